@@ -1,0 +1,38 @@
+# One static library per folder; every .cpp of the folder (not of its subfolders
+# that have their own CMakeLists) belongs to it.
+function(qz_module name)
+  cmake_parse_arguments(M "" "" "DEPS;SOURCES_GLOB;EXCLUDE" ${ARGN})
+  if(NOT M_SOURCES_GLOB)
+    set(M_SOURCES_GLOB *.cpp)
+  endif()
+  set(srcs)
+  foreach(g ${M_SOURCES_GLOB})
+    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${g})
+    list(APPEND srcs ${s})
+  endforeach()
+  foreach(x ${M_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${x})
+  endforeach()
+  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT srcs)
+    # A folder whose code is still to come builds as an empty library.
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${empty} "")
+    list(APPEND srcs ${empty})
+  endif()
+  add_library(${name} STATIC ${srcs} ${hdrs})
+  target_link_libraries(${name} PUBLIC ${M_DEPS})
+endfunction()
+
+# One test executable per test folder, discovered by CTest.
+function(qz_test_folder name)
+  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE qz_testmain ${T_DEPS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,38 @@
+#pragma once
+// The project's own exception base class. Every error carries a class name
+// (as shown in the log and the error report), a message, an error code for the
+// automation boundary ("E_UNEXPECTED" unless a thrower says otherwise) and the
+// stack at the point it was thrown.
+#include <QString>
+#include <QStringList>
+#include <exception>
+
+class QzError : public std::exception {
+public:
+    explicit QzError(QString message, QString className = "Exception", QString code = "E_UNEXPECTED");
+
+    const QString& Message() const { return message_; }
+    const QString& ClassName() const { return className_; }
+    const QString& Code() const { return code_; }
+    const QStringList& Stack() const { return stack_; }
+    const char* what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QString className_;
+    QString code_;
+    QStringList stack_;
+    QByteArray utf8_;
+};
+
+// The stack of the calling thread, one frame per entry (innermost first).
+QStringList CaptureStack(int skip = 0);
+
+// Message and class name of any exception; for use in catch (...) blocks.
+struct ErrorInfo {
+    QString className;
+    QString message;
+    QString code;
+    QStringList stack;
+};
+ErrorInfo DescribeException(std::exception_ptr e);

@@ -1,0 +1,94 @@
+#include "common/core/globals.h"
+#include "common/core/log.h"
+#include "tests/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ClockGuard {
+    explicit ClockGuard(QDateTime* t) { SetLogClock([t] { return *t; }); }
+    ~ClockGuard() { SetLogClock({}); }
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(Log, LinesGoToDayFilesInYearAndMonthFoldersAcrossRollovers)
+{
+    TempDataDir d;
+    QDateTime t(QDate(2024, 12, 31), QTime(23, 59, 59, 998));
+    ClockGuard g(&t);
+    PrepareLogFolders();
+    EXPECT_EQ(LogFileName, "log.txt");  // start-up call: no day yet
+    LogToFile("ostatnia linia roku zażółć");
+    LogToFile("");
+    t = QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0, 5));
+    LogToFile("nowy rok");
+    t = QDateTime(QDate(2025, 2, 1), QTime(0, 0, 1, 0));
+    LogToFile("nowy miesiąc");
+    t = QDateTime(QDate(2025, 2, 2), QTime(12, 0, 0, 0));
+    LogToFile("nowy dzień");
+
+    EXPECT_EQ(readAll(d.path() + "/log/2024/12/log241231.txt"),
+              QByteArray("2024-12-31 23:59:59.998 ostatnia linia roku za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\n"
+                         "2024-12-31 23:59:59.998 \r\n"));
+    EXPECT_EQ(readAll(d.path() + "/log/2025/01/log250101.txt"), QByteArray("2025-01-01 00:00:00.005 nowy rok\r\n"));
+    EXPECT_TRUE(QFileInfo::exists(d.path() + "/log/2025/02/log250201.txt"));
+    EXPECT_TRUE(QFileInfo::exists(d.path() + "/log/2025/02/log250202.txt"));
+    EXPECT_EQ(LogDate, "250202");
+}
+
+TEST(Log, OldLogIsRenamedWhenTheTreeIsFirstMade)
+{
+    TempDataDir d;
+    QFile old(d.path() + "/log.txt");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("stary log");
+    old.close();
+    PrepareLogFolders();
+    EXPECT_FALSE(QFileInfo::exists(d.path() + "/log.txt"));
+    EXPECT_EQ(readAll(d.path() + "/old_log.txt"), QByteArray("stary log"));
+    EXPECT_TRUE(QFileInfo(LogRoot).isDir());
+}
+
+TEST(Log, EmptyLogDirFallsBackToProgramFolderUnderAppData)
+{
+    TempDataDir d;
+    LogRoot = "/nonexistent-root/for/sure";  // folders cannot be made
+    QDateTime t(QDate(2025, 3, 14), QTime(8, 0));
+    ClockGuard g(&t);
+    LogToFile("lost");  // LogDir points into the unreachable tree: the line is lost, nothing raises
+    LogDir.clear();
+    LogFileName.clear();
+    LogDate = "250314";  // same day: no new folders
+    LogToFile("fallback");
+    QString expected = LocalAppDataFolder() + "/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + "/log.txt";
+    EXPECT_TRUE(readAll(expected).endsWith("fallback\r\n")) << expected.toStdString();
+    QFile::remove(expected);
+}
+
+TEST(Log, UnwritableLogFileReturnsNormally)
+{
+    TempDataDir d;
+    QDateTime t(QDate(2025, 3, 14), QTime(8, 0));
+    ClockGuard g(&t);
+    LogToFile("first");
+    QString file = LogDir + "/" + LogFileName;
+    QFile::setPermissions(file, QFileDevice::ReadOwner);
+    QFile(LogDir).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    LogToFile("second");  // lost (or written when running as root), never throws
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile(LogDir).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    LogToFile("third");
+    EXPECT_TRUE(readAll(file).endsWith("third\r\n"));
+}
