@@ -17,7 +17,7 @@ function(qz_module name)
   if(NOT srcs)
     # A folder whose code is still to come builds as an empty library.
     set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${empty} "")
+    file(WRITE ${empty} "namespace { [[maybe_unused]] int placeholder; }\n")
     list(APPEND srcs ${empty})
   endif()
   add_library(${name} STATIC ${srcs} ${hdrs})

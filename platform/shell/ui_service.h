@@ -1,0 +1,52 @@
+#pragma once
+// Message boxes and file dialogs go through one service so that tests can
+// replace it: a scripted service records what would have been shown and
+// answers as told; nothing in a test waits for a person.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QWidget;
+
+class UiService {
+public:
+    enum class Icon { None, Information, Warning, Critical, Question };
+    // Standard answers, as the buttons of a message box.
+    enum Button { Ok = 1, Cancel = 2, Yes = 4, No = 8 };
+
+    virtual ~UiService() = default;
+    // Shows a modal message; `buttons` is an or-ed set of Button; returns the chosen one.
+    virtual int Message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons) = 0;
+    // File dialogs; empty result (or list) when cancelled.
+    virtual QString OpenFile(QWidget* parent, const QString& title, const QString& dir, const QString& filter) = 0;
+    virtual QStringList OpenFiles(QWidget* parent, const QString& title, const QString& dir, const QString& filter) = 0;
+    virtual QString SaveFile(QWidget* parent, const QString& title, const QString& dir, const QString& filter) = 0;
+    virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& dir) = 0;
+};
+
+// The service in use (the real Qt dialogs unless a test installed another).
+UiService& Ui();
+// Installs a replacement (null restores the real dialogs); returns the previous one.
+std::shared_ptr<UiService> SetUiService(std::shared_ptr<UiService> s);
+
+// A replacement for tests: records every call and answers from queues.
+class ScriptedUi : public UiService {
+public:
+    struct Shown {
+        QString kind;   // "message", "open", "openMany", "save", "folder"
+        QString title;
+        QString text;   // message text or dialog filter
+        Icon icon = Icon::None;
+        int buttons = 0;
+    };
+    QList<Shown> shown;
+    QList<int> messageAnswers;     // next answers of Message (default: Ok, or Yes when offered)
+    QStringList fileAnswers;       // next answers of OpenFile/SaveFile/ChooseFolder
+    QList<QStringList> filesAnswers;
+
+    int Message(QWidget*, const QString& title, const QString& text, Icon icon, int buttons) override;
+    QString OpenFile(QWidget*, const QString& title, const QString& dir, const QString& filter) override;
+    QStringList OpenFiles(QWidget*, const QString& title, const QString& dir, const QString& filter) override;
+    QString SaveFile(QWidget*, const QString& title, const QString& dir, const QString& filter) override;
+    QString ChooseFolder(QWidget*, const QString& title, const QString& dir) override;
+};
