@@ -1,0 +1,89 @@
+#pragma once
+// A dataset over QtSql that behaves the way the modules use an ADO query or
+// table: SQL text with named parameters (":kod"), a static cursor over the
+// rows read at Open (First/Next/Eof), fields by name (case-insensitive),
+// Filter/Filtered over the loaded rows, master-detail, and Append/Edit/Post
+// for table mode.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class TAdoConnection;
+
+class TAdoQuery {
+public:
+    explicit TAdoQuery(TAdoConnection* connection = nullptr);
+    ~TAdoQuery();
+    TAdoQuery(const TAdoQuery&) = delete;
+    TAdoQuery& operator=(const TAdoQuery&) = delete;
+
+    void SetConnection(TAdoConnection* c);
+    TAdoConnection* Connection() const;
+
+    // Query mode: the SQL text (lines joined with line ends) and its parameters.
+    void SetSQL(const QString& text);
+    void SetSQL(const QStringList& lines);
+    QString SQL() const;
+    void AddSQL(const QString& line);  // appends one line
+    void SetParam(const QString& name, const QVariant& value);  // name without ":"
+    QVariant Param(const QString& name) const;
+    QStringList ParamNames() const;   // as they appear in the SQL text
+    void ClearParams();
+
+    // Table mode: the whole table (rows are read by "select * from <table>").
+    void SetTableName(const QString& table);
+    QString TableName() const;
+
+    void Open();        // reads every row; throws QzError on a database error
+    int ExecSQL();      // runs a statement that returns no rows; rows affected
+    void Close();
+    bool Active() const;
+    void Requery();     // Close + Open with the same SQL and parameters
+
+    // Cursor over the visible rows (after Filter).
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const;
+    bool Bof() const;
+    bool IsEmpty() const;
+    int RecordCount() const;
+    int RecNo() const;  // 1-based; 0 when empty
+    bool Locate(const QString& field, const QVariant& value, bool caseInsensitive = true);
+
+    // Fields of the current row, by name (case-insensitive); an unknown name
+    // throws QzError ("Pole '<name>' nie istnieje").
+    QStringList FieldNames() const;
+    bool HasField(const QString& name) const;
+    QVariant Value(const QString& field) const;
+    QString AsString(const QString& field) const;
+    int AsInteger(const QString& field) const;
+    double AsFloat(const QString& field) const;
+    QDateTime AsDateTime(const QString& field) const;
+    bool IsNull(const QString& field) const;
+
+    // ADO filter text over the loaded rows ("Knt_KntId=0", "a='x' and b>2", ...).
+    void SetFilter(const QString& filter);
+    QString Filter() const;
+    void SetFiltered(bool on);
+    bool Filtered() const;
+
+    // Master-detail: this dataset shows the rows whose detail fields equal the
+    // master's current values; it follows the master's cursor.
+    void SetMaster(TAdoQuery* master, const QString& masterFields, const QString& detailFields);
+
+    // Editing (table mode, or a query over one table): written at Post.
+    void Append();
+    void Edit();
+    void SetValue(const QString& field, const QVariant& value);
+    void Post();
+    void Cancel();
+    void Delete();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
