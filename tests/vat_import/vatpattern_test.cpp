@@ -1,0 +1,158 @@
+#include "common/core/globals.h"
+#include "tests/testsupport.h"
+#include "vat_import/vatpattern.h"
+#include "vat_import/vatr_format.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+TEST(VatPattern, RegisterFromFilter)
+{
+    struct Case {
+        const char* filter;
+        int typ;
+        const char* kod;
+    } cases[] = {
+        {"VaN_Typ = 2 AND VaN_Rejestr = 'SPRZ'", 2, "SPRZ"},
+        {"van_typ = 1 and van_rejestr = 'Zakup Ą'", 1, "Zakup Ą"},
+        {"VAN_TYP=2", 0, ""},                       // no blanks: not recognised
+        {"van_typ = 1 or van_typ = 2", 2, ""},       // 2 wins
+        {"VaN_Rejestr = 'BEZ_KONCA", 0, ""},         // no closing apostrophe: no code
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        TRejestrZFiltra r = UstawRejestrZFiltra(QString::fromUtf8(c.filter));
+        EXPECT_EQ(r.Typ, c.typ) << c.filter;
+        EXPECT_EQ(r.Kod, QString::fromUtf8(c.kod)) << c.filter;
+    }
+    // The code is looked for in at most 99 characters after the phrase.
+    QString longCode(99, 'X');
+    EXPECT_EQ(UstawRejestrZFiltra("van_rejestr = '" + longCode + "'").Kod, "");
+    EXPECT_EQ(UstawRejestrZFiltra("van_rejestr = '" + longCode.left(98) + "'").Kod, longCode.left(98));
+}
+
+TEST(VatPattern, SessionRenewalRules)
+{
+    auto renewals = [](TRegulaOdnowy rule, int passes) {
+        TOdnowaSesji o(rule);
+        QList<int> at;
+        for (int i = 0; i < passes; ++i)
+            if (o.CzyOdnowic(i))
+                at << i + 1;  // counting passes from 1
+        return at;
+    };
+    EXPECT_EQ(renewals(TRegulaOdnowy::Co16Przejsc, 40), (QList<int>{16, 32}));
+    EXPECT_EQ(renewals(TRegulaOdnowy::IndeksCo20, 45), (QList<int>{1, 21, 41}));
+    EXPECT_EQ(renewals(TRegulaOdnowy::IndeksCo10, 21), (QList<int>{1, 11, 21}));
+    EXPECT_EQ(renewals(TRegulaOdnowy::LicznikPonad10, 23), (QList<int>{11, 22}));
+}
+
+TEST(VatPattern, PaymentMapLookupLoadAndSave)
+{
+    TempDataDir d;
+    QStringList log;
+    auto sink = [&](const QString& l) { log << l; };
+    TMapaPlatnosci map;
+    EXPECT_EQ(map.FormaDla("Przelew", sink), "przelew");  // case ignored
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(map.FormaDla("karta", sink), "gotówka");    // first row
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0], "Nie znaleziono odpowiedniej nazwy płatności w Optimie dla źródłowej płatnosci o nazwie \"karta\"");
+
+    TMapaPlatnosci vatr(TMapaPlatnosci::DomyslneWierszeVatR());
+    EXPECT_EQ(vatr.FormaDla("3", sink), "przelew");
+    ASSERT_TRUE(vatr.Save(TMapaPlatnosci::DefaultPath()));
+    TMapaPlatnosci loaded(QList<TMapaPlatnosci::Row>{});
+    ASSERT_TRUE(loaded.Load(TMapaPlatnosci::DefaultPath()));
+    EXPECT_EQ(loaded.Rows(), TMapaPlatnosci::DomyslneWierszeVatR());
+
+    // An emptied map does not wipe the shared file for the other importers.
+    TMapaPlatnosci empty(QList<TMapaPlatnosci::Row>{});
+    EXPECT_FALSE(empty.Save(TMapaPlatnosci::DefaultPath()));
+    TMapaPlatnosci again;
+    ASSERT_TRUE(again.Load(TMapaPlatnosci::DefaultPath()));
+    EXPECT_EQ(again.Rows().size(), 7);
+
+    // A missing file keeps the designed rows.
+    TMapaPlatnosci missing;
+    EXPECT_FALSE(missing.Load(d.path() + "/brak.cfg"));
+    EXPECT_EQ(missing.Rows(), TMapaPlatnosci::DomyslneWiersze());
+}
+
+TEST(VatPattern, KindAndStatusWords)
+{
+    struct Case {
+        const char* rodzaj;
+        const char* status;
+        int rodzajZakupu;
+        int flaga;
+        int warnings;
+    } cases[] = {
+        {"towary", "opodatkowana", 1, 2, 0},
+        {"Usługi", "zwolniona", 4, 1, 0},             // the kind is lower-cased first
+        {"środki transportu", "zaniżona", 5, 3, 0},
+        {"nieruchomości", "nie podlega", 6, 4, 0},
+        {"paliwo", "ZWOLNIONA", 7, 2, 1},             // the status is compared exactly
+        {"inne", "opodatkowana", 0, 2, 1},
+    };
+    for (const Case& c : cases) {
+        QStringList log;
+        TRodzajIFlaga r = UstawRodzajIFlageVat(QString::fromUtf8(c.rodzaj), QString::fromUtf8(c.status),
+                                               [&](const QString& l) { log << l; });
+        EXPECT_EQ(r.RodzajZakupu, c.rodzajZakupu) << c.rodzaj;
+        EXPECT_EQ(r.Flaga, c.flaga) << c.status;
+        EXPECT_EQ(log.size(), c.warnings) << c.rodzaj << " " << c.status;
+    }
+    QStringList log;
+    UstawRodzajIFlageVat("x", "ZWOLNIONA", [&](const QString& l) { log << l; }, "     ", "  ");
+    EXPECT_EQ(log, (QStringList{"     Nie rozpoznano rodzaju zakupu/sprzedaży: \"x\"",
+                                "  Nie rozpoznano statusu VAT: \"ZWOLNIONA\""}));
+}
+
+TEST(VatRFormat, RateGroups)
+{
+    auto line = [](const QStringList& groups) {
+        QStringList f;
+        for (int i = 1; i <= 60; ++i)
+            f << QString::number(i);
+        return TVatRLinia(f + groups);
+    };
+    auto g = line({"2", "23.00", "100.00", "23.00", "1", "0.00", "50.00", "0.00", "0", "0.00", "0.00", "0.00",
+                   "2", "8.00", "10.00", "0.80"})
+                 .Grupy();
+    ASSERT_EQ(g.size(), 2);  // nothing after the all-zero group
+    EXPECT_EQ(g[0].Flaga, 2);
+    EXPECT_DOUBLE_EQ(g[0].Stawka, 23.0);
+    EXPECT_EQ(g[0].Netto, 1000000);
+    EXPECT_EQ(g[0].VAT, 230000);
+    EXPECT_EQ(g[1].Flaga, 1);
+
+    struct FlagCase {
+        const char* flag;
+        int expected;
+    } flags[] = {{"0", 2}, {"3", 2}, {"4", 4}, {"1", 1}, {"x", 2}};
+    for (const FlagCase& c : flags)
+        EXPECT_EQ(line({c.flag, "5.00", "1.00", "0.05"}).Grupy().value(0).Flaga, c.expected) << c.flag;
+
+    // A zero-amount group still counts; a rate that is no number reads as 0.
+    auto z = line({"2", "8.00", "0.00", "0.00", "2", "abc", "1.00", "0.10"}).Grupy();
+    ASSERT_EQ(z.size(), 2);
+    EXPECT_EQ(z[0].Netto, 0);
+    EXPECT_DOUBLE_EQ(z[1].Stawka, 0.0);
+    // A group with three fields left is read; its missing VAT field is no amount.
+    EXPECT_THROW(line({"2", "23.00", "1.00"}).Grupy(), std::exception);
+    EXPECT_TRUE(line({"2", "23.00"}).Grupy().isEmpty());
+}
+
+TEST(VatRFormat, AmountsAndDates)
+{
+    EXPECT_EQ(CurrencyFromDotText("-12.34"), -123400);
+    EXPECT_EQ(CurrencyFromDotText(" 0.5 "), 5000);
+    for (const char* bad : {"", "1,50", "abc", "1e400"})
+        EXPECT_THROW(CurrencyFromDotText(bad), std::exception) << bad;
+    EXPECT_EQ(VatRDate("25/03/14"), QDate(2025, 3, 14));
+    for (const char* bad : {"25-13-01", "2503", "xx/01/01", "25/02/30"})
+        EXPECT_THROW(VatRDate(bad), std::exception) << bad;
+    EXPECT_EQ(ShortNumber(23.0), "23");
+    EXPECT_EQ(ShortNumber(12.5), "12.5");
+}

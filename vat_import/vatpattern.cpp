@@ -1,0 +1,169 @@
+#include "vat_import/vatpattern.h"
+
+#include "common/core/globals.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+TRejestrZFiltra UstawRejestrZFiltra(const QString& filtr)
+{
+    TRejestrZFiltra r;
+    const QString lower = filtr.toLower();
+    if (lower.contains("van_typ = 2"))
+        r.Typ = 2;
+    else if (lower.contains("van_typ = 1"))
+        r.Typ = 1;
+    const QString phrase = "van_rejestr = '";
+    const int at = lower.indexOf(phrase);
+    if (at >= 0) {
+        const QString after = filtr.mid(at + phrase.size(), 99);
+        const int quote = after.indexOf('\'');
+        if (quote >= 0)
+            r.Kod = after.left(quote);
+    }
+    return r;
+}
+
+QList<TMapaPlatnosci::Row> TMapaPlatnosci::DomyslneWiersze()
+{
+    return {{"gotówka", "gotówka"}, {"przelew", "przelew"}};
+}
+
+QList<TMapaPlatnosci::Row> TMapaPlatnosci::DomyslneWierszeVatR()
+{
+    return {{"1", "gotówka"}, {"2", "czek"}, {"3", "przelew"}, {"4", "kredyt"},
+            {"5", "inne"},    {"6", "karta"}, {"7", "kompensata"}};
+}
+
+QString TMapaPlatnosci::DefaultPath()
+{
+    return DataDir + "/qz_plat.cfg";
+}
+
+bool TMapaPlatnosci::Load(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QList<Row> rows;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        const QString text = QString::fromUtf8(line);
+        const int eq = text.indexOf('=');
+        rows.append(eq < 0 ? Row{text, QString()} : Row{text.left(eq), text.mid(eq + 1)});
+    }
+    rows_ = rows;
+    return true;
+}
+
+bool TMapaPlatnosci::Save(const QString& path) const
+{
+    if (rows_.isEmpty())
+        return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    for (const Row& r : rows_)
+        f.write((r.first + "=" + r.second).toUtf8() + "\r\n");
+    return f.commit();
+}
+
+QString TMapaPlatnosci::FormaDla(const QString& zrodlowa, const std::function<void(const QString&)>& logLine) const
+{
+    for (const Row& r : rows_)
+        if (r.first.compare(zrodlowa, Qt::CaseInsensitive) == 0)
+            return r.second;
+    if (logLine)
+        logLine("Nie znaleziono odpowiedniej nazwy płatności w Optimie dla źródłowej płatnosci o nazwie \"" +
+                zrodlowa + "\"");
+    return rows_.isEmpty() ? QString() : rows_.first().second;
+}
+
+TRodzajIFlaga UstawRodzajIFlageVat(const QString& rodzaj, const QString& status,
+                                   const std::function<void(const QString&)>& logLine, const QString& prefixRodzaj,
+                                   const QString& prefixFlaga)
+{
+    TRodzajIFlaga r;
+    static const QList<QPair<QString, int>> rodzaje = {
+        {"towary", 1}, {"usługi", 4}, {"środki transportu", 5}, {"nieruchomości", 6}, {"paliwo", 7}};
+    static const QList<QPair<QString, int>> flagi = {
+        {"opodatkowana", 2}, {"zwolniona", 1}, {"zaniżona", 3}, {"nie podlega", 4}};
+    const QString kind = rodzaj.toLower();
+    bool found = false;
+    for (const auto& [word, value] : rodzaje)
+        if (kind == word) {
+            r.RodzajZakupu = value;
+            found = true;
+        }
+    if (!found && logLine)
+        logLine(prefixRodzaj + "Nie rozpoznano rodzaju zakupu/sprzedaży: \"" + rodzaj + "\"");
+    found = false;
+    for (const auto& [word, value] : flagi)
+        if (status == word) {
+            r.Flaga = value;
+            found = true;
+        }
+    if (!found && logLine)
+        logLine(prefixFlaga + "Nie rozpoznano statusu VAT: \"" + status + "\"");
+    return r;
+}
+
+bool TOdnowaSesji::CzyOdnowic(int indeks)
+{
+    switch (regula_) {
+    case TRegulaOdnowy::Co16Przejsc:
+        if (++licznik_ > 15) {
+            licznik_ = 0;
+            return true;
+        }
+        return false;
+    case TRegulaOdnowy::IndeksCo10:
+        return indeks % 10 == 0;
+    case TRegulaOdnowy::IndeksCo20:
+        return indeks % 20 == 0;
+    case TRegulaOdnowy::LicznikPonad10:
+        if (++licznik_ > 10) {
+            licznik_ = 0;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+namespace VatLog {
+QString Przerwano()
+{
+    return "Przerwano przetwarzanie na żądanie użytkownika.";
+}
+QString Zakonczono()
+{
+    return "Przetwarzanie zakończone.";
+}
+QString NieUdaloSie(const QString& numer, const QString& opis, const QString& wciecie)
+{
+    return wciecie + "Nie udało się dodać zapisu do R.Vat \"" + numer + "\". Opis: \"" + opis + "\"";
+}
+QString BrakKontrahenta(const QString& prefiks, const QString& nip, bool wciecie)
+{
+    return QString(wciecie ? "  " : "") + "Brak w Optimie kontrahenta  (nip: " + prefiks + " " + nip + ")";
+}
+QString DodanoKontrahenta(const QString& nazwa, const QString& prefiks, const QString& nip, const QString& kod)
+{
+    return "Dodano kontrahenta \"" + nazwa + "\" (nip: " + prefiks + " " + nip + ") Kod: \"" + kod + "\"";
+}
+QString BladKontrahenta(const QString& nazwa, const QString& prefiks, const QString& nip, const QString& kod,
+                        const QString& opis)
+{
+    return "Błąd przy dodawaniu kontrahenta \"" + nazwa + "\" (nip: " + prefiks + " " + nip + ") Kod: \"" + kod +
+           "\"" + " opis błędu: \"" + opis + "\"";
+}
+QString Zdublowany(const QString& rejestr, const QString& nip, const QString& numer)
+{
+    return "Pominięto zdublowany zapis:" + rejestr + ", " + nip + ", \"" + numer + "\"";
+}
+}  // namespace VatLog

@@ -1,0 +1,97 @@
+#pragma once
+// What every VAT register importer shares and does not need a window for:
+// the register taken from the ERP list filter, the payment-form map kept in
+// "qz_plat.cfg", the words for purchase kinds and VAT statuses, the rules by
+// which an importer renews its ERP session and what it does after a document
+// fails, and the log lines they write.
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Register kind and code found in the ERP list filter.
+struct TRejestrZFiltra {
+    int Typ = 0;          // 1 purchase, 2 sales, 0 unknown
+    QString Kod;          // empty when the filter names no register
+};
+TRejestrZFiltra UstawRejestrZFiltra(const QString& filtr);
+
+// The payment-form map: source payment name -> ERP payment form name.
+class TMapaPlatnosci {
+public:
+    using Row = QPair<QString, QString>;
+
+    static QList<Row> DomyslneWiersze();        // "gotówka=gotówka", "przelew=przelew"
+    static QList<Row> DomyslneWierszeVatR();    // payment numbers 1..7 of a VAT_R line
+
+    explicit TMapaPlatnosci(QList<Row> rows = DomyslneWiersze()) : rows_(std::move(rows)) {}
+
+    const QList<Row>& Rows() const { return rows_; }
+    void SetRows(QList<Row> rows) { rows_ = std::move(rows); }
+
+    // Replaces the rows by the file's lines ("name=value"); a file that cannot
+    // be read leaves the rows as they are. Returns whether it was read.
+    bool Load(const QString& path);
+    // Writes the rows, replacing the file. An empty map is not written, so
+    // clearing the map in one window does not wipe it for the others.
+    bool Save(const QString& path) const;
+    static QString DefaultPath();  // DataDir + "/qz_plat.cfg"
+
+    // The ERP payment form for a source name (case ignored). When no row has
+    // that name, `logLine` receives the warning and the first row is used;
+    // an empty map gives an empty name.
+    QString FormaDla(const QString& zrodlowa, const std::function<void(const QString&)>& logLine) const;
+
+private:
+    QList<Row> rows_;
+};
+
+// Purchase kind and VAT status of a rate line from the source's words.
+struct TRodzajIFlaga {
+    int RodzajZakupu = 0;   // 0: not set
+    int Flaga = 2;
+};
+// `prefixRodzaj`/`prefixFlaga` are the indents some importers put before the warnings.
+TRodzajIFlaga UstawRodzajIFlageVat(const QString& rodzaj, const QString& status,
+                                   const std::function<void(const QString&)>& logLine,
+                                   const QString& prefixRodzaj = QString(), const QString& prefixFlaga = QString());
+
+// When an importer renews its session before a document.
+enum class TRegulaOdnowy {
+    Co16Przejsc,         // a pass counter above 15 is reset and renews (every 16th pass)
+    IndeksCo10,          // the 0-based record index is a multiple of 10 (first included)
+    IndeksCo20,          // the 0-based record index is a multiple of 20 (first included)
+    LicznikPonad10,      // a run-wide counter exceeds 10
+};
+
+class TOdnowaSesji {
+public:
+    explicit TOdnowaSesji(TRegulaOdnowy r) : regula_(r) {}
+    void Reset() { licznik_ = 0; }
+    // Called once per pass (document) with its 0-based index; true when the
+    // session is to be saved and renewed before this document.
+    bool CzyOdnowic(int indeks);
+
+private:
+    TRegulaOdnowy regula_;
+    int licznik_ = 0;
+};
+
+// What an importer does after a document failed.
+enum class TPoBledzie {
+    NoweKolekcje,        // collections of entries and contractors created anew
+    OdnowSesje,          // a new session
+    StopPrzyBledziePolaczenia,  // stop on a connection error, else a new session
+};
+
+namespace VatLog {
+QString Przerwano();   // "Przerwano przetwarzanie na żądanie użytkownika."
+QString Zakonczono();  // "Przetwarzanie zakończone."
+QString NieUdaloSie(const QString& numer, const QString& opis, const QString& wciecie = QString());
+QString BrakKontrahenta(const QString& prefiks, const QString& nip, bool wciecie = true);
+QString DodanoKontrahenta(const QString& nazwa, const QString& prefiks, const QString& nip, const QString& kod);
+QString BladKontrahenta(const QString& nazwa, const QString& prefiks, const QString& nip, const QString& kod,
+                        const QString& opis);
+QString Zdublowany(const QString& rejestr, const QString& nip, const QString& numer);
+}  // namespace VatLog

@@ -1,0 +1,58 @@
+#include "vat_import/vatr_format.h"
+
+#include "common/core/qzerror.h"
+
+#include <cmath>
+
+TCurrency CurrencyFromDotText(const QString& text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    const double v = t.toDouble(&ok);  // QString::toDouble always reads "." whatever the locale
+    if (!ok || t.contains(',') || !std::isfinite(v) || std::fabs(v) > 9e14)
+        throw QzError("'" + text + "' nie jest poprawną wartością liczbową", "EConvertError");
+    return static_cast<TCurrency>(std::llround(v * 10000.0));
+}
+
+QString ShortNumber(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+QList<TVatRGrupa> TVatRLinia::Grupy() const
+{
+    QList<TVatRGrupa> out;
+    for (int k = 0; 63 + 4 * k <= f_.size(); ++k) {
+        const QString flag = Pole(61 + 4 * k), rate = Pole(62 + 4 * k), net = Pole(63 + 4 * k),
+                      vat = Pole(64 + 4 * k);
+        if (rate == "0.00" && net == "0.00" && vat == "0.00")
+            break;
+        TVatRGrupa g;
+        g.StawkaTekst = rate;
+        bool ok = false;
+        g.Stawka = rate.toDouble(&ok);
+        if (!ok)
+            g.Stawka = 0;
+        bool isInt = false;
+        const int fl = flag.toInt(&isInt);
+        g.Flaga = (isInt && (fl == 1 || fl == 4)) ? fl : 2;
+        g.Netto = CurrencyFromDotText(net);
+        g.VAT = CurrencyFromDotText(vat);
+        out.append(g);
+    }
+    return out;
+}
+
+QDate VatRDate(const QString& text)
+{
+    QDate d;
+    if (text.size() >= 8) {
+        bool oy = false, om = false, od = false;
+        const int y = text.mid(0, 2).toInt(&oy), m = text.mid(3, 2).toInt(&om), dd = text.mid(6, 2).toInt(&od);
+        if (oy && om && od)
+            d = QDate(2000 + y, m, dd);
+    }
+    if (!d.isValid())
+        throw QzError("'" + text + "' nie jest poprawną datą", "EConvertError");
+    return d;
+}

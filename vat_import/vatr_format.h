@@ -1,0 +1,44 @@
+#pragma once
+// The VAT_R line: 60 fixed comma-separated fields followed by groups of four
+// fields per VAT rate (flag, rate, net, VAT).
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// Amounts are kept as the ERP's currency: whole ten-thousandths.
+using TCurrency = int64_t;
+
+// Reads an amount written with "." and no thousands separator; throws QzError
+// for text that is not a number.
+TCurrency CurrencyFromDotText(const QString& text);
+// The shortest text of an amount or rate ("23" for 23.00, "12.5" for 12.50).
+QString ShortNumber(double value);
+
+struct TVatRGrupa {
+    QString StawkaTekst;   // the rate as written
+    double Stawka = 0;     // rate in percent; 0 when the text is no number
+    int Flaga = 2;         // 1 exempt and 4 not subject stay; anything else is taxed (2)
+    TCurrency Netto = 0;
+    TCurrency VAT = 0;
+};
+
+// The fields of a split line, numbered from 1 as the format counts them.
+class TVatRLinia {
+public:
+    explicit TVatRLinia(QStringList fields) : f_(std::move(fields)) {}
+    int Count() const { return f_.size(); }
+    QString Pole(int n) const { return n >= 1 && n <= f_.size() ? f_[n - 1] : QString(); }
+    // Rate groups from field 61 on, up to the first all-zero group or while a
+    // group's first three fields exist. Throws for an amount that is no number.
+    QList<TVatRGrupa> Grupy() const;
+
+private:
+    QStringList f_;
+};
+
+// A date written yy/mm/dd (year 2000 + yy); throws QzError when it is no date.
+QDate VatRDate(const QString& text);
+
+constexpr int VatRMinPol = 64;  // fields a VAT_R line must have
