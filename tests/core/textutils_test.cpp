@@ -1,0 +1,266 @@
+#include "common/core/textutils.h"
+#include "tests/testsupport.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+QStringList Slots(const TSplitFields& f, int from, int to)
+{
+    QStringList l;
+    for (int i = from; i <= to; ++i)
+        l << f[i];
+    return l;
+}
+
+}  // namespace
+
+TEST(SplitDelimited, Cases)
+{
+    struct Case {
+        QString line, delim;
+        int count;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"a;b;c", ";", 3, {"a", "b", "c"}},
+        {"  a ; b\t;\tc  ", ";", 3, {"a", "b", "c"}},
+        {"\"x;y\";z", ";", 2, {"x;y", "z"}},
+        {"\"x\";\"y\"", ";", 2, {"x", "y"}},
+        {"ab\"c;d", ";", 2, {"abc", "d"}},
+        {"a;b;", ";", 2, {"a", "b"}},
+        {";a", ";", 2, {"", "a"}},
+        {"a;;b", ";", 3, {"a", "", "b"}},
+        {"a;b", "", 1, {"a;b"}},
+        {"1|2|3", "|", 3, {"1", "2", "3"}},
+        {"a::b::c", "::", 3, {"a", "b", "c"}},
+        {"\"a,b\",\"c,d\",e", ",", 3, {"a,b", "c,d", "e"}},
+        // A quoted last field holding the delimiter: the text between the quotes.
+        {"z;\"x;y\"", ";", 2, {"z", "x;y"}},
+        // A quote that is never closed ends at the first delimiter.
+        {"\"x;y;z", ";", 3, {"x", "y", "z"}},
+        {"\"\";b", ";", 2, {"", "b"}},
+        {"\"a;b\";", ";", 1, {"a;b"}},
+    };
+    for (const Case& c : cases) {
+        TSplitFields f;
+        const int n = SplitDelimited(c.line, c.delim, f, true);
+        EXPECT_EQ(n, c.count) << c.line.toStdString();
+        EXPECT_EQ(Slots(f, 1, c.count), c.fields) << c.line.toStdString();
+    }
+}
+
+TEST(SplitDelimited, UntrimmedKeepsBlanks)
+{
+    TSplitFields f;
+    EXPECT_EQ(SplitDelimited(" a ;b", ";", f, false), 2);
+    EXPECT_EQ(f[1], " a ");
+}
+
+TEST(SplitDelimited, StaleSlotsAreKeptAndEmptyLineChangesNothing)
+{
+    TSplitFields& f = SplitFields2;
+    ASSERT_EQ(SplitDelimited("1;2;3;4;5", ";", f, true), 5);
+    ASSERT_EQ(SplitDelimited("a;b;c", ";", f, true), 3);
+    EXPECT_EQ(Slots(f, 1, 5), (QStringList{"a", "b", "c", "4", "5"}));
+    EXPECT_EQ(SplitDelimited("", ";", f, true), 0);
+    EXPECT_EQ(Slots(f, 1, 5), (QStringList{"a", "b", "c", "4", "5"}));
+    // The other shared buffer is a buffer of its own.
+    SplitDelimited("x", ";", SplitFields, true);
+    EXPECT_EQ(SplitFields2[1], "a");
+}
+
+TEST(SplitDelimited, AtMost255FieldsAreStored)
+{
+    QStringList parts;
+    for (int i = 1; i <= 255; ++i)
+        parts << QString::number(i);
+    TSplitFields f;
+    EXPECT_EQ(SplitDelimited(parts.join(';'), ";", f, true), 255);
+    EXPECT_EQ(f[1], "1");
+    EXPECT_EQ(f[255], "255");
+    parts << "256" << "257";
+    TSplitFields g;
+    EXPECT_EQ(SplitDelimited(parts.join(';'), ";", g, true), 255);
+    EXPECT_EQ(g[255], "255");
+}
+
+TEST(SplitDelimited, SlotHeldElsewhereIsNotChanged)
+{
+    TSplitFields f;
+    SplitDelimited("abc;def", ";", f, true);
+    const QString kept = f[1];
+    SplitDelimited("x;y", ";", f, true);
+    EXPECT_EQ(kept, "abc");
+    EXPECT_EQ(f[1], "x");
+}
+
+TEST(MemoCellByHeader, FindsTheColumnByExactHeader)
+{
+    const QStringList memo{"NR;TYP;DATA", "1;FA;2025-03-14", "2;\"KO;R\";2025-03-15"};
+    SplitFields[2] = "untouched";
+    EXPECT_EQ(MemoCellByHeader(memo, ";", "TYP", 1), "FA");
+    EXPECT_EQ(MemoCellByHeader(memo, ";", "TYP", 2), "KO;R");
+    EXPECT_EQ(MemoCellByHeader(memo, ";", "DATA", 2), "2025-03-15");
+    EXPECT_EQ(MemoCellByHeader(memo, ";", "typ", 1), "");
+    EXPECT_EQ(MemoCellByHeader(memo, ";", "TYP", 0), "TYP");
+    EXPECT_EQ(SplitFields[2], "untouched");
+    EXPECT_THROW(MemoCellByHeader(memo, ";", "TYP", 3), QzListIndexError);
+    EXPECT_THROW(MemoCellByHeader(memo, ";", "TYP", -1), QzListIndexError);
+    EXPECT_THROW(MemoCellByHeader({}, ";", "TYP", 0), QzListIndexError);
+}
+
+TEST(TextUtils, SeparatorsAndChoice)
+{
+    EXPECT_EQ(DotToComma("1.234.5"), "1,234,5");
+    EXPECT_EQ(CommaToDot("1,5;2,5"), "1.5;2.5");
+    EXPECT_EQ(IfThenStr(true, "T", "N"), "T");
+    EXPECT_EQ(IfThenStr(false, "T", "N"), "N");
+}
+
+TEST(NormalizeDateStr, Table)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"14.03.2025", "2025-03-14"},
+        {"14-03-2025", "2025-03-14"},
+        {"14/03/2025 12:30:00", "2025-03-14"},
+        {"14.03.2025 08:00", "2025-03-14"},
+        {"2025/03/14 12:30", "2025-03-14"},
+        {"2025.03.14", "2025-03-14"},
+        {"2025-3-14", "2025-3-14"},
+        {"", ""},
+        {"20250314xx", "20250314xx"},
+        {"abcdefghijkl", "abcdefghijkl"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(NormalizeDateStr(in), out) << in.toStdString();
+}
+
+TEST(DateReaders, Table)
+{
+    using Reader = QDate (*)(const QString&);
+    struct Case {
+        Reader reader;
+        QString text;
+        std::optional<QDate> date;  // nullopt: conversion error
+    };
+    const Case cases[] = {
+        {DateFromYYMMDD, "250314", QDate(2025, 3, 14)},
+        {DateFromYYMMDD, "000101", QDate(2000, 1, 1)},
+        {DateFromYYMMDD, "991231", QDate(2099, 12, 31)},
+        {DateFromYYMMDD, "240229", QDate(2024, 2, 29)},
+        {DateFromYYMMDD, "250314 extra", QDate(2025, 3, 14)},
+        {DateFromYYMMDD, "251301", std::nullopt},
+        {DateFromYYMMDD, "250230", std::nullopt},
+        {DateFromYYMMDD, "2503", std::nullopt},
+        {DateFromYYMMDD, "25031", std::nullopt},
+        {DateFromYYMMDD, "25a314", std::nullopt},
+        {DateFromYYMMDD, "25+314", std::nullopt},
+        {DateFromYY_MM_DD, "25-03-14", QDate(2025, 3, 14)},
+        {DateFromYY_MM_DD, "25/03/14", QDate(2025, 3, 14)},
+        {DateFromYY_MM_DD, "25x03y14", QDate(2025, 3, 14)},
+        {DateFromYY_MM_DD, "25-00-14", std::nullopt},
+        {DateFromYYYYMMDD, "20250314", QDate(2025, 3, 14)},
+        {DateFromYYYYMMDD, "19991231", QDate(1999, 12, 31)},
+        {DateFromYYYYMMDD, "20250431", std::nullopt},
+        {DateFromYYYYMMDD, "00000101", std::nullopt},
+        {DateFromYYYYMMDD, "2025031", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        if (c.date) {
+            EXPECT_EQ(c.reader(c.text), *c.date) << c.text.toStdString();
+        } else {
+            EXPECT_THROW(c.reader(c.text), QzConvertError) << c.text.toStdString();
+        }
+    }
+}
+
+TEST(CheckDigits, Nip)
+{
+    const std::pair<QString, QChar> cases[] = {
+        {"123-456-32-18", u'8'},
+        {"1234563218", u'8'},
+        {"123 456 32 18", u'8'},
+        {"123456321", u'8'},           // nine digits: the tenth is not needed
+        {"12345678", u'@'},            // too short
+        {"123-456-789-012", u'@'},     // twelve after cleaning
+        {"5260250274", u'4'},
+        {"0000000000", u'0'},
+        {"", u'@'},
+    };
+    for (const auto& [nip, digit] : cases)
+        EXPECT_EQ(NipCheckDigit(nip), digit) << nip.toStdString();
+    // Remainder 10 (3 * 7 = 21) has no check digit.
+    EXPECT_EQ(NipCheckDigit("0000000030"), u'@');
+    EXPECT_THROW(NipCheckDigit("12A4563218"), QzConvertError);
+    // The tenth character is not examined.
+    EXPECT_EQ(NipCheckDigit("123456321X"), u'8');
+}
+
+TEST(CheckDigits, Gs1AndPriceWeight)
+{
+    const std::pair<QString, int> gs1[] = {
+        {"123456", 5}, {"1234567", 0}, {"", 0}, {"590123412345", 7}, {"400638133393", 1}, {"9", 3},
+    };
+    for (const auto& [digits, check] : gs1)
+        EXPECT_EQ(Gs1CheckDigit(digits), check) << digits.toStdString();
+    EXPECT_THROW(Gs1CheckDigit("12a4"), QzConvertError);
+
+    const std::pair<QString, int> pw[] = {
+        {"0000", 0}, {"00000", 0}, {"123456", 0}, {"", 0},
+        // weights 5+, 2-, 5-, 5+, 2-; the digit whose 5- product completes the sum to a multiple of 10
+        {"14685", 6}, {"00001", 4}, {"10000", 1}, {"00100", 1}, {"02499", 7}, {"12345", 8},
+    };
+    for (const auto& [digits, check] : pw)
+        EXPECT_EQ(PriceWeightCheckDigit(digits), check) << digits.toStdString();
+    EXPECT_THROW(PriceWeightCheckDigit("12a45"), QzConvertError);
+}
+
+TEST(Hex, EncodeDecodeAndErrors)
+{
+    EXPECT_EQ(StrToHex(QByteArray("\x00\x4A\xFF", 3)), "004AFF");
+    EXPECT_EQ(StrToHex(QByteArray()), "");
+    EXPECT_EQ(HexToStr("4A6"), QByteArray("\x4A"));
+    EXPECT_EQ(HexToStr("4a6Bff"), QByteArray("\x4A\x6B\xFF"));
+    EXPECT_EQ(HexToWideStr("0141017A"), QString::fromUtf8("Łź"));
+    EXPECT_EQ(HexToWideStr("0141017"), QString::fromUtf8("Ł"));
+    EXPECT_EQ(HexToWideStr("014"), "");
+    const QString digits = "0123456789ABCDEFabcdef";
+    const int values[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
+    for (int i = 0; i < digits.size(); ++i)
+        EXPECT_EQ(HexDigitValue(digits[i]), values[i]);
+    for (QChar bad : QString("Gg /:@`xŁ")) {
+        try {
+            HexDigitValue(bad);
+            ADD_FAILURE() << "no error for " << QString(bad).toStdString();
+        } catch (const QzConvertError& e) {
+            EXPECT_EQ(e.Message(), "No Hex-Number");
+        }
+    }
+    EXPECT_THROW(HexToStr("4G"), QzConvertError);
+    EXPECT_THROW(HexToWideStr("00Z1"), QzConvertError);
+}
+
+TEST(NumberFormats, FixedSeparatorsWhateverTheLocale)
+{
+    EXPECT_EQ(FmtDot.DecimalSeparator, u'.');
+    EXPECT_EQ(FmtComma.DecimalSeparator, u',');
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    EXPECT_DOUBLE_EQ(StrToFloat("1,5", FmtComma), 1.5);
+    EXPECT_DOUBLE_EQ(StrToFloat(" -12.25 ", FmtDot), -12.25);
+    EXPECT_DOUBLE_EQ(StrToFloat("1e3", FmtDot), 1000);
+    EXPECT_THROW(StrToFloat("1.5", FmtComma), QzConvertError);
+    EXPECT_THROW(StrToFloat("1,5", FmtDot), QzConvertError);
+    EXPECT_EQ(StrToFloatDef("1 234,50", 0, FmtComma), 0);
+    EXPECT_EQ(StrToFloatDef("", 7, FmtComma), 7);
+    EXPECT_EQ(StrToFloatDef(",", 7, FmtComma), 7);
+    EXPECT_EQ(FloatToStr(1234.5, FmtComma), "1234,5");
+    EXPECT_EQ(FloatToStr(1234.5, FmtDot), "1234.5");
+    EXPECT_EQ(FloatToStr(0, FmtComma), "0");
+    EXPECT_EQ(FloatToStr(0.1 + 0.2, FmtDot), "0.3");
+    EXPECT_EQ(FloatToStr(-2.0, FmtDot), "-2");
+    EXPECT_EQ(FloatToStr(1e20, FmtDot), "1E20");
+    QLocale::setDefault(QLocale::c());
+}
