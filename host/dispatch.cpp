@@ -1,8 +1,272 @@
 #include "host/dispatch.h"
 
+#include "common/core/globals.h"
+#include "common/core/log.h"
 #include "common/core/qzerror.h"
+#include "common/core/scramble.h"
+#include "common/dm.h"
+#include "common/optimaobj.h"
+#include "host/app.h"
+#include "host/changelog.h"
+#include "host/comserver.h"
+#include "host/dispatch_table.h"
+#include "host/errorreport.h"
+#include "host/selection_window.h"
+#include "host/window_registry.h"
+#include "platform/db/connstr.h"
+#include "platform/erp/erpobject.h"
 
-void PokazOkno(const QString&)
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <memory>
+#include <vector>
+
+#ifndef QZ_CDNOPERATOR_DEFAULT_PASSWORD
+#error "QZ_CDNOPERATOR_DEFAULT_PASSWORD must be set by the build (host/CMakeLists.txt)"
+#endif
+
+namespace {
+
+DispatchProcessHooks& processHooks()
 {
-    throw QzError("PokazOkno: wybór funkcji nie jest jeszcze dostępny", "EOleException", "E_NOTIMPL");
+    static DispatchProcessHooks h;
+    return h;
+}
+
+// Invocations nest when the ERP calls again while a window of an earlier call
+// is open (the call is served in that window's modal loop).
+int invocationDepth = 0;
+// Contexts released by a nested invocation while an outer one's window was
+// still open; freed when the outermost invocation ends, so that no window
+// ever works on freed memory.
+std::vector<std::unique_ptr<TOptimaObj>> retiredContexts;
+
+QString quoteConnValue(const QString& v)
+{
+    const bool plain = !v.contains(';') && !v.contains('"') && !v.contains('\'') && v == v.trimmed();
+    if (plain)
+        return v;
+    QString q = v;
+    q.replace("\"", "\"\"");
+    return "\"" + q + "\"";
+}
+
+// The password of the CDNOperator account: "pwd.txt" as the installer stored
+// it, else the default.
+QString operatorPassword()
+{
+    QFile f(DataDir + "/pwd.txt");
+    if (f.open(QIODevice::ReadOnly))
+        return UnscrambleStr(QString::fromLocal8Bit(f.readAll()).trimmed());
+    LogToFile(QString::fromUtf8("Uwaga: używane domyślne hasło CDNOperator"));
+    return DefaultCdnOperatorPassword();
+}
+
+void readDebugLevel()
+{
+    if (const std::optional<int> level = ReadDebugLevelFile()) {
+        DebugLevel = *level;
+        LogToFile("DEBUG: \"" + QString::number(DebugLevel) + "\"");
+    }
+}
+
+void completeCompanyConnection()
+{
+    try {
+        const erp::ObjectPtr login = OptimaObj->Login();
+        if (!login)
+            throw QzError(QString::fromUtf8("Brak obiektu logowania Optimy (nie przekazano sesji)"), "EOleError");
+        const QVariant firm = login->Get("Firm");
+        const QString server = erp::GetProperty(firm, "Server").toString();
+        const QString database = erp::GetProperty(firm, "Database").toString();
+        const QString connStr = erp::GetProperty(erp::GetProperty(firm, "Connection"), "ConnectionString").toString();
+        if (DebugLevel >= 2) {
+            LogToFile("OOlfs: \"" + server + "\"");
+            LogToFile("OOlfb: \"" + database + "\"");
+            LogToFile("OOlfccs: \"" + MaskConnectionString(connStr) + "\"");
+        }
+        if (connStr.contains("Password="))
+            return;
+        const QString completed = CompleteConnectionString(connStr, operatorPassword(), server, database);
+        if (DebugLevel >= 2)
+            LogToFile("OOacs_new: \"" + MaskConnectionString(completed) + "\"");
+        OptimaObj->SetAdoConnectionString(completed);
+        if (DM)
+            DM->AC.SetConnectionString(completed);
+        CompanyConnStr = completed;
+        if (DM)
+            DM->AC.SetDefaultDatabase(database);
+    } catch (...) {
+        LogToFile(QString::fromUtf8("Błąd autoryzacji O!: ") + DescribeException(std::current_exception()).message);
+    }
+}
+
+void openModuleWindow(const DispatchFunction& f)
+{
+    if (f.pumpsFirst)
+        QCoreApplication::processEvents();
+    const QString cls = EffectiveWindowClass(f);
+    QWidget* w = CreateModuleWindow(cls);
+    if (w->isVisible())
+        w->hide();
+    if (!f.rdok.isEmpty()) {
+        auto* rdok = w->findChild<QLineEdit*>("RDOK");
+        if (!rdok)
+            throw QzError("Okno " + cls + " nie ma pola RDOK", "EComponentError");
+        rdok->setText(f.rdok);
+    }
+    QGuiApplication::setApplicationDisplayName(w->windowTitle());
+    ShowModalWindow(w);  // not freed: the window lives until the process ends
+}
+
+// Until the hidden main window registers "TDummy", a window id without an
+// entry is shown in a plain window of the same look.
+QWidget* makeUnknownIdWindow()
+{
+    auto* w = new QDialog(nullptr);
+    w->setObjectName("Dummy");
+    w->setWindowTitle("QZ");
+    w->setFixedSize(300, 130);
+    auto* grad = new TGradient(w, GradientStartColor, GradientEndColor);
+    grad->setGeometry(0, 0, 300, 130);
+    auto* label = new QLabel(w);
+    label->setObjectName("Label1");
+    label->move(25, 40);
+    QFont f("Tahoma");
+    f.setPixelSize(12);
+    label->setFont(f);
+    return w;
+}
+
+void showUnknownProcId(uint32_t procId)
+{
+    std::unique_ptr<QWidget> fallback;
+    QWidget* w = nullptr;
+    if (IsModuleWindowRegistered("TDummy")) {
+        w = CreateModuleWindow("TDummy");
+    } else {
+        fallback.reset(makeUnknownIdWindow());
+        w = fallback.get();
+    }
+    if (w->isVisible())
+        w->hide();
+    const QString text = "Unknown ProcID=" + QString::number(procId);
+    if (auto* label = w->findChild<QLabel*>("Label1")) {
+        label->setText(text);
+        label->adjustSize();
+    }
+    LogToFile(text);
+    ShowModalWindow(w);
+}
+
+void dispatch(uint32_t procId, TPusta* obejscie)
+{
+    const DispatchEntry* entry = FindDispatchEntry(procId);
+    if (!entry) {
+        showUnknownProcId(procId);
+        return;
+    }
+    switch (entry->kind) {
+    case DispatchKind::Choice: {
+        const int choice = OknoWyboru(DispatchCaptions(*entry), obejscie);
+        if (choice >= 1 && choice <= static_cast<int>(entry->functions.size()))
+            openModuleWindow(entry->functions[static_cast<size_t>(choice - 1)]);
+        break;
+    }
+    case DispatchKind::Direct:
+        openModuleWindow(entry->functions.front());
+        break;
+    case DispatchKind::None:
+        break;
+    }
+}
+
+void teardown(std::unique_ptr<TPusta>& obejscie)
+{
+    LogToFile("QZ Window Closed.");
+    obejscie.reset();
+    if (OptimaObj) {
+        std::unique_ptr<TOptimaObj> ctx(OptimaObj);
+        OptimaObj = nullptr;
+        if (invocationDepth > 1)
+            retiredContexts.push_back(std::move(ctx));
+    }
+    if (invocationDepth <= 1)
+        retiredContexts.clear();
+    LogToFile("OptimaObj freed.");
+
+    DispatchProcessHooks& h = processHooks();
+    if (h.setUIInteractive)
+        h.setUIInteractive(false);
+    else
+        SetUIInteractive(false);
+    if (h.requestTermination)
+        h.requestTermination();
+    else
+        RequestTermination();
+    // An outer invocation's window still open ends as if cancelled.
+    for (const QPointer<QWidget>& w : OpenModalWindows())
+        if (w)
+            w->close();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+QString DefaultCdnOperatorPassword()
+{
+    QSettings s(HostSettingsPath(), QSettings::IniFormat);
+    return s.value("Optima/HasloDomyslneCDNOperator", QString::fromUtf8(QZ_CDNOPERATOR_DEFAULT_PASSWORD)).toString();
+}
+
+QString CompleteConnectionString(const QString& connStr, const QString& password, const QString& server,
+                                 const QString& database)
+{
+    QString s = connStr;
+    if (!s.isEmpty() && !s.endsWith(';'))
+        s += ';';
+    s += "Password=" + quoteConnValue(password) + ";";
+    s += "Extended Properties=\"Server=" + server + ";Database=" + database + "\";";
+    return s;
+}
+
+DispatchProcessHooks SetDispatchProcessHooks(DispatchProcessHooks hooks)
+{
+    DispatchProcessHooks prev = std::move(processHooks());
+    processHooks() = std::move(hooks);
+    return prev;
+}
+
+void PokazOkno(const QString& aTytul)
+{
+    RegisterAllModuleWindows();
+    auto obejscie = std::make_unique<TPusta>();
+    LogToFile("PokazOkno invoked:" + aTytul);
+    SetAppExceptionHandler(&HandleAppException);
+    if (!OptimaObj)
+        throw QzError(QString::fromUtf8("Brak kontekstu wywołania: PokazOkno wywołano bez wcześniejszego "
+                                        "przekazania parametrów z Optimy"),
+                      "EOleException", "E_UNEXPECTED");
+
+    ++invocationDepth;
+    struct DepthGuard {
+        ~DepthGuard() { --invocationDepth; }
+    } depthGuard;
+
+    const uint32_t procId = OptimaObj->ProcID();
+    LogToFile("Id=" + QString::number(procId));
+    readDebugLevel();
+    completeCompanyConnection();
+
+    try {
+        dispatch(procId, obejscie.get());
+    } catch (...) {
+        LogToFile("QZ Open Window Error, critical:" + DescribeException(std::current_exception()).message);
+    }
+    teardown(obejscie);
 }

@@ -2,17 +2,82 @@
 
 #include "common/core/globals.h"
 #include "common/core/log.h"
+#include "common/dm.h"
+#include "host/app.h"
+#include "host/comserver.h"
+#include "host/dummy.h"
 
-#include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
+#include <QLocale>
+#include <clocale>
+#include <locale>
+
+void SetProcessDecimalSeparator()
+{
+    QLocale::setDefault(QLocale::c());
+    // The widget library set the C library's locale from the environment;
+    // only the numeric part goes back to "C".
+    std::setlocale(LC_NUMERIC, "C");
+    try {
+        std::locale::global(std::locale(std::locale(), std::locale::classic(), std::locale::numeric));
+    } catch (...) {
+    }
+}
 
 int QzMain(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // The shared settings first: the log day is empty before anything logs.
     LogDate.clear();
+    SplitFields.Clear();
+    SplitFields2.Clear();
+
+    QzApplication app(argc, argv);
+    // Modal windows come and go while the main window stays hidden; only a
+    // termination request ends the program.
+    app.setQuitOnLastWindowClosed(false);
+    SetProcessDecimalSeparator();
+
+    // The server reads its switches from the command line.
+    TComServer server(app.arguments().mid(1));
+
+    // Program folders and the log.
     InitProgramFolders();
     PrepareLogFolders();
     QDir::setCurrent(DataDir);
-    LogToFile("QZ start");
-    return 0;
+
+    // A registration switch writes or removes the activation file and ends
+    // the process here, without any window.
+    if (server.IsRegistrationSwitch())
+        return server.UpdateRegistration(QCoreApplication::applicationFilePath());
+
+    app.setApplicationDisplayName("QZ");
+
+    // The hidden main window, then the data module; calls of the bus are
+    // served only once both exist, so the server registers after them.
+    Dummy = new TDummy();
+    Dummy->SetMainWindow(true);
+    if (!DM)
+        DM = new TDM();
+
+    if (!TerminationRequested()) {
+        if (!server.RegisterOnBus(QDBusConnection::sessionBus()))
+            LogToFile("QZ:Init:ComServer creation failed");
+    }
+
+    int rc = 0;
+    if (!TerminationRequested())
+        rc = app.exec();
+
+    // The end: the bus first (the last replies are flushed), then the
+    // windows and the data module.
+    server.UnregisterFromBus();
+    WaitForRunThread();
+    delete Dummy;
+    Dummy = nullptr;
+    delete DM;
+    DM = nullptr;
+    SplitFields.Clear();
+    SplitFields2.Clear();
+    return rc;
 }

@@ -6,6 +6,12 @@
 #include <QDir>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <memory>
+
+// A test folder may supply the application object of the program it tests
+// (the host's tests use the host's own application class); the default is a
+// plain QApplication.
+QApplication* CreateTestApplication(int& argc, char** argv) __attribute__((weak));
 
 int main(int argc, char** argv)
 {
@@ -15,7 +21,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QZ_KEEP_XDG"))
         qputenv("XDG_DATA_HOME", QDir(home.path()).filePath("data").toUtf8());
     QDir().mkpath(QDir(home.path()).filePath("data"));
-    QApplication app(argc, argv);
+    std::unique_ptr<QApplication> app(CreateTestApplication ? CreateTestApplication(argc, argv)
+                                                            : new QApplication(argc, argv));
     QLocale::setDefault(QLocale::c());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -42,17 +42,3 @@ QList<TVatRGrupa> TVatRLinia::Grupy() const
     }
     return out;
 }
-
-QDate VatRDate(const QString& text)
-{
-    QDate d;
-    if (text.size() >= 8) {
-        bool oy = false, om = false, od = false;
-        const int y = text.mid(0, 2).toInt(&oy), m = text.mid(3, 2).toInt(&om), dd = text.mid(6, 2).toInt(&od);
-        if (oy && om && od)
-            d = QDate(2000 + y, m, dd);
-    }
-    if (!d.isValid())
-        throw QzError("'" + text + "' nie jest poprawną datą", "EConvertError");
-    return d;
-}

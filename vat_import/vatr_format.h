@@ -5,10 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <cstdint>
-
-// Amounts are kept as the ERP's currency: whole ten-thousandths.
-using TCurrency = int64_t;
+#include "platform/erp/oledecimal.h"  // TCurrency: whole ten-thousandths
 
 // Reads an amount written with "." and no thousands separator; throws QzError
 // for text that is not a number.
@@ -37,8 +34,5 @@ public:
 private:
     QStringList f_;
 };
-
-// A date written yy/mm/dd (year 2000 + yy); throws QzError when it is no date.
-QDate VatRDate(const QString& text);
 
 constexpr int VatRMinPol = 64;  // fields a VAT_R line must have

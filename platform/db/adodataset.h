@@ -32,9 +32,15 @@ public:
     QStringList ParamNames() const;   // as they appear in the SQL text
     void ClearParams();
 
-    // Table mode: the whole table (rows are read by "select * from <table>").
+    // Table mode: the whole table (rows are read by "select * from <table>",
+    // ordered by the index fields when set, e.g. "OOb_Symbol").
     void SetTableName(const QString& table);
     QString TableName() const;
+    void SetIndexFieldNames(const QString& fields);
+    QString IndexFieldNames() const;
+    // A read-only dataset refuses Append/Edit/Delete.
+    void SetReadOnly(bool on);
+    bool ReadOnly() const;
 
     void Open();        // reads every row; throws QzError on a database error
     int ExecSQL();      // runs a statement that returns no rows; rows affected
@@ -65,14 +71,22 @@ public:
     QDateTime AsDateTime(const QString& field) const;
     bool IsNull(const QString& field) const;
 
-    // ADO filter text over the loaded rows ("Knt_KntId=0", "a='x' and b>2", ...).
+    // ADO filter text over the loaded rows ("Knt_KntId=0", "a='x' and b>2", ...):
+    // comparisons (= <> < > <= >= LIKE with * or % wildcards, IS [NOT] NULL)
+    // of a field with a number, a 'text' (a doubled apostrophe inside stands
+    // for one), #date# or NULL, joined by AND/OR/NOT and parentheses. Texts
+    // compare without regard to case. An invalid filter throws QzError when it
+    // is applied.
     void SetFilter(const QString& filter);
     QString Filter() const;
     void SetFiltered(bool on);
     bool Filtered() const;
+    // A text as a quoted filter value: "O'Hara" gives "'O''Hara'".
+    static QString QuotedFilterValue(const QString& value);
 
     // Master-detail: this dataset shows the rows whose detail fields equal the
     // master's current values; it follows the master's cursor.
+    // Field lists are separated by ";". A null master ends the link.
     void SetMaster(TAdoQuery* master, const QString& masterFields, const QString& detailFields);
 
     // Editing (table mode, or a query over one table): written at Post.
@@ -82,6 +96,9 @@ public:
     void Post();
     void Cancel();
     void Delete();
+
+    // The rows affected by the last ExecSQL or Post.
+    int RowsAffected() const;
 
 private:
     struct Impl;

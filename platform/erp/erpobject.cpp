@@ -14,6 +14,13 @@ void ErpObject::Set(const QString& name, const QVariant&)
     throw QzError("Nieznana nazwa: " + name, "EOleError", "DISP_E_UNKNOWNNAME");
 }
 
+QVariant ErpObject::Call(const QString& name, const QVariantList& args)
+{
+    if (args.isEmpty())
+        return Get(name);
+    throw QzError("Nieznana nazwa: " + name, "EOleError", "DISP_E_UNKNOWNNAME");
+}
+
 QVariant ToVariant(const ObjectPtr& o)
 {
     return QVariant::fromValue(o);
@@ -24,12 +31,27 @@ ObjectPtr FromVariant(const QVariant& v)
     return v.canConvert<ObjectPtr>() ? v.value<ObjectPtr>() : nullptr;
 }
 
-QVariant GetProperty(const QVariant& obj, const QString& name)
+static ObjectPtr Need(const QVariant& obj)
 {
     ObjectPtr o = FromVariant(obj);
     if (!o)
         throw QzError("Wartość nie jest obiektem", "EOleError", "DISP_E_TYPEMISMATCH");
-    return o->Get(name);
+    return o;
+}
+
+QVariant GetProperty(const QVariant& obj, const QString& name)
+{
+    return Need(obj)->Get(name);
+}
+
+void SetProperty(const QVariant& obj, const QString& name, const QVariant& value)
+{
+    Need(obj)->Set(name, value);
+}
+
+QVariant CallMethod(const QVariant& obj, const QString& name, const QVariantList& args)
+{
+    return Need(obj)->Call(name, args);
 }
 
 }  // namespace erp

@@ -5,6 +5,7 @@
 // objects travel inside OLE variants.
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 #include <QVariantMap>
 #include <memory>
 
@@ -18,6 +19,10 @@ public:
     // class "EOleError" and code "DISP_E_UNKNOWNNAME".
     virtual QVariant Get(const QString& name);
     virtual void Set(const QString& name, const QVariant& value);
+    // Late-bound method call (or a property read with arguments, such as an
+    // indexed property). Without arguments an unknown method is read as a
+    // property, as a script would.
+    virtual QVariant Call(const QString& name, const QVariantList& args = {});
 };
 using ObjectPtr = std::shared_ptr<ErpObject>;
 
@@ -28,11 +33,17 @@ ObjectPtr FromVariant(const QVariant& v);
 // Reads a property of the object held by a variant; throws when the variant
 // holds no object or the object has no such property.
 QVariant GetProperty(const QVariant& obj, const QString& name);
+// Writes a property / calls a method of the object held by a variant; throws
+// like GetProperty.
+void SetProperty(const QVariant& obj, const QString& name, const QVariant& value);
+QVariant CallMethod(const QVariant& obj, const QString& name, const QVariantList& args = {});
 
 // Turns a descriptor received over D-Bus into the ERP object it describes:
-// kind "session" (company connection string, operator) gives a session,
-// kind "object" (collection, ID) a business object. A descriptor whose
-// object has no ID gives an object without an ID property.
+// kind "session" (company connection string "connection", operator
+// "operator") gives a session whose "Login" property is its login;
+// kind "object" ("collection", "ID", "connection") gives the business object
+// loaded from the company database. A descriptor whose object has no ID gives
+// an object without an ID property (reading "ID" throws).
 QVariant FromDescriptor(const QVariantMap& descriptor);
 
 }  // namespace erp

@@ -1,4 +1,5 @@
 #include "common/core/globals.h"
+#include "common/core/textutils.h"
 #include "tests/testsupport.h"
 #include "vat_import/vatpattern.h"
 #include "vat_import/vatr_format.h"
@@ -150,9 +151,9 @@ TEST(VatRFormat, AmountsAndDates)
     EXPECT_EQ(CurrencyFromDotText(" 0.5 "), 5000);
     for (const char* bad : {"", "1,50", "abc", "1e400"})
         EXPECT_THROW(CurrencyFromDotText(bad), std::exception) << bad;
-    EXPECT_EQ(VatRDate("25/03/14"), QDate(2025, 3, 14));
+    EXPECT_EQ(DateFromYY_MM_DD("25/03/14"), QDate(2025, 3, 14));
     for (const char* bad : {"25-13-01", "2503", "xx/01/01", "25/02/30"})
-        EXPECT_THROW(VatRDate(bad), std::exception) << bad;
+        EXPECT_THROW(DateFromYY_MM_DD(bad), std::exception) << bad;
     EXPECT_EQ(ShortNumber(23.0), "23");
     EXPECT_EQ(ShortNumber(12.5), "12.5");
 }

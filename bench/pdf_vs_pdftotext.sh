@@ -1,0 +1,52 @@
+#!/bin/bash
+# Times the program's PDF reader (bench/pdfread_tool) beside "pdftotext -raw"
+# on the same invoice-like files (bench/pdfgen_tool: Flate, a Type0 font with a
+# ToUnicode map, about 2,000 runs per page) of 50, 100 and 200 pages, each as a
+# whole process, and reports the peak memory of both.
+#
+#   bench/pdf_vs_pdftotext.sh [BUILD_DIR]
+#
+# BUILD_DIR is a build configured with -DQZ_BUILD_BENCH=ON and an optimised
+# build type (default: build-bench next to this folder's parent), e.g.
+#   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_BUILD_BENCH=ON -DQZ_BUILD_TESTS=OFF
+#   ninja -C build-bench pdfgen_tool pdfread_tool
+# Needs pdftotext (poppler-utils), hyperfine and jq; GNU time for peak memory.
+# Targets: reader time <= pdftotext time per file, time linear in the page
+# count, reader peak memory < 2 x file size + 50 MB.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-bench}"
+gen="$build/bench/pdfgen_tool"
+read="$build/bench/pdfread_tool"
+for t in "$gen" "$read"; do
+    [ -x "$t" ] || { echo "missing $t (build pdfgen_tool and pdfread_tool first)" >&2; exit 1; }
+done
+for t in pdftotext hyperfine jq /usr/bin/time; do
+    command -v "$t" >/dev/null || { echo "missing $t" >&2; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+peak_kb() { # peak resident memory of a command, in kB
+    /usr/bin/time -f '%M' -o "$work/mem" "$@" >/dev/null 2>&1
+    cat "$work/mem"
+}
+
+printf '%-6s %10s %12s %12s %7s %11s %11s %11s\n' pages "file MB" "reader ms" "pdftotext ms" ratio "reader MB" "pdftotext MB" "limit MB"
+for pages in 50 100 200; do
+    f="$work/inv$pages.pdf"
+    "$gen" "$f" "$pages" 2000 >/dev/null
+    size=$(stat -c %s "$f")
+    hyperfine -N --warmup 1 --runs 5 --export-json "$work/h.json" \
+        "$read $f" "pdftotext -raw $f $work/out.txt" >/dev/null 2>&1 ||
+        hyperfine --warmup 1 --runs 5 --export-json "$work/h.json" \
+            "$read $f > /dev/null" "pdftotext -raw $f $work/out.txt" >/dev/null
+    ours=$(jq '.results[0].mean * 1000' "$work/h.json")
+    theirs=$(jq '.results[1].mean * 1000' "$work/h.json")
+    mem_ours=$(peak_kb "$read" "$f")
+    mem_theirs=$(peak_kb pdftotext -raw "$f" "$work/out.txt")
+    awk -v p="$pages" -v s="$size" -v a="$ours" -v b="$theirs" -v m="$mem_ours" -v n="$mem_theirs" 'BEGIN {
+        printf "%-6d %10.2f %12.1f %12.1f %7.2f %11.1f %11.1f %11.1f\n",
+            p, s / 1048576, a, b, a / b, m / 1024, n / 1024, (2 * s + 50 * 1048576) / 1048576 }'
+done
+echo "ratio = reader time / pdftotext time (target <= 1); limit = 2 x file size + 50 MB"

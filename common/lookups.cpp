@@ -1,0 +1,325 @@
+#include "common/lookups.h"
+
+#include "common/core/log.h"
+#include "common/core/qzerror.h"
+#include "common/sysutils_db.h"
+#include "platform/db/adoconnection.h"
+#include "platform/db/adodataset.h"
+
+namespace {
+
+struct P {
+    const char* name;
+    QVariant value;
+};
+
+// Replaces the query's SQL and parameters, opens it, answers whether it has rows.
+bool Fill(TAdoQuery& q, const QStringList& sql, std::initializer_list<P> params)
+{
+    q.Close();
+    q.SetSQL(sql);
+    q.ClearParams();
+    for (const P& p : params)
+        q.SetParam(QString::fromLatin1(p.name), p.value);
+    q.Open();
+    return !q.IsEmpty();
+}
+
+// A private connection and query for one call, closed also when an error passes through.
+struct PrivateQuery {
+    explicit PrivateQuery(const QString& connStr) : q(&c) { c.SetConnectionString(connStr); }
+    TAdoConnection c;
+    TAdoQuery q;
+};
+
+QString WithoutDashes(QString s)
+{
+    return s.remove('-');
+}
+
+}  // namespace
+
+bool SzukajMagazynu(TAdoQuery& q, const QString& symbol)
+{
+    return Fill(q, {" select * from CDN.Magazyny", "    where Mag_Nieaktywny=0 and Mag_Symbol = :kod "}, {{"kod", symbol}});
+}
+
+bool SzukajPodmiotuPoRachunku(TAdoQuery& q, const QString& nrKonta)
+{
+    if (nrKonta.isEmpty())
+        return false;
+    return Fill(q,
+                {"declare @nrkonta as varchar(60)",
+                 "set @nrkonta=:nrkonta",
+                 "select '1' as src, [SPL_PodmiotTyp] as PodmiotTyp ,[SPL_PodmiotID] as PodmiotID",
+                 "      ,[SPL_RachunekNr0] as RachunekNr0 ,SPL_IBAN as IBAN",
+                 "      ,SPL_SplId as RachunekLp,SPL_LiczbaPorz as Lp",
+                 "FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=@nrkonta and SPL_PodmiotTyp=1",
+                 "union",
+                 "SELECT '3' as src, [Knt_PodmiotTyp] as PodmiotTyp,[Knt_KntId] as PodmiotID",
+                 "      ,[Knt_RachunekNr0] as RachunekNr0,[Knt_IBAN] as IBAN",
+                 "      ,'0' as RachunekLp,'0' as Lp",
+                 "FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=@nrkonta and Knt_PodmiotTyp=1"},
+                {{"nrkonta", nrKonta}});
+}
+
+bool SzukajKntPoEan(TAdoQuery& q, const QString& ean)
+{
+    if (ean.isEmpty())
+        return false;
+    return Fill(q, {" select * from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Ean = :kod"}, {{"kod", ean}});
+}
+
+bool SzukajKntPoEanLubAtrybucie(TAdoQuery& q, const QString& ean, const QString& atrKod)
+{
+    if (ean.isEmpty())
+        return false;
+    return Fill(q,
+                {" select * from CDN.Kontrahenci",
+                 "    where Knt_Nieaktywny=0 and Knt_Ean = :kod1",
+                 " union ",
+                 " select CDN.Kontrahenci.* from CDN.Kontrahenci  ",
+                 "  inner join CDN.KntAtrybuty on KnA_PodmiotTyp=1 and KnA_PodmiotId=Knt_KntId  ",
+                 "  inner join CDN.DefAtrybuty on DeA_DeAId=KnA_DeAId and DeA_Kod=:atr  ",
+                 "  where Knt_Nieaktywny=0 and KnA_WartoscTxt =:kod2  "},
+                {{"kod1", ean}, {"atr", atrKod}, {"kod2", ean}});
+}
+
+bool SzukajKntPoZezwoleniu(TAdoQuery& q, const QString& zezwolenie)
+{
+    if (zezwolenie.isEmpty())
+        return false;
+    return Fill(q, {" select * from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Zezwolenie = :kod"},
+                {{"kod", zezwolenie}});
+}
+
+bool SzukajKntPoKodzie(TAdoQuery& q, const QString& kod)
+{
+    if (kod.isEmpty())
+        return false;
+    return Fill(q, {" select * from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Kod = :kod"}, {{"kod", kod}});
+}
+
+bool SzukajKntPoNip(TAdoQuery& q, const QString& nip)
+{
+    const QString n = WithoutDashes(nip);
+    if (n.isEmpty())
+        return false;
+    return Fill(q,
+                {" select * from CDN.Kontrahenci",
+                 "    where Knt_Nieaktywny=0 and Knt_nip = :nip",
+                 "   order by Knt_PodatekVat desc, Knt_ZakazDokumentowHaMag asc  "},
+                {{"nip", n}});
+}
+
+bool SzukajGrupyKnt(TAdoQuery& q, const QString& nazwa)
+{
+    if (nazwa.isEmpty())
+        return false;
+    return Fill(q, {" SELECT * FROM CDN.Grupy where gru_typ=31 ", " and Gru_Nazwa = :kod"}, {{"kod", nazwa}});
+}
+
+bool SzukajDokNag(TAdoQuery& q, const QString& numerPelny)
+{
+    if (numerPelny.isEmpty())
+        return false;
+    return Fill(q, {" select * from CDN.DokNag", "    where DoN_NumerPelny = :kod"}, {{"kod", numerPelny}});
+}
+
+bool SzukajTowaruPoKodzie(TAdoQuery& q, const QString& kod)
+{
+    if (kod.isEmpty())
+        return false;
+    return Fill(q, {" select *,1 as src from CDN.Towary", "    where Twr_NieAktywny=0 and Twr_kod=:kod"}, {{"kod", kod}});
+}
+
+bool SzukajTowaruPoEan(TAdoQuery& q, const QString& ean)
+{
+    if (ean.isEmpty())
+        return false;
+    return Fill(q,
+                {" select *,2 as src from CDN.Towary",
+                 "    where Twr_NieAktywny=0 and Twr_EAN= :kod1 ",
+                 " union ",
+                 " select CDN.Towary.*,2 as src from CDN.Towary",
+                 "\t      inner join CDN.TwrEan on TwE_TwrId=Twr_TwrId ",
+                 "    where Twr_NieAktywny=0 and TwE_EAN= :kod2 "},
+                {{"kod1", ean}, {"kod2", ean}});
+}
+
+bool SzukajTowaruPoKodzieDostawcy(TAdoQuery& q, const QString& kod)
+{
+    if (kod.isEmpty())
+        return false;
+    return Fill(q, {" select *,3 as src from CDN.Towary", "    where Twr_NieAktywny=0 and Twr_KodDostawcy= :kod "},
+                {{"kod", kod}});
+}
+
+bool SzukajTowaruPoKodzieDostawcyLubAtrybucie(TAdoQuery& q, const QString& kod, int kntId, const QString& atrKod)
+{
+    if (kod.isEmpty())
+        return false;
+    if (SzukajTowaruPoKodzieDostawcy(q, kod))
+        return true;
+    return Fill(q,
+                {" SELECT tow.*,4 as src,TKA_WartoscTxt as txt FROM cdn.DefAtrybuty inner join CDN.TwrAtrybuty on "
+                 "twa_deaid=dea_deaid and DeA_Zalezny=1 inner join CDN.TwrKntAtrybuty on tka_twaid=TwA_TwAId  inner "
+                 "join CDN.Towary tow on (twr_twrid=TwA_TwrId and Twr_NieAktywny=0) where TKA_PodmiotTyp=1 and "
+                 "TKA_PodmiotId=:knt and dea_kod=:kuk and  TKA_WartoscTxt=:kod "},
+                {{"knt", kntId}, {"kuk", atrKod}, {"kod", kod}});
+}
+
+bool SzukajTowaruPoPlu(TAdoQuery& q, const QString& plu)
+{
+    if (plu.isEmpty())
+        return false;
+    return Fill(q, {" select *,5 as src from CDN.Towary", "    where Twr_NieAktywny=0 and Twr_PLU= :plu"}, {{"plu", plu}});
+}
+
+bool SzukajTowaruPoNumerzeKat(TAdoQuery& q, const QString& numerKat)
+{
+    if (numerKat.isEmpty())
+        return false;
+    return Fill(q, {" select *,6 as src from CDN.Towary", "    where Twr_NieAktywny=0 and Twr_NumerKat= :kod"},
+                {{"kod", numerKat}});
+}
+
+bool SzukajGrupyTowaru(TAdoQuery& q, const QString& kod)
+{
+    if (kod.isEmpty())
+        return false;
+    return Fill(q, {" select * from CDN.TwrGrupy", "    where TwG_GIDTyp=-16 and TwG_Kod=:kod"}, {{"kod", kod}});
+}
+
+bool SzukajGrupyTowaruPoId(TAdoQuery& q, int gidNumer)
+{
+    return Fill(q, {" select * from CDN.TwrGrupy", "    where TwG_GIDTyp=-16 and TwG_GIDNumer=:id"}, {{"id", gidNumer}});
+}
+
+bool SzukajDefAtrybutu(TAdoQuery& q, const QString& kod, int typ)
+{
+    if (kod.isEmpty())
+        return false;
+    return Fill(q, {" select * from CDN.DefAtrybuty", "    where DeA_Typ=:typ and DeA_kod = :kod"}, {{"typ", typ}, {"kod", kod}});
+}
+
+bool SzukajKategorii(TAdoQuery& q, const QString& kodSzczegol, int typ)
+{
+    if (kodSzczegol.isEmpty())
+        return false;
+    return Fill(q, {" select * from CDN.Kategorie", "    where Kat_Typ=:typ and Kat_KodSzczegol = :kod"},
+                {{"typ", typ}, {"kod", kodSzczegol}});
+}
+
+bool SzukajDokVat(TAdoQuery& q, const QString& rejestr, const QString& nip, const QString& dokument, TCurrency netto)
+{
+    const QString n = WithoutDashes(nip);
+    if (rejestr.isEmpty() || n.isEmpty() || dokument.isEmpty())
+        return false;
+    return Fill(q,
+                {" SELECT VaN_VaNID FROM CDN.VatNag ",
+                 "     where VaN_Rejestr=:rej and VaN_KntNipE=:nip and VaN_Dokument=:dok and VaN_RazemNetto=:netto "},
+                {{"rej", rejestr}, {"nip", n}, {"dok", dokument}, {"netto", double(netto) / 10000.0}});
+}
+
+int PobierzIdDefAtrybutu(const QString& connStr, const QString& kod, int typ)
+{
+    if (kod.isEmpty())
+        return -1;
+    PrivateQuery p(connStr);
+    if (!Fill(p.q, {" select * from CDN.DefAtrybuty", "    where DeA_Typ=:typ and DeA_kod = :kod"}, {{"typ", typ}, {"kod", kod}}))
+        return -1;
+    return p.q.AsInteger("DeA_DeaId");
+}
+
+int PobierzDefAtrybutu(const QString& connStr, const QString& kod, int typ, int& format)
+{
+    PrivateQuery p(connStr);
+    if (!Fill(p.q, {" select * from CDN.DefAtrybuty ", " where DeA_Typ=:DeA_Typ and DeA_Kod=:Kod"}, {{"DeA_Typ", typ}, {"Kod", kod}}))
+        return -1;
+    format = p.q.AsInteger("DeA_Format");
+    return p.q.AsInteger("DeA_DeAId");
+}
+
+bool PobierzAtrybutDok(const QString& connStr, const QString& kod, int dokId, QString& wartosc)
+{
+    if (kod.isEmpty())
+        return false;
+    PrivateQuery p(connStr);
+    p.q.SetSQL(" select * from CDN.DokAtrybuty where DaT_Kod=:kod and DaT_TrNId=:dokid");
+    p.q.SetParam("kod", kod);
+    p.q.SetParam("dokid", dokId);
+    LogToFile(p.q.SQL());
+    LogToFile(QueryParamsToText(p.q));
+    p.q.Open();
+    if (p.q.IsEmpty())
+        return false;
+    wartosc = p.q.AsString("DaT_WartoscTxt");
+    return true;
+}
+
+bool SzukajDokHaMag(const QString& connStr, int dokId)
+{
+    PrivateQuery p(connStr);
+    return Fill(p.q, {" select * from CDN.TraNag", "    where Trn_TrnID = :kod"}, {{"kod", dokId}});
+}
+
+int SzukajDokPoNumerze(const QString& connStr, const QString& numerPelny, int bufor)
+{
+    PrivateQuery p(connStr);
+    if (!Fill(p.q, {" select * from CDN.TraNag", "    where TrN_NumerPelny=:kod and TrN_Bufor=:bufor"},
+              {{"kod", numerPelny}, {"bufor", bufor}}))
+        return -1;
+    return p.q.AsInteger("Trn_TrnID");
+}
+
+void PoprzednieDokBufor(const QString& connStr, int dokId, int bufor, QString& lista)
+{
+    PrivateQuery p(connStr);
+    p.q.SetSQL(QStringList{
+        " select stare.* from CDN.TraNag nasz  inner join CDN.TraNag stare on stare.TrN_TS_Zal<=nasz.TrN_TS_Zal  and "
+        "stare.TrN_Bufor=:bufor and stare.TrN_TrNID<nasz.TrN_TrNID  and stare.TrN_TypDokumentu=306  where "
+        "nasz.TrN_TrNID=:id ",
+        " order by stare.TrN_TS_Zal "});
+    p.q.SetParam("bufor", bufor);
+    p.q.SetParam("id", dokId);
+    LogToFile(p.q.SQL());
+    LogToFile(QueryParamsToText(p.q));
+    p.q.Open();
+    int n = 0;
+    for (p.q.First(); !p.q.Eof() && n < 6; p.q.Next(), ++n) {
+        if (!lista.isEmpty())
+            lista += ", ";
+        lista += p.q.AsString("Trn_NumerPelny");
+    }
+}
+
+int SzukajKoduJpkV7(const QString& connStr, const QString& kod, int rodzaj)
+{
+    PrivateQuery p(connStr);
+    QStringList sql{" select * from CDN.KodyJPKV7 ", " where KV7_Kod=:kod"};
+    if (rodzaj > 0)
+        sql << " and KV7_Rodzaj=:rodzaj";
+    p.q.SetSQL(sql);
+    p.q.SetParam("kod", kod);
+    if (rodzaj > 0)
+        p.q.SetParam("rodzaj", rodzaj);
+    p.q.Open();
+    return p.q.IsEmpty() ? -1 : p.q.AsInteger("KV7_KV7ID");
+}
+
+bool PoleRowneWartosci(const TAdoQuery& ds, const QString& field, const QString& valueWhenMissing, const QString& value)
+{
+    QString text;
+    try {
+        text = ds.AsString(field);
+    } catch (const QzError&) {
+        return value == valueWhenMissing;
+    }
+    return text.trimmed() == value;
+}
+
+bool PoleRowne(const TAdoQuery& ds, const QString& field, const QString& valueWhenMissing, const QString& value)
+{
+    return PoleRowneWartosci(ds, field, valueWhenMissing, value);
+}

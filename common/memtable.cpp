@@ -1,0 +1,244 @@
+#include "common/memtable.h"
+
+#include "common/core/qzerror.h"
+
+#include <algorithm>
+
+void TMemTable::ClearFieldDefs()
+{
+    defs_.clear();
+}
+
+void TMemTable::AddFieldDef(const QString& name, int size, bool required)
+{
+    if (name.isEmpty())
+        throw QzError("Pole bez nazwy", "EDatabaseError");
+    for (const FieldDef& d : defs_)
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+            throw QzError("Zduplikowana nazwa pola '" + name + "'", "EDatabaseError");
+    defs_.append(FieldDef{name, size < 1 ? 1 : size, required});
+}
+
+void TMemTable::CreateDataSet()
+{
+    if (defs_.isEmpty())
+        throw QzError("Brak definicji pól", "EDatabaseError");
+    fields_ = defs_;
+    rows_.clear();
+    order_.clear();
+    appending_ = false;
+    newRow_.clear();
+    created_ = true;
+    active_ = true;
+    Reorder();
+    First();
+}
+
+void TMemTable::Open()
+{
+    if (!created_)
+        throw QzError("Tabela nie została utworzona", "EDatabaseError");
+    active_ = true;
+    First();
+}
+
+void TMemTable::Close()
+{
+    active_ = false;
+    appending_ = false;
+    newRow_.clear();
+}
+
+void TMemTable::SetIndexFieldNames(const QString& fields)
+{
+    indexFields_ = fields;
+    if (created_) {
+        Reorder();
+        if (active_)
+            First();
+    }
+}
+
+void TMemTable::Reorder()
+{
+    order_.resize(rows_.size());
+    for (int i = 0; i < rows_.size(); ++i)
+        order_[i] = i;
+    keys_.clear();
+    for (const QString& f : indexFields_.split(';', Qt::SkipEmptyParts)) {
+        const QString name = f.trimmed();
+        if (!name.isEmpty())
+            keys_.append(FieldIndex(name));
+    }
+    if (!keys_.isEmpty())
+        std::stable_sort(order_.begin(), order_.end(), [this](int a, int b) { return RowLess(a, b); });
+}
+
+bool TMemTable::RowLess(int a, int b) const
+{
+    for (int k : keys_) {
+        const int c = QString::compare(rows_[a][k].toString(), rows_[b][k].toString());
+        if (c != 0)
+            return c < 0;
+    }
+    return false;
+}
+
+void TMemTable::CheckActive() const
+{
+    if (!active_)
+        throw QzError("Operacja niedozwolona na zamkniętej tabeli", "EDatabaseError");
+}
+
+void TMemTable::First()
+{
+    pos_ = 0;
+    bof_ = true;
+    eof_ = order_.isEmpty();
+}
+
+void TMemTable::Next()
+{
+    bof_ = false;
+    if (pos_ + 1 < order_.size())
+        ++pos_;
+    else
+        eof_ = true;
+}
+
+void TMemTable::Prior()
+{
+    eof_ = false;
+    if (pos_ > 0)
+        --pos_;
+    else
+        bof_ = true;
+}
+
+void TMemTable::Last()
+{
+    pos_ = order_.isEmpty() ? 0 : order_.size() - 1;
+    eof_ = true;
+    bof_ = order_.isEmpty();
+}
+
+bool TMemTable::Eof() const
+{
+    return !active_ || eof_;
+}
+
+bool TMemTable::Bof() const
+{
+    return !active_ || bof_;
+}
+
+int TMemTable::RecordCount() const
+{
+    return active_ ? int(order_.size()) : 0;
+}
+
+int TMemTable::RecNo() const
+{
+    return (active_ && !order_.isEmpty()) ? pos_ + 1 : 0;
+}
+
+QStringList TMemTable::FieldNames() const
+{
+    QStringList names;
+    for (const FieldDef& d : fields_)
+        names.append(d.name);
+    return names;
+}
+
+bool TMemTable::HasField(const QString& name) const
+{
+    for (const FieldDef& d : fields_)
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+int TMemTable::FieldIndex(const QString& name) const
+{
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw QzError("Pole '" + name + "' nie istnieje", "EDatabaseError");
+}
+
+const QVector<QVariant>& TMemTable::CurrentRow() const
+{
+    CheckActive();
+    if (appending_)
+        return newRow_;
+    if (order_.isEmpty())
+        throw QzError("Tabela jest pusta", "EDatabaseError");
+    return rows_[order_[pos_]];
+}
+
+QVariant TMemTable::Value(const QString& field) const
+{
+    const int i = FieldIndex(field);
+    return CurrentRow()[i];
+}
+
+QString TMemTable::AsString(const QString& field) const
+{
+    const QVariant v = Value(field);
+    return v.isNull() ? QString() : v.toString();
+}
+
+bool TMemTable::IsNull(const QString& field) const
+{
+    return Value(field).isNull();
+}
+
+void TMemTable::Append()
+{
+    CheckActive();
+    newRow_ = QVector<QVariant>(fields_.size());
+    appending_ = true;
+}
+
+void TMemTable::SetValue(const QString& field, const QVariant& value)
+{
+    const int i = FieldIndex(field);
+    if (!appending_)
+        throw QzError("Tabela nie jest w trybie dopisywania", "EDatabaseError");
+    QVariant v = value;
+    if (!v.isNull()) {
+        // A text field keeps no more than its size, as a fixed-size field would.
+        QString s = v.toString();
+        if (s.size() > fields_[i].size)
+            s.truncate(fields_[i].size);
+        v = s;
+    }
+    newRow_[i] = v;
+}
+
+void TMemTable::Post()
+{
+    if (!appending_)
+        return;
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].required && (newRow_[i].isNull() || newRow_[i].toString().isEmpty()))
+            throw QzError("Pole '" + fields_[i].name + "' musi mieć wartość", "EDatabaseError");
+    rows_.append(newRow_);
+    newRow_.clear();
+    appending_ = false;
+    const int added = int(rows_.size()) - 1;
+    // The new row goes after every row that does not sort after it.
+    const auto at = keys_.isEmpty()
+        ? order_.end()
+        : std::upper_bound(order_.begin(), order_.end(), added, [this](int a, int b) { return RowLess(a, b); });
+    pos_ = int(at - order_.begin());
+    order_.insert(at, added);
+    bof_ = false;
+    eof_ = false;
+}
+
+void TMemTable::Cancel()
+{
+    appending_ = false;
+    newRow_.clear();
+}

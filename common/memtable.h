@@ -1,0 +1,86 @@
+#pragma once
+// An in-memory table in the manner of a client dataset: field definitions,
+// create, append and post, a cursor over the rows and an optional ordering by
+// fields. The table lives only in memory and belongs to its owner.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class TMemTable {
+public:
+    struct FieldDef {
+        QString name;
+        int size = 255;         // longest text kept in the field (characters)
+        bool required = false;  // Post refuses an empty value
+    };
+
+    TMemTable() = default;
+
+    // Field definitions; they take effect at CreateDataSet.
+    void ClearFieldDefs();
+    // Throws QzError for a name that is empty or already defined (names compare without case).
+    void AddFieldDef(const QString& name, int size = 255, bool required = false);
+    const QVector<FieldDef>& FieldDefs() const { return defs_; }
+
+    // Builds the table from the definitions, empty and open.
+    void CreateDataSet();
+    // Opens the table created before (rows kept); throws QzError when it was never created.
+    void Open();
+    // Closes the table; its rows stay until the next CreateDataSet.
+    void Close();
+    bool Active() const { return active_; }
+
+    // Rows are shown in the order of these fields (";"-separated, ascending,
+    // compared as text); an empty text keeps the order of appending.
+    void SetIndexFieldNames(const QString& fields);
+    QString IndexFieldNames() const { return indexFields_; }
+
+    // Cursor.
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const;
+    bool Bof() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    int RecordCount() const;
+    int RecNo() const;  // 1-based; 0 when empty
+
+    // Fields of the current row (or of the row being appended). An unknown name
+    // throws QzError ("Pole '<name>' nie istnieje").
+    QStringList FieldNames() const;
+    bool HasField(const QString& name) const;
+    QVariant Value(const QString& field) const;
+    QString AsString(const QString& field) const;
+    bool IsNull(const QString& field) const;
+
+    // Editing: Append starts a new row, SetValue fills it, Post stores it at the
+    // end (and makes it the current row); Cancel drops it.
+    void Append();
+    void SetValue(const QString& field, const QVariant& value);
+    void Post();
+    void Cancel();
+    bool Appending() const { return appending_; }
+
+private:
+    int FieldIndex(const QString& name) const;  // throws for an unknown name
+    void CheckActive() const;
+    void Reorder();
+    bool RowLess(int a, int b) const;
+    const QVector<QVariant>& CurrentRow() const;
+
+    QVector<FieldDef> defs_;     // as defined
+    QVector<FieldDef> fields_;   // as created
+    QVector<QVector<QVariant>> rows_;
+    QVector<int> order_;         // visible order of rows_
+    QString indexFields_;
+    QVector<int> keys_;          // field indexes of the ordering
+    QVector<QVariant> newRow_;
+    bool appending_ = false;
+    bool active_ = false;
+    bool created_ = false;
+    int pos_ = 0;                // index into order_
+    bool bof_ = true;
+    bool eof_ = true;
+};

@@ -1,0 +1,436 @@
+#include "common/orvform.h"
+
+#include "common/core/globals.h"
+#include "common/core/log.h"
+#include "common/core/qzerror.h"
+#include "common/core/sysutils.h"
+#include "common/dm.h"
+#include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
+#include "platform/shell/ui_service.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStringConverter>
+#include <QTextStream>
+
+namespace {
+
+const QString kSelectionPrefix = QStringLiteral("RpZ2_GUID = ");
+
+QString ErrorMessage(std::exception_ptr e)
+{
+    return DescribeException(e).message;
+}
+
+// The window's background: a vertical gradient from light blue to blue.
+class TGradientPanel : public QWidget {
+public:
+    explicit TGradientPanel(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName("TloGradient");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, QColor(133, 211, 255));
+        g.setColorAt(1, QColor(29, 137, 234));
+        p.fillRect(rect(), g);
+    }
+};
+
+// A bar of no records stays empty (a range of 0 to 0 would make it a busy indicator).
+void SetBarMaximum(QProgressBar* bar, int maximum)
+{
+    bar->setRange(0, qMax(maximum, 1));
+}
+
+QFont Tahoma(int points)
+{
+    QFont f("Tahoma");
+    f.setPointSize(points);
+    return f;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+TOptimaFilter ParseOptimaFilter(const QString& filter)
+{
+    TOptimaFilter r;
+    if (filter.startsWith(kSelectionPrefix)) {
+        // One quoted literal, nothing after it but blanks.
+        int i = int(kSelectionPrefix.size());
+        const int n = int(filter.size());
+        while (i < n && filter[i].isSpace())
+            ++i;
+        if (i < n && (filter[i] == 'N' || filter[i] == 'n') && i + 1 < n && filter[i + 1] == '\'')
+            ++i;
+        if (i >= n || filter[i] != '\'')
+            throw QzError("Nieoczekiwana postać filtra zaznaczeń: " + filter, "EFilterError");
+        ++i;
+        QString value;
+        bool closed = false;
+        while (i < n) {
+            if (filter[i] == '\'') {
+                if (i + 1 < n && filter[i + 1] == '\'') {
+                    value += '\'';
+                    i += 2;
+                    continue;
+                }
+                closed = true;
+                ++i;
+                break;
+            }
+            value += filter[i++];
+        }
+        while (i < n && filter[i].isSpace())
+            ++i;
+        if (!closed || i != n)
+            throw QzError("Nieoczekiwana postać filtra zaznaczeń: " + filter, "EFilterError");
+        r.kind = TOptimaFilter::Selection;
+        r.guid = value;
+        return r;
+    }
+    if (filter.startsWith(QLatin1String("RpZ2_GUID")))
+        return r;
+    const int eq = int(filter.indexOf('='));
+    if (eq >= 0 && eq < filter.size() - 1) {
+        QString num = filter.mid(eq + 1).trimmed();
+        num.remove('(');
+        num.remove(')');
+        bool ok = false;
+        const int v = num.toInt(&ok);
+        r.kind = TOptimaFilter::Record;
+        r.recId = ok ? v : -1;
+    }
+    return r;
+}
+
+void OpenSelection(TAdoQuery& q, const QString& selectFrom, const QString& guid)
+{
+    q.Close();
+    q.ClearParams();
+    q.SetSQL(selectFrom + " where RpZ2_GUID = :RpZ2_GUID");
+    q.SetParam("RpZ2_GUID", guid);
+    q.Open();
+}
+
+erp::ObjectPtr CreateSessionFromLogin(const erp::ObjectPtr& login)
+{
+    if (!login)
+        throw QzError("Brak obiektu logowania Optimy", "EOleError", "E_POINTER");
+    erp::ObjectPtr session = erp::FromVariant(login->Call("CreateSession"));
+    if (!session)
+        throw QzError("Nie udało się utworzyć sesji Optimy", "EOleError", "E_FAIL");
+    return session;
+}
+
+// ---------------------------------------------------------------------------
+QString TOrvFilterEngine::Summary(int rows, int ok)
+{
+    return "Zakończono przetwarzanie " + QString::number(rows) + " elementów. Przetworzono poprawnie "
+        + QString::number(ok) + " elementów.";
+}
+
+void TOrvFilterEngine::WriteLog(const QString& text) const
+{
+    if (Log)
+        Log(text);
+    else
+        LogToFile(text);
+}
+
+int TOrvFilterEngine::ReadFilter(TOptimaObj& ctx, TAdoQuery& selection)
+{
+    try {
+        const QString filter = ctx.Filtr();
+        WriteLog("filtr:" + filter);
+        // The shared selection query may still hold the rows of an earlier
+        // invocation; only this filter's selection may be worked on.
+        selection.Close();
+        const TOptimaFilter f = ParseOptimaFilter(filter);
+        if (f.kind == TOptimaFilter::Record) {
+            ctx.SetrecID(uint32_t(f.recId));
+            return -1;
+        }
+        if (f.kind != TOptimaFilter::Selection)
+            return -1;
+        OpenSelection(selection, "select * from [CDN].[RptZaznaczenia2]", f.guid);
+        const int count = selection.RecordCount();
+        WriteLog("znaleziono zaznaczenia w ilości: " + QString::number(count));
+        if (count == 1) {
+            selection.First();
+            ctx.SetrecID(uint32_t(selection.AsInteger("RpZ2_GIDNumer")));
+        }
+        return count;
+    } catch (...) {
+        try {
+            selection.Close();
+        } catch (...) {
+        }
+        WriteLog("Błąd interpretacji filtra");
+        return -1;
+    }
+}
+
+QString TOrvFilterEngine::Run(TOptimaObj& ctx, TAdoQuery& selection)
+{
+    global_stop = false;
+    rows_ = 0;
+    ok_ = 0;
+    try {
+        if (!selection.Active())
+            throw QzError("Brak zaznaczonych pozycji listy Optimy", "EDatabaseError");
+        selection.First();
+        rows_ = selection.RecordCount();
+        if (SetProgressMax)
+            SetProgressMax(rows_);
+        const erp::ObjectPtr login = erp::FromVariant(erp::GetProperty(ctx.Sesja(), "Login"));
+        const erp::ObjectPtr session = CreateSessionFromLogin(login);
+        while (!selection.Eof() && !global_stop) {
+            if (ProcessEvents)
+                ProcessEvents();
+            // A stop clicked while events were processed ends the loop before this record.
+            if (global_stop)
+                break;
+            if (!CallBackProc)
+                throw QzError("Nie ustawiono procedury przetwarzania pozycji", "EAccessViolation");
+            if (CallBackProc(session, selection.AsInteger("RpZ2_GIDNumer")))
+                ++ok_;
+            selection.Next();
+            if (SetProgress)
+                SetProgress(ok_);
+        }
+        if (SetProgress)
+            SetProgress(rows_);
+    } catch (...) {
+        WriteLog("CallBackErr: " + ErrorMessage(std::current_exception()));
+    }
+    const QString summary = Summary(rows_, ok_);
+    WriteLog(summary);
+    return summary;
+}
+
+// ---------------------------------------------------------------------------
+TORV_Form::TORV_Form(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName("ORVForm");
+    setWindowTitle("ORVForm");
+    setFont(Tahoma(8));
+    setFixedSize(894, 468);
+
+    auto* gradient = new TGradientPanel(this);
+    gradient->setGeometry(0, 0, 894, 468);
+    gradient->lower();
+
+    STARTBUTTON = new QPushButton("Start", this);
+    STARTBUTTON->setObjectName("STARTBUTTON");
+    STARTBUTTON->setGeometry(671, 8, 95, 35);
+    STARTBUTTON->setFont(Tahoma(11));
+    STARTBUTTON->setAutoDefault(false);
+
+    STOPBUTTON = new QPushButton("Stop", this);
+    STOPBUTTON->setObjectName("STOPBUTTON");
+    STOPBUTTON->setGeometry(791, 8, 95, 35);
+    STOPBUTTON->setFont(Tahoma(11));
+    STOPBUTTON->setAutoDefault(false);
+
+    mnlbl = new QLabel("module:", this);
+    mnlbl->setObjectName("mnlbl");
+    mnlbl->hide();
+    MODULENAME = new QLabel("qz_modulename", this);
+    MODULENAME->setObjectName("MODULENAME");
+    MODULENAME->hide();
+
+    CFG = new QPlainTextEdit(this);
+    CFG->setObjectName("CFG");
+    CFG->hide();
+
+    LOG = new QPlainTextEdit(this);
+    LOG->setObjectName("LOG");
+    LOG->setGeometry(8, 260, 878, 173);
+    LOG->setLineWrapMode(QPlainTextEdit::NoWrap);
+    LOG->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    LOG->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    PG = new QProgressBar(this);
+    PG->setObjectName("PG");
+    PG->setGeometry(8, 443, 878, 17);
+    PG->setRange(0, 100);
+    PG->setValue(0);
+    PG->setTextVisible(false);
+
+    // Centred on the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TORV_Form::~TORV_Form() = default;
+
+QString TORV_Form::SettingsPath() const
+{
+    return QDir(DataDir).filePath(MODULENAME->text() + ".cfg");
+}
+
+void TORV_Form::WriteLog(const QString& text)
+{
+    LogToFile(text);
+    LOG->appendPlainText(text);
+}
+
+void TORV_Form::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) {
+        closed_ = false;
+        FormShow();
+    }
+}
+
+void TORV_Form::FormShow()
+{
+    // Over the ERP's window.
+    try {
+        UstawNaPierwszymPlanie(this);
+    } catch (...) {
+    }
+    DopiszWersjeDoTytulu(this);
+
+    QFile f(SettingsPath());
+    if (f.open(QIODevice::ReadOnly)) {
+        QTextStream in(&f);
+        in.setEncoding(QStringConverter::Utf8);
+        QStringList lines;
+        QString line;
+        while (in.readLineInto(&line))
+            lines.append(line);
+        if (in.status() == QTextStream::Ok)
+            CFG->setPlainText(lines.join('\n'));
+    }
+
+    try {
+        oSesja = OptimaObj ? CreateSessionFromLogin(OptimaObj->Login()) : nullptr;
+    } catch (...) {
+        oSesja = nullptr;
+    }
+}
+
+void TORV_Form::FormClose()
+{
+    QSaveFile f(SettingsPath());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    QString text = CFG->toPlainText();
+    if (!text.isEmpty())
+        text += '\n';
+    f.write(text.toUtf8());
+    f.commit();
+}
+
+void TORV_Form::done(int r)
+{
+    if (!closed_) {
+        closed_ = true;
+        FormClose();
+    }
+    QDialog::done(r);
+}
+
+// ---------------------------------------------------------------------------
+TORV_OptimaFilterForm::TORV_OptimaFilterForm(QWidget* parent)
+    : TORV_Form(parent)
+{
+    setObjectName("ORVOptimaFilterForm");
+    setWindowTitle("ORVOptimaFilterForm");
+
+    iplbl = new QLabel("Liczba pozycji:", this);
+    iplbl->setObjectName("iplbl");
+    iplbl->setFont(Tahoma(11));
+    iplbl->move(671, 68);
+    iplbl->adjustSize();
+    LblIloscPoz = new QLabel("0", this);
+    LblIloscPoz->setObjectName("LblIloscPoz");
+    LblIloscPoz->setFont(Tahoma(11));
+    LblIloscPoz->move(770, 68);
+    LblIloscPoz->resize(110, LblIloscPoz->sizeHint().height());
+
+    engine_.Log = [this](const QString& t) { WriteLog(t); };
+    engine_.SetProgressMax = [this](int m) { SetBarMaximum(PG, m); };
+    engine_.SetProgress = [this](int v) { PG->setValue(qMin(v, PG->maximum())); };
+    engine_.ProcessEvents = [] { QCoreApplication::processEvents(); };
+
+    connect(STARTBUTTON, &QPushButton::clicked, this, [this] { STARTBUTTONClick(); });
+    connect(STOPBUTTON, &QPushButton::clicked, this, [this] { STOPBUTTONClick(); });
+}
+
+void TORV_OptimaFilterForm::FormShow()
+{
+    TORV_Form::FormShow();
+    if (!OptimaObj || !DM) {
+        WriteLog("Błąd interpretacji filtra");
+        return;
+    }
+    const int count = engine_.ReadFilter(*OptimaObj, DM->AQzaznaczenia);
+    if (count >= 0) {
+        LblIloscPoz->setText(QString::number(count));
+        SetBarMaximum(PG, count);
+    }
+}
+
+void TORV_OptimaFilterForm::STARTBUTTONClick()
+{
+    STARTBUTTON->setEnabled(false);
+    engine_.CallBackProc = CallBackProc;
+    if (OptimaObj && DM) {
+        lastSummary_ = engine_.Run(*OptimaObj, DM->AQzaznaczenia);
+    } else {
+        WriteLog("CallBackErr: Brak kontekstu Optimy");
+        lastSummary_ = TOrvFilterEngine::Summary(0, 0);
+        WriteLog(lastSummary_);
+    }
+    STARTBUTTON->setEnabled(true);
+    Ui().Message(this, QGuiApplication::applicationDisplayName(), lastSummary_, UiService::Icon::Information,
+                 UiService::Ok);
+}
+
+void TORV_OptimaFilterForm::STOPBUTTONClick()
+{
+    engine_.global_stop = true;
+}
+
+// ---------------------------------------------------------------------------
+TNotifyEventWrapper::TNotifyEventWrapper(QObject* owner, Closure closure)
+    : QObject(owner), closure_(std::move(closure))
+{
+}
+
+void TNotifyEventWrapper::Event(QObject* sender)
+{
+    if (closure_)
+        closure_(sender);
+}
+
+TNotifyEventWrapper* MakeNotifyEvent(QAbstractButton* control, TNotifyEventWrapper::Closure closure)
+{
+    auto* w = new TNotifyEventWrapper(control, std::move(closure));
+    QObject::connect(control, &QAbstractButton::clicked, w, [w, control] { w->Event(control); });
+    return w;
+}

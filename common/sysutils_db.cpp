@@ -1,0 +1,33 @@
+#include "common/sysutils_db.h"
+
+#include "common/core/packed.h"
+#include "common/core/sysutils.h"
+#include "platform/db/adodataset.h"
+
+QString QueryParamsToText(const TAdoQuery& query)
+{
+    QString text;
+    for (const QString& name : query.ParamNames()) {
+        const QVariant v = query.Param(name);
+        text += "[" + name + "]=\"" + (v.isNull() ? QString() : v.toString()) + "\"\r\n";
+    }
+    return text;
+}
+
+QString BlobHeadHex(const TAdoQuery& query, const QString& field, int n)
+{
+    return BlobHeadHex(query.Value(field).toByteArray(), n);
+}
+
+void SaveBlobToFileEx(TAdoQuery& query, const QString& field, const QString& path, bool unpack)
+{
+    if (query.IsEmpty())
+        return;
+    YieldMessages();
+    SaveBlobBytesToFile(query.Value(field).toByteArray(), path, unpack);
+}
+
+void SaveBlobToFile(TAdoQuery& query, const QString& field, const QString& path)
+{
+    SaveBlobToFileEx(query, field, path, true);
+}

@@ -1,0 +1,126 @@
+#include "host/hosthelpers.h"
+
+#include "common/core/log.h"
+#include "common/core/qzerror.h"
+#include "common/core/textutils.h"
+#include "common/memtable.h"
+#include "common/optimaobj.h"
+#include "common/sysutils_db.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/erpobject.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProgressBar>
+
+void FillDataSetFromLines(TMemTable& table, const QStringList& lines, const QString& separator, QProgressBar* bar)
+{
+    const int count = int(lines.size());
+    if (bar)
+        bar->setMaximum(count);
+    if (count == 0)
+        throw QzError("Brak wiersza nagłówka: nie można utworzyć tabeli", "EDatabaseError");
+
+    // Own buffers: the shared ones belong to the callers.
+    TSplitFields header;
+    TSplitFields values;
+    const int k = SplitDelimited(lines.at(0), separator, header, true);
+
+    table.Close();
+    table.ClearFieldDefs();
+    for (int i = 1; i <= k; ++i)
+        table.AddFieldDef(header[i], 255, false);
+    table.CreateDataSet();
+
+    for (int r = 1; r < count; ++r) {
+        if (bar && r % 1000 == 0) {
+            bar->setValue(r);
+            QCoreApplication::processEvents();
+        }
+        // A short line must not inherit the fields of the line before it.
+        values.Clear();
+        SplitDelimited(lines.at(r), separator, values, true);
+        table.Append();
+        for (int i = 1; i <= k; ++i)
+            table.SetValue(header[i], values[i]);
+        table.Post();
+    }
+}
+
+void FillDataSetFromText(TMemTable& table, const QStringList& lines, const QString& separator)
+{
+    FillDataSetFromLines(table, lines, separator.left(255), nullptr);
+}
+
+void LogLine(const QString& text)
+{
+    LogToFile(text);
+}
+
+bool RunElevated(QWidget* /*parent*/, const QString& file, const QStringList& parameters)
+{
+    if (file.isEmpty())
+        return false;
+    return QProcess::startDetached(file, parameters);
+}
+
+bool IsOptimaModuleOn(int n)
+{
+    if (!OptimaObj)
+        throw QzError("Brak kontekstu Optimy (sesja nie została przekazana)", "EOleError", "DISP_E_MEMBERNOTFOUND");
+    // An error in reaching the login passes to the caller.
+    const QVariant login = erp::GetProperty(OptimaObj->Sesja(), "Login");
+    try {
+        const QVariant answer = erp::CallMethod(login, "Moduly", {n});
+        bool ok = false;
+        const int v = answer.toInt(&ok);
+        return ok && v == 1;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString JoinFields(const TSplitFields& fields, int n, QChar separator)
+{
+    if (n > TSplitFields::Count)
+        n = TSplitFields::Count;
+    QString s;
+    for (int i = 1; i <= n; ++i) {
+        s += fields[i];
+        s += separator;
+    }
+    return s;
+}
+
+QString QueryParamsToAnsiText(const TAdoQuery& query)
+{
+    // The same dump as the system routines' one; the log's code page is UTF-8.
+    return QueryParamsToText(query);
+}
+
+QString QueryRowsToAnsiText(TAdoQuery& query)
+{
+    const int records = query.RecordCount();
+    const QStringList fields = query.FieldNames();
+    QString s;
+    if (fields.isEmpty()) {
+        s += "-no files-\r\n---\r\n";
+    } else {
+        for (const QString& f : fields)
+            s += f + "|";
+        s += "\r\n---\r\n";
+    }
+    if (records < 1) {
+        s += "-no records-\r\n";
+    } else {
+        query.First();
+        while (!query.Eof()) {
+            for (const QString& f : fields)
+                s += (query.IsNull(f) ? QString() : query.AsString(f)) + "|";
+            s += "\r\n";
+            query.Next();
+        }
+        query.First();
+    }
+    return s;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Small routines of the host that the module windows and the hidden main
+// window share: filling an in-memory table from delimited lines, the log,
+// starting the program again, the ERP's licence modules, joining a field
+// buffer and dumping a query for the log.
+#include "common/core/globals.h"
+#include "common/core/sysutils.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class QProgressBar;
+class QWidget;
+class TAdoQuery;
+class TMemTable;
+
+// Rebuilds the table from the lines: line 0 (split by the separator, fields
+// trimmed) gives the column names, one text column of size 255 each; every
+// further line becomes one record, its fields assigned to the columns in
+// order (values trimmed, each cut to 255 characters). A line with fewer fields
+// than columns leaves the missing columns empty; fields beyond the columns are
+// ignored. The lines are text already decoded. With a bar, its maximum is the
+// number of lines and its position follows every 1000th line (pending window
+// events are processed there). Throws QzError without a header line; errors of
+// the table (a duplicate column name) pass to the caller.
+void FillDataSetFromLines(TMemTable& table, const QStringList& lines, const QString& separator, QProgressBar* bar);
+// The same without a bar; the separator is cut to 255 characters.
+void FillDataSetFromText(TMemTable& table, const QStringList& lines, const QString& separator);
+
+// One line in the program log; never throws.
+void LogLine(const QString& text);
+
+// Starts the program file again with the given arguments (an argument vector,
+// never a shell command line). No elevation is needed here: registration is
+// per user. True when the program was started.
+bool RunElevated(QWidget* parent, const QString& file, const QStringList& parameters);
+
+// True when the ERP login of the context's session reports module n as
+// available (the login's Moduly answers exactly 1). Throws when the context has
+// no session or the session no login; any error of the module query gives false.
+bool IsOptimaModuleOn(int n);
+
+// Slots 1 to n of the buffer, each followed by the separator (the last one too).
+// n above 255 is taken as 255; n below 1 gives an empty text.
+QString JoinFields(const TSplitFields& fields, int n, QChar separator);
+
+// FindTopWindow is the one of common/core/sysutils.h.
+
+// The query's parameters for the log, one line per parameter:
+// [name]="value" followed by CR LF (a null value shows as empty).
+QString QueryParamsToAnsiText(const TAdoQuery& query);
+// The open query's field names each followed by "|", a line "---", then every
+// row's values each followed by "|" (or "-no records-"); lines end in CR LF.
+// The query is left on its first row. Errors of the query pass to the caller.
+QString QueryRowsToAnsiText(TAdoQuery& query);

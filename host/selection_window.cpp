@@ -1,0 +1,176 @@
+#include "host/selection_window.h"
+
+#include "common/core/globals.h"
+#include "common/core/log.h"
+#include "host/changelog.h"
+#include "host/window_registry.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <vector>
+
+#ifndef QZ_SUPPORT_MAIL
+#define QZ_SUPPORT_MAIL "serwis@quzant.pl"
+#endif
+
+const char* const SupportMailAddress = QZ_SUPPORT_MAIL;
+
+namespace {
+
+// Modal results of the selection window (the function buttons give 21, 22, ...).
+constexpr int ResultCancel = 2;
+constexpr int ResultLogs = -1;
+constexpr int ResultBase = 20;
+
+class TSelectionWindow : public QDialog {
+public:
+    explicit TSelectionWindow(TPusta* obejscie) : obejscie_(obejscie) {}
+
+    void reject() override { done(ResultCancel); }
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QDialog::showEvent(e);
+        if (obejscie_)
+            obejscie_->DoShow(this);
+    }
+
+private:
+    QPointer<TPusta> obejscie_;
+};
+
+// The change-history windows opened from selection windows; they stay open
+// after the selection closes, until the process ends.
+std::vector<QPointer<TORVChangeLog>>& changeLogWindows()
+{
+    static std::vector<QPointer<TORVChangeLog>> w;
+    return w;
+}
+
+void ShowChangeLogWindow()
+{
+    auto* w = new TORVChangeLog(nullptr);
+    changeLogWindows().push_back(w);
+    w->show();
+}
+
+QFont fontOfSize(int points, bool bold = false)
+{
+    QFont f = QGuiApplication::font();
+    f.setPointSize(points);
+    f.setBold(bold);
+    return f;
+}
+
+}  // namespace
+
+void TPusta::DoShow(QObject* sender)
+{
+    if (auto* w = qobject_cast<QWidget*>(sender)) {
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+void TPusta::DoCloseUp(QObject* sender)
+{
+    auto* edit = qobject_cast<QWidget*>(sender);
+    if (!edit)
+        return;
+    QWidget* dialog = edit->window();
+    auto* user = dialog->findChild<QLineEdit*>("nazwa_uzytkownika");
+    auto* password = dialog->findChild<QLineEdit*>("haslo_uzytkownika");
+    auto* button = dialog->findChild<QPushButton*>("BTN1");
+    if (user && password && button && !user->text().isEmpty() && !password->text().isEmpty())
+        button->setText("Zainstaluj...");
+}
+
+void SendLogsByMail()
+{
+    try {
+        const QString attachment = LogDir + "/" + LogFileName;
+        const QString subject = "Raport usterek programu QZ. ";
+        LogToFile("Sending email: " + subject);
+        const QString body = QString::fromUtf8("Dodano załącznik z plikiem logowania operacji: ") + attachment + "\n" +
+                             QString::fromUtf8("Poniżej opis problemu:");
+        const QStringList args{"--utf8", "--subject", subject, "--body", body, "--attach", attachment,
+                               QString::fromLatin1(SupportMailAddress)};
+        if (!StartDetachedProcess("xdg-email", args))
+            LogToFile(QString::fromUtf8("Send email error: nie można uruchomić programu pocztowego (xdg-email)"));
+    } catch (const std::exception& e) {
+        LogToFile("Send email error: " + QString::fromUtf8(e.what()));
+    }
+}
+
+int OknoWyboru(const QStringList& captions, TPusta* obejscie)
+{
+    TSelectionWindow w(obejscie);
+    w.setObjectName("ORV_ChFormOW");
+    w.setWindowTitle(QString());
+    w.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    w.setAutoFillBackground(true);
+    // Modal for the invocation, yet a change history opened from it stays usable.
+    w.setWindowModality(Qt::WindowModal);
+    w.setFont(fontOfSize(12));
+    w.setFixedSize(450, 350);
+
+    auto* grad = new TGradient(&w, GradientStartColor, GradientEndColor);
+    grad->setObjectName("TloGrad");
+    grad->setGeometry(0, 0, 450, 350);
+
+    auto* chgButton = new QPushButton("Co nowego?", &w);
+    chgButton->setObjectName("BTNchg");
+    chgButton->setGeometry(1, 1, 80, 28);
+    chgButton->setFont(fontOfSize(10));
+    chgButton->setToolTip("Co nowego w programie?");
+    chgButton->setAutoDefault(false);
+    QObject::connect(chgButton, &QPushButton::clicked, chgButton, [] { ShowChangeLogWindow(); });
+
+    auto* logButton = new QPushButton(QString::fromUtf8("Wyślij logi"), &w);
+    logButton->setObjectName("BTNl");
+    logButton->setGeometry(w.width() - 100 - 1, 1, 100, 28);
+    logButton->setFont(fontOfSize(10));
+    logButton->setToolTip(QString::fromUtf8("Wyślij emaila z plikem logowania..."));
+    logButton->setAutoDefault(false);
+    QObject::connect(logButton, &QPushButton::clicked, &w, [&w] {
+        SendLogsByMail();
+        w.done(ResultLogs);
+    });
+
+    auto* title = new QLabel("Funkcje Quzant OPTIMA:", &w);
+    title->setObjectName("Tytchg");
+    title->setGeometry(1, 30, 449, 28);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(fontOfSize(12, true));
+
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new QPushButton(captions[i], &w);
+        b->setObjectName("BTN" + QString::number(i));
+        b->setGeometry(15, 70 + 50 * i, 420, 35);
+        b->setProperty("TabOrder", i + 1);
+        b->setAutoDefault(false);
+        const int result = i + 21;
+        QObject::connect(b, &QPushButton::clicked, &w, [&w, result] { w.done(result); });
+        w.setFixedHeight(b->y() + 35 + 10);
+        w.setFixedHeight(w.height() + 10);
+    }
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        w.move(s->availableGeometry().center() - w.rect().center());
+
+    const int result = ShowModalWindow(&w, [](QWidget* target, const UiScriptStep& step) {
+        QPushButton* b = nullptr;
+        if (step.command == "select" && step.argument != "close")
+            b = target->findChild<QPushButton*>("BTN" + QString::number(step.argument.toInt() - 1));
+        if (b)
+            b->click();
+        else
+            target->close();
+    });
+    return result - ResultBase;
+}

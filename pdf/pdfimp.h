@@ -1,0 +1,193 @@
+#pragma once
+// TPDFimp: the program's own PDF reader. It extracts the text of a PDF file
+// as runs with positions and as text fields (one per text block); it draws
+// nothing and decrypts nothing.
+//
+// Public use (the invoice import, the tests, the fuzzer and the benchmarks):
+//
+//     TPDFimp imp;                         // LogLevel 1, log to the program log
+//     imp.LogLevel = 3;                    // 1..7, lines with a higher level are dropped
+//     imp.LogCallback = [](const QString& line) { ... };      // "[<level>] <text>"
+//     imp.SetProgressCallback = [](int pmin, int pmax) { ... };
+//     imp.ReportProgressCallback = [](int val) { ... };
+//     imp.ProcessMessages = [] { QCoreApplication::processEvents(); };
+//     imp.Import("/path/file.pdf");        // or imp.ImportFromMemory(bytes)
+//     for (int k = 1; k <= imp.PagesCount; ++k) {
+//         PPDFEL page = imp.PageContent(k);            // nullptr when the page has none
+//         int n = GetTextItemCount(page);              // runs, pdftext.h
+//         TTextItem run = GetTextItem(page, 0);
+//         TTextItem field = GetTextField(page, 0);     // runs of one BT..ET joined by "|"
+//     }
+//
+// Import raises QzError only when an object header cannot be read even from a
+// table rebuilt by scanning the file (and for a file that cannot be opened);
+// every other fault of a file (broken table, bad stream, broken page, limits
+// reached) is logged at level 1 and the rest of the file is still read. Import
+// never crashes, hangs or allocates without bound, whatever the bytes.
+//
+// One TPDFimp reads one file: call Import (or ImportFromMemory) once.
+#include "pdf/pdfstream.h"
+#include "pdf/pdftypes.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <set>
+#include <vector>
+
+using TLogCallback = std::function<void(const QString& line)>;
+using TSetProgressCallback = std::function<void(int pmin, int pmax)>;
+using TReportProgressCallback = std::function<void(int val)>;
+using TProcessMessagesCallback = std::function<void()>;
+using TArrayOfString = std::vector<QByteArray>;
+
+// Limits that keep a hostile file from exhausting memory or time.
+struct TPdfLimits {
+    qint64 maxObjects = 1000000;               // objects of one file
+    qint64 maxObjectNumber = 2147483647;       // largest object number accepted
+    qint64 maxInflatePerStream = 64ll << 20;   // unpacked bytes of one stream
+    qint64 maxInflateTotal = 512ll << 20;      // unpacked bytes of one file
+    qint64 maxDicEntries = 8000000;            // dictionary/array entries of one file (not runs)
+    int maxNesting = 64;                       // nested dictionaries/arrays
+    int maxPrevChain = 64;                     // cross-reference sections along /Prev
+    int maxPageTreeDepth = 64;                 // levels of the page tree
+    int maxFormDepth = 12;                     // Form XObjects drawn inside each other
+    int maxFormsPerPage = 10000;               // Form XObjects drawn on one page
+    qint64 maxContentBytesPerPage = 128ll << 20; // page content plus inserted forms
+    qint64 maxRunTextPerPage = 32ll << 20;     // bytes of run text of one page
+    qint64 maxCMapEntries = 262144;            // entries of one character map
+    qint64 maxRunEntries = 6000000;            // text runs and their attributes, whole file
+};
+
+// A graphics-state save of the page-content interpreter.
+struct TCFMStackElement {
+    qint64 xfactor = 1;
+    qint64 yfactor = 1;
+    qint64 x = 0;
+    qint64 y = 0;
+};
+using TCFMStack = std::vector<TCFMStackElement>;
+
+class TPDFimp {
+public:
+    TPDFimp();
+
+    // --- import --------------------------------------------------------------
+    // Reads the file fname; parse_only_first_page stops the page interpretation
+    // after the first page that was read without an error; reverse_y negates
+    // every vertical position.
+    void Import(const QString& fname, bool parse_only_first_page = false, bool reverse_y = false);
+    // The same over bytes held in memory; name only appears in the log.
+    void ImportFromMemory(const QByteArray& data, bool parse_only_first_page = false, bool reverse_y = false,
+                          const QString& name = QStringLiteral("<memory>"));
+
+    // --- results ---------------------------------------------------------------
+    TPDFArr& xArray() { return fxArray; }
+    const TPDFArr& xArray() const { return fxArray; }
+    TPDFPagesArray& PDFPages() { return fPages; }
+    const TPDFPagesArray& PDFPages() const { return fPages; }
+    // Content object of page k (from 1 to PagesCount), or nullptr.
+    PPDFEL PageContent(int k);
+
+    // Object with number aID (nullptr when none); retIdx receives its index (-1 when none).
+    PPDFEL getObjById(qint64 aID, qint64* retIdx = nullptr);
+    // Value of the object with number aID; "0" and idxFound -1 when none.
+    QByteArray getObjValue(qint64 aID, qint64& idxFound);
+    // Index of the first object whose Name equals aName; -1 when none or aName empty.
+    qint64 getObjIdxByName(const QByteArray& aName) const;
+    qint64 getObjCount() const { return qint64(fxArray.size()); }
+
+    // "|"-separated parts of a text field (counting from 0).
+    QString getSubField(const QString& we, int num) const;
+    QString getSubFieldAndDeleteIt(QString& we, int num) const;
+
+    // Writes "[lev] we" to LogCallback, or to the program log, when lev <= LogLevel.
+    void WriteLog(int lev, const QString& we);
+
+    // --- settings and state (names as the rest of the program uses them) -------
+    qint64 xrefPtr = 0;
+    qint64 pptr = 0;
+    bool linear = false;
+    QByteArray terminator;
+    qint64 CatalogIdx = -1;
+    int LogLevel = 1;
+    int PagesCount = 0;
+    QByteArray PagesKids;
+    TLogCallback LogCallback;
+    TSetProgressCallback SetProgressCallback;
+    TReportProgressCallback ReportProgressCallback;
+    TProcessMessagesCallback ProcessMessages; // the message pump; called after every stream
+    TPdfLimits Limits;
+
+    // --- byte-level readers (shared reading state c: previous and current byte) --
+    int ReadChar(TPdfStream& s);
+    bool IsTokenEnd() const;
+    bool IsTokenEndBackward() const { return IsTokenEnd(); }
+    QByteArray ReadToken(TPdfStream& s);
+    QByteArray ReadLineToken(TPdfStream& s);
+    QByteArray ReadTokenBackward(TPdfStream& s);
+    // Reads one value; at the end of the data `value` keeps what it held.
+    void ReadValue(TPdfStream& s, QByteArray& value, qint64 limit = 0);
+    QByteArray ReadValue(TPdfStream& s, qint64 limit = 0);
+    QByteArray ReadRefOrValue(TPdfStream& s, bool& isRef);
+    void ParseDictionary(TPdfStream& s, const QByteArray& parentName, const QByteArray& closing,
+                         const QByteArray& opening, TPDFDicArray& list);
+    static int AddDicEntry(TPDFDicArray& list, const QByteArray& key, const QByteArray& value, int kind);
+
+    // --- cross reference and objects ----------------------------------------------
+    void FindStartXref(TPdfStream& s);
+    void CheckLinearized(TPdfStream& s);
+    void ReadXrefTable(TPdfStream& s);
+    void RebuildXref(TPdfStream& s);
+    int ReadObject(TPdfStream& s, qint64 i);
+    void ReadStream(TPdfStream& s, qint64 i);
+
+    // --- fonts and character maps ---------------------------------------------------
+    void ParseCMap(const QByteArray& text, TPDFDicArray& list);
+
+    // --- page content ------------------------------------------------------------
+    void ParsePageContent(bool reverse_y, qint64 resourcesObjId, qint64 contentObjId, qint64 pageIdx);
+    static void PushOperand(TArrayOfString& stack, const QByteArray& token, int limit = 10);
+    static void PushCFM(TCFMStack& st, qint64 xf, qint64 yf, qint64 cx, qint64 cy);
+    bool PopCFM(TCFMStack& st, qint64& xf, qint64& yf, qint64& cx, qint64& cy);
+
+    // --- text model steps ----------------------------------------------------------
+    void NormalizeTextObjects();
+    void SortTextObjects();
+    static void SortTextItems(TPDFel& obj);
+    void MergeTextFields();
+
+private:
+    friend struct TPageInterpreter;
+
+    void DoImport(const QByteArray& data, const QString& name, bool parse_only_first_page, bool reverse_y);
+    void ReadAllObjects(TPdfStream& s);
+    void LoadStreams(TPdfStream& s);
+    void ReadObjectStreams();
+    void ProcessCharacterMaps();
+    void ProcessFonts();
+    void ProcessCatalog();
+    void InterpretPages(bool parse_only_first_page, bool reverse_y);
+    void ReadXrefSection(TPdfStream& s, int depth, std::set<qint64>& visited);
+    QByteArray UnpackStream(const QByteArray& data);
+    void CacheObject(qint64 number, qint64 index);
+    void CountEntries(qint64 n);
+    void Progress(int val);
+    void ProgressRange(int pmin, int pmax);
+    void Pump();
+
+    TPDFArr fxArray;
+    TPDFPagesArray fPages;
+    QHash<qint64, qint64> ObjCache; // object number -> index
+    qint64 ObjCacheLen = 0;          // the highest number the cache answers for
+    QHash<qint64, qint64> firstById_; // object number -> first index bearing it (for numbers above ObjCacheLen)
+    qint64 firstByIdCount_ = -1;
+    QByteArray c = QByteArray(2, '\0'); // previous and current byte
+    int nesting_ = 0;
+    qint64 dicEntries_ = 0;
+    qint64 inflatedTotal_ = 0;
+    qint64 runEntries_ = 0;
+    const QByteArray* endobjData_ = nullptr; // the file's bytes while its objects are read
+    std::vector<qint64> endobjPos_;          // offsets of every "endobj" in them
+};

@@ -1,0 +1,316 @@
+// Byte-level readers of the PDF reader: tokens, values, references and the
+// parser of dictionaries and arrays.
+#include "pdf/pdfimp.h"
+#include "pdf/pdfutil.h"
+
+#include "common/core/qzerror.h"
+
+namespace {
+
+inline bool IsBlankOrEol(int b) { return b == 13 || b == 10 || b == 32; }
+
+QByteArray StripWhite(const QByteArray& s)
+{
+    QByteArray out;
+    out.reserve(s.size());
+    for (char ch : s)
+        if (ch != ' ' && ch != '\r' && ch != '\n' && ch != '\t' && ch != '\f' && ch != '\0')
+            out.append(ch);
+    return out;
+}
+
+} // namespace
+
+int TPDFimp::ReadChar(TPdfStream& s)
+{
+    c[0] = c[1];
+    const int b = s.Read();
+    if (b < 0)
+        return 0;
+    c[1] = char(b);
+    return b;
+}
+
+bool TPDFimp::IsTokenEnd() const
+{
+    const char cur = c[1];
+    const char prev = c[0];
+    if (cur == '\r' || cur == '\n' || cur == ']' || cur == '[')
+        return true;
+    return (prev == '>' && cur == '>') || (prev == '<' && cur == '<');
+}
+
+QByteArray TPDFimp::ReadToken(TPdfStream& s)
+{
+    QByteArray t;
+    while (!s.AtEnd()) {
+        const int b = ReadChar(s);
+        if (!IsBlankOrEol(b))
+            t.append(char(b));
+        if (!t.isEmpty() && IsTokenEnd())
+            break;
+    }
+    return t;
+}
+
+QByteArray TPDFimp::ReadLineToken(TPdfStream& s)
+{
+    QByteArray t;
+    while (!s.AtEnd()) {
+        const int b = ReadChar(s);
+        if (b != 13 && b != 10)
+            t.append(char(b));
+        if (!t.isEmpty() && IsTokenEnd())
+            break;
+    }
+    return t;
+}
+
+QByteArray TPDFimp::ReadTokenBackward(TPdfStream& s)
+{
+    QByteArray t;
+    for (;;) {
+        if (s.AtEnd())
+            break;
+        const int b = ReadChar(s);
+        if (!IsBlankOrEol(b))
+            t.prepend(char(b));
+        if (!t.isEmpty() && IsTokenEndBackward())
+            break;
+        if (s.Position() < 2)
+            break; // the start of the data
+        s.StepBack(2);
+    }
+    return t;
+}
+
+void TPDFimp::ReadValue(TPdfStream& s, QByteArray& value, qint64 limit)
+{
+    int b = 0;
+    do {
+        b = s.Read();
+        if (b < 0)
+            return; // the end of the data: the caller's text stays as it was
+    } while (IsBlankOrEol(b));
+    s.StepBack(1);
+
+    QByteArray t;
+    while (!s.AtEnd()) {
+        const int ch = ReadChar(s);
+        switch (ch) {
+        case 13:
+        case 10:
+        case 32:
+            break;
+        case '(':
+            if (!t.isEmpty()) {
+                s.StepBack(1);
+                value = t;
+                return;
+            }
+            t.append('(');
+            while (!s.AtEnd()) {
+                const int d = ReadChar(s);
+                if (d == '\\') {
+                    t.append('\\');
+                    if (!s.AtEnd())
+                        t.append(char(ReadChar(s)));
+                    continue;
+                }
+                if (d == ')')
+                    break;
+                t.append(char(d));
+            }
+            t.append(')');
+            value = t;
+            return;
+        case '<': {
+            if (!t.isEmpty()) {
+                s.StepBack(1);
+                value = t;
+                return;
+            }
+            if (s.AtEnd()) {
+                value = "<";
+                return;
+            }
+            int d = ReadChar(s);
+            if (d == '<') {
+                value = "<<";
+                return;
+            }
+            t.append('<');
+            for (;;) {
+                if (d == '>') {
+                    t.append('>');
+                    break;
+                }
+                t.append(char(d));
+                if (s.AtEnd())
+                    break;
+                d = ReadChar(s);
+            }
+            value = t;
+            return;
+        }
+        case '>':
+            if (!t.isEmpty()) {
+                s.StepBack(1);
+                value = t;
+                return;
+            }
+            if (s.AtEnd()) {
+                t = ">";
+                break;
+            }
+            {
+                const int d = ReadChar(s);
+                if (d == '>') {
+                    value = ">>";
+                    return;
+                }
+                t = ">";
+                t.append(char(d));
+                if (limit == 0 ? (IsTokenEnd() || d == ' ') : t.size() >= limit) {
+                    value = t;
+                    return;
+                }
+                continue;
+            }
+        case '[':
+        case ']':
+            if (t.isEmpty()) {
+                value = QByteArray(1, char(ch));
+                return;
+            }
+            s.StepBack(1);
+            value = t;
+            return;
+        case '/':
+            if (!t.isEmpty()) {
+                s.StepBack(1);
+                value = t;
+                return;
+            }
+            t.append('/');
+            break;
+        default:
+            t.append(char(ch));
+            break;
+        }
+        if (limit == 0) {
+            if (IsTokenEnd() || ch == ' ')
+                break;
+        } else if (t.size() >= limit) {
+            break;
+        }
+    }
+    value = t;
+}
+
+QByteArray TPDFimp::ReadValue(TPdfStream& s, qint64 limit)
+{
+    QByteArray v;
+    ReadValue(s, v, limit);
+    return v;
+}
+
+QByteArray TPDFimp::ReadRefOrValue(TPdfStream& s, bool& isRef)
+{
+    isRef = false;
+    const qint64 p = s.Position();
+    QByteArray v1, v2;
+    ReadValue(s, v1);
+    ReadValue(s, v2);
+    if (ReadChar(s) == 'R') {
+        qint64 n = 0, g = 0;
+        if (!PdfToInt64(v1, n) || !PdfToInt64(v2, g) || n < 0 || n > 2147483647 || g < 0 || g > 65535)
+            return QByteArray(); // not a reference after all: nothing usable
+        isRef = true;
+        return QByteArray::number((g << 16) + n);
+    }
+    s.Seek(p);
+    QByteArray v;
+    ReadValue(s, v);
+    return v;
+}
+
+int TPDFimp::AddDicEntry(TPDFDicArray& list, const QByteArray& key, const QByteArray& value, int kind)
+{
+    TPDFDicEl& e = list.emplace_back();
+    e.key = key;
+    e.value = value;
+    e.dteType = kind;
+    return int(list.size()) - 1;
+}
+
+void TPDFimp::CountEntries(qint64 n)
+{
+    dicEntries_ += n;
+    if (dicEntries_ > Limits.maxDicEntries)
+        throw QzError("Too many dictionary entries in the file (limit " + QString::number(Limits.maxDicEntries) + ")");
+}
+
+void TPDFimp::ParseDictionary(TPdfStream& s, const QByteArray& parentName, const QByteArray& closing,
+                              const QByteArray& opening, TPDFDicArray& list)
+{
+    QByteArray first;
+    ReadValue(s, first, 2);
+    if (first != opening)
+        throw QzError("Dictionary parsing error");
+    if (nesting_ >= Limits.maxNesting)
+        throw QzError("Dictionary parsing error: nesting deeper than " + QString::number(Limits.maxNesting));
+    struct Depth {
+        int& n;
+        explicit Depth(int& v) : n(v) { ++n; }
+        ~Depth() { --n; }
+    } depth(nesting_);
+
+    const bool isArray = opening == "[";
+    for (;;) {
+        if (s.AtEnd())
+            break;
+        bool keyRef = false;
+        const QByteArray keyRead = ReadRefOrValue(s, keyRef);
+        const qint64 p = s.Position();
+        if (keyRead == closing || s.AtEnd())
+            break;
+        const QByteArray key = keyRead.startsWith('/') ? keyRead.mid(1) : keyRead;
+
+        bool valueRef = false;
+        QByteArray value = ReadRefOrValue(s, valueRef);
+        if (LogLevel >= 3)
+            WriteLog(3, "   dic:   ofs[" + QString::number(p) + "], par[" + QString::fromLatin1(parentName) + "], ent["
+                            + QString::fromLatin1(key) + "]=" + QString::fromLatin1(value) + " ref:"
+                            + (valueRef ? "1" : "0"));
+        CountEntries(1);
+        if (value == "[") {
+            s.Seek(p);
+            const int idx = AddDicEntry(list, key, QByteArray(), dteArray);
+            ParseDictionary(s, key, "]", "[", list[size_t(idx)].SubDic);
+        } else if (value == "<<") {
+            s.Seek(p);
+            const int idx = AddDicEntry(list, key, QByteArray(), dteDict);
+            ParseDictionary(s, key, ">>", "<<", list[size_t(idx)].SubDic);
+        } else if (value.startsWith('/')) {
+            AddDicEntry(list, key, value.mid(1), dtePlain);
+        } else if (value.size() >= 2 && value.startsWith('<') && value.endsWith('>')) {
+            // White space inside a hex string is allowed by PDF and carries nothing.
+            const QByteArray hex = StripWhite(value.mid(1, value.size() - 2));
+            QByteArray text;
+            if (hex.left(4).toUpper() == "FEFF")
+                text = PdfToCp1250(PdfHexToWideStr(hex.mid(4)));
+            else
+                text = PdfHexToStr(hex);
+            AddDicEntry(list, key, text, dtePlain);
+        } else if (value.startsWith('<')) {
+            AddDicEntry(list, key, value, dtePlain);
+        } else {
+            if (isArray) {
+                s.Seek(p);
+                value.clear();
+            }
+            AddDicEntry(list, key, value, valueRef ? dteRef : dtePlain);
+        }
+    }
+}

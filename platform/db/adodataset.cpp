@@ -1,0 +1,1128 @@
+#include "platform/db/adodataset.h"
+
+#include "common/core/qzerror.h"
+#include "platform/db/adoconnection.h"
+#include "platform/db/sqldialect.h"
+#include "platform/db/sqlitecompat.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVector>
+
+#include <optional>
+
+namespace {
+
+QzError DbError(const QString& msg)
+{
+    return QzError(msg, "EOleException");
+}
+
+// ---- values -----------------------------------------------------------------
+
+bool IsNullValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+QString ValueText(const QVariant& v)
+{
+    if (IsNullValue(v))
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    case QMetaType::QDate:
+        return v.toDate().toString("yyyy-MM-dd");
+    case QMetaType::Bool:
+        return v.toBool() ? "True" : "False";
+    default:
+        return v.toString();
+    }
+}
+
+QDateTime ParseDateTime(const QString& s)
+{
+    const QString t = s.trimmed();
+    for (const char* f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
+                          "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+        const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
+        if (d.isValid())
+            return d;
+    }
+    return QDateTime::fromString(t, Qt::ISODateWithMs);
+}
+
+std::optional<double> AsNumber(const QVariant& v)
+{
+    if (IsNullValue(v))
+        return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return v.toDouble();
+    default: {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        return ok ? std::optional<double>(d) : std::nullopt;
+    }
+    }
+}
+
+// Values go to the engine the way the ERP's SQL Server would take them: dates
+// as "yyyy-MM-dd hh:mm:ss.zzz" text in SQLite, an empty text stays an empty text.
+QVariant ToBindValue(const QVariant& v, TSqlDialect d)
+{
+    if (!v.isValid())
+        return QVariant();
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString().isNull() ? QVariant(QString("")) : v;
+    case QMetaType::QDateTime:
+        if (v.isNull() || !v.toDateTime().isValid())
+            return QVariant();
+        return d == TSqlDialect::SQLite ? QVariant(v.toDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz")) : v;
+    case QMetaType::QDate:
+        if (v.isNull() || !v.toDate().isValid())
+            return QVariant();
+        return d == TSqlDialect::SQLite ? QVariant(v.toDate().toString("yyyy-MM-dd") + " 00:00:00.000") : v;
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    default:
+        return v.isNull() ? QVariant() : v;
+    }
+}
+
+// ---- filter -----------------------------------------------------------------
+
+struct FTok {
+    enum T { Ident, Str, Num, Date, Op, LParen, RParen, End } t;
+    QString s;
+};
+
+QVector<FTok> LexFilter(const QString& f)
+{
+    QVector<FTok> out;
+    int i = 0;
+    const int n = f.size();
+    auto fail = [&](const QString& why) { return QzError("Nieprawidłowy filtr \"" + f + "\": " + why, "EOleException"); };
+    while (i < n) {
+        const QChar c = f[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == '(') {
+            out.append({FTok::LParen, "("});
+            ++i;
+        } else if (c == ')') {
+            out.append({FTok::RParen, ")"});
+            ++i;
+        } else if (c == '\'' || c == '"') {
+            QString v;
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (f[i] == c) {
+                    if (i + 1 < n && f[i + 1] == c) {
+                        v += c;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                v += f[i++];
+            }
+            if (!closed)
+                throw fail("niezamknięty tekst");
+            out.append({FTok::Str, v});
+        } else if (c == '#') {
+            const int e = f.indexOf('#', i + 1);
+            if (e < 0)
+                throw fail("niezamknięta data");
+            out.append({FTok::Date, f.mid(i + 1, e - i - 1)});
+            i = e + 1;
+        } else if (c == '[') {
+            const int e = f.indexOf(']', i + 1);
+            if (e < 0)
+                throw fail("niezamknięta nazwa pola");
+            out.append({FTok::Ident, f.mid(i + 1, e - i - 1)});
+            i = e + 1;
+        } else if (c.isDigit() || ((c == '-' || c == '+' || c == '.') && i + 1 < n && (f[i + 1].isDigit() || f[i + 1] == '.'))) {
+            const int s = i++;
+            while (i < n && (f[i].isDigit() || f[i] == '.' || f[i] == 'e' || f[i] == 'E'))
+                ++i;
+            out.append({FTok::Num, f.mid(s, i - s)});
+        } else if (c == '<' || c == '>' || c == '=' || c == '!') {
+            QString op(c);
+            ++i;
+            if (i < n && (f[i] == '=' || (c == '<' && f[i] == '>'))) {
+                op += f[i];
+                ++i;
+            }
+            if (op == "!")
+                throw fail("nieznany operator");
+            out.append({FTok::Op, op == "!=" ? QString("<>") : op});
+        } else if (c.isLetter() || c == '_') {
+            const int s = i;
+            while (i < n && (f[i].isLetterOrNumber() || f[i] == '_' || f[i] == '.'))
+                ++i;
+            out.append({FTok::Ident, f.mid(s, i - s)});
+        } else {
+            throw fail(QString("nieoczekiwany znak '%1'").arg(c));
+        }
+    }
+    out.append({FTok::End, QString()});
+    return out;
+}
+
+struct FNode {
+    enum K { And, Or, Not, Cmp } k = Cmp;
+    std::unique_ptr<FNode> a, b;
+    QString field;
+    QString op;       // = <> < > <= >= LIKE, ISNULL, NOTNULL
+    QVariant value;   // QString, double or QDateTime; invalid for NULL
+};
+
+class FilterParser {
+public:
+    FilterParser(const QString& text) : text_(text), t_(LexFilter(text)) {}
+    std::unique_ptr<FNode> Parse()
+    {
+        auto n = Or();
+        if (t_[p_].t != FTok::End)
+            throw Fail("nadmiarowy tekst \"" + t_[p_].s + "\"");
+        return n;
+    }
+
+private:
+    QzError Fail(const QString& why) const { return QzError("Nieprawidłowy filtr \"" + text_ + "\": " + why, "EOleException"); }
+    bool Kw(const char* w) const { return t_[p_].t == FTok::Ident && t_[p_].s.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
+    std::unique_ptr<FNode> Or()
+    {
+        auto l = And();
+        while (Kw("or")) {
+            ++p_;
+            auto n = std::make_unique<FNode>();
+            n->k = FNode::Or;
+            n->a = std::move(l);
+            n->b = And();
+            l = std::move(n);
+        }
+        return l;
+    }
+    std::unique_ptr<FNode> And()
+    {
+        auto l = Unary();
+        while (Kw("and")) {
+            ++p_;
+            auto n = std::make_unique<FNode>();
+            n->k = FNode::And;
+            n->a = std::move(l);
+            n->b = Unary();
+            l = std::move(n);
+        }
+        return l;
+    }
+    std::unique_ptr<FNode> Unary()
+    {
+        if (Kw("not")) {
+            ++p_;
+            auto n = std::make_unique<FNode>();
+            n->k = FNode::Not;
+            n->a = Unary();
+            return n;
+        }
+        if (t_[p_].t == FTok::LParen) {
+            ++p_;
+            auto n = Or();
+            if (t_[p_].t != FTok::RParen)
+                throw Fail("brak nawiasu zamykającego");
+            ++p_;
+            return n;
+        }
+        if (t_[p_].t != FTok::Ident)
+            throw Fail("oczekiwano nazwy pola");
+        auto n = std::make_unique<FNode>();
+        n->field = t_[p_++].s;
+        if (Kw("is")) {
+            ++p_;
+            bool neg = false;
+            if (Kw("not")) {
+                neg = true;
+                ++p_;
+            }
+            if (!Kw("null"))
+                throw Fail("oczekiwano NULL");
+            ++p_;
+            n->op = neg ? "NOTNULL" : "ISNULL";
+            return n;
+        }
+        if (Kw("like")) {
+            n->op = "LIKE";
+        } else if (t_[p_].t == FTok::Op) {
+            n->op = t_[p_].s;
+        } else {
+            throw Fail("oczekiwano operatora po " + n->field);
+        }
+        ++p_;
+        const FTok& v = t_[p_];
+        switch (v.t) {
+        case FTok::Str: n->value = v.s; break;
+        case FTok::Num: {
+            bool ok = false;
+            const double d = v.s.toDouble(&ok);
+            if (!ok)
+                throw Fail("nieprawidłowa liczba " + v.s);
+            n->value = d;
+            break;
+        }
+        case FTok::Date: {
+            const QDateTime d = ParseDateTime(v.s);
+            if (!d.isValid())
+                throw Fail("nieprawidłowa data " + v.s);
+            n->value = d;
+            break;
+        }
+        case FTok::Ident:
+            if (v.s.compare("null", Qt::CaseInsensitive) == 0) {
+                n->op = n->op == "<>" ? "NOTNULL" : "ISNULL";
+                break;
+            }
+            if (v.s.compare("true", Qt::CaseInsensitive) == 0 || v.s.compare("false", Qt::CaseInsensitive) == 0) {
+                n->value = v.s.compare("true", Qt::CaseInsensitive) == 0 ? 1.0 : 0.0;
+                break;
+            }
+            [[fallthrough]];
+        default:
+            throw Fail("oczekiwano wartości po " + n->field + " " + n->op);
+        }
+        ++p_;
+        return n;
+    }
+
+    QString text_;
+    QVector<FTok> t_;
+    int p_ = 0;
+};
+
+int CompareValues(const QVariant& a, const QVariant& b)
+{
+    if (b.typeId() == QMetaType::Double) {
+        if (const auto x = AsNumber(a))
+            return *x < b.toDouble() ? -1 : (*x > b.toDouble() ? 1 : 0);
+    }
+    if (b.typeId() == QMetaType::QDateTime) {
+        const QDateTime x = a.typeId() == QMetaType::QDateTime ? a.toDateTime() : ParseDateTime(a.toString());
+        if (x.isValid())
+            return x < b.toDateTime() ? -1 : (x > b.toDateTime() ? 1 : 0);
+    }
+    return PolishCompare(ValueText(a), ValueText(b));
+}
+
+}  // namespace
+
+// ---- the dataset ------------------------------------------------------------
+
+struct TAdoQuery::Impl {
+    TAdoQuery* self = nullptr;
+    TAdoConnection* conn = nullptr;
+    QString sql;
+    QList<QPair<QString, QVariant>> params;
+    QString table;
+    QString indexFields;
+    bool readOnly = false;
+
+    bool active = false;
+    QStringList fields;
+    QHash<QString, int> fieldIndex;
+    QVector<QVector<QVariant>> rows;
+    QVector<int> visible;
+    int cur = -1;  // index into visible
+    bool eof = true;
+    bool bof = true;
+    int rowsAffected = 0;
+    QVariant lastInsertId;
+
+    QString filter;
+    bool filtered = false;
+    std::unique_ptr<FNode> compiled;
+
+    TAdoQuery* master = nullptr;
+    QStringList masterFields;
+    QStringList detailFields;
+    QList<TAdoQuery*> details;
+
+    enum class State { Browse, Insert, Edit } state = State::Browse;
+    QVector<QVariant> editBuf;
+    QVector<bool> changed;
+
+    TSqlDialect Dialect() const { return conn ? conn->Dialect() : TSqlDialect::SQLite; }
+
+    TAdoConnection& Conn() const
+    {
+        if (!conn)
+            throw DbError("Zbiór danych nie ma połączenia z bazą danych");
+        return *conn;
+    }
+
+    int FieldNo(const QString& name) const
+    {
+        const auto it = fieldIndex.constFind(name.toLower());
+        if (it == fieldIndex.constEnd())
+            throw QzError("Pole '" + name + "' nie istnieje", "EDatabaseError");
+        return it.value();
+    }
+
+    QVariant ParamValue(const QString& name) const
+    {
+        for (const auto& p : params)
+            if (p.first.compare(name, Qt::CaseInsensitive) == 0)
+                return p.second;
+        throw QzError("Parametr '" + name + "' nie ma wartości", "EOleException");
+    }
+
+    QString EffectiveSql() const
+    {
+        if (!table.isEmpty()) {
+            QString s = "select * from " + table;
+            if (!indexFields.trimmed().isEmpty())
+                s += " order by " + QString(indexFields).replace(';', ',');
+            return s;
+        }
+        return sql;
+    }
+
+    // Runs the batch; when wantRows, the rows of the last statement that gave rows
+    // become the dataset's rows. Returns whether any statement gave rows.
+    bool Run(const QString& text, bool wantRows)
+    {
+        TAdoConnection& c = Conn();
+        QSqlDatabase db = c.Database();
+        const TSqlDialect d = c.Dialect();
+        bool gotRows = false;
+        QStringList batch = TranslateSqlBatch(text, d);
+        if (d == TSqlDialect::SqlServer && batch.size() == 1 && SplitSqlStatements(batch[0]).size() > 1)
+            batch[0] = "SET NOCOUNT ON;\n" + batch[0];
+        rowsAffected = 0;
+        for (const QString& st : batch) {
+            const TPositionalSql ps = ToPositionalParams(st);
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.prepare(ps.text))
+                throw DbError(q.lastError().text());
+            for (const QString& name : ps.params) {
+                q.addBindValue(ToBindValue(ParamValue(name), d));
+            }
+            if (!q.exec())
+                throw DbError(q.lastError().text());
+            if (q.isSelect()) {
+                gotRows = true;
+                if (wantRows) {
+                    const QSqlRecord rec = q.record();
+                    fields.clear();
+                    fieldIndex.clear();
+                    rows.clear();
+                    for (int i = 0; i < rec.count(); ++i) {
+                        fields << rec.fieldName(i);
+                        if (!fieldIndex.contains(rec.fieldName(i).toLower()))
+                            fieldIndex.insert(rec.fieldName(i).toLower(), i);
+                    }
+                    while (q.next()) {
+                        QVector<QVariant> r(rec.count());
+                        for (int i = 0; i < rec.count(); ++i)
+                            r[i] = q.value(i);
+                        rows.append(r);
+                    }
+                }
+            } else {
+                rowsAffected = q.numRowsAffected();
+                lastInsertId = q.lastInsertId();
+            }
+        }
+        return gotRows;
+    }
+
+    // Runs a statement of our own with its own values, leaving the user's parameters alone.
+    void RunWith(const QString& stmt, const QList<QPair<QString, QVariant>>& binds)
+    {
+        const QList<QPair<QString, QVariant>> saved = params;
+        params = binds;
+        try {
+            Run(stmt, false);
+        } catch (...) {
+            params = saved;
+            throw;
+        }
+        params = saved;
+    }
+
+    bool MasterAllows(int row) const
+    {
+        if (!master)
+            return true;
+        if (!master->d->active || master->d->cur < 0)
+            return false;
+        for (int i = 0; i < detailFields.size() && i < masterFields.size(); ++i) {
+            const QVariant mv = master->Value(masterFields[i]);
+            const QVariant dv = rows[row][FieldNo(detailFields[i])];
+            if (IsNullValue(mv) || IsNullValue(dv))
+                return false;
+            const auto a = AsNumber(mv);
+            const auto b = AsNumber(dv);
+            if (a && b) {
+                if (*a != *b)
+                    return false;
+            } else if (PolishCompare(ValueText(mv), ValueText(dv)) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Eval(const FNode& n, int row) const
+    {
+        switch (n.k) {
+        case FNode::And: return Eval(*n.a, row) && Eval(*n.b, row);
+        case FNode::Or: return Eval(*n.a, row) || Eval(*n.b, row);
+        case FNode::Not: return !Eval(*n.a, row);
+        case FNode::Cmp: break;
+        }
+        const QVariant v = rows[row][FieldNo(n.field)];
+        if (n.op == "ISNULL")
+            return IsNullValue(v);
+        if (n.op == "NOTNULL")
+            return !IsNullValue(v);
+        if (IsNullValue(v))
+            return false;
+        if (n.op == "LIKE")
+            return TSqlLike(ValueText(v), QString(n.value.toString()).replace('*', '%'));
+        const int c = CompareValues(v, n.value);
+        if (n.op == "=") return c == 0;
+        if (n.op == "<>") return c != 0;
+        if (n.op == "<") return c < 0;
+        if (n.op == ">") return c > 0;
+        if (n.op == "<=") return c <= 0;
+        if (n.op == ">=") return c >= 0;
+        return false;
+    }
+
+    void Rebuild()
+    {
+        visible.clear();
+        if (active) {
+            if (filtered && !filter.trimmed().isEmpty() && !compiled)
+                compiled = FilterParser(filter).Parse();
+            for (int i = 0; i < rows.size(); ++i) {
+                if (!MasterAllows(i))
+                    continue;
+                if (filtered && compiled && !Eval(*compiled, i))
+                    continue;
+                visible.append(i);
+            }
+        }
+        cur = visible.isEmpty() ? -1 : 0;
+        bof = true;
+        eof = visible.isEmpty();
+        NotifyDetails();
+    }
+
+    void NotifyDetails()
+    {
+        for (TAdoQuery* det : details)
+            if (det->d->active)
+                det->d->Rebuild();
+    }
+
+    void Moved() { NotifyDetails(); }
+
+    void CheckBrowse() const
+    {
+        if (state != State::Browse)
+            throw QzError("Zbiór danych jest w trybie edycji", "EDatabaseError");
+    }
+
+    QString WriteTable() const
+    {
+        if (!table.isEmpty())
+            return table;
+        static const QRegularExpression re(
+            R"(^\s*select\s.*?\sfrom\s+((?:\[[^\]]+\]|\w+)(?:\.(?:\[[^\]]+\]|\w+))?)\s*(?:(?:as\s+)?\w+\s*)?(?:where\s.*|order\s.*)?$)",
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        const auto m = re.match(sql);
+        if (!m.hasMatch() || sql.contains(QRegularExpression(R"(\bjoin\b|\bunion\b)", QRegularExpression::CaseInsensitiveOption)))
+            throw QzError("Tego zbioru danych nie można zmieniać (zapytanie nie dotyczy jednej tabeli)", "EDatabaseError");
+        return m.captured(1);
+    }
+
+    QStringList KeyFields(const QString& tbl) const
+    {
+        QSqlDatabase db = Conn().Database();
+        QString schema;
+        QString name = tbl;
+        const int dot = name.indexOf('.');
+        if (dot >= 0) {
+            schema = name.left(dot);
+            name = name.mid(dot + 1);
+        }
+        auto unbr = [](QString s) {
+            s = s.trimmed();
+            if (s.startsWith('[') && s.endsWith(']'))
+                s = s.mid(1, s.size() - 2);
+            return s;
+        };
+        schema = unbr(schema);
+        name = unbr(name);
+        QStringList keys;
+        if (Conn().Kind() == TDbKind::SQLite) {
+            QSqlQuery q(db);
+            const QString sch = schema.isEmpty() ? QString("CDN") : schema;
+            if (q.exec(QString("PRAGMA \"%1\".table_info(\"%2\")").arg(QString(sch).replace('"', "\"\""), QString(name).replace('"', "\"\"")))) {
+                QMap<int, QString> pk;
+                while (q.next())
+                    if (q.value(5).toInt() > 0)
+                        pk.insert(q.value(5).toInt(), q.value(1).toString());
+                keys = pk.values();
+            }
+        } else {
+            const QSqlIndex idx = db.primaryIndex(schema.isEmpty() ? name : schema + "." + name);
+            for (int i = 0; i < idx.count(); ++i)
+                keys << idx.fieldName(i);
+        }
+        QStringList out;
+        for (const QString& k : keys)
+            if (fieldIndex.contains(k.toLower()))
+                out << fields[fieldIndex.value(k.toLower())];
+        return out;
+    }
+};
+
+TAdoQuery::TAdoQuery(TAdoConnection* connection)
+    : d(std::make_unique<Impl>())
+{
+    d->self = this;
+    d->conn = connection;
+}
+
+TAdoQuery::~TAdoQuery()
+{
+    if (d->master)
+        d->master->d->details.removeAll(this);
+    for (TAdoQuery* det : d->details)
+        det->d->master = nullptr;
+}
+
+void TAdoQuery::SetConnection(TAdoConnection* c)
+{
+    d->conn = c;
+}
+
+TAdoConnection* TAdoQuery::Connection() const
+{
+    return d->conn;
+}
+
+void TAdoQuery::SetSQL(const QString& text)
+{
+    d->sql = text;
+}
+
+void TAdoQuery::SetSQL(const QStringList& lines)
+{
+    d->sql = lines.join('\n');
+}
+
+QString TAdoQuery::SQL() const
+{
+    return d->sql;
+}
+
+void TAdoQuery::AddSQL(const QString& line)
+{
+    d->sql = d->sql.isEmpty() ? line : d->sql + '\n' + line;
+}
+
+void TAdoQuery::SetParam(const QString& name, const QVariant& value)
+{
+    const QString n = name.startsWith(':') ? name.mid(1) : name;
+    for (auto& p : d->params)
+        if (p.first.compare(n, Qt::CaseInsensitive) == 0) {
+            p.second = value;
+            return;
+        }
+    d->params.append({n, value});
+}
+
+QVariant TAdoQuery::Param(const QString& name) const
+{
+    const QString n = name.startsWith(':') ? name.mid(1) : name;
+    for (const auto& p : d->params)
+        if (p.first.compare(n, Qt::CaseInsensitive) == 0)
+            return p.second;
+    return QVariant();
+}
+
+QStringList TAdoQuery::ParamNames() const
+{
+    return SqlParamNames(d->sql);
+}
+
+void TAdoQuery::ClearParams()
+{
+    d->params.clear();
+}
+
+void TAdoQuery::SetTableName(const QString& table)
+{
+    d->table = table;
+}
+
+QString TAdoQuery::TableName() const
+{
+    return d->table;
+}
+
+void TAdoQuery::SetIndexFieldNames(const QString& fields)
+{
+    d->indexFields = fields;
+}
+
+QString TAdoQuery::IndexFieldNames() const
+{
+    return d->indexFields;
+}
+
+void TAdoQuery::SetReadOnly(bool on)
+{
+    d->readOnly = on;
+}
+
+bool TAdoQuery::ReadOnly() const
+{
+    return d->readOnly;
+}
+
+void TAdoQuery::Open()
+{
+    if (d->active)
+        return;
+    const QString text = d->EffectiveSql();
+    if (text.trimmed().isEmpty())
+        throw DbError("Brak tekstu zapytania");
+    d->fields.clear();
+    d->fieldIndex.clear();
+    d->rows.clear();
+    if (!d->Run(text, true))
+        throw DbError("Polecenie nie zwróciło zbioru danych");
+    d->active = true;
+    d->state = Impl::State::Browse;
+    d->Rebuild();
+}
+
+int TAdoQuery::ExecSQL()
+{
+    Close();
+    const QString text = d->EffectiveSql();
+    if (text.trimmed().isEmpty())
+        throw DbError("Brak tekstu zapytania");
+    d->Run(text, false);
+    return d->rowsAffected;
+}
+
+void TAdoQuery::Close()
+{
+    d->active = false;
+    d->state = Impl::State::Browse;
+    d->rows.clear();
+    d->visible.clear();
+    d->cur = -1;
+    d->eof = d->bof = true;
+    d->NotifyDetails();
+}
+
+bool TAdoQuery::Active() const
+{
+    return d->active;
+}
+
+void TAdoQuery::Requery()
+{
+    Close();
+    Open();
+}
+
+void TAdoQuery::First()
+{
+    d->CheckBrowse();
+    d->cur = d->visible.isEmpty() ? -1 : 0;
+    d->bof = true;
+    d->eof = d->visible.isEmpty();
+    d->Moved();
+}
+
+void TAdoQuery::Next()
+{
+    d->CheckBrowse();
+    if (d->cur + 1 < d->visible.size()) {
+        ++d->cur;
+        d->bof = false;
+        d->Moved();
+    } else {
+        d->eof = true;
+    }
+}
+
+void TAdoQuery::Prior()
+{
+    d->CheckBrowse();
+    if (d->cur > 0) {
+        --d->cur;
+        d->eof = false;
+        d->Moved();
+    } else {
+        d->bof = true;
+    }
+}
+
+void TAdoQuery::Last()
+{
+    d->CheckBrowse();
+    d->cur = int(d->visible.size()) - 1;
+    d->eof = true;
+    d->bof = d->visible.isEmpty();
+    d->Moved();
+}
+
+bool TAdoQuery::Eof() const
+{
+    return d->eof;
+}
+
+bool TAdoQuery::Bof() const
+{
+    return d->bof;
+}
+
+bool TAdoQuery::IsEmpty() const
+{
+    return d->visible.isEmpty();
+}
+
+int TAdoQuery::RecordCount() const
+{
+    return d->active ? int(d->visible.size()) : 0;
+}
+
+int TAdoQuery::RecNo() const
+{
+    return d->cur + 1;
+}
+
+bool TAdoQuery::Locate(const QString& field, const QVariant& value, bool caseInsensitive)
+{
+    d->CheckBrowse();
+    const int f = d->FieldNo(field);
+    for (int i = 0; i < d->visible.size(); ++i) {
+        const QVariant v = d->rows[d->visible[i]][f];
+        bool eq;
+        if (IsNullValue(v) || IsNullValue(value)) {
+            eq = IsNullValue(v) && IsNullValue(value);
+        } else if (const auto a = AsNumber(v), b = AsNumber(value); a && b && value.typeId() != QMetaType::QString) {
+            eq = *a == *b;
+        } else if (caseInsensitive) {
+            eq = PolishCompare(ValueText(v), ValueText(value)) == 0;
+        } else {
+            eq = ValueText(v) == ValueText(value);
+        }
+        if (eq) {
+            d->cur = i;
+            d->eof = d->bof = false;
+            d->Moved();
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList TAdoQuery::FieldNames() const
+{
+    return d->fields;
+}
+
+bool TAdoQuery::HasField(const QString& name) const
+{
+    return d->fieldIndex.contains(name.toLower());
+}
+
+QVariant TAdoQuery::Value(const QString& field) const
+{
+    if (!d->active)
+        throw QzError("Zbiór danych jest zamknięty", "EDatabaseError");
+    const int f = d->FieldNo(field);
+    if (d->state != Impl::State::Browse)
+        return d->editBuf[f];
+    if (d->cur < 0)
+        return QVariant();
+    return d->rows[d->visible[d->cur]][f];
+}
+
+QString TAdoQuery::AsString(const QString& field) const
+{
+    return ValueText(Value(field));
+}
+
+int TAdoQuery::AsInteger(const QString& field) const
+{
+    const QVariant v = Value(field);
+    if (IsNullValue(v))
+        return 0;
+    bool ok = false;
+    const int i = v.toInt(&ok);
+    if (ok)
+        return i;
+    const double dv = v.toDouble(&ok);
+    if (ok)
+        return int(dv);
+    throw QzError("'" + v.toString() + "' nie jest poprawną liczbą całkowitą", "EConvertError");
+}
+
+double TAdoQuery::AsFloat(const QString& field) const
+{
+    const QVariant v = Value(field);
+    if (IsNullValue(v))
+        return 0;
+    bool ok = false;
+    const double dv = v.toDouble(&ok);
+    if (!ok)
+        throw QzError("'" + v.toString() + "' nie jest poprawną liczbą", "EConvertError");
+    return dv;
+}
+
+QDateTime TAdoQuery::AsDateTime(const QString& field) const
+{
+    const QVariant v = Value(field);
+    if (IsNullValue(v))
+        return QDateTime();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    return ParseDateTime(v.toString());
+}
+
+bool TAdoQuery::IsNull(const QString& field) const
+{
+    return IsNullValue(Value(field));
+}
+
+void TAdoQuery::SetFilter(const QString& filter)
+{
+    d->filter = filter;
+    d->compiled.reset();
+    if (d->active && d->filtered)
+        d->Rebuild();
+}
+
+QString TAdoQuery::Filter() const
+{
+    return d->filter;
+}
+
+void TAdoQuery::SetFiltered(bool on)
+{
+    d->filtered = on;
+    if (d->active)
+        d->Rebuild();
+}
+
+bool TAdoQuery::Filtered() const
+{
+    return d->filtered;
+}
+
+QString TAdoQuery::QuotedFilterValue(const QString& value)
+{
+    return "'" + QString(value).replace("'", "''") + "'";
+}
+
+void TAdoQuery::SetMaster(TAdoQuery* master, const QString& masterFields, const QString& detailFields)
+{
+    if (d->master)
+        d->master->d->details.removeAll(this);
+    d->master = master;
+    d->masterFields = masterFields.split(';', Qt::SkipEmptyParts);
+    d->detailFields = detailFields.split(';', Qt::SkipEmptyParts);
+    for (auto& s : d->masterFields)
+        s = s.trimmed();
+    for (auto& s : d->detailFields)
+        s = s.trimmed();
+    if (master)
+        master->d->details.append(this);
+    if (d->active)
+        d->Rebuild();
+}
+
+void TAdoQuery::Append()
+{
+    if (!d->active)
+        throw QzError("Zbiór danych jest zamknięty", "EDatabaseError");
+    if (d->readOnly)
+        throw QzError("Nie można zmieniać zbioru danych tylko do odczytu", "EDatabaseError");
+    d->CheckBrowse();
+    d->state = Impl::State::Insert;
+    d->editBuf = QVector<QVariant>(d->fields.size());
+    d->changed = QVector<bool>(d->fields.size(), false);
+    if (d->master && d->master->d->active && d->master->d->cur >= 0) {
+        for (int i = 0; i < d->detailFields.size() && i < d->masterFields.size(); ++i) {
+            const int f = d->FieldNo(d->detailFields[i]);
+            d->editBuf[f] = d->master->Value(d->masterFields[i]);
+            d->changed[f] = true;
+        }
+    }
+}
+
+void TAdoQuery::Edit()
+{
+    if (!d->active)
+        throw QzError("Zbiór danych jest zamknięty", "EDatabaseError");
+    if (d->readOnly)
+        throw QzError("Nie można zmieniać zbioru danych tylko do odczytu", "EDatabaseError");
+    if (d->state != Impl::State::Browse)
+        return;
+    if (d->cur < 0)
+        throw QzError("Zbiór danych jest pusty", "EDatabaseError");
+    d->state = Impl::State::Edit;
+    d->editBuf = d->rows[d->visible[d->cur]];
+    d->changed = QVector<bool>(d->fields.size(), false);
+}
+
+void TAdoQuery::SetValue(const QString& field, const QVariant& value)
+{
+    if (d->state == Impl::State::Browse)
+        throw QzError("Zbiór danych nie jest w trybie edycji", "EDatabaseError");
+    const int f = d->FieldNo(field);
+    d->editBuf[f] = value;
+    d->changed[f] = true;
+}
+
+void TAdoQuery::Post()
+{
+    if (d->state == Impl::State::Browse)
+        return;
+    const QString tbl = d->WriteTable();
+    const QStringList keys = d->KeyFields(tbl);
+    QList<QPair<QString, QVariant>> binds;
+    QStringList cols;
+    QStringList marks;
+    int n = 0;
+    for (int i = 0; i < d->fields.size(); ++i)
+        if (d->changed[i]) {
+            const QString p = QString("__v%1").arg(n++);
+            cols << d->fields[i];
+            marks << ":" + p;
+            binds.append({p, d->editBuf[i]});
+        }
+    if (d->state == Impl::State::Insert) {
+        const QString stmt = cols.isEmpty() ? "insert into " + tbl + " default values"
+                                            : "insert into " + tbl + " (" + cols.join(',') + ") values (" + marks.join(',') + ")";
+        d->lastInsertId = QVariant();
+        d->RunWith(stmt, binds);
+        if (keys.size() == 1) {
+            const int k = d->FieldNo(keys[0]);
+            if (!d->changed[k]) {
+                const QVariant id = d->lastInsertId;
+                if (id.isValid())
+                    d->editBuf[k] = id;
+            }
+        }
+        d->rows.append(d->editBuf);
+        d->visible.append(int(d->rows.size()) - 1);
+        d->cur = int(d->visible.size()) - 1;
+    } else {
+        const QVector<QVariant>& old = d->rows[d->visible[d->cur]];
+        if (!cols.isEmpty()) {
+            QStringList sets;
+            for (int i = 0; i < cols.size(); ++i)
+                sets << cols[i] + "=" + marks[i];
+            QStringList where;
+            const QStringList whereFields = keys.isEmpty() ? d->fields : keys;
+            for (const QString& f : whereFields) {
+                const QVariant v = old[d->FieldNo(f)];
+                if (IsNullValue(v)) {
+                    where << f + " is null";
+                } else {
+                    const QString p = QString("__k%1").arg(n++);
+                    where << f + "=:" + p;
+                    binds.append({p, v});
+                }
+            }
+            d->RunWith("update " + tbl + " set " + sets.join(',') + " where " + where.join(" and "), binds);
+        }
+        d->rows[d->visible[d->cur]] = d->editBuf;
+    }
+    d->state = Impl::State::Browse;
+    d->eof = d->bof = false;
+    d->Moved();
+}
+
+void TAdoQuery::Cancel()
+{
+    d->state = Impl::State::Browse;
+    d->editBuf.clear();
+    d->changed.clear();
+}
+
+void TAdoQuery::Delete()
+{
+    if (!d->active || d->cur < 0)
+        throw QzError("Zbiór danych jest pusty", "EDatabaseError");
+    if (d->readOnly)
+        throw QzError("Nie można zmieniać zbioru danych tylko do odczytu", "EDatabaseError");
+    d->CheckBrowse();
+    const QString tbl = d->WriteTable();
+    const QStringList keys = d->KeyFields(tbl);
+    const QVector<QVariant>& old = d->rows[d->visible[d->cur]];
+    QStringList where;
+    QList<QPair<QString, QVariant>> binds;
+    int n = 0;
+    for (const QString& f : keys.isEmpty() ? d->fields : keys) {
+        const QVariant v = old[d->FieldNo(f)];
+        if (IsNullValue(v)) {
+            where << f + " is null";
+        } else {
+            const QString p = QString("__k%1").arg(n++);
+            where << f + "=:" + p;
+            binds.append({p, v});
+        }
+    }
+    d->RunWith("delete from " + tbl + " where " + where.join(" and "), binds);
+    const int row = d->visible[d->cur];
+    d->rows.remove(row);
+    d->visible.remove(d->cur);
+    for (int& v : d->visible)
+        if (v > row)
+            --v;
+    if (d->cur >= d->visible.size())
+        d->cur = int(d->visible.size()) - 1;
+    d->eof = d->visible.isEmpty();
+    d->Moved();
+}
+
+int TAdoQuery::RowsAffected() const
+{
+    return d->rowsAffected;
+}

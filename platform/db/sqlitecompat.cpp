@@ -1,0 +1,279 @@
+#include "platform/db/sqlitecompat.h"
+
+#include "common/core/qzerror.h"
+
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QString>
+#include <sqlite3.h>
+
+namespace {
+
+// Sort weight of one UTF-16 unit: case folded, Polish letters right after
+// their base letter.
+uint Weight(char16_t u)
+{
+    if (u < 128) {
+        if (u >= 'A' && u <= 'Z')
+            u = char16_t(u + 32);
+        return uint(u) << 2;
+    }
+    const char16_t f = QChar(u).toCaseFolded().unicode();
+    switch (f) {
+    case u'ą': return (uint('a') << 2) | 1;
+    case u'ć': return (uint('c') << 2) | 1;
+    case u'ę': return (uint('e') << 2) | 1;
+    case u'ł': return (uint('l') << 2) | 1;
+    case u'ń': return (uint('n') << 2) | 1;
+    case u'ó': return (uint('o') << 2) | 1;
+    case u'ś': return (uint('s') << 2) | 1;
+    case u'ź': return (uint('z') << 2) | 1;
+    case u'ż': return (uint('z') << 2) | 2;
+    default: return uint(f) << 2;
+    }
+}
+
+int TrimmedLen(const char16_t* s, int n)
+{
+    while (n > 0 && s[n - 1] == u' ')
+        --n;
+    return n;
+}
+
+int Compare16(const char16_t* a, int an, const char16_t* b, int bn)
+{
+    an = TrimmedLen(a, an);
+    bn = TrimmedLen(b, bn);
+    const int n = std::min(an, bn);
+    for (int i = 0; i < n; ++i) {
+        if (a[i] == b[i])
+            continue;
+        const uint wa = Weight(a[i]);
+        const uint wb = Weight(b[i]);
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    return an == bn ? 0 : (an < bn ? -1 : 1);
+}
+
+bool LikeAt(const char16_t* t, int tn, const char16_t* p, int pn, char16_t esc)
+{
+    int ti = 0;
+    int pi = 0;
+    while (pi < pn) {
+        const char16_t pc = p[pi];
+        if (esc && pc == esc && pi + 1 < pn) {
+            if (ti >= tn || Weight(t[ti]) != Weight(p[pi + 1]))
+                return false;
+            ++ti;
+            pi += 2;
+            continue;
+        }
+        if (pc == u'%') {
+            while (pi < pn && p[pi] == u'%')
+                ++pi;
+            if (pi == pn)
+                return true;
+            for (int k = ti; k <= tn; ++k)
+                if (LikeAt(t + k, tn - k, p + pi, pn - pi, esc))
+                    return true;
+            return false;
+        }
+        if (ti >= tn)
+            return false;
+        if (pc == u'_') {
+            ++ti;
+            ++pi;
+            continue;
+        }
+        if (pc == u'[') {
+            int j = pi + 1;
+            bool neg = false;
+            if (j < pn && p[j] == u'^') {
+                neg = true;
+                ++j;
+            }
+            const int setStart = j;
+            while (j < pn && (p[j] != u']' || j == setStart))
+                ++j;
+            if (j < pn) {
+                const uint w = Weight(t[ti]);
+                bool in = false;
+                for (int k = setStart; k < j; ++k) {
+                    if (k + 2 < j && p[k + 1] == u'-') {
+                        if (w >= Weight(p[k]) && w <= Weight(p[k + 2]))
+                            in = true;
+                        k += 2;
+                    } else if (w == Weight(p[k])) {
+                        in = true;
+                    }
+                }
+                if (in == neg)
+                    return false;
+                ++ti;
+                pi = j + 1;
+                continue;
+            }
+            // an unclosed "[" is an ordinary character
+        }
+        if (Weight(t[ti]) != Weight(pc))
+            return false;
+        ++ti;
+        ++pi;
+    }
+    return ti == tn;
+}
+
+int CollationCallback(void*, int an, const void* a, int bn, const void* b)
+{
+    return Compare16(static_cast<const char16_t*>(a), an / 2, static_cast<const char16_t*>(b), bn / 2);
+}
+
+QString Arg16(sqlite3_value* v)
+{
+    const void* p = sqlite3_value_text16(v);
+    const int n = sqlite3_value_bytes16(v);
+    return p ? QString(reinterpret_cast<const QChar*>(p), n / 2) : QString();
+}
+
+void Result16(sqlite3_context* ctx, const QString& s)
+{
+    sqlite3_result_text16(ctx, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+}
+
+void LikeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    // like(pattern, text [, escape])
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString pattern = Arg16(argv[0]);
+    const QString text = Arg16(argv[1]);
+    QChar esc;
+    if (argc == 3) {
+        const QString e = Arg16(argv[2]);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        esc = e[0];
+    }
+    sqlite3_result_int(ctx, TSqlLike(text, pattern, esc) ? 1 : 0);
+}
+
+void UpperFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    Result16(ctx, Arg16(argv[0]).toUpper());
+}
+
+void LowerFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    Result16(ctx, Arg16(argv[0]).toLower());
+}
+
+void IsNullFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? argv[1] : argv[0]);
+}
+
+void GetDateFunc(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    Result16(ctx, QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+void LenFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const QString s = Arg16(argv[0]);
+    sqlite3_result_int(ctx, TrimmedLen(reinterpret_cast<const char16_t*>(s.utf16()), int(s.size())));
+}
+
+void LeftFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const int n = sqlite3_value_int(argv[1]);
+    if (n < 0)
+        return sqlite3_result_error(ctx, "Invalid length parameter passed to the LEFT function", -1);
+    Result16(ctx, Arg16(argv[0]).left(n));
+}
+
+void RightFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const int n = sqlite3_value_int(argv[1]);
+    if (n < 0)
+        return sqlite3_result_error(ctx, "Invalid length parameter passed to the RIGHT function", -1);
+    Result16(ctx, Arg16(argv[0]).right(n));
+}
+
+void ScopeIdentityFunc(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(sqlite3_context_db_handle(ctx));
+    if (id == 0)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_int64(ctx, id);
+}
+
+void Check(sqlite3* h, int rc, const char* what)
+{
+    if (rc != SQLITE_OK)
+        throw QzError(QString("Nie można zarejestrować %1 w SQLite: %2").arg(what, sqlite3_errmsg(h)), "EOleException");
+}
+
+}  // namespace
+
+int PolishCompare(QStringView a, QStringView b)
+{
+    return Compare16(reinterpret_cast<const char16_t*>(a.utf16()), int(a.size()),
+                     reinterpret_cast<const char16_t*>(b.utf16()), int(b.size()));
+}
+
+bool TSqlLike(QStringView text, QStringView pattern, QChar escape)
+{
+    return LikeAt(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()),
+                  reinterpret_cast<const char16_t*>(pattern.utf16()), int(pattern.size()), escape.unicode());
+}
+
+void RegisterSqlServerCompat(QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw QzError("Połączenie nie jest połączeniem SQLite", "EOleException");
+    sqlite3* h = *static_cast<sqlite3* const*>(v.constData());
+    if (!h)
+        throw QzError("Połączenie SQLite nie jest otwarte", "EOleException");
+
+    Check(h, sqlite3_create_collation_v2(h, kPolishCollation, SQLITE_UTF16, nullptr, CollationCallback, nullptr),
+          "porównania tekstów");
+    const int det = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
+    struct Fn {
+        const char* name;
+        int args;
+        int flags;
+        void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    };
+    const Fn fns[] = {
+        {"like", 2, det, LikeFunc},
+        {"like", 3, det, LikeFunc},
+        {"upper", 1, det, UpperFunc},
+        {"lower", 1, det, LowerFunc},
+        {"tsql_isnull", 2, det, IsNullFunc},
+        {"getdate", 0, SQLITE_UTF16, GetDateFunc},
+        {"len", 1, det, LenFunc},
+        {"tsql_left", 2, det, LeftFunc},
+        {"tsql_right", 2, det, RightFunc},
+        {"scope_identity", 0, SQLITE_UTF16, ScopeIdentityFunc},
+    };
+    for (const Fn& f : fns)
+        Check(h, sqlite3_create_function_v2(h, f.name, f.args, f.flags, nullptr, f.fn, nullptr, nullptr, nullptr),
+              f.name);
+}

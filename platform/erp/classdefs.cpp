@@ -1,0 +1,234 @@
+#include "platform/erp/classdefs.h"
+
+namespace erp {
+
+const PropDef* ClassDef::Prop(const QString& name) const
+{
+    for (const PropDef& p : props)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+const MethodDef* ClassDef::Method(const QString& name) const
+{
+    for (const MethodDef& m : methods)
+        if (m.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &m;
+    return nullptr;
+}
+
+namespace {
+
+using K = PropKind;
+using D = DeriveKind;
+
+PropDef T(const char* n, const char* c) { return {n, K::Text, c, {}}; }
+PropDef I(const char* n, const char* c) { return {n, K::Int, c, {}}; }
+PropDef F(const char* n, const char* c) { return {n, K::Float, c, {}}; }
+PropDef M(const char* n, const char* c) { return {n, K::Money, c, {}}; }
+PropDef Dt(const char* n, const char* c) { return {n, K::Date, c, {}}; }
+PropDef R(const char* n, const char* c, const char* collection) { return {n, K::Ref, c, collection}; }
+PropDef S(const char* n, const char* cls) { return {n, K::Sub, {}, cls}; }
+PropDef L(const char* n, const char* cls) { return {n, K::Children, {}, cls}; }
+PropDef Ro(const char* n, const char* c) { return {n, K::ReadOnly, c, {}}; }
+PropDef Tr(const char* n) { return {n, K::Transient, {}, {}}; }
+
+QList<ClassDef> Build()
+{
+    QList<ClassDef> all;
+
+    // Contractors.
+    ClassDef knt;
+    knt.collection = "CDN.Kontrahenci";
+    knt.className = "Kontrahent";
+    knt.table = "CDN.Kontrahenci";
+    knt.idColumn = "Knt_KntId";
+    knt.props = {
+        T("Akronim", "Knt_Kod"), T("Nazwa1", "Knt_Nazwa1"), T("Nazwa2", "Knt_Nazwa2"), T("Nazwa3", "Knt_Nazwa3"),
+        T("NipE", "Knt_NipE"), Ro("Nip", "Knt_Nip"), Ro("NipPelny", "Knt_NipPelny"), T("Regon", "Knt_Regon"),
+        T("Pesel", "Knt_Pesel"), T("EAN", "Knt_Ean"), T("KrajISO", "Knt_KrajISO"), I("Export", "Knt_Export"),
+        S("Adres", "AdresKontrahenta"), S("NumerNIP", "NumerNIPKontrahenta"), T("Adres2", "Knt_Adres2"),
+        T("KorKraj", "Knt_KorKraj"), T("KorMiasto", "Knt_KorMiasto"), T("KorPoczta", "Knt_KorPoczta"),
+        T("KorKodPocztowy", "Knt_KorKodPocztowy"), T("KorUlica", "Knt_KorUlica"), T("KorNrDomu", "Knt_KorNrDomu"),
+        T("KorNrLokalu", "Knt_KorNrLokalu"), T("Telefon", "Knt_Telefon"), T("Telefon2", "Knt_Telefon2"),
+        T("Fax", "Knt_Fax"), T("Email", "Knt_Email"), T("URL", "Knt_URL"), T("Opis", "Knt_Opis"),
+        I("Nieaktywny", "Knt_Nieaktywny"), I("PodatekVAT", "Knt_PodatekVat"), I("Finalny", "Knt_Finalny"),
+        I("Medialny", "Knt_Medialny"), T("Grupa", "Knt_Grupa"), I("ZakazDokumentowHaMag", "Knt_ZakazDokumentowHaMag"),
+        T("Zezwolenie", "Knt_Zezwolenie"), T("RachunekNr", "Knt_RachunekNr"), I("TerminPlat", "Knt_Termin"),
+        I("MaxZwloka", "Knt_MaxZwloka"), M("LimitKredytu", "Knt_LimitKredytu"), I("Informacje", "Knt_Informacje"),
+        I("Ceny", "Knt_Ceny"), T("KontoDost", "Knt_KontoDost"), T("KontoOdb", "Knt_KontoOdb"),
+        R("FormaPlatnosci", "Knt_FPlId", "CDN.FormyPlatnosci"), Ro("PodmiotTyp", "Knt_PodmiotTyp"),
+    };
+    knt.insertDefaults = {{"Knt_PodmiotTyp", 1}};
+    knt.derived = {
+        {"Knt_Nip", D::Digits, "Knt_NipE", {}},
+        {"Knt_NipPelny", D::Concat, "Knt_NipKraj", "Knt_NipE"},
+        {"Knt_RachunekNr0", D::Digits, "Knt_RachunekNr", {}},
+        {"Knt_TS_Zal", D::StampInsert, {}, {}},
+        {"Knt_TS_Mod", D::Stamp, {}, {}},
+    };
+    all << knt;
+
+    ClassDef adr;
+    adr.className = "AdresKontrahenta";
+    adr.props = {
+        T("Ulica", "Knt_Ulica"), T("NrDomu", "Knt_NrDomu"), T("NrLokalu", "Knt_NrLokalu"),
+        T("KodPocztowy", "Knt_KodPocztowy"), T("KodPocztowyZKreska", "Knt_KodPocztowy"), T("Miasto", "Knt_Miasto"),
+        T("Poczta", "Knt_Poczta"), T("Kraj", "Knt_Kraj"), T("Wojewodztwo", "Knt_Wojewodztwo"),
+        T("Powiat", "Knt_Powiat"), T("Gmina", "Knt_Gmina"), T("Dodatkowe", "Knt_Adres2"), Tr("Zagraniczny"),
+    };
+    all << adr;
+
+    ClassDef nip;
+    nip.className = "NumerNIPKontrahenta";
+    nip.props = {T("NIPKraj", "Knt_NipKraj"), T("Nip", "Knt_NipE"), I("Export", "Knt_Export")};
+    nip.methods = {{"UstawNIP", {"Knt_NipKraj", "Knt_NipE"}}};
+    all << nip;
+
+    // Payment forms.
+    ClassDef fpl;
+    fpl.collection = "CDN.FormyPlatnosci";
+    fpl.className = "FormaPlatnosci";
+    fpl.table = "CDN.FormyPlatnosci";
+    fpl.idColumn = "FPl_FPlId";
+    fpl.props = {T("Nazwa", "FPl_Nazwa"), I("Typ", "FPl_Typ"), I("Termin", "FPl_Termin"),
+                 I("Nieaktywna", "FPl_Nieaktywna")};
+    all << fpl;
+
+    // Categories.
+    ClassDef kat;
+    kat.collection = "CDN.Kategorie";
+    kat.className = "Kategoria";
+    kat.table = "CDN.Kategorie";
+    kat.idColumn = "Kat_KatID";
+    kat.props = {I("Typ", "Kat_Typ"), T("KodOgolny", "Kat_KodOgolny"), T("KodSzczegol", "Kat_KodSzczegol"),
+                 T("Opis", "Kat_Opis"), I("Nieaktywna", "Kat_Nieaktywna")};
+    all << kat;
+
+    // Trade and warehouse documents with their lines.
+    ClassDef dok;
+    dok.collection = "CDN.DokumentyHaMag";
+    dok.className = "DokumentHaMag";
+    dok.table = "CDN.TraNag";
+    dok.idColumn = "TrN_TrNID";
+    dok.props = {
+        I("TypDokumentu", "TrN_TypDokumentu"), I("Rodzaj", "TrN_Rodzaj"), I("TypNB", "TrN_TypNB"),
+        I("Bufor", "TrN_Bufor"), I("Anulowany", "TrN_Anulowany"), T("NumerPelny", "TrN_NumerPelny"),
+        T("NumerObcy", "TrN_NumerObcy"), Dt("DataDok", "TrN_DataDok"), Dt("DataWys", "TrN_DataWys"),
+        Dt("DataOpe", "TrN_DataOpe"), Dt("Termin", "TrN_Termin"), R("Podmiot", "TrN_PodID", "CDN.Kontrahenci"),
+        R("Odbiorca", "TrN_OdbID", "CDN.Kontrahenci"), I("PodID", "TrN_PodID"), I("OdbID", "TrN_OdbID"),
+        I("MagazynZrodlowyID", "TrN_MagZrdId"), I("MagazynDocelowyID", "TrN_MagDocId"),
+        R("FormaPlatnosci", "TrN_FPlId", "CDN.FormyPlatnosci"), M("RazemNetto", "TrN_RazemNetto"),
+        M("RazemVat", "TrN_RazemVat"), M("RazemBrutto", "TrN_RazemBrutto"), M("RazemNettoWal", "TrN_RazemNettoWal"),
+        M("RazemBruttoWal", "TrN_RazemBruttoWal"), F("Rabat", "TrN_Rabat"), T("Uwagi", "TrN_Uwagi"),
+        Tr("Batch"), L("Elementy", "ElementHaMag"),
+    };
+    dok.insertDefaults = {{"TrN_PodmiotTyp", 1}};
+    dok.derived = {
+        {"TrN_PodNazwa1", D::FromRef, "Podmiot", "Knt_Nazwa1"},
+        {"TrN_RazemNetto", D::SumChildren, "Elementy", "TrE_WartoscNetto"},
+        {"TrN_RazemBrutto", D::SumChildren, "Elementy", "TrE_WartoscBrutto"},
+        {"TrN_RazemVat", D::Diff, "TrN_RazemBrutto", "TrN_RazemNetto"},
+        {"TrN_RazemNettoWal", D::SumChildren, "Elementy", "TrE_WartoscNetto"},
+        {"TrN_RazemBruttoWal", D::SumChildren, "Elementy", "TrE_WartoscBrutto"},
+        {"TrN_NumerPelny", D::NumberIfEmpty, "'DOK", "TrN_DataDok"},
+        {"TrN_TS_Zal", D::StampInsert, {}, {}},
+        {"TrN_TS_Mod", D::Stamp, {}, {}},
+    };
+    dok.recomputeMethod = "PrzeliczAgregaty";
+    all << dok;
+
+    ClassDef tre;
+    tre.className = "ElementHaMag";
+    tre.table = "CDN.TraElem";
+    tre.idColumn = "TrE_TrEID";
+    tre.parentColumn = "TrE_TrNId";
+    tre.lpColumn = "TrE_Lp";
+    tre.props = {
+        I("TowarID", "TrE_TwrId"), T("TowarKod", "TrE_TwrKod"), T("TowarNazwa", "TrE_TwrNazwa"), T("JM", "TrE_Jm"),
+        F("Ilosc", "TrE_Ilosc"), M("Cena0", "TrE_Cena0"), M("CenaT", "TrE_CenaT"), F("Rabat", "TrE_Rabat"),
+        F("Stawka", "TrE_Stawka"), I("Flaga", "TrE_Flaga"), M("WartoscNetto", "TrE_WartoscNetto"),
+        M("WartoscBrutto", "TrE_WartoscBrutto"), Ro("Lp", "TrE_Lp"),
+    };
+    all << tre;
+
+    // VAT register entries with their rate lines.
+    ClassDef van;
+    van.collection = "CDN.RejestryVat";
+    van.className = "RejestrVat";
+    van.table = "CDN.VatNag";
+    van.idColumn = "VaN_VaNID";
+    van.props = {
+        T("Rejestr", "VaN_Rejestr"), I("Typ", "VaN_Typ"), T("Dokument", "VaN_Dokument"),
+        Dt("DataWys", "VaN_DataWys"), Dt("DataOpe", "VaN_DataOpe"), Dt("DataZap", "VaN_DataZap"),
+        Dt("Termin", "VaN_Termin"), R("Podmiot", "VaN_PodID", "CDN.Kontrahenci"),
+        R("FormaPlatnosci", "VaN_FPlId", "CDN.FormyPlatnosci"), I("Korekta", "VaN_Korekta"),
+        T("KorektaDo", "VaN_KorektaDo"), I("Detal", "VaN_Detal"), I("Fiskalna", "VaN_Fiskalna"),
+        R("Kategoria", "VaN_KatID", "CDN.Kategorie"), T("KategoriaOpis", "VaN_KategoriaOpis"),
+        T("ImportAppID", "VaN_ImportAppId"), I("TrybNettoVAT", "VaN_TrybNettoVAT"), I("Rolnik", "VaN_Rolnik"),
+        Ro("NumerPelny", "VaN_IdentKsieg"), Ro("RazemNetto", "VaN_RazemNetto"), Ro("RazemVAT", "VaN_RazemVAT"),
+        Ro("RazemBrutto", "VaN_RazemBrutto"), L("Elementy", "ElementVat"),
+    };
+    van.insertDefaults = {{"VaN_PodmiotTyp", 1}};
+    van.derived = {
+        {"VaN_KntNipE", D::FromRef, "Podmiot", "Knt_NipE"},
+        {"VaN_KntNipKraj", D::FromRef, "Podmiot", "Knt_NipKraj"},
+        {"VaN_KntNazwa1", D::FromRef, "Podmiot", "Knt_Nazwa1"},
+        {"VaN_RazemNetto", D::SumChildren, "Elementy", "VaT_Netto"},
+        {"VaN_RazemVAT", D::SumChildren, "Elementy", "VaT_VAT"},
+        {"VaN_RazemBrutto", D::SumChildren, "Elementy", "VaT_Brutto"},
+        {"VaN_RazemNettoWal", D::SumChildren, "Elementy", "VaT_Netto"},
+        {"VaN_RazemBruttoWal", D::SumChildren, "Elementy", "VaT_Brutto"},
+        {"VaN_IdentKsieg", D::NumberIfEmpty, "VaN_Rejestr", "VaN_DataZap"},
+        {"VaN_TS_Zal", D::StampInsert, {}, {}},
+        {"VaN_TS_Mod", D::Stamp, {}, {}},
+    };
+    all << van;
+
+    ClassDef vat;
+    vat.className = "ElementVat";
+    vat.table = "CDN.VatTab";
+    vat.idColumn = "VaT_VaTID";
+    vat.parentColumn = "VaT_VaNID";
+    vat.lpColumn = "VaT_Lp";
+    vat.props = {
+        F("Stawka", "VaT_Stawka"), I("Flaga", "VaT_Flaga"), I("RodzajZakupu", "VaT_RodzajZakupu"),
+        M("Netto", "VaT_Netto"), M("VAT", "VaT_VAT"), M("Brutto", "VaT_Brutto"), M("NettoSys", "VaT_NettoSys"),
+        M("VATSys", "VaT_VATSys"), M("BruttoSys", "VaT_BruttoSys"), R("Kategoria", "VaT_KatID", "CDN.Kategorie"),
+        T("KatOpis", "VaT_KatOpis"), {"Typ", K::OwnerValue, "VaN_Typ", {}},
+    };
+    vat.derived = {
+        {"VaT_Brutto", D::Add, "VaT_Netto", "VaT_VAT"},
+        {"VaT_BruttoSys", D::Add, "VaT_NettoSys", "VaT_VATSys"},
+    };
+    all << vat;
+
+    return all;
+}
+
+const QList<ClassDef>& All()
+{
+    static const QList<ClassDef> all = Build();
+    return all;
+}
+
+}  // namespace
+
+const ClassDef* FindCollection(const QString& collection)
+{
+    for (const ClassDef& d : All())
+        if (!d.collection.isEmpty() && d.collection.compare(collection.trimmed(), Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+const ClassDef* FindClass(const QString& className)
+{
+    for (const ClassDef& d : All())
+        if (d.className.compare(className, Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+}  // namespace erp

@@ -1,0 +1,84 @@
+#pragma once
+// The business-object classes of the stand-in as data: for every collection
+// its table, id column and a table of property -> column (with the kind of
+// value), sub-objects that view columns of the same row (an address, a tax
+// number), child collections stored in their own table (document lines),
+// columns derived at save, and simple methods. A new collection is a new
+// entry here, not new code.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace erp {
+
+enum class PropKind {
+    Text,       // text column
+    Int,        // whole number column (flags included)
+    Float,      // floating-point column (rates, quantities)
+    Money,      // amount column; takes OleDecimal, numbers or "." text
+    Date,       // date/time column
+    Ref,        // id column of another collection's object (target: its collection)
+    Sub,        // a sub-object viewing columns of this row (target: its class)
+    Children,   // a collection of lines in their own table (target: the line class)
+    ReadOnly,   // a column that can be read only (set at save)
+    OwnerValue, // lines: a column of the owner's row, read only
+    Transient,  // a value kept on the object only, never written
+};
+
+struct PropDef {
+    QString name;    // property name as the modules use it
+    PropKind kind;
+    QString column;  // column of the row ("" for Sub, Children, Transient)
+    QString target;  // Ref: collection; Sub/Children: class name
+};
+
+enum class DeriveKind {
+    Digits,       // column := column `a` with "-" and blanks removed
+    Concat,       // column := column `a` + column `b` (texts)
+    Add,          // column := column `a` + column `b` (numbers)
+    Diff,         // column := column `a` - column `b` (numbers)
+    FromRef,      // column := column `b` of the object that Ref property `a` points at
+    SumChildren,  // column := sum of column `b` over the children of property `a`
+    Stamp,        // column := the time of the save (every save)
+    StampInsert,  // column := the time of the first save
+    NumberIfEmpty // when empty: prefix + "/" + running number + "/" + year of date column `b`;
+                  // the prefix is column `a`'s value, or the text after "'" when `a` starts with "'"
+};
+
+struct DeriveDef {
+    QString column;
+    DeriveKind kind;
+    QString a;
+    QString b;
+};
+
+// A method that writes its arguments, in order, into the given columns.
+struct MethodDef {
+    QString name;
+    QStringList columns;
+};
+
+struct ClassDef {
+    QString collection;    // "CDN.Kontrahenci"; empty for sub-object and line classes
+    QString className;     // "Kontrahent"
+    QString table;         // "CDN.Kontrahenci"; empty for sub-objects
+    QString idColumn;      // "Knt_KntId"
+    QString parentColumn;  // line classes: column holding the owner's id
+    QString lpColumn;      // line classes: position number (1, 2, ...)
+    QList<PropDef> props;
+    QList<QPair<QString, QVariant>> insertDefaults;  // columns written on insert when unset
+    QList<DeriveDef> derived;
+    QList<MethodDef> methods;
+    QString recomputeMethod;  // name of a method that runs the derived columns now
+
+    const PropDef* Prop(const QString& name) const;      // case-insensitive
+    const MethodDef* Method(const QString& name) const;  // case-insensitive
+};
+
+// The class of a collection name ("CDN.Kontrahenci", any case); null if unknown.
+const ClassDef* FindCollection(const QString& collection);
+// A class by its class name; null if unknown.
+const ClassDef* FindClass(const QString& className);
+
+}  // namespace erp

@@ -1,0 +1,11 @@
+# Writes OUT: a C++ source holding every schema file under DIR (relative path -> text).
+file(GLOB_RECURSE files RELATIVE ${DIR} ${DIR}/*.sql)
+list(SORT files)
+set(body "// Generated from platform/erp/schema; do not edit.\n#include <QList>\n#include <QPair>\n#include <QString>\nnamespace erp {\nQList<QPair<QString, QString>> EmbeddedSchemaFiles()\n{\n    return {\n")
+foreach(f ${files})
+  file(READ ${DIR}/${f} text)
+  string(APPEND body "        {QStringLiteral(\"${f}\"), QString::fromUtf8(R\"qzsql(${text})qzsql\")},\n")
+endforeach()
+string(APPEND body "    };\n}\n}  // namespace erp\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

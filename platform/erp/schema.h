@@ -1,0 +1,21 @@
+#pragma once
+// The stand-in's database schema: one DDL file per table under
+// platform/erp/schema (company database) and schema/config (configuration
+// database), built into the library.
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace erp {
+
+enum class SchemaKind { Company, Config };
+
+// (relative file name, DDL text) of every schema file.
+QList<QPair<QString, QString>> EmbeddedSchemaFiles();
+
+// Creates the tables of the kind that do not exist yet, in one transaction.
+// Throws QzError.
+void ApplySchema(QSqlDatabase db, SchemaKind kind);
+
+}  // namespace erp

@@ -1,0 +1,19 @@
+CREATE TABLE CDN.Wydruki (
+    Wdr_ID INTEGER PRIMARY KEY,
+    Wdr_Standardowy INTEGER NOT NULL DEFAULT 0,
+    Wdr_Rodzaj INTEGER NOT NULL DEFAULT 0,
+    Wdr_Nazwa TEXT COLLATE Polish_CI_AS NOT NULL DEFAULT '',
+    Wdr_Opis TEXT COLLATE Polish_CI_AS NOT NULL DEFAULT '',
+    Wdr_TS_Zal DATETIME,
+    Wdr_TS_Mod DATETIME,
+    Wdr_RpWID INTEGER,
+    Wdr_RpFID INTEGER,
+    Wdr_Typ INTEGER NOT NULL DEFAULT 0,
+    Wdr_PodTyp INTEGER NOT NULL DEFAULT 0,
+    Wdr_TypObslugiZaznaczen INTEGER NOT NULL DEFAULT 0,
+    Wdr_ObslugaKolejki INTEGER NOT NULL DEFAULT 0,
+    Wdr_Seryjny INTEGER NOT NULL DEFAULT 0,
+    Wdr_Kompresja INTEGER NOT NULL DEFAULT 0,
+    Wdr_RozmiarDefinicji INTEGER NOT NULL DEFAULT 0,
+    Wdr_Definicja TEXT COLLATE Polish_CI_AS
+);

@@ -1,0 +1,1292 @@
+#include "platform/erp/session.h"
+
+#include "common/core/qzerror.h"
+#include "platform/db/connstr.h"
+#include "platform/erp/condition.h"
+#include "platform/erp/oledecimal.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <cmath>
+
+namespace erp {
+
+namespace {
+
+[[noreturn]] void UnknownName(const QString& name)
+{
+    throw QzError("Nieznana nazwa: " + name, "EOleError", "DISP_E_UNKNOWNNAME");
+}
+
+[[noreturn]] void TypeMismatch(const QString& what)
+{
+    throw QzError("Niezgodność typów: " + what, "EOleError", "DISP_E_TYPEMISMATCH");
+}
+
+bool Is(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+QVariant Arg(const QVariantList& args, int i)
+{
+    return i < args.size() ? args[i] : QVariant();
+}
+
+bool IsNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double ToAmount(const QVariant& v, const QString& prop)
+{
+    if (v.canConvert<OleDecimal>() && v.typeId() == qMetaTypeId<OleDecimal>())
+        return OleDecimalToDouble(v.value<OleDecimal>());
+    if (!v.isValid() || v.isNull())
+        return 0;
+    bool ok = false;
+    double d = IsNumber(v) || v.typeId() == QMetaType::Bool ? v.toDouble(&ok)
+                                                            : v.toString().trimmed().replace(',', '.').toDouble(&ok);
+    if (!ok)
+        TypeMismatch(prop);
+    return std::round(d * 10000.0) / 10000.0;
+}
+
+QString DateToDb(const QVariant& v, const QString& prop)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    QDateTime dt;
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        dt = QDateTime(v.toDate(), QTime(0, 0));
+        break;
+    case QMetaType::QDateTime:
+        dt = v.toDateTime();
+        break;
+    default:
+        if (IsNumber(v)) {
+            // An OLE date: days since 1899-12-30, the time as the fraction.
+            const double d = v.toDouble();
+            const qint64 days = qint64(std::floor(d));
+            const qint64 ms = qint64(std::llround((d - double(days)) * 86400000.0));
+            dt = QDateTime(QDate(1899, 12, 30).addDays(days), QTime(0, 0)).addMSecs(ms);
+        } else {
+            const QString s = v.toString().trimmed();
+            for (const char* f : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd"}) {
+                dt = QDateTime::fromString(s, QString::fromLatin1(f));
+                if (dt.isValid())
+                    break;
+            }
+        }
+    }
+    if (!dt.isValid())
+        TypeMismatch(prop);
+    return DbDateText(dt);
+}
+
+QDateTime DateFromDb(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QDateTime();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    const QString s = v.toString();
+    for (const char* f : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss.zzz", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd"}) {
+        QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
+        if (dt.isValid())
+            return dt;
+    }
+    return QDateTime();
+}
+
+QVariant ToDb(const PropDef& p, const QVariant& v)
+{
+    switch (p.kind) {
+    case PropKind::Text:
+        return v.isNull() ? QString() : v.toString();
+    case PropKind::Int: {
+        if (!v.isValid() || v.isNull())
+            return qlonglong(0);
+        if (v.typeId() == QMetaType::Bool)
+            return qlonglong(v.toBool() ? 1 : 0);
+        bool ok = false;
+        const qlonglong n = IsNumber(v) ? qlonglong(std::llround(v.toDouble(&ok))) : v.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            TypeMismatch(p.name);
+        return n;
+    }
+    case PropKind::Float: {
+        if (!v.isValid() || v.isNull())
+            return 0.0;
+        bool ok = false;
+        const double d = IsNumber(v) ? v.toDouble(&ok) : v.toString().trimmed().replace(',', '.').toDouble(&ok);
+        if (!ok)
+            TypeMismatch(p.name);
+        return d;
+    }
+    case PropKind::Money:
+        return ToAmount(v, p.name);
+    case PropKind::Date: {
+        const QString s = DateToDb(v, p.name);
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    default:
+        return v;
+    }
+}
+
+QVariant FromDb(const PropDef& p, const QVariant& v)
+{
+    switch (p.kind) {
+    case PropKind::Text:
+        return v.isNull() ? QString() : v.toString();
+    case PropKind::Int:
+        return v.isNull() ? 0 : v.toInt();
+    case PropKind::Float:
+    case PropKind::Money:
+        return v.isNull() ? 0.0 : v.toDouble();
+    case PropKind::Date:
+        return DateFromDb(v);
+    default:
+        return v;
+    }
+}
+
+// Columns of a table, lower-case, read once per table and connection string.
+QSet<QString> TableColumns(DbLink& db, const QString& table)
+{
+    static QHash<QString, QSet<QString>> cache;
+    const QString key = db.ConnectionString() + "|" + table.toLower();
+    auto it = cache.constFind(key);
+    if (it != cache.cend())
+        return *it;
+    QSet<QString> cols;
+    const QSqlRecord r = db.Db().record(table);
+    for (int i = 0; i < r.count(); ++i)
+        cols.insert(r.fieldName(i).toLower());
+    if (!cols.isEmpty())
+        cache.insert(key, cols);
+    return cols;
+}
+
+// " where a = ? and b = ?" of a condition, its columns checked against the table.
+QString WhereOf(DbLink& db, const ClassDef* def, const QList<CondTerm>& terms, QVariantList& params)
+{
+    if (terms.isEmpty())
+        return QString();
+    const QSet<QString> cols = TableColumns(db, def->table);
+    QStringList parts;
+    for (const CondTerm& t : terms) {
+        if (!cols.isEmpty() && !cols.contains(t.column.toLower()))
+            throw QzError("Nieznana kolumna w warunku: " + t.column, "EOleException", "DISP_E_EXCEPTION");
+        parts << t.column + " " + t.op + " ?";
+        params << t.value;
+    }
+    return " where " + parts.join(" and ");
+}
+
+
+QString DigitsOnly(const QString& s)
+{
+    QString r;
+    for (QChar c : s)
+        if (c != u'-' && !c.isSpace())
+            r += c;
+    return r;
+}
+
+bool ValueMatches(const QVariant& have, const CondTerm& t)
+{
+    int cmp;
+    if (t.value.typeId() == QMetaType::QString) {
+        cmp = QString::compare(have.toString().trimmed(), t.value.toString().trimmed(), Qt::CaseInsensitive);
+    } else {
+        const double a = have.toDouble();
+        const double b = t.value.toDouble();
+        cmp = a < b ? -1 : (a > b ? 1 : 0);
+    }
+    if (t.op == "=") return cmp == 0;
+    if (t.op == "<>") return cmp != 0;
+    if (t.op == "<") return cmp < 0;
+    if (t.op == "<=") return cmp <= 0;
+    if (t.op == ">") return cmp > 0;
+    return cmp >= 0;
+}
+
+// A sub-object (an address, a tax number) that views columns of its owner's row.
+class SubObject : public ErpObject {
+public:
+    SubObject(std::shared_ptr<BusinessObject> owner, const ClassDef* def) : owner_(std::move(owner)), def_(def) {}
+    QString ClassName() const override { return def_->className; }
+    QVariant Get(const QString& name) override { return owner_->GetVia(def_, name); }
+    void Set(const QString& name, const QVariant& value) override { owner_->SetVia(def_, name, value); }
+    QVariant Call(const QString& name, const QVariantList& args) override { return owner_->CallVia(def_, name, args); }
+
+private:
+    std::shared_ptr<BusinessObject> owner_;
+    const ClassDef* def_;
+};
+
+QString DatabaseNameOf(const QString& connStr, QString* server)
+{
+    QList<TConnStrEntry> e;
+    try {
+        e = ParseConnectionString(connStr);
+    } catch (const QzError&) {
+    }
+    QString db = ConnStrValue(e, "Initial Catalog");
+    if (db.isEmpty())
+        db = ConnStrValue(e, "Database");
+    const QString provider = ConnStrValue(e, "Provider");
+    const bool sqlite = provider.contains("sqlite", Qt::CaseInsensitive);
+    if (db.isEmpty() && sqlite)
+        db = QFileInfo(ConnStrValue(e, "Data Source")).completeBaseName();
+    *server = sqlite ? QStringLiteral("localhost") : ConnStrValue(e, "Data Source");
+    if (server->isEmpty())
+        *server = ConnStrValue(e, "Server");
+    return db;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Connection, Firm, Login
+
+QVariant Connection::Get(const QString& name)
+{
+    if (Is(name, "ConnectionString"))
+        return connStr_;
+    return ErpObject::Get(name);
+}
+
+Firm::Firm(QString server, QString database, QString connStr)
+    : server_(std::move(server)), database_(std::move(database)), conn_(std::make_shared<Connection>(std::move(connStr)))
+{
+}
+
+QVariant Firm::Get(const QString& name)
+{
+    if (Is(name, "Server") || Is(name, "Serwer"))
+        return server_;
+    if (Is(name, "Database") || Is(name, "Baza"))
+        return database_;
+    if (Is(name, "Nazwa"))
+        return database_;
+    if (Is(name, "Connection"))
+        return ToVariant(conn_);
+    return ErpObject::Get(name);
+}
+
+std::shared_ptr<Login> Login::Create(const QString& companyConnStr, const QString& operatorKod)
+{
+    auto l = std::make_shared<Login>();
+    l->connStr_ = companyConnStr;
+    l->operator_ = operatorKod;
+    QString server;
+    const QString database = DatabaseNameOf(companyConnStr, &server);
+    l->firm_ = std::make_shared<Firm>(server, database, companyConnStr);
+    return l;
+}
+
+QVariant Login::Get(const QString& name)
+{
+    if (Is(name, "Firm") || Is(name, "Firma"))
+        return ToVariant(firm_);
+    if (Is(name, "Operator") || Is(name, "OperatorKod"))
+        return operator_;
+    return ErpObject::Get(name);
+}
+
+QVariant Login::Call(const QString& name, const QVariantList& args)
+{
+    if (Is(name, "CreateSession"))
+        return ToVariant(CreateSession());
+    if (Is(name, "Moduly"))
+        return Moduly(Arg(args, 0).toInt());
+    if (Is(name, "PushBackConnection")) {
+        PushBackConnection(Arg(args, 0), Arg(args, 1).toInt());
+        return QVariant();
+    }
+    return ErpObject::Call(name, args);
+}
+
+std::shared_ptr<Session> Login::CreateSession()
+{
+    return std::make_shared<Session>(std::static_pointer_cast<Login>(shared_from_this()), connStr_);
+}
+
+int Login::Moduly(int n) const
+{
+    return n >= 1 && !disabled_.contains(n) ? 1 : 0;
+}
+
+void Login::SetModulDostepny(int n, bool on)
+{
+    if (on)
+        disabled_.remove(n);
+    else
+        disabled_.insert(n);
+}
+
+void Login::PushBackConnection(const QVariant& connection, int)
+{
+    if (!std::dynamic_pointer_cast<Connection>(FromVariant(connection)))
+        TypeMismatch("PushBackConnection");
+}
+
+// ---------------------------------------------------------------- Session
+
+struct Session::State {
+    QList<std::shared_ptr<BusinessObject>> objects;
+    QHash<const BusinessObject*, std::shared_ptr<BusinessObject::Snap>> snaps;
+};
+
+Session::Session(std::shared_ptr<Login> login, const QString& connStr)
+    : login_(std::move(login)), conn_(std::make_shared<Connection>(connStr)), db_(connStr)
+{
+}
+
+Session::~Session() = default;
+
+QVariant Session::Get(const QString& name)
+{
+    if (Is(name, "Login"))
+        return ToVariant(login_);
+    if (Is(name, "Connection"))
+        return ToVariant(conn_);
+    return ErpObject::Get(name);
+}
+
+QVariant Session::Call(const QString& name, const QVariantList& args)
+{
+    if (Is(name, "CreateObject"))
+        return ToVariant(CreateObject(Arg(args, 0).toString(), Arg(args, 1)));
+    if (Is(name, "Save")) {
+        Save();
+        return QVariant();
+    }
+    if (Is(name, "SaveState")) {
+        SaveState();
+        return QVariant();
+    }
+    if (Is(name, "RestoreState")) {
+        RestoreState(Arg(args, 0).toInt());
+        return QVariant();
+    }
+    if (Is(name, "RemoveObject")) {
+        RemoveObject(FromVariant(Arg(args, 0)));
+        return QVariant();
+    }
+    if (Is(name, "Resync")) {
+        Resync();
+        return QVariant();
+    }
+    return ErpObject::Call(name, args);
+}
+
+std::shared_ptr<Collection> Session::CreateObject(const QString& name, const QVariant& filter)
+{
+    const ClassDef* def = FindCollection(name);
+    if (!def)
+        throw QzError("Nie można utworzyć obiektu: " + name, "EOleSysError", "CO_E_CLASSSTRING");
+    const QString f = filter.isNull() ? QString() : filter.toString();
+    ParseCondition(f);  // a bad filter fails here, as the ERP fails at creation
+    return std::make_shared<Collection>(std::static_pointer_cast<Session>(shared_from_this()), def, f);
+}
+
+void Session::Track(const std::shared_ptr<BusinessObject>& o)
+{
+    for (const auto& x : objects_)
+        if (x == o)
+            return;
+    objects_ << o;
+    o->HoldSession(false);
+    for (int i = loaded_.size() - 1; i >= 0; --i) {
+        auto l = loaded_[i].lock();
+        if (!l || l == o)
+            loaded_.removeAt(i);
+    }
+}
+
+void Session::TrackLoaded(const std::shared_ptr<BusinessObject>& o)
+{
+    for (int i = loaded_.size() - 1; i >= 0; --i)
+        if (loaded_[i].expired())
+            loaded_.removeAt(i);
+    loaded_ << o;
+    o->HoldSession(true);
+}
+
+bool Session::Holds(const BusinessObject* o) const
+{
+    for (const auto& x : Objects())
+        if (x.get() == o)
+            return true;
+    return false;
+}
+
+QList<std::shared_ptr<BusinessObject>> Session::Objects() const
+{
+    QList<std::shared_ptr<BusinessObject>> all = objects_;
+    for (const auto& w : loaded_)
+        if (auto o = w.lock())
+            all << o;
+    return all;
+}
+
+std::shared_ptr<BusinessObject> Session::ObjectById(const ClassDef* def, qint64 id)
+{
+    if (id <= 0 || !def)
+        return nullptr;
+    for (const auto& o : Objects())
+        if (o->Def() == def && o->ID() == id && !o->Detached())
+            return o;
+    auto o = std::make_shared<BusinessObject>(std::static_pointer_cast<Session>(shared_from_this()), def);
+    try {
+        o->LoadRow(id);
+    } catch (const QzError&) {
+        return nullptr;
+    }
+    TrackLoaded(o);
+    return o;
+}
+
+void Session::Save()
+{
+    QList<std::shared_ptr<BusinessObject>> pending;
+    for (const auto& o : objects_)
+        if (o->IsPending())
+            pending << o;
+    if (pending.isEmpty())
+        return;
+    // What the objects were, to put back when the transaction fails.
+    QHash<const BusinessObject*, std::shared_ptr<BusinessObject::Snap>> before;
+    const auto all = Objects();
+    for (const auto& o : all)
+        before.insert(o.get(), o->TakeSnap());
+    db_.Begin();
+    try {
+        QSet<const BusinessObject*> done;
+        for (const auto& o : pending)
+            o->WriteTo(db_, done);
+        db_.Commit();
+    } catch (...) {
+        db_.Rollback();
+        for (const auto& o : all)
+            o->RestoreSnap(*before.value(o.get()));
+        throw;
+    }
+    const auto saved = objects_;
+    objects_.clear();
+    for (const auto& o : saved) {
+        o->AfterCommit();
+        if (!o->Detached())
+            TrackLoaded(o);
+    }
+    states_.clear();
+}
+
+void Session::SaveState()
+{
+    auto st = std::make_shared<State>();
+    st->objects = Objects();
+    for (const auto& o : st->objects)
+        st->snaps.insert(o.get(), o->TakeSnap());
+    states_ << st;
+}
+
+void Session::RestoreState(int level)
+{
+    if (states_.isEmpty())
+        return;
+    if (level < 0 || level >= states_.size())
+        throw QzError("Nieprawidłowy poziom stanu sesji: " + QString::number(level), "EOleException");
+    const auto st = states_[level];
+    const auto now = Objects();
+    QList<std::shared_ptr<BusinessObject>> pending;
+    QList<std::weak_ptr<BusinessObject>> loaded;
+    for (const auto& o : now) {
+        if (st->snaps.contains(o.get()))
+            continue;
+        if (o->IsNew()) {
+            o->Detach();  // added since the state was saved
+            continue;
+        }
+        // Read since the state was saved: back to what the database holds.
+        try {
+            o->LoadRow(o->ID());
+            loaded << o;
+            o->HoldSession(true);
+        } catch (const QzError&) {
+            o->Detach();
+        }
+    }
+    for (const auto& o : st->objects) {
+        if (o->Detached() || !now.contains(o))
+            continue;  // removed since: stays removed
+        o->RestoreSnap(*st->snaps.value(o.get()));
+        const bool p = o->IsPending();
+        if (p)
+            pending << o;
+        else
+            loaded << o;
+        o->HoldSession(!p);
+    }
+    objects_ = pending;
+    loaded_ = loaded;
+    states_.resize(level);
+}
+
+void Session::RemoveObject(const ObjectPtr& obj)
+{
+    auto o = std::dynamic_pointer_cast<BusinessObject>(obj);
+    if (!o)
+        TypeMismatch("RemoveObject");
+    objects_.removeAll(o);
+    for (int i = loaded_.size() - 1; i >= 0; --i) {
+        auto l = loaded_[i].lock();
+        if (!l || l == o)
+            loaded_.removeAt(i);
+    }
+    o->Detach();
+}
+
+void Session::Resync()
+{
+    const auto all = Objects();
+    objects_.clear();
+    loaded_.clear();
+    for (const auto& o : all) {
+        if (o->IsNew()) {
+            objects_ << o;
+            o->HoldSession(false);
+            continue;
+        }
+        try {
+            o->LoadRow(o->ID());
+            loaded_ << o;
+            o->HoldSession(true);
+        } catch (const QzError&) {
+            o->Detach();  // its row is gone
+        }
+    }
+}
+
+std::shared_ptr<Session> SessionOf(const QVariant& v)
+{
+    ObjectPtr o = FromVariant(v);
+    if (auto s = std::dynamic_pointer_cast<Session>(o))
+        return s;
+    if (auto b = std::dynamic_pointer_cast<BusinessObject>(o))
+        return b->GetSession();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- Collection
+
+Collection::Collection(std::shared_ptr<Session> s, const ClassDef* def, QString filter)
+    : session_(std::move(s)), def_(def), filter_(std::move(filter))
+{
+}
+
+QVariant Collection::Get(const QString& name)
+{
+    if (Is(name, "Count"))
+        return Count();
+    if (Is(name, "Session"))
+        return ToVariant(session_);
+    return ErpObject::Get(name);
+}
+
+QVariant Collection::Call(const QString& name, const QVariantList& args)
+{
+    if (Is(name, "AddNew"))
+        return ToVariant(AddNew(Arg(args, 0)));
+    if (Is(name, "Item"))
+        return ToVariant(Item(Arg(args, 0)));
+    if (Is(name, "Delete")) {
+        Delete(Arg(args, 0));
+        return QVariant();
+    }
+    return ErpObject::Call(name, args);
+}
+
+std::shared_ptr<BusinessObject> Collection::AddNew(const QVariant&)
+{
+    auto o = std::make_shared<BusinessObject>(session_, def_);
+    session_->Track(o);
+    return o;
+}
+
+std::shared_ptr<BusinessObject> Collection::Item(const QVariant& key)
+{
+    DbLink& db = session_->Db();
+    QVariantList params;
+    QList<CondTerm> terms = ParseCondition(filter_);
+    QString sql;
+    if (IsNumber(key)) {
+        const QString where = WhereOf(db, def_, terms, params);
+        sql = "select " + def_->idColumn + " from " + def_->table + where + " order by " + def_->idColumn +
+              " limit 1 offset " + QString::number(qMax<qlonglong>(0, key.toLongLong()));
+    } else {
+        terms += ParseCondition(key.toString());
+        if (terms.isEmpty())
+            throw QzError("Pusty warunek wyszukiwania", "EOleException", "DISP_E_EXCEPTION");
+        const QString where = WhereOf(db, def_, terms, params);
+        sql = "select " + def_->idColumn + " from " + def_->table + where + " order by " + def_->idColumn + " limit 1";
+    }
+    QSqlQuery q = db.Exec(sql, params);
+    if (!q.next())
+        throw QzError("Nie znaleziono obiektu (" + def_->className + "): " + key.toString(), "EOleException",
+                      "DISP_E_EXCEPTION");
+    auto o = session_->ObjectById(def_, q.value(0).toLongLong());
+    if (!o)
+        throw QzError("Nie znaleziono obiektu (" + def_->className + "): " + key.toString(), "EOleException",
+                      "DISP_E_EXCEPTION");
+    return o;
+}
+
+int Collection::Count()
+{
+    QVariantList params;
+    const QString where = WhereOf(session_->Db(), def_, ParseCondition(filter_), params);
+    QSqlQuery q = session_->Db().Exec("select count(*) from " + def_->table + where, params);
+    int n = q.next() ? q.value(0).toInt() : 0;
+    for (const auto& o : session_->Objects())
+        if (o->Def() == def_ && o->IsNew())
+            ++n;
+    return n;
+}
+
+void Collection::Delete(const QVariant& objectOrIndex)
+{
+    std::shared_ptr<BusinessObject> o = std::dynamic_pointer_cast<BusinessObject>(FromVariant(objectOrIndex));
+    if (!o)
+        o = Item(objectOrIndex.toLongLong());
+    if (o->IsNew())
+        session_->RemoveObject(o);
+    else
+        o->MarkDeleted();
+}
+
+// ---------------------------------------------------------------- BusinessObject
+
+struct BusinessObject::Snap {
+    qint64 id;
+    int state;
+    bool detached;
+    QMap<QString, QPair<QString, QVariant>> vals;
+    QSet<QString> dirty;
+    QHash<QString, QVariant> transient;
+    QHash<QString, std::shared_ptr<BusinessObject>> refObjs;
+    QHash<QString, std::shared_ptr<Lines>> lines;
+    QHash<QString, std::shared_ptr<Lines::Snap>> lineSnaps;
+};
+
+BusinessObject::BusinessObject(std::shared_ptr<Session> s, const ClassDef* def) : session_(s), def_(def) {}
+
+bool BusinessObject::IsPending() const
+{
+    if (detached_)
+        return false;
+    if (state_ != Clean || !dirty_.isEmpty())
+        return true;
+    for (const auto& l : lines_)
+        if (l->Pending())
+            return true;
+    return false;
+}
+
+void BusinessObject::MarkChanged()
+{
+    if (auto o = owner_.lock()) {
+        o->MarkChanged();
+        return;
+    }
+    if (auto s = session_.lock())
+        s->Track(std::static_pointer_cast<BusinessObject>(shared_from_this()));
+}
+
+QVariant BusinessObject::Column(const QString& column) const
+{
+    return vals_.value(column.toLower()).second;
+}
+
+void BusinessObject::SetColumn(const QString& column, const QVariant& value)
+{
+    // An empty text is written as an empty text, not as NULL.
+    const QVariant v = value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral(""))
+                                                                                        : value;
+    const QString k = column.toLower();
+    refObjs_.remove(k);
+    auto it = vals_.find(k);
+    if (it != vals_.end() && it->second == v && it->second.isNull() == v.isNull())
+        return;
+    vals_[k] = {column, v};
+    dirty_.insert(k);
+}
+
+QVariant BusinessObject::Get(const QString& name)
+{
+    if (Is(name, "ID"))
+        return id_;
+    if (Is(name, "Session"))
+        return ToVariant(session_.lock());
+    const PropDef* p = def_->Prop(name);
+    if (!p)
+        UnknownName(name);
+    return ReadProp(*p);
+}
+
+void BusinessObject::Set(const QString& name, const QVariant& value)
+{
+    const PropDef* p = def_->Prop(name);
+    if (!p)
+        UnknownName(name);
+    WriteProp(*p, value);
+}
+
+QVariant BusinessObject::Call(const QString& name, const QVariantList& args)
+{
+    if (!def_->recomputeMethod.isEmpty() && name.compare(def_->recomputeMethod, Qt::CaseInsensitive) == 0) {
+        if (auto s = session_.lock())
+            RunDerived(s->Db(), state_ == Fresh);
+        return QVariant();
+    }
+    if (def_->Method(name))
+        return CallVia(def_, name, args);
+    return ErpObject::Call(name, args);
+}
+
+QVariant BusinessObject::ReadProp(const PropDef& p)
+{
+    switch (p.kind) {
+    case PropKind::Transient:
+        return transient_.value(p.name.toLower());
+    case PropKind::Sub: {
+        const ClassDef* sub = FindClass(p.target);
+        return ToVariant(std::make_shared<SubObject>(std::static_pointer_cast<BusinessObject>(shared_from_this()), sub));
+    }
+    case PropKind::Children:
+        return ToVariant(Children(p));
+    case PropKind::Ref: {
+        const QString k = p.column.toLower();
+        if (auto t = refObjs_.value(k))
+            return ToVariant(t);
+        const qint64 id = Column(p.column).toLongLong();
+        auto s = session_.lock();
+        auto t = s ? s->ObjectById(FindCollection(p.target), id) : nullptr;
+        return t ? ToVariant(t) : QVariant();
+    }
+    case PropKind::ReadOnly:
+        return Column(p.column);
+    case PropKind::OwnerValue: {
+        auto o = owner_.lock();
+        return o ? o->Column(p.column) : QVariant();
+    }
+    default:
+        return FromDb(p, Column(p.column));
+    }
+}
+
+void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
+{
+    switch (p.kind) {
+    case PropKind::Transient:
+        transient_.insert(p.name.toLower(), value);
+        return;
+    case PropKind::Sub:
+    case PropKind::Children:
+    case PropKind::ReadOnly:
+    case PropKind::OwnerValue:
+        throw QzError("Właściwości nie można zmienić: " + p.name, "EOleError", "DISP_E_MEMBERNOTFOUND");
+    case PropKind::Ref: {
+        const QVariant before = Column(p.column);
+        if (value.isNull() || !value.isValid()) {
+            SetColumn(p.column, QVariant());
+        } else {
+            auto t = std::dynamic_pointer_cast<BusinessObject>(FromVariant(value));
+            if (!t || t->Def() != FindCollection(p.target))
+                TypeMismatch(p.name);
+            if (t->IsNew()) {
+                SetColumn(p.column, QVariant());
+                refObjs_.insert(p.column.toLower(), t);
+            } else {
+                SetColumn(p.column, t->ID());
+            }
+        }
+        MarkChanged();
+        return;
+    }
+    default:
+        SetColumn(p.column, ToDb(p, value));
+        MarkChanged();
+    }
+}
+
+QVariant BusinessObject::GetVia(const ClassDef* view, const QString& name)
+{
+    const PropDef* p = view->Prop(name);
+    if (!p)
+        UnknownName(name);
+    return ReadProp(*p);
+}
+
+void BusinessObject::SetVia(const ClassDef* view, const QString& name, const QVariant& value)
+{
+    const PropDef* p = view->Prop(name);
+    if (!p)
+        UnknownName(name);
+    WriteProp(*p, value);
+}
+
+QVariant BusinessObject::CallVia(const ClassDef* view, const QString& name, const QVariantList& args)
+{
+    const MethodDef* m = view->Method(name);
+    if (!m) {
+        if (args.isEmpty())
+            return GetVia(view, name);
+        UnknownName(name);
+    }
+    for (int i = 0; i < m->columns.size() && i < args.size(); ++i)
+        SetColumn(m->columns[i], args[i].isNull() ? QString() : args[i].toString());
+    MarkChanged();
+    return QVariant();
+}
+
+std::shared_ptr<BusinessObject::Lines> BusinessObject::Children(const PropDef& p)
+{
+    const QString k = p.name.toLower();
+    auto it = lines_.find(k);
+    if (it != lines_.end())
+        return *it;
+    auto l = std::make_shared<Lines>(std::static_pointer_cast<BusinessObject>(shared_from_this()), FindClass(p.target),
+                                     p.name);
+    lines_.insert(k, l);
+    return l;
+}
+
+std::shared_ptr<BusinessObject::Snap> BusinessObject::TakeSnap() const
+{
+    auto s = std::make_shared<Snap>();
+    s->id = id_;
+    s->state = state_;
+    s->detached = detached_;
+    s->vals = vals_;
+    s->dirty = dirty_;
+    s->transient = transient_;
+    s->refObjs = refObjs_;
+    s->lines = lines_;
+    for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
+        s->lineSnaps.insert(it.key(), it.value()->TakeSnap());
+    return s;
+}
+
+void BusinessObject::RestoreSnap(const Snap& s)
+{
+    id_ = s.id;
+    state_ = StateKind(s.state);
+    detached_ = s.detached;
+    vals_ = s.vals;
+    dirty_ = s.dirty;
+    transient_ = s.transient;
+    refObjs_ = s.refObjs;
+    lines_ = s.lines;
+    for (auto it = s.lineSnaps.cbegin(); it != s.lineSnaps.cend(); ++it)
+        lines_.value(it.key())->RestoreSnap(*it.value());
+}
+
+void BusinessObject::LoadRow(qint64 id)
+{
+    auto s = session_.lock();
+    if (!s)
+        throw QzError("Obiekt nie należy do sesji", "EOleException");
+    QSqlQuery q = s->Db().Exec("select * from " + def_->table + " where " + def_->idColumn + " = ?", {id});
+    if (!q.next())
+        throw QzError("Nie znaleziono obiektu (" + def_->className + ") o ID " + QString::number(id), "EOleException");
+    const QSqlRecord r = q.record();
+    vals_.clear();
+    for (int i = 0; i < r.count(); ++i)
+        vals_.insert(r.fieldName(i).toLower(), {r.fieldName(i), q.value(i)});
+    dirty_.clear();
+    refObjs_.clear();
+    lines_.clear();
+    id_ = id;
+    state_ = Clean;
+}
+
+void BusinessObject::MarkDeleted()
+{
+    state_ = Deleted;
+    MarkChanged();
+}
+
+void BusinessObject::RunDerived(DbLink& db, bool insert)
+{
+    // Lines first: the owner's sums read them.
+    for (const PropDef& p : def_->props)
+        if (p.kind == PropKind::Children)
+            for (const auto& l : Children(p)->All())
+                l->RunDerived(db, l->IsNew());
+    const QString now = DbDateText(QDateTime::currentDateTime());
+    for (const DeriveDef& d : def_->derived) {
+        switch (d.kind) {
+        case DeriveKind::Digits:
+            SetColumn(d.column, DigitsOnly(Column(d.a).toString()));
+            break;
+        case DeriveKind::Concat:
+            SetColumn(d.column, Column(d.a).toString() + Column(d.b).toString());
+            break;
+        case DeriveKind::Add:
+            SetColumn(d.column, std::round((Column(d.a).toDouble() + Column(d.b).toDouble()) * 10000.0) / 10000.0);
+            break;
+        case DeriveKind::Diff:
+            SetColumn(d.column, std::round((Column(d.a).toDouble() - Column(d.b).toDouble()) * 10000.0) / 10000.0);
+            break;
+        case DeriveKind::FromRef: {
+            const PropDef* p = def_->Prop(d.a);
+            if (!p)
+                break;
+            auto t = std::dynamic_pointer_cast<BusinessObject>(FromVariant(ReadProp(*p)));
+            if (t)
+                SetColumn(d.column, t->Column(d.b));
+            break;
+        }
+        case DeriveKind::SumChildren: {
+            const PropDef* p = def_->Prop(d.a);
+            if (!p)
+                break;
+            const auto items = Children(*p)->All();
+            if (items.isEmpty())
+                break;
+            double sum = 0;
+            for (const auto& l : items)
+                sum += l->Column(d.b).toDouble();
+            SetColumn(d.column, std::round(sum * 10000.0) / 10000.0);
+            break;
+        }
+        case DeriveKind::Stamp:
+            SetColumn(d.column, now);
+            break;
+        case DeriveKind::StampInsert:
+            if (insert)
+                SetColumn(d.column, now);
+            break;
+        case DeriveKind::NumberIfEmpty: {
+            if (!Column(d.column).toString().isEmpty())
+                break;
+            const QString prefix = d.a.startsWith('\'') ? d.a.mid(1) : Column(d.a).toString();
+            QDateTime dt = DateFromDb(Column(d.b));
+            if (!dt.isValid())
+                dt = QDateTime::currentDateTime();
+            const QString year = QString::number(dt.date().year());
+            // The next number after the highest one of this prefix and year.
+            QSqlQuery q = db.Exec("select " + d.column + " from " + def_->table + " where " + d.column + " like ?",
+                                  {prefix + "/%/" + year});
+            int n = 0;
+            while (q.next()) {
+                const QString v = q.value(0).toString();
+                if (v.size() > prefix.size() + year.size() + 2 && v.startsWith(prefix + "/", Qt::CaseInsensitive) &&
+                    v.endsWith("/" + year))
+                    n = qMax(n, v.mid(prefix.size() + 1, v.size() - prefix.size() - year.size() - 2).toInt());
+            }
+            SetColumn(d.column, prefix + "/" + QString::number(n + 1) + "/" + year);
+            break;
+        }
+        }
+    }
+}
+
+void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done)
+{
+    if (done.contains(this) || detached_)
+        return;
+    done.insert(this);
+    if (state_ == Deleted) {
+        for (const PropDef& p : def_->props)
+            if (p.kind == PropKind::Children) {
+                const ClassDef* ld = FindClass(p.target);
+                db.Exec("delete from " + ld->table + " where " + ld->parentColumn + " = ?", {id_});
+            }
+        db.Exec("delete from " + def_->table + " where " + def_->idColumn + " = ?", {id_});
+        return;
+    }
+    // Objects this one points at are written first, so their ids exist.
+    for (auto it = refObjs_.begin(); it != refObjs_.end(); ++it) {
+        auto t = it.value();
+        if (t->Detached())
+            throw QzError("Powiązany obiekt (" + t->ClassName() + ") został usunięty z sesji", "EOleException");
+        t->WriteTo(db, done);
+    }
+    for (auto it = refObjs_.begin(); it != refObjs_.end(); ++it) {
+        const QString k = it.key();
+        vals_[k] = {vals_.value(k).first.isEmpty() ? k : vals_.value(k).first, it.value()->ID()};
+        dirty_.insert(k);
+    }
+    refObjs_.clear();
+    const bool insert = state_ == Fresh;
+    try {
+        RunDerived(db, insert);
+        if (insert) {
+            QStringList cols;
+            QVariantList params;
+            QSet<QString> have;
+            for (auto it = vals_.cbegin(); it != vals_.cend(); ++it) {
+                if (it.key() == def_->idColumn.toLower() || it.value().second.isNull())
+                    continue;
+                cols << it.value().first;
+                params << it.value().second;
+                have.insert(it.key());
+            }
+            for (const auto& [c, v] : def_->insertDefaults)
+                if (!have.contains(c.toLower())) {
+                    cols << c;
+                    params << v;
+                    have.insert(c.toLower());
+                }
+            if (auto o = owner_.lock()) {
+                if (!have.contains(def_->parentColumn.toLower())) {
+                    cols << def_->parentColumn;
+                    params << o->ID();
+                }
+            }
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << "?";
+            QSqlQuery q = cols.isEmpty()
+                              ? db.Exec("insert into " + def_->table + " default values")
+                              : db.Exec("insert into " + def_->table + " (" + cols.join(",") + ") values (" +
+                                            marks.join(",") + ")",
+                                        params);
+            id_ = q.lastInsertId().toLongLong();
+            if (id_ <= 0) {
+                QSqlQuery r = db.Exec("select max(" + def_->idColumn + ") from " + def_->table);
+                id_ = r.next() ? r.value(0).toLongLong() : 0;
+            }
+            vals_[def_->idColumn.toLower()] = {def_->idColumn, id_};
+        } else if (!dirty_.isEmpty()) {
+            QStringList sets;
+            QVariantList params;
+            for (const QString& k : dirty_) {
+                if (k == def_->idColumn.toLower())
+                    continue;
+                sets << vals_.value(k).first + " = ?";
+                params << vals_.value(k).second;
+            }
+            params << id_;
+            if (!sets.isEmpty())
+                db.Exec("update " + def_->table + " set " + sets.join(", ") + " where " + def_->idColumn + " = ?",
+                        params);
+        }
+    } catch (const QzError& e) {
+        throw QzError("Nie można zapisać obiektu " + def_->className + ": " + e.Message(), "EOleException",
+                      "DISP_E_EXCEPTION");
+    }
+    for (auto it = lines_.begin(); it != lines_.end(); ++it)
+        it.value()->Write(db, id_, done);
+}
+
+void BusinessObject::AfterCommit()
+{
+    if (state_ == Deleted) {
+        detached_ = true;
+        return;
+    }
+    state_ = Clean;
+    dirty_.clear();
+    for (const auto& l : lines_)
+        l->AfterCommit();
+}
+
+// ---------------------------------------------------------------- Lines
+
+struct BusinessObject::Lines::Snap {
+    bool loaded;
+    QList<std::shared_ptr<BusinessObject>> items;
+    QList<std::shared_ptr<BusinessObject>> deleted;
+    QHash<const BusinessObject*, std::shared_ptr<BusinessObject::Snap>> snaps;
+};
+
+BusinessObject::Lines::Lines(std::shared_ptr<BusinessObject> owner, const ClassDef* def, QString parentProp)
+    : owner_(owner), def_(def), parentProp_(std::move(parentProp))
+{
+}
+
+QVariant BusinessObject::Lines::Get(const QString& name)
+{
+    if (Is(name, "Count"))
+        return Count();
+    return ErpObject::Get(name);
+}
+
+QVariant BusinessObject::Lines::Call(const QString& name, const QVariantList& args)
+{
+    if (Is(name, "AddNew"))
+        return ToVariant(AddNew());
+    if (Is(name, "Item"))
+        return ToVariant(Item(Arg(args, 0)));
+    if (Is(name, "Delete")) {
+        Delete(Arg(args, 0));
+        return QVariant();
+    }
+    return ErpObject::Call(name, args);
+}
+
+void BusinessObject::Lines::EnsureLoaded()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    auto owner = owner_.lock();
+    if (!owner || owner->IsNew())
+        return;
+    auto s = owner->GetSession();
+    if (!s)
+        return;
+    QString order = def_->lpColumn.isEmpty() ? def_->idColumn : def_->lpColumn + ", " + def_->idColumn;
+    QSqlQuery q = s->Db().Exec("select " + def_->idColumn + " from " + def_->table + " where " + def_->parentColumn +
+                                   " = ? order by " + order,
+                               {owner->ID()});
+    QList<qint64> ids;
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    for (qint64 id : ids) {
+        auto l = std::make_shared<BusinessObject>(s, def_);
+        l->SetOwner(owner);
+        l->LoadRow(id);
+        items_ << l;
+    }
+}
+
+QList<std::shared_ptr<BusinessObject>> BusinessObject::Lines::All()
+{
+    EnsureLoaded();
+    return items_;
+}
+
+std::shared_ptr<BusinessObject> BusinessObject::Lines::AddNew()
+{
+    EnsureLoaded();
+    auto owner = owner_.lock();
+    auto l = std::make_shared<BusinessObject>(owner ? owner->GetSession() : nullptr, def_);
+    l->SetOwner(owner);
+    items_ << l;
+    if (owner)
+        owner->MarkChanged();
+    return l;
+}
+
+std::shared_ptr<BusinessObject> BusinessObject::Lines::Item(const QVariant& key)
+{
+    EnsureLoaded();
+    if (IsNumber(key)) {
+        const qlonglong i = key.toLongLong();
+        if (i < 0 || i >= items_.size())
+            throw QzError("Indeks poza zakresem: " + QString::number(i), "EOleException", "DISP_E_BADINDEX");
+        return items_[int(i)];
+    }
+    const QList<CondTerm> terms = ParseCondition(key.toString());
+    for (const auto& l : items_) {
+        bool ok = true;
+        for (const CondTerm& t : terms)
+            ok = ok && ValueMatches(l->Column(t.column), t);
+        if (ok)
+            return l;
+    }
+    throw QzError("Nie znaleziono elementu: " + key.toString(), "EOleException", "DISP_E_EXCEPTION");
+}
+
+int BusinessObject::Lines::Count()
+{
+    EnsureLoaded();
+    return int(items_.size());
+}
+
+void BusinessObject::Lines::Delete(const QVariant& objectOrIndex)
+{
+    EnsureLoaded();
+    auto o = std::dynamic_pointer_cast<BusinessObject>(FromVariant(objectOrIndex));
+    if (!o)
+        o = Item(objectOrIndex.toLongLong());
+    items_.removeAll(o);
+    if (!o->IsNew())
+        deleted_ << o;
+    if (auto owner = owner_.lock())
+        owner->MarkChanged();
+}
+
+bool BusinessObject::Lines::Pending() const
+{
+    if (!deleted_.isEmpty())
+        return true;
+    for (const auto& l : items_)
+        if (l->IsPending())
+            return true;
+    return false;
+}
+
+void BusinessObject::Lines::Write(DbLink& db, qint64 ownerId, QSet<const BusinessObject*>& done)
+{
+    for (const auto& l : deleted_)
+        db.Exec("delete from " + def_->table + " where " + def_->idColumn + " = ?", {l->ID()});
+    int lp = 0;
+    for (const auto& l : items_) {
+        ++lp;
+        if (!def_->lpColumn.isEmpty() && l->Column(def_->lpColumn).toInt() != lp)
+            l->SetColumn(def_->lpColumn, lp);
+        if (l->IsNew())
+            l->SetColumn(def_->parentColumn, ownerId);
+        if (l->IsPending())
+            l->WriteTo(db, done);
+    }
+}
+
+void BusinessObject::Lines::AfterCommit()
+{
+    deleted_.clear();
+    for (const auto& l : items_)
+        l->AfterCommit();
+}
+
+std::shared_ptr<BusinessObject::Lines::Snap> BusinessObject::Lines::TakeSnap() const
+{
+    auto s = std::make_shared<Snap>();
+    s->loaded = loaded_;
+    s->items = items_;
+    s->deleted = deleted_;
+    for (const auto& l : items_)
+        s->snaps.insert(l.get(), l->TakeSnap());
+    for (const auto& l : deleted_)
+        s->snaps.insert(l.get(), l->TakeSnap());
+    return s;
+}
+
+void BusinessObject::Lines::RestoreSnap(const Snap& s)
+{
+    loaded_ = s.loaded;
+    items_ = s.items;
+    deleted_ = s.deleted;
+    for (const auto& l : items_)
+        l->RestoreSnap(*s.snaps.value(l.get()));
+    for (const auto& l : deleted_)
+        l->RestoreSnap(*s.snaps.value(l.get()));
+}
+
+}  // namespace erp

@@ -1,0 +1,120 @@
+// optima-sim: the ERP stand-in on the command line.
+//   optima-sim init [DIR]
+//       creates the demo company (company.db, config.db) and remembers it
+//   optima-sim print --window N [--kont K] [--filter F] [--object COLLECTION:ID]
+//       runs the add-on's script print in window N, as the ERP does
+#include "platform/erp/demo.h"
+#include "platform/erp/sim/scriptprint.h"
+#include "platform/erp/sim/simstate.h"
+#include "platform/erp/sim/simwindows.h"
+#include "common/core/qzerror.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <cstdio>
+
+namespace {
+
+int Fail(const QString& text, int code = 1)
+{
+    std::fprintf(stderr, "optima-sim: %s\n", qPrintable(text));
+    return code;
+}
+
+int Usage()
+{
+    return Fail("użycie: optima-sim init [FOLDER]\n"
+                "       optima-sim print --window N [--kont K] [--filter F] [--object KOLEKCJA:ID]");
+}
+
+int RunInit(const QStringList& args)
+{
+    if (args.size() > 1)
+        return Usage();
+    try {
+        const erp::DemoCompany c = erp::InitDemoCompany(args.value(0));
+        SimState s;
+        s.companyConnStr = c.companyConnStr;
+        s.configConnStr = c.configConnStr;
+        s.operatorCode = c.operatorCode;
+        s.dir = c.dir;
+        SaveSimState(s);
+        std::printf("%s\n%s\n", qPrintable(c.companyPath), qPrintable(c.configPath));
+        return 0;
+    } catch (const QzError& e) {
+        return Fail(e.Message());
+    }
+}
+
+int RunPrint(QStringList args)
+{
+    QCommandLineParser p;
+    p.addOption({"window", "Identyfikator okna (ProcID).", "N"});
+    p.addOption({"kont", "Drugi parametr okna (KontID).", "K", "0"});
+    p.addOption({"filter", "Filtr listy.", "F", ""});
+    p.addOption({"object", "Bieżący obiekt: kolekcja i ID.", "KOLEKCJA:ID"});
+    args.prepend("optima-sim print");
+    if (!p.parse(args))
+        return Fail(p.errorText());
+    if (!p.positionalArguments().isEmpty())
+        return Usage();
+    bool ok = false;
+    const int window = p.value("window").toInt(&ok);
+    if (!p.isSet("window") || !ok)
+        return Fail("--window wymaga liczby całkowitej");
+    const int kont = p.value("kont").toInt(&ok);
+    if (!ok)
+        return Fail("--kont wymaga liczby całkowitej");
+
+    SimState st;
+    if (!LoadSimState(st))
+        return Fail("brak firmy demonstracyjnej - najpierw: optima-sim init");
+
+    ScriptPrintArgs a;
+    a.connectionString = st.companyConnStr;
+    a.procId = window;
+    a.kontId = kont;
+    a.filtr = p.value("filter");
+    a.session = {{"kind", "session"}, {"connection", st.companyConnStr}, {"operator", st.operatorCode}};
+    if (p.isSet("object")) {
+        const QString spec = p.value("object");
+        const int colon = spec.lastIndexOf(':');
+        const qlonglong id = colon > 0 ? spec.mid(colon + 1).toLongLong(&ok) : 0;
+        if (colon <= 0 || !ok)
+            return Fail("--object wymaga postaci KOLEKCJA:ID, np. CDN.RejestryVat:1");
+        a.currentObject = {{"kind", "object"},
+                           {"collection", spec.left(colon)},
+                           {"ID", static_cast<qint32>(id)},
+                           {"connection", st.companyConnStr},
+                           {"operator", st.operatorCode}};
+    }
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return Fail("brak magistrali sesji D-Bus: " + bus.lastError().message());
+    SimWindows windows;
+    if (!windows.Publish(bus))
+        std::fprintf(stderr, "optima-sim: nazwa QZ.OptimaSim jest zajęta - okna ERP nie są udostępnione\n");
+
+    const ScriptPrintResult r = RunScriptPrint(bus, a);
+    if (!r.ok)
+        return Fail("błąd skryptu w " + r.failedStep + ": " + r.errorName + ": " + r.errorMessage, 2);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return Usage();
+    if (args.first() == "init")
+        return RunInit(args.mid(1));
+    if (args.first() == "print")
+        return RunPrint(args.mid(1));
+    return Usage();
+}

@@ -1,0 +1,245 @@
+#include "common/lookups.h"
+
+#include "common/core/qzerror.h"
+#include "platform/db/adodataset.h"
+#include "tests/common/dm_testdb.h"
+
+#include <QSet>
+
+namespace {
+
+class Lookups : public DemoCompanyTest {
+protected:
+    void SetUp() override
+    {
+        DemoCompanyTest::SetUp();
+        // Contractor 1 is the demo's "!NIEOKREŚLONY!".
+        Exec(R"(
+            insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_PodatekVat, Knt_ZakazDokumentowHaMag) values ('K1', '1234567890', 0, 0);
+            insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_PodatekVat, Knt_ZakazDokumentowHaMag) values ('K2', '1234567890', 1, 1);
+            insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_PodatekVat, Knt_ZakazDokumentowHaMag, Knt_RachunekNr0, Knt_IBAN)
+                values ('K3', '1234567890', 1, 0, '99990000', 1);
+            insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_Ean, Knt_Zezwolenie, Knt_Nieaktywny) values ('K4', '999', '5900000000001', 'Z/1', 1);
+            insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_Ean, Knt_Zezwolenie, Knt_RachunekNr0)
+                values ('O''Brien', 'PL''1', '5901', 'ZEZ/1', '11112222');
+            insert into CDN.SchematPlatnosci (SPL_PodmiotTyp, SPL_PodmiotID, SPL_LiczbaPorz, SPL_RachunekNr0, SPL_IBAN)
+                values (1, 2, 1, '99990000', 0);
+            insert into CDN.Towary (Twr_Kod, Twr_EAN, Twr_KodDostawcy, Twr_PLU, Twr_NumerKat) values ('T1', '590A', 'D1', '12', 'NK1');
+            insert into CDN.Towary (Twr_Kod, Twr_EAN, Twr_NieAktywny) values ('T2', '590A', 1);
+            insert into CDN.Towary (Twr_Kod) values ('T3');
+            insert into CDN.Towary (Twr_Kod, Twr_PLU) values ('T''4', 'P''1');
+            insert into CDN.TwrEan (TwE_TwrId, TwE_EAN) values (3, '590B');
+            insert into CDN.DefAtrybuty (DeA_Kod, DeA_Typ, DeA_Format, DeA_Zalezny) values ('KOD_DOST', 1, 1, 1);
+            insert into CDN.DefAtrybuty (DeA_Kod, DeA_Typ, DeA_Format, DeA_Zalezny) values ('DATA_DOST', 4, 4, 0);
+            insert into CDN.DefAtrybuty (DeA_Kod, DeA_Typ, DeA_Format, DeA_Zalezny) values ('KNT''EAN', 2, 1, 0);
+            insert into CDN.TwrAtrybuty (TwA_DeAId, TwA_TwrId, TwA_Zalezny, TwA_WartoscTxt) values (1, 3, 1, '');
+            insert into CDN.TwrKntAtrybuty (TKA_TwAId, TKA_PodmiotTyp, TKA_PodmiotId, TKA_WartoscTxt) values (1, 1, 2, 'XD-9');
+            insert into CDN.KntAtrybuty (KnA_DeAId, KnA_PodmiotTyp, KnA_PodmiotId, KnA_WartoscTxt) values (3, 1, 4, '777');
+            insert into CDN.Grupy (Gru_Typ, Gru_Nazwa) values (31, 'HURT'), (30, 'DETAL');
+            insert into CDN.TwrGrupy (TwG_GIDTyp, TwG_GIDNumer, TwG_GrONumer, TwG_Kod, TwG_Nazwa) values (-16, 5, 0, 'NAPOJE', 'Napoje');
+            insert into CDN.Kategorie (Kat_Typ, Kat_KodOgolny, Kat_KodSzczegol) values (1, 'ZAK', 'PALIWO');
+            insert into CDN.DokNag (DoN_NumerPelny) values ('KP/1/2025');
+            insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_KntNipE, VaN_RazemNetto) values (1, 'ZAKUP', 'FV/1', '1234567890', 123.45);
+        )");
+        // Eleven older buffered receipts (type 306), one of another type, then the document itself.
+        QString docs;
+        for (int i = 1; i <= 10; ++i)
+            docs += QString("insert into CDN.TraNag (TrN_TypDokumentu, TrN_Bufor, TrN_NumerPelny, TrN_TS_Zal) values "
+                            "(306, 1, 'WZ/%1', '2025-01-%2 10:00:00.000');\n").arg(i).arg(i, 2, 10, QChar('0'));
+        docs += "insert into CDN.TraNag (TrN_TypDokumentu, TrN_Bufor, TrN_NumerPelny, TrN_TS_Zal) values (302, 1, 'FS/1', '2025-01-05 10:00:00.000');\n";
+        docs += "insert into CDN.TraNag (TrN_TypDokumentu, TrN_Bufor, TrN_NumerPelny, TrN_TS_Zal) values (306, 1, 'WZ/11', '2025-01-20 10:00:00.000');\n";
+        docs += "insert into CDN.DokAtrybuty (DAt_TrNId, DAt_Kod, DAt_DeAId, DAt_WartoscTxt) values (12, 'UWAGA', 2, 'ok');\n";
+        Exec(docs);
+    }
+
+    TAdoQuery& Q() { return DM->AQ; }
+};
+
+QStringList Column(TAdoQuery& q, const QString& field)
+{
+    QStringList out;
+    for (q.First(); !q.Eof(); q.Next())
+        out << q.AsString(field);
+    return out;
+}
+
+TEST_F(Lookups, Contractors)
+{
+    EXPECT_TRUE(SzukajKntPoKodzie(Q(), "k1"));
+    EXPECT_EQ(Q().AsString("Knt_Kod"), "K1");
+    EXPECT_FALSE(SzukajKntPoKodzie(Q(), "K4"));  // inactive
+    EXPECT_TRUE(SzukajKntPoKodzie(Q(), "O'Brien"));
+
+    // Dashes removed; VAT payers first, then those not barred from trade documents.
+    ASSERT_TRUE(SzukajKntPoNip(Q(), "123-456-78-90"));
+    EXPECT_EQ(Column(Q(), "Knt_Kod"), (QStringList{"K3", "K2", "K1"}));
+    EXPECT_TRUE(SzukajKntPoNip(Q(), "PL'1"));
+    EXPECT_EQ(Q().AsString("Knt_Kod"), "O'Brien");
+    EXPECT_FALSE(SzukajKntPoNip(Q(), "999"));  // inactive
+
+    EXPECT_TRUE(SzukajKntPoEan(Q(), "5901"));
+    EXPECT_FALSE(SzukajKntPoEan(Q(), "5900000000001"));  // inactive
+    EXPECT_TRUE(SzukajKntPoEanLubAtrybucie(Q(), "777", "knt'ean"));
+    EXPECT_EQ(Q().AsString("Knt_Kod"), "K3");
+    EXPECT_TRUE(SzukajKntPoEanLubAtrybucie(Q(), "5901", ""));
+    EXPECT_FALSE(SzukajKntPoEanLubAtrybucie(Q(), "777", "INNY"));
+    EXPECT_TRUE(SzukajKntPoZezwoleniu(Q(), "zez/1"));
+    EXPECT_FALSE(SzukajKntPoZezwoleniu(Q(), "Z/1"));
+    EXPECT_TRUE(SzukajGrupyKnt(Q(), "HURT"));
+    EXPECT_FALSE(SzukajGrupyKnt(Q(), "DETAL"));  // not a contractor group
+}
+
+TEST_F(Lookups, EmptyKeyAnswersFalseAndKeepsTheQuery)
+{
+    ASSERT_TRUE(SzukajKntPoKodzie(Q(), "K1"));
+    const QString sql = Q().SQL();
+    bool (*const lookups[])(TAdoQuery&, const QString&) = {
+        SzukajKntPoKodzie, SzukajKntPoEan, SzukajKntPoZezwoleniu, SzukajKntPoNip, SzukajGrupyKnt, SzukajDokNag,
+        SzukajTowaruPoKodzie, SzukajTowaruPoEan, SzukajTowaruPoKodzieDostawcy, SzukajTowaruPoPlu,
+        SzukajTowaruPoNumerzeKat, SzukajGrupyTowaru, SzukajPodmiotuPoRachunku};
+    for (auto f : lookups) {
+        EXPECT_FALSE(f(Q(), ""));
+        EXPECT_EQ(Q().SQL(), sql);
+        EXPECT_EQ(Q().AsString("Knt_Kod"), "K1");
+    }
+    EXPECT_FALSE(SzukajKntPoNip(Q(), "---"));
+    EXPECT_FALSE(SzukajKntPoEanLubAtrybucie(Q(), "", "X"));
+    EXPECT_FALSE(SzukajTowaruPoKodzieDostawcyLubAtrybucie(Q(), "", 2, "KOD_DOST"));
+    EXPECT_FALSE(SzukajDefAtrybutu(Q(), "", 1));
+    EXPECT_FALSE(SzukajKategorii(Q(), "", 1));
+    EXPECT_FALSE(SzukajDokVat(Q(), "", "1234567890", "FV/1", 1234500));
+    EXPECT_FALSE(SzukajDokVat(Q(), "ZAKUP", "--", "FV/1", 1234500));
+    EXPECT_EQ(Q().AsString("Knt_Kod"), "K1");
+    // The warehouse lookup has no empty test.
+    EXPECT_FALSE(SzukajMagazynu(Q(), ""));
+    EXPECT_NE(Q().SQL(), sql);
+}
+
+TEST_F(Lookups, GoodsWithTheirSource)
+{
+    struct Case {
+        std::function<bool()> find;
+        const char* kod;
+        int src;
+    } cases[] = {
+        {[&] { return SzukajTowaruPoKodzie(Q(), "t1"); }, "T1", 1},
+        {[&] { return SzukajTowaruPoEan(Q(), "590A"); }, "T1", 2},  // the inactive T2 shares it
+        {[&] { return SzukajTowaruPoEan(Q(), "590B"); }, "T3", 2},  // an additional EAN
+        {[&] { return SzukajTowaruPoKodzieDostawcy(Q(), "D1"); }, "T1", 3},
+        {[&] { return SzukajTowaruPoKodzieDostawcyLubAtrybucie(Q(), "D1", 2, "KOD_DOST"); }, "T1", 3},
+        {[&] { return SzukajTowaruPoKodzieDostawcyLubAtrybucie(Q(), "XD-9", 2, "kod_dost"); }, "T3", 4},
+        {[&] { return SzukajTowaruPoPlu(Q(), "P'1"); }, "T'4", 5},
+        {[&] { return SzukajTowaruPoNumerzeKat(Q(), "NK1"); }, "T1", 6},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.find()) << c.kod << " " << c.src;
+        EXPECT_EQ(Q().RecordCount(), 1) << c.kod << " " << c.src;
+        EXPECT_EQ(Q().AsString("Twr_Kod"), c.kod);
+        EXPECT_EQ(Q().AsInteger("src"), c.src);
+        EXPECT_EQ(Q().HasField("txt"), c.src == 4);
+    }
+    EXPECT_EQ(Q().AsString("Twr_Kod"), "T1");
+    EXPECT_TRUE(SzukajTowaruPoKodzieDostawcyLubAtrybucie(Q(), "XD-9", 2, "KOD_DOST"));
+    EXPECT_EQ(Q().AsString("txt"), "XD-9");
+    EXPECT_FALSE(SzukajTowaruPoKodzieDostawcyLubAtrybucie(Q(), "XD-9", 3, "KOD_DOST"));  // another contractor
+    EXPECT_FALSE(SzukajTowaruPoEan(Q(), "590C"));
+    EXPECT_FALSE(SzukajTowaruPoKodzie(Q(), "T2"));  // inactive
+
+    EXPECT_TRUE(SzukajGrupyTowaru(Q(), "NAPOJE"));
+    EXPECT_TRUE(SzukajGrupyTowaruPoId(Q(), 5));
+    EXPECT_EQ(Q().AsString("TwG_Kod"), "NAPOJE");
+    EXPECT_FALSE(SzukajGrupyTowaruPoId(Q(), 6));
+    EXPECT_TRUE(SzukajDefAtrybutu(Q(), "KOD_DOST", 1));
+    EXPECT_FALSE(SzukajDefAtrybutu(Q(), "KOD_DOST", 4));
+    EXPECT_TRUE(SzukajDefAtrybutu(Q(), "KNT'EAN", 2));
+    EXPECT_TRUE(SzukajKategorii(Q(), "PALIWO", 1));
+    EXPECT_FALSE(SzukajKategorii(Q(), "PALIWO", 2));
+    EXPECT_FALSE(SzukajKategorii(Q(), "O'X", 1));
+    EXPECT_TRUE(SzukajDokNag(Q(), "KP/1/2025"));
+    EXPECT_TRUE(SzukajMagazynu(Q(), "MAGAZYN"));
+}
+
+TEST_F(Lookups, PayerByBankAccountThroughBothBranches)
+{
+    ASSERT_TRUE(SzukajPodmiotuPoRachunku(Q(), "99990000"));
+    QSet<QString> rows;
+    for (Q().First(); !Q().Eof(); Q().Next())
+        rows << Q().AsString("src") + ":" + Q().AsString("PodmiotID") + ":" + Q().AsString("RachunekLp");
+    EXPECT_EQ(rows, (QSet<QString>{"1:2:1", "3:4:0"}));
+
+    ASSERT_TRUE(SzukajPodmiotuPoRachunku(Q(), "11112222"));
+    EXPECT_EQ(Q().RecordCount(), 1);
+    EXPECT_EQ(Q().AsString("src"), "3");
+    EXPECT_EQ(Q().AsInteger("PodmiotId"), 6);
+    EXPECT_FALSE(SzukajPodmiotuPoRachunku(Q(), "12'34"));  // no error for an apostrophe
+}
+
+TEST_F(Lookups, VatEntryAlreadyRegistered)
+{
+    EXPECT_TRUE(SzukajDokVat(Q(), "ZAKUP", "123-456-78-90", "FV/1", 1234500));
+    EXPECT_FALSE(SzukajDokVat(Q(), "ZAKUP", "1234567890", "FV/1", 1234600));
+    EXPECT_FALSE(SzukajDokVat(Q(), "SPRZEDAŻ", "1234567890", "FV/1", 1234500));
+}
+
+TEST_F(Lookups, PrivateQueriesOnAConnectionString)
+{
+    const QString cs = demo.companyConnStr;
+    EXPECT_EQ(PobierzIdDefAtrybutu(cs, "KOD_DOST", 1), 1);
+    EXPECT_EQ(PobierzIdDefAtrybutu(cs, "KOD_DOST", 4), -1);
+    EXPECT_EQ(PobierzIdDefAtrybutu(cs, "KNT'EAN", 2), 3);
+    EXPECT_EQ(PobierzIdDefAtrybutu("", "", 1), -1);  // no query for an empty code
+
+    int format = -7;
+    EXPECT_EQ(PobierzDefAtrybutu(cs, "NIE_MA", 4, format), -1);
+    EXPECT_EQ(format, -7);
+    EXPECT_EQ(PobierzDefAtrybutu(cs, "data_dost", 4, format), 2);
+    EXPECT_EQ(format, 4);
+
+    QString value = "bez zmian";
+    EXPECT_FALSE(PobierzAtrybutDok(cs, "UWAGA", 1, value));
+    EXPECT_EQ(value, "bez zmian");
+    EXPECT_FALSE(PobierzAtrybutDok(cs, "", 12, value));
+    EXPECT_TRUE(PobierzAtrybutDok(cs, "UWAGA", 12, value));
+    EXPECT_EQ(value, "ok");
+    const QStringList log = data.LogLines();
+    EXPECT_TRUE(log.join('\n').contains(" select * from CDN.DokAtrybuty where DaT_Kod=:kod and DaT_TrNId=:dokid"));
+    EXPECT_TRUE(log.join('\n').contains("[kod]=\"UWAGA\""));
+
+    EXPECT_TRUE(SzukajDokHaMag(cs, 12));
+    EXPECT_FALSE(SzukajDokHaMag(cs, 99));
+    EXPECT_EQ(SzukajDokPoNumerze(cs, "WZ/3", 1), 3);
+    EXPECT_EQ(SzukajDokPoNumerze(cs, "WZ/3", 0), -1);
+
+    EXPECT_GT(SzukajKoduJpkV7(cs, "FP", 0), 0);
+    EXPECT_EQ(SzukajKoduJpkV7(cs, "FP", 1), SzukajKoduJpkV7(cs, "FP", 0));
+    EXPECT_EQ(SzukajKoduJpkV7(cs, "FP", 2), -1);
+    EXPECT_EQ(SzukajKoduJpkV7(cs, "GTU_99", 0), -1);
+
+    EXPECT_THROW(SzukajDokHaMag("Provider=QZSQLite;Data Source=" + dir.filePath("brak.db"), 1), QzError);
+}
+
+TEST_F(Lookups, OlderBufferedDocuments)
+{
+    QString list;
+    PoprzednieDokBufor(demo.companyConnStr, 12, 1, list);
+    EXPECT_EQ(list, "WZ/1, WZ/2, WZ/3, WZ/4, WZ/5, WZ/6");
+    list = "FS/9";
+    PoprzednieDokBufor(demo.companyConnStr, 3, 1, list);
+    EXPECT_EQ(list, "FS/9, WZ/1, WZ/2");
+    list.clear();
+    PoprzednieDokBufor(demo.companyConnStr, 12, 0, list);
+    EXPECT_EQ(list, "");
+}
+
+TEST_F(Lookups, FieldComparisons)
+{
+    ASSERT_TRUE(SzukajKntPoKodzie(Q(), "K1"));
+    EXPECT_TRUE(PoleRowneWartosci(Q(), "Knt_Nip", "", "1234567890"));
+    EXPECT_FALSE(PoleRowneWartosci(Q(), "Knt_Nip", "", "1234567891"));
+    EXPECT_TRUE(PoleRowneWartosci(Q(), "Brak_Pola", "x", "x"));
+    EXPECT_FALSE(PoleRowneWartosci(Q(), "Brak_Pola", "x", "y"));
+    EXPECT_TRUE(PoleRowne(Q(), "Knt_Kod", "", "K1"));
+    EXPECT_FALSE(PoleRowne(Q(), "Knt_Kod", "", "k1"));  // exact text
+}
+
+}  // namespace

@@ -1,0 +1,391 @@
+#include "common/orvform.h"
+
+#include "common/core/qzerror.h"
+#include "common/dm.h"
+#include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/erpobject.h"
+#include "platform/shell/ui_service.h"
+#include "tests/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+// Whether some line matches the pattern (anywhere in the line).
+bool HasLine(const QStringList& lines, const QString& pattern)
+{
+    const QRegularExpression re(pattern);
+    for (const QString& l : lines)
+        if (re.match(l).hasMatch())
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+struct FilterCase {
+    const char* filter;
+    TOptimaFilter::Kind kind;
+    const char* guid;
+    qint64 recId;
+};
+
+TEST(ParseOptimaFilter, ShapesOfTheListFilter)
+{
+    const FilterCase cases[] = {
+        {"RpZ2_GUID = '6F9619FF-8B86-D011-B42D-00C04FC964FF'", TOptimaFilter::Selection,
+         "6F9619FF-8B86-D011-B42D-00C04FC964FF", -1},
+        {"RpZ2_GUID = '{A1}'  ", TOptimaFilter::Selection, "{A1}", -1},
+        {"RpZ2_GUID = N'abc'", TOptimaFilter::Selection, "abc", -1},
+        {"RpZ2_GUID = 'ab''cd'", TOptimaFilter::Selection, "ab'cd", -1},
+        {"(TrN_TrNID=(1234))", TOptimaFilter::Record, "", 1234},
+        {"Knt_KntId = 17", TOptimaFilter::Record, "", 17},
+        {"Knt_KntId=abc", TOptimaFilter::Record, "", -1},
+        {"Knt_KntId=", TOptimaFilter::Other, "", -1},
+        {"", TOptimaFilter::Other, "", -1},
+        {"RpZ2_GUID='x'", TOptimaFilter::Other, "", -1},  // begins with RpZ2_GUID, not a selection
+    };
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.filter);
+        const TOptimaFilter f = ParseOptimaFilter(c.filter);
+        EXPECT_EQ(f.kind, c.kind);
+        EXPECT_EQ(f.guid, QString(c.guid));
+        if (c.kind == TOptimaFilter::Record) {
+            EXPECT_EQ(f.recId, c.recId);
+        }
+    }
+}
+
+TEST(ParseOptimaFilter, SelectionOfAnotherShapeIsRefused)
+{
+    const char* bad[] = {
+        "RpZ2_GUID = 'x' or 1=1",
+        "RpZ2_GUID = 'x'; delete from CDN.Kontrahenci",
+        "RpZ2_GUID = 'x'' or ''1''=''1",
+        "RpZ2_GUID = x",
+        "RpZ2_GUID = ",
+        "RpZ2_GUID = 'x",
+        "RpZ2_GUID = (select RpZ2_GUID from CDN.RptZaznaczenia2)",
+    };
+    for (const char* f : bad) {
+        SCOPED_TRACE(f);
+        EXPECT_THROW(ParseOptimaFilter(f), QzError);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A company database with selections in CDN.RptZaznaczenia2, the context of
+// one invocation with the ERP session, and the data module.
+class FilterFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(companyDir.isValid());
+        demo = erp::InitDemoCompany(companyDir.path(), true);
+        savedDM = DM;
+        savedCtx = OptimaObj;
+        dm = std::make_unique<TDM>();
+        DM = dm.get();
+        ctx = std::make_unique<TOptimaObj>();
+        OptimaObj = ctx.get();
+        ctx->SetAdoConnectionString(demo.companyConnStr);
+        ctx->SetSesja(erp::FromDescriptor(
+            {{"kind", "session"}, {"connection", demo.companyConnStr}, {"operator", demo.operatorCode}}));
+
+        TAdoQuery ins(&DM->AC);
+        ins.SetSQL("insert into CDN.RptZaznaczenia2 (RpZ2_GUID, RpZ2_GIDTyp, RpZ2_GIDNumer) values (:g, 1, :n)");
+        const QList<QPair<QString, int>> rows = {
+            {"G-1", 11}, {"G-1", 12}, {"G-1", 13}, {"G-2", 21}, {"G-ONE", 31}, {"ab'cd", 41}, {"ab'cd", 42}};
+        for (const auto& [g, n] : rows) {
+            ins.SetParam("g", g);
+            ins.SetParam("n", n);
+            ins.ExecSQL();
+        }
+        ui = std::make_shared<ScriptedUi>();
+        savedUi = SetUiService(ui);
+    }
+
+    void TearDown() override
+    {
+        SetUiService(savedUi);
+        OptimaObj = savedCtx;
+        DM = savedDM;
+    }
+
+    int SelectionRowsInTable()
+    {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL("select count(*) as n from CDN.RptZaznaczenia2");
+        q.Open();
+        return q.AsInteger("n");
+    }
+
+    TempDataDir data;
+    QTemporaryDir companyDir;
+    erp::DemoCompany demo;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TOptimaObj> ctx;
+    TDM* savedDM = nullptr;
+    TOptimaObj* savedCtx = nullptr;
+    std::shared_ptr<ScriptedUi> ui;
+    std::shared_ptr<UiService> savedUi;
+};
+
+TEST_F(FilterFormTest, ThreeSelectedRecordsThreeCallbacksAndTheSummary)
+{
+    ctx->SetFiltr("RpZ2_GUID = 'G-1'");
+    TORV_OptimaFilterForm form;
+    form.show();
+    EXPECT_EQ(form.LblIloscPoz->text(), "3");
+    EXPECT_EQ(form.PG->maximum(), 3);
+    EXPECT_TRUE(HasLine(data.LogLines(), " filtr:RpZ2_GUID = 'G-1'$"));
+    EXPECT_TRUE(HasLine(data.LogLines(), " znaleziono zaznaczenia w ilości: 3$"));
+
+    QList<int> ids;
+    bool sessionGiven = true;
+    form.CallBackProc = [&](const erp::ObjectPtr& session, int id) {
+        sessionGiven = sessionGiven && session != nullptr;
+        EXPECT_FALSE(form.STARTBUTTON->isEnabled());
+        ids << id;
+        return id != 12;
+    };
+    form.STARTBUTTON->click();
+
+    EXPECT_EQ(ids, (QList<int>{11, 12, 13}));
+    EXPECT_TRUE(sessionGiven);
+    const QString summary = "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 2 elementów.";
+    EXPECT_EQ(form.LastSummary(), summary);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].text, summary);
+    EXPECT_EQ(ui->shown[0].buttons, int(UiService::Ok));
+    EXPECT_TRUE(form.LOG->toPlainText().contains(summary));
+    EXPECT_TRUE(data.LogLines().last().endsWith(summary));
+    EXPECT_TRUE(form.STARTBUTTON->isEnabled());
+    EXPECT_EQ(form.PG->value(), 3);
+}
+
+TEST_F(FilterFormTest, StopDuringTheLoopEndsItAfterTheCurrentRecord)
+{
+    ctx->SetFiltr("RpZ2_GUID = 'G-1'");
+    TORV_OptimaFilterForm form;
+    form.show();
+    QList<int> ids;
+    form.CallBackProc = [&](const erp::ObjectPtr&, int id) {
+        ids << id;
+        form.STOPBUTTON->click();
+        return true;
+    };
+    form.STARTBUTTON->click();
+    EXPECT_EQ(ids, QList<int>{11});
+    EXPECT_TRUE(form.global_stop());
+    EXPECT_EQ(form.LastSummary(), "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 1 elementów.");
+
+    // A new start clears the stop flag.
+    ids.clear();
+    form.CallBackProc = [&](const erp::ObjectPtr&, int id) {
+        ids << id;
+        return true;
+    };
+    form.STARTBUTTON->click();
+    EXPECT_EQ(ids, (QList<int>{11, 12, 13}));
+}
+
+TEST_F(FilterFormTest, EngineStopsWhenStopArrivesWhileEventsAreProcessed)
+{
+    ctx->SetFiltr("RpZ2_GUID = 'G-1'");
+    TAdoQuery selection(&DM->AC);
+    TOrvFilterEngine engine;
+    QStringList log;
+    engine.Log = [&](const QString& t) { log << t; };
+    ASSERT_EQ(engine.ReadFilter(*ctx, selection), 3);
+    int calls = 0;
+    engine.ProcessEvents = [&] {
+        if (calls == 2)
+            engine.global_stop = true;
+    };
+    engine.CallBackProc = [&](const erp::ObjectPtr&, int) { return ++calls > 0; };
+    EXPECT_EQ(engine.Run(*ctx, selection), TOrvFilterEngine::Summary(3, 2));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(engine.OkCount(), 2);
+}
+
+TEST_F(FilterFormTest, NoCallbackSetIsLoggedAndNothingCounts)
+{
+    ctx->SetFiltr("RpZ2_GUID = 'G-1'");
+    TORV_OptimaFilterForm form;
+    form.show();
+    form.STARTBUTTON->click();
+    const QStringList lines = data.LogLines();
+    EXPECT_TRUE(HasLine(lines, " CallBackErr: \\S"));
+    EXPECT_EQ(form.LastSummary(), "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 0 elementów.");
+    EXPECT_TRUE(form.STARTBUTTON->isEnabled());
+    EXPECT_EQ(ui->shown.size(), 1);
+}
+
+TEST_F(FilterFormTest, FilterOfAnotherShapeIsReportedAndNeverRun)
+{
+    for (const char* filter : {"RpZ2_GUID = 'G-1' or 1=1", "RpZ2_GUID = 'G-1'; delete from CDN.RptZaznaczenia2"}) {
+        SCOPED_TRACE(filter);
+        ctx->SetFiltr(filter);
+        TORV_OptimaFilterForm form;
+        form.show();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.LblIloscPoz->text(), "0");
+        EXPECT_FALSE(DM->AQzaznaczenia.Active());
+        EXPECT_TRUE(data.LogLines().last().endsWith(" Błąd interpretacji filtra"));
+        EXPECT_TRUE(form.LOG->toPlainText().contains("Błąd interpretacji filtra"));
+
+        int calls = 0;
+        form.CallBackProc = [&](const erp::ObjectPtr&, int) { return ++calls > 0; };
+        form.STARTBUTTON->click();
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(form.LastSummary(), TOrvFilterEngine::Summary(0, 0));
+    }
+    EXPECT_EQ(SelectionRowsInTable(), 7);
+}
+
+TEST_F(FilterFormTest, FilterValueWithAnApostropheIsBound)
+{
+    ctx->SetFiltr("RpZ2_GUID = 'ab''cd'");
+    TORV_OptimaFilterForm form;
+    form.show();
+    EXPECT_EQ(form.LblIloscPoz->text(), "2");
+    QList<int> ids;
+    form.CallBackProc = [&](const erp::ObjectPtr&, int id) {
+        ids << id;
+        return true;
+    };
+    form.STARTBUTTON->click();
+    EXPECT_EQ(ids, (QList<int>{41, 42}));
+    EXPECT_EQ(SelectionRowsInTable(), 7);
+}
+
+TEST_F(FilterFormTest, OneSelectedRecordSetsRecIdBeforeStart)
+{
+    ctx->SetFiltr("RpZ2_GUID = 'G-ONE'");
+    TORV_OptimaFilterForm form;
+    form.show();
+    EXPECT_EQ(form.LblIloscPoz->text(), "1");
+    EXPECT_EQ(ctx->recID(), 31u);
+}
+
+TEST_F(FilterFormTest, OneRecordFilterSetsRecIdAndLeavesNoSelection)
+{
+    // An earlier invocation's selection must not be taken for this one's.
+    ctx->SetFiltr("RpZ2_GUID = 'G-1'");
+    {
+        TORV_OptimaFilterForm first;
+        first.show();
+        ASSERT_TRUE(DM->AQzaznaczenia.Active());
+    }
+    ctx->SetFiltr("(TrN_TrNID=(1234))");
+    TORV_OptimaFilterForm form;
+    form.show();
+    EXPECT_EQ(ctx->recID(), 1234u);
+    EXPECT_FALSE(DM->AQzaznaczenia.Active());
+    EXPECT_EQ(form.LblIloscPoz->text(), "0");
+    int calls = 0;
+    form.CallBackProc = [&](const erp::ObjectPtr&, int) { return ++calls > 0; };
+    form.STARTBUTTON->click();
+    EXPECT_EQ(calls, 0);
+}
+
+// ---------------------------------------------------------------------------
+TEST(TORV_Form, ControlsAndLayout)
+{
+    TORV_Form form;
+    EXPECT_EQ(form.windowTitle(), "ORVForm");
+    EXPECT_EQ(form.size(), QSize(894, 468));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    for (const char* name : {"STARTBUTTON", "STOPBUTTON", "LOG", "PG", "CFG", "MODULENAME", "mnlbl", "TloGradient"})
+        EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_EQ(form.STARTBUTTON->text(), "Start");
+    EXPECT_EQ(form.STARTBUTTON->geometry(), QRect(671, 8, 95, 35));
+    EXPECT_EQ(form.STOPBUTTON->geometry(), QRect(791, 8, 95, 35));
+    EXPECT_EQ(form.LOG->geometry(), QRect(8, 260, 878, 173));
+    EXPECT_EQ(form.PG->geometry(), QRect(8, 443, 878, 17));
+    EXPECT_EQ(form.MODULENAME->text(), "qz_modulename");
+
+    TORV_OptimaFilterForm ff;
+    EXPECT_EQ(ff.windowTitle(), "ORVOptimaFilterForm");
+    EXPECT_EQ(ff.iplbl->text(), "Liczba pozycji:");
+    EXPECT_EQ(ff.LblIloscPoz->text(), "0");
+    EXPECT_EQ(ff.LblIloscPoz->pos(), QPoint(770, 68));
+}
+
+TEST(TORV_Form, SettingsFileKeptNamedAfterTheModule)
+{
+    TempDataDir data;
+    TOptimaObj* saved = OptimaObj;
+    OptimaObj = nullptr;  // no context: the window opens without a session
+    const QString path = data.path() + "/qz_testmod.cfg";
+    {
+        TORV_Form form;
+        form.MODULENAME->setText("qz_testmod");
+        form.CFG->setPlainText("domyślna\n2");
+        form.show();
+        EXPECT_EQ(form.CFG->toPlainText(), "domyślna\n2");  // no file yet: defaults stay
+        EXPECT_EQ(form.oSesja, nullptr);
+        EXPECT_TRUE(form.windowTitle().startsWith("ORVForm     v"));
+        form.CFG->setPlainText("ścieżka\n5");
+        form.reject();
+    }
+    ASSERT_TRUE(QFile::exists(path));
+    {
+        TORV_Form form;
+        form.MODULENAME->setText("qz_testmod");
+        form.CFG->setPlainText("inna");
+        form.show();
+        EXPECT_EQ(form.CFG->toPlainText(), "ścieżka\n5");
+        form.close();
+    }
+    OptimaObj = saved;
+}
+
+TEST(TORV_Form, OwnSessionOpenedFromTheContextLogin)
+{
+    TempDataDir data;
+    QTemporaryDir dir;
+    const erp::DemoCompany demo = erp::InitDemoCompany(dir.path(), true);
+    TOptimaObj* saved = OptimaObj;
+    TOptimaObj ctx;
+    OptimaObj = &ctx;
+    ctx.SetSesja(erp::FromDescriptor({{"kind", "session"}, {"connection", demo.companyConnStr},
+                                      {"operator", demo.operatorCode}}));
+    TORV_Form form;
+    form.show();
+    EXPECT_NE(form.oSesja, nullptr);
+    form.close();
+    OptimaObj = saved;
+}
+
+// ---------------------------------------------------------------------------
+TEST(MakeNotifyEvent, ClickRunsTheClosureAndTheWrapperGoesWithTheButton)
+{
+    auto* button = new QPushButton("x");
+    QObject* sender = nullptr;
+    int calls = 0;
+    QPointer<TNotifyEventWrapper> wrapper = MakeNotifyEvent(button, [&](QObject* s) {
+        sender = s;
+        ++calls;
+    });
+    button->click();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(sender, button);
+    EXPECT_EQ(wrapper->parent(), button);
+    delete button;
+    EXPECT_TRUE(wrapper.isNull());
+}
+
+}  // namespace

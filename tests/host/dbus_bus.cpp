@@ -1,0 +1,201 @@
+#include "tests/host/dbus_bus.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusReply>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+std::atomic<int> gBusCounter{0};
+}
+
+QString QzProgram()
+{
+    return QString(QZ_BINARY_DIR) + "/bin/qz";
+}
+
+QString OptimaSimProgram()
+{
+    return QString(QZ_BINARY_DIR) + "/bin/optima-sim";
+}
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+QDBusMessage CallAndWait(QDBusConnection bus, const QDBusMessage& call, int timeoutMs)
+{
+    QDBusPendingCall pending = bus.asyncCall(call, timeoutMs);
+    QDBusPendingCallWatcher watcher(pending);
+    if (!watcher.isFinished()) {
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs + 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return pending.reply();
+}
+
+TestBus::TestBus()
+{
+    QDir().mkpath(home());
+    QDir().mkpath(dataHome());
+    QProcessEnvironment e = env();
+    e.remove("DBUS_SESSION_BUS_ADDRESS");
+    daemon_.setProcessEnvironment(e);
+    daemon_.setProgram("dbus-daemon");
+    daemon_.setArguments({"--session", "--nofork", "--print-address=1"});
+    daemon_.start();
+    if (!daemon_.waitForStarted(10000))
+        return;
+    QDeadlineTimer deadline(10000);
+    QByteArray out;
+    while (!out.contains('\n') && !deadline.hasExpired()) {
+        daemon_.waitForReadyRead(200);
+        out += daemon_.readAllStandardOutput();
+    }
+    address_ = QString::fromUtf8(out).trimmed().section('\n', 0, 0);
+    if (address_.isEmpty())
+        return;
+    connName_ = QString("qz-test-bus-%1").arg(++gBusCounter);
+    QDBusConnection::connectToBus(address_, connName_);
+}
+
+TestBus::~TestBus()
+{
+    if (!address_.isEmpty()) {
+        for (const char* name : {"QZ.QZ", "QZ.OptimaSim"})
+            killOwner(name);
+        QDBusConnection::disconnectFromBus(connName_);
+    }
+    if (daemon_.state() != QProcess::NotRunning) {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(5000)) {
+            daemon_.kill();
+            daemon_.waitForFinished(5000);
+        }
+    }
+}
+
+QProcessEnvironment TestBus::env() const
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("HOME", home());
+    e.insert("XDG_DATA_HOME", dataHome());
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    e.remove("DISPLAY");
+    e.remove("WAYLAND_DISPLAY");
+    if (!address_.isEmpty())
+        e.insert("DBUS_SESSION_BUS_ADDRESS", address_);
+    return e;
+}
+
+QDBusConnection TestBus::connection() const
+{
+    return QDBusConnection(connName_);
+}
+
+QDBusConnection TestBus::connect(const QString& name) const
+{
+    return QDBusConnection::connectToBus(address_, connName_ + "-" + name);
+}
+
+void TestBus::disconnect(const QString& name) const
+{
+    QDBusConnection::disconnectFromBus(connName_ + "-" + name);
+}
+
+int TestBus::run(const QString& program, const QStringList& args, QString* output, int timeoutMs) const
+{
+    QProcess p;
+    p.setProcessEnvironment(env());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return -1;
+    const bool ended = p.waitForFinished(timeoutMs);
+    if (output)
+        *output = QString::fromUtf8(p.readAll());
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(5000);
+        return -1;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+std::unique_ptr<QProcess> TestBus::start(const QString& program, const QStringList& args) const
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(env());
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(program, args);
+    p->waitForStarted(10000);
+    return p;
+}
+
+bool TestBus::hasOwner(const QString& name) const
+{
+    QDBusConnection c = connection();
+    if (!c.isConnected())
+        return false;
+    return c.interface()->isServiceRegistered(name).value();
+}
+
+qint64 TestBus::ownerPid(const QString& name) const
+{
+    QDBusConnection c = connection();
+    if (!c.isConnected() || !hasOwner(name))
+        return 0;
+    QDBusReply<uint> pid = c.interface()->servicePid(name);
+    return pid.isValid() ? pid.value() : 0;
+}
+
+void TestBus::killOwner(const QString& name) const
+{
+    const qint64 pid = ownerPid(name);
+    if (pid > 0 && pid != QCoreApplication::applicationPid()) {
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        WaitFor([&] { return !hasOwner(name); }, 5000);
+    }
+}
+
+QStringList TestBus::qzLogLines() const
+{
+    QStringList files;
+    QDirIterator it(qzDataDir() + "/log", {"log*.txt"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    std::sort(files.begin(), files.end());
+    QStringList lines;
+    for (const QString& f : files) {
+        QFile file(f);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (QByteArray l : file.readAll().split('\n')) {
+            if (l.endsWith('\r'))
+                l.chop(1);
+            if (!l.isEmpty())
+                lines << QString::fromUtf8(l);
+        }
+    }
+    return lines;
+}

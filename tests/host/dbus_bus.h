@@ -1,0 +1,76 @@
+#pragma once
+// A private D-Bus session bus for tests: its own dbus-daemon (--session), with
+// HOME and XDG_DATA_HOME inside a temporary folder, so that activation files
+// written there (qz -regserverperuser) are found and every program the bus
+// starts keeps its data folder and log in that temporary folder.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class TestBus {
+public:
+    TestBus();   // starts the daemon; check ok()
+    ~TestBus();  // ends the programs the bus started that still hold a name, then the daemon
+
+    TestBus(const TestBus&) = delete;
+    TestBus& operator=(const TestBus&) = delete;
+
+    bool ok() const { return !address_.isEmpty(); }
+    const QString& address() const { return address_; }
+    QString root() const { return dir_.path(); }
+    QString home() const { return dir_.path() + "/home"; }
+    QString dataHome() const { return dir_.path() + "/data"; }
+    // The data folder of the add-on under this bus's user ("<data>/QZ").
+    QString qzDataDir() const { return dataHome() + "/QZ"; }
+    // The user's activation file of "QZ.QZ".
+    QString qzServiceFile() const { return dataHome() + "/dbus-1/services/QZ.QZ.service"; }
+
+    // Environment of child processes: the bus address, HOME, XDG_DATA_HOME,
+    // the offscreen window platform.
+    QProcessEnvironment env() const;
+
+    // The test's own connection to the bus (one per TestBus).
+    QDBusConnection connection() const;
+    // A further client connection, named `name` (disconnect it to leave the bus).
+    QDBusConnection connect(const QString& name) const;
+    void disconnect(const QString& name) const;
+
+    // Runs a program with env() to its end; returns its exit code (-1 when it
+    // did not end in time). Standard output and error go to `output`.
+    int run(const QString& program, const QStringList& args, QString* output = nullptr, int timeoutMs = 30000) const;
+    // Starts a program with env() without waiting.
+    std::unique_ptr<QProcess> start(const QString& program, const QStringList& args) const;
+
+    // Whether a name has an owner on this bus, and the owner's process id (0: none).
+    bool hasOwner(const QString& name) const;
+    qint64 ownerPid(const QString& name) const;
+
+    // Ends the owner of a name (a program this bus started), by its id.
+    void killOwner(const QString& name) const;
+
+    // All lines of the add-on's log under qzDataDir(), in order.
+    QStringList qzLogLines() const;
+
+private:
+    QTemporaryDir dir_;
+    QProcess daemon_;
+    QString address_;
+    QString connName_;
+};
+
+// Processes events until `pred` holds or `timeoutMs` passed; returns pred().
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs);
+
+// A call made without blocking the event loop (so that an object of this
+// process can answer it); waits at most `timeoutMs`.
+QDBusMessage CallAndWait(QDBusConnection bus, const QDBusMessage& call, int timeoutMs = 25000);
+
+// The programs of the build.
+QString QzProgram();
+QString OptimaSimProgram();

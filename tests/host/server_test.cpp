@@ -1,0 +1,531 @@
+// The automation server on a real private session bus: in this process (the
+// server object of the program with a test's PokazOkno) and as the program
+// itself, started by bus activation.
+#include "common/core/globals.h"
+#include "common/core/qzerror.h"
+#include "common/optimaobj.h"
+#include "host/comserver.h"
+#include "host/qzserver.h"
+#include "platform/automation/dbusvalues.h"
+#include "tests/host/dbus_bus.h"
+#include "tests/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
+#include <stdexcept>
+
+namespace {
+
+// The text of a log line without its time stamp.
+QStringList Texts(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& l : lines)
+        out << l.mid(24);
+    return out;
+}
+
+// Index of the first line at or after `from` that starts with `prefix`; -1 when none.
+int IndexOf(const QStringList& texts, const QString& prefix, int from = 0)
+{
+    for (int i = from; i < texts.size(); ++i)
+        if (texts[i].startsWith(prefix))
+            return i;
+    return -1;
+}
+
+QDBusMessage Method(const QString& path, const QString& iface, const QString& member, const QVariantList& args = {})
+{
+    QDBusMessage m = QDBusMessage::createMethodCall("QZ.QZ", path, iface, member);
+    m.setArguments(args);
+    return m;
+}
+
+QDBusMessage GetProp(const QString& path, const QString& name)
+{
+    return Method(path, "org.freedesktop.DBus.Properties", "Get", {QStringLiteral("QZ.IQZ"), name});
+}
+
+QDBusMessage SetProp(const QString& path, const QString& name, const QVariant& v)
+{
+    return Method(path, "org.freedesktop.DBus.Properties", "Set",
+                  {QStringLiteral("QZ.IQZ"), name, QVariant::fromValue(QDBusVariant(v))});
+}
+
+QDBusMessage Create()
+{
+    return Method("/QZ", "QZ.ClassFactory", "CreateObject");
+}
+
+QDBusMessage Release(const QString& path)
+{
+    return Method("/QZ", "QZ.ClassFactory", "ReleaseObject", {QVariant::fromValue(QDBusObjectPath(path))});
+}
+
+QString PathOf(const QDBusMessage& reply)
+{
+    return qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
+}
+
+QVariant ValueOf(const QDBusMessage& reply)
+{
+    return automation::Demarshall(reply.arguments().value(0));
+}
+
+QVariant Wrapped(const QVariantMap& m)
+{
+    return QVariant::fromValue(QDBusVariant(m));
+}
+
+// The server of the program in this process, registered on a private bus,
+// and a client connection; calls go through the bus without blocking the
+// event loop that serves them.
+class InProcessServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.ok());
+        server = std::make_unique<TComServer>(QStringList{});
+        ASSERT_TRUE(server->RegisterOnBus(bus.connect("server")));
+        client = bus.connect("client");
+        ASSERT_TRUE(client.isConnected());
+        DebugLevel = 0;
+    }
+    void TearDown() override
+    {
+        SetPokazOknoRoutine({});
+        server.reset();
+        bus.disconnect("server");
+        bus.disconnect("client");
+        delete OptimaObj;
+        OptimaObj = nullptr;
+        DebugLevel = 0;
+    }
+    QDBusMessage Call(const QDBusMessage& m, QDBusConnection c = QDBusConnection(QString()))
+    {
+        return CallAndWait(c.isConnected() ? c : client, m);
+    }
+    QString NewObject()
+    {
+        const QDBusMessage r = Call(Create());
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+        return PathOf(r);
+    }
+
+    TempDataDir data;
+    TestBus bus;
+    std::unique_ptr<TComServer> server;
+    QDBusConnection client{QString()};
+};
+
+TEST_F(InProcessServer, ObjectsShareOneContextAndSettersLogAsSpecified)
+{
+    const QString a = NewObject(), b = NewObject();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(server->ObjectCount(), 2);
+    EXPECT_EQ(Texts(data.LogLines()).count("TQZ Initialize: " + QCoreApplication::arguments().value(1)), 2);
+
+    // The first read creates the context and answers 0.
+    ASSERT_EQ(OptimaObj, nullptr);
+    const QDBusMessage first = Call(GetProp(a, "ProcID"));
+    ASSERT_EQ(first.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(first).toInt(), 0);
+    ASSERT_NE(OptimaObj, nullptr);
+
+    EXPECT_EQ(Call(SetProp(a, "ProcID", 20100)).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(Call(GetProp(b, "ProcID"))).toInt(), 20100);
+    EXPECT_EQ(Call(SetProp(b, "KontID", -5)).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(Call(GetProp(a, "KontID"))).toInt(), -5);
+    EXPECT_EQ(Call(SetProp(b, "OperatorKod", "ADMIN")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(Call(GetProp(a, "OperatorKod"))).toString(), "ADMIN");
+
+    // Filtr always logs, quoted, also when empty.
+    EXPECT_EQ(Call(SetProp(a, "Filtr", "")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(SetProp(b, "Filtr", "VaN_Rejestr='ZAKUP'")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(Call(GetProp(a, "Filtr"))).toString(), "VaN_Rejestr='ZAKUP'");
+
+    // The connection string is logged only from debug level 2, its password masked.
+    EXPECT_EQ(Call(SetProp(a, "AdoConnectionString", "Provider=SQLOLEDB.1;Password=tajne1;Data Source=S")).type(),
+              QDBusMessage::ReplyMessage);
+    DebugLevel = 2;
+    EXPECT_EQ(Call(SetProp(a, "AdoConnectionString", "Provider=SQLOLEDB.1;Password=tajne2;Data Source=S")).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(OptimaObj->AdoConnectionString(), "Provider=SQLOLEDB.1;Password=tajne2;Data Source=S");
+
+    const QStringList t = Texts(data.LogLines());
+    EXPECT_TRUE(t.contains("Set_Filtr:\"\""));
+    EXPECT_TRUE(t.contains("Set_Filtr:\"VaN_Rejestr='ZAKUP'\""));
+    EXPECT_EQ(t.filter("ConnStr:").size(), 1);
+    EXPECT_FALSE(t.join('\n').contains("tajne"));
+
+    // GetAll answers all six properties.
+    const QVariantMap all = ValueOf(Call(Method(a, "org.freedesktop.DBus.Properties", "GetAll", {QStringLiteral("QZ.IQZ")}))).toMap();
+    EXPECT_EQ(all.keys().size(), 6);
+    EXPECT_EQ(all.value("ProcID").toInt(), 20100);
+}
+
+TEST_F(InProcessServer, HandOverMethodsReturnTheValueAndSwallowTheirErrors)
+{
+    const QString a = NewObject();
+    ASSERT_EQ(Call(SetProp(a, "recID", 7)).type(), QDBusMessage::ReplyMessage);
+
+    // A business object without an ID: logged, success, recID unchanged, the value back as given.
+    const QVariantMap noId{{"kind", "object"}, {"collection", "CDN.Kontrahenci"}, {"Kod", "ABC"}};
+    const QDBusMessage r = Call(Method(a, "QZ.IQZ", "UstawObiekt", {Wrapped(noId)}));
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(r.signature(), "v");
+    EXPECT_EQ(ValueOf(r).toMap(), noId);
+    EXPECT_EQ(ValueOf(Call(GetProp(a, "recID"))).toInt(), 7);
+    EXPECT_TRUE(OptimaObj->DokHaMag().isValid());
+    EXPECT_GE(IndexOf(Texts(data.LogLines()), "QZ SetObjErr:\""), 0);
+
+    // With an ID the object's ID becomes recID.
+    const QVariantMap withId{{"kind", "object"}, {"collection", "CDN.Kontrahenci"}, {"ID", 42}};
+    EXPECT_EQ(Call(Method(a, "QZ.IQZ", "UstawObiekt", {Wrapped(withId)})).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(Call(GetProp(a, "recID"))).toInt(), 42);
+
+    // A value that is not an object.
+    EXPECT_EQ(Call(Method(a, "QZ.IQZ", "UstawObiekt", {QVariant::fromValue(QDBusVariant(QString("x")))})).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(OptimaObj->recID(), 42u);
+
+    // A session descriptor of an unknown kind: logged, success.
+    const QVariantMap bad{{"kind", "nieznany"}};
+    const QDBusMessage s = Call(Method(a, "QZ.IQZ", "UstawSesje", {Wrapped(bad)}));
+    ASSERT_EQ(s.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(s).toMap(), bad);
+    const QStringList t = Texts(data.LogLines());
+    EXPECT_GE(IndexOf(t, "QZ SetSessErr:\""), 0);
+    EXPECT_EQ(t.filter("QZ SetObjErr:").size(), 2);
+    // Debug-level lines stay out at level 0.
+    EXPECT_EQ(t.filter("QZ:GotObject").size(), 0);
+    EXPECT_EQ(t.filter("QZ:GotSession").size(), 0);
+}
+
+TEST_F(InProcessServer, ErrorsBecomeErrorRepliesNamedAfterTheirCode)
+{
+    const QString a = NewObject();
+    SetPokazOknoRoutine([](const QString& t) {
+        if (t == "qz")
+            throw QzError("Brak kontekstu", "EOleException", "E_FAIL");
+        throw std::runtime_error("coś innego");
+    });
+    const struct {
+        QDBusMessage call;
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {Method(a, "QZ.IQZ", "PokazOkno", {QString("qz")}), "QZ.QZ.Error.E_FAIL", "Brak kontekstu"},
+        {Method(a, "QZ.IQZ", "PokazOkno", {QString("std")}), "QZ.QZ.Error.E_UNEXPECTED", "coś innego"},
+        {SetProp(a, "ProcID", "abc"), "QZ.QZ.Error.DISP_E_TYPEMISMATCH", nullptr},
+        {SetProp(a, "ProcID", qlonglong(1) << 40), "QZ.QZ.Error.DISP_E_OVERFLOW", nullptr},
+        {GetProp(a, "Nieznana"), "org.freedesktop.DBus.Error.UnknownProperty", nullptr},
+        {Method(a, "QZ.IQZ", "UstawObiekt", {QString("bez variantu")}), "org.freedesktop.DBus.Error.InvalidArgs", nullptr},
+        {Release("/QZ/999"), "QZ.QZ.Error.E_INVALIDARG", nullptr},
+        {GetProp("/QZ/999", "ProcID"), "org.freedesktop.DBus.Error.UnknownObject", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QDBusMessage r = Call(c.call);
+        ASSERT_EQ(r.type(), QDBusMessage::ErrorMessage) << c.name;
+        EXPECT_EQ(r.errorName().toStdString(), c.name) << r.errorMessage().toStdString();
+        if (c.message) {
+            EXPECT_EQ(r.errorMessage().toStdString(), c.message);
+        }
+    }
+    // A string property takes a number as its text, as an automation variant would.
+    EXPECT_EQ(Call(SetProp(a, "Filtr", 12)).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(OptimaObj->Filtr(), "12");
+}
+
+TEST_F(InProcessServer, IntrospectionCarriesTheTypeLibrary)
+{
+    const QString a = NewObject();
+    const QString obj =
+        ValueOf(Call(Method(a, "org.freedesktop.DBus.Introspectable", "Introspect"))).toString();
+    for (const char* s : {"<interface name=\"QZ.IQZ\">", "<interface name=\"QZ.IQZEvents\">",
+                          "value=\"{F36F2853-E9D7-4F1D-ADB4-AD8B7E7C8058}\"", "value=\"{BC7B086B-4831-4C3D-9636-B9CF617A3741}\"",
+                          "value=\"{5785C6E7-7641-4D7B-AB41-16BE363CD97C}\"", "value=\"{AC20B6F2-643E-4528-94BE-7902EBF12BDC}\"",
+                          "value=\"Dispatch interface for QZ Object\"", "value=\"Events interface for QZ Object\"",
+                          "value=\"QZ Object\"", "<property name=\"recID\" type=\"i\" access=\"readwrite\">",
+                          "<method name=\"UstawSesje\">", "org.freedesktop.DBus.Properties"})
+        EXPECT_TRUE(obj.contains(QString::fromUtf8(s))) << s;
+    for (int id = 201; id <= 209; ++id)
+        EXPECT_TRUE(obj.contains(QString("name=\"QZ.TypeLib.DispID\" value=\"%1\"").arg(id))) << id;
+
+    const QString factory = ValueOf(Call(Method("/QZ", "org.freedesktop.DBus.Introspectable", "Introspect"))).toString();
+    EXPECT_TRUE(factory.contains("<interface name=\"QZ.ClassFactory\">"));
+    EXPECT_TRUE(factory.contains("<method name=\"CreateObject\">"));
+    EXPECT_TRUE(factory.contains("<node name=\"" + a.mid(4) + "\"/>"));
+}
+
+TEST_F(InProcessServer, CallsArriveInsideAModalLoopOfAnEarlierCall)
+{
+    const QString a = NewObject(), b = NewObject();
+    QStringList order;
+    bool secondDone = false;
+    QDBusConnection other = bus.connect("other");
+    QDBusPendingCall second = QDBusPendingCall::fromCompletedCall(QDBusMessage());
+    SetPokazOknoRoutine([&](const QString& t) {
+        order << "start " + t;
+        if (t == "first") {
+            // The second invocation comes from another caller while the
+            // first one's window is open.
+            QTimer::singleShot(0, [&] {
+                second = other.asyncCall(Method(b, "QZ.IQZ", "PokazOkno", {QString("second")}));
+            });
+            // A modal window of the first invocation: a nested loop that
+            // ends once the second invocation was served inside it.
+            QEventLoop modal;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &modal, [&] {
+                if (secondDone)
+                    modal.quit();
+            });
+            poll.start(10);
+            QTimer::singleShot(15000, &modal, &QEventLoop::quit);
+            modal.exec();
+        } else {
+            secondDone = true;
+        }
+        order << "end " + t;
+    });
+    QDBusPendingCall first = client.asyncCall(Method(a, "QZ.IQZ", "PokazOkno", {QString("first")}));
+    ASSERT_TRUE(WaitFor([&] { return first.isFinished() && order.size() == 4 && second.isFinished(); }, 20000));
+    EXPECT_FALSE(first.isError()) << first.error().message().toStdString();
+    EXPECT_FALSE(second.isError()) << second.error().message().toStdString();
+    EXPECT_EQ(order.join(", ").toStdString(), "start first, start second, end second, end first");
+    other = QDBusConnection(QString());
+    bus.disconnect("other");
+}
+
+TEST_F(InProcessServer, ObjectsAreReleasedByTheirCallerOrWhenItLeaves)
+{
+    int lastReleased = 0;
+    QObject::connect(server.get(), &TComServer::LastReleased, [&] { ++lastReleased; });
+    const QString a = NewObject();
+    QString b;
+    {
+        QDBusConnection other = bus.connect("leaver");
+        b = PathOf(CallAndWait(other, Create()));
+        PathOf(CallAndWait(other, Create()));
+    }
+    ASSERT_EQ(server->ObjectCount(), 3);
+
+    // Only the creator may release an object.
+    const QDBusMessage denied = Call(Release(b));
+    EXPECT_EQ(denied.errorName(), "QZ.QZ.Error.E_ACCESSDENIED");
+
+    // A caller that leaves the bus releases its objects.
+    bus.disconnect("leaver");
+    ASSERT_TRUE(WaitFor([&] { return server->ObjectCount() == 1; }, 10000));
+    EXPECT_EQ(server->ObjectPaths().join(' ').toStdString(), a.toStdString());
+    EXPECT_EQ(lastReleased, 0);
+
+    EXPECT_EQ(Call(Release(a)).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(server->ObjectCount(), 0);
+    EXPECT_EQ(lastReleased, 1);
+    // A process not started by activation goes on.
+    EXPECT_FALSE(TerminationRequested());
+}
+
+// The ERP stand-in runs the script print against the server of this process:
+// the calls arrive in the script's order, PokazOkno waits as long as it
+// takes, and meanwhile the stand-in serves the ERP's windows.
+TEST_F(InProcessServer, OptimaSimRunsTheScriptPrintAndServesItsWindows)
+{
+    ASSERT_TRUE(QFileInfo::exists(OptimaSimProgram()));
+    QString out;
+    ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}, &out), 0) << out.toStdString();
+    const QStringList paths = out.trimmed().split('\n');
+    ASSERT_EQ(paths.size(), 2) << out.toStdString();
+    EXPECT_TRUE(paths[0].endsWith("/company.db") && QFileInfo::exists(paths[0])) << out.toStdString();
+    EXPECT_TRUE(paths[1].endsWith("/config.db") && QFileInfo::exists(paths[1])) << out.toStdString();
+
+    QDBusConnection serverBus = server->Bus();
+    QString windowsSeen, posted;
+    SetPokazOknoRoutine([&](const QString& t) {
+        EXPECT_EQ(t, "x");
+        // Longer than nothing: the caller must not time out on a window left open.
+        QEventLoop wait;
+        QTimer::singleShot(1500, &wait, &QEventLoop::quit);
+        wait.exec();
+        QDBusMessage list = QDBusMessage::createMethodCall("QZ.OptimaSim", "/Windows", "QZ.OptimaSim.Windows", "ListWindows");
+        windowsSeen = automation::Demarshall(CallAndWait(serverBus, list).arguments().value(0)).toList().value(0).toList().value(1).toString();
+        QDBusMessage post = QDBusMessage::createMethodCall("QZ.OptimaSim", "/Windows", "QZ.OptimaSim.Windows", "PostMessage");
+        post << QString("4097") << uint(4096) << qlonglong(3) << qlonglong(25001);
+        posted = CallAndWait(serverBus, post).arguments().value(0).toBool() ? "yes" : "no";
+    });
+    // The stand-in calls this process: wait without blocking the event loop.
+    auto sim = bus.start(OptimaSimProgram(), {"print", "--window", "20100", "--filter", "F1", "--kont", "3"});
+    ASSERT_TRUE(WaitFor([&] { return sim->state() == QProcess::NotRunning; }, 60000));
+    out = QString::fromUtf8(sim->readAll());
+    EXPECT_EQ(sim->exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(windowsSeen.contains("] Comarch ERP Optima")) << windowsSeen.toStdString();
+    EXPECT_EQ(posted, "yes");
+    EXPECT_TRUE(out.contains("PostMessage: handle=4097 msg=4096 wParam=3 lParam=25001")) << out.toStdString();
+
+    // What the script handed over, in the script's order.
+    ASSERT_EQ(OptimaObj == nullptr, false);
+    EXPECT_EQ(OptimaObj->ProcID(), 20100u);
+    EXPECT_EQ(OptimaObj->KontID(), 3u);
+    EXPECT_EQ(OptimaObj->Filtr(), "F1");
+    EXPECT_TRUE(OptimaObj->AdoConnectionString().contains("company.db")) << OptimaObj->AdoConnectionString().toStdString();
+    EXPECT_TRUE(OptimaObj->Sesja().isValid());
+    const QStringList t = Texts(data.LogLines());
+    const int init = IndexOf(t, "TQZ Initialize: ");
+    const int filtr = IndexOf(t, "Set_Filtr:\"F1\"", init);
+    const int obj = IndexOf(t, "QZ SetObjErr:", filtr);
+    EXPECT_GE(init, 0);
+    EXPECT_GT(filtr, init);
+    EXPECT_GT(obj, filtr);  // no current object in a list window
+    EXPECT_EQ(IndexOf(t, "QZ SetSessErr:"), -1);
+    // The script released its object at the end.
+    EXPECT_TRUE(WaitFor([&] { return server->ObjectCount() == 0; }, 5000));
+}
+
+// The program itself: registered per user, started by the bus for a caller,
+// ended once its last object is released.
+TEST(ActivatedProgram, StartsByActivationServesAndEndsWithItsLastObject)
+{
+    TestBus bus;
+    ASSERT_TRUE(bus.ok());
+    ASSERT_TRUE(QFileInfo::exists(QzProgram()));
+    QString out;
+    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}, &out), 0) << out.toStdString();
+    QFile f(bus.qzServiceFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains("Name=QZ.QZ\n"));
+    EXPECT_TRUE(text.contains("Exec=" + QFileInfo(QzProgram()).canonicalFilePath() + " -Embedding\n")) << text.toStdString();
+    f.close();
+    // A registration switch ends without a window (no version line).
+    EXPECT_EQ(Texts(bus.qzLogLines()).filter("QZ v").size(), 0);
+
+    // Started by the bus but not yet called: the start-by-hand path stays shut
+    // even after the hidden window's timer ticked twice.
+    QDBusConnection c = bus.connection();
+    ASSERT_TRUE(c.interface()->startService("QZ.QZ").isValid());
+    ASSERT_TRUE(bus.hasOwner("QZ.QZ"));
+    const qint64 pid = bus.ownerPid("QZ.QZ");
+    WaitFor([] { return false; }, 7000);
+    EXPECT_EQ(Texts(bus.qzLogLines()).filter("self.visible").size(), 0);
+
+    const QString a = PathOf(CallAndWait(c, Create()));
+    const QString b = PathOf(CallAndWait(c, Create()));
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_NE(a, b);
+    EXPECT_EQ(ValueOf(CallAndWait(c, GetProp(a, "ProcID"))).toInt(), 0);
+    EXPECT_EQ(CallAndWait(c, SetProp(b, "Filtr", "id IN (1,2)")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(CallAndWait(c, GetProp(a, "Filtr"))).toString(), "id IN (1,2)");
+    const QVariantMap noId{{"kind", "object"}, {"collection", "CDN.RejestryVat"}};
+    EXPECT_EQ(CallAndWait(c, Method(a, "QZ.IQZ", "UstawObiekt", {Wrapped(noId)})).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(CallAndWait(c, GetProp(b, "recID"))).toInt(), 0);
+
+    // One release leaves the process running; the last one ends it.
+    EXPECT_EQ(CallAndWait(c, Release(a)).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(bus.hasOwner("QZ.QZ"));
+    EXPECT_EQ(CallAndWait(c, Release(b)).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(WaitFor([&] { return !bus.hasOwner("QZ.QZ"); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(QString("/proc/%1").arg(pid)); }, 10000));
+
+    const QStringList t = Texts(bus.qzLogLines());
+    const int version = IndexOf(t, "QZ v");
+    const int info = IndexOf(t, "INFO: comp name: ", version);
+    const int init = IndexOf(t, "TQZ Initialize: -Embedding", info);
+    const int filtr = IndexOf(t, "Set_Filtr:\"id IN (1,2)\"", init);
+    const int objErr = IndexOf(t, "QZ SetObjErr:\"", filtr);
+    EXPECT_GE(version, 0) << t.join('\n').toStdString();
+    EXPECT_GT(info, version);
+    EXPECT_GT(init, info);
+    EXPECT_EQ(t.count("TQZ Initialize: -Embedding"), 2);
+    EXPECT_GT(filtr, init);
+    EXPECT_GT(objErr, filtr);
+    EXPECT_EQ(t.filter("ComServer creation failed").size(), 0);
+    EXPECT_GE(IndexOf(t, "dummy destroyed", objErr), 0);
+
+    // Unregistering removes the file; again, it is no error.
+    EXPECT_EQ(bus.run(QzProgram(), {"-unregserverperuser"}), 0);
+    EXPECT_FALSE(QFileInfo::exists(bus.qzServiceFile()));
+    EXPECT_EQ(bus.run(QzProgram(), {"/UnRegServerPerUser"}), 0);
+}
+
+// The whole road of one request: the stand-in prepares its company and runs
+// the print; the program is started by activation and logs the calls in the
+// script's order.
+TEST(ActivatedProgram, OptimaSimPrintReachesTheProgramInScriptOrder)
+{
+    TestBus bus;
+    ASSERT_TRUE(bus.ok());
+    QString out;
+    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}, &out), 0) << out.toStdString();
+    ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}, &out), 0) << out.toStdString();
+
+    auto sim = bus.start(OptimaSimProgram(), {"print", "--window", "20100", "--filter", "Rejestr='ZAKUP'"});
+    // With the dispatcher in place PokazOkno opens the selection window and
+    // waits for a person: once it was invoked, the test ends the program.
+    WaitFor([&] {
+        return sim->state() == QProcess::NotRunning || bus.qzLogLines().join('\n').contains("PokazOkno invoked:");
+    }, 60000);
+    if (sim->state() != QProcess::NotRunning) {
+        WaitFor([&] { return sim->state() == QProcess::NotRunning; }, 3000);
+        if (sim->state() != QProcess::NotRunning)
+            bus.killOwner("QZ.QZ");
+    }
+    ASSERT_TRUE(sim->waitForFinished(30000));
+    const QString simOut = QString::fromUtf8(sim->readAll());
+    EXPECT_TRUE(simOut.contains("QZ.QZ: /QZ/")) << simOut.toStdString();
+
+    const QStringList t = Texts(bus.qzLogLines());
+    const int init = IndexOf(t, "TQZ Initialize: -Embedding");
+    const int filtr = IndexOf(t, "Set_Filtr:\"Rejestr='ZAKUP'\"", init);
+    const int obj = IndexOf(t, "QZ SetObjErr:", filtr);
+    EXPECT_GE(init, 0) << t.join('\n').toStdString();
+    EXPECT_GT(filtr, init);
+    EXPECT_GT(obj, filtr);
+    EXPECT_EQ(IndexOf(t, "QZ SetSessErr:"), -1) << t.join('\n').toStdString();
+    // The program has ended: by its own termination, the last release or the test.
+    EXPECT_TRUE(WaitFor([&] { return !bus.hasOwner("QZ.QZ"); }, 15000));
+}
+
+// A second invocation while the first one's selection window is open: it is
+// served inside that window's modal loop, its end closes the first window as
+// cancelled, and the process ends after both answered.
+TEST(ActivatedProgram, SecondInvocationIsServedWhileTheFirstWindowIsOpen)
+{
+    TestBus bus;
+    ASSERT_TRUE(bus.ok());
+    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}), 0);
+    ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}), 0);
+
+    auto first = bus.start(OptimaSimProgram(), {"print", "--window", "20100", "--filter", "first"});
+    ASSERT_TRUE(WaitFor([&] { return bus.qzLogLines().join('\n').contains("Id=20100"); }, 30000));
+    // A window id without functions opens nothing and ends at once.
+    QString out;
+    EXPECT_EQ(bus.run(OptimaSimProgram(), {"print", "--window", "20201", "--filter", "second"}, &out), 0)
+        << out.toStdString();
+    ASSERT_TRUE(first->waitForFinished(30000));
+    EXPECT_EQ(first->exitCode(), 0) << QString::fromUtf8(first->readAll()).toStdString();
+
+    EXPECT_TRUE(WaitFor([&] { return !bus.hasOwner("QZ.QZ"); }, 15000));
+    const QStringList t = Texts(bus.qzLogLines());
+    // One process served both; nothing started it again afterwards.
+    EXPECT_EQ(t.filter(QRegularExpression("^QZ v")).size(), 1) << t.join('\n').toStdString();
+    const int second = IndexOf(t, "Set_Filtr:\"second\"");
+    const int closed = IndexOf(t, "QZ Window Closed.", second);
+    EXPECT_GT(second, IndexOf(t, "Id=20100"));
+    EXPECT_GT(closed, second);
+    EXPECT_EQ(t.count("QZ Window Closed."), 2);
+}
+
+}  // namespace

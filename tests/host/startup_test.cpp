@@ -1,0 +1,225 @@
+// Start-up: switches, activation files, the decimal separator, the hidden
+// main window, and the program started by hand or in install mode.
+#include "common/core/globals.h"
+#include "common/core/qzerror.h"
+#include "common/optimaobj.h"
+#include "host/comserver.h"
+#include "host/dummy.h"
+#include "host/startup.h"
+#include "platform/automation/activation.h"
+#include "qz_version.h"
+#include "tests/host/dbus_bus.h"
+#include "tests/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+QStringList Texts(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& l : lines)
+        out << l.mid(24);
+    return out;
+}
+
+TEST(StartMode, SwitchesAreReadWithSlashOrDashInAnyCase)
+{
+    const struct {
+        QStringList args;
+        TStartMode mode;
+    } cases[] = {
+        {{}, TStartMode::Normal},
+        {{"install"}, TStartMode::Normal},
+        {{"regserver"}, TStartMode::Normal},  // a switch needs its "/" or "-"
+        {{"/regserver"}, TStartMode::RegServer},
+        {{"-REGSERVER"}, TStartMode::RegServer},
+        {{"/UnRegServer"}, TStartMode::UnregServer},
+        {{"-regserverperuser"}, TStartMode::RegServerPerUser},
+        {{"/UNREGSERVERPERUSER"}, TStartMode::UnregServerPerUser},
+        {{"-Embedding"}, TStartMode::Automation},
+        {{"/automation"}, TStartMode::Automation},
+        {{"x", "-Embedding"}, TStartMode::Automation},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<int>(ParseStartMode(c.args)), static_cast<int>(c.mode)) << c.args.join(' ').toStdString();
+}
+
+TEST(ActivationFile, ExecLineQuotesWhatTheBusWouldSplit)
+{
+    EXPECT_EQ(automation::ServiceFileText("QZ.QZ", "/opt/qz/bin/qz", {"-Embedding"}),
+              "[D-BUS Service]\nName=QZ.QZ\nExec=/opt/qz/bin/qz -Embedding\n");
+    EXPECT_EQ(automation::QuoteExecArgument("/home/jan/Moje programy/qz"), "'/home/jan/Moje programy/qz'");
+    EXPECT_EQ(automation::QuoteExecArgument("/tmp/it's/qz"), "'/tmp/it'\\''s/qz'");
+    EXPECT_EQ(automation::QuoteExecArgument("/tmp/$HOME;x"), "'/tmp/$HOME;x'");
+    EXPECT_EQ(automation::QuoteExecArgument(""), "''");
+
+    EXPECT_EQ(automation::ServicesFolder(false, "/usr/bin/qz"), "/usr/share/dbus-1/services");
+    EXPECT_EQ(automation::ServicesFolder(false, "/usr/local/bin/qz"), "/usr/local/share/dbus-1/services");
+    EXPECT_EQ(automation::ServicesFolder(false, "/opt/qz/qz"), "/usr/local/share/dbus-1/services");
+    EXPECT_EQ(automation::ServicesFolder(true, "/usr/bin/qz"),
+              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/dbus-1/services");
+}
+
+TEST(ActivationFile, PerUserFileIsWrittenAndRemoved)
+{
+    const QString path = automation::ServiceFilePath("QZ.Test", true, "/opt/qz");
+    QFile::remove(path);
+    automation::WriteServiceFile("QZ.Test", "/opt/q z/qz", {"-Embedding"}, true);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "[D-BUS Service]\nName=QZ.Test\nExec='/opt/q z/qz' -Embedding\n");
+    f.close();
+    EXPECT_TRUE(automation::RemoveServiceFile("QZ.Test", true, "/opt/qz"));
+    EXPECT_FALSE(automation::RemoveServiceFile("QZ.Test", true, "/opt/qz"));
+    EXPECT_THROW(automation::WriteServiceFile("QZ.Test", "qz", {}, true), QzError);
+}
+
+TEST(DecimalSeparator, ProcessDefaultsUseAPointWhateverTheLocale)
+{
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    EXPECT_EQ(QLocale().toString(1.5), "1,5");
+    SetProcessDecimalSeparator();
+    EXPECT_EQ(QLocale().toString(1.5), "1.5");
+    bool ok = false;
+    EXPECT_DOUBLE_EQ(QLocale().toDouble("2.25", &ok), 2.25);
+    EXPECT_TRUE(ok);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", 3.75);
+    EXPECT_STREQ(buf, "3.75");
+    std::ostringstream os;
+    os << 4.5;
+    EXPECT_EQ(os.str(), "4.5");
+}
+
+class HiddenWindow : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        delete OptimaObj;
+        OptimaObj = nullptr;
+    }
+    TempDataDir data;
+};
+
+TEST_F(HiddenWindow, CreationLogsVersionAndMachineAndStaysHidden)
+{
+    auto* w = new TDummy();
+    const QStringList t = Texts(data.LogLines());
+    ASSERT_GE(t.size(), 2);
+    EXPECT_EQ(t[0], "QZ v" QZ_VERSION_STRING);
+    EXPECT_TRUE(QRegularExpression("^INFO: comp name: [^|]*\\| ip:[0-9.]*\\| v:[0-9]*\\| osname:[^|]*\\| "
+                                   "osbuild:[0-9]+\\.[0-9]+\\|[^|]*\\| dateformat: [^|]*\\| datesep: [^|]?\\| "
+                                   "decimalsep: .$")
+                    .match(t[1])
+                    .hasMatch())
+        << t[1].toStdString();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "QZ     v" QZ_VERSION_STRING);
+    EXPECT_EQ(w->size(), QSize(300, 130));
+    EXPECT_FALSE(w->Button5->isVisibleTo(w));
+    EXPECT_FALSE(w->sendWCO->isVisibleTo(w));
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->Timer1->interval(), 3000);
+    EXPECT_FALSE(w->Timer2->isActive());
+    EXPECT_EQ(w->Memo3->toPlainText().size(), InstalledScriptText().size() - 23);  // CR LF shown as one line end
+
+    // With a context the timer does not count; without one it counts, and
+    // acts only at the second tick.
+    OptimaObj = new TOptimaObj();
+    w->Timer1Timer();
+    EXPECT_EQ(DummyTicks, 0);
+    delete OptimaObj;
+    OptimaObj = nullptr;
+    w->Timer1Timer();
+    EXPECT_EQ(DummyTicks, 1);
+    EXPECT_FALSE(w->isVisible());
+    w->Timer1->stop();
+
+    delete w;
+    EXPECT_EQ(Texts(data.LogLines()).last(), "dummy destroyed");
+}
+
+TEST(InstalledScript, TextIsTheLaunchingScriptOfTheScriptPrint)
+{
+    const QString s = InstalledScriptText();
+    EXPECT_EQ(s.size(), 543);
+    const QStringList lines = s.split("\r\n");
+    ASSERT_EQ(lines.size(), 24);
+    EXPECT_EQ(lines[23], "");
+    EXPECT_EQ(lines[0], "[SQL]");
+    EXPECT_EQ(lines[3], "@PAR ?@HS250|Filtr|Filtr:\"\"@? PAR@ ");
+    EXPECT_EQ(lines[9], "rApp = new ActiveXObject('QZ.QZ'); ");
+    EXPECT_EQ(lines[15], "try \\{");
+    EXPECT_EQ(lines[16], "   rApp.UstawObiekt(CurrentObject);");
+    EXPECT_EQ(lines[22], "rApp.PokazOkno('x');");
+}
+
+// "install" (any case, first argument) registers the server for the user and
+// ends without showing anything.
+TEST(Program, InstallModeRegistersForTheUserAndEnds)
+{
+    TestBus bus;
+    ASSERT_TRUE(bus.ok());
+    QString out;
+    EXPECT_EQ(bus.run(QzProgram(), {"Install"}, &out, 20000), 0) << out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(bus.qzServiceFile()));
+    const QStringList t = Texts(bus.qzLogLines());
+    EXPECT_EQ(t.filter(QRegularExpression("^try to dllregserver at start h\\.\\d+$")).size(), 1) << t.join('\n').toStdString();
+    EXPECT_EQ(t.filter("self.visible").size(), 0);
+    EXPECT_EQ(t.last(), "dummy destroyed");
+}
+
+// Started by hand, with no call arriving: the second tick of the hidden
+// window's timer shows it, starts the program again with "install" (which
+// registers the server for the user) and runs the installation. Without a
+// session bus the server cannot be registered; that is logged and start-up
+// goes on.
+TEST(Program, StartedByHandRegistersThroughItsWorkerAndEnds)
+{
+    TestBus bus;
+    ASSERT_TRUE(bus.ok());
+    QProcess p;
+    QProcessEnvironment env = bus.env();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus.root() + "/no-bus");
+    p.setProcessEnvironment(env);
+    // The copy started by the worker inherits these; they stay open after
+    // the first program ended.
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(QzProgram(), {});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(bus.qzServiceFile()); }, 15000))
+        << bus.qzLogLines().join(QChar(10)).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Texts(bus.qzLogLines()).count("dummy destroyed") == 2; }, 15000));
+
+    const QStringList t = Texts(bus.qzLogLines());
+    auto at = [&](const QString& prefix) {
+        for (int i = 0; i < t.size(); ++i)
+            if (t[i].startsWith(prefix))
+                return i;
+        return -1;
+    };
+    EXPECT_GE(at("QZ:Init:ComServer creation failed"), 0) << t.join('\n').toStdString();
+    EXPECT_GT(at("self.visible..."), at("QZ:Init:ComServer creation failed"));
+    EXPECT_GT(at("try to run regserver thread. h."), at("self.visible..."));
+    EXPECT_GT(at("try to install in O! h."), at("try to run regserver thread. h."));
+    EXPECT_GE(at("try to regserver. h."), 0);
+    EXPECT_GE(at("try to dllregserver at start h."), 0);
+    EXPECT_EQ(t.filter("DllRegisterServer nie powiodło się.").size(), 0);
+}
+
+}  // namespace

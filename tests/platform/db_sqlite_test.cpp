@@ -1,0 +1,328 @@
+#include "common/core/qzerror.h"
+#include "platform/db/adoconnection.h"
+#include "platform/db/adodataset.h"
+#include "platform/db/sqldialect.h"
+#include "platform/db/sqlitecompat.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// A company file with a few tables declared the way the ERP's schema declares them.
+class SqliteDb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.filePath("firma.db");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        conn.SetConnectionString("Provider=QZSQLite;Data Source=" + file + ";Password=x;");
+        conn.ExecScript(R"(
+            CREATE TABLE CDN.Kontrahenci (
+                Knt_KntId INTEGER PRIMARY KEY AUTOINCREMENT,
+                Knt_Kod TEXT COLLATE Polish_CI_AS NOT NULL,
+                Knt_Nazwa1 TEXT COLLATE Polish_CI_AS NOT NULL DEFAULT '',
+                Knt_Nieaktywny INTEGER NOT NULL DEFAULT 0,
+                Knt_TS_Zal DATETIME);
+            CREATE TABLE CDN.OkresyObrach (OOb_OObID INTEGER PRIMARY KEY, OOb_Symbol TEXT COLLATE Polish_CI_AS);
+            CREATE TABLE CDN.Dzienniki (Dzi_DziId INTEGER PRIMARY KEY, Dzi_OObId INTEGER, Dzi_Symbol TEXT COLLATE Polish_CI_AS);
+            INSERT INTO CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1) VALUES ('ŁÓDŹ', 'Zakład Łódź'), ('abc  ', 'Firma'), ('Żółw', 'Źrebak');
+            INSERT INTO CDN.OkresyObrach VALUES (1, '2024'), (2, '2025');
+            INSERT INTO CDN.Dzienniki VALUES (10, 1, 'KAS'), (11, 1, 'BNK'), (20, 2, 'KAS'), (21, 2, 'BNK'), (22, 2, 'SPR');
+        )");
+    }
+
+    int Count(const QString& sql, const QVariant& p = QVariant())
+    {
+        TAdoQuery q(&conn);
+        q.SetSQL(sql);
+        if (p.isValid())
+            q.SetParam("p", p);
+        q.Open();
+        return q.RecordCount();
+    }
+
+    QString One(const QString& sql)
+    {
+        TAdoQuery q(&conn);
+        q.SetSQL(sql);
+        q.Open();
+        return q.AsString(q.FieldNames().value(0));
+    }
+
+    QTemporaryDir dir;
+    TAdoConnection conn;
+};
+
+TEST(DbCollation, PolishOrderCaseAndTrailingBlanks)
+{
+    EXPECT_EQ(PolishCompare(u"łódź", u"ŁÓDŹ"), 0);
+    EXPECT_EQ(PolishCompare(u"abc   ", u"ABC"), 0);
+    EXPECT_NE(PolishCompare(u"a", u"ą"), 0);      // accents count
+    EXPECT_LT(PolishCompare(u"a", u"ą"), 0);
+    EXPECT_LT(PolishCompare(u"ą", u"b"), 0);      // ą between a and b
+    EXPECT_LT(PolishCompare(u"l", u"ł"), 0);
+    EXPECT_LT(PolishCompare(u"łz", u"m"), 0);
+    EXPECT_LT(PolishCompare(u"z", u"ź"), 0);
+    EXPECT_LT(PolishCompare(u"ź", u"ż"), 0);
+    EXPECT_LT(PolishCompare(u"Ś", u"t"), 0);
+    EXPECT_LT(PolishCompare(u"ab", u"abc"), 0);
+    EXPECT_LT(PolishCompare(u" a", u"a"), 0);     // leading blanks count
+
+    EXPECT_TRUE(TSqlLike(u"Zakład Łódź", u"%łÓdŹ"));
+    EXPECT_TRUE(TSqlLike(u"ABC", u"a_c"));
+    EXPECT_TRUE(TSqlLike(u"b1", u"[a-c][0-9]"));
+    EXPECT_FALSE(TSqlLike(u"d1", u"[a-c][0-9]"));
+    EXPECT_TRUE(TSqlLike(u"d1", u"[^a-c]1"));
+    EXPECT_TRUE(TSqlLike(u"50%", u"50!%", QChar('!')));
+    EXPECT_FALSE(TSqlLike(u"500", u"50!%", QChar('!')));
+    EXPECT_FALSE(TSqlLike(u"łódź", u"lodz"));
+}
+
+TEST_F(SqliteDb, ColumnsCompareLikeTheErpDatabase)
+{
+    EXPECT_EQ(Count("select * from CDN.Kontrahenci where Knt_Kod = 'łódź'"), 1);
+    EXPECT_EQ(Count("select * from [CDN].[Kontrahenci] where Knt_Kod = :p", "ABC"), 1);  // trailing blanks of the column
+    EXPECT_EQ(Count("select * from cdn.kontrahenci where Knt_Kod = :p", "żółw   "), 1);
+    EXPECT_EQ(Count("select * from CDN.Kontrahenci where Knt_Kod = 'lodz'"), 0);
+    EXPECT_EQ(Count("select * from CDN.Kontrahenci where Knt_Nazwa1 like '%ŁÓDŹ%'"), 1);
+    EXPECT_EQ(Count("select * from Kontrahenci where upper(Knt_Nazwa1) = 'ŹREBAK'"), 1);
+
+    TAdoQuery q(&conn);
+    q.SetSQL("select Knt_Kod from CDN.Kontrahenci order by Knt_Kod");
+    q.Open();
+    QStringList order;
+    for (q.First(); !q.Eof(); q.Next())
+        order << q.AsString("knt_kod");
+    EXPECT_EQ(order, (QStringList{"abc  ", "ŁÓDŹ", "Żółw"}));
+}
+
+TEST_F(SqliteDb, TSqlFunctions)
+{
+    EXPECT_EQ(One("select ISNULL(null, 'x')"), "x");
+    EXPECT_EQ(One("select ISNULL('a', 'x')"), "a");
+    EXPECT_EQ(One("select LEN('ab  ')"), "2");
+    EXPECT_EQ(One("select LEFT('Łódź', 2) + '|' + RIGHT('Łódź', 2)"), "Łó|dź");
+    EXPECT_EQ(One("select LTRIM('  a') + RTRIM('b  ') + '.'"), "ab.");
+    EXPECT_EQ(One("select CAST(12.345 as decimal(9,2))"), "12.345");  // affinity only, as SQLite stores it
+    EXPECT_EQ(One("select CAST(ROUND(1234.5678*0.001, 2) AS MONEY)"), "1.23");
+    const QDateTime now = QDateTime::fromString(One("select GETDATE()"), "yyyy-MM-dd HH:mm:ss");
+    EXPECT_LT(qAbs(now.secsTo(QDateTime::currentDateTime())), 5);
+
+    // The new id of a batch that inserts and selects SCOPE_IDENTITY().
+    TAdoQuery q(&conn);
+    q.SetSQL(QStringList{" insert into CDN.Kontrahenci (Knt_Kod) ", " values (:kod); SELECT SCOPE_IDENTITY() AS SCOPE_ID_COLUMN "});
+    q.SetParam("kod", "O'Hara");
+    q.Open();
+    EXPECT_EQ(q.AsInteger("SCOPE_ID_COLUMN"), 4);
+    EXPECT_EQ(Count("select * from CDN.Kontrahenci where Knt_Kod = :p", "o'hara"), 1);
+
+    // CURRENT_TIMESTAMP is the local time in the ERP's date text form.
+    TAdoQuery u(&conn);
+    u.SetSQL("update CDN.Kontrahenci set Knt_TS_Zal=CURRENT_TIMESTAMP where Knt_KntId=:id");
+    u.SetParam("id", 4);
+    EXPECT_EQ(u.ExecSQL(), 1);
+    q.Close();
+    q.SetSQL("select * from CDN.Kontrahenci where Knt_KntId=4");
+    q.Open();
+    EXPECT_LT(qAbs(q.AsDateTime("Knt_TS_Zal").secsTo(QDateTime::currentDateTime())), 5);
+}
+
+TEST(DbDialect, TranslatesTSqlForSQLite)
+{
+    struct Case {
+        const char* in;
+        QStringList out;
+    } cases[] = {
+        {"declare @nrkonta as varchar(60)\nset @nrkonta='12 34'\nselect * from t where a=@nrkonta union select * from u where b=@NRKONTA",
+         {"select * from t where a=('12 34') union select * from u where b=('12 34')"}},
+        {"declare @k varchar(10)\nset @k=:kod\nselect 1 where x=@k", {"select 1 where x=(:kod)"}},
+        {"select *,Twr_Kod+'   '+Twr_Nazwa as KodNazwa from cdn.towary", {"select *,Twr_Kod||'   '||Twr_Nazwa as KodNazwa from cdn.towary"}},
+        {"select [PRE_Kod]+' | '+[PRE_Nazwisko]+' '+[PRE_Imie1] as Nazwa, a+b as s FROM x",
+         {"select [PRE_Kod]||' | '||[PRE_Nazwisko]||' '||[PRE_Imie1] as Nazwa, a+b as s FROM x"}},
+        {"select a + 'x' + b + c, d + e from t", {"select a || 'x' || b || c, d + e from t"}},
+        {"select top 10 * from t order by a", {"select  * from t order by a LIMIT 10"}},
+        {"SELECT DISTINCT TOP (5) a from t  ", {"SELECT DISTINCT  a from t LIMIT 5"}},
+        {"insert into t (a) values (:a); SELECT SCOPE_IDENTITY() AS SCOPE_ID_COLUMN ",
+         {"insert into t (a) values (:a)", " SELECT SCOPE_IDENTITY() AS SCOPE_ID_COLUMN "}},
+        {"update t set a=CURRENT_TIMESTAMP where b=N'ą;b'", {"update t set a=GETDATE() where b='ą;b'"}},
+        {"select 'a+b', \"x+y\" -- c + 'd'; e\n from t", {"select 'a+b', \"x+y\" -- c + 'd'; e\n from t"}},
+        {" select CDN.Towary.*,2 as src from CDN.Towary", {" select Towary.*,2 as src from CDN.Towary"}},
+        {"select left(a,2), right(b, 1) from x left join y on 1=1", {"select tsql_left(a,2), tsql_right(b, 1) from x left join y on 1=1"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TranslateSqlBatch(c.in, TSqlDialect::SQLite), c.out) << c.in;
+
+    // SQL Server gets the batch as written; PostgreSQL its own names.
+    EXPECT_EQ(TranslateSqlBatch("select top 1 * from [CDN].[X]; select 2", TSqlDialect::SqlServer),
+              QStringList{"select top 1 * from [CDN].[X]; select 2"});
+    EXPECT_EQ(TranslateSqlBatch("select ISNULL(a,0), GETDATE(), SCOPE_IDENTITY(), a+'x' from [CDN].[X]", TSqlDialect::PostgreSql),
+              QStringList{"select COALESCE(a,0), LOCALTIMESTAMP, lastval(), a||'x' from CDN.X"});
+}
+
+TEST(DbDialect, NamedParameters)
+{
+    const auto p = ToPositionalParams("select ':x', a::int from t where a=:kod1 and b=:Kod2 and c=:kod1 -- :no");
+    EXPECT_EQ(p.text, "select ':x', a::int from t where a=? and b=? and c=? -- :no");
+    EXPECT_EQ(p.params, (QStringList{"kod1", "Kod2", "kod1"}));
+    EXPECT_EQ(SqlParamNames("a=:kod1 and b=:Kod2 and c=:KOD1"), (QStringList{"kod1", "Kod2"}));
+    EXPECT_EQ(SplitSqlStatements("a;; b ';' ;\n"), (QStringList{"a", " b ';' "}));
+}
+
+TEST_F(SqliteDb, ParametersAreBoundNotPasted)
+{
+    EXPECT_EQ(Count("select * from CDN.Kontrahenci where Knt_Kod = :p", "x' or '1'='1"), 0);
+    TAdoQuery q(&conn);
+    q.SetSQL("select * from CDN.Kontrahenci where Knt_Kod = :kod");
+    EXPECT_THROW(q.Open(), QzError);  // a parameter without a value
+    EXPECT_EQ(q.ParamNames(), QStringList{"kod"});
+    q.SetParam(":kod", "ŁÓDŹ");
+    EXPECT_EQ(q.Param("KOD").toString(), "ŁÓDŹ");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 1);
+    EXPECT_THROW(q.Value("Nie_Ma"), QzError);
+    EXPECT_EQ(q.AsInteger("Knt_Nieaktywny"), 0);
+    EXPECT_TRUE(q.IsNull("Knt_TS_Zal"));
+
+    TAdoQuery bad(&conn);
+    bad.SetSQL("select * from CDN.NieMa");
+    EXPECT_THROW(bad.Open(), QzError);
+}
+
+TEST_F(SqliteDb, FilterOverLoadedRows)
+{
+    TAdoQuery t(&conn);
+    t.SetTableName("CDN.Kontrahenci");
+    t.SetFilter("Knt_KntId=0");
+    t.SetFiltered(true);
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 0);
+    EXPECT_TRUE(t.Eof());
+
+    struct Case {
+        QString filter;
+        int count;
+    } cases[] = {
+        {"Knt_KntId>=2", 2},
+        {"Knt_Kod='łódź'", 1},
+        {"Knt_Kod = 'ABC'", 1},
+        {"Knt_Nazwa1 LIKE 'zak*'", 1},
+        {"Knt_Nazwa1 LIKE '%bak'", 1},
+        {"Knt_KntId=1 or (Knt_KntId<>2 and Knt_Nieaktywny=0)", 2},
+        {"not Knt_KntId=1", 2},
+        {"Knt_TS_Zal is null and Knt_Nieaktywny = 0", 3},
+        {"Knt_Kod=" + TAdoQuery::QuotedFilterValue("O'Hara"), 0},
+        {"[Knt_Kod] <> 'Żółw'", 2},
+    };
+    for (const auto& c : cases) {
+        t.SetFilter(c.filter);
+        EXPECT_EQ(t.RecordCount(), c.count) << c.filter.toStdString();
+    }
+    t.SetFiltered(false);
+    EXPECT_EQ(t.RecordCount(), 3);
+    t.SetFilter("Knt_Kod = 'x");
+    EXPECT_THROW(t.SetFiltered(true), QzError);
+    EXPECT_THROW(t.SetFilter("Knt_Kod = = 1"), QzError);
+    t.SetFilter("Knt_KntId=1");
+    EXPECT_EQ(t.RecordCount(), 1);
+}
+
+TEST_F(SqliteDb, MasterDetailFollowsTheMasterCursor)
+{
+    TAdoQuery years(&conn);
+    years.SetTableName("CDN.OkresyObrach");
+    years.SetIndexFieldNames("OOb_Symbol");
+    years.SetReadOnly(true);
+    TAdoQuery journals(&conn);
+    journals.SetTableName("CDN.Dzienniki");
+    journals.SetMaster(&years, "OOb_OObID", "Dzi_OObId");
+    journals.Open();
+    EXPECT_EQ(journals.RecordCount(), 0);  // master not open yet
+    years.Open();
+    EXPECT_EQ(years.AsString("OOb_Symbol"), "2024");
+    EXPECT_EQ(journals.RecordCount(), 2);
+    years.Next();
+    EXPECT_EQ(journals.RecordCount(), 3);
+    EXPECT_TRUE(years.Locate("OOb_Symbol", "2024"));
+    EXPECT_EQ(journals.RecordCount(), 2);
+    journals.SetFilter("Dzi_Symbol='BNK'");
+    journals.SetFiltered(true);
+    EXPECT_EQ(journals.RecordCount(), 1);
+    EXPECT_EQ(journals.AsInteger("Dzi_DziId"), 11);
+    EXPECT_THROW(years.Append(), QzError);  // read-only
+
+    // A row appended to the detail takes the master's key.
+    journals.SetFiltered(false);
+    journals.Append();
+    journals.SetValue("Dzi_Symbol", "VAT");
+    journals.Post();
+    EXPECT_EQ(journals.AsInteger("Dzi_OObId"), 1);
+    EXPECT_EQ(journals.RecordCount(), 3);
+    years.Close();
+    EXPECT_EQ(journals.RecordCount(), 0);
+}
+
+TEST_F(SqliteDb, AppendEditPostDelete)
+{
+    TAdoQuery t(&conn);
+    t.SetSQL("select * from [CDN].[Kontrahenci] where Knt_Nieaktywny=0");
+    t.Open();
+    EXPECT_THROW(t.SetValue("Knt_Kod", "x"), QzError);  // not in edit mode
+    t.Append();
+    t.SetValue("Knt_Kod", "NOWY");
+    t.SetValue("Knt_TS_Zal", QDateTime(QDate(2025, 3, 14), QTime(8, 5)));
+    t.Post();
+    EXPECT_EQ(t.AsInteger("Knt_KntId"), 4);
+    EXPECT_EQ(t.RecordCount(), 4);
+    EXPECT_EQ(One("select Knt_TS_Zal from CDN.Kontrahenci where Knt_KntId=4"), "2025-03-14 08:05:00.000");
+
+    ASSERT_TRUE(t.Locate("Knt_Kod", "łódź"));
+    t.Edit();
+    t.SetValue("Knt_Nazwa1", "Zakład O'Brien");
+    t.Post();
+    EXPECT_EQ(One("select Knt_Nazwa1 from CDN.Kontrahenci where Knt_KntId=1"), "Zakład O'Brien");
+
+    t.Delete();
+    EXPECT_EQ(t.RecordCount(), 3);
+    EXPECT_EQ(Count("select * from CDN.Kontrahenci"), 3);
+
+    TAdoQuery join(&conn);
+    join.SetSQL("select * from CDN.Kontrahenci k inner join CDN.OkresyObrach o on 1=1");
+    join.Open();
+    join.Append();
+    EXPECT_THROW(join.Post(), QzError);  // not one table
+}
+
+TEST(DbConnection, OpensOnlyExistingFiles)
+{
+    QTemporaryDir dir;
+    TAdoConnection c;
+    EXPECT_THROW(c.Open(), QzError);  // no string
+    c.SetConnectionString("Provider=QZSQLite;Data Source=" + dir.filePath("brak.db"));
+    EXPECT_THROW(c.Open(), QzError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("brak.db")));
+    c.SetConnectionString("Provider=QZSQLite;Data Source=" + dir.path() + ";Initial Catalog=CDN_Firma");
+    QFile f(dir.filePath("CDN_KNF.db"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_THROW(c.Open(), QzError);
+    c.SetDefaultDatabase("CDN_KNF");
+    c.Open();
+    EXPECT_TRUE(c.Connected());
+    c.ExecScript("create table CDN.T (a TEXT COLLATE Polish_CI_AS)");
+    c.Close();
+    EXPECT_FALSE(c.Connected());
+    TAdoQuery q(&c);
+    q.SetSQL("select count(*) as n from CDN.T");
+    q.Open();  // opens on first use
+    EXPECT_TRUE(c.Connected());
+    EXPECT_EQ(q.AsInteger("n"), 0);
+}
+
+}  // namespace

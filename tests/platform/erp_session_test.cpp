@@ -1,0 +1,340 @@
+#include "common/core/qzerror.h"
+#include "platform/erp/condition.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/erpobject.h"
+#include "platform/erp/oledecimal.h"
+#include "platform/erp/session.h"
+#include "tests/testsupport.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace erp;
+
+namespace {
+
+class ErpSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        demo_ = InitDemoCompany(tmp_.path());
+        login_ = Login::Create(demo_.companyConnStr, "ADMIN");
+        session_ = login_->CreateSession();
+        check_ = std::make_unique<DbLink>(demo_.companyConnStr);
+    }
+    // One value read through a connection of its own (not the session's).
+    QVariant Scalar(const QString& sql, const QVariantList& params = {})
+    {
+        QSqlQuery q = check_->Exec(sql, params);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    int Rows(const QString& table, const QString& where = "1=1", const QVariantList& params = {})
+    {
+        return Scalar("select count(*) from " + table + " where " + where, params).toInt();
+    }
+    std::shared_ptr<BusinessObject> NewKnt(const std::shared_ptr<Session>& s, const QString& kod)
+    {
+        auto k = s->CreateObject("CDN.Kontrahenci")->AddNew();
+        k->Set("Akronim", kod);
+        k->Set("Nazwa1", "Firma " + kod);
+        return k;
+    }
+
+    QTemporaryDir tmp_;
+    DemoCompany demo_;
+    std::shared_ptr<Login> login_;
+    std::shared_ptr<Session> session_;
+    std::unique_ptr<DbLink> check_;
+};
+
+}  // namespace
+
+TEST_F(ErpSession, DemoCompanyHoldsWhatTheErpAlwaysHas)
+{
+    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Kod = ?", {QStringLiteral("!NIEOKREŚLONY!")}), 1);
+    EXPECT_EQ(Rows("CDN.FormyPlatnosci", "FPl_Nazwa in (?, ?)", {QStringLiteral("gotówka"), QStringLiteral("przelew")}), 2);
+    EXPECT_EQ(Rows("CDN.Magazyny"), 1);
+    EXPECT_GE(Rows("CDN.Dzienniki", "Dzi_OObId = (select max(OOb_OObID) from CDN.OkresyObrach)"), 1);
+    EXPECT_EQ(Rows("CDN.KodyJPKV7", "KV7_Kod in ('FP', 'MPP', 'GTU_01', 'GTU_13')"), 4);
+    EXPECT_EQ(Scalar("select count(distinct VaN_Rejestr) from CDN.VatNag").toInt(), 2);
+    DbLink cfg(demo_.configConnStr);
+    QSqlQuery q = cfg.Exec("select count(*) from CDN.Operatorzy where Ope_Kod = 'CDNOperator'");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    for (const char* t : {"WdrZestawy", "Wydruki", "WdrPodlaczeniaZestawow", "WdrPodlaczeniaWydrukow"})
+        EXPECT_NO_THROW(cfg.Exec(QString("select count(*) from CDN.") + t)) << t;
+    // A second run keeps the files and adds no second set of seeds.
+    InitDemoCompany(tmp_.path());
+    EXPECT_EQ(Rows("CDN.FormyPlatnosci"), 2);
+    // Text columns compare as the ERP's databases do: any case, trailing blanks ignored.
+    EXPECT_EQ(Rows("CDN.FormyPlatnosci", "FPl_Nazwa = ?", {QStringLiteral("GOTÓWKA  ")}), 1);
+}
+
+TEST_F(ErpSession, NothingReachesTheDatabaseBeforeSave)
+{
+    auto k = NewKnt(session_, "ABC");
+    k->Set("NipE", "123-456-32-18");
+    GetProperty(k->Get("Adres"), "Ulica");
+    SetProperty(k->Get("Adres"), "Ulica", "Długa");
+    SetProperty(k->Get("Adres"), "Miasto", "Łódź");
+    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Kod = 'ABC'"), 0);
+    EXPECT_EQ(k->ID(), 0);
+    CallMethod(ToVariant(session_), "Save");
+    EXPECT_GT(k->ID(), 0);
+    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_KntId = ? and Knt_Nip = '1234563218' and Knt_Ulica = ? and Knt_Miasto = ?",
+                   {k->ID(), QStringLiteral("Długa"), QStringLiteral("Łódź")}),
+              1);
+    // A change to a saved object waits for the next Save as well.
+    k->Set("Telefon", "600100200");
+    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Telefon = '600100200'"), 0);
+    session_->Save();
+    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Telefon = '600100200'"), 1);
+}
+
+TEST_F(ErpSession, FailedSaveWritesNothingAndLeavesTheSessionUsable)
+{
+    NewKnt(session_, "DUP");
+    session_->Save();
+    auto good = NewKnt(session_, "NOWY");
+    auto dup = NewKnt(session_, "dup");  // the code compares without case, as in the ERP
+    try {
+        session_->Save();
+        FAIL() << "duplicate code saved";
+    } catch (const QzError& e) {
+        EXPECT_EQ(e.ClassName(), "EOleException");
+    }
+    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Kod = 'NOWY'"), 0);
+    EXPECT_EQ(good->ID(), 0);
+    EXPECT_EQ(dup->ID(), 0);
+    // The failed object stays in the session: the next Save fails again ...
+    EXPECT_THROW(session_->Save(), QzError);
+    // ... until it is removed.
+    session_->RemoveObject(dup);
+    session_->Save();
+    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Kod = 'NOWY'"), 1);
+    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Kod = 'DUP'"), 1);
+}
+
+TEST_F(ErpSession, SaveStateAndRestoreState)
+{
+    auto a = NewKnt(session_, "A1");
+    session_->SaveState();
+    a->Set("Nazwa1", "zmieniona");
+    auto b = NewKnt(session_, "B1");
+    CallMethod(ToVariant(session_), "RestoreState", {0});
+    EXPECT_EQ(a->Get("Nazwa1").toString(), "Firma A1");
+    session_->Save();
+    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Kod = 'A1' and Knt_Nazwa1 = 'Firma A1'"), 1);
+    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Kod = 'B1'"), 0);
+
+    // The importers' pattern: SaveState, Save fails, RemoveObject, RestoreState(0).
+    auto c = NewKnt(session_, "A1");
+    session_->SaveState();
+    EXPECT_THROW(session_->Save(), QzError);
+    session_->RemoveObject(c);
+    session_->RestoreState(0);
+    auto d = NewKnt(session_, "C1");
+    EXPECT_NO_THROW(session_->Save());
+    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Kod = 'C1'"), 1);
+}
+
+TEST_F(ErpSession, ItemFindsByBoundConditionValues)
+{
+    auto k = NewKnt(session_, "O'Brien");
+    session_->Save();
+    auto kontrahenci = session_->CreateObject("cdn.KONTRAHENCI");  // names compare without case
+    EXPECT_EQ(kontrahenci->Item("Knt_Kod='O'Brien'")->ID(), k->ID());
+    EXPECT_EQ(kontrahenci->Item("Knt_Kod='o'brien' and Knt_KntId=" + QString::number(k->ID()))->ID(), k->ID());
+    EXPECT_EQ(kontrahenci->Item("Knt_KntID=" + QString::number(k->ID())).get(), k.get());  // one object per row
+    EXPECT_THROW(kontrahenci->Item("Knt_Kod='nie ma'"), QzError);
+    // A key that tries to widen the condition is only a value.
+    EXPECT_THROW(kontrahenci->Item("Knt_Kod='x' or 1=1 --'"), QzError);
+    EXPECT_THROW(kontrahenci->Item("Knt_Kod='x'; drop table CDN.Kontrahenci"), QzError);
+    EXPECT_THROW(kontrahenci->Item("NieMaTakiej=1"), QzError);
+    EXPECT_EQ(Rows("CDN.Kontrahenci"), 2);
+    auto fpl = CallMethod(ToVariant(session_), "CreateObject", {"CDN.FormyPlatnosci", QVariant()});
+    auto przelew = CallMethod(fpl, "Item", {"FPl_Nazwa='przelew'"});
+    EXPECT_EQ(GetProperty(przelew, "Nazwa").toString(), "przelew");
+    EXPECT_EQ(GetProperty(fpl, "Count").toInt(), 2);
+}
+
+TEST(ErpCondition, ParsesTheFormsTheModulesWrite)
+{
+    struct Case {
+        QString text;
+        QStringList columns;
+        QVariantList values;
+    } cases[] = {
+        {"Knt_Kod='ABC'", {"Knt_Kod"}, {"ABC"}},
+        {"Knt_Kod='O'Brien'", {"Knt_Kod"}, {"O'Brien"}},
+        {"Knt_Kod='it''s'", {"Knt_Kod"}, {"it''s"}},
+        {"Trn_TrnId=42", {"Trn_TrnId"}, {42}},
+        {"ACC_OOBid =3and  ACC_Numer='201-1'", {"ACC_OOBid", "ACC_Numer"}, {3, "201-1"}},
+        {"fpl_nazwa ='gotówka'", {"fpl_nazwa"}, {QStringLiteral("gotówka")}},
+        {"Knt_Kod='a and b' and Knt_Nip='1'", {"Knt_Kod", "Knt_Nip"}, {"a and b", "1"}},
+    };
+    for (const Case& c : cases) {
+        const auto terms = ParseCondition(c.text);
+        ASSERT_EQ(terms.size(), c.columns.size()) << c.text.toStdString();
+        for (int i = 0; i < terms.size(); ++i) {
+            EXPECT_EQ(terms[i].column, c.columns[i]);
+            EXPECT_EQ(terms[i].value.toString(), c.values[i].toString()) << c.text.toStdString();
+        }
+    }
+    EXPECT_THROW(ParseCondition("Knt_Kod='x' or 1=1"), QzError);
+    EXPECT_THROW(ParseCondition("Knt_Kod='unterminated"), QzError);
+    EXPECT_TRUE(ParseCondition("  ").isEmpty());
+}
+
+TEST_F(ErpSession, ResyncDropsChangesOfLoadedObjectsAndKeepsNewOnes)
+{
+    auto k = NewKnt(session_, "R1");
+    session_->Save();
+    k->Set("Nazwa1", "niezapisana");
+    auto n = NewKnt(session_, "R2");
+    CallMethod(ToVariant(session_), "Resync");
+    EXPECT_EQ(k->Get("Nazwa1").toString(), "Firma R1");
+    session_->Save();
+    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Kod = 'R2'"), 1);
+    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Nazwa1 = 'niezapisana'"), 0);
+}
+
+TEST_F(ErpSession, UnknownNamesFailAsLateBoundCallsDo)
+{
+    auto k = NewKnt(session_, "U1");
+    try {
+        k->Set("NieMaTakiej", 1);
+        FAIL();
+    } catch (const QzError& e) {
+        EXPECT_EQ(e.Code(), "DISP_E_UNKNOWNNAME");
+    }
+    EXPECT_THROW(session_->CreateObject("CDN.NieMaTakich"), QzError);
+    EXPECT_THROW(k->Set("Nip", "1"), QzError);  // read-only: set through NipE
+}
+
+TEST_F(ErpSession, DocumentWithLinesAndVatEntryWithNewContractor)
+{
+    auto docs = session_->CreateObject("CDN.DokumentyHaMag");
+    auto doc = docs->AddNew();
+    doc->Set("TypDokumentu", 301);
+    doc->Set("Rodzaj", 301000);
+    doc->Set("DataDok", QDate(2025, 3, 14));
+    doc->Set("Podmiot", ToVariant(session_->CreateObject("CDN.Kontrahenci")->Item("Knt_Kod='!NIEOKREŚLONY!'")));
+    auto lines = doc->Get("Elementy");
+    for (int i = 1; i <= 2; ++i) {
+        auto l = CallMethod(lines, "AddNew");
+        SetProperty(l, "TowarKod", QString("T%1").arg(i));
+        SetProperty(l, "WartoscNetto", QVariant::fromValue(OleDecimal{0, 4, 0, 0, 1000000}));  // 100.0000
+        SetProperty(l, "WartoscBrutto", 123.0);
+    }
+    session_->Save();
+    EXPECT_EQ(Rows("CDN.TraElem", "TrE_TrNId = ?", {doc->ID()}), 2);
+    EXPECT_DOUBLE_EQ(Scalar("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = ?", {doc->ID()}).toDouble(), 200.0);
+    EXPECT_EQ(Scalar("select TrN_DataDok from CDN.TraNag where TrN_TrNID = ?", {doc->ID()}).toString(),
+              "2025-03-14 00:00:00.000");
+    EXPECT_FALSE(doc->Get("NumerPelny").toString().isEmpty());
+
+    auto other = login_->CreateSession();
+    auto again = other->CreateObject("CDN.DokumentyHaMag")->Item("Trn_TrnId=" + QString::number(doc->ID()));
+    EXPECT_EQ(GetProperty(again->Get("Elementy"), "Count").toInt(), 2);
+    EXPECT_EQ(GetProperty(again->Get("Podmiot"), "Akronim").toString(), QStringLiteral("!NIEOKREŚLONY!"));
+
+    // A VAT register entry pointing at a contractor created in the same session.
+    auto knt = NewKnt(session_, "VATKNT");
+    CallMethod(knt->Get("NumerNIP"), "UstawNIP", {"DE", "811907980", 0});
+    auto vat = session_->CreateObject("CDN.RejestryVat")->AddNew();
+    vat->Set("Rejestr", "ZAKUP");
+    vat->Set("Typ", 1);
+    vat->Set("Dokument", "FV/1");
+    vat->Set("DataZap", QDate(2025, 3, 14));
+    vat->Set("Podmiot", ToVariant(knt));
+    auto rate = CallMethod(vat->Get("Elementy"), "AddNew");
+    SetProperty(rate, "Stawka", 23);
+    SetProperty(rate, "Netto", 100.0);
+    SetProperty(rate, "VAT", 23.0);
+    session_->Save();
+    EXPECT_EQ(Rows("CDN.VatNag", "VaN_VaNID = ? and VaN_PodID = ? and VaN_KntNipE = '811907980' and VaN_RazemBrutto = 123",
+                   {vat->ID(), knt->ID()}),
+              1);
+    EXPECT_EQ(vat->Get("NumerPelny").toString(), "ZAKUP/1/2025");
+}
+
+TEST_F(ErpSession, DescriptorsBecomeSessionsAndObjects)
+{
+    const QVariant s = FromDescriptor({{"kind", "session"}, {"connection", demo_.companyConnStr}, {"operator", "ADMIN"}});
+    const QVariant login = GetProperty(s, "Login");
+    const QVariant firm = GetProperty(login, "Firm");
+    EXPECT_EQ(GetProperty(firm, "Database").toString(), demo_.database);
+    EXPECT_EQ(GetProperty(GetProperty(firm, "Connection"), "ConnectionString").toString(), demo_.companyConnStr);
+    EXPECT_EQ(CallMethod(login, "Moduly", {3}).toInt(), 1);
+    const QVariant own = CallMethod(login, "CreateSession");
+    EXPECT_NO_THROW(CallMethod(login, "PushBackConnection", {GetProperty(own, "Connection"), 0}));
+
+    const qint64 id = session_->CreateObject("CDN.Kontrahenci")->Item("Knt_Kod='!NIEOKREŚLONY!'")->ID();
+    const QVariant o = FromDescriptor(
+        {{"kind", "object"}, {"collection", "CDN.Kontrahenci"}, {"ID", id}, {"connection", demo_.companyConnStr}});
+    EXPECT_EQ(GetProperty(o, "ID").toLongLong(), id);
+    EXPECT_EQ(GetProperty(o, "Akronim").toString(), QStringLiteral("!NIEOKREŚLONY!"));
+    EXPECT_TRUE(SessionOf(o));
+
+    const QVariant noId = FromDescriptor({{"kind", "object"}, {"collection", "CDN.Kontrahenci"}});
+    try {
+        GetProperty(noId, "ID");
+        FAIL() << "an object without an ID answered ID";
+    } catch (const QzError& e) {
+        EXPECT_EQ(e.Code(), "DISP_E_UNKNOWNNAME");
+    }
+    EXPECT_THROW(FromDescriptor({{"kind", "object"}, {"collection", "CDN.Kontrahenci"}, {"ID", 999999},
+                                 {"connection", demo_.companyConnStr}}),
+                 QzError);
+}
+
+TEST_F(ErpSession, DeleteWaitsForSaveForObjectsAndLines)
+{
+    auto docs = session_->CreateObject("CDN.DokumentyHaMag");
+    auto doc = docs->AddNew();
+    auto lines = doc->Get("Elementy");
+    for (const char* kod : {"A", "B", "C"})
+        SetProperty(CallMethod(lines, "AddNew"), "TowarKod", kod);
+    session_->Save();
+    CallMethod(lines, "Delete", {1});
+    EXPECT_EQ(Rows("CDN.TraElem", "TrE_TrNId = ?", {doc->ID()}), 3);
+    session_->Save();
+    EXPECT_EQ(Scalar("select group_concat(TrE_TwrKod || TrE_Lp, ',') from CDN.TraElem where TrE_TrNId = ?", {doc->ID()})
+                  .toString(),
+              "A1,C2");
+
+    auto vat = session_->CreateObject("CDN.RejestryVat")->AddNew();
+    vat->Set("Typ", 2);
+    EXPECT_EQ(GetProperty(CallMethod(vat->Get("Elementy"), "AddNew"), "Typ").toInt(), 2);  // the line reads its entry's kind
+    session_->RemoveObject(vat);
+
+    CallMethod(ToVariant(docs), "Delete", {ToVariant(doc)});
+    EXPECT_EQ(Rows("CDN.TraNag", "TrN_TrNID = ?", {doc->ID()}), 1);
+    session_->Save();
+    EXPECT_EQ(Rows("CDN.TraNag", "TrN_TrNID = ?", {doc->ID()}), 0);
+    EXPECT_EQ(Rows("CDN.TraElem", "TrE_TrNId = ?", {doc->ID()}), 0);
+}
+
+TEST_F(ErpSession, ObjectsAndSessionsDoNotKeepEachOtherForever)
+{
+    std::weak_ptr<Session> gone;
+    {
+        auto s = login_->CreateSession();
+        gone = s;
+        NewKnt(s, "PENDING");  // held by the session only
+    }
+    EXPECT_TRUE(gone.expired());
+
+    std::shared_ptr<BusinessObject> kept;
+    {
+        auto s = login_->CreateSession();
+        gone = s;
+        kept = s->CreateObject("CDN.FormyPlatnosci")->Item("FPl_Nazwa='przelew'");
+    }
+    EXPECT_FALSE(gone.expired());  // an object read from the database keeps its session
+    EXPECT_EQ(GetProperty(kept->Get("Session"), "Login").value<ObjectPtr>().get(), login_.get());
+    kept.reset();
+    EXPECT_TRUE(gone.expired());
+}

@@ -1,0 +1,216 @@
+// The VAT_R import end to end on a real SQLite company database made by the
+// ERP stand-in, with a file written in the Mazovia code page.
+#include "common/dm.h"
+#include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/session.h"
+#include "tests/testsupport.h"
+#include "vat_import/vatr2vat.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// One VAT_R line: fields 1..60 (as given, the rest "0"), then rate groups.
+QByteArray VatRLine(const QMap<int, QByteArray>& fields, const QList<QByteArray>& groups)
+{
+    QList<QByteArray> f;
+    for (int i = 1; i <= 60; ++i)
+        f << fields.value(i, "0");
+    f += groups;
+    return f.join(',');
+}
+
+// "Łódzka Spółdzielnia" in the Mazovia code page.
+const QByteArray kNazwaMazovia = "\x9C\xA2" "dzka Sp\xA2\x92" "dzielnia";
+
+class VatRImport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        company = erp::InitDemoCompany(data.path() + "/optima", true);
+        ownDm = !DM;
+        if (ownDm)
+            DM = new TDM;
+        DM->AC.SetConnectionString(company.companyConnStr);
+        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
+
+        // A contractor the ERP knows and an entry already in the register.
+        auto s = login->CreateSession();
+        auto knt = s->CreateObject("CDN.Kontrahenci")->AddNew();
+        knt->Set("Akronim", "ABC");
+        knt->Set("Nazwa1", "ABC Sp. z o.o.");
+        knt->Set("NipE", "1234563218");
+        s->Save();
+        auto vat = s->CreateObject("CDN.RejestryVat")->AddNew();
+        vat->Set("Rejestr", "SPRZEDAŻ");
+        vat->Set("Typ", 2);
+        vat->Set("Dokument", "FV/2/2025");
+        vat->Set("DataWys", QDate(2025, 3, 1));
+        vat->Set("DataZap", QDate(2025, 3, 1));
+        vat->Set("Podmiot", erp::ToVariant(knt));
+        auto el = erp::CallMethod(vat->Get("Elementy"), "AddNew");
+        erp::SetProperty(el, "Stawka", 23.0);
+        erp::SetProperty(el, "Netto", "100.00");
+        erp::SetProperty(el, "VAT", "23.00");
+        s->Save();
+    }
+    void TearDown() override
+    {
+        DM->AC.Close();
+        if (ownDm) {
+            delete DM;
+            DM = nullptr;
+        }
+    }
+
+    QString WriteFile(const QList<QByteArray>& lines)
+    {
+        const QString path = data.path() + "/vat_r.txt";
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines.join("\r\n") + "\r\n");
+        return path;
+    }
+
+    int Count(const QString& sql)
+    {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL(sql);
+        q.Open();
+        return q.Value(q.FieldNames().first()).toInt();
+    }
+
+    QStringList Run(TVatRImport& e, const QString& file, bool blokada)
+    {
+        QStringList memo;
+        e.OnMemo = [&](const QString& l) { memo << l; };
+        e.SetLogin(login);
+        e.WczytajPlik(file);
+        EXPECT_TRUE(e.SprawdzLiczbePol());
+        EXPECT_EQ(e.RejestryWPliku(), (QStringList{"S1", "S2"}));
+        EXPECT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, blokada, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
+                  TVatRImport::Wynik::Zakonczono);
+        return memo;
+    }
+
+    TempDataDir data;
+    erp::DemoCompany company;
+    std::shared_ptr<erp::Login> login;
+    bool ownDm = false;
+};
+
+TEST_F(VatRImport, ImportsNewSkipsDuplicateAndFailsUnknownPaymentForm)
+{
+    const QByteArray g23 = "2,23.00,100.00,23.00";
+    const QList<QByteArray> lines = {
+        // A new contractor, payment 3 (przelew), two rates.
+        VatRLine({{1, "1"}, {2, "S1"}, {3, "25/03/01"}, {4, "25/02/28"}, {6, "FV/1/2025"}, {9, "0"},
+                  {14, "\"" + kNazwaMazovia + "\""}, {16, "Piotrkowska 1/2"}, {17, "90-001"},
+                  {18, "\x9C\xA2" "d\xA6"}, {19, "521-300-37-00"}, {38, "3"}, {39, "25/03/15"}},
+                 {g23, "1,0.00,50.00,0.00", "0,0.00,0.00,0.00", "2,8.00,999.00,1.00"}),
+        // A line of another source register is passed over.
+        VatRLine({{2, "S2"}, {3, "25/03/01"}, {4, "25/03/01"}, {6, "X/1"}, {39, "25/03/01"}}, {g23}),
+        // The entry that is already in the register.
+        VatRLine({{1, "2"}, {2, "S1"}, {3, "25/03/01"}, {4, "25/03/01"}, {6, "FV/2/2025"}, {19, "1234563218"},
+                  {38, "1"}, {39, "25/03/01"}}, {g23}),
+        // Payment 2 maps to "czek", which the ERP does not have.
+        VatRLine({{1, "3"}, {2, "S1"}, {3, "25/03/02"}, {4, "25/03/02"}, {6, "FV/3/2025"}, {19, "1234563218"},
+                  {38, "2"}, {39, "25/03/02"}}, {g23}),
+    };
+    const QString file = WriteFile(lines);
+
+    const int before = Count("select count(*) from CDN.VatNag");
+    TVatRImport first;
+    const QStringList memo = Run(first, file, true);
+
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag"), before + 1);
+    EXPECT_EQ(Count("select count(*) from CDN.Kontrahenci where Knt_Kod = 'VAT5213003700' and "
+                    "Knt_Nazwa1 = 'Łódzka Spółdzielnia' and Knt_Miasto = 'Łódź' and Knt_Nip = '5213003700'"),
+              1);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag v join CDN.Kontrahenci k on k.Knt_KntId = v.VaN_PodID "
+                    "where v.VaN_Dokument = 'FV/1/2025' and k.Knt_Kod = 'VAT5213003700' and v.VaN_Typ = 2 "
+                    "and v.VaN_Rejestr = 'SPRZEDAŻ' and v.VaN_RazemNetto = 150 and v.VaN_RazemVAT = 23"),
+              1);
+    EXPECT_EQ(Count("select count(*) from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID "
+                    "where v.VaN_Dokument = 'FV/1/2025'"),
+              2);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = 'FV/3/2025'"), 0);
+
+    EXPECT_TRUE(memo.contains("Dodano kontrahenta \"Łódzka Spółdzielnia\" (nip:  5213003700) Kod: \"VAT5213003700\""));
+    EXPECT_TRUE(memo.contains("Pominięto zdublowany zapis:SPRZEDAŻ, 1234563218, \"FV/2/2025\""));
+    EXPECT_TRUE(memo.contains("Dodano \"23\"  z flagą: 2 jako 23 z flagą: 2"));
+    EXPECT_TRUE(memo.contains("Dodano \"0\"  z flagą: 1 jako 0 z flagą: 1"));
+    const auto failed = memo.filter("Nie udało się dodać zapisu do R.Vat \"FV/3/2025\". Opis: \"");
+    EXPECT_EQ(failed.size(), 1) << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 1);
+    EXPECT_EQ(memo.first(), "Wczytano plik. Ilość lini:4");
+    EXPECT_TRUE(memo.contains("...odnawiam sesję..."));
+    // Every log line also reached the program log.
+    EXPECT_EQ(data.LogLines().filter("Pominięto zdublowany zapis:").size(), 1);
+
+    // A second run with duplicate blocking writes nothing new.
+    TVatRImport second;
+    const QStringList memo2 = Run(second, file, true);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag"), before + 1);
+    EXPECT_EQ(Count("select count(*) from CDN.Kontrahenci where Knt_Kod = 'VAT5213003700'"), 1);
+    EXPECT_EQ(memo2.filter("Pominięto zdublowany zapis:").size(), 2);
+}
+
+TEST_F(VatRImport, ShortFilesAndLines)
+{
+    // A first line of 63 fields refuses the file.
+    QList<QByteArray> f63;
+    for (int i = 1; i <= 63; ++i)
+        f63 << "0";
+    TVatRImport e;
+    QStringList memo;
+    e.OnMemo = [&](const QString& l) { memo << l; };
+    e.WczytajPlik(WriteFile({f63.join(',')}));
+    EXPECT_FALSE(e.SprawdzLiczbePol());
+    EXPECT_EQ(memo.last(), "Zbyt mało pól w pliku VAT_R (powinno być 64)");
+
+    // A later short line fails its own document with a clear message.
+    const QByteArray good = VatRLine({{2, "S1"}, {3, "25/03/01"}, {4, "25/03/01"}, {6, "A/1"}, {19, "1234563218"},
+                                      {38, "1"}, {39, "25/03/01"}},
+                                     {"2,23.00,10.00,2.30"});
+    QList<QByteArray> shortLine;
+    for (int i = 1; i <= 60; ++i)
+        shortLine << (i == 2 ? "S1" : i == 6 ? "A/2" : "0");
+    memo.clear();
+    e.SetLogin(login);
+    e.WczytajPlik(WriteFile({good, shortLine.join(',')}));
+    ASSERT_TRUE(e.SprawdzLiczbePol());
+    EXPECT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
+              TVatRImport::Wynik::Zakonczono);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = 'A/1'"), 1);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = 'A/2'"), 0);
+    EXPECT_EQ(memo.filter("Nie udało się dodać zapisu do R.Vat \"A/2\". Opis: \"Zbyt mało pól w linii 2").size(), 1)
+        << memo.join('\n').toStdString();
+}
+
+TEST_F(VatRImport, StopAfterTheFirstDocument)
+{
+    QList<QByteArray> lines;
+    for (int i = 1; i <= 3; ++i)
+        lines << VatRLine({{2, "S1"}, {3, "25/03/01"}, {4, "25/03/01"}, {6, "B/" + QByteArray::number(i)},
+                           {19, "1234563218"}, {38, "1"}, {39, "25/03/01"}},
+                          {"2,23.00,10.00,2.30"});
+    TVatRImport e;
+    QStringList memo;
+    e.OnMemo = [&](const QString& l) {
+        memo << l;
+        if (l.startsWith("Importowano dokument: "))
+            e.STOPFLAGA = 1;  // "Przerwij" pressed while the first document was saved
+    };
+    e.SetLogin(login);
+    e.WczytajPlik(WriteFile(lines));
+    EXPECT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
+              TVatRImport::Wynik::Przerwano);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument like 'B/%'"), 1);
+    EXPECT_EQ(memo.last(), "Przerwano przetwarzanie na żądanie użytkownika.");
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#pragma once
+// Makes the VAT register importers' windows known to the dispatcher.
+void RegisterVatImportModuleWindows();

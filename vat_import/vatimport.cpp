@@ -1,0 +1,168 @@
+#include "vat_import/vatimport.h"
+
+#include "common/core/log.h"
+#include "common/core/qzerror.h"
+#include "common/optimaobj.h"
+#include "platform/erp/session.h"
+
+TVatImportEngine::TVatImportEngine(TRegulaOdnowy renewal, TPoBledzie afterFailure)
+    : odnowa_(renewal), poBledzie_(afterFailure)
+{
+}
+
+TVatImportEngine::~TVatImportEngine() = default;
+
+void TVatImportEngine::WriteLog(const QString& text)
+{
+    if (LogToProgramLog)
+        LogToFile(text);
+    if (OnMemo)
+        OnMemo(text);
+}
+
+void TVatImportEngine::Pump()
+{
+    if (OnPump)
+        OnPump();
+}
+
+void TVatImportEngine::Progress(int position, int maximum)
+{
+    if (OnProgress)
+        OnProgress(position, maximum);
+}
+
+void TVatImportEngine::TakeLoginFromContext()
+{
+    login_.reset();
+    if (OptimaObj)
+        login_ = std::dynamic_pointer_cast<erp::Login>(OptimaObj->Login());
+    if (!login_)
+        throw QzError("Brak sesji Optimy: nie można otworzyć sesji importu", "EOleException");
+}
+
+void TVatImportEngine::OdnowSesje()
+{
+    RejestryVat.reset();
+    Kontrahenci.reset();
+    FormyPlatnosciKol.reset();
+    Sesja.reset();
+    if (!login_)
+        throw QzError("Brak sesji Optimy: nie można otworzyć sesji importu", "EOleException");
+    Sesja = login_->CreateSession();
+    RejestryVat = Sesja->CreateObject("CDN.RejestryVat");
+    Kontrahenci = Sesja->CreateObject("CDN.Kontrahenci");
+    FormyPlatnosciKol = Sesja->CreateObject("CDN.FormyPlatnosci");
+}
+
+void TVatImportEngine::NoweKolekcje()
+{
+    RejestryVat = Sesja->CreateObject("CDN.RejestryVat");
+    Kontrahenci = Sesja->CreateObject("CDN.Kontrahenci");
+}
+
+bool TVatImportEngine::OdnowWgReguly(int indeks, const QString& logLine)
+{
+    if (!odnowa_.CzyOdnowic(indeks))
+        return false;
+    if (!logLine.isEmpty())
+        WriteLog(logLine);
+    Pump();
+    if (Sesja)
+        Sesja->Save();
+    OdnowSesje();
+    return true;
+}
+
+std::shared_ptr<erp::BusinessObject> TVatImportEngine::Podmiot(const QString& nip)
+{
+    if (!nip.isEmpty()) {
+        try {
+            return Kontrahenci->Item("Knt_NIP='" + nip + "'");
+        } catch (const QzError&) {
+        }
+    }
+    return Kontrahenci->Item("Knt_Kod='!NIEOKREŚLONY!'");
+}
+
+std::shared_ptr<erp::BusinessObject> TVatImportEngine::FormaPlatnosci(const QString& zrodlowa,
+                                                                      const TMapaPlatnosci& mapa)
+{
+    const QString forma = mapa.FormaDla(zrodlowa, [this](const QString& l) { WriteLog(l); });
+    return FormyPlatnosciKol->Item("FPl_Nazwa='" + forma + "'");
+}
+
+void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& opis,
+                                          const QList<std::shared_ptr<erp::BusinessObject>>& nieudane,
+                                          const QString& wciecie)
+{
+    WriteLog(VatLog::NieUdaloSie(numer, opis, wciecie));
+    // The failed entry (and a contractor made for it) would otherwise ride
+    // along with the next Save of this session.
+    if (Sesja)
+        for (const auto& o : nieudane)
+            if (o) {
+                try {
+                    Sesja->RemoveObject(o);
+                } catch (...) {
+                }
+            }
+    switch (poBledzie_) {
+    case TPoBledzie::NoweKolekcje:
+        NoweKolekcje();
+        break;
+    case TPoBledzie::OdnowSesje:
+    case TPoBledzie::StopPrzyBledziePolaczenia:
+        if (poBledzie_ == TPoBledzie::StopPrzyBledziePolaczenia &&
+            (opis.contains("ConnectionWrite (send())") || opis.contains("Błąd połączenia"))) {
+            STOPFLAGA = 1;
+            return;
+        }
+        OdnowSesje();
+        break;
+    }
+}
+
+bool TVatImportEngine::DodajKnt(const std::shared_ptr<erp::Collection>& ListaPodmiotow, const QString& akronim,
+                                const QString& Nazwa, const QString& nip, const QString& ulica, const QString& Dom,
+                                const QString& Lokal, const QString& Kodp, const QString& Miasto,
+                                const QString& telefon, const QString& tel2, const QString& email)
+{
+    try {
+        auto knt = ListaPodmiotow->AddNew();
+        knt->Set("Akronim", akronim);
+        knt->Set("Nazwa1", Nazwa);
+        knt->Set("NipE", nip);
+        const QVariant adres = knt->Get("Adres");
+        erp::SetProperty(adres, "Ulica", ulica);
+        erp::SetProperty(adres, "NrDomu", Dom);
+        erp::SetProperty(adres, "NrLokalu", Lokal);
+        erp::SetProperty(adres, "KodPocztowy", Kodp);
+        erp::SetProperty(adres, "Miasto", Miasto);
+        erp::SetProperty(adres, "Poczta", Miasto);
+        knt->Set("Telefon", telefon);
+        knt->Set("Telefon2", tel2);
+        knt->Set("Email", email);
+        const QVariant sesja = OptimaObj ? OptimaObj->Sesja() : QVariant();
+        erp::CallMethod(sesja, "Save");
+        erp::CallMethod(sesja, "Resync");
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString UstawNipKontrahenta(const std::shared_ptr<erp::BusinessObject>& knt, QString& nip)
+{
+    if (nip.size() <= 2)
+        return QString();
+    if (nip[0] < QChar(':')) {
+        knt->Set("NipE", nip);
+        return QString();
+    }
+    const QString prefix = nip.left(2);
+    const QString rest = nip.mid(2, 99);
+    erp::CallMethod(knt->Get("NumerNIP"), "UstawNIP", {prefix, rest, 0});
+    nip = rest;
+    return prefix;
+}

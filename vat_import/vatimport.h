@@ -1,0 +1,89 @@
+#pragma once
+// The work every VAT register importer shares, without widgets: the log, the
+// stop flag, the importer's own ERP session with its collections and the rule
+// by which it is renewed, the contractor resolution with the fall-back
+// contractor, the payment form through the map, and what happens after a
+// document fails. Each importer adds the reading of its source.
+#include "vat_import/vatpattern.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace erp {
+class Login;
+class Session;
+class Collection;
+class BusinessObject;
+}  // namespace erp
+
+class TVatImportEngine {
+public:
+    TVatImportEngine(TRegulaOdnowy renewal, TPoBledzie afterFailure);
+    virtual ~TVatImportEngine();
+
+    // Where the engine reports; a window binds them to its controls.
+    std::function<void(const QString&)> OnMemo;       // one line into the window's log memo
+    std::function<void(int, int)> OnProgress;         // position, maximum
+    std::function<void()> OnPump;                     // pending window events
+    bool LogToProgramLog = true;
+
+    int STOPFLAGA = 0;
+
+    void WriteLog(const QString& text);
+    void Pump();
+    void Progress(int position, int maximum);
+
+    // The login the run's sessions come from: the context's, taken once per run.
+    void SetLogin(std::shared_ptr<erp::Login> login) { login_ = std::move(login); }
+    // Takes the login of the context's ERP session; throws QzError when there is none.
+    void TakeLoginFromContext();
+
+    // A new session from the login with the three collections of the pattern.
+    void OdnowSesje();
+    // The collections of entries and contractors created anew on the same session.
+    void NoweKolekcje();
+    // Applies the renewal rule before the document with this 0-based index:
+    // Save on the session, then OdnowSesje. True when it renewed.
+    bool OdnowWgReguly(int indeks, const QString& logLine = QString());
+
+    // The ERP contractor for a tax id ("-" removed by the caller): by
+    // "Knt_NIP" when the id is not empty, else (or when none matches) the
+    // contractor "!NIEOKREŚLONY!".
+    std::shared_ptr<erp::BusinessObject> Podmiot(const QString& nip);
+    // The ERP payment form for a source payment name through the map.
+    std::shared_ptr<erp::BusinessObject> FormaPlatnosci(const QString& zrodlowa, const TMapaPlatnosci& mapa);
+
+    // After a document failed: logs the failure line, takes the failed objects
+    // out of the session so that no later Save writes them, then follows the
+    // importer's rule (new collections or a new session).
+    void PoBledzieDokumentu(const QString& numer, const QString& opis,
+                            const QList<std::shared_ptr<erp::BusinessObject>>& nieudane,
+                            const QString& wciecie = QString());
+
+    // Creates a contractor on a collection and saves it through the context's
+    // session (the importers' shared form). False on any error, nothing logged.
+    bool DodajKnt(const std::shared_ptr<erp::Collection>& ListaPodmiotow, const QString& akronim,
+                  const QString& Nazwa, const QString& nip, const QString& ulica, const QString& Dom,
+                  const QString& Lokal, const QString& Kodp, const QString& Miasto, const QString& telefon,
+                  const QString& tel2, const QString& email);
+
+    std::shared_ptr<erp::Session> Sesja;
+    std::shared_ptr<erp::Collection> RejestryVat;
+    std::shared_ptr<erp::Collection> Kontrahenci;
+    std::shared_ptr<erp::Collection> FormyPlatnosciKol;
+
+    TOdnowaSesji& Odnowa() { return odnowa_; }
+    TPoBledzie RegulaPoBledzie() const { return poBledzie_; }
+
+private:
+    std::shared_ptr<erp::Login> login_;
+    TOdnowaSesji odnowa_;
+    TPoBledzie poBledzie_;
+};
+
+// Sets a new contractor's tax id when it is longer than two characters: one
+// beginning with a digit goes into NipE; otherwise its first two characters
+// are the country prefix, set with the rest through NumerNIP.UstawNIP(prefix,
+// rest, 0), and `nip` continues without the prefix. Returns the prefix.
+QString UstawNipKontrahenta(const std::shared_ptr<erp::BusinessObject>& knt, QString& nip);

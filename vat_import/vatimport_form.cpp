@@ -1,0 +1,156 @@
+#include "vat_import/vatimport_form.h"
+
+#include "common/core/qzerror.h"
+#include "common/core/sysutils.h"
+#include "common/optimaobj.h"
+#include "platform/shell/ui_service.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TVatImportForm::TVatImportForm(TVatImportEngine& engine, QList<TMapaPlatnosci::Row> domyslnaMapa, QWidget* parent)
+    : QDialog(parent), engine_(engine)
+{
+    auto named = [](auto* w, const char* name) {
+        w->setObjectName(name);
+        return w;
+    };
+    Button2 = named(new QPushButton("Importuj", this), "Button2");
+    Button1 = named(new QPushButton("Przerwij", this), "Button1");
+    Memo2 = named(new QPlainTextEdit(this), "Memo2");
+    Memo2->setReadOnly(true);
+    Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
+    pg = named(new QProgressBar(this), "pg");
+    pg->setValue(0);
+    Label1 = named(new QLabel("Mapowanie form płatności:", this), "Label1");
+    MapaPlatnosci = named(new QTableWidget(0, 2, this), "MapaPlatnosci");
+    MapaPlatnosci->setHorizontalHeaderLabels({"Źródłowa", "W Optimie"});
+    MapaPlatnosci->horizontalHeader()->setStretchLastSection(true);
+    MapaPlatnosci->verticalHeader()->setVisible(false);
+    Label2 = named(new QLabel("Rozpocznij od dokumentu:", this), "Label2");
+    SkipToDoc = named(new QLineEdit(this), "SkipToDoc");
+    SkipToDoc->setToolTip("Jeśli wypełnisz to pole - import rozpocznie się dopiero po napotkaniu tego dokumentu "
+                          "(włącznie z nim)");
+    Label2->setVisible(false);
+    SkipToDoc->setVisible(false);
+    LblKodRej = named(new QLabel("Kod rejestru w Optimie:", this), "LblKodRej");
+    KodRej = named(new QLineEdit(this), "KodRej");
+    RDOK = named(new QLineEdit(this), "RDOK");
+    RDOK->setVisible(false);
+    Timer1 = named(new QTimer(this), "Timer1");
+    Timer1->setInterval(1000);
+    // The tick only lets pending events through; the timer firing at all does that.
+    connect(Timer1, &QTimer::timeout, this, [] {});
+    Timer1->start();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button1);
+    buttons->addStretch(1);
+    opcje_ = new QGridLayout;
+    opcje_->addWidget(LblKodRej, 0, 0);
+    opcje_->addWidget(KodRej, 0, 1);
+    opcje_->addWidget(Label1, 1, 0, 1, 2);
+    opcje_->addWidget(MapaPlatnosci, 2, 0, 1, 2);
+    opcje_->addWidget(Label2, 3, 0);
+    opcje_->addWidget(SkipToDoc, 3, 1);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(buttons);
+    main->addLayout(opcje_);
+    main->addWidget(Memo2, 1);
+    main->addWidget(pg);
+    resize(760, 560);
+
+    UstawMape(TMapaPlatnosci(std::move(domyslnaMapa)));
+    connect(Button1, &QPushButton::clicked, this, [this] { engine_.STOPFLAGA = 1; });
+
+    engine_.OnMemo = [this](const QString& l) { Memo2->appendPlainText(l); };
+    engine_.OnProgress = [this](int pos, int max) {
+        if (pg->maximum() != max)
+            pg->setMaximum(max);
+        pg->setValue(pos);
+    };
+    engine_.OnPump = [] { YieldMessages(); };
+}
+
+TVatImportForm::~TVatImportForm()
+{
+    engine_.OnMemo = nullptr;
+    engine_.OnProgress = nullptr;
+    engine_.OnPump = nullptr;
+}
+
+TMapaPlatnosci TVatImportForm::Mapa() const
+{
+    QList<TMapaPlatnosci::Row> rows;
+    for (int r = 0; r < MapaPlatnosci->rowCount(); ++r) {
+        auto* k = MapaPlatnosci->item(r, 0);
+        auto* v = MapaPlatnosci->item(r, 1);
+        const QString key = k ? k->text() : QString();
+        if (!key.isEmpty())
+            rows.append({key, v ? v->text() : QString()});
+    }
+    return TMapaPlatnosci(rows);
+}
+
+void TVatImportForm::UstawMape(const TMapaPlatnosci& m)
+{
+    MapaPlatnosci->setRowCount(0);
+    for (const auto& [key, value] : m.Rows()) {
+        const int r = MapaPlatnosci->rowCount();
+        MapaPlatnosci->insertRow(r);
+        MapaPlatnosci->setItem(r, 0, new QTableWidgetItem(key));
+        MapaPlatnosci->setItem(r, 1, new QTableWidgetItem(value));
+    }
+}
+
+void TVatImportForm::PrzygotujPrzyPokazaniu(const QString& ostrzezenieBrakRejestru)
+{
+    DopiszWersjeDoTytulu(this);
+    TMapaPlatnosci m = Mapa();
+    if (m.Load(TMapaPlatnosci::DefaultPath()))
+        UstawMape(m);
+    try {
+        UstawNaPierwszymPlanie(this);
+    } catch (const QzError& e) {
+        engine_.WriteLog("Błąd: nie udało się ustawić okna na pierwszym planie. Opis błędu: \"" + e.Message() + "\"");
+    }
+    const TRejestrZFiltra r = UstawRejestrZFiltra(OptimaObj ? OptimaObj->Filtr() : QString());
+    typRejestru_ = r.Typ;
+    KodRej->setText(r.Kod);
+    if (KodRej->text().isEmpty()) {
+        engine_.WriteLog(ostrzezenieBrakRejestru);
+        Ui().Message(this, windowTitle(), ostrzezenieBrakRejestru, UiService::Icon::Warning, UiService::Ok);
+    }
+}
+
+void TVatImportForm::ZapiszMape()
+{
+    if (zapisano_)
+        return;
+    zapisano_ = true;
+    Mapa().Save(TMapaPlatnosci::DefaultPath());
+}
+
+void TVatImportForm::closeEvent(QCloseEvent* e)
+{
+    engine_.STOPFLAGA = 1;
+    ZapiszMape();
+    QDialog::closeEvent(e);
+}
+
+void TVatImportForm::done(int r)
+{
+    engine_.STOPFLAGA = 1;
+    ZapiszMape();
+    QDialog::done(r);
+}

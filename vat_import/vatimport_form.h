@@ -1,0 +1,60 @@
+#pragma once
+// The window every VAT register importer shares: "Importuj" and "Przerwij",
+// the log memo, the progress bar, the payment-form map kept in "qz_plat.cfg",
+// the register code taken from the ERP list filter, and the timer that keeps
+// the window responsive. The engine does the work; the window binds it.
+#include "vat_import/vatimport.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class QGridLayout;
+
+class TVatImportForm : public QDialog {
+    Q_OBJECT
+public:
+    TVatImportForm(TVatImportEngine& engine, QList<TMapaPlatnosci::Row> domyslnaMapa, QWidget* parent = nullptr);
+    ~TVatImportForm() override;
+
+    QPushButton* Button2 = nullptr;   // "Importuj"
+    QPushButton* Button1 = nullptr;   // "Przerwij"
+    QPlainTextEdit* Memo2 = nullptr;
+    QProgressBar* pg = nullptr;
+    QTableWidget* MapaPlatnosci = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* SkipToDoc = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* KodRej = nullptr;
+    QLabel* LblKodRej = nullptr;
+    QTimer* Timer1 = nullptr;
+    QLineEdit* RDOK = nullptr;
+
+    // The map as rows (empty keys left out) and back.
+    TMapaPlatnosci Mapa() const;
+    void UstawMape(const TMapaPlatnosci& m);
+
+    // Show-time steps: version in the caption, map from "qz_plat.cfg", front,
+    // register from the filter. The register warning text is the importer's.
+    void PrzygotujPrzyPokazaniu(const QString& ostrzezenieBrakRejestru);
+    // The register kind found in the filter at show time.
+    int TypRejestru() const { return typRejestru_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void done(int r) override;
+    // The grid below the buttons where an importer adds its own controls.
+    QGridLayout* Opcje() const { return opcje_; }
+    TVatImportEngine& engine_;
+
+private:
+    void ZapiszMape();
+    QGridLayout* opcje_ = nullptr;
+    int typRejestru_ = 0;
+    bool zapisano_ = false;
+};

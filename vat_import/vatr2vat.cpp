@@ -1,0 +1,324 @@
+#include "vat_import/vatr2vat.h"
+
+#include "common/core/codepages.h"
+#include "common/core/globals.h"
+#include "common/core/qzerror.h"
+#include "common/core/textutils.h"
+#include "common/dm.h"
+#include "common/lookups.h"
+#include "common/optimaobj.h"
+#include "platform/erp/session.h"
+#include "platform/shell/ui_service.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+TVatRLinia Rozbij(const QString& line)
+{
+    const int n = SplitDelimited(line, ",", SplitFields);
+    QStringList f;
+    f.reserve(n);
+    for (int i = 1; i <= n; ++i)
+        f << SplitFields[i];
+    return TVatRLinia(f);
+}
+
+// An amount as exact "." text for the ERP's money properties.
+QString Currency4(TCurrency c)
+{
+    const TCurrency a = c < 0 ? -c : c;
+    return QString("%1%2.%3").arg(c < 0 ? "-" : "").arg(a / 10000).arg(a % 10000, 4, 10, QChar('0'));
+}
+
+}  // namespace
+
+TVatRImport::TVatRImport()
+    : TVatImportEngine(TRegulaOdnowy::IndeksCo20, TPoBledzie::NoweKolekcje)
+{
+}
+
+void TVatRImport::WczytajPlik(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw QzError("Nie można otworzyć pliku \"" + path + "\": " + f.errorString(), "EFOpenError");
+    const QByteArray data = f.readAll();
+    Linie.clear();
+    // Lines end with CR LF, LF or CR; a last line end adds no empty line.
+    QByteArray converted;
+    QString line;
+    qsizetype start = 0;
+    const qsizetype n = data.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        ConvertPolishChars(QByteArrayView(data).sliced(start, end - start), RowMazovia, RowWindows1250, converted);
+        DecodeCodePage(converted, 1, line);
+        Linie << line;
+        if (end < n && data[end] == '\r' && end + 1 < n && data[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    WriteLog("Wczytano plik. Ilość lini:" + QString::number(Linie.size()));
+}
+
+bool TVatRImport::SprawdzLiczbePol()
+{
+    const int n = Linie.isEmpty() ? 0 : SplitDelimited(Linie.first(), ",", SplitFields);
+    WriteLog("Ilość pól:" + QString::number(n));
+    if (n < VatRMinPol) {
+        WriteLog("Zbyt mało pól w pliku VAT_R (powinno być " + QString::number(VatRMinPol) + ")");
+        return false;
+    }
+    return true;
+}
+
+QStringList TVatRImport::RejestryWPliku()
+{
+    QStringList codes;
+    for (int i = 0; i < Linie.size(); ++i) {
+        if (i % 10 == 0) {
+            Progress(i, Linie.size());
+            Pump();
+        }
+        if (STOPFLAGA == 1)
+            break;
+        if (Linie[i].isEmpty())
+            continue;
+        SplitDelimited(Linie[i], ",", SplitFields);
+        const QString code = SplitFields[2];
+        if (!codes.contains(code))
+            codes << code;
+    }
+    return codes;
+}
+
+TVatRImport::Wynik TVatRImport::Importuj(const QString& rejestrPliku, const QString& kodRej, int typ, bool blokada,
+                                         const TMapaPlatnosci& mapa)
+{
+    Odnowa().Reset();
+    OdnowSesje();
+    for (int i = 0; i < Linie.size(); ++i) {
+        Progress(i, Linie.size());
+        if (Linie[i].isEmpty())
+            continue;
+        const TVatRLinia f = Rozbij(Linie[i]);
+        if (f.Pole(2) != rejestrPliku)
+            continue;
+        if (!ImportujLinieVatR(i, f, kodRej, typ, blokada, mapa))
+            return Wynik::Przerwano;
+    }
+    Progress(Linie.size(), Linie.size());
+    return Wynik::Zakonczono;
+}
+
+bool TVatRImport::ImportujLinieVatR(int i, const TVatRLinia& f, const QString& kodRej, int typ, bool blokada,
+                                    const TMapaPlatnosci& mapa)
+{
+    QString numer = f.Pole(6);
+    std::shared_ptr<erp::BusinessObject> oVat;
+    try {
+        OdnowWgReguly(i, "...odnawiam sesję...");
+        Progress(i, Linie.size());
+        Pump();
+        if (STOPFLAGA == 1) {
+            WriteLog(VatLog::Przerwano());
+            return false;
+        }
+        // Every line is measured, not only the first: a short line would
+        // otherwise be read with fields left over from the line before.
+        if (f.Count() < VatRMinPol)
+            throw QzError("Zbyt mało pól w linii " + QString::number(i + 1) + " pliku VAT_R (jest " +
+                              QString::number(f.Count()) + ", powinno być " + QString::number(VatRMinPol) + ")",
+                          "EVatRError");
+        const QString rejestr = kodRej;
+        QString nip = f.Pole(19);
+        nip.remove('-');
+
+        if (!SzukajKntPoNip(DM->AQ, nip)) {
+            WriteLog("brak kontrahenta - próbuję dodać...");
+            WriteLog("pobrano dane z vat_r");
+            std::shared_ptr<erp::BusinessObject> knt;
+            const QString akronim = "VAT" + nip;
+            QString prefiks;
+            try {
+                knt = Kontrahenci->AddNew();
+                knt->Set("Akronim", akronim);
+                const QVariant adres = knt->Get("Adres");
+                erp::SetProperty(adres, "Ulica", f.Pole(16));
+                erp::SetProperty(adres, "KodPocztowyZKreska", f.Pole(17));
+                erp::SetProperty(adres, "Miasto", f.Pole(18));
+                knt->Set("Nazwa1", f.Pole(14));
+                prefiks = UstawNipKontrahenta(knt, nip);
+                WriteLog("zapisuję...");
+                Sesja->SaveState();
+                Sesja->Save();
+                WriteLog(VatLog::DodanoKontrahenta(f.Pole(14), prefiks, nip, akronim));
+            } catch (const QzError& e) {
+                WriteLog(VatLog::BladKontrahenta(f.Pole(14), prefiks, nip, akronim, e.Message()));
+                nip.clear();
+                if (knt)
+                    Sesja->RemoveObject(knt);
+                Sesja->RestoreState(0);
+                OdnowSesje();
+            }
+        }
+
+        const QList<TVatRGrupa> grupy = f.Grupy();
+        TCurrency sumaNetto = 0;
+        for (const TVatRGrupa& g : grupy)
+            sumaNetto += g.Netto;
+
+        if (blokada && SzukajDokVat(DM->AQ, rejestr, nip, numer, sumaNetto)) {
+            WriteLog(VatLog::Zdublowany(rejestr, nip, numer));
+            return true;
+        }
+
+        oVat = RejestryVat->AddNew();
+        WriteLog("oVat");
+        oVat->Set("Rejestr", rejestr);
+        WriteLog("      strRejestr = \"" + rejestr + "\"");
+        oVat->Set("Typ", typ);
+        WriteLog("      oVat.typ = \"" + oVat->Get("Typ").toString() + "\"");
+        oVat->Set("DataWys", DateFromYY_MM_DD(f.Pole(3)));
+        WriteLog("      strDATA_WYSTAWIENIA = \"" + f.Pole(3) + "\"");
+        oVat->Set("DataOpe", DateFromYY_MM_DD(f.Pole(4)));
+        WriteLog("      strDATA_SPRZEDAZY = \"" + f.Pole(4) + "\"");
+        oVat->Set("DataZap", DateFromYY_MM_DD(f.Pole(3)));
+        oVat->Set("Termin", DateFromYY_MM_DD(f.Pole(39)));
+        WriteLog("      strTERMIN = \"" + f.Pole(39) + "\"");
+        if (f.Pole(9) != "0") {
+            oVat->Set("Korekta", 1);
+            oVat->Set("KorektaDo", f.Pole(7));
+        } else {
+            oVat->Set("Korekta", 0);
+        }
+        oVat->Set("Podmiot", erp::ToVariant(Podmiot(nip)));
+        WriteLog("oPodmiot");
+        WriteLog("      strNIP = \"" + nip + "\"");
+        oVat->Set("Dokument", numer);
+        oVat->Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(f.Pole(38), mapa)));
+        WriteLog("FormaPlatnosci: \"" + f.Pole(38) + "\"");
+
+        WriteLog("      Pozycje (" + QString::number(grupy.size()) + "):");
+        const QVariant elementy = oVat->Get("Elementy");
+        for (const TVatRGrupa& g : grupy) {
+            const QString stawka = ShortNumber(g.Stawka);
+            if (g.Netto == 0 && g.VAT == 0) {
+                WriteLog("Uwaga: kwoty netto oraz vat dla stawki \"" + stawka + "\" są zerowe !!! - NIE dodano.");
+                continue;
+            }
+            QVariant el;
+            try {
+                el = erp::CallMethod(elementy, "AddNew");
+                erp::SetProperty(el, "Flaga", g.Flaga);
+                erp::SetProperty(el, "Stawka", g.Stawka);
+                erp::SetProperty(el, "Netto", Currency4(g.Netto));
+                erp::SetProperty(el, "NettoSys", Currency4(g.Netto));
+                erp::SetProperty(el, "VAT", Currency4(g.VAT));
+                erp::SetProperty(el, "VATSys", Currency4(g.VAT));
+                WriteLog("Dodano \"" + stawka + "\" " + " z flagą: " + QString::number(g.Flaga) + " jako " +
+                         ShortNumber(erp::GetProperty(el, "Stawka").toDouble()) +
+                         " z flagą: " + erp::GetProperty(el, "Flaga").toString());
+            } catch (const QzError& e) {
+                QString stawkaOdcz, flagaOdcz;
+                try {
+                    stawkaOdcz = ShortNumber(erp::GetProperty(el, "Stawka").toDouble());
+                    flagaOdcz = erp::GetProperty(el, "Flaga").toString();
+                } catch (...) {
+                }
+                WriteLog("Błąd dla \"" + stawka + "\" " + " z flagą: " + QString::number(g.Flaga) + " jako " +
+                         stawkaOdcz + " z flagą: " + flagaOdcz + " Opis: " + e.Message());
+            }
+        }
+        Pump();
+        Pump();
+        Sesja->Save();
+        Pump();
+        WriteLog("Importowano dokument: " + oVat->Get("NumerPelny").toString());
+    } catch (const QzError& e) {
+        PoBledzieDokumentu(numer, e.Message(), {oVat});
+    } catch (const std::exception& e) {
+        PoBledzieDokumentu(numer, QString::fromUtf8(e.what()), {oVat});
+    }
+    return true;
+}
+
+TFrmVatR2VAT::TFrmVatR2VAT(QWidget* parent)
+    : TVatImportForm(engine, TMapaPlatnosci::DomyslneWierszeVatR(), parent)
+{
+    setObjectName("FrmVatR2VAT");
+    setWindowTitle("Import rejestru VAT z pliku VAT_R");
+    Button2->setText("Wybierz plik");
+    Label1->setText("Dopasowanie form płatności:");
+    KodRej->setToolTip("Uwaga: Import będzie dokonany do TEGO rejestru");
+
+    auto* lblPlik = new QLabel("Wybrany plik:", this);
+    ed_wyb_plik = new QLineEdit(this);
+    ed_wyb_plik->setObjectName("ed_wyb_plik");
+    auto* lblRej = new QLabel("Wybierz rejestr znaleziony w pliku:", this);
+    cb_rej_pliku = new QComboBox(this);
+    cb_rej_pliku->setObjectName("cb_rej_pliku");
+    cb_rej_pliku->setEditable(true);
+    cb_rej_pliku->setToolTip("Z tego rejestru będą pobrane dane i zaimportowane do wybranego powyżej rejestru OPTIMY");
+    cb_blok2import = new QCheckBox("Blokada ponownego importu", this);
+    cb_blok2import->setObjectName("cb_blok2import");
+    cb_blok2import->setChecked(true);
+    auto* grid = Opcje();
+    grid->addWidget(lblPlik, 4, 0);
+    grid->addWidget(ed_wyb_plik, 4, 1);
+    grid->addWidget(lblRej, 5, 0);
+    grid->addWidget(cb_rej_pliku, 5, 1);
+    grid->addWidget(cb_blok2import, 6, 0, 1, 2);
+
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+}
+
+void TFrmVatR2VAT::showEvent(QShowEvent* e)
+{
+    TVatImportForm::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        PrzygotujPrzyPokazaniu("Nie ustawiono rejestru w Optimie.");
+    }
+}
+
+void TFrmVatR2VAT::Button2Click()
+{
+    engine.TakeLoginFromContext();
+    engine.STOPFLAGA = 0;
+    QString plik = ed_wyb_plik->text();
+    if (plik.isEmpty()) {
+        plik = Ui().OpenFile(this, "Import pliku VAT_R do rejestru VAT Comarch Optima", DataDir,
+                             "Pliki VAT_R (*.txt)");
+        if (plik.isEmpty())
+            return;
+        ed_wyb_plik->setText(plik);
+    }
+    Button2->setText("Importuj");
+    engine.WczytajPlik(plik);
+    if (!engine.SprawdzLiczbePol())
+        return;
+    if (cb_rej_pliku->count() == 0) {
+        cb_rej_pliku->addItems(engine.RejestryWPliku());
+        return;
+    }
+    pg->setValue(0);
+    if (cb_rej_pliku->currentText().isEmpty()) {
+        Ui().Message(this, windowTitle(), "Teraz należy wybrać jakiś rejestr do importu...",
+                     UiService::Icon::Information, UiService::Ok);
+        return;
+    }
+    if (engine.Importuj(cb_rej_pliku->currentText(), KodRej->text(), TypRejestru(), cb_blok2import->isChecked(),
+                        Mapa()) == TVatRImport::Wynik::Zakonczono)
+        Ui().Message(this, windowTitle(), "Przetwarzanie zakończone.", UiService::Icon::Information, UiService::Ok);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Import of VAT_R files (comma lines of 60 fixed fields and rate groups, text
+// in the Mazovia code page) into the ERP's VAT register: one entry per line of
+// the chosen source register, contractors created when missing, duplicates
+// skipped on request.
+#include "vat_import/vatimport.h"
+#include "vat_import/vatimport_form.h"
+#include "vat_import/vatr_format.h"
+
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+
+class TVatRImport : public TVatImportEngine {
+public:
+    TVatRImport();
+
+    // The file's lines, decoded (Mazovia letters read as Polish letters).
+    QStringList Linie;
+
+    // Loads the file; logs "Wczytano plik. Ilość lini:" and the count. Throws
+    // QzError when the file cannot be read.
+    void WczytajPlik(const QString& path);
+    // Measures line 1; false (logged) when it has fewer than 64 fields.
+    bool SprawdzLiczbePol();
+    // The source register codes of field 2 in first-seen order.
+    QStringList RejestryWPliku();
+
+    enum class Wynik { Zakonczono, Przerwano };
+    // Imports every line of the source register `rejestrPliku` into the ERP
+    // register `kodRej` of kind `typ`.
+    Wynik Importuj(const QString& rejestrPliku, const QString& kodRej, int typ, bool blokadaPonownegoImportu,
+                   const TMapaPlatnosci& mapa);
+
+private:
+    // One line; false when the run is to end (stop requested).
+    bool ImportujLinieVatR(int i, const TVatRLinia& f, const QString& kodRej, int typ, bool blokada,
+                           const TMapaPlatnosci& mapa);
+};
+
+class TFrmVatR2VAT : public TVatImportForm {
+    Q_OBJECT
+public:
+    explicit TFrmVatR2VAT(QWidget* parent = nullptr);
+
+    QLineEdit* ed_wyb_plik = nullptr;
+    QComboBox* cb_rej_pliku = nullptr;
+    QCheckBox* cb_blok2import = nullptr;
+
+    TVatRImport& Engine() { return engine; }
+    // The "Wybierz plik"/"Importuj" click.
+    void Button2Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    TVatRImport engine;
+    bool shown_ = false;
+};
