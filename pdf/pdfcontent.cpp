@@ -68,6 +68,18 @@ QByteArray NumText(qint64 v)
     return QByteArray::number(v);
 }
 
+// The operand as written; a small whole number shares the one copy of its text.
+QByteArray Shared(const QByteArray& token)
+{
+    qint64 v = 0;
+    if (token.size() <= 4 && PdfToInt64(token, v) && v >= -1 && v < 4096) {
+        QByteArray t = NumText(v);
+        if (t == token)
+            return t;
+    }
+    return token;
+}
+
 } // namespace
 
 // Escapes of a literal string: \\ \( \) \n \r \t \b \f and octal codes; any other
@@ -164,7 +176,6 @@ struct TPageInterpreter {
         CountRunEntries(1);
         TPDFimp::AddDicEntry(Runs(), kBT, QByteArray(), dteTextRun);
         cur = int(Runs().size()) - 1;
-        Runs().back().SubDic.reserve(4);
     }
     void EnsureRun()
     {
@@ -233,8 +244,8 @@ struct TPageInterpreter {
         TPDFDicArray& sub = Run().SubDic[size_t(idx)].SubDic;
         CountRunEntries(7);
         sub.reserve(7);
-        TPDFimp::AddDicEntry(sub, kA, a, dtePlain);
-        TPDFimp::AddDicEntry(sub, kB, b, dtePlain);
+        TPDFimp::AddDicEntry(sub, kA, Shared(a), dtePlain);
+        TPDFimp::AddDicEntry(sub, kB, Shared(b), dtePlain);
         TPDFimp::AddDicEntry(sub, kC, cText, dtePlain);
         TPDFimp::AddDicEntry(sub, kD, NumText(D), dtePlain);
         TPDFimp::AddDicEntry(sub, kE, NumText(ex), dtePlain);

@@ -182,6 +182,18 @@ void TPDFimp::ImportFromMemory(const QByteArray& data, bool parse_only_first_pag
 
 void TPDFimp::DoImport(const QByteArray& data, const QString&, bool parse_only_first_page, bool reverse_y)
 {
+    // A second import into the same object starts from nothing.
+    fxArray.clear();
+    fPages.clear();
+    ObjCache.clear();
+    ObjCacheLen = 0;
+    firstByIdCount_ = -1;
+    CatalogIdx = -1;
+    PagesCount = 0;
+    dicEntries_ = inflatedTotal_ = runEntries_ = 0;
+    nesting_ = 0;
+    linear = false;
+
     TPdfStream fstrm(data);
 
     // 1. Header and the terminator of its line.
@@ -597,13 +609,14 @@ QByteArray TPDFimp::UnpackStream(const QByteArray& data)
         const qint64 room = qMin(Limits.maxInflatePerStream, Limits.maxInflateTotal - inflatedTotal_);
         QByteArray out;
         QString err;
-        if (room <= 0 || !PdfInflate(data, qMax<qint64>(room, 0), out, err)) {
-            if (room <= 0)
+        if (room <= 0 || !PdfInflate(data, room, out, err)) {
+            const bool capped = room <= 0 || err.startsWith("unpacked stream larger");
+            if (capped && room < Limits.maxInflatePerStream)
                 err = "the file's unpacked streams exceed " + QString::number(Limits.maxInflateTotal) + " bytes";
             WriteLog(1, "B\u0142\u0105d: \"" + err + "\"");
             // A stream cut short (a damaged end or a missing checksum) keeps
             // the text it gave; a stream over the size limits gives nothing.
-            if (out.size() >= room)
+            if (capped)
                 out.clear();
         }
         inflatedTotal_ += out.size();
@@ -611,7 +624,9 @@ QByteArray TPDFimp::UnpackStream(const QByteArray& data)
     }
     if (head.startsWith("1F8B0800000000000000"))
         return data;
-    WriteLog(1, "not supported blobID:\"" + L1(head) + "\"");
+    // Images (DCT, CCITT and the like) are left as they are; this is no fault
+    // of the file, so it stays out of the level-1 log.
+    WriteLog(2, "not supported blobID:\"" + L1(head) + "\"");
     return data;
 }
 

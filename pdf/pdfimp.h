@@ -19,11 +19,13 @@
 //         TTextItem field = GetTextField(page, 0);     // runs of one BT..ET joined by "|"
 //     }
 //
-// Import raises QzError only when an object header cannot be read even from a
-// table rebuilt by scanning the file (and for a file that cannot be opened);
-// every other fault of a file (broken table, bad stream, broken page, limits
-// reached) is logged at level 1 and the rest of the file is still read. Import
-// never crashes, hangs or allocates without bound, whatever the bytes.
+// Import raises QzError (and nothing else) when the file cannot be opened or
+// is larger than 1 GiB, when an object header cannot be read even from a table
+// rebuilt by scanning the file, and when the file holds more dictionary
+// entries than Limits allow. Every other fault of a file (broken table, bad
+// stream, broken page, a limit of one stream, form or page reached) is logged
+// at level 1 and the rest of the file is still read. Import never crashes,
+// hangs or allocates without bound, whatever the bytes.
 //
 // One TPDFimp reads one file: call Import (or ImportFromMemory) once.
 #include "pdf/pdfstream.h"

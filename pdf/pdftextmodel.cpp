@@ -32,7 +32,7 @@ qint64 Whole(const TPDFDicEl* e, qint64 def)
 
 bool HasRuns(const TPDFel& o) { return o.typ == pdfPageText && !o.TxtArray.empty(); }
 
-constexpr qsizetype kExactSortLimit = 20000;
+constexpr qsizetype kExactSortLimit = 8000;
 
 } // namespace
 

@@ -15,17 +15,10 @@ QByteArray BuildPdf(const std::vector<TestObj>& objs, const QByteArray& trailerE
         maxNum = qMax(maxNum, o.first);
     }
     const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(maxNum + 1) + "\n0000000000 65535 f \n";
-    for (int n = 1; n <= maxNum; ++n) {
-        qsizetype off = -1;
-        for (const auto& p : offs)
-            if (p.first == n)
-                off = p.second;
-        if (off < 0)
-            out += "0000000000 65535 f \n";
-        else
-            out += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    }
+    // One subsection per object, so that large numbers cost nothing.
+    out += "xref\n0 1\n0000000000 65535 f \n";
+    for (const auto& p : offs)
+        out += QByteArray::number(p.first) + " 1\n" + QByteArray::number(p.second).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<< /Size " + QByteArray::number(maxNum + 1) + " /Root 1 0 R " + trailerExtra + ">>\nstartxref\n"
            + QByteArray::number(xref) + "\n%%EOF\n";
     return out;

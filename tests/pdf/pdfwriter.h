@@ -39,9 +39,10 @@ public:
     // How the cross-reference information is written.
     enum class Xref {
         Table,         // classic "xref" table and "trailer" (one section per revision)
-        ObjectStreams, // plain objects packed into one /ObjStm, cross-reference stream (/Type /XRef)
+        ObjectStreams, // plain objects packed into one /ObjStm, cross-reference stream (/Type /XRef);
+                       // updates are merged into one section holding the newest version of each object
     };
-    // Deliberate damage, applied while writing (Table layout).
+    // Deliberate damage, applied while writing (Table layout only; ignored with ObjectStreams).
     enum class Damage {
         None,
         WrongOffsets,    // every in-use table entry points 7 bytes past its object
@@ -134,7 +135,9 @@ public:
     // BuildOptions::flate, 0 never, 1 always.
     int AddStream(const QByteArray& dictEntries, const QByteArray& data, int num = 0, int compress = -1);
     // A Form XObject with this content; returns its resource name ("Fm1", ...).
-    // Pages with inline resources (Resources::Inline) list every form under /XObject.
+    // Every page lists every form under /XObject of its resources (inline with
+    // Resources::Inline, else in the resources object). Add forms before pages
+    // are built; the form's own /Resources name the fonts added before it.
     QByteArray AddFormXObject(const QByteArray& content, double width = 200, double height = 100);
 
     // --- pages -------------------------------------------------------------

@@ -1,0 +1,240 @@
+// Files made to hurt the reader: each ends with a clear log line (or a clear
+// error) in bounded time and memory, and what can be read still is.
+#include "tests/pdf/pdftestutil.h"
+#include "tests/pdf/pdfwriter.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kText = "BT /F1 10 Tf 1 0 0 1 10 10 Tm (Ok) Tj ET\n";
+
+TEST(PdfHostile, PrevCycle)
+{
+    // The trailer's /Prev points at its own table.
+    QByteArray pdf = OnePagePdf(kText);
+    const qsizetype xref = pdf.lastIndexOf("\nxref\n") + 1;
+    pdf.replace("/Root 1 0 R ", "/Root 1 0 R /Prev " + QByteArray::number(xref) + " ");
+    TestImport t = ImportPdf(pdf);
+    EXPECT_TRUE(t.Logged("Err: /Prev chain returns to offs=")) << t.log.join('\n').toStdString();
+    EXPECT_EQ(DumpRuns(t.Page()), QStringList{"Ok@1000,1000#0"});
+}
+
+TEST(PdfHostile, PrevChainIntoItselfThroughAnotherSection)
+{
+    // Two sections whose /Prev point at each other.
+    QByteArray pdf = OnePagePdf(kText);
+    const qsizetype first = pdf.lastIndexOf("\nxref\n") + 1;
+    pdf.replace("/Root 1 0 R >>", "/Root 1 0 R /Prev XXXXXXXXXX >>");
+    const qsizetype second = pdf.size();
+    pdf += "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 6 /Root 1 0 R /Prev " + QByteArray::number(first)
+           + " >>\nstartxref\n" + QByteArray::number(second) + "\n%%EOF\n";
+    pdf.replace("XXXXXXXXXX", QByteArray::number(second).rightJustified(10, '0'));
+    TestImport t = ImportPdf(pdf);
+    EXPECT_TRUE(t.Logged("Err: /Prev chain returns to offs="));
+    EXPECT_EQ(DumpRuns(t.Page()), QStringList{"Ok@1000,1000#0"});
+}
+
+TEST(PdfHostile, ObjectNumbersNearTheLimits)
+{
+    const QByteArray pdf = OnePagePdf(kText, QByteArray(), {{2147483646, "<< /Type /Foo >>"}});
+    TestImport t = ImportPdf(pdf);
+    EXPECT_TRUE(t.error.isEmpty()) << t.error.toStdString();
+    ASSERT_NE(t.imp->getObjById(2147483646), nullptr);
+    EXPECT_EQ(t.imp->getObjById(2147483646)->styp, "Foo");
+    EXPECT_EQ(t.imp->getObjById(2147483645), nullptr);
+    EXPECT_EQ(DumpRuns(t.Page()), QStringList{"Ok@1000,1000#0"});
+
+    // A number beyond 32 bits is refused with a log line; so is 0.
+    QByteArray big = OnePagePdf(kText, QByteArray(), {{7, "<< /Type /Foo >>"}, {8, "<< /Type /Bar >>"}});
+    big.replace("7 0 obj", "99999999999 0 obj");
+    big.replace("8 0 obj", "0 0 obj");
+    TestImport b = ImportPdf(big);
+    EXPECT_TRUE(b.Logged("Err: object number 99999999999 at offs")) << b.log.join('\n').toStdString();
+    EXPECT_TRUE(b.Logged("Err: object number 0 at offs"));
+    EXPECT_EQ(DumpRuns(b.Page()), QStringList{"Ok@1000,1000#0"});
+
+    // A subsection that announces more entries than the file can hold.
+    QByteArray many = OnePagePdf(kText);
+    many.replace("xref\n0 1\n", "xref\n0 999999999999\n");
+    TestImport m = ImportPdf(many);
+    EXPECT_TRUE(m.Logged("Err: xref subsection announces 999999999999 entries"));
+    EXPECT_EQ(DumpRuns(m.Page()), QStringList{"Ok@1000,1000#0"});
+}
+
+TEST(PdfHostile, HugeLength)
+{
+    for (const QByteArray& len : {QByteArray("2000000000"), QByteArray("99999999999999999999"), QByteArray("-5")}) {
+        QByteArray pdf = OnePagePdf(kText);
+        pdf.replace("/Length " + QByteArray::number(kText.size()), "/Length " + len);
+        TestImport t = ImportPdf(pdf);
+        EXPECT_TRUE(t.error.isEmpty());
+        EXPECT_TRUE(t.Logged("strm rd err:")) << len.constData();
+        ASSERT_NE(t.imp->getObjById(4), nullptr);
+        EXPECT_LE(t.imp->getObjById(4)->strm.size(), pdf.size());
+    }
+}
+
+TEST(PdfHostile, ZipBomb)
+{
+    const QByteArray bomb = Zip(QByteArray(8 << 20, '\0')); // 8 MiB of zeros in a few KiB
+    TestImport t;
+    t.imp->Limits.maxInflatePerStream = 1 << 20;
+    QStringList* log = &t.log;
+    t.imp->LogCallback = [log](const QString& l) { log->append(l); };
+    t.imp->ImportFromMemory(OnePagePdf(kText, QByteArray(), {{6, StreamBody(bomb, "/Filter /FlateDecode")}}));
+    EXPECT_TRUE(t.Logged("unpacked stream larger than 1048576 bytes")) << t.log.join('\n').toStdString();
+    EXPECT_TRUE(t.imp->getObjById(6)->strm.isEmpty());
+    EXPECT_EQ(DumpRuns(t.Page()), QStringList{"Ok@1000,1000#0"});
+
+    // Many streams together stay under the file's limit.
+    TestImport m;
+    m.imp->Limits.maxInflateTotal = 3 << 20;
+    log = &m.log;
+    m.imp->LogCallback = [log](const QString& l) { log->append(l); };
+    const QByteArray two = Zip(QByteArray(2 << 20, 'a'));
+    m.imp->ImportFromMemory(OnePagePdf(kText, QByteArray(), {{6, StreamBody(two, "/Filter /FlateDecode")},
+                                                             {7, StreamBody(two, "/Filter /FlateDecode")}}));
+    EXPECT_TRUE(m.Logged("the file's unpacked streams exceed"));
+}
+
+TEST(PdfHostile, DamagedStreamKeepsWhatItGave)
+{
+    QByteArray packed = Zip(kText);
+    packed.chop(4); // no checksum
+    QByteArray pdf = OnePagePdf("");
+    pdf = OnePagePdf(kText);
+    pdf.replace(StreamBody(kText), StreamBody(packed, "/Filter /FlateDecode"));
+    TestImport t = ImportPdf(pdf);
+    EXPECT_TRUE(t.Logged(QString::fromUtf8("Błąd: ")));
+    EXPECT_EQ(DumpRuns(t.Page()), QStringList{"Ok@1000,1000#0"});
+}
+
+TEST(PdfHostile, FormsThatDrawThemselves)
+{
+    const QByteArray form = "/Type /XObject /Subtype /Form /BBox [0 0 1 1]";
+    struct Case {
+        const char* name;
+        std::vector<TestObj> objs;
+        const char* log;
+    } cases[] = {
+        {"self", {{6, StreamBody("BT 1 0 0 1 1 1 Tm (F) Tj ET /X1 Do\n\n", form)}}, "draws itself"},
+        {"pair", {{6, StreamBody("/X2 Do (F) Tj\n", form)}, {7, StreamBody("/X1 Do\n", form)}}, "draws itself"},
+        // Each form draws the next one ten times: 10^12 expansions unless limited.
+        {"fan-out",
+         {{6, StreamBody(QByteArray("/X2 Do ").repeated(10), form)},
+          {7, StreamBody(QByteArray("/X3 Do ").repeated(10), form)},
+          {8, StreamBody(QByteArray("/X4 Do ").repeated(10), form)},
+          {9, StreamBody(QByteArray("/X5 Do ").repeated(10), form)},
+          {10, StreamBody(QByteArray("/X6 Do ").repeated(10), form)},
+          {11, StreamBody(QByteArray("/X7 Do ").repeated(10), form)},
+          {12, StreamBody(QByteArray("/X8 Do ").repeated(10), form)},
+          {13, StreamBody(QByteArray("/X9 Do ").repeated(10), form)},
+          {14, StreamBody(QByteArray("/X10 Do ").repeated(10), form)},
+          {15, StreamBody(QByteArray("/X11 Do ").repeated(10), form)},
+          {16, StreamBody(QByteArray("/X12 Do ").repeated(10), form)},
+          {17, StreamBody("(F) Tj\n", form)}},
+         "forms drawn on the page"},
+    };
+    for (const Case& c : cases) {
+        QByteArray xo = "/XObject <<";
+        for (const TestObj& o : c.objs)
+            xo += " /X" + QByteArray::number(o.first - 5) + " " + QByteArray::number(o.first) + " 0 R";
+        xo += " >>";
+        // (A token that ends the content exactly is not interpreted, hence the second line break.)
+        TestImport t = ImportPdf(OnePagePdf("BT /F1 10 Tf 1 0 0 1 10 10 Tm (Ok) Tj ET /X1 Do\n\n", xo, c.objs));
+        EXPECT_TRUE(t.error.isEmpty()) << c.name;
+        EXPECT_TRUE(t.Logged(c.log)) << c.name << "\n" << t.log.join('\n').toStdString();
+        ASSERT_GE(GetTextItemCount(t.Page()), 1) << c.name;
+        EXPECT_TRUE(GetTextItem(t.Page(), 0).s.startsWith("Ok")) << c.name;
+    }
+}
+
+TEST(PdfHostile, DeepNestingAndHugeOperands)
+{
+    QByteArray deep = "<< /A ";
+    for (int i = 0; i < 20000; ++i)
+        deep += "<< /A ";
+    TestImport t = ImportPdf(OnePagePdf("BT /F1 10 Tf 1 0 0 1 10 10 Tm [(O) -1e300 (k)] TJ ET\n1 0 0 1 1e300 0 cm\n\n", QByteArray(),
+                                        {{6, deep}}));
+    EXPECT_TRUE(t.error.isEmpty()) << t.error.toStdString();
+    EXPECT_TRUE(t.Logged("nesting deeper than"));
+    EXPECT_TRUE(t.Logged("Err: TJ offset -1e300 out of range"));
+    EXPECT_TRUE(t.Logged("Number out of range"));
+    EXPECT_EQ(DumpRuns(t.Page()), QStringList{"Ok@1000,1000#0"});
+
+    // Factors that overflow 64 bits end the page with an error, not a wrong number.
+    TestImport o = ImportPdf(OnePagePdf("4000000000 0 0 4000000000 0 0 cm 4000000000 0 0 4000000000 0 0 cm "
+                                        "4000000000 0 0 4000000000 0 0 cm BT /F1 10 Tf 1 0 0 1 10 10 Tm (Ok) Tj ET\n\n"));
+    EXPECT_TRUE(o.Logged("Err:Integer overflow")) << o.log.join('\n').toStdString();
+}
+
+TEST(PdfHostile, PageTreeCycleAndBadObjectStreams)
+{
+    std::vector<TestObj> objs = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>"},
+        {4, StreamBody(kText)},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
+        {6, "<< /Type /Pages /Kids [2 0 R 6 0 R] /Count 2 >>"},
+        {7, StreamBody("1 0", "/Type /ObjStm /N 1000000 /First 3")},
+        {8, StreamBody("1 0", "/Type /ObjStm /N 1 /First 999999")},
+    };
+    TestImport t = ImportPdf(BuildPdf(objs));
+    EXPECT_TRUE(t.Logged("appears twice, not followed"));
+    EXPECT_TRUE(t.Logged("/N 1000000 does not fit"));
+    EXPECT_TRUE(t.Logged("/First 999999 lies beyond"));
+    EXPECT_EQ(t.imp->PagesCount, 1);
+    EXPECT_EQ(DumpRuns(t.Page()), QStringList{"Ok@1000,1000#0"});
+}
+
+TEST(PdfHostile, TruncatedFilesEndCleanly)
+{
+    TestPdfWriter w;
+    const QByteArray f = w.AddType0Font();
+    w.AddPage("BT /" + f + " 12 Tf 1 0 0 1 100 700 Tm " + w.Hex(f, "Ab") + " Tj ET\n");
+    TestPdfWriter::BuildOptions o;
+    o.flate = true;
+    const QByteArray pdf = w.Build(o);
+    int errors = 0;
+    for (qsizetype cut = 0; cut < pdf.size(); cut += 5) {
+        TestImport t = ImportPdf(pdf.left(cut));
+        if (!t.error.isEmpty())
+            ++errors;
+        EXPECT_LE(t.imp->PagesCount, 1);
+    }
+    SUCCEED() << errors << " cut files raised an error";
+}
+
+TEST(PdfHostile, RandomDamageEndsCleanly)
+{
+    TestPdfWriter w;
+    const QByteArray f1 = w.AddType0Font();
+    const QByteArray f2 = w.AddSimpleFont();
+    w.AddFormXObject("BT /" + f2 + " 9 Tf 1 0 0 1 5 5 Tm (Form) Tj ET\n");
+    w.AddPage("q 1 0 0 -1 0 842 cm BT /" + f1 + " 12 Tf 1 0 0 1 100 700 Tm " + w.Hex(f1, QString::fromUtf8("Zażółć")) + " Tj 0 -14 Td [("
+              + "A) -1200 (B)] TJ ET Q /Fm1 Do\n");
+    TestPdfWriter::BuildOptions o;
+    o.xref = TestPdfWriter::Xref::ObjectStreams;
+    const QByteArray pdf = w.Build(o);
+    QRandomGenerator rng(20260101);
+    const char junk[] = "<<>>[]()/\\ 0123456789RobjendstreamTfTjTmDo-.\n\r\0\xFF";
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bad = pdf;
+        const int edits = 1 + int(rng.bounded(8));
+        for (int e = 0; e < edits; ++e) {
+            const qsizetype at = qsizetype(rng.bounded(quint32(bad.size())));
+            switch (rng.bounded(3)) {
+            case 0: bad[at] = junk[rng.bounded(quint32(sizeof junk - 1))]; break;
+            case 1: bad.remove(at, 1 + qsizetype(rng.bounded(20))); break;
+            default: bad.insert(at, bad.mid(qsizetype(rng.bounded(quint32(bad.size()))), 1 + qsizetype(rng.bounded(40)))); break;
+            }
+        }
+        TestImport t = ImportPdf(bad);
+        EXPECT_LE(t.imp->PagesCount, 2) << round;
+    }
+}
+
+} // namespace
