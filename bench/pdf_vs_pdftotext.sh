@@ -32,7 +32,7 @@ peak_kb() { # peak resident memory of a command, in kB
     cat "$work/mem"
 }
 
-printf '%-6s %10s %12s %12s %7s %11s %11s %11s\n' pages "file MB" "reader ms" "pdftotext ms" ratio "reader MB" "pdftotext MB" "limit MB"
+printf '%-6s %8s %10s %10s %7s %10s %10s %10s %12s %10s\n' pages "file MB" "reader ms" "ptt ms" ratio "reader cpu" "ptt cpu" "reader MB" "pdftotext MB" "limit MB"
 for pages in 50 100 200; do
     f="$work/inv$pages.pdf"
     "$gen" "$f" "$pages" 2000 >/dev/null
@@ -43,10 +43,14 @@ for pages in 50 100 200; do
             "$read $f > /dev/null" "pdftotext -raw $f $work/out.txt" >/dev/null
     ours=$(jq '.results[0].mean * 1000' "$work/h.json")
     theirs=$(jq '.results[1].mean * 1000' "$work/h.json")
+    cpu_ours=$(jq '(.results[0].user + .results[0].system) * 1000' "$work/h.json")
+    cpu_theirs=$(jq '(.results[1].user + .results[1].system) * 1000' "$work/h.json")
     mem_ours=$(peak_kb "$read" "$f")
     mem_theirs=$(peak_kb pdftotext -raw "$f" "$work/out.txt")
-    awk -v p="$pages" -v s="$size" -v a="$ours" -v b="$theirs" -v m="$mem_ours" -v n="$mem_theirs" 'BEGIN {
-        printf "%-6d %10.2f %12.1f %12.1f %7.2f %11.1f %11.1f %11.1f\n",
-            p, s / 1048576, a, b, a / b, m / 1024, n / 1024, (2 * s + 50 * 1048576) / 1048576 }'
+    awk -v p="$pages" -v s="$size" -v a="$ours" -v b="$theirs" -v c="$cpu_ours" -v d="$cpu_theirs" \
+        -v m="$mem_ours" -v n="$mem_theirs" 'BEGIN {
+        printf "%-6d %8.2f %10.1f %10.1f %7.2f %10.1f %10.1f %10.1f %12.1f %10.1f\n",
+            p, s / 1048576, a, b, a / b, c, d, m / 1024, n / 1024, (2 * s + 50 * 1048576) / 1048576 }'
 done
-echo "ratio = reader time / pdftotext time (target <= 1); limit = 2 x file size + 50 MB"
+echo "ms = mean wall time of the whole process (hyperfine, 5 runs); cpu = user + system ms; ptt = pdftotext -raw"
+echo "ratio = reader wall time / pdftotext wall time (target <= 1); MB = peak resident memory; limit = 2 x file size + 50 MB"

@@ -3,6 +3,9 @@
 #include "common/core/log.h"
 #include "common/core/textutils.h"
 
+#include <QMetaProperty>
+#include <QObject>
+
 namespace {
 
 // The strict text-to-integer conversion: optional leading blanks and sign,
@@ -52,4 +55,82 @@ QString DAOD(const QString& text)
         LogToFile("DAOD.Err: (" + text + ") " + e.Message());
         return QString();
     }
+}
+
+// ---------------------------------------------------------------------------
+
+QzConversionError::QzConversionError(const QString& field, const QString& value)
+    : QzError(QString("Cannot un-marshal field \"%1\" using value:\"%2\"").arg(field, value), "EConversionError")
+{
+}
+
+namespace {
+
+QMetaProperty FieldOf(const QObject& obj, const QString& field)
+{
+    const QMetaObject* mo = obj.metaObject();
+    const int i = mo->indexOfProperty(field.toLatin1().constData());
+    if (i < 0)
+        throw QzError("Pole '" + field + "' nie istnieje w " + QString::fromLatin1(mo->className()), "EPropertyError");
+    return mo->property(i);
+}
+
+QVariant ReadField(const QObject& obj, const QString& field)
+{
+    return FieldOf(obj, field).read(&obj);
+}
+
+void WriteField(QObject& obj, const QString& field, const QString& text, const QVariant& value)
+{
+    const QMetaProperty p = [&] {
+        try {
+            return FieldOf(obj, field);
+        } catch (const QzError&) {
+            throw QzConversionError(field, text);
+        }
+    }();
+    QVariant v = value;
+    if (!v.convert(p.metaType()) || !p.write(&obj, v))
+        throw QzConversionError(field, text);
+}
+
+}  // namespace
+
+QString DateTimeFieldToJson(const QObject& obj, const QString& field)
+{
+    return ReadField(obj, field).toDateTime().toString("yyyy-MM-dd HH:mm:ss");
+}
+
+void DateTimeFieldFromJson(QObject& obj, const QString& field, const QString& text)
+{
+    QDateTime dt;
+    try {
+        dt = DateTimeFromPositions(text);
+    } catch (const QzError&) {
+        throw QzConversionError(field, text);
+    }
+    WriteField(obj, field, text, dt);
+}
+
+QString TextFieldToJson(const QObject& obj, const QString& field)
+{
+    return ReadField(obj, field).toString();
+}
+
+void TextFieldFromJson(QObject& obj, const QString& field, const QString& text)
+{
+    WriteField(obj, field, text, text);
+}
+
+QString FloatFieldToJson(const QObject& obj, const QString& field)
+{
+    return FloatToStr(ReadField(obj, field).toDouble(), FmtDot);
+}
+
+void FloatFieldFromJson(QObject& obj, const QString& field, const QString& text)
+{
+    double v = 0;
+    if (!TryStrToFloat(text, v, FmtDot))
+        throw QzConversionError(field, text);
+    WriteField(obj, field, text, v);
 }

@@ -15,7 +15,7 @@ QStringList RejVatSql(int typ)
 }  // namespace
 
 TDM::TDM()
-    : AC("AC")
+    : AC()  // a connection name of its own, so that two data modules (tests) never share one
     , AQ(&AC)
     , AQA(&AC)
     , AQB(&AC)
@@ -27,7 +27,7 @@ TDM::TDM()
     , AQtranag(&AC)
     , AQzaznaczenia(&AC)
     , AQvatnag(&AC)
-    , ACJet("ACJet")
+    , ACJet()
     , atDBF(&ACJet)
     , atKonta(&AC)
     , atKontrahenci(&AC)

@@ -16,8 +16,11 @@ erp::ObjectPtr TOptimaObj::Login()
     if (FLogin)
         return FLogin;
     try {
-        if (FSesja.isValid())
-            FLogin = erp::FromVariant(erp::GetProperty(FSesja, "Login"));
+        if (FSesja.isValid()) {
+            // Only a login object answers the query for the login interface.
+            erp::ObjectPtr o = erp::FromVariant(erp::GetProperty(FSesja, "Login"));
+            FLogin = (o && o->ClassName() == "Login") ? o : nullptr;
+        }
     } catch (...) {
         FLogin = nullptr;
     }

@@ -14,10 +14,10 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
 #include <QVariantMap>
+#include <climits>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -34,9 +34,9 @@ bool gUIInteractive = true;
 bool gTerminationRequested = false;
 TComServer* gServer = nullptr;
 
-// The object paths and bookkeeping need the objects themselves; the entries
-// hold them shared so that a call still running on an object (a modal window
-// inside PokazOkno) keeps it alive when its caller releases it meanwhile.
+// An object as the bus side holds it: shared, so that a call still running
+// on it (a modal window inside PokazOkno) keeps it alive when its caller
+// releases it meanwhile.
 struct ObjectRef {
     std::shared_ptr<TQZ> object;
 };
@@ -175,11 +175,6 @@ void WriteProperty(TQZ& o, const QString& name, const QVariant& value)
         o.Set_OperatorKod(ToText(value));
 }
 
-QString Signature(const QDBusMessage& m)
-{
-    return m.signature();
-}
-
 }  // namespace
 
 // The bus side of the class factory and of every object it makes. One
@@ -239,12 +234,12 @@ private:
         if (!m.interface().isEmpty() && m.interface() != FactoryInterface)
             return false;
         try {
-            if (m.member() == "CreateObject" && Signature(m).isEmpty()) {
+            if (m.member() == "CreateObject" && m.signature().isEmpty()) {
                 const QString path = server_->CreateObject(m.service());
                 Reply(bus, m.createReply(QVariant::fromValue(QDBusObjectPath(path))));
                 return true;
             }
-            if (m.member() == "ReleaseObject" && Signature(m) == "o") {
+            if (m.member() == "ReleaseObject" && m.signature() == "o") {
                 const QString path = qvariant_cast<QDBusObjectPath>(m.arguments().at(0)).path();
                 const QString owner = server_->OwnerOf(path);
                 if (owner.isNull())
@@ -265,7 +260,7 @@ private:
     bool HandleProperties(TQZ& o, const QDBusMessage& m, QDBusConnection& bus)
     {
         const QVariantList args = m.arguments();
-        const QString sig = Signature(m);
+        const QString sig = m.signature();
         try {
             if (m.member() == "GetAll" && sig == "s") {
                 const QString iface = args.at(0).toString();
@@ -301,9 +296,14 @@ private:
 
     bool HandleMember(TQZ& o, const QDBusMessage& m, QDBusConnection& bus)
     {
-        const QString sig = Signature(m);
+        const QString sig = m.signature();
         try {
             if (m.member() == "PokazOkno" && sig == "s") {
+                // PokazOkno runs modal windows. Calls that were queued before
+                // it started must reach their handlers from the window's
+                // loop too: a fresh posted event wakes that loop's delivery
+                // of posted events, which waits for something new otherwise.
+                QMetaObject::invokeMethod(server_, [] {}, Qt::QueuedConnection);
                 o.PokazOkno(m.arguments().at(0).toString());
                 Reply(bus, m.createReply());
                 return true;

@@ -12,7 +12,9 @@
 
 // The "interactive" flag of the server (true at start). PokazOkno clears it
 // before it asks the program to end, so that ending while the caller still
-// holds its object asks the user nothing.
+// holds its object asks the user nothing. Nothing here asks the user
+// anyway: a process started by activation ends with its last object
+// whatever the flag says, and an ended process simply leaves the bus.
 void SetUIInteractive(bool interactive);
 bool UIInteractive();
 

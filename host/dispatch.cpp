@@ -10,6 +10,7 @@
 #include "host/changelog.h"
 #include "host/comserver.h"
 #include "host/dispatch_table.h"
+#include "host/dummy.h"
 #include "host/errorreport.h"
 #include "host/selection_window.h"
 #include "host/window_registry.h"
@@ -17,7 +18,6 @@
 #include "platform/erp/erpobject.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -124,42 +124,15 @@ void openModuleWindow(const DispatchFunction& f)
     ShowModalWindow(w);  // not freed: the window lives until the process ends
 }
 
-// Until the hidden main window registers "TDummy", a window id without an
-// entry is shown in a plain window of the same look.
-QWidget* makeUnknownIdWindow()
-{
-    auto* w = new QDialog(nullptr);
-    w->setObjectName("Dummy");
-    w->setWindowTitle("QZ");
-    w->setFixedSize(300, 130);
-    auto* grad = new TGradient(w, GradientStartColor, GradientEndColor);
-    grad->setGeometry(0, 0, 300, 130);
-    auto* label = new QLabel(w);
-    label->setObjectName("Label1");
-    label->move(25, 40);
-    QFont f("Tahoma");
-    f.setPixelSize(12);
-    label->setFont(f);
-    return w;
-}
-
 void showUnknownProcId(uint32_t procId)
 {
-    std::unique_ptr<QWidget> fallback;
-    QWidget* w = nullptr;
-    if (IsModuleWindowRegistered("TDummy")) {
-        w = CreateModuleWindow("TDummy");
-    } else {
-        fallback.reset(makeUnknownIdWindow());
-        w = fallback.get();
-    }
+    auto* w = new TDummy(nullptr);  // lives until the process ends, like the first one
+    Dummy = w;
     if (w->isVisible())
         w->hide();
     const QString text = "Unknown ProcID=" + QString::number(procId);
-    if (auto* label = w->findChild<QLabel*>("Label1")) {
-        label->setText(text);
-        label->adjustSize();
-    }
+    w->Label1->setText(text);
+    w->Label1->adjustSize();
     LogToFile(text);
     ShowModalWindow(w);
 }

@@ -3,11 +3,11 @@
 #include "common/core/globals.h"
 #include "common/core/log.h"
 #include "common/core/qzerror.h"
+#include "common/core/sysutils.h"
 #include "common/optimaobj.h"
 #include "host/comserver.h"
 #include "host/hosthelpers.h"
 #include "platform/db/connstr.h"
-#include "qz_version.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -134,7 +134,7 @@ bool DeveloperMarkerExists()
 
 QString ProgramVersionText()
 {
-    return "QZ v" + QString(QZ_VERSION_STRING);
+    return "QZ v" + GetExeVersionField(3);
 }
 
 QString MachineInfoLine()
@@ -269,7 +269,7 @@ void TDummy::FormCreate()
         return;
     }
 
-    setWindowTitle(windowTitle() + "     v" + QString(QZ_VERSION_STRING));
+    DopiszWersjeDoTytulu(this);
     hide();
     QCoreApplication::processEvents();
     const bool developer = IsDeveloperBuild() && DeveloperMarkerExists();
@@ -282,8 +282,7 @@ void TDummy::FormShow()
     if (IsDeveloperBuild() && OptimaObj)
         LogToFile("ConnStr:" + MaskConnectionString(OptimaObj->AdoConnectionString()));
     try {
-        raise();
-        activateWindow();
+        UstawNaPierwszymPlanie(this);
     } catch (...) {
         LogToFile("Błąd: nie udało się ustawić okna na pierwszym planie. Opis błędu: \""
                   + DescribeException(std::current_exception()).message + "\"");

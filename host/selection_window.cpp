@@ -2,6 +2,7 @@
 
 #include "common/core/globals.h"
 #include "common/core/log.h"
+#include "common/orvform.h"
 #include "host/changelog.h"
 #include "host/window_registry.h"
 
@@ -130,7 +131,7 @@ int OknoWyboru(const QStringList& captions, TPusta* obejscie)
     chgButton->setFont(fontOfSize(10));
     chgButton->setToolTip("Co nowego w programie?");
     chgButton->setAutoDefault(false);
-    QObject::connect(chgButton, &QPushButton::clicked, chgButton, [] { ShowChangeLogWindow(); });
+    MakeNotifyEvent(chgButton, [](QObject*) { ShowChangeLogWindow(); });
 
     auto* logButton = new QPushButton(QString::fromUtf8("Wyślij logi"), &w);
     logButton->setObjectName("BTNl");
@@ -138,7 +139,7 @@ int OknoWyboru(const QStringList& captions, TPusta* obejscie)
     logButton->setFont(fontOfSize(10));
     logButton->setToolTip(QString::fromUtf8("Wyślij emaila z plikem logowania..."));
     logButton->setAutoDefault(false);
-    QObject::connect(logButton, &QPushButton::clicked, &w, [&w] {
+    MakeNotifyEvent(logButton, [&w](QObject*) {
         SendLogsByMail();
         w.done(ResultLogs);
     });

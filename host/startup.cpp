@@ -17,12 +17,17 @@ void SetProcessDecimalSeparator()
 {
     QLocale::setDefault(QLocale::c());
     // The widget library set the C library's locale from the environment;
-    // only the numeric part goes back to "C".
+    // only the numeric part goes back to "C". The C++ streams follow the same
+    // rule (the user's locale with the numeric part of "C"); setting the C++
+    // global locale sets the C library's categories to the same names.
     std::setlocale(LC_NUMERIC, "C");
     try {
-        std::locale::global(std::locale(std::locale(), std::locale::classic(), std::locale::numeric));
+        std::locale::global(std::locale(std::locale(""), std::locale::classic(), std::locale::numeric));
     } catch (...) {
+        // The environment names a locale the system lacks: the streams keep
+        // the classic locale, which writes "." as well.
     }
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 int QzMain(int argc, char** argv)
@@ -55,8 +60,9 @@ int QzMain(int argc, char** argv)
 
     // The hidden main window, then the data module; calls of the bus are
     // served only once both exist, so the server registers after them.
-    Dummy = new TDummy();
-    Dummy->SetMainWindow(true);
+    TDummy* mainWindow = new TDummy();
+    mainWindow->SetMainWindow(true);
+    Dummy = mainWindow;
     if (!DM)
         DM = new TDM();
 
@@ -73,7 +79,9 @@ int QzMain(int argc, char** argv)
     // windows and the data module.
     server.UnregisterFromBus();
     WaitForRunThread();
-    delete Dummy;
+    if (Dummy != mainWindow)
+        delete Dummy;  // the dispatcher's window for an unknown window id
+    delete mainWindow;
     Dummy = nullptr;
     delete DM;
     DM = nullptr;

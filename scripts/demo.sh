@@ -5,13 +5,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 WINDOW="${1:-20100}"
+# A desktop session normally has a session bus; start one when it is missing
+# (first, so that everything below runs once, inside it).
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec dbus-run-session -- bash "$0" "$WINDOW"
+fi
 bash scripts/install-deps.sh
 bash scripts/build.sh
 BIN="$PWD/build/bin"
-# A desktop session normally has a session bus; start one when it is missing.
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  exec dbus-run-session -- "$0" "$WINDOW"
-fi
+# Register the add-on with the session bus for this user (the bus starts it
+# on the first call), create the demo company, then run the script print.
 "$BIN/qz" -regserverperuser
 "$BIN/optima-sim" init
 "$BIN/optima-sim" print --window "$WINDOW"

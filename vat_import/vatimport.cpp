@@ -10,7 +10,20 @@ TVatImportEngine::TVatImportEngine(TRegulaOdnowy renewal, TPoBledzie afterFailur
 {
 }
 
-TVatImportEngine::~TVatImportEngine() = default;
+TVatImportEngine::~TVatImportEngine()
+{
+    try {
+        ZatwierdzPaczke();
+    } catch (const QzError& e) {
+        WriteLog(e.Message());
+    }
+}
+
+void TVatImportEngine::ZatwierdzPaczke()
+{
+    if (Sesja)
+        Sesja->CommitBatch();
+}
 
 void TVatImportEngine::WriteLog(const QString& text)
 {
@@ -43,6 +56,7 @@ void TVatImportEngine::TakeLoginFromContext()
 
 void TVatImportEngine::OdnowSesje()
 {
+    ZatwierdzPaczke();
     RejestryVat.reset();
     Kontrahenci.reset();
     FormyPlatnosciKol.reset();
@@ -50,6 +64,8 @@ void TVatImportEngine::OdnowSesje()
     if (!login_)
         throw QzError("Brak sesji Optimy: nie można otworzyć sesji importu", "EOleException");
     Sesja = login_->CreateSession();
+    if (SaveInBatches)
+        Sesja->BeginBatch();
     RejestryVat = Sesja->CreateObject("CDN.RejestryVat");
     Kontrahenci = Sesja->CreateObject("CDN.Kontrahenci");
     FormyPlatnosciKol = Sesja->CreateObject("CDN.FormyPlatnosci");

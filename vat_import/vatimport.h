@@ -27,6 +27,11 @@ public:
     std::function<void(int, int)> OnProgress;         // position, maximum
     std::function<void()> OnPump;                     // pending window events
     bool LogToProgramLog = true;
+    // The documents saved between two renewals of the session go to the
+    // database in one transaction, committed at the renewal, at the end of
+    // the run (also a stopped or failed one) and when the engine is released;
+    // each document's Save stays a unit of its own inside it.
+    bool SaveInBatches = true;
 
     int STOPFLAGA = 0;
 
@@ -39,8 +44,11 @@ public:
     // Takes the login of the context's ERP session; throws QzError when there is none.
     void TakeLoginFromContext();
 
-    // A new session from the login with the three collections of the pattern.
+    // A new session from the login with the three collections of the pattern
+    // (the previous session's batch committed first).
     void OdnowSesje();
+    // Commits what the session saved in its open batch; throws QzError.
+    void ZatwierdzPaczke();
     // The collections of entries and contractors created anew on the same session.
     void NoweKolekcje();
     // Applies the renewal rule before the document with this 0-based index:

@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,7 +57,9 @@ TVatImportForm::TVatImportForm(TVatImportEngine& engine, QList<TMapaPlatnosci::R
     buttons->addWidget(Button2);
     buttons->addWidget(Button1);
     buttons->addStretch(1);
-    opcje_ = new QGridLayout;
+    gora_ = new QGridLayout;
+    GroupBox1 = named(new QGroupBox(this), "GroupBox1");
+    opcje_ = new QGridLayout(GroupBox1);
     opcje_->addWidget(LblKodRej, 0, 0);
     opcje_->addWidget(KodRej, 0, 1);
     opcje_->addWidget(Label1, 1, 0, 1, 2);
@@ -65,7 +68,8 @@ TVatImportForm::TVatImportForm(TVatImportEngine& engine, QList<TMapaPlatnosci::R
     opcje_->addWidget(SkipToDoc, 3, 1);
     auto* main = new QVBoxLayout(this);
     main->addLayout(buttons);
-    main->addLayout(opcje_);
+    main->addLayout(gora_);
+    main->addWidget(GroupBox1);
     main->addWidget(Memo2, 1);
     main->addWidget(pg);
     resize(760, 560);

@@ -15,6 +15,7 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 class QGridLayout;
+class QGroupBox;
 
 class TVatImportForm : public QDialog {
     Q_OBJECT
@@ -34,6 +35,7 @@ public:
     QLabel* LblKodRej = nullptr;
     QTimer* Timer1 = nullptr;
     QLineEdit* RDOK = nullptr;
+    QGroupBox* GroupBox1 = nullptr;   // the options: register code, payment map, importer's own
 
     // The map as rows (empty keys left out) and back.
     TMapaPlatnosci Mapa() const;
@@ -48,12 +50,15 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void done(int r) override;
-    // The grid below the buttons where an importer adds its own controls.
+    // Where an importer adds its own controls: above the options, and in the
+    // options group (below the payment map).
+    QGridLayout* Gora() const { return gora_; }
     QGridLayout* Opcje() const { return opcje_; }
     TVatImportEngine& engine_;
 
 private:
     void ZapiszMape();
+    QGridLayout* gora_ = nullptr;
     QGridLayout* opcje_ = nullptr;
     int typRejestru_ = 0;
     bool zapisano_ = false;

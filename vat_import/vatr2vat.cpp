@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -107,18 +108,31 @@ TVatRImport::Wynik TVatRImport::Importuj(const QString& rejestrPliku, const QStr
 {
     Odnowa().Reset();
     OdnowSesje();
-    for (int i = 0; i < Linie.size(); ++i) {
-        Progress(i, Linie.size());
-        if (Linie[i].isEmpty())
-            continue;
-        const TVatRLinia f = Rozbij(Linie[i]);
-        if (f.Pole(2) != rejestrPliku)
-            continue;
-        if (!ImportujLinieVatR(i, f, kodRej, typ, blokada, mapa))
-            return Wynik::Przerwano;
+    Wynik wynik = Wynik::Zakonczono;
+    try {
+        for (int i = 0; i < Linie.size() && wynik == Wynik::Zakonczono; ++i) {
+            Progress(i, Linie.size());
+            if (Linie[i].isEmpty())
+                continue;
+            const TVatRLinia f = Rozbij(Linie[i]);
+            if (f.Pole(2) != rejestrPliku)
+                continue;
+            if (!ImportujLinieVatR(i, f, kodRej, typ, blokada, mapa))
+                wynik = Wynik::Przerwano;
+        }
+    } catch (...) {
+        // What the run saved before the error is kept.
+        try {
+            ZatwierdzPaczke();
+        } catch (const QzError& e) {
+            WriteLog(e.Message());
+        }
+        throw;
     }
-    Progress(Linie.size(), Linie.size());
-    return Wynik::Zakonczono;
+    ZatwierdzPaczke();
+    if (wynik == Wynik::Zakonczono)
+        Progress(Linie.size(), Linie.size());
+    return wynik;
 }
 
 bool TVatRImport::ImportujLinieVatR(int i, const TVatRLinia& f, const QString& kodRej, int typ, bool blokada,
@@ -273,12 +287,12 @@ TFrmVatR2VAT::TFrmVatR2VAT(QWidget* parent)
     cb_blok2import = new QCheckBox("Blokada ponownego importu", this);
     cb_blok2import->setObjectName("cb_blok2import");
     cb_blok2import->setChecked(true);
-    auto* grid = Opcje();
-    grid->addWidget(lblPlik, 4, 0);
-    grid->addWidget(ed_wyb_plik, 4, 1);
-    grid->addWidget(lblRej, 5, 0);
-    grid->addWidget(cb_rej_pliku, 5, 1);
-    grid->addWidget(cb_blok2import, 6, 0, 1, 2);
+    Gora()->addWidget(lblPlik, 0, 0);
+    Gora()->addWidget(ed_wyb_plik, 0, 1);
+    Gora()->addWidget(lblRej, 1, 0);
+    Gora()->addWidget(cb_rej_pliku, 1, 1);
+    GroupBox1->setTitle("| Opcje |");
+    Opcje()->addWidget(cb_blok2import, 4, 0, 1, 2);
 
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 }

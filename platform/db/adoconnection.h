@@ -3,11 +3,24 @@
 // hands it over. The string is parsed and mapped to a QtSql driver when the
 // connection opens (embedded SQLite file, ODBC, PostgreSQL); the forms are
 // described in platform/db/connstr.h.
+//
+// SQLite files: every TAdoConnection of one thread that opens the same file
+// uses one shared SQLite connection (so the ERP sessions and the data module
+// see each other's uncommitted work and no connection is opened per session).
+// The file runs in WAL mode with synchronous=NORMAL: a commit survives a
+// crash of the program, and at worst the last commits are lost on a power
+// failure, never the file.
 #include "platform/db/connstr.h"
 #include "platform/db/sqldialect.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QHash>
 #include <QString>
+#include <QVariant>
+#include <memory>
+
+struct TSharedSqlite;
 
 class TAdoConnection {
 public:
@@ -38,7 +51,38 @@ public:
     // like), translated for the engine; throws QzError naming the failing statement.
     void ExecScript(const QString& script);
 
+    // Units of work. A unit opened while no transaction is open on the
+    // database is a transaction of its own; opened inside one (a batch, or a
+    // transaction of the caller) it is a savepoint of it, so rolling it back
+    // undoes only that unit and committing it leaves the decision to the
+    // enclosing transaction. Units nest. Throw QzError.
+    void BeginUnit();
+    void CommitUnit();
+    void RollbackUnit();
+    // A batch: one transaction that holds the units run until CommitBatch
+    // (SQLite files; on other engines every unit commits at once). Opening
+    // a batch while one is open on the shared connection joins it. Throw QzError.
+    void BeginBatch();
+    void CommitBatch();
+    bool BatchOpen() const;
+    // Values worked out inside the open unit and valid for as long as its
+    // outermost transaction writes on (the shared SQLite connection holds the
+    // write lock, so no other connection changes the file meanwhile): forgotten
+    // at every commit and rollback. Null when no unit is open or the engine is
+    // not SQLite.
+    QHash<QString, QVariant>* UnitCache();
+
+    // A prepared statement for the SQL text, kept by the shared SQLite
+    // connection and reused by later calls with the same text (elsewhere
+    // prepared anew). A cached statement is reset when it is handed out
+    // again, so its rows must be read before the same text runs again.
+    // Throws QzError when the text does not prepare.
+    QSqlQuery Prepared(const QString& sql);
+
 private:
+    std::shared_ptr<TSharedSqlite> shared_;  // SQLite: the shared connection while open
+    int ownUnits_ = 0;                        // units of other engines open on this connection
+    mutable int kind_ = -1;                   // Kind() of the current string, worked out once
     QString name_;
     QString connStr_;
     QString defaultDb_;

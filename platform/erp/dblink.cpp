@@ -23,12 +23,10 @@ QSqlDatabase DbLink::Db()
 
 QSqlQuery DbLink::Exec(const QString& sql, const QVariantList& params)
 {
-    QSqlQuery q(Db());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw QzError(q.lastError().text() + " [" + sql + "]", "EOleException");
-    for (const QVariant& p : params)
-        q.addBindValue(p);
+    Db();
+    QSqlQuery q = ado_->Prepared(sql);
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params[i]);
     if (!q.exec())
         throw QzError(q.lastError().text(), "EOleException");
     return q;
@@ -36,21 +34,42 @@ QSqlQuery DbLink::Exec(const QString& sql, const QVariantList& params)
 
 void DbLink::Begin()
 {
-    QSqlDatabase db = Db();
-    if (!db.transaction())
-        throw QzError("Nie można rozpocząć transakcji: " + db.lastError().text(), "EOleException");
+    Db();
+    ado_->BeginUnit();
 }
 
 void DbLink::Commit()
 {
-    QSqlDatabase db = Db();
-    if (!db.commit())
-        throw QzError("Nie można zatwierdzić transakcji: " + db.lastError().text(), "EOleException");
+    Db();
+    ado_->CommitUnit();
 }
 
 void DbLink::Rollback()
 {
-    Db().rollback();
+    if (ado_)
+        ado_->RollbackUnit();
+}
+
+void DbLink::BeginBatch()
+{
+    Db();
+    ado_->BeginBatch();
+}
+
+void DbLink::CommitBatch()
+{
+    if (ado_)
+        ado_->CommitBatch();
+}
+
+QHash<QString, QVariant>* DbLink::UnitCache()
+{
+    return ado_ ? ado_->UnitCache() : nullptr;
+}
+
+bool DbLink::BatchOpen() const
+{
+    return ado_ && ado_->BatchOpen();
 }
 
 QString DbDateText(const QDateTime& dt)

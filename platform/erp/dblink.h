@@ -22,12 +22,21 @@ public:
     const QString& ConnectionString() const { return connStr_; }
     // The open connection (opened on first use); throws QzError.
     QSqlDatabase Db();
-    // Prepares, binds (in order) and runs one statement; throws QzError with
-    // the database's message when it fails.
+    // Prepares (once per text and connection), binds (in order) and runs one
+    // statement; throws QzError with the database's message when it fails.
+    // Read the rows of a statement before the same text runs again.
     QSqlQuery Exec(const QString& sql, const QVariantList& params = {});
+    // One unit of work: a transaction, or a savepoint inside a transaction
+    // already open on the shared connection (TAdoConnection::BeginUnit).
     void Begin();
     void Commit();
     void Rollback();
+    // A batch transaction over several units (TAdoConnection::BeginBatch).
+    void BeginBatch();
+    void CommitBatch();
+    bool BatchOpen() const;
+    // TAdoConnection::UnitCache of the connection.
+    QHash<QString, QVariant>* UnitCache();
 
 private:
     QString connStr_;

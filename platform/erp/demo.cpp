@@ -135,8 +135,10 @@ DemoCompany InitDemoCompany(const QString& dirIn, bool fresh)
     c.companyPath = c.dir + "/company.db";
     c.configPath = c.dir + "/config.db";
     if (fresh) {
-        QFile::remove(c.companyPath);
-        QFile::remove(c.configPath);
+        // The write-ahead log and its index belong to the old file.
+        for (const QString& f : {c.companyPath, c.configPath})
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(f + QLatin1String(suffix));
     }
     Build(c.companyPath, SchemaKind::Company);
     Build(c.configPath, SchemaKind::Config);

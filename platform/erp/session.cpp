@@ -363,7 +363,27 @@ Session::Session(std::shared_ptr<Login> login, const QString& connStr)
 {
 }
 
-Session::~Session() = default;
+Session::~Session()
+{
+    if (batch_) {
+        try {
+            db_.CommitBatch();
+        } catch (const QzError& e) {
+            qWarning("%s", qUtf8Printable(e.Message()));
+        }
+    }
+}
+
+void Session::BeginBatch()
+{
+    batch_ = true;
+}
+
+void Session::CommitBatch()
+{
+    if (batch_)
+        db_.CommitBatch();
+}
 
 QVariant Session::Get(const QString& name)
 {
@@ -481,6 +501,10 @@ void Session::Save()
     const auto all = Objects();
     for (const auto& o : all)
         before.insert(o.get(), o->TakeSnap());
+    if (batch_)
+        db_.BeginBatch();
+    else if (db_.BatchOpen())
+        db_.CommitBatch();  // a batch of another session: this Save commits at once
     db_.Begin();
     try {
         QSet<const BusinessObject*> done;
@@ -998,15 +1022,37 @@ void BusinessObject::RunDerived(DbLink& db, bool insert)
                 dt = QDateTime::currentDateTime();
             const QString year = QString::number(dt.date().year());
             // The next number after the highest one of this prefix and year.
-            QSqlQuery q = db.Exec("select " + d.column + " from " + def_->table + " where " + d.column + " like ?",
-                                  {prefix + "/%/" + year});
-            int n = 0;
-            while (q.next()) {
-                const QString v = q.value(0).toString();
-                if (v.size() > prefix.size() + year.size() + 2 && v.startsWith(prefix + "/", Qt::CaseInsensitive) &&
-                    v.endsWith("/" + year))
-                    n = qMax(n, v.mid(prefix.size() + 1, v.size() - prefix.size() - year.size() - 2).toInt());
+            // Inside a unit the highest number is remembered for the rest of
+            // the transaction (no other connection writes meanwhile); it is
+            // used when the next number is indeed still free, else the
+            // numbers are read again.
+            const QString head = prefix + "/";
+            QHash<QString, QVariant>* cache = db.UnitCache();
+            const QString key = "number|" + def_->table + "|" + d.column + "|" + head.toLower() + year;
+            int n = -1;
+            if (cache && cache->contains(key)) {
+                const int last = cache->value(key).toInt();
+                QSqlQuery f = db.Exec("select count(*) from " + def_->table + " where " + d.column + " = ?",
+                                      {head + QString::number(last + 1) + "/" + year});
+                if (f.next() && f.value(0).toInt() == 0)
+                    n = last;
             }
+            if (n < 0) {
+                n = 0;
+                // The range bounds every text that begins with the prefix in
+                // the column's collation, so an index on the column serves it.
+                QSqlQuery q = db.Exec("select " + d.column + " from " + def_->table + " where " + d.column +
+                                          " >= ? and " + d.column + " < ? and " + d.column + " like ?",
+                                      {head, head + QChar(0xFFFF), head + "%/" + year});
+                while (q.next()) {
+                    const QString v = q.value(0).toString();
+                    if (v.size() > prefix.size() + year.size() + 2 && v.startsWith(head, Qt::CaseInsensitive) &&
+                        v.endsWith("/" + year))
+                        n = qMax(n, v.mid(prefix.size() + 1, v.size() - prefix.size() - year.size() - 2).toInt());
+                }
+            }
+            if (cache)
+                cache->insert(key, n + 1);
             SetColumn(d.column, prefix + "/" + QString::number(n + 1) + "/" + year);
             break;
         }

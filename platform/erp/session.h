@@ -118,6 +118,15 @@ public:
     // empty, limits Item and Count like a condition.
     std::shared_ptr<Collection> CreateObject(const QString& name, const QVariant& filter = QVariant());
     void Save();
+    // Batch mode: each Save still writes its objects as one unit (all or
+    // none; a failed one is undone alone), but inside one database
+    // transaction that stays open until CommitBatch, a Save of a session
+    // that is not in batch mode, or the release of this session. Until then
+    // the saved rows are seen through this thread's connections to the same
+    // database (the data module's queries), not by other connections.
+    void BeginBatch();
+    void CommitBatch();
+    bool InBatch() const { return batch_; }
     // SaveState remembers the objects of the session and their values (one
     // more level each call); RestoreState(n) puts back level n (0 is the
     // first kept since the last Save): objects added since are dropped,
@@ -149,6 +158,7 @@ private:
     QList<std::shared_ptr<BusinessObject>> objects_;
     QList<std::weak_ptr<BusinessObject>> loaded_;
     QList<std::shared_ptr<State>> states_;
+    bool batch_ = false;
 };
 
 class BusinessObject : public ErpObject {

@@ -5,6 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+#include <functional>
+
+// An exchange object with one field of each kind.
+class TxowProbe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QDateTime DataDok MEMBER DataDok)
+    Q_PROPERTY(QString Kod MEMBER Kod)
+    Q_PROPERTY(int Termin MEMBER Termin)
+    Q_PROPERTY(double Rabat MEMBER Rabat)
+
+public:
+    QDateTime DataDok;
+    QString Kod;
+    int Termin = 0;
+    double Rabat = 0;
+};
+
 namespace {
 
 TEST(Daod, DateAttributeNumbers)
@@ -40,3 +58,49 @@ TEST(Daod, UnreadableTextGivesEmptyAndALogLine)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JsonFieldConversions, BothWays)
+{
+    TxowProbe o;
+    o.DataDok = QDateTime(QDate(2025, 5, 7), QTime(6, 30, 5));
+    o.Kod = "Łódź";
+    o.Termin = 14;
+    o.Rabat = 1.5;
+    EXPECT_EQ(DateTimeFieldToJson(o, "DataDok"), "2025-05-07 06:30:05");
+    EXPECT_EQ(TextFieldToJson(o, "Kod"), "Łódź");
+    EXPECT_EQ(TextFieldToJson(o, "Termin"), "14");
+    EXPECT_EQ(FloatFieldToJson(o, "Rabat"), "1.5");
+    EXPECT_THROW(TextFieldToJson(o, "Brak"), QzError);
+
+    DateTimeFieldFromJson(o, "DataDok", "2024/01/15 08:05:00");
+    EXPECT_EQ(o.DataDok, QDateTime(QDate(2024, 1, 15), QTime(8, 5)));
+    TextFieldFromJson(o, "Termin", "30");
+    EXPECT_EQ(o.Termin, 30);
+    FloatFieldFromJson(o, "Rabat", "12.25");
+    EXPECT_DOUBLE_EQ(o.Rabat, 12.25);
+
+    struct Bad {
+        std::function<void()> call;
+        const char* message;
+    } bad[] = {
+        {[&] { DateTimeFieldFromJson(o, "DataDok", "2024-01-15"); }, "Cannot un-marshal field \"DataDok\" using value:\"2024-01-15\""},
+        {[&] { FloatFieldFromJson(o, "Rabat", "1,5"); }, "Cannot un-marshal field \"Rabat\" using value:\"1,5\""},
+        {[&] { TextFieldFromJson(o, "Brak", "x"); }, "Cannot un-marshal field \"Brak\" using value:\"x\""},
+    };
+    for (const auto& b : bad) {
+        try {
+            b.call();
+            ADD_FAILURE() << b.message;
+        } catch (const QzConversionError& e) {
+            EXPECT_EQ(e.Message(), QString(b.message));
+            EXPECT_EQ(e.ClassName(), "EConversionError");
+        }
+    }
+    EXPECT_DOUBLE_EQ(o.Rabat, 12.25);
+}
+
+}  // namespace
+
+#include "conversions_test.moc"

@@ -5,6 +5,7 @@
 #include "tests/common/dm_testdb.h"
 
 #include <QSet>
+#include <functional>
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/types.h>
 
 namespace {
@@ -63,6 +64,8 @@ TestBus::TestBus()
     daemon_.setProcessEnvironment(e);
     daemon_.setProgram("dbus-daemon");
     daemon_.setArguments({"--session", "--nofork", "--print-address=1"});
+    // A test that dies takes its bus with it (and the bus the programs it started).
+    daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon_.start();
     if (!daemon_.waitForStarted(10000))
         return;
@@ -81,11 +84,17 @@ TestBus::TestBus()
 
 TestBus::~TestBus()
 {
-    if (!address_.isEmpty()) {
+    if (!address_.isEmpty() && daemon_.state() != QProcess::NotRunning) {
         for (const char* name : {"QZ.QZ", "QZ.OptimaSim"})
             killOwner(name);
-        QDBusConnection::disconnectFromBus(connName_);
     }
+    if (!connName_.isEmpty())
+        QDBusConnection::disconnectFromBus(connName_);
+    stopDaemon();
+}
+
+void TestBus::stopDaemon()
+{
     if (daemon_.state() != QProcess::NotRunning) {
         daemon_.terminate();
         if (!daemon_.waitForFinished(5000)) {

@@ -54,6 +54,9 @@ public:
     // Ends the owner of a name (a program this bus started), by its id.
     void killOwner(const QString& name) const;
 
+    // Ends the bus daemon now (the bus goes away under its clients).
+    void stopDaemon();
+
     // All lines of the add-on's log under qzDataDir(), in order.
     QStringList qzLogLines() const;
 

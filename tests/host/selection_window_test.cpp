@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -150,6 +152,30 @@ TEST(SelectionWindow, SendLogsHandsTheDayLogToTheMailProgram)
     EXPECT_EQ(RunSelection(Captions(2), [](QDialog* w) { w->findChild<QPushButton*>("BTNl")->click(); }), -21);
     EXPECT_TRUE(dir.LogLines().last().contains("Send email error: ")) << dir.LogLines().last().toStdString();
     SetProcessStarter(prev);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pusta, InstallButtonReadsZainstalujOnceBothLoginFieldsAreFilled)
+{
+    QDialog d;
+    auto* user = new QLineEdit("sa", &d);
+    user->setObjectName("nazwa_uzytkownika");
+    auto* password = new QLineEdit(&d);
+    password->setObjectName("haslo_uzytkownika");
+    auto* button = new QPushButton("Dalej", &d);
+    button->setObjectName("BTN1");
+    TPusta p;
+    p.DoCloseUp(user);
+    EXPECT_EQ(button->text(), "Dalej");
+    password->setText("x");
+    p.DoCloseUp(password);
+    EXPECT_EQ(button->text(), "Zainstaluj...");
+    password->clear();
+    p.DoCloseUp(password);
+    EXPECT_EQ(button->text(), "Zainstaluj...") << "the caption never changes back";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 #include <stdexcept>
 
@@ -526,6 +527,55 @@ TEST(ActivatedProgram, SecondInvocationIsServedWhileTheFirstWindowIsOpen)
     EXPECT_GT(second, IndexOf(t, "Id=20100"));
     EXPECT_GT(closed, second);
     EXPECT_EQ(t.count("QZ Window Closed."), 2);
+}
+
+// A program started by activation ends when its session bus goes away,
+// even while a caller still held an object.
+TEST(ActivatedProgram, EndsWhenTheBusGoesAway)
+{
+    TestBus bus;
+    ASSERT_TRUE(bus.ok());
+    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}), 0);
+    const QDBusMessage created = CallAndWait(bus.connection(), Create());
+    ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
+    const qint64 pid = bus.ownerPid("QZ.QZ");
+    ASSERT_GT(pid, 0);
+    bus.stopDaemon();
+    EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(QString("/proc/%1").arg(pid)); }, 10000));
+    EXPECT_EQ(Texts(bus.qzLogLines()).last(), "dummy destroyed");
+}
+
+// Two invocations queued before the first one's window opened: the second
+// is still served from inside that window's loop.
+TEST_F(InProcessServer, CallsQueuedBeforeTheModalLoopAreServedInsideIt)
+{
+    const QString a = NewObject(), b = NewObject();
+    QStringList order;
+    bool secondDone = false;
+    SetPokazOknoRoutine([&](const QString& t) {
+        order << "start " + t;
+        if (t == "first") {
+            QEventLoop modal;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &modal, [&] {
+                if (secondDone)
+                    modal.quit();
+            });
+            poll.start(10);
+            QTimer::singleShot(10000, &modal, &QEventLoop::quit);
+            modal.exec();
+        } else {
+            secondDone = true;
+        }
+        order << "end " + t;
+    });
+    // Both calls from one connection, so the bus delivers them in this order;
+    // both are on their way before anything of this process runs.
+    QDBusPendingCall first = client.asyncCall(Method(a, "QZ.IQZ", "PokazOkno", {QString("first")}));
+    QDBusPendingCall second = client.asyncCall(Method(b, "QZ.IQZ", "PokazOkno", {QString("second")}));
+    QThread::msleep(300);
+    ASSERT_TRUE(WaitFor([&] { return first.isFinished() && second.isFinished(); }, 20000));
+    EXPECT_EQ(order.join(", ").toStdString(), "start first, start second, end second, end first");
 }
 
 }  // namespace

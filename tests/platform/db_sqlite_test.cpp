@@ -326,3 +326,26 @@ TEST(DbConnection, OpensOnlyExistingFiles)
 }
 
 }  // namespace
+
+namespace {
+
+// A SQL Server string goes to the ODBC driver (FreeTDS); a server that does
+// not answer is an error whose text does not give the password away.
+TEST(DbConnection, SqlServerUnreachableIsAnErrorWithoutThePassword)
+{
+    TAdoConnection c;
+    c.SetConnectionString("Provider=SQLOLEDB.1;Password=Sekret1;Persist Security Info=True;User ID=sa;"
+                          "Initial Catalog=CDN_Firma;Data Source=127.0.0.1,9");
+    EXPECT_EQ(c.Kind(), TDbKind::SqlServer);
+    EXPECT_EQ(c.Dialect(), TSqlDialect::SqlServer);
+    try {
+        c.Open();
+        FAIL() << "opened";
+    } catch (const QzError& e) {
+        EXPECT_FALSE(e.Message().contains("Sekret1")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith("Nie można połączyć się z bazą danych")) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(c.Connected());
+}
+
+}  // namespace

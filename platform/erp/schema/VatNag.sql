@@ -34,3 +34,5 @@ CREATE TABLE CDN.VatNag (
     VaN_TS_Zal DATETIME,
     VaN_TS_Mod DATETIME
 );
+CREATE INDEX CDN.VaNIdentKsieg ON VatNag (VaN_IdentKsieg);
+CREATE INDEX CDN.VaNDokument ON VatNag (VaN_Dokument);

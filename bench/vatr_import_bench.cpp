@@ -1,0 +1,165 @@
+// The VAT_R import of 10,000 documents into a fresh SQLite company database,
+// beside the same rows written by plain prepared statements in one
+// transaction. Run: build/bench/vatr_import_bench
+#include "common/core/globals.h"
+#include "common/dm.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/session.h"
+#include "vat_import/vatr2vat.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#ifndef QZ_BENCH_DOCS
+#define QZ_BENCH_DOCS 10000
+#endif
+namespace {
+
+// QZ_BENCH_DOCS in the environment overrides the compiled count (quick profiling runs).
+const int kDocs = [] {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("QZ_BENCH_DOCS", &ok);
+    return ok && n > 0 ? n : QZ_BENCH_DOCS;
+}();
+constexpr int kContractors = 50;
+
+QString Nip(int k)
+{
+    return QString("%1").arg(1000000000LL + k * 7919LL);
+}
+
+// A fresh company with the contractors the documents name.
+erp::DemoCompany FreshCompany(const QString& dir, std::shared_ptr<erp::Login>& login)
+{
+    erp::DemoCompany c = erp::InitDemoCompany(dir, true);
+    login = erp::Login::Create(c.companyConnStr, c.operatorCode);
+    auto s = login->CreateSession();
+    auto knt = s->CreateObject("CDN.Kontrahenci");
+    for (int k = 0; k < kContractors; ++k) {
+        auto o = knt->AddNew();
+        o->Set("Akronim", "K" + QString::number(k));
+        o->Set("Nazwa1", "Kontrahent " + QString::number(k));
+        o->Set("NipE", Nip(k));
+    }
+    s->Save();
+    return c;
+}
+
+QString WriteFile(const QString& dir)
+{
+    const QString path = dir + "/vat_r.txt";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    for (int d = 0; d < kDocs; ++d) {
+        QList<QByteArray> fields;
+        for (int i = 1; i <= 60; ++i)
+            fields << "0";
+        fields[0] = QByteArray::number(d + 1);
+        fields[1] = "S1";
+        fields[2] = "25/03/01";
+        fields[3] = "25/03/01";
+        fields[5] = "FV/" + QByteArray::number(d + 1) + "/2025";
+        fields[13] = "\"Kontrahent\"";
+        fields[18] = Nip(d % kContractors).toLatin1();
+        fields[37] = "1";
+        fields[38] = "25/03/15";
+        fields << "2" << "23.00" << "100.00" << "23.00" << "0" << "8.00" << "50.00" << "4.00";
+        f.write(fields.join(',') + "\r\n");
+    }
+    return path;
+}
+
+void BM_VatRImport(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        std::shared_ptr<erp::Login> login;
+        erp::DemoCompany c = FreshCompany(dir.path(), login);
+        const QString file = WriteFile(dir.path());
+        DM->AC.SetConnectionString(c.companyConnStr);
+        TVatRImport e;
+        e.LogToProgramLog = false;
+        e.SetLogin(login);
+        state.ResumeTiming();
+
+        e.WczytajPlik(file);
+        e.SprawdzLiczbePol();
+        e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
+
+        state.PauseTiming();
+        DM->AC.Close();
+        state.ResumeTiming();
+    }
+    state.counters["docs"] = kDocs;
+}
+
+// The same rows (entry, two rate lines) by prepared statements in one transaction.
+void BM_PlainInserts(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        std::shared_ptr<erp::Login> login;
+        erp::DemoCompany c = FreshCompany(dir.path(), login);
+        DM->AC.SetConnectionString(c.companyConnStr);
+        QSqlDatabase db = DM->AC.Database();
+        state.ResumeTiming();
+
+        db.transaction();
+        QSqlQuery nag(db), tab(db);
+        nag.prepare("insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_DataWys, VaN_DataOpe, "
+                    "VaN_DataZap, VaN_Termin, VaN_PodID, VaN_KntNipE, VaN_FPlId, VaN_RazemNetto, VaN_RazemVAT, "
+                    "VaN_RazemBrutto, VaN_IdentKsieg) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        tab.prepare("insert into CDN.VatTab (VaT_VaNID, VaT_Lp, VaT_Stawka, VaT_Flaga, VaT_Netto, VaT_VAT, "
+                    "VaT_Brutto, VaT_NettoSys, VaT_VATSys, VaT_BruttoSys) values (?,?,?,?,?,?,?,?,?,?)");
+        const QDate date(2025, 3, 1);
+        for (int d = 0; d < kDocs; ++d) {
+            const QVariantList v = {2, "SPRZEDAŻ", QString("FV/%1/2025").arg(d + 1), date, date, date,
+                                    QDate(2025, 3, 15), d % kContractors + 2, Nip(d % kContractors), 1,
+                                    150.0, 27.0, 177.0, QString("SPRZEDAŻ/%1/2025").arg(d + 1)};
+            for (int i = 0; i < v.size(); ++i)
+                nag.bindValue(i, v[i]);
+            nag.exec();
+            const qint64 id = nag.lastInsertId().toLongLong();
+            const QList<QVariantList> lines = {{id, 1, 23.0, 2, 100.0, 23.0, 123.0, 100.0, 23.0, 123.0},
+                                               {id, 2, 8.0, 2, 50.0, 4.0, 54.0, 50.0, 4.0, 54.0}};
+            for (const QVariantList& l : lines) {
+                for (int i = 0; i < l.size(); ++i)
+                    tab.bindValue(i, l[i]);
+                tab.exec();
+            }
+        }
+        db.commit();
+
+        state.PauseTiming();
+        DM->AC.Close();
+        state.ResumeTiming();
+    }
+    state.counters["docs"] = kDocs;
+}
+
+BENCHMARK(BM_VatRImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainInserts)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir data;
+    DataDir = data.path();
+    LogRoot = DataDir + "/log";
+    DM = new TDM;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete DM;
+    return 0;
+}
