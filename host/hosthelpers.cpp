@@ -61,7 +61,15 @@ bool RunElevated(QWidget* /*parent*/, const QString& file, const QStringList& pa
 {
     if (file.isEmpty())
         return false;
-    return QProcess::startDetached(file, parameters);
+    // The copy outlives this process: it must not write into our output
+    // pipes, which close (and kill it with SIGPIPE) when we end.
+    QProcess p;
+    p.setProgram(file);
+    p.setArguments(parameters);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    return p.startDetached();
 }
 
 bool IsOptimaModuleOn(int n)
