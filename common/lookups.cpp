@@ -2,35 +2,12 @@
 
 #include "common/core/log.h"
 #include "common/core/qzerror.h"
+#include "common/sqlcall.h"
 #include "common/sysutils_db.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 
 namespace {
-
-struct P {
-    const char* name;
-    QVariant value;
-};
-
-// Replaces the query's SQL and parameters, opens it, answers whether it has rows.
-bool Fill(TAdoQuery& q, const QStringList& sql, std::initializer_list<P> params)
-{
-    q.Close();
-    q.SetSQL(sql);
-    q.ClearParams();
-    for (const P& p : params)
-        q.SetParam(QString::fromLatin1(p.name), p.value);
-    q.Open();
-    return !q.IsEmpty();
-}
-
-// A private connection and query for one call, closed also when an error passes through.
-struct PrivateQuery {
-    explicit PrivateQuery(const QString& connStr) : q(&c) { c.SetConnectionString(connStr); }
-    TAdoConnection c;
-    TAdoQuery q;
-};
 
 QString WithoutDashes(QString s)
 {
@@ -41,14 +18,14 @@ QString WithoutDashes(QString s)
 
 bool SzukajMagazynu(TAdoQuery& q, const QString& symbol)
 {
-    return Fill(q, {" select * from CDN.Magazyny", "    where Mag_Nieaktywny=0 and Mag_Symbol = :kod "}, {{"kod", symbol}});
+    return OpenSql(q, {" select * from CDN.Magazyny", "    where Mag_Nieaktywny=0 and Mag_Symbol = :kod "}, {{"kod", symbol}});
 }
 
 bool SzukajPodmiotuPoRachunku(TAdoQuery& q, const QString& nrKonta)
 {
     if (nrKonta.isEmpty())
         return false;
-    return Fill(q,
+    return OpenSql(q,
                 {"declare @nrkonta as varchar(60)",
                  "set @nrkonta=:nrkonta",
                  "select '1' as src, [SPL_PodmiotTyp] as PodmiotTyp ,[SPL_PodmiotID] as PodmiotID",
@@ -67,14 +44,14 @@ bool SzukajKntPoEan(TAdoQuery& q, const QString& ean)
 {
     if (ean.isEmpty())
         return false;
-    return Fill(q, {" select * from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Ean = :kod"}, {{"kod", ean}});
+    return OpenSql(q, {" select * from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Ean = :kod"}, {{"kod", ean}});
 }
 
 bool SzukajKntPoEanLubAtrybucie(TAdoQuery& q, const QString& ean, const QString& atrKod)
 {
     if (ean.isEmpty())
         return false;
-    return Fill(q,
+    return OpenSql(q,
                 {" select * from CDN.Kontrahenci",
                  "    where Knt_Nieaktywny=0 and Knt_Ean = :kod1",
                  " union ",
@@ -89,7 +66,7 @@ bool SzukajKntPoZezwoleniu(TAdoQuery& q, const QString& zezwolenie)
 {
     if (zezwolenie.isEmpty())
         return false;
-    return Fill(q, {" select * from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Zezwolenie = :kod"},
+    return OpenSql(q, {" select * from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Zezwolenie = :kod"},
                 {{"kod", zezwolenie}});
 }
 
@@ -97,7 +74,7 @@ bool SzukajKntPoKodzie(TAdoQuery& q, const QString& kod)
 {
     if (kod.isEmpty())
         return false;
-    return Fill(q, {" select * from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Kod = :kod"}, {{"kod", kod}});
+    return OpenSql(q, {" select * from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Kod = :kod"}, {{"kod", kod}});
 }
 
 bool SzukajKntPoNip(TAdoQuery& q, const QString& nip)
@@ -105,7 +82,7 @@ bool SzukajKntPoNip(TAdoQuery& q, const QString& nip)
     const QString n = WithoutDashes(nip);
     if (n.isEmpty())
         return false;
-    return Fill(q,
+    return OpenSql(q,
                 {" select * from CDN.Kontrahenci",
                  "    where Knt_Nieaktywny=0 and Knt_nip = :nip",
                  "   order by Knt_PodatekVat desc, Knt_ZakazDokumentowHaMag asc  "},
@@ -116,28 +93,28 @@ bool SzukajGrupyKnt(TAdoQuery& q, const QString& nazwa)
 {
     if (nazwa.isEmpty())
         return false;
-    return Fill(q, {" SELECT * FROM CDN.Grupy where gru_typ=31 ", " and Gru_Nazwa = :kod"}, {{"kod", nazwa}});
+    return OpenSql(q, {" SELECT * FROM CDN.Grupy where gru_typ=31 ", " and Gru_Nazwa = :kod"}, {{"kod", nazwa}});
 }
 
 bool SzukajDokNag(TAdoQuery& q, const QString& numerPelny)
 {
     if (numerPelny.isEmpty())
         return false;
-    return Fill(q, {" select * from CDN.DokNag", "    where DoN_NumerPelny = :kod"}, {{"kod", numerPelny}});
+    return OpenSql(q, {" select * from CDN.DokNag", "    where DoN_NumerPelny = :kod"}, {{"kod", numerPelny}});
 }
 
 bool SzukajTowaruPoKodzie(TAdoQuery& q, const QString& kod)
 {
     if (kod.isEmpty())
         return false;
-    return Fill(q, {" select *,1 as src from CDN.Towary", "    where Twr_NieAktywny=0 and Twr_kod=:kod"}, {{"kod", kod}});
+    return OpenSql(q, {" select *,1 as src from CDN.Towary", "    where Twr_NieAktywny=0 and Twr_kod=:kod"}, {{"kod", kod}});
 }
 
 bool SzukajTowaruPoEan(TAdoQuery& q, const QString& ean)
 {
     if (ean.isEmpty())
         return false;
-    return Fill(q,
+    return OpenSql(q,
                 {" select *,2 as src from CDN.Towary",
                  "    where Twr_NieAktywny=0 and Twr_EAN= :kod1 ",
                  " union ",
@@ -151,7 +128,7 @@ bool SzukajTowaruPoKodzieDostawcy(TAdoQuery& q, const QString& kod)
 {
     if (kod.isEmpty())
         return false;
-    return Fill(q, {" select *,3 as src from CDN.Towary", "    where Twr_NieAktywny=0 and Twr_KodDostawcy= :kod "},
+    return OpenSql(q, {" select *,3 as src from CDN.Towary", "    where Twr_NieAktywny=0 and Twr_KodDostawcy= :kod "},
                 {{"kod", kod}});
 }
 
@@ -161,7 +138,7 @@ bool SzukajTowaruPoKodzieDostawcyLubAtrybucie(TAdoQuery& q, const QString& kod, 
         return false;
     if (SzukajTowaruPoKodzieDostawcy(q, kod))
         return true;
-    return Fill(q,
+    return OpenSql(q,
                 {" SELECT tow.*,4 as src,TKA_WartoscTxt as txt FROM cdn.DefAtrybuty inner join CDN.TwrAtrybuty on "
                  "twa_deaid=dea_deaid and DeA_Zalezny=1 inner join CDN.TwrKntAtrybuty on tka_twaid=TwA_TwAId  inner "
                  "join CDN.Towary tow on (twr_twrid=TwA_TwrId and Twr_NieAktywny=0) where TKA_PodmiotTyp=1 and "
@@ -173,14 +150,14 @@ bool SzukajTowaruPoPlu(TAdoQuery& q, const QString& plu)
 {
     if (plu.isEmpty())
         return false;
-    return Fill(q, {" select *,5 as src from CDN.Towary", "    where Twr_NieAktywny=0 and Twr_PLU= :plu"}, {{"plu", plu}});
+    return OpenSql(q, {" select *,5 as src from CDN.Towary", "    where Twr_NieAktywny=0 and Twr_PLU= :plu"}, {{"plu", plu}});
 }
 
 bool SzukajTowaruPoNumerzeKat(TAdoQuery& q, const QString& numerKat)
 {
     if (numerKat.isEmpty())
         return false;
-    return Fill(q, {" select *,6 as src from CDN.Towary", "    where Twr_NieAktywny=0 and Twr_NumerKat= :kod"},
+    return OpenSql(q, {" select *,6 as src from CDN.Towary", "    where Twr_NieAktywny=0 and Twr_NumerKat= :kod"},
                 {{"kod", numerKat}});
 }
 
@@ -188,26 +165,26 @@ bool SzukajGrupyTowaru(TAdoQuery& q, const QString& kod)
 {
     if (kod.isEmpty())
         return false;
-    return Fill(q, {" select * from CDN.TwrGrupy", "    where TwG_GIDTyp=-16 and TwG_Kod=:kod"}, {{"kod", kod}});
+    return OpenSql(q, {" select * from CDN.TwrGrupy", "    where TwG_GIDTyp=-16 and TwG_Kod=:kod"}, {{"kod", kod}});
 }
 
 bool SzukajGrupyTowaruPoId(TAdoQuery& q, int gidNumer)
 {
-    return Fill(q, {" select * from CDN.TwrGrupy", "    where TwG_GIDTyp=-16 and TwG_GIDNumer=:id"}, {{"id", gidNumer}});
+    return OpenSql(q, {" select * from CDN.TwrGrupy", "    where TwG_GIDTyp=-16 and TwG_GIDNumer=:id"}, {{"id", gidNumer}});
 }
 
 bool SzukajDefAtrybutu(TAdoQuery& q, const QString& kod, int typ)
 {
     if (kod.isEmpty())
         return false;
-    return Fill(q, {" select * from CDN.DefAtrybuty", "    where DeA_Typ=:typ and DeA_kod = :kod"}, {{"typ", typ}, {"kod", kod}});
+    return OpenSql(q, {" select * from CDN.DefAtrybuty", "    where DeA_Typ=:typ and DeA_kod = :kod"}, {{"typ", typ}, {"kod", kod}});
 }
 
 bool SzukajKategorii(TAdoQuery& q, const QString& kodSzczegol, int typ)
 {
     if (kodSzczegol.isEmpty())
         return false;
-    return Fill(q, {" select * from CDN.Kategorie", "    where Kat_Typ=:typ and Kat_KodSzczegol = :kod"},
+    return OpenSql(q, {" select * from CDN.Kategorie", "    where Kat_Typ=:typ and Kat_KodSzczegol = :kod"},
                 {{"typ", typ}, {"kod", kodSzczegol}});
 }
 
@@ -216,7 +193,7 @@ bool SzukajDokVat(TAdoQuery& q, const QString& rejestr, const QString& nip, cons
     const QString n = WithoutDashes(nip);
     if (rejestr.isEmpty() || n.isEmpty() || dokument.isEmpty())
         return false;
-    return Fill(q,
+    return OpenSql(q,
                 {" SELECT VaN_VaNID FROM CDN.VatNag ",
                  "     where VaN_Rejestr=:rej and VaN_KntNipE=:nip and VaN_Dokument=:dok and VaN_RazemNetto=:netto "},
                 {{"rej", rejestr}, {"nip", n}, {"dok", dokument}, {"netto", double(netto) / 10000.0}});
@@ -227,7 +204,7 @@ int PobierzIdDefAtrybutu(const QString& connStr, const QString& kod, int typ)
     if (kod.isEmpty())
         return -1;
     PrivateQuery p(connStr);
-    if (!Fill(p.q, {" select * from CDN.DefAtrybuty", "    where DeA_Typ=:typ and DeA_kod = :kod"}, {{"typ", typ}, {"kod", kod}}))
+    if (!OpenSql(p.q, {" select * from CDN.DefAtrybuty", "    where DeA_Typ=:typ and DeA_kod = :kod"}, {{"typ", typ}, {"kod", kod}}))
         return -1;
     return p.q.AsInteger("DeA_DeaId");
 }
@@ -235,7 +212,7 @@ int PobierzIdDefAtrybutu(const QString& connStr, const QString& kod, int typ)
 int PobierzDefAtrybutu(const QString& connStr, const QString& kod, int typ, int& format)
 {
     PrivateQuery p(connStr);
-    if (!Fill(p.q, {" select * from CDN.DefAtrybuty ", " where DeA_Typ=:DeA_Typ and DeA_Kod=:Kod"}, {{"DeA_Typ", typ}, {"Kod", kod}}))
+    if (!OpenSql(p.q, {" select * from CDN.DefAtrybuty ", " where DeA_Typ=:DeA_Typ and DeA_Kod=:Kod"}, {{"DeA_Typ", typ}, {"Kod", kod}}))
         return -1;
     format = p.q.AsInteger("DeA_Format");
     return p.q.AsInteger("DeA_DeAId");
@@ -261,13 +238,13 @@ bool PobierzAtrybutDok(const QString& connStr, const QString& kod, int dokId, QS
 bool SzukajDokHaMag(const QString& connStr, int dokId)
 {
     PrivateQuery p(connStr);
-    return Fill(p.q, {" select * from CDN.TraNag", "    where Trn_TrnID = :kod"}, {{"kod", dokId}});
+    return OpenSql(p.q, {" select * from CDN.TraNag", "    where Trn_TrnID = :kod"}, {{"kod", dokId}});
 }
 
 int SzukajDokPoNumerze(const QString& connStr, const QString& numerPelny, int bufor)
 {
     PrivateQuery p(connStr);
-    if (!Fill(p.q, {" select * from CDN.TraNag", "    where TrN_NumerPelny=:kod and TrN_Bufor=:bufor"},
+    if (!OpenSql(p.q, {" select * from CDN.TraNag", "    where TrN_NumerPelny=:kod and TrN_Bufor=:bufor"},
               {{"kod", numerPelny}, {"bufor", bufor}}))
         return -1;
     return p.q.AsInteger("Trn_TrnID");

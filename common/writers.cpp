@@ -7,6 +7,7 @@
 #include "common/lookups.h"
 #include "common/optimaobj.h"
 #include "platform/db/adoconnection.h"
+#include "common/sqlcall.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/session.h"
@@ -14,40 +15,6 @@
 #include <QSqlDatabase>
 
 namespace {
-
-struct P {
-    const char* name;
-    QVariant value;
-};
-
-void Prepare(TAdoQuery& q, const QStringList& sql, std::initializer_list<P> params)
-{
-    q.Close();
-    q.SetSQL(sql);
-    q.ClearParams();
-    for (const P& p : params)
-        q.SetParam(QString::fromLatin1(p.name), p.value);
-}
-
-bool Exec(TAdoQuery& q, const QStringList& sql, std::initializer_list<P> params)
-{
-    Prepare(q, sql, params);
-    return q.ExecSQL() > 0;
-}
-
-bool Open(TAdoQuery& q, const QStringList& sql, std::initializer_list<P> params)
-{
-    Prepare(q, sql, params);
-    q.Open();
-    return !q.IsEmpty();
-}
-
-// A private connection and query for one call, closed also when an error passes through.
-struct PrivateQuery {
-    explicit PrivateQuery(const QString& connStr) : q(&c) { c.SetConnectionString(connStr); }
-    TAdoConnection c;
-    TAdoQuery q;
-};
 
 // Runs work in one transaction on the query's connection unless the caller
 // already has one open there (then the caller's transaction decides).
@@ -139,7 +106,7 @@ bool DodajKnt(const QVariant& kontrahenci, const QString& kod, const QString& na
 
 bool DodajRelacjeDok(TAdoQuery& q, int parentId, int dokumentTyp, int dokumentId)
 {
-    return Exec(q,
+    return ExecSql(q,
                 {" insert into CDN.DokRelacje", " ( DoR_ParentTyp,DoR_ParentId,DoR_DokumentTyp,DoR_DokumentId,DoR_Flaga )",
                  " values (750,:parentid,:dokumenttyp,:dokumentid,0)"},
                 {{"parentid", parentId}, {"dokumenttyp", dokumentTyp}, {"dokumentid", dokumentId}});
@@ -149,7 +116,7 @@ bool DodajAtrybutDok(TAdoQuery& q, const QString& kod, int deaId, const QString&
 {
     if (kod.isEmpty())
         return false;
-    return Exec(q,
+    return ExecSql(q,
                 {" insert into CDN.DokAtrybuty", " ( DaT_WartoscTxt", " ,DaT_Kod", " ,DaT_DeAId", " ,DaT_TrNId",
                  " ) values (", " :wartosc", " ,:kod", " ,:deaid", " ,:dokid", " )"},
                 {{"wartosc", wartosc}, {"kod", kod}, {"deaid", deaId}, {"dokid", trnId}});
@@ -159,7 +126,7 @@ bool DodajAtrybutKontaktu(TAdoQuery& q, const QString& kod, int deaId, const QSt
 {
     if (kod.isEmpty())
         return false;
-    return Exec(q,
+    return ExecSql(q,
                 {" insert into CDN.DokAtrybuty", " ( DaT_WartoscTxt", " ,DaT_Kod", " ,DaT_DeAId", " ,DaT_CrKId",
                  " ) values (", " :wartosc", " ,:kod", " ,:deaid", " ,:crkid", " )"},
                 {{"wartosc", wartosc}, {"kod", kod}, {"deaid", deaId}, {"crkid", crkId}});
@@ -167,16 +134,16 @@ bool DodajAtrybutKontaktu(TAdoQuery& q, const QString& kod, int deaId, const QSt
 
 bool UstawAtrybutTwrKnt(TAdoQuery& q, int twaId, int kntId, const QString& wartosc)
 {
-    if (!Open(q, {" SELECT * FROM CDN.TwrKntAtrybuty ", " where TKA_PodmiotTyp=1 and TKA_TWaId=:twaid",
+    if (!OpenSql(q, {" SELECT * FROM CDN.TwrKntAtrybuty ", " where TKA_PodmiotTyp=1 and TKA_TWaId=:twaid",
                   " and TKA_PodmiotId=:kntid"},
               {{"twaid", twaId}, {"kntid", kntId}}))
-        return Exec(q,
+        return ExecSql(q,
                     {" insert into CDN.TwrKntAtrybuty(TKA_TwAid,TKA_PodmiotTyp,TKA_PodmiotId,TKA_WartoscTxt)",
                      " values(:twaid,:knttyp,:kntid,:wartosc)"},
                     {{"twaid", twaId}, {"knttyp", 1}, {"kntid", kntId}, {"wartosc", wartosc}});
     q.First();
     const QVariant tkaId = q.Value("TKA_TKAId");
-    return Exec(q, {" update CDN.TwrKntAtrybuty set Tka_WartoscTxt=:wartosc ", " where TKA_TKAId=:tkaid"},
+    return ExecSql(q, {" update CDN.TwrKntAtrybuty set Tka_WartoscTxt=:wartosc ", " where TKA_TKAId=:tkaid"},
                 {{"wartosc", wartosc}, {"tkaid", tkaId}});
 }
 
@@ -184,10 +151,10 @@ bool UstawAtrybutTowaru(TAdoQuery& q, int deaId, const QString& wartosc, int twr
 {
     const bool zalezny = kntId > 0;
     return InTransaction(q, [&]() -> bool {
-        if (!Open(q, {" select * from CDN.TwrAtrybuty ", " where Twa_deaid=:deaid", " and Twa_twrid=:twrid",
+        if (!OpenSql(q, {" select * from CDN.TwrAtrybuty ", " where Twa_deaid=:deaid", " and Twa_twrid=:twrid",
                       " and Twa_Zalezny=:zalezny"},
                   {{"deaid", deaId}, {"twrid", twrId}, {"zalezny", zalezny ? 1 : 0}})) {
-            Prepare(q,
+            PrepareSql(q,
                     {" insert into CDN.TwrAtrybuty(Twa_deaid,Twa_twrid,TwA_Zalezny,Twa_Wartosctxt,  "
                      "TwA_CzyKopiowac,TwA_CzyKod,TwA_CzyPrzenosic,TwA_CzyDrukowac,  "
                      "TwA_CzyObowiazkowySerwis,TwA_CzyObowiazkowyDostawy,TwA_CzyPrzenosicNaDostawy)",
@@ -205,7 +172,7 @@ bool UstawAtrybutTowaru(TAdoQuery& q, int deaId, const QString& wartosc, int twr
         const int twaId = q.Value("TwA_TwAId").toInt();
         if (zalezny)
             return UstawAtrybutTwrKnt(q, twaId, kntId, wartosc);
-        return Exec(q, {" update CDN.TwrAtrybuty set Twa_Wartosctxt=:wartosc ", " where TwA_TwAId=:twaid"},
+        return ExecSql(q, {" update CDN.TwrAtrybuty set Twa_Wartosctxt=:wartosc ", " where TwA_TwAId=:twaid"},
                     {{"wartosc", wartosc}, {"twaid", twaId}});
     });
 }
@@ -213,14 +180,14 @@ bool UstawAtrybutTowaru(TAdoQuery& q, int deaId, const QString& wartosc, int twr
 bool OznaczZmianeDok(const QString& connStr, int trnId)
 {
     PrivateQuery p(connStr);
-    return Exec(p.q, {"update CDN.TRaNag set Trn_TS_Mod=CURRENT_TIMESTAMP where trn_trnId=:id "}, {{"id", trnId}});
+    return ExecSql(p.q, {"update CDN.TRaNag set Trn_TS_Mod=CURRENT_TIMESTAMP where trn_trnId=:id "}, {{"id", trnId}});
 }
 
 bool DodajAtrybutDokSql(const QString& connStr, int trnId, int srzId, const QString& kod, int deaId,
                         const QString& wartosc)
 {
     PrivateQuery p(connStr);
-    return Open(p.q,
+    return OpenSql(p.q,
                 {" insert into CDN.DokAtrybuty (DAt_TRNid,DAt_SrZId,DAt_Kod,DAt_DeAId,DAt_WartoscTxt) ",
                  " values (:TrNid,:SrZId,:Kod,:DeAId,:WartoscTxt); SELECT SCOPE_IDENTITY() AS SCOPE_ID_COLUMN "},
                 {{"TrNid", IdOrNull(trnId)},
@@ -233,7 +200,7 @@ bool DodajAtrybutDokSql(const QString& connStr, int trnId, int srzId, const QStr
 bool DodajKodJpkV7Dok(const QString& connStr, int vanId, int parentTyp, int kv7Id, int status)
 {
     PrivateQuery p(connStr);
-    return Open(p.q,
+    return OpenSql(p.q,
                 {" insert into CDN.DokKodyJPKV7 (DKV7_ParentTyp,DKV7_ParentID,DKV7_KV7ID,DKV7_Status) ",
                  " values (:vatyp,:vanid,:v7kodid,:status); SELECT SCOPE_IDENTITY() AS SCOPE_ID_COLUMN "},
                 {{"vatyp", parentTyp}, {"vanid", vanId}, {"v7kodid", kv7Id}, {"status", status}});
@@ -242,7 +209,7 @@ bool DodajKodJpkV7Dok(const QString& connStr, int vanId, int parentTyp, int kv7I
 bool UsunKodJpkV7Dok(const QString& connStr, int vanId, int parentTyp, int kv7Id, int status)
 {
     PrivateQuery p(connStr);
-    return Exec(p.q,
+    return ExecSql(p.q,
                 {" delete from CDN.DokKodyJPKV7 ",
                  " where DKV7_ParentTyp=:vatyp and DKV7_ParentID=:vanid and DKV7_KV7ID=:v7kodid and DKV7_Status=:status"},
                 {{"vatyp", parentTyp}, {"vanid", vanId}, {"v7kodid", kv7Id}, {"status", status}});
