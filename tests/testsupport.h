@@ -3,6 +3,13 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
+
+// How test output and test names show a QString (as text, not as bytes).
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << s.toStdString();
+}
 
 // Points DataDir, LogRoot and the log at a fresh temporary folder for one test
 // and restores the previous values afterwards.
