@@ -1,6 +1,14 @@
 // The VAT_R import of 10,000 documents into a fresh SQLite company database,
 // beside the same rows written by plain prepared statements in one
-// transaction. Run: build/bench/vatr_import_bench
+// transaction. Run: build/bench/vatr_import_bench (QZ_BENCH_DOCS=1000 in the
+// environment for a quick profiling run).
+//
+// The import runs with the program log off: the log opens and closes its file
+// for every line by design, a fixed cost outside the database path that the
+// plain inserts do not have. Its lookups (contractor by tax id, duplicate
+// check), the contractor and payment-form lookups of the session and the
+// numbering of the entries are part of the measured import; the plain side
+// only inserts.
 #include "common/core/globals.h"
 #include "common/dm.h"
 #include "platform/db/adodataset.h"

@@ -57,6 +57,7 @@ void TVatImportEngine::TakeLoginFromContext()
 void TVatImportEngine::OdnowSesje()
 {
     ZatwierdzPaczke();
+    trzymane_.clear();
     RejestryVat.reset();
     Kontrahenci.reset();
     FormyPlatnosciKol.reset();
@@ -90,22 +91,29 @@ bool TVatImportEngine::OdnowWgReguly(int indeks, const QString& logLine)
     return true;
 }
 
+std::shared_ptr<erp::BusinessObject> TVatImportEngine::Trzymaj(std::shared_ptr<erp::BusinessObject> o)
+{
+    if (o && !trzymane_.contains(o))
+        trzymane_ << o;
+    return o;
+}
+
 std::shared_ptr<erp::BusinessObject> TVatImportEngine::Podmiot(const QString& nip)
 {
     if (!nip.isEmpty()) {
         try {
-            return Kontrahenci->Item("Knt_NIP='" + nip + "'");
+            return Trzymaj(Kontrahenci->Item("Knt_NIP='" + nip + "'"));
         } catch (const QzError&) {
         }
     }
-    return Kontrahenci->Item("Knt_Kod='!NIEOKREŚLONY!'");
+    return Trzymaj(Kontrahenci->Item("Knt_Kod='!NIEOKREŚLONY!'"));
 }
 
 std::shared_ptr<erp::BusinessObject> TVatImportEngine::FormaPlatnosci(const QString& zrodlowa,
                                                                       const TMapaPlatnosci& mapa)
 {
     const QString forma = mapa.FormaDla(zrodlowa, [this](const QString& l) { WriteLog(l); });
-    return FormyPlatnosciKol->Item("FPl_Nazwa='" + forma + "'");
+    return Trzymaj(FormyPlatnosciKol->Item("FPl_Nazwa='" + forma + "'"));
 }
 
 void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& opis,

@@ -30,8 +30,10 @@ public:
     // The documents saved between two renewals of the session go to the
     // database in one transaction, committed at the renewal, at the end of
     // the run (also a stopped or failed one) and when the engine is released;
-    // each document's Save stays a unit of its own inside it.
-    bool SaveInBatches = true;
+    // each document's Save stays a unit of its own inside it. Only for
+    // importers that write through their session alone: a data-module writer
+    // run meanwhile would find the batch open and write into it.
+    bool SaveInBatches = false;
 
     int STOPFLAGA = 0;
 
@@ -85,6 +87,11 @@ public:
     TPoBledzie RegulaPoBledzie() const { return poBledzie_; }
 
 private:
+    // Contractors and payment forms taken during the session's life, kept so
+    // that the session hands out the same objects again instead of reading
+    // their rows anew for every document.
+    QList<std::shared_ptr<erp::BusinessObject>> trzymane_;
+    std::shared_ptr<erp::BusinessObject> Trzymaj(std::shared_ptr<erp::BusinessObject> o);
     std::shared_ptr<erp::Login> login_;
     TOdnowaSesji odnowa_;
     TPoBledzie poBledzie_;

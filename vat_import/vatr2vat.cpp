@@ -44,6 +44,9 @@ QString Currency4(TCurrency c)
 TVatRImport::TVatRImport()
     : TVatImportEngine(TRegulaOdnowy::IndeksCo20, TPoBledzie::NoweKolekcje)
 {
+    // The import writes through its session only; its lookups run on the
+    // data module's connection, which shares the batch.
+    SaveInBatches = true;
 }
 
 void TVatRImport::WczytajPlik(const QString& path)

@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -16,13 +17,16 @@
 // The one SQLite connection of a thread to one database file.
 struct TSharedSqlite {
     QString name;             // QtSql connection name
+    QSqlDatabase db;          // kept at hand: looking a connection up by name takes a lock
     bool batch = false;       // a batch transaction is open
     bool batchLost = false;   // the engine rolled the open batch back by itself
     QList<bool> units;        // open units, innermost last: true for a savepoint
     QHash<QString, QSqlQuery> stmts;
     QHash<QString, QVariant> unitCache;
+    qint64 cacheVersion = -1;  // data_version of the file when unitCache was last confirmed
+    QHash<QString, QStringList> columns;  // of the cached statements
 
-    QSqlDatabase Db() const { return QSqlDatabase::database(name, false); }
+    const QSqlDatabase& Db() const { return db; }
     sqlite3* Handle() const
     {
         const QVariant v = Db().driver()->handle();
@@ -39,7 +43,6 @@ struct TSharedSqlite {
     // across the end of a transaction.
     void ResetStatements()
     {
-        unitCache.clear();
         for (auto& q : stmts)
             q.finish();
     }
@@ -78,10 +81,8 @@ struct TSharedSqlite {
             }
         }
         stmts.clear();
-        {
-            QSqlDatabase db = Db();
-            db.close();
-        }
+        db.close();
+        db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
 };
@@ -229,6 +230,7 @@ void TAdoConnection::Open()
     if (t.kind == TDbKind::SQLite) {
         shared_ = std::make_shared<TSharedSqlite>();
         shared_->name = connName;
+        shared_->db = QSqlDatabase::database(connName, false);
         for (auto it = tShared.begin(); it != tShared.end();)
             it = it.value().expired() ? tShared.erase(it) : std::next(it);
         if (!key.isEmpty())
@@ -266,7 +268,7 @@ void TAdoConnection::ExecScript(const QString& script)
     }
 }
 
-QSqlQuery TAdoConnection::Prepared(const QString& sql)
+QSqlQuery TAdoConnection::Prepared(const QString& sql, bool withSqlInMessage)
 {
     QSqlDatabase db = Database();
     if (shared_) {
@@ -283,16 +285,36 @@ QSqlQuery TAdoConnection::Prepared(const QString& sql)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw QzError(q.lastError().text() + " [" + sql + "]", "EOleException");
+        throw QzError(withSqlInMessage ? q.lastError().text() + " [" + sql + "]" : q.lastError().text(),
+                      "EOleException");
     if (shared_) {
-        if (shared_->stmts.size() >= kMaxCachedStatements)
+        if (shared_->stmts.size() >= kMaxCachedStatements) {
             shared_->stmts.clear();
+            shared_->columns.clear();
+        }
         QT_WARNING_PUSH
         QT_WARNING_DISABLE_DEPRECATED
         shared_->stmts.insert(sql, q);
         QT_WARNING_POP
     }
     return q;
+}
+
+QStringList TAdoConnection::ColumnNames(const QString& sql, const QSqlQuery& executed)
+{
+    if (shared_) {
+        auto it = shared_->columns.constFind(sql);
+        if (it != shared_->columns.cend())
+            return *it;
+    }
+    const QSqlRecord rec = executed.record();
+    QStringList names;
+    names.reserve(rec.count());
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    if (shared_ && shared_->stmts.contains(sql))
+        shared_->columns.insert(sql, names);
+    return names;
 }
 
 void TAdoConnection::BeginUnit()
@@ -305,8 +327,6 @@ void TAdoConnection::BeginUnit()
         return;
     }
     const bool nested = shared_->InTransaction();
-    if (!nested)
-        shared_->unitCache.clear();
     QString error;
     if (!shared_->Run(nested ? QString("SAVEPOINT qz_unit_%1").arg(shared_->units.size()) : QString("BEGIN"), &error))
         throw QzError("Nie można rozpocząć transakcji: " + error, "EOleException");
@@ -346,6 +366,7 @@ void TAdoConnection::RollbackUnit()
         return;
     const bool savepoint = shared_->units.takeLast();
     shared_->ResetStatements();
+    shared_->unitCache.clear();  // what it remembered may have been undone
     if (!shared_->InTransaction()) {
         // The engine has already rolled back the whole transaction (a full
         // disk, a lost file): an enclosing batch is gone with it.
@@ -376,7 +397,6 @@ void TAdoConnection::BeginBatch()
         throw QzError("Nie można rozpocząć transakcji: " + error, "EOleException");
     shared_->batch = true;
     shared_->batchLost = false;
-    shared_->unitCache.clear();
 }
 
 void TAdoConnection::CommitBatch()
@@ -388,7 +408,22 @@ void TAdoConnection::CommitBatch()
 
 QHash<QString, QVariant>* TAdoConnection::UnitCache()
 {
-    return shared_ && !shared_->units.isEmpty() ? &shared_->unitCache : nullptr;
+    if (!shared_ || shared_->units.isEmpty())
+        return nullptr;
+    // A commit of another connection to the file makes what was remembered stale.
+    QSqlQuery q = Prepared("PRAGMA CDN.data_version");
+    if (!q.exec() || !q.next()) {
+        shared_->unitCache.clear();
+        shared_->cacheVersion = -1;
+        return nullptr;
+    }
+    const qint64 v = q.value(0).toLongLong();
+    q.finish();
+    if (v != shared_->cacheVersion) {
+        shared_->unitCache.clear();
+        shared_->cacheVersion = v;
+    }
+    return &shared_->unitCache;
 }
 
 bool TAdoConnection::BatchOpen() const

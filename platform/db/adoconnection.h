@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
@@ -65,10 +66,9 @@ public:
     void BeginBatch();
     void CommitBatch();
     bool BatchOpen() const;
-    // Values worked out inside the open unit and valid for as long as its
-    // outermost transaction writes on (the shared SQLite connection holds the
-    // write lock, so no other connection changes the file meanwhile): forgotten
-    // at every commit and rollback. Null when no unit is open or the engine is
+    // Values worked out inside units and valid for as long as no other
+    // connection commits to the file (SQLite's data_version tells) and no unit
+    // rolls back: forgotten then. Null when no unit is open or the engine is
     // not SQLite.
     QHash<QString, QVariant>* UnitCache();
 
@@ -76,8 +76,12 @@ public:
     // connection and reused by later calls with the same text (elsewhere
     // prepared anew). A cached statement is reset when it is handed out
     // again, so its rows must be read before the same text runs again.
-    // Throws QzError when the text does not prepare.
-    QSqlQuery Prepared(const QString& sql);
+    // Throws QzError with the database's message (and the text when
+    // withSqlInMessage) when the text does not prepare.
+    QSqlQuery Prepared(const QString& sql, bool withSqlInMessage = true);
+    // The column names of an executed statement from Prepared(sql), kept with
+    // the cached statement.
+    QStringList ColumnNames(const QString& sql, const QSqlQuery& executed);
 
 private:
     std::shared_ptr<TSharedSqlite> shared_;  // SQLite: the shared connection while open

@@ -415,36 +415,50 @@ struct TAdoQuery::Impl {
         QSqlDatabase db = c.Database();
         const TSqlDialect d = c.Dialect();
         bool gotRows = false;
-        QStringList batch = TranslateSqlBatch(text, d);
-        if (d == TSqlDialect::SqlServer && batch.size() == 1 && SplitSqlStatements(batch[0]).size() > 1)
-            batch[0] = "SET NOCOUNT ON;\n" + batch[0];
+        // The translation of a text is worked out once (the modules run the
+        // same texts over and over with new parameter values).
+        static thread_local QHash<QString, QList<TPositionalSql>> translated;
+        const QString key = QString::number(int(d)) + '|' + text;
+        auto tit = translated.constFind(key);
+        if (tit == translated.cend()) {
+            QStringList batch = TranslateSqlBatch(text, d);
+            if (d == TSqlDialect::SqlServer && batch.size() == 1 && SplitSqlStatements(batch[0]).size() > 1)
+                batch[0] = "SET NOCOUNT ON;\n" + batch[0];
+            QList<TPositionalSql> stmts;
+            for (const QString& st : batch)
+                stmts << ToPositionalParams(st);
+            if (translated.size() >= 256)
+                translated.clear();
+            tit = translated.insert(key, stmts);
+        }
+        const QList<TPositionalSql> stmts = *tit;
         rowsAffected = 0;
-        for (const QString& st : batch) {
-            const TPositionalSql ps = ToPositionalParams(st);
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (!q.prepare(ps.text))
-                throw DbError(q.lastError().text());
-            for (const QString& name : ps.params) {
-                q.addBindValue(ToBindValue(ParamValue(name), d));
-            }
+        for (const TPositionalSql& ps : stmts) {
+            QSqlQuery q = c.Prepared(ps.text, false);
+            int bind = 0;
+            for (const QString& name : ps.params)
+                q.bindValue(bind++, ToBindValue(ParamValue(name), d));
             if (!q.exec())
                 throw DbError(q.lastError().text());
             if (q.isSelect()) {
                 gotRows = true;
                 if (wantRows) {
-                    const QSqlRecord rec = q.record();
-                    fields.clear();
-                    fieldIndex.clear();
+                    const QStringList names = c.ColumnNames(ps.text, q);
                     rows.clear();
-                    for (int i = 0; i < rec.count(); ++i) {
-                        fields << rec.fieldName(i);
-                        if (!fieldIndex.contains(rec.fieldName(i).toLower()))
-                            fieldIndex.insert(rec.fieldName(i).toLower(), i);
+                    // The same statement again: its columns and their index stay.
+                    if (fieldIndex.isEmpty() || names.constData() != fields.constData() || names.size() != fields.size()) {
+                        fields = names;
+                        fieldIndex.clear();
+                        for (int i = 0; i < fields.size(); ++i) {
+                            const QString k = fields[i].toLower();
+                            if (!fieldIndex.contains(k))
+                                fieldIndex.insert(k, i);
+                        }
                     }
+                    const int n = int(fields.size());
                     while (q.next()) {
-                        QVector<QVariant> r(rec.count());
-                        for (int i = 0; i < rec.count(); ++i)
+                        QVector<QVariant> r(n);
+                        for (int i = 0; i < n; ++i)
                             r[i] = q.value(i);
                         rows.append(r);
                     }
@@ -453,6 +467,7 @@ struct TAdoQuery::Impl {
                 rowsAffected = q.numRowsAffected();
                 lastInsertId = q.lastInsertId();
             }
+            q.finish();  // the rows are read: the statement lets go of the database
         }
         return gotRows;
     }
@@ -723,11 +738,22 @@ void TAdoQuery::Open()
     const QString text = d->EffectiveSql();
     if (text.trimmed().isEmpty())
         throw DbError("Brak tekstu zapytania");
-    d->fields.clear();
-    d->fieldIndex.clear();
+    // The columns of the last run stay until the new ones are known, so that
+    // a statement run again keeps its column index.
     d->rows.clear();
-    if (!d->Run(text, true))
+    bool gotRows = false;
+    try {
+        gotRows = d->Run(text, true);
+    } catch (...) {
+        d->fields.clear();
+        d->fieldIndex.clear();
+        throw;
+    }
+    if (!gotRows) {
+        d->fields.clear();
+        d->fieldIndex.clear();
         throw DbError("Polecenie nie zwróciło zbioru danych");
+    }
     d->active = true;
     d->state = Impl::State::Browse;
     d->Rebuild();

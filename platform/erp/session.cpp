@@ -31,6 +31,19 @@ bool Is(const QString& a, const char* b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
+// The lower-case form of a column or property name. The names are few and
+// asked for over and over, so each is lowered once.
+QString LowerKey(const QString& name)
+{
+    static thread_local QHash<QString, QString> lowered;
+    auto it = lowered.constFind(name);
+    if (it != lowered.cend())
+        return *it;
+    if (lowered.size() >= 4096)
+        lowered.clear();
+    return *lowered.insert(name, name.toLower());
+}
+
 QVariant Arg(const QVariantList& args, int i)
 {
     return i < args.size() ? args[i] : QVariant();
@@ -76,8 +89,11 @@ QString DateToDb(const QVariant& v, const QString& prop)
     QDateTime dt;
     switch (v.typeId()) {
     case QMetaType::QDate:
-        dt = QDateTime(v.toDate(), QTime(0, 0));
-        break;
+        // A date alone is midnight of that day, written without a trip
+        // through the local time zone.
+        if (!v.toDate().isValid())
+            TypeMismatch(prop);
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000");
     case QMetaType::QDateTime:
         dt = v.toDateTime();
         break;
@@ -195,7 +211,7 @@ QString WhereOf(DbLink& db, const ClassDef* def, const QList<CondTerm>& terms, Q
     const QSet<QString> cols = TableColumns(db, def->table);
     QStringList parts;
     for (const CondTerm& t : terms) {
-        if (!cols.isEmpty() && !cols.contains(t.column.toLower()))
+        if (!cols.isEmpty() && !cols.contains(LowerKey(t.column)))
             throw QzError("Nieznana kolumna w warunku: " + t.column, "EOleException", "DISP_E_EXCEPTION");
         parts << t.column + " " + t.op + " ?";
         params << t.value;
@@ -501,6 +517,7 @@ void Session::Save()
     const auto all = Objects();
     for (const auto& o : all)
         before.insert(o.get(), o->TakeSnap());
+    db_.Db();
     if (batch_)
         db_.BeginBatch();
     else if (db_.BatchOpen())
@@ -750,7 +767,7 @@ void BusinessObject::MarkChanged()
 
 QVariant BusinessObject::Column(const QString& column) const
 {
-    return vals_.value(column.toLower()).second;
+    return vals_.value(LowerKey(column)).second;
 }
 
 void BusinessObject::SetColumn(const QString& column, const QVariant& value)
@@ -758,7 +775,7 @@ void BusinessObject::SetColumn(const QString& column, const QVariant& value)
     // An empty text is written as an empty text, not as NULL.
     const QVariant v = value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral(""))
                                                                                         : value;
-    const QString k = column.toLower();
+    const QString k = LowerKey(column);
     refObjs_.remove(k);
     auto it = vals_.find(k);
     if (it != vals_.end() && it->second == v && it->second.isNull() == v.isNull())
@@ -803,7 +820,7 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
 {
     switch (p.kind) {
     case PropKind::Transient:
-        return transient_.value(p.name.toLower());
+        return transient_.value(LowerKey(p.name));
     case PropKind::Sub: {
         const ClassDef* sub = FindClass(p.target);
         return ToVariant(std::make_shared<SubObject>(std::static_pointer_cast<BusinessObject>(shared_from_this()), sub));
@@ -811,7 +828,7 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
     case PropKind::Children:
         return ToVariant(Children(p));
     case PropKind::Ref: {
-        const QString k = p.column.toLower();
+        const QString k = LowerKey(p.column);
         if (auto t = refObjs_.value(k))
             return ToVariant(t);
         const qint64 id = Column(p.column).toLongLong();
@@ -834,7 +851,7 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
 {
     switch (p.kind) {
     case PropKind::Transient:
-        transient_.insert(p.name.toLower(), value);
+        transient_.insert(LowerKey(p.name), value);
         return;
     case PropKind::Sub:
     case PropKind::Children:
@@ -851,7 +868,7 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
                 TypeMismatch(p.name);
             if (t->IsNew()) {
                 SetColumn(p.column, QVariant());
-                refObjs_.insert(p.column.toLower(), t);
+                refObjs_.insert(LowerKey(p.column), t);
             } else {
                 SetColumn(p.column, t->ID());
             }
@@ -897,7 +914,7 @@ QVariant BusinessObject::CallVia(const ClassDef* view, const QString& name, cons
 
 std::shared_ptr<BusinessObject::Lines> BusinessObject::Children(const PropDef& p)
 {
-    const QString k = p.name.toLower();
+    const QString k = LowerKey(p.name);
     auto it = lines_.find(k);
     if (it != lines_.end())
         return *it;
@@ -945,10 +962,21 @@ void BusinessObject::LoadRow(qint64 id)
     QSqlQuery q = s->Db().Exec("select * from " + def_->table + " where " + def_->idColumn + " = ?", {id});
     if (!q.next())
         throw QzError("Nie znaleziono obiektu (" + def_->className + ") o ID " + QString::number(id), "EOleException");
-    const QSqlRecord r = q.record();
+    // The columns of "select *" of a table, with their lower-case keys, read once per database and table.
+    static thread_local QHash<QString, QList<QPair<QString, QString>>> columns;
+    const QString key = s->Db().ConnectionString() + "|" + def_->table;
+    auto cit = columns.constFind(key);
+    if (cit == columns.cend()) {
+        const QSqlRecord r = q.record();
+        QList<QPair<QString, QString>> cols;
+        for (int i = 0; i < r.count(); ++i)
+            cols << qMakePair(r.fieldName(i).toLower(), r.fieldName(i));
+        cit = columns.insert(key, cols);
+    }
     vals_.clear();
-    for (int i = 0; i < r.count(); ++i)
-        vals_.insert(r.fieldName(i).toLower(), {r.fieldName(i), q.value(i)});
+    const auto& cols = *cit;
+    for (int i = 0; i < cols.size(); ++i)
+        vals_.insert(cols[i].first, {cols[i].second, q.value(i)});
     dirty_.clear();
     refObjs_.clear();
     lines_.clear();
@@ -969,7 +997,15 @@ void BusinessObject::RunDerived(DbLink& db, bool insert)
         if (p.kind == PropKind::Children)
             for (const auto& l : Children(p)->All())
                 l->RunDerived(db, l->IsNew());
-    const QString now = DbDateText(QDateTime::currentDateTime());
+    // The time stamp is read once, and only by the classes that write one.
+    QString now;
+    auto stamp = [&now]() -> const QString& {
+        if (now.isEmpty())
+            now = DbDateText(QDateTime::currentDateTime());
+        return now;
+    };
+    // Each object pointed at is read once for all the columns taken from it.
+    QHash<const PropDef*, std::shared_ptr<BusinessObject>> targets;
     for (const DeriveDef& d : def_->derived) {
         switch (d.kind) {
         case DeriveKind::Digits:
@@ -988,9 +1024,11 @@ void BusinessObject::RunDerived(DbLink& db, bool insert)
             const PropDef* p = def_->Prop(d.a);
             if (!p)
                 break;
-            auto t = std::dynamic_pointer_cast<BusinessObject>(FromVariant(ReadProp(*p)));
-            if (t)
-                SetColumn(d.column, t->Column(d.b));
+            auto it = targets.find(p);
+            if (it == targets.end())
+                it = targets.insert(p, std::dynamic_pointer_cast<BusinessObject>(FromVariant(ReadProp(*p))));
+            if (*it)
+                SetColumn(d.column, (*it)->Column(d.b));
             break;
         }
         case DeriveKind::SumChildren: {
@@ -1007,20 +1045,28 @@ void BusinessObject::RunDerived(DbLink& db, bool insert)
             break;
         }
         case DeriveKind::Stamp:
-            SetColumn(d.column, now);
+            SetColumn(d.column, stamp());
             break;
         case DeriveKind::StampInsert:
             if (insert)
-                SetColumn(d.column, now);
+                SetColumn(d.column, stamp());
             break;
         case DeriveKind::NumberIfEmpty: {
             if (!Column(d.column).toString().isEmpty())
                 break;
             const QString prefix = d.a.startsWith('\'') ? d.a.mid(1) : Column(d.a).toString();
-            QDateTime dt = DateFromDb(Column(d.b));
-            if (!dt.isValid())
-                dt = QDateTime::currentDateTime();
-            const QString year = QString::number(dt.date().year());
+            // The year of the date column: its first four digits as the stand-in writes dates.
+            const QVariant dv = Column(d.b);
+            const QString dtext = dv.typeId() == QMetaType::QString ? dv.toString() : QString();
+            QString year;
+            if (dtext.size() >= 10 && dtext[4] == u'-' && dtext.left(4).toInt() > 0)
+                year = QString::number(dtext.left(4).toInt());
+            if (year.isEmpty()) {
+                QDateTime dt = DateFromDb(dv);
+                if (!dt.isValid())
+                    dt = QDateTime::currentDateTime();
+                year = QString::number(dt.date().year());
+            }
             // The next number after the highest one of this prefix and year.
             // Inside a unit the highest number is remembered for the rest of
             // the transaction (no other connection writes meanwhile); it is
@@ -1095,20 +1141,20 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done)
             QVariantList params;
             QSet<QString> have;
             for (auto it = vals_.cbegin(); it != vals_.cend(); ++it) {
-                if (it.key() == def_->idColumn.toLower() || it.value().second.isNull())
+                if (it.key() == LowerKey(def_->idColumn) || it.value().second.isNull())
                     continue;
                 cols << it.value().first;
                 params << it.value().second;
                 have.insert(it.key());
             }
             for (const auto& [c, v] : def_->insertDefaults)
-                if (!have.contains(c.toLower())) {
+                if (!have.contains(LowerKey(c))) {
                     cols << c;
                     params << v;
-                    have.insert(c.toLower());
+                    have.insert(LowerKey(c));
                 }
             if (auto o = owner_.lock()) {
-                if (!have.contains(def_->parentColumn.toLower())) {
+                if (!have.contains(LowerKey(def_->parentColumn))) {
                     cols << def_->parentColumn;
                     params << o->ID();
                 }
@@ -1126,12 +1172,12 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done)
                 QSqlQuery r = db.Exec("select max(" + def_->idColumn + ") from " + def_->table);
                 id_ = r.next() ? r.value(0).toLongLong() : 0;
             }
-            vals_[def_->idColumn.toLower()] = {def_->idColumn, id_};
+            vals_[LowerKey(def_->idColumn)] = {def_->idColumn, id_};
         } else if (!dirty_.isEmpty()) {
             QStringList sets;
             QVariantList params;
             for (const QString& k : dirty_) {
-                if (k == def_->idColumn.toLower())
+                if (k == LowerKey(def_->idColumn))
                     continue;
                 sets << vals_.value(k).first + " = ?";
                 params << vals_.value(k).second;

@@ -23,7 +23,8 @@ protected:
         session_ = login_->CreateSession();
         check_ = std::make_unique<DbLink>(demo_.companyConnStr);
     }
-    // One value read through a connection of its own (not the session's).
+    // One value read through a link of its own (on this thread it shares the
+    // session's SQLite connection; a Save outside batch mode commits at once).
     QVariant Scalar(const QString& sql, const QVariantList& params = {})
     {
         QSqlQuery q = check_->Exec(sql, params);

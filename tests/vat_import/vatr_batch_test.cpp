@@ -1,0 +1,141 @@
+// The VAT_R import saving the documents between two session renewals in one
+// transaction: what a document saved is seen by the next one's lookups, a
+// failed document is undone alone, and the run leaves everything committed
+// however it ends.
+#include "common/dm.h"
+#include "platform/db/sqlitecompat.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/session.h"
+#include "tests/testsupport.h"
+#include "vat_import/vatr2vat.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Line(int n, const QByteArray& dok, const QByteArray& nip, const QByteArray& platnosc = "1")
+{
+    QList<QByteArray> f;
+    for (int i = 1; i <= 60; ++i)
+        f << "0";
+    f[0] = QByteArray::number(n);
+    f[1] = "S1";
+    f[2] = f[3] = f[38] = "25/03/01";
+    f[5] = dok;
+    f[13] = "Firma " + nip;
+    f[18] = nip;
+    f[37] = platnosc;
+    f << "2" << "23.00" << "100.00" << "23.00";
+    return f.join(',');
+}
+
+class VatRBatch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        company = erp::InitDemoCompany(data.path() + "/optima", true);
+        ownDm = !DM;
+        if (ownDm)
+            DM = new TDM;
+        DM->AC.SetConnectionString(company.companyConnStr);
+        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
+        // A connection of its own: it sees committed rows only.
+        raw = "raw-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
+        db.setDatabaseName(company.companyPath);
+        ASSERT_TRUE(db.open());
+        RegisterSqlServerCompat(db);
+    }
+    void TearDown() override
+    {
+        QSqlDatabase::database(raw, false).close();
+        QSqlDatabase::removeDatabase(raw);
+        DM->AC.Close();
+        if (ownDm) {
+            delete DM;
+            DM = nullptr;
+        }
+    }
+    int Committed(const QString& sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(raw, false));
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    QString WriteFile(const QList<QByteArray>& lines)
+    {
+        const QString path = data.path() + "/vat_r.txt";
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines.join("\r\n") + "\r\n");
+        return path;
+    }
+
+    TempDataDir data;
+    erp::DemoCompany company;
+    std::shared_ptr<erp::Login> login;
+    QString raw;
+    bool ownDm = false;
+};
+
+}  // namespace
+
+TEST_F(VatRBatch, LookupsSeeTheBatchAndTheRunEndsCommitted)
+{
+    // 45 lines: renewals before lines 0, 20 and 40; a new contractor for
+    // line 0 and the others, another for lines 1 to 3; line 3 repeats line 1;
+    // line 21 has a payment form the ERP does not know.
+    QList<QByteArray> lines;
+    for (int i = 0; i < 45; ++i) {
+        const QByteArray nip = (i == 1 || i == 2 || i == 3) ? "5213003700" : "1234563218";
+        const QByteArray dok = i == 3 ? "D/1" : "D/" + QByteArray::number(i);
+        lines << Line(i + 1, dok, nip, i == 21 ? "2" : "1");
+    }
+    TVatRImport e;
+    e.LogToProgramLog = false;
+    QStringList memo;
+    e.OnMemo = [&](const QString& l) { memo << l; };
+    e.SetLogin(login);
+    e.WczytajPlik(WriteFile(lines));
+    ASSERT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
+              TVatRImport::Wynik::Zakonczono);
+
+    // Each new contractor is made once: the next documents find it.
+    EXPECT_EQ(memo.filter("Dodano kontrahenta ").size(), 2) << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter("(nip:  5213003700)").size(), 1);
+    EXPECT_EQ(memo.filter("(nip:  1234563218)").size(), 1);
+    EXPECT_EQ(memo.filter("Pominięto zdublowany zapis:SPRZEDAŻ, 5213003700, \"D/1\"").size(), 1);
+    EXPECT_EQ(memo.filter("Nie udało się dodać zapisu do R.Vat \"D/21\"").size(), 1);
+    EXPECT_EQ(memo.filter("...odnawiam sesję...").size(), 3);
+    // Everything the run saved is committed, with consecutive numbers.
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'D/%'"), 43);
+    EXPECT_EQ(Committed("select count(*) from Kontrahenci where Knt_Kod in ('VAT5213003700', 'VAT1234563218')"), 2);
+    EXPECT_EQ(Committed("select count(distinct VaN_IdentKsieg) from VatNag where VaN_Dokument like 'D/%'"), 43);
+    EXPECT_EQ(Committed("select count(*) from VatTab t join VatNag v on v.VaN_VaNID = t.VaT_VaNID "
+                        "where v.VaN_Dokument like 'D/%'"),
+              43);
+}
+
+TEST_F(VatRBatch, AStoppedRunLeavesItsDocumentsCommitted)
+{
+    QList<QByteArray> lines;
+    for (int i = 0; i < 10; ++i)
+        lines << Line(i + 1, "S/" + QByteArray::number(i), "1234563218");
+    TVatRImport e;
+    e.LogToProgramLog = false;
+    int imported = 0;
+    e.OnMemo = [&](const QString& l) {
+        if (l.startsWith("Importowano dokument: ") && ++imported == 5)
+            e.STOPFLAGA = 1;
+    };
+    e.SetLogin(login);
+    e.WczytajPlik(WriteFile(lines));
+    ASSERT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
+              TVatRImport::Wynik::Przerwano);
+    // Committed while the engine and its session still live.
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'S/%'"), 5);
+}
