@@ -6,6 +6,8 @@
 #include "common/core/qzerror.h"
 
 #include <QHash>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -25,6 +27,7 @@ qint64 WholeOr(const QByteArray& s, qint64 def)
 }
 
 QString L1(const QByteArray& b) { return QString::fromLatin1(b); }
+QString L1(QByteArrayView b) { return QString::fromLatin1(b); }
 QString N(qint64 v) { return QString::number(v); }
 
 bool IsWhite(char ch) { return ch == ' ' || ch == '\r' || ch == '\n' || ch == '\t' || ch == '\f' || ch == '\0'; }
@@ -38,47 +41,7 @@ struct TCodeTable {
     quint16 maxCode = 0;
 };
 
-// Keys written for every run, shared instead of allocated each time.
-const QByteArray kBT = QByteArrayLiteral("BT");
-const QByteArray kA = QByteArrayLiteral("a");
-const QByteArray kB = QByteArrayLiteral("b");
-const QByteArray kC = QByteArrayLiteral("c");
-const QByteArray kD = QByteArrayLiteral("d");
-const QByteArray kE = QByteArrayLiteral("e");
-const QByteArray kF = QByteArrayLiteral("f");
-const QByteArray kBtIdx = QByteArrayLiteral("btIdx");
-const QByteArray kTm = QByteArrayLiteral("Tm");
 const QByteArray kZero = QByteArrayLiteral("0");
-const QByteArray kFontSize = QByteArrayLiteral("FontSize");
-const QByteArray kFontName = QByteArrayLiteral("FontName");
-const QByteArray kDebug = QByteArrayLiteral("debug");
-
-// Decimal text of a whole number; small numbers share one copy each, which
-// keeps the many position entries of a page small.
-QByteArray NumText(qint64 v)
-{
-    static const std::vector<QByteArray> small = [] {
-        std::vector<QByteArray> t;
-        for (int i = -1; i < 4096; ++i)
-            t.push_back(QByteArray::number(i));
-        return t;
-    }();
-    if (v >= -1 && v < 4096)
-        return small[size_t(v + 1)];
-    return QByteArray::number(v);
-}
-
-// The operand as written; a small whole number shares the one copy of its text.
-QByteArray Shared(const QByteArray& token)
-{
-    qint64 v = 0;
-    if (token.size() <= 4 && PdfToInt64(token, v) && v >= -1 && v < 4096) {
-        QByteArray t = NumText(v);
-        if (t == token)
-            return t;
-    }
-    return token;
-}
 
 } // namespace
 
@@ -126,6 +89,75 @@ QByteArray ResolveStringEscapes(const QByteArray& s)
     return out;
 }
 
+// Operators and tokens the interpreter tells apart; classified once per token.
+enum TOp : quint8 {
+    opOther, opBT, opET, opq, opQ, opTj, opTJ, opQuote, opDQuote, opTc, opTw, opTs, opTL, opcm, opTm, opTd, opTf, opDo,
+    opArrayOpen, opArrayClose, opDictOpen, opHexString, opLiteralString,
+};
+
+TOp Classify(const QByteArray& t)
+{
+    const qsizetype n = t.size();
+    if (n == 0)
+        return opOther;
+    const char* p = t.constData();
+    if (p[0] == '<')
+        return n == 2 && p[1] == '<' ? opDictOpen : opHexString;
+    if (p[0] == '(')
+        return opLiteralString;
+    if (n == 1) {
+        switch (p[0]) {
+        case 'q': return opq;
+        case 'Q': return opQ;
+        case '\'': return opQuote;
+        case '"': return opDQuote;
+        case '[': return opArrayOpen;
+        case ']': return opArrayClose;
+        default: return opOther;
+        }
+    }
+    if (n != 2)
+        return opOther;
+    switch (p[0]) {
+    case 'B': return p[1] == 'T' ? opBT : opOther;
+    case 'E': return p[1] == 'T' ? opET : opOther;
+    case 'c': return p[1] == 'm' ? opcm : opOther;
+    case 'D': return p[1] == 'o' ? opDo : opOther;
+    case 'T':
+        switch (p[1]) {
+        case 'j': return opTj;
+        case 'J': return opTJ;
+        case 'c': return opTc;
+        case 'w': return opTw;
+        case 's': return opTs;
+        case 'L': return opTL;
+        case 'm': return opTm;
+        case 'd': return opTd;
+        case 'f': return opTf;
+        default: return opOther;
+        }
+    default: return opOther;
+    }
+}
+
+// The run attribute an operator writes.
+quint16 KeyOfOp(TOp op)
+{
+    switch (op) {
+    case opTj: return TPdfRunList::kTj;
+    case opTJ: return TPdfRunList::kTJ;
+    case opQuote: return TPdfRunList::kQuote;
+    case opDQuote: return TPdfRunList::kDQuote;
+    case opTc: return TPdfRunList::kTc;
+    case opTw: return TPdfRunList::kTw;
+    case opTs: return TPdfRunList::kTs;
+    case opTL: return TPdfRunList::kTL;
+    case opcm: return TPdfRunList::kCm;
+    case opTm: return TPdfRunList::kTm;
+    default: return TPdfRunList::kKnownKeys;
+    }
+}
+
 struct TPageInterpreter {
     TPDFimp& imp;
     bool reverse_y = false;
@@ -134,7 +166,9 @@ struct TPageInterpreter {
     TPDFel* resources = nullptr;
     TPdfStream s;
 
-    TArrayOfString ops;
+    // The operand stack: the last 10 tokens, kept as a ring.
+    std::array<QByteArray, 10> ops;
+    size_t opsHead = 0; // where the next token goes
     int cur = -1;
     bool firstRun = false;
     qint64 block = 0;
@@ -145,7 +179,11 @@ struct TPageInterpreter {
     double fontSize = 1.0;
     double scaleA = 1.0;
     bool tjArray = false;
+    // The last shown text: a decoded string, or a token still on the operand
+    // stack (lastShownSlot >= 0), copied out only before its place is reused.
     QByteArray lastShown;
+    int lastShownSlot = -1;
+    const QByteArray& LastShown() const { return lastShownSlot >= 0 ? ops[size_t(lastShownSlot)] : lastShown; }
     QByteArray debug;
     TCFMStack cfm;
 
@@ -161,9 +199,8 @@ struct TPageInterpreter {
     explicit TPageInterpreter(TPDFimp& i) : imp(i) {}
 
     bool Log(int lev) const { return lev <= imp.LogLevel; }
-    QByteArray Op(int k) const { return ops[ops.size() - 1 - size_t(k)]; }
-    TPDFDicArray& Runs() { return content->TxtArray; }
-    TPDFDicEl& Run() { return Runs()[size_t(cur)]; }
+    const QByteArray& Op(int k) const { return ops[(opsHead + ops.size() - 1 - size_t(k)) % ops.size()]; }
+    TPdfRunList& Runs() { return content->TxtArray; }
 
     void CountRunEntries(qint64 n)
     {
@@ -174,8 +211,7 @@ struct TPageInterpreter {
     void NewRun()
     {
         CountRunEntries(1);
-        TPDFimp::AddDicEntry(Runs(), kBT, QByteArray(), dteTextRun);
-        cur = int(Runs().size()) - 1;
+        cur = Runs().AddRun();
     }
     void EnsureRun()
     {
@@ -185,28 +221,28 @@ struct TPageInterpreter {
         imp.WriteLog(3, "First BT entry created !");
         firstRun = true;
     }
-    int Attr(const QByteArray& key, const QByteArray& value, int kind)
+    void Attr(quint16 key, const QByteArray& value, int kind)
     {
         CountRunEntries(1);
-        return TPDFimp::AddDicEntry(Run().SubDic, key, value, kind);
+        Runs().AddAttr(key, kind, value);
     }
-    bool RunHas(const QByteArray& key) const { return Find(content->TxtArray[size_t(cur)].SubDic, key) != nullptr; }
     void AppendText(int run, const QByteArray& t)
     {
         runText += t.size();
         if (runText > imp.Limits.maxRunTextPerPage)
             throw QzError("Page text larger than " + N(imp.Limits.maxRunTextPerPage) + " bytes");
-        Runs()[size_t(run)].value += t;
+        Runs().AppendText(run, t.constData(), t.size());
     }
     QString Head() const { return "offs: " + N(s.Position()) + " idx[" + N(cur) + "]"; }
-    QString RunText() const { return cur >= 0 ? L1(content->TxtArray[size_t(cur)].value) : QString(); }
+    QString RunText() const { return cur >= 0 ? L1(content->TxtArray.Text(size_t(cur))) : QString(); }
 
     // --- positions ------------------------------------------------------------
-    void Matrix(const QByteArray& op)
+    void Matrix(bool isCm, quint16 key)
     {
         EnsureRun();
-        const QByteArray a = Op(6), b = Op(5), c = Op(4), d = Op(3), e = Op(2), f = Op(1);
-        const QByteArray cText = NumText(PdfNumToCentiValue(c));
+        const QByteArray &a = Op(6), &b = Op(5), &c = Op(4), &d = Op(3), &e = Op(2), &f = Op(1);
+        char cBuf[24], dBuf[24];
+        const QByteArrayView cText(cBuf, std::to_chars(cBuf, cBuf + sizeof cBuf, PdfNumToCentiValue(c)).ptr - cBuf);
         qint64 A = -1, D = -1;
         double av = 0, dv = 0;
         if (!PdfToReal(a, av) || !PdfRound(av, A))
@@ -214,7 +250,7 @@ struct TPageInterpreter {
         if (!PdfToReal(d, dv) || !PdfRound(dv, D))
             D = -1;
         qint64 ex = 0, ey = 0;
-        if (op == "cm") {
+        if (isCm) {
             const qint64 dx = PdfNumToCentiValue(e, double(A));
             const qint64 fy = PdfNumToCentiValue(f, double(D));
             cx = PdfAdd(cx, dx);
@@ -240,23 +276,16 @@ struct TPageInterpreter {
             lastX = x;
             lastY = y;
         }
-        const int idx = Attr(op, QByteArray(), dteArray);
-        TPDFDicArray& sub = Run().SubDic[size_t(idx)].SubDic;
+        CountRunEntries(1);
         CountRunEntries(7);
-        sub.reserve(7);
-        TPDFimp::AddDicEntry(sub, kA, Shared(a), dtePlain);
-        TPDFimp::AddDicEntry(sub, kB, Shared(b), dtePlain);
-        TPDFimp::AddDicEntry(sub, kC, cText, dtePlain);
-        TPDFimp::AddDicEntry(sub, kD, NumText(D), dtePlain);
-        TPDFimp::AddDicEntry(sub, kE, NumText(ex), dtePlain);
-        TPDFimp::AddDicEntry(sub, kF, NumText(reverse_y ? -ey : ey), dtePlain);
-        TPDFimp::AddDicEntry(sub, kBtIdx, NumText(block), dteWhole);
+        const QByteArrayView dText(dBuf, std::to_chars(dBuf, dBuf + sizeof dBuf, D).ptr - dBuf);
+        Runs().AddMatrix(key, a, b, cText, dText, ex, reverse_y ? -ey : ey, block);
     }
 
     void Td()
     {
         EnsureRun();
-        const QByteArray tx = Op(2), ty = Op(1);
+        const QByteArray &tx = Op(2), &ty = Op(1);
         const qint64 dx = PdfNumToCentiValue(tx, scaleA), dy = PdfNumToCentiValue(ty, scaleA);
         qint64 rx = 0, ry = 0;
         if (!PdfRound(double(dx) * fontSize, rx) || !PdfRound(double(dy) * fontSize, ry))
@@ -269,17 +298,9 @@ struct TPageInterpreter {
         lastX = x;
         lastY = y;
         const QByteArray sc = PdfRealToText(scaleA);
-        const int idx = Attr(kTm, QByteArray(), dteArray);
-        TPDFDicArray& sub = Run().SubDic[size_t(idx)].SubDic;
+        CountRunEntries(1);
         CountRunEntries(7);
-        sub.reserve(7);
-        TPDFimp::AddDicEntry(sub, kA, sc, dtePlain);
-        TPDFimp::AddDicEntry(sub, kB, kZero, dtePlain);
-        TPDFimp::AddDicEntry(sub, kC, kZero, dtePlain);
-        TPDFimp::AddDicEntry(sub, kD, sc, dtePlain);
-        TPDFimp::AddDicEntry(sub, kE, NumText(x), dtePlain);
-        TPDFimp::AddDicEntry(sub, kF, NumText(reverse_y ? -y : y), dtePlain);
-        TPDFimp::AddDicEntry(sub, kBtIdx, NumText(block), dteWhole);
+        Runs().AddMatrix(TPdfRunList::kTm, sc, kZero, kZero, sc, x, reverse_y ? -y : y, block);
     }
 
     // --- fonts --------------------------------------------------------------------
@@ -405,40 +426,55 @@ struct TPageInterpreter {
     }
 
     // --- strings ------------------------------------------------------------------
-    QByteArray DecodeDigits(const QByteArray& digits)
+    QByteArray DecodeDigits(QByteArrayView digits)
     {
         if (cmapIdx < 0 || !codes)
-            return digits;
+            return digits.toByteArray();
         const int w = qMax(1, codeWidth);
-        QString out;
+        // At most one character per group; written in place, cut to size at the end.
+        QByteArray out(digits.size() / w + 1, Qt::Uninitialized);
+        char* o = out.data();
         for (qsizetype i = 0; i < digits.size() - 1; i += w) {
-            const QByteArray group = digits.mid(i, w);
-            quint16 code = 0;
-            if (!PdfHexToU16(group, code)) {
+            // The group as a hexadecimal number cut to 16 bits (PdfHexToU16),
+            // read in place.
+            const QByteArrayView group(digits.data() + i, qMin<qsizetype>(w, digits.size() - i));
+            quint32 acc = 0;
+            bool hex = !group.isEmpty();
+            for (qsizetype k = 0; k < group.size() && hex; ++k) {
+                const char ch = group[k];
+                const int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
+                if (d < 0)
+                    hex = false;
+                else
+                    acc = ((acc << 4) | quint32(d)) & 0xFFFFu;
+            }
+            if (!hex) {
                 imp.WriteLog(1, "Trans val not found: \"$" + L1(group) + "\" in \"" + L1(digits) + "\"");
                 continue;
             }
+            const quint16 code = quint16(acc);
             if (code < codes->table.size()) {
-                out.append(QChar(char16_t(codes->table[code])));
+                *o++ = PdfUnitToCp1250(char16_t(codes->table[code]));
             } else {
                 imp.WriteLog(1, "Trans val not found: \"$" + L1(group) + "\" in \"" + L1(digits) + "\"");
-                out.append(QChar(char16_t(code)));
+                *o++ = PdfUnitToCp1250(char16_t(code));
             }
         }
-        return PdfToCp1250(out);
+        out.truncate(o - out.constData());
+        return out;
     }
 
     QByteArray DecodeHexString(const QByteArray& tok)
     {
-        QByteArray digits = tok.mid(1, tok.endsWith('>') ? tok.size() - 2 : tok.size() - 1);
-        debug += digits;
+        const QByteArrayView digits(tok.constData() + 1, tok.endsWith('>') ? tok.size() - 2 : tok.size() - 1);
+        debug.append(digits);
         // White space between the digits is allowed and carries nothing.
         if (std::any_of(digits.begin(), digits.end(), IsWhite)) {
             QByteArray d;
             for (char ch : digits)
                 if (!IsWhite(ch))
                     d.append(ch);
-            digits = d;
+            return DecodeDigits(d);
         }
         return DecodeDigits(digits);
     }
@@ -519,9 +555,9 @@ struct TPageInterpreter {
     }
 
     // --- the main loop ------------------------------------------------------------
-    void Interpret(const QByteArray& tok)
+    void Interpret(const QByteArray& tok, TOp op)
     {
-        if (tok == "BT") {
+        if (op == opBT) {
             if (firstRun) {
                 firstRun = false;
             } else {
@@ -529,15 +565,15 @@ struct TPageInterpreter {
                 debug.clear();
                 tmSeen = false;
             }
-        } else if (tok == "ET") {
+        } else if (op == opET) {
             if (Log(2))
                 imp.WriteLog(2, "offs: " + N(s.Position()) + " idx: " + N(cur) + " btIdx: " + N(block) + " cx: " + N(cx) + ", cy: "
                                     + N(cy) + " s: \"" + RunText() + "\", debug: \"" + L1(debug) + "\"");
             if (cur >= 0)
-                Attr(kDebug, debug, dtePlain);
+                Attr(TPdfRunList::kDebug, debug, dtePlain);
             debug.clear();
             ++block;
-        } else if (tok == "q") {
+        } else if (op == opq) {
             if (Log(2))
                 imp.WriteLog(2, Head() + " btIdx: " + N(block) + " xf:" + N(xf) + " yf:" + N(yf) + " cx: " + N(cx) + ", cy: " + N(cy)
                                     + ", SAVE graphics state");
@@ -545,7 +581,7 @@ struct TPageInterpreter {
                 throw QzError("Graphics state stack deeper than 100000");
             TPDFimp::PushCFM(cfm, xf, yf, cx, cy);
             debug.clear();
-        } else if (tok == "Q") {
+        } else if (op == opQ) {
             qint64 pxf = 0, pyf = 0, pcx = 0, pcy = 0;
             const bool ok = imp.PopCFM(cfm, pxf, pyf, pcx, pcy);
             if (Log(2))
@@ -559,44 +595,47 @@ struct TPageInterpreter {
                 cy = pcy;
             }
             debug.clear();
-        } else if (tok == "Tj" || tok == "TJ" || tok == "'" || tok == "\"") {
+        } else if (op == opTj || op == opTJ || op == opQuote || op == opDQuote) {
             EnsureRun();
-            Attr(tok, lastShown, dtePlain);
-        } else if (tok == "Tc" || tok == "Tw" || tok == "Ts" || tok == "TL") {
+            CountRunEntries(1);
+            Runs().AddShownAttr(KeyOfOp(op), LastShown());
+        } else if (op == opTc || op == opTw || op == opTs || op == opTL) {
             EnsureRun();
-            Attr(tok, Op(1), dteTextState);
-        } else if (tok == "cm" || tok == "Tm") {
-            Matrix(tok);
-        } else if (tok == "Td") {
+            Attr(KeyOfOp(op), Op(1), dteTextState);
+        } else if (op == opcm || op == opTm) {
+            Matrix(op == opcm, KeyOfOp(op));
+        } else if (op == opTd) {
             Td();
-        } else if (tok == "Tf") {
+        } else if (op == opTf) {
             EnsureRun();
-            const QByteArray name = Op(2), size = Op(1);
-            Attr(kFontSize, NumText(PdfNumToCentiValue(size)), dtePlain);
-            Attr(kFontName, name, dtePlain);
+            const QByteArray &name = Op(2), &size = Op(1);
+            Attr(TPdfRunList::kFontSize, QByteArray::number(PdfNumToCentiValue(size)), dtePlain);
+            Attr(TPdfRunList::kFontName, name, dtePlain);
             double fs = 1.0;
             fontSize = PdfToReal(size, fs) ? fs : 1.0;
             SelectFont(name);
-        } else if (tok == "Do") {
+        } else if (op == opDo) {
             DoXObject(Op(1));
-        } else if (tok == "[") {
+        } else if (op == opArrayOpen) {
             tjArray = true;
-        } else if (tok == "]") {
+        } else if (op == opArrayClose) {
             tjArray = false;
-        } else if (tok == "<<") {
+        } else if (op == opDictOpen) {
             SkipDictionary();
-        } else if (tok.startsWith('<')) {
+        } else if (op == opHexString) {
             EnsureRun();
             const QByteArray t = DecodeHexString(tok);
             AppendText(cur, t);
             lastShown = t;
-        } else if (tok.startsWith('(')) {
+            lastShownSlot = -1;
+        } else if (op == opLiteralString) {
             EnsureRun();
             const QByteArray t = DecodeLiteral(tok);
             AppendText(cur, t);
             lastShown = t;
+            lastShownSlot = -1;
         } else {
-            lastShown = tok;
+            lastShownSlot = int((opsHead + ops.size() - 1) % ops.size());
             if (tjArray) {
                 double n = 0;
                 if (PdfToReal(tok, n) && n <= -1000 && cur >= 0) {
@@ -646,13 +685,22 @@ struct TPageInterpreter {
 
     void Loop(qint64 contentIdx)
     {
-        ops.assign(10, QByteArray());
-        QByteArray tok;
+        ops.fill(QByteArray());
+        opsHead = 0;
         while (!stopped) {
-            imp.ReadValue(s, tok);
-            if (tok.startsWith('/'))
-                tok.remove(0, 1);
-            TPDFimp::PushOperand(ops, tok);
+            // The token is read straight into its place on the operand stack;
+            // at the end of the data the previous token stands again.
+            QByteArray& slot = ops[opsHead];
+            if (lastShownSlot == int(opsHead)) {
+                lastShown = slot;
+                lastShownSlot = -1;
+            }
+            if (!imp.ReadValueInto(s, slot))
+                slot = Op(0);
+            if (slot.startsWith('/'))
+                slot.remove(0, 1);
+            opsHead = (opsHead + 1) % ops.size();
+            const QByteArray& tok = slot;
             if (!Moved())
                 break;
             if (s.AtEnd())
@@ -664,23 +712,24 @@ struct TPageInterpreter {
 
             // A text-state or position operator that the current run already
             // has starts a new run.
-            if (cur >= 0 && (tok == "'" || tok == "\"" || tok == "Tc" || tok == "Tw" || tok == "Ts" || tok == "TL" || tok == "Td"
-                             || tok == "Tm" || tok == "Tf")) {
-                const QByteArray key = tok == "Tf" ? QByteArray("FontName") : tok == "Td" ? QByteArray("Tm") : tok;
-                if (RunHas(key)) {
+            const TOp op = Classify(tok);
+            if (cur >= 0 && (op == opQuote || op == opDQuote || op == opTc || op == opTw || op == opTs || op == opTL || op == opTd
+                             || op == opTm || op == opTf)) {
+                const quint16 key = op == opTf ? quint16(TPdfRunList::kFontName) : op == opTd ? quint16(TPdfRunList::kTm) : KeyOfOp(op);
+                if (Runs().LastRunHas(key)) {
                     if (Log(2))
                         imp.WriteLog(2, Head() + " btIdx: " + N(block) + " cx: " + N(cx) + ", cy: " + N(cy) + " s: \"" + RunText()
                                             + "\", * debug: \"" + L1(debug) + "\"");
-                    if (tok == "Tf") {
-                        if (!RunHas("Tm") && cur > 0)
-                            AppendText(cur - 1, Run().value);
+                    if (op == opTf) {
+                        if (!Runs().LastRunHas(TPdfRunList::kTm) && cur > 0)
+                            AppendText(cur - 1, Runs().Text(size_t(cur)));
                     } else {
                         NewRun();
                     }
                     debug.clear();
                 }
             }
-            Interpret(tok);
+            Interpret(tok, op);
         }
         Q_UNUSED(contentIdx);
     }
@@ -753,9 +802,9 @@ void TPDFimp::ParsePageContent(bool reverse_y, qint64 resourcesObjId, qint64 con
         TPageInterpreter& in;
         ~Finish()
         {
-            if (!in.debug.isEmpty() && in.cur >= 0) {
-                TPDFimp::AddDicEntry(in.Run().SubDic, "debug", in.debug, dtePlain);
-            }
+            if (!in.debug.isEmpty() && in.cur >= 0)
+                in.Runs().AddAttr(TPdfRunList::kDebug, dtePlain, in.debug);
+            in.Runs().Finish();
             in.content->typ = pdfPageText;
             in.content->styp = "Text";
         }

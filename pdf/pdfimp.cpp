@@ -167,9 +167,9 @@ void TPDFimp::Import(const QString& fname, bool parse_only_first_page, bool reve
         throw QzError("Cannot open file \"" + fname + "\". " + f.errorString(), "EFOpenError");
     if (f.size() > kMaxFileSize)
         throw QzError("File \"" + fname + "\" is too large (" + QString::number(f.size()) + " bytes)");
-    const QByteArray data = f.readAll();
+    QByteArray data = f.readAll();
     f.close();
-    DoImport(data, fname, parse_only_first_page, reverse_y);
+    DoImport(std::move(data), fname, parse_only_first_page, reverse_y);
 }
 
 void TPDFimp::ImportFromMemory(const QByteArray& data, bool parse_only_first_page, bool reverse_y, const QString& name)
@@ -180,7 +180,7 @@ void TPDFimp::ImportFromMemory(const QByteArray& data, bool parse_only_first_pag
     DoImport(data, name, parse_only_first_page, reverse_y);
 }
 
-void TPDFimp::DoImport(const QByteArray& data, const QString&, bool parse_only_first_page, bool reverse_y)
+void TPDFimp::DoImport(QByteArray data, const QString&, bool parse_only_first_page, bool reverse_y)
 {
     // A second import into the same object starts from nothing.
     fxArray.clear();
@@ -194,7 +194,7 @@ void TPDFimp::DoImport(const QByteArray& data, const QString&, bool parse_only_f
     nesting_ = 0;
     linear = false;
 
-    TPdfStream fstrm(data);
+    TPdfStream fstrm(std::move(data));
 
     // 1. Header and the terminator of its line.
     fstrm.ReadBytes(8);
@@ -934,6 +934,28 @@ void TPDFimp::ProcessCatalog()
 
 void TPDFimp::InterpretPages(bool parse_only_first_page, bool reverse_y)
 {
+    // Objects a page may draw as a form (through its inline /Resources
+    // /XObject): their streams must outlive the pages that were read. Every
+    // other content stream is not read again once its page is done.
+    std::set<qint64> forms;
+    for (const TPDFPageElement& pe : fPages) {
+        if (pe.PageIdx < 0)
+            continue;
+        const TPDFDicEl* r = FindEntry(fxArray[size_t(pe.PageIdx)].DicArray, "Resources");
+        const TPDFDicEl* xo = r ? FindEntry(r->SubDic, "XObject") : nullptr;
+        if (!xo)
+            continue;
+        for (const TPDFDicEl& e : xo->SubDic) {
+            qint64 idx = -1;
+            if (getObjById(WholeOr(e.value, 0), &idx))
+                forms.insert(idx);
+        }
+    }
+    const auto release = [&](qint64 contIdx) {
+        if (contIdx >= 0 && !forms.count(contIdx))
+            fxArray[size_t(contIdx)].strm = QByteArray();
+    };
+
     std::set<qint64> done;
     for (size_t k = 0; k < fPages.size(); ++k) {
         const TPDFPageElement& pe = fPages[k];
@@ -952,8 +974,10 @@ void TPDFimp::InterpretPages(bool parse_only_first_page, bool reverse_y)
             ParsePageContent(reverse_y, pe.ResourcesObjId, pe.ContentsObjId, pe.PageIdx);
         } catch (const std::exception& e) {
             WriteLog(1, "Err:" + QString::fromUtf8(e.what()));
+            release(contIdx);
             continue;
         }
+        release(contIdx);
         if (parse_only_first_page)
             break;
     }

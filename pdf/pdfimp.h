@@ -28,6 +28,10 @@
 // hangs or allocates without bound, whatever the bytes.
 //
 // One TPDFimp reads one file: call Import (or ImportFromMemory) once.
+//
+// Memory: the file's bytes are released once its streams are read, and the
+// unpacked content stream of a page is released once the page is interpreted
+// (its strm is then empty), unless a page draws that object as a form.
 #include "pdf/pdfstream.h"
 #include "pdf/pdftypes.h"
 
@@ -123,14 +127,32 @@ public:
     TPdfLimits Limits;
 
     // --- byte-level readers (shared reading state c: previous and current byte) --
-    int ReadChar(TPdfStream& s);
-    bool IsTokenEnd() const;
+    // Next byte into c (0 at the end of the data, c unchanged then).
+    int ReadChar(TPdfStream& s)
+    {
+        c[0] = c[1];
+        const int b = s.Read();
+        if (b < 0)
+            return 0;
+        c[1] = char(b);
+        return b;
+    }
+    // The bytes in c end a token: a line break, a bracket, or "<<" / ">>".
+    bool IsTokenEnd() const
+    {
+        const char cur = c[1], prev = c[0];
+        if (cur == '\r' || cur == '\n' || cur == ']' || cur == '[')
+            return true;
+        return (prev == '>' && cur == '>') || (prev == '<' && cur == '<');
+    }
     bool IsTokenEndBackward() const { return IsTokenEnd(); }
     QByteArray ReadToken(TPdfStream& s);
     QByteArray ReadLineToken(TPdfStream& s);
     QByteArray ReadTokenBackward(TPdfStream& s);
     // Reads one value; at the end of the data `value` keeps what it held.
     void ReadValue(TPdfStream& s, QByteArray& value, qint64 limit = 0);
+    // The same; false at the end of the data (value unchanged).
+    bool ReadValueInto(TPdfStream& s, QByteArray& value, qint64 limit = 0);
     QByteArray ReadValue(TPdfStream& s, qint64 limit = 0);
     QByteArray ReadRefOrValue(TPdfStream& s, bool& isRef);
     void ParseDictionary(TPdfStream& s, const QByteArray& parentName, const QByteArray& closing,
@@ -163,7 +185,7 @@ public:
 private:
     friend struct TPageInterpreter;
 
-    void DoImport(const QByteArray& data, const QString& name, bool parse_only_first_page, bool reverse_y);
+    void DoImport(QByteArray data, const QString& name, bool parse_only_first_page, bool reverse_y);
     void ReadAllObjects(TPdfStream& s);
     void LoadStreams(TPdfStream& s);
     void ReadObjectStreams();
@@ -185,7 +207,7 @@ private:
     qint64 ObjCacheLen = 0;          // the highest number the cache answers for
     QHash<qint64, qint64> firstById_; // object number -> first index bearing it (for numbers above ObjCacheLen)
     qint64 firstByIdCount_ = -1;
-    QByteArray c = QByteArray(2, '\0'); // previous and current byte
+    char c[2] = {0, 0}; // previous and current byte
     int nesting_ = 0;
     qint64 dicEntries_ = 0;
     qint64 inflatedTotal_ = 0;

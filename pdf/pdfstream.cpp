@@ -20,7 +20,7 @@ void TPdfStream::Seek(qint64 pos)
     f.pos = target;
 }
 
-bool TPdfStream::AtEnd() const
+bool TPdfStream::AtEndSlow() const
 {
     for (const Frame& f : frames_)
         if (f.pos < f.data.size())
@@ -34,7 +34,7 @@ void TPdfStream::PopFinished()
         frames_.pop_back();
 }
 
-int TPdfStream::Read()
+int TPdfStream::ReadSlow()
 {
     PopFinished();
     Frame& f = frames_.back();

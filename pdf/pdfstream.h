@@ -20,9 +20,22 @@ public:
     qint64 Size() const;                 // bytes of the outermost data
     qint64 Position() const { return vpos_; }
     void Seek(qint64 pos);               // clamped to 0 .. Size()
-    bool AtEnd() const;                  // no byte left in any frame
+    // No byte left in any frame.
+    bool AtEnd() const
+    {
+        const Frame& f = frames_.back();
+        return f.pos < f.data.size() ? false : AtEndSlow();
+    }
     // Next byte, or -1 at the end (then nothing is consumed).
-    int Read();
+    int Read()
+    {
+        Frame& f = frames_.back();
+        if (f.pos < f.data.size()) {
+            ++vpos_;
+            return static_cast<unsigned char>(f.data.constData()[f.pos++]);
+        }
+        return ReadSlow();
+    }
     // Moves back n bytes in the current frame (never before its start).
     void StepBack(qint64 n = 1);
     // Reads up to n bytes.
@@ -42,6 +55,8 @@ private:
         qint64 tag = 0;
     };
     void PopFinished();
+    bool AtEndSlow() const;
+    int ReadSlow();
     std::vector<Frame> frames_{Frame{}};
     qint64 vpos_ = 0;
 };

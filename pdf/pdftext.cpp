@@ -3,6 +3,7 @@
 #include "pdf/pdfimp.h"
 #include "pdf/pdfutil.h"
 
+#include <climits>
 #include <functional>
 
 namespace {
@@ -24,46 +25,59 @@ qint64 Whole32(const TPDFDicEl* e)
     return v;
 }
 
-const TPDFDicArray* RunsOf(const TPDFel* page) { return page ? &page->TxtArray : nullptr; }
+// A position value as the lookups read it: a whole number of 32 bits, 0 otherwise.
+qint64 Clip32(qint64 v) { return v < INT_MIN || v > INT_MAX ? 0 : v; }
 
-TTextItem RunItem(const TPDFDicEl& run, int index)
+QString RunText(const TPdfRunList& runs, size_t i)
+{
+    return PdfFromCp1250(QByteArray::fromRawData(runs.TextData(i), runs.TextSize(i)));
+}
+
+bool RunPos(const TPdfRunList& runs, size_t i, qint64& x, qint64& y)
+{
+    if (!runs.HasPosition(i))
+        return false;
+    x = Clip32(runs.E(i));
+    y = Clip32(runs.F(i));
+    return true;
+}
+
+TTextItem RunItem(const TPdfRunList& runs, size_t i)
 {
     TTextItem t;
-    t.s = PdfFromCp1250(run.value);
-    RunPosition(run, t.x, t.y);
-    t.idx = index;
+    t.s = RunText(runs, i);
+    RunPos(runs, i, t.x, t.y);
+    t.idx = int(i);
     return t;
 }
 
 TTextItem FindRun(const TPDFel* page, const std::function<bool(const QString&)>& match)
 {
-    const TPDFDicArray* runs = RunsOf(page);
-    if (runs) {
-        for (size_t i = 0; i < runs->size(); ++i) {
-            const QString s = PdfFromCp1250((*runs)[i].value);
-            if (match(s))
-                return RunItem((*runs)[i], int(i));
-        }
+    if (page) {
+        const TPdfRunList& runs = page->TxtArray;
+        for (size_t i = 0; i < runs.size(); ++i)
+            if (match(RunText(runs, i)))
+                return RunItem(runs, i);
     }
     return TTextItem();
 }
 
 // The shared shape of the positional searches: every run with a position
 // leaves its x and y in the result until one is taken.
-TTextItem FindRunAt(const TPDFel* page, const std::function<bool(qint64 x, qint64 y, const TPDFDicEl& run)>& take)
+TTextItem FindRunAt(const TPDFel* page, const std::function<bool(qint64 x, qint64 y, size_t run)>& take)
 {
     TTextItem r;
-    const TPDFDicArray* runs = RunsOf(page);
-    if (!runs)
+    if (!page)
         return r;
-    for (size_t i = 0; i < runs->size(); ++i) {
+    const TPdfRunList& runs = page->TxtArray;
+    for (size_t i = 0; i < runs.size(); ++i) {
         qint64 x = 0, y = 0;
-        if (!RunPosition((*runs)[i], x, y))
+        if (!RunPos(runs, i, x, y))
             continue;
         r.x = x;
         r.y = y;
-        if (take(x, y, (*runs)[i])) {
-            r.s = PdfFromCp1250((*runs)[i].value);
+        if (take(x, y, i)) {
+            r.s = RunText(runs, i);
             r.idx = int(i);
             return r;
         }
@@ -139,7 +153,7 @@ TTextItem GetTextItem(const TPDFel* page, int index)
 {
     if (!page || index < 0 || index >= int(page->TxtArray.size()))
         return TTextItem();
-    return RunItem(page->TxtArray[size_t(index)], index);
+    return RunItem(page->TxtArray, size_t(index));
 }
 
 TTextItem FindTextItem(const TPDFel* page, const QString& text)
@@ -154,39 +168,39 @@ TTextItem FindTextItemPrefix(const TPDFel* page, const QString& text)
 
 TTextItem FindTextItemNear(const TPDFel* page, const QString& text, qint64 x0, qint64 y0, qint64 tolX, qint64 tolY)
 {
-    return FindRunAt(page, [&](qint64 x, qint64 y, const TPDFDicEl& run) {
-        return x > x0 && Abs(x - x0) < tolX && Abs(y - y0) < tolY && PdfFromCp1250(run.value) == text;
+    return FindRunAt(page, [&](qint64 x, qint64 y, size_t run) {
+        return x > x0 && Abs(x - x0) < tolX && Abs(y - y0) < tolY && RunText(page->TxtArray, run) == text;
     });
 }
 
 TTextItem FindTextItemInColumn(const TPDFel* page, qint64 x1, qint64 x2, qint64 y0, qint64 tol)
 {
-    return FindRunAt(page, [&](qint64 x, qint64 y, const TPDFDicEl&) { return x1 <= x && x < x2 && Abs(y - y0) < tol; });
+    return FindRunAt(page, [&](qint64 x, qint64 y, size_t) { return x1 <= x && x < x2 && Abs(y - y0) < tol; });
 }
 
 TTextItem FindTextItemInColumnAbove(const TPDFel* page, qint64 x1, qint64 x2, qint64 y0, qint64 tol)
 {
-    return FindRunAt(page, [&](qint64 x, qint64 y, const TPDFDicEl&) { return y > y0 && x1 <= x && x < x2 && Abs(y - y0) < tol; });
+    return FindRunAt(page, [&](qint64 x, qint64 y, size_t) { return y > y0 && x1 <= x && x < x2 && Abs(y - y0) < tol; });
 }
 
 TTextItem FindTextItemInColumnBelow(const TPDFel* page, qint64 x1, qint64 x2, qint64 y0, qint64 tol)
 {
-    return FindRunAt(page, [&](qint64 x, qint64 y, const TPDFDicEl&) { return y < y0 && x1 <= x && x < x2 && Abs(y - y0) < tol; });
+    return FindRunAt(page, [&](qint64 x, qint64 y, size_t) { return y < y0 && x1 <= x && x < x2 && Abs(y - y0) < tol; });
 }
 
 TTextItem FindTextItemAbove(const TPDFel* page, qint64 x0, qint64 y0, qint64 tolX, qint64 tolY)
 {
-    return FindRunAt(page, [&](qint64 x, qint64 y, const TPDFDicEl&) { return y > y0 && Abs(x - x0) < tolX && Abs(y - y0) < tolY; });
+    return FindRunAt(page, [&](qint64 x, qint64 y, size_t) { return y > y0 && Abs(x - x0) < tolX && Abs(y - y0) < tolY; });
 }
 
 TTextItem FindTextItemBelow(const TPDFel* page, qint64 x0, qint64 y0, qint64 tolX, qint64 tolY)
 {
-    return FindRunAt(page, [&](qint64 x, qint64 y, const TPDFDicEl&) { return y < y0 && Abs(x - x0) < tolX && Abs(y - y0) < tolY; });
+    return FindRunAt(page, [&](qint64 x, qint64 y, size_t) { return y < y0 && Abs(x - x0) < tolX && Abs(y - y0) < tolY; });
 }
 
 TTextItem FindTextItemRightOf(const TPDFel* page, qint64 x0, qint64 y0, qint64 tolX, qint64 tolY)
 {
-    return FindRunAt(page, [&](qint64 x, qint64 y, const TPDFDicEl&) { return x > x0 && Abs(x - x0) < tolX && Abs(y - y0) < tolY; });
+    return FindRunAt(page, [&](qint64 x, qint64 y, size_t) { return x > x0 && Abs(x - x0) < tolX && Abs(y - y0) < tolY; });
 }
 
 TTextItem GetTextField(const TPDFel* page, int index)

@@ -6,29 +6,10 @@
 
 #include "common/core/qzerror.h"
 
+#include <algorithm>
+#include <string>
+
 namespace {
-
-TPDFDicEl* PositionEntry(TPDFDicEl& run)
-{
-    for (TPDFDicEl& e : run.SubDic)
-        if (e.key == "Tm")
-            return &e;
-    return nullptr;
-}
-
-TPDFDicEl* Sub(TPDFDicEl& entry, const QByteArray& key)
-{
-    for (TPDFDicEl& e : entry.SubDic)
-        if (e.key == key)
-            return &e;
-    return nullptr;
-}
-
-qint64 Whole(const TPDFDicEl* e, qint64 def)
-{
-    qint64 v = 0;
-    return e && PdfToInt64(e->value.trimmed(), v) ? v : def;
-}
 
 bool HasRuns(const TPDFel& o) { return o.typ == pdfPageText && !o.TxtArray.empty(); }
 
@@ -45,11 +26,11 @@ void TPDFimp::NormalizeTextObjects()
         for (TPDFel& o : fxArray) {
             if (!HasRuns(o))
                 continue;
-            for (TPDFDicEl& run : o.TxtArray) {
-                TPDFDicEl* tm = PositionEntry(run);
-                if (!tm)
+            const TPdfRunList& runs = o.TxtArray;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                if (!runs.HasPosition(i))
                     continue;
-                const qint64 x = Whole(Sub(*tm, "e"), 0), y = Whole(Sub(*tm, "f"), 0);
+                const qint64 x = runs.E(i), y = runs.F(i);
                 minX = qMin(minX, x);
                 maxX = qMax(maxX, x);
                 minY = qMin(minY, y);
@@ -63,18 +44,14 @@ void TPDFimp::NormalizeTextObjects()
             ++k;
             if (!HasRuns(o) || (!shiftX && !shiftY))
                 continue;
-            for (TPDFDicEl& run : o.TxtArray) {
-                TPDFDicEl* tm = PositionEntry(run);
-                if (!tm)
+            TPdfRunList& runs = o.TxtArray;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                if (!runs.HasPosition(i))
                     continue;
-                if (shiftX) {
-                    if (TPDFDicEl* e = Sub(*tm, "e"))
-                        e->value = QByteArray::number(PdfAdd(Whole(e, 0), PdfMul(minX, -1)));
-                }
-                if (shiftY) {
-                    if (TPDFDicEl* f = Sub(*tm, "f"))
-                        f->value = QByteArray::number(PdfAdd(Whole(f, 0), -PdfAdd(maxY, -100)));
-                }
+                if (shiftX)
+                    runs.SetE(i, PdfAdd(runs.E(i), PdfMul(minX, -1)));
+                if (shiftY)
+                    runs.SetF(i, PdfAdd(runs.F(i), -PdfAdd(maxY, -100)));
             }
             Progress(k);
         }
@@ -89,8 +66,21 @@ void TPDFimp::SortTextItems(TPDFel& obj)
     list.clear();
     list.reserve(obj.TxtArray.size());
     for (size_t i = 0; i < obj.TxtArray.size(); ++i)
-        list.push_back(TSortElement{qint64(i), obj.TxtArray[i].sort});
+        list.push_back(TSortElement{qint64(i), obj.TxtArray.Sort(i)});
     const qsizetype n = qsizetype(list.size());
+    if (n > 2 && n <= kExactSortLimit) {
+        // With no two keys equal there is one ascending order, the one the
+        // Shell sort below ends with; an ordinary sort finds it faster.
+        TSortList sorted = list;
+        std::sort(sorted.begin(), sorted.end(), [](const TSortElement& a, const TSortElement& b) { return a.value < b.value; });
+        bool distinct = true;
+        for (size_t i = 1; i < sorted.size() && distinct; ++i)
+            distinct = sorted[i - 1].value != sorted[i].value;
+        if (distinct) {
+            list = std::move(sorted);
+            return;
+        }
+    }
     if (n > kExactSortLimit) {
         // Very long pages: an ordinary stable sort keeps this step linear-
         // logarithmic; only runs with equal keys may come in another order.
@@ -119,18 +109,13 @@ void TPDFimp::SortTextObjects()
             ++k;
             if (!HasRuns(o))
                 continue;
-            for (TPDFDicEl& run : o.TxtArray) {
-                run.sort = 0;
-                TPDFDicEl* tm = PositionEntry(run);
-                if (!tm)
+            TPdfRunList& runs = o.TxtArray;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                runs.SetSort(i, 0);
+                if (!runs.HasPosition(i))
                     continue;
-                double dv = 0;
-                qint64 d = -1;
-                const TPDFDicEl* de = Sub(*tm, "d");
-                if (!de || !PdfToReal(de->value.trimmed(), dv) || !PdfRound(dv, d))
-                    d = -1;
-                const qint64 f = Whole(Sub(*tm, "f"), 0), e = Whole(Sub(*tm, "e"), 0);
-                run.sort = PdfAdd(PdfMul(PdfMul(f, 59500), -d), e);
+                const qint64 d = runs.RoundedD(i);
+                runs.SetSort(i, PdfAdd(PdfMul(PdfMul(runs.F(i), 59500), -d), runs.E(i)));
             }
             SortTextItems(o);
             Progress(k);
@@ -152,27 +137,21 @@ void TPDFimp::MergeTextFields()
                 continue;
             o.TextFieldsArray.clear();
             qint64 prevBlock = -1;
-            for (TPDFDicEl& run : o.TxtArray) {
-                TPDFDicEl* tm = PositionEntry(run);
-                if (!tm)
+            const TPdfRunList& runs = o.TxtArray;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                if (!runs.HasPosition(i))
                     continue;
-                const qint64 x = Whole(Sub(*tm, "e"), 0), y = Whole(Sub(*tm, "f"), 0);
-                const qint64 b = Whole(Sub(*tm, "btIdx"), -1);
-                const QString s = PdfFromCp1250(run.value);
+                const qint64 b = runs.BtIdx(i);
                 if (b == prevBlock && !o.TextFieldsArray.empty()) {
-                    TTextItem& last = o.TextFieldsArray.back();
-                    last.s += QLatin1Char('|');
-                    last.s += s;
+                    o.TextFieldsArray.Append("|", 1);
+                    o.TextFieldsArray.Append(runs.TextData(i), runs.TextSize(i));
                 } else {
-                    TTextItem f;
-                    f.x = x;
-                    f.y = y;
-                    f.s = s;
-                    f.idx = int(qBound<qint64>(qint64(INT_MIN), b, qint64(INT_MAX)));
-                    o.TextFieldsArray.push_back(std::move(f));
+                    o.TextFieldsArray.Add(runs.E(i), runs.F(i), int(qBound<qint64>(qint64(INT_MIN), b, qint64(INT_MAX))),
+                                          runs.TextData(i), runs.TextSize(i));
                     prevBlock = b;
                 }
             }
+            o.TextFieldsArray.shrink_to_fit();
             Progress(k);
         }
     } catch (const std::exception& e) {

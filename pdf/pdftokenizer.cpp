@@ -5,6 +5,9 @@
 
 #include "common/core/qzerror.h"
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 inline bool IsBlankOrEol(int b) { return b == 13 || b == 10 || b == 32; }
@@ -19,26 +22,17 @@ QByteArray StripWhite(const QByteArray& s)
     return out;
 }
 
+void SetValue(QByteArray& value, const std::string& t)
+{
+    if (value.isDetached() && value.capacity() >= qsizetype(t.size())) {
+        value.resize(qsizetype(t.size()));
+        memcpy(value.data(), t.data(), t.size());
+    } else {
+        value = QByteArray(t.data(), qsizetype(t.size()));
+    }
+}
+
 } // namespace
-
-int TPDFimp::ReadChar(TPdfStream& s)
-{
-    c[0] = c[1];
-    const int b = s.Read();
-    if (b < 0)
-        return 0;
-    c[1] = char(b);
-    return b;
-}
-
-bool TPDFimp::IsTokenEnd() const
-{
-    const char cur = c[1];
-    const char prev = c[0];
-    if (cur == '\r' || cur == '\n' || cur == ']' || cur == '[')
-        return true;
-    return (prev == '>' && cur == '>') || (prev == '<' && cur == '<');
-}
 
 QByteArray TPDFimp::ReadToken(TPdfStream& s)
 {
@@ -84,17 +78,18 @@ QByteArray TPDFimp::ReadTokenBackward(TPdfStream& s)
     return t;
 }
 
-void TPDFimp::ReadValue(TPdfStream& s, QByteArray& value, qint64 limit)
+bool TPDFimp::ReadValueInto(TPdfStream& s, QByteArray& value, qint64 limit)
 {
     int b = 0;
     do {
         b = s.Read();
         if (b < 0)
-            return; // the end of the data: the caller's text stays as it was
+            return false; // the end of the data: the caller's text stays as it was
     } while (IsBlankOrEol(b));
     s.StepBack(1);
 
-    QByteArray t;
+    // The token is gathered here (short ones without allocating) and copied once.
+    std::string t;
     while (!s.AtEnd()) {
         const int ch = ReadChar(s);
         switch (ch) {
@@ -103,109 +98,115 @@ void TPDFimp::ReadValue(TPdfStream& s, QByteArray& value, qint64 limit)
         case 32:
             break;
         case '(':
-            if (!t.isEmpty()) {
+            if (!t.empty()) {
                 s.StepBack(1);
-                value = t;
-                return;
+                SetValue(value, t);
+                return true;
             }
-            t.append('(');
+            t.push_back('(');
             while (!s.AtEnd()) {
                 const int d = ReadChar(s);
                 if (d == '\\') {
-                    t.append('\\');
+                    t.push_back('\\');
                     if (!s.AtEnd())
-                        t.append(char(ReadChar(s)));
+                        t.push_back(char(ReadChar(s)));
                     continue;
                 }
                 if (d == ')')
                     break;
-                t.append(char(d));
+                t.push_back(char(d));
             }
-            t.append(')');
-            value = t;
-            return;
+            t.push_back(')');
+            SetValue(value, t);
+            return true;
         case '<': {
-            if (!t.isEmpty()) {
+            if (!t.empty()) {
                 s.StepBack(1);
-                value = t;
-                return;
+                SetValue(value, t);
+                return true;
             }
             if (s.AtEnd()) {
                 value = "<";
-                return;
+                return true;
             }
             int d = ReadChar(s);
             if (d == '<') {
                 value = "<<";
-                return;
+                return true;
             }
-            t.append('<');
+            t.push_back('<');
             for (;;) {
                 if (d == '>') {
-                    t.append('>');
+                    t.push_back('>');
                     break;
                 }
-                t.append(char(d));
+                t.push_back(char(d));
                 if (s.AtEnd())
                     break;
                 d = ReadChar(s);
             }
-            value = t;
-            return;
+            SetValue(value, t);
+            return true;
         }
         case '>':
-            if (!t.isEmpty()) {
+            if (!t.empty()) {
                 s.StepBack(1);
-                value = t;
-                return;
+                SetValue(value, t);
+                return true;
             }
             if (s.AtEnd()) {
-                t = ">";
+                t.assign(1, '>');
                 break;
             }
             {
                 const int d = ReadChar(s);
                 if (d == '>') {
                     value = ">>";
-                    return;
+                    return true;
                 }
-                t = ">";
-                t.append(char(d));
-                if (limit == 0 ? (IsTokenEnd() || d == ' ') : t.size() >= limit) {
-                    value = t;
-                    return;
+                t.assign(1, '>');
+                t.push_back(char(d));
+                if (limit == 0 ? (IsTokenEnd() || d == ' ') : qint64(t.size()) >= limit) {
+                    SetValue(value, t);
+                    return true;
                 }
                 continue;
             }
         case '[':
         case ']':
-            if (t.isEmpty()) {
+            if (t.empty()) {
                 value = QByteArray(1, char(ch));
-                return;
+                return true;
             }
             s.StepBack(1);
-            value = t;
-            return;
+            SetValue(value, t);
+            return true;
         case '/':
-            if (!t.isEmpty()) {
+            if (!t.empty()) {
                 s.StepBack(1);
-                value = t;
-                return;
+                SetValue(value, t);
+                return true;
             }
-            t.append('/');
+            t.push_back('/');
             break;
         default:
-            t.append(char(ch));
+            t.push_back(char(ch));
             break;
         }
         if (limit == 0) {
             if (IsTokenEnd() || ch == ' ')
                 break;
-        } else if (t.size() >= limit) {
+        } else if (qint64(t.size()) >= limit) {
             break;
         }
     }
-    value = t;
+    SetValue(value, t);
+    return true;
+}
+
+void TPDFimp::ReadValue(TPdfStream& s, QByteArray& value, qint64 limit)
+{
+    ReadValueInto(s, value, limit);
 }
 
 QByteArray TPDFimp::ReadValue(TPdfStream& s, qint64 limit)

@@ -6,9 +6,13 @@
 // Positions are whole numbers in hundredths of a point; y grows upwards unless
 // the import was told to reverse it.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 // --- dictionary / array entries ---------------------------------------------
@@ -35,6 +39,145 @@ struct TPDFDicEl {
     TPDFDicArray SubDic; // children of an array/dictionary, attributes of a run
 };
 
+// --- text runs of a page ---------------------------------------------------------
+
+// The text runs of one page content (TxtArray of TPDFel), kept compactly: a
+// page of an invoice table holds thousands of runs, and a tree of dictionary
+// entries per run would cost more than a kilobyte each. Every text and value
+// lives once in one byte pool of the page; repeated values (font names,
+// sizes, matrix coefficients) are stored once.
+//
+// The dictionary form (one TPDFDicEl "BT" per run, its attributes in SubDic,
+// as the interpreter appended them) is built on first use of the accessors
+// below (operator[], begin/end, Dictionary()) and kept until the runs change;
+// size() and empty() do not build it. The text model and the lookups read the
+// compact form.
+class TPdfRunList {
+public:
+    TPdfRunList() = default;
+    TPdfRunList(const TPdfRunList& o);
+    TPdfRunList& operator=(const TPdfRunList& o);
+    TPdfRunList(TPdfRunList&&) noexcept = default;
+    TPdfRunList& operator=(TPdfRunList&&) noexcept = default;
+    // Runs given in their dictionary form (hand-built pages): kept compactly
+    // like the interpreter's. The position entries "Tm"/"cm" are read as the
+    // seven entries a, b, c, d, e, f, btIdx; e, f and btIdx as whole numbers.
+    TPdfRunList& operator=(const TPDFDicArray& runs);
+
+    // --- the dictionary form -----------------------------------------------------
+    size_t size() const { return runs_.size(); }
+    bool empty() const { return runs_.empty(); }
+    const TPDFDicEl& operator[](size_t i) const { return Dictionary()[i]; }
+    TPDFDicArray::const_iterator begin() const { return Dictionary().begin(); }
+    TPDFDicArray::const_iterator end() const { return Dictionary().end(); }
+    const TPDFDicArray& Dictionary() const;
+
+    // --- compact reading -----------------------------------------------------------
+    // The run's text (8-bit); valid until the runs change.
+    const char* TextData(size_t i) const { return pool_.constData() + runs_[i].textOff; }
+    qsizetype TextSize(size_t i) const { return runs_[i].textLen; }
+    QByteArray Text(size_t i) const; // also while the runs are being built
+    // The run's first "Tm" entry: e (x), f (y), d and btIdx. False when it has none.
+    bool HasPosition(size_t i) const { return runs_[i].tm >= 0; }
+    qint64 E(size_t i) const { return Coord(quint32(runs_[i].tm), 0); }
+    qint64 F(size_t i) const { return Coord(quint32(runs_[i].tm), 1); }
+    void SetE(size_t i, qint64 v);
+    void SetF(size_t i, qint64 v);
+    // "d" of the position read as a real number and rounded; -1 when it is not a number.
+    qint64 RoundedD(size_t i) const;
+    // "btIdx" of the position as a whole number; -1 when it is not one.
+    qint64 BtIdx(size_t i) const;
+    qint64 Sort(size_t i) const { return runs_[i].sort; }
+    void SetSort(size_t i, qint64 v);
+
+    // --- building (the page-content interpreter) ---------------------------------------
+    // Attribute keys the interpreter writes.
+    enum Key : quint16 { kFontSize, kFontName, kTm, kCm, kTc, kTw, kTs, kTL, kTj, kTJ, kQuote, kDQuote, kDebug, kKnownKeys };
+    // Key of an operator or attribute name; kKnownKeys when it is none of them.
+    static quint16 KeyOf(const QByteArray& name);
+    // Appends an empty run; returns its index.
+    int AddRun();
+    // Appends text to the last run or the one before it.
+    void AppendText(int run, const char* data, qsizetype len);
+    // Attributes of the last run.
+    void AddAttr(quint16 key, int kind, const QByteArray& value);
+    // A value that, when it is the end of the run's text so far, is kept as a reference to it.
+    void AddShownAttr(quint16 key, const QByteArray& value);
+    void AddMatrix(quint16 key, QByteArrayView a, QByteArrayView b, QByteArrayView c, QByteArrayView d, qint64 e,
+                   qint64 f, qint64 btIdx);
+    bool LastRunHas(quint16 key) const;
+    // Ends the building: every text into the pool, spare capacity released.
+    void Finish();
+    void clear();
+
+private:
+    struct Run {
+        qint64 sort = 0;
+        quint32 textOff = 0;
+        quint32 textLen = 0;
+        quint32 attrBegin = 0; // attributes: attrBegin .. next run's attrBegin
+        qint32 tm = -1;        // first "Tm" matrix, -1 when none
+    };
+    enum ValueType : quint8 { vtString, vtTextPrefix, vtTextRange, vtMatrix };
+    struct Attr {
+        quint16 key = 0;
+        quint8 kind = 0;
+        quint8 vt = vtString;
+        quint32 a = 0; // string index, prefix length, start << 16 | length, or matrix index
+    };
+    struct Str {
+        quint32 off = 0;
+        quint32 len = 0;
+    };
+    struct Shape {            // a, b, c, d of a matrix and the kind of its btIdx
+        quint32 a = 0, b = 0, c = 0, d = 0;
+        quint8 btKind = 2;
+        qint64 roundedD = -1;
+    };
+    // Positions are kept in 32 bits; a value that does not fit (marked
+    // INT32_MIN) is kept in wideCoords_.
+    struct Matrix {
+        quint32 shape = 0;
+        qint32 btIdx = 0;     // INT32_MIN: its text is in btTexts_
+        qint32 ef[2] = {0, 0}; // e and f
+    };
+    qint64 Coord(quint32 m, int k) const
+    {
+        const qint32 v = matrices_[m].ef[k];
+        return v != INT32_MIN ? v : wideCoords_.at(quint64(m) << 1 | quint64(k));
+    }
+    void SetCoord(quint32 m, int k, qint64 v);
+
+    quint32 AddString(const char* data, qsizetype len, bool intern);
+    quint32 AddString(QByteArrayView s, bool intern) { return AddString(s.data(), s.size(), intern); }
+    QByteArray StringAt(quint32 idx) const;
+    quint32 AddShape(QByteArrayView a, QByteArrayView b, QByteArrayView c, QByteArrayView d, int btKind);
+    void SealText(size_t run);
+    void Changed() { dict_.reset(); }
+    std::string& Open(size_t run) { return open_[run & 1]; }
+    const std::string* OpenText(size_t run) const;
+
+    std::vector<Run> runs_;
+    std::vector<Attr> attrs_;
+    std::vector<Matrix> matrices_;
+    std::vector<Shape> shapes_;
+    std::vector<Str> strs_;
+    std::unordered_map<quint64, qint64> wideCoords_; // matrix << 1 | (0: e, 1: f) -> value
+    std::unordered_map<quint32, quint32> btTexts_; // matrix -> text of a btIdx that is no 32-bit number
+    std::vector<QByteArray> extraKeys_; // keys other than the known ones (hand-built runs)
+    QByteArray pool_;
+    // While building: the texts of the last two runs (the only ones still
+    // growing) and the index of stored values.
+    std::string open_[2];
+    qint64 sealed_ = 0; // runs below this index have their text in the pool
+    bool building_ = false;
+    std::unordered_map<std::string, quint32> interned_;
+    std::unordered_map<std::string, quint32> shapeIndex_;
+    std::string shapeKey_, lastShapeKey_; // the last shape asked for, most often asked again
+    quint32 lastShape_ = 0;
+    mutable std::unique_ptr<TPDFDicArray> dict_;
+};
+
 // --- text model ---------------------------------------------------------------
 
 // One located text. The empty item is x 0, y 0, s empty, idx -1; a lookup that
@@ -46,6 +189,36 @@ struct TTextItem {
     int idx = -1;
 };
 using TPDFTextList = std::vector<TTextItem>;
+
+// The text fields of one page content (TextFieldsArray of TPDFel). A field
+// merged from runs keeps its text in the reader's 8-bit form (every character
+// of it comes from that code page) and becomes a TTextItem when read; a field
+// added as a TTextItem is kept as given.
+class TPdfFieldList {
+public:
+    size_t size() const { return fields_.size(); }
+    bool empty() const { return fields_.empty(); }
+    TTextItem operator[](size_t i) const;
+    void push_back(const TTextItem& t);
+    void clear() { *this = TPdfFieldList(); }
+    void shrink_to_fit();
+    // A field whose text is 8-bit; Append adds to the text of the last one.
+    void Add(qint64 x, qint64 y, int idx, const char* text, qsizetype len);
+    void Append(const char* text, qsizetype len);
+
+private:
+    static constexpr quint32 kGiven = 0xFFFFFFFFu; // len: the text is given[off]
+    struct Field {
+        qint64 x = 0;
+        qint64 y = 0;
+        qint32 idx = -1;
+        quint32 off = 0;
+        quint32 len = 0;
+    };
+    std::vector<Field> fields_;
+    QByteArray pool_;
+    std::vector<QString> given_;
+};
 
 struct TSortElement {
     qint64 objIdx = 0; // index of a run in TxtArray
@@ -105,8 +278,8 @@ struct TPDFel {
     int ParentIdx = 0;      // index of the parent object
     TPDFDicArray DicArray;  // entries of the dictionary (page content: also Page_width ... Page_height_mm)
     TPDFDicArray TheArray;  // elements of an array object
-    TPDFDicArray TxtArray;  // text runs of a page content
-    TPDFTextList TextFieldsArray; // text fields of a page content
+    TPdfRunList TxtArray;   // text runs of a page content
+    TPdfFieldList TextFieldsArray; // text fields of a page content
     TSortList SortList;     // sort order of the runs
 };
 using TPDFArr = std::vector<TPDFel>;

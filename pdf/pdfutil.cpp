@@ -67,6 +67,8 @@ int HexDigitValue(char ch)
 
 QByteArray PdfCharToCp1250(char16_t ch) { return QByteArray(1, ReverseTable()[ch]); }
 
+char PdfUnitToCp1250(char16_t ch) { return ReverseTable()[ch]; }
+
 QByteArray PdfToCp1250(const QString& s)
 {
     QByteArray out(s.size(), Qt::Uninitialized);
@@ -175,7 +177,8 @@ bool PdfToReal(const QByteArray& s, double& v)
     }
     if (digits == 0)
         return false;
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    const bool exponent = i < n && (s[i] == 'e' || s[i] == 'E');
+    if (exponent) {
         ++i;
         if (i < n && (s[i] == '+' || s[i] == '-'))
             ++i;
@@ -189,6 +192,29 @@ bool PdfToReal(const QByteArray& s, double& v)
     }
     if (i != n)
         return false;
+    // Few digits and no exponent: the digits as a whole number divided by a
+    // power of ten are exact, and the division rounds exactly like the
+    // decimal conversion.
+    if (digits <= 15 && !exponent) {
+        static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        qint64 m = 0;
+        int frac = -1;
+        for (qsizetype k = 0; k < n; ++k) {
+            const char ch = s[k];
+            if (ch >= '0' && ch <= '9') {
+                m = m * 10 + (ch - '0');
+                if (frac >= 0)
+                    ++frac;
+            } else if (ch == '.') {
+                frac = 0;
+            }
+        }
+        double d = double(m);
+        if (frac > 0)
+            d /= kPow10[frac];
+        v = s[0] == '-' ? -d : d;
+        return true;
+    }
     bool ok = false;
     const double d = s.toDouble(&ok);
     if (!ok || !std::isfinite(d))

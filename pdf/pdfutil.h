@@ -8,6 +8,7 @@
 // Windows-1250, the reader's 8-bit code page; a character it lacks becomes "?".
 QByteArray PdfToCp1250(const QString& s);
 QByteArray PdfCharToCp1250(char16_t ch);
+char PdfUnitToCp1250(char16_t ch);
 QString PdfFromCp1250(const QByteArray& b);
 
 // Hexadecimal text. The decoders raise QzError("No Hex-Number") on a character

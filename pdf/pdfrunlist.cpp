@@ -1,0 +1,487 @@
+// The compact store of the text runs of a page and its dictionary form.
+#include "pdf/pdftypes.h"
+#include "pdf/pdfutil.h"
+
+#include "common/core/qzerror.h"
+
+#include <climits>
+#include <string_view>
+
+namespace {
+
+const QByteArray kKeyNames[TPdfRunList::kKnownKeys] = {
+    QByteArrayLiteral("FontSize"), QByteArrayLiteral("FontName"), QByteArrayLiteral("Tm"), QByteArrayLiteral("cm"),
+    QByteArrayLiteral("Tc"),       QByteArrayLiteral("Tw"),       QByteArrayLiteral("Ts"), QByteArrayLiteral("TL"),
+    QByteArrayLiteral("Tj"),       QByteArrayLiteral("TJ"),       QByteArrayLiteral("'"),  QByteArrayLiteral("\""),
+    QByteArrayLiteral("debug"),
+};
+const QByteArray kBT = QByteArrayLiteral("BT");
+const QByteArray kMatrixKeys[7] = {QByteArrayLiteral("a"), QByteArrayLiteral("b"), QByteArrayLiteral("c"), QByteArrayLiteral("d"),
+                                   QByteArrayLiteral("e"), QByteArrayLiteral("f"), QByteArrayLiteral("btIdx")};
+
+// Values up to this length are stored once per page however often they occur.
+constexpr qsizetype kInternLimit = 32;
+
+qint64 RoundedOrMinus1(const QByteArray& d)
+{
+    double v = 0;
+    qint64 r = -1;
+    if (!PdfToReal(d.trimmed(), v) || !PdfRound(v, r))
+        return -1;
+    return r;
+}
+
+} // namespace
+
+TPdfRunList::TPdfRunList(const TPdfRunList& o)
+    : runs_(o.runs_), attrs_(o.attrs_), matrices_(o.matrices_), shapes_(o.shapes_), strs_(o.strs_), wideCoords_(o.wideCoords_), btTexts_(o.btTexts_), extraKeys_(o.extraKeys_),
+      pool_(o.pool_), open_{o.open_[0], o.open_[1]}, sealed_(o.sealed_), building_(o.building_), interned_(o.interned_),
+      shapeIndex_(o.shapeIndex_)
+{
+}
+
+TPdfRunList& TPdfRunList::operator=(const TPdfRunList& o)
+{
+    if (this != &o) {
+        TPdfRunList copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+quint16 TPdfRunList::KeyOf(const QByteArray& name)
+{
+    for (quint16 k = 0; k < kKnownKeys; ++k)
+        if (kKeyNames[k] == name)
+            return k;
+    return kKnownKeys;
+}
+
+void TPdfRunList::clear()
+{
+    *this = TPdfRunList();
+}
+
+quint32 TPdfRunList::AddString(const char* data, qsizetype len, bool intern)
+{
+    const bool useIndex = intern && len <= kInternLimit;
+    if (useIndex) {
+        auto it = interned_.find(std::string(data, size_t(len)));
+        if (it != interned_.end())
+            return it->second;
+    }
+    if (pool_.size() + len > qsizetype(UINT_MAX) || strs_.size() >= size_t(UINT_MAX))
+        throw QzError("Page text larger than the run store can hold");
+    Str s;
+    s.off = quint32(pool_.size());
+    s.len = quint32(len);
+    pool_.append(data, len);
+    strs_.push_back(s);
+    const quint32 idx = quint32(strs_.size() - 1);
+    if (useIndex)
+        interned_.emplace(std::string(data, size_t(len)), idx);
+    return idx;
+}
+
+QByteArray TPdfRunList::StringAt(quint32 idx) const
+{
+    const Str& s = strs_[idx];
+    return QByteArray(pool_.constData() + s.off, s.len);
+}
+
+quint32 TPdfRunList::AddShape(QByteArrayView a, QByteArrayView b, QByteArrayView c, QByteArrayView d, int btKind)
+{
+    std::string& key = shapeKey_;
+    key.clear();
+    // Each value with its length before it, so that no two shapes share a key.
+    for (const QByteArrayView v : {a, b, c, d}) {
+        const quint32 n = quint32(v.size());
+        key.append(reinterpret_cast<const char*>(&n), sizeof n).append(v.data(), size_t(v.size()));
+    }
+    key.push_back(char(btKind));
+    if (!shapes_.empty() && key == lastShapeKey_)
+        return lastShape_;
+    quint32 idx = 0;
+    auto it = shapeIndex_.find(key);
+    if (it != shapeIndex_.end()) {
+        idx = it->second;
+    } else {
+        Shape sh;
+        sh.a = AddString(a, true);
+        sh.b = AddString(b, true);
+        sh.c = AddString(c, true);
+        sh.d = AddString(d, true);
+        sh.btKind = quint8(btKind);
+        sh.roundedD = RoundedOrMinus1(d.toByteArray());
+        shapes_.push_back(sh);
+        idx = quint32(shapes_.size() - 1);
+        shapeIndex_.emplace(key, idx);
+    }
+    lastShapeKey_ = key;
+    lastShape_ = idx;
+    return idx;
+}
+
+const std::string* TPdfRunList::OpenText(size_t run) const
+{
+    return building_ && qint64(run) >= sealed_ ? &open_[run & 1] : nullptr;
+}
+
+QByteArray TPdfRunList::Text(size_t i) const
+{
+    if (const std::string* t = OpenText(i))
+        return QByteArray(t->data(), qsizetype(t->size()));
+    return QByteArray(TextData(i), TextSize(i));
+}
+
+void TPdfRunList::SealText(size_t run)
+{
+    std::string& t = Open(run);
+    if (pool_.size() + qsizetype(t.size()) > qsizetype(UINT_MAX))
+        throw QzError("Page text larger than the run store can hold");
+    runs_[run].textOff = quint32(pool_.size());
+    runs_[run].textLen = quint32(t.size());
+    pool_.append(t.data(), qsizetype(t.size()));
+    t.clear();
+}
+
+int TPdfRunList::AddRun()
+{
+    Changed();
+    if (!building_) {
+        // Building again after Finish: the last run may still grow (a font
+        // change appends to the run before the current one).
+        building_ = true;
+        sealed_ = qint64(runs_.size());
+        if (!runs_.empty()) {
+            const size_t last = runs_.size() - 1;
+            Open(last).assign(TextData(last), size_t(TextSize(last)));
+            sealed_ = qint64(last);
+        }
+    }
+    const size_t n = runs_.size();
+    if (n >= 2 && qint64(n - 2) >= sealed_) {
+        SealText(n - 2);
+        sealed_ = qint64(n - 1);
+    }
+    if (n >= size_t(INT_MAX) || attrs_.size() >= size_t(UINT_MAX))
+        throw QzError("Too many text runs on the page");
+    Run r;
+    r.attrBegin = quint32(attrs_.size());
+    runs_.push_back(r);
+    Open(n).clear();
+    return int(n);
+}
+
+void TPdfRunList::AppendText(int run, const char* data, qsizetype len)
+{
+    if (len <= 0)
+        return;
+    Changed();
+    if (!building_ || qint64(run) < sealed_ || run < 0 || size_t(run) >= runs_.size())
+        throw QzError("Text appended to a finished run");
+    Open(size_t(run)).append(data, size_t(len));
+}
+
+void TPdfRunList::AddAttr(quint16 key, int kind, const QByteArray& value)
+{
+    Changed();
+    Attr a;
+    a.key = key;
+    a.kind = quint8(kind);
+    a.vt = vtString;
+    // Debug texts and shown texts are rarely repeated; the rest usually is.
+    a.a = AddString(value, key != kDebug);
+    attrs_.push_back(a);
+}
+
+void TPdfRunList::AddShownAttr(quint16 key, const QByteArray& value)
+{
+    const std::string* t = runs_.empty() ? nullptr : OpenText(runs_.size() - 1);
+    if (t && !value.isEmpty() && size_t(value.size()) <= t->size()) {
+        const size_t start = t->size() - size_t(value.size());
+        if (std::string_view(*t).substr(start) == std::string_view(value.constData(), size_t(value.size()))) {
+            Changed();
+            Attr a;
+            a.key = key;
+            a.kind = dtePlain;
+            if (start == 0) {
+                a.vt = vtTextPrefix;
+                a.a = quint32(value.size());
+                attrs_.push_back(a);
+                return;
+            }
+            if (start < 0x10000 && value.size() < 0x10000) {
+                a.vt = vtTextRange;
+                a.a = quint32(start) << 16 | quint32(value.size());
+                attrs_.push_back(a);
+                return;
+            }
+        }
+    }
+    AddAttr(key, dtePlain, value);
+}
+
+void TPdfRunList::AddMatrix(quint16 key, QByteArrayView a, QByteArrayView b, QByteArrayView c, QByteArrayView d,
+                            qint64 e, qint64 f, qint64 btIdx)
+{
+    Changed();
+    Matrix m;
+    m.shape = AddShape(a, b, c, d, dteWhole);
+    if (btIdx > INT_MIN && btIdx <= INT_MAX) {
+        m.btIdx = qint32(btIdx);
+    } else {
+        m.btIdx = INT_MIN;
+        btTexts_[quint32(matrices_.size())] = AddString(QByteArray::number(btIdx), false);
+    }
+    matrices_.push_back(m);
+    SetCoord(quint32(matrices_.size() - 1), 0, e);
+    SetCoord(quint32(matrices_.size() - 1), 1, f);
+    Attr at;
+    at.key = key;
+    at.kind = dteArray;
+    at.vt = vtMatrix;
+    at.a = quint32(matrices_.size() - 1);
+    attrs_.push_back(at);
+    if (key == kTm && runs_.back().tm < 0)
+        runs_.back().tm = qint32(matrices_.size() - 1);
+}
+
+bool TPdfRunList::LastRunHas(quint16 key) const
+{
+    if (runs_.empty())
+        return false;
+    for (size_t k = runs_.back().attrBegin; k < attrs_.size(); ++k)
+        if (attrs_[k].key == key)
+            return true;
+    return false;
+}
+
+void TPdfRunList::Finish()
+{
+    if (building_) {
+        for (size_t r = size_t(qMax<qint64>(sealed_, 0)); r < runs_.size(); ++r)
+            SealText(r);
+        sealed_ = qint64(runs_.size());
+        building_ = false;
+    }
+    std::string().swap(open_[0]);
+    std::string().swap(open_[1]);
+    decltype(interned_)().swap(interned_);
+    decltype(shapeIndex_)().swap(shapeIndex_);
+    std::string().swap(shapeKey_);
+    std::string().swap(lastShapeKey_);
+    // Spare capacity is given back when it is worth a copy.
+    const auto fit = [](auto& v) {
+        if (v.capacity() > v.size() + v.size() / 4 + 16)
+            v.shrink_to_fit();
+    };
+    fit(runs_);
+    fit(attrs_);
+    fit(matrices_);
+    fit(shapes_);
+    fit(strs_);
+    if (pool_.capacity() > pool_.size() + pool_.size() / 4 + 64)
+        pool_.squeeze();
+}
+
+void TPdfRunList::SetE(size_t i, qint64 v)
+{
+    Changed();
+    SetCoord(quint32(runs_[i].tm), 0, v);
+}
+
+void TPdfRunList::SetF(size_t i, qint64 v)
+{
+    Changed();
+    SetCoord(quint32(runs_[i].tm), 1, v);
+}
+
+void TPdfRunList::SetCoord(quint32 m, int k, qint64 v)
+{
+    const quint64 key = quint64(m) << 1 | quint64(k);
+    if (v > INT32_MIN && v <= INT32_MAX) {
+        matrices_[m].ef[k] = qint32(v);
+        if (!wideCoords_.empty())
+            wideCoords_.erase(key);
+    } else {
+        matrices_[m].ef[k] = INT32_MIN;
+        wideCoords_[key] = v;
+    }
+}
+
+void TPdfRunList::SetSort(size_t i, qint64 v)
+{
+    Changed();
+    runs_[i].sort = v;
+}
+
+qint64 TPdfRunList::RoundedD(size_t i) const { return shapes_[matrices_[size_t(runs_[i].tm)].shape].roundedD; }
+
+qint64 TPdfRunList::BtIdx(size_t i) const
+{
+    const Matrix& m = matrices_[size_t(runs_[i].tm)];
+    if (m.btIdx != INT_MIN)
+        return m.btIdx;
+    qint64 v = 0;
+    return PdfToInt64(StringAt(btTexts_.at(quint32(runs_[i].tm))).trimmed(), v) ? v : -1;
+}
+
+// --- the dictionary form ----------------------------------------------------------------
+
+TPdfRunList& TPdfRunList::operator=(const TPDFDicArray& runs)
+{
+    TPdfRunList list;
+    for (const TPDFDicEl& run : runs) {
+        const int r = list.AddRun();
+        list.AppendText(r, run.value.constData(), run.value.size());
+        list.runs_[size_t(r)].sort = run.sort;
+        for (const TPDFDicEl& e : run.SubDic) {
+            quint16 key = KeyOf(e.key);
+            if (key == kKnownKeys) {
+                auto it = std::find(list.extraKeys_.begin(), list.extraKeys_.end(), e.key);
+                key = quint16(kKnownKeys + (it - list.extraKeys_.begin()));
+                if (it == list.extraKeys_.end())
+                    list.extraKeys_.push_back(e.key);
+            }
+            const TPDFDicArray& sub = e.SubDic;
+            bool matrix = sub.size() == 7;
+            for (size_t k = 0; matrix && k < 7; ++k)
+                matrix = sub[k].key == kMatrixKeys[k] && sub[k].SubDic.empty() && (k == 6 || sub[k].dteType == dtePlain);
+            if (!matrix) {
+                list.AddAttr(key, e.dteType, e.value);
+                list.attrs_.back().kind = quint8(e.dteType);
+                continue;
+            }
+            qint64 ev = 0, fv = 0, bt = 0;
+            if (!PdfToInt64(sub[4].value.trimmed(), ev))
+                ev = 0;
+            if (!PdfToInt64(sub[5].value.trimmed(), fv))
+                fv = 0;
+            const bool btNumber = PdfToInt64(sub[6].value, bt) && bt > INT_MIN && bt <= INT_MAX;
+            Matrix m;
+            m.shape = list.AddShape(sub[0].value, sub[1].value, sub[2].value, sub[3].value, sub[6].dteType);
+            m.btIdx = btNumber ? qint32(bt) : INT_MIN;
+            if (!btNumber)
+                list.btTexts_[quint32(list.matrices_.size())] = list.AddString(sub[6].value, false);
+            list.matrices_.push_back(m);
+            list.SetCoord(quint32(list.matrices_.size() - 1), 0, ev);
+            list.SetCoord(quint32(list.matrices_.size() - 1), 1, fv);
+            Attr at;
+            at.key = key;
+            at.kind = quint8(e.dteType);
+            at.vt = vtMatrix;
+            at.a = quint32(list.matrices_.size() - 1);
+            list.attrs_.push_back(at);
+            if (key == kTm && list.runs_.back().tm < 0)
+                list.runs_.back().tm = qint32(list.matrices_.size() - 1);
+        }
+    }
+    list.Finish();
+    *this = std::move(list);
+    return *this;
+}
+
+const TPDFDicArray& TPdfRunList::Dictionary() const
+{
+    if (dict_)
+        return *dict_;
+    auto d = std::make_unique<TPDFDicArray>();
+    d->reserve(runs_.size());
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        const QByteArray text = Text(i);
+        TPDFDicEl& run = d->emplace_back();
+        run.key = kBT;
+        run.dteType = dteTextRun;
+        run.value = text;
+        run.sort = runs_[i].sort;
+        const size_t end = i + 1 < runs_.size() ? runs_[i + 1].attrBegin : attrs_.size();
+        run.SubDic.reserve(end - runs_[i].attrBegin);
+        for (size_t k = runs_[i].attrBegin; k < end; ++k) {
+            const Attr& a = attrs_[k];
+            TPDFDicEl& e = run.SubDic.emplace_back();
+            e.key = a.key < kKnownKeys ? kKeyNames[a.key] : extraKeys_[a.key - kKnownKeys];
+            e.dteType = a.kind;
+            switch (a.vt) {
+            case vtString: e.value = StringAt(a.a); break;
+            case vtTextPrefix: e.value = text.left(qsizetype(a.a)); break;
+            case vtTextRange: e.value = text.mid(qsizetype(a.a >> 16), qsizetype(a.a & 0xFFFF)); break;
+            case vtMatrix: {
+                const Matrix& m = matrices_[a.a];
+                const Shape& sh = shapes_[m.shape];
+                const QByteArray values[7] = {StringAt(sh.a), StringAt(sh.b), StringAt(sh.c), StringAt(sh.d), QByteArray::number(Coord(a.a, 0)),
+                                              QByteArray::number(Coord(a.a, 1)),
+                                              m.btIdx != INT_MIN ? QByteArray::number(m.btIdx) : StringAt(btTexts_.at(a.a))};
+                e.SubDic.resize(7);
+                for (size_t s = 0; s < 7; ++s) {
+                    e.SubDic[s].key = kMatrixKeys[s];
+                    e.SubDic[s].value = values[s];
+                    e.SubDic[s].dteType = s == 6 ? int(sh.btKind) : int(dtePlain);
+                }
+                break;
+            }
+            }
+        }
+    }
+    dict_ = std::move(d);
+    return *dict_;
+}
+
+// --- text fields ------------------------------------------------------------------------
+
+TTextItem TPdfFieldList::operator[](size_t i) const
+{
+    const Field& f = fields_[i];
+    TTextItem t;
+    t.x = f.x;
+    t.y = f.y;
+    t.idx = f.idx;
+    t.s = f.len == kGiven ? given_[f.off] : PdfFromCp1250(QByteArray::fromRawData(pool_.constData() + f.off, qsizetype(f.len)));
+    return t;
+}
+
+void TPdfFieldList::push_back(const TTextItem& t)
+{
+    Field f;
+    f.x = t.x;
+    f.y = t.y;
+    f.idx = t.idx;
+    f.off = quint32(given_.size());
+    f.len = kGiven;
+    given_.push_back(t.s);
+    fields_.push_back(f);
+}
+
+void TPdfFieldList::Add(qint64 x, qint64 y, int idx, const char* text, qsizetype len)
+{
+    if (pool_.size() + len >= qsizetype(UINT_MAX))
+        throw QzError("Page text larger than the field list can hold");
+    Field f;
+    f.x = x;
+    f.y = y;
+    f.idx = idx;
+    f.off = quint32(pool_.size());
+    f.len = quint32(len);
+    pool_.append(text, len);
+    fields_.push_back(f);
+}
+
+void TPdfFieldList::Append(const char* text, qsizetype len)
+{
+    Field& f = fields_.back();
+    if (f.len == kGiven) {
+        given_[f.off] += PdfFromCp1250(QByteArray::fromRawData(text, len));
+        return;
+    }
+    if (pool_.size() + len >= qsizetype(UINT_MAX))
+        throw QzError("Page text larger than the field list can hold");
+    // The last field's text ends the pool.
+    pool_.append(text, len);
+    f.len += quint32(len);
+}
+
+void TPdfFieldList::shrink_to_fit()
+{
+    fields_.shrink_to_fit();
+    pool_.squeeze();
+}
