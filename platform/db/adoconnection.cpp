@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QDateTime>
 #include <QUuid>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -25,6 +26,8 @@ struct TSharedSqlite {
     QHash<QString, QVariant> unitCache;
     qint64 cacheVersion = -1;  // data_version of the file when unitCache was last confirmed
     QHash<QString, QStringList> columns;  // of the cached statements
+    // Statements run through the SQLite API itself (TAdoConnection::NativePrepared).
+    QHash<QString, std::shared_ptr<sqlite3_stmt>> native;
 
     const QSqlDatabase& Db() const { return db; }
     sqlite3* Handle() const
@@ -45,9 +48,40 @@ struct TSharedSqlite {
     {
         for (auto& q : stmts)
             q.finish();
+        for (auto& st : native)
+            sqlite3_reset(st.get());
     }
     bool Run(const QString& sql, QString* error)
     {
+        // Transaction control runs often (a savepoint per unit): through the
+        // SQLite API, its few texts prepared once.
+        if (sqlite3* h = Handle()) {
+            auto it = native.constFind(sql);
+            std::shared_ptr<sqlite3_stmt> st = it != native.cend() ? *it : nullptr;
+            if (!st) {
+                sqlite3_stmt* raw = nullptr;
+                const QByteArray text = sql.toUtf8();
+                if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
+                    *error = QString::fromUtf8(sqlite3_errmsg(h)) + " Unable to execute statement";
+                    sqlite3_finalize(raw);
+                    return false;
+                }
+                st.reset(raw, sqlite3_finalize);
+                if (raw)
+                    native.insert(sql, st);
+            }
+            if (!st)
+                return true;  // an empty text
+            sqlite3_reset(st.get());
+            const int rc = sqlite3_step(st.get());
+            if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+                sqlite3_reset(st.get());
+                return true;
+            }
+            sqlite3_reset(st.get());
+            *error = QString::fromUtf8(sqlite3_errmsg(h)) + " Unable to fetch row";
+            return false;
+        }
         QSqlQuery q(Db());
         if (q.exec(sql))
             return true;
@@ -81,6 +115,7 @@ struct TSharedSqlite {
             }
         }
         stmts.clear();
+        native.clear();
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
@@ -300,6 +335,139 @@ QSqlQuery TAdoConnection::Prepared(const QString& sql, bool withSqlInMessage)
     return q;
 }
 
+namespace {
+
+// A value QtSql's SQLite driver binds as NULL.
+bool BindsAsNull(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDateTime:
+        return static_cast<const QDateTime*>(v.constData())->isNull();
+    case QMetaType::QDate:
+        return static_cast<const QDate*>(v.constData())->isNull();
+    case QMetaType::QTime:
+        return static_cast<const QTime*>(v.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+int BindText(sqlite3_stmt* st, int i, const QString& s)
+{
+    return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+// Binds as QtSql's SQLite driver does, so that the rows written are the same.
+int SqliteBind(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    if (BindsAsNull(v))
+        return sqlite3_bind_null(st, i);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray* b = static_cast<const QByteArray*>(v.constData());
+        return sqlite3_bind_blob(st, i, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(st, i, v.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, i, v.toLongLong());
+    case QMetaType::QDateTime:
+        return BindText(st, i, v.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime:
+        return BindText(st, i, v.toTime().toString(u"hh:mm:ss.zzz"));
+    case QMetaType::QString:
+        return BindText(st, i, *static_cast<const QString*>(v.constData()));
+    default:
+        return BindText(st, i, v.toString());
+    }
+}
+
+QVariant SqliteValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        // The file keeps its text as UTF-8: read as such (SQLite would otherwise translate it into a buffer of its own).
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(st, i)));
+    }
+    }
+}
+
+QString SqliteColumnName(sqlite3_stmt* st, int i)
+{
+    const auto* name = static_cast<const QChar*>(sqlite3_column_name16(st, i));
+    return name ? QString(name).remove(u'"') : QString();
+}
+
+std::shared_ptr<sqlite3_stmt> TAdoConnection::NativePrepared(const QString& sql, bool withSqlInMessage)
+{
+    Database();
+    sqlite3* h = shared_ ? shared_->Handle() : nullptr;
+    if (!h)
+        return nullptr;
+    auto it = shared_->native.constFind(sql);
+    if (it != shared_->native.cend()) {
+        sqlite3_reset(it->get());
+        sqlite3_clear_bindings(it->get());
+        return *it;
+    }
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
+        // The same text as QtSql's driver gives for a statement that does not prepare.
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(h)) + " Unable to execute statement";
+        sqlite3_finalize(raw);
+        throw QzError(withSqlInMessage ? msg + " [" + sql + "]" : msg, "EOleException");
+    }
+    if (!raw)
+        return nullptr;  // no statement in the text: left to QtSql
+    std::shared_ptr<sqlite3_stmt> st(raw, sqlite3_finalize);
+    if (shared_->native.size() >= kMaxCachedStatements) {
+        // Statements still held by a caller stay.
+        for (auto n = shared_->native.begin(); n != shared_->native.end();)
+            n = n->use_count() == 1 ? shared_->native.erase(n) : std::next(n);
+    }
+    shared_->native.insert(sql, st);
+    return st;
+}
+
+QStringList TAdoConnection::NativeColumnNames(const QString& sql, sqlite3_stmt* st)
+{
+    if (shared_) {
+        auto it = shared_->columns.constFind(sql);
+        if (it != shared_->columns.cend())
+            return *it;
+    }
+    QStringList names;
+    const int n = sqlite3_column_count(st);
+    names.reserve(n);
+    for (int i = 0; i < n; ++i)
+        names << SqliteColumnName(st, i);
+    if (shared_ && shared_->native.contains(sql))
+        shared_->columns.insert(sql, names);
+    return names;
+}
+
 QStringList TAdoConnection::ColumnNames(const QString& sql, const QSqlQuery& executed)
 {
     if (shared_) {
@@ -411,14 +579,16 @@ QHash<QString, QVariant>* TAdoConnection::UnitCache()
     if (!shared_ || shared_->units.isEmpty())
         return nullptr;
     // A commit of another connection to the file makes what was remembered stale.
-    QSqlQuery q = Prepared("PRAGMA CDN.data_version");
-    if (!q.exec() || !q.next()) {
+    std::shared_ptr<sqlite3_stmt> st = NativePrepared("PRAGMA CDN.data_version");
+    if (!st || sqlite3_step(st.get()) != SQLITE_ROW) {
+        if (st)
+            sqlite3_reset(st.get());
         shared_->unitCache.clear();
         shared_->cacheVersion = -1;
         return nullptr;
     }
-    const qint64 v = q.value(0).toLongLong();
-    q.finish();
+    const qint64 v = sqlite3_column_int64(st.get(), 0);
+    sqlite3_reset(st.get());
     if (v != shared_->cacheVersion) {
         shared_->unitCache.clear();
         shared_->cacheVersion = v;

@@ -22,6 +22,14 @@
 #include <memory>
 
 struct TSharedSqlite;
+struct sqlite3_stmt;
+
+// Statements of the SQLite API bound and read the way QtSql's SQLite driver
+// does (the same rows written, the same values read): integers as qint64,
+// reals as double, text as QString, NULL as a null QString.
+int SqliteBind(sqlite3_stmt* st, int pos1, const QVariant& v);  // SQLite result code
+QVariant SqliteValue(sqlite3_stmt* st, int col);
+QString SqliteColumnName(sqlite3_stmt* st, int col);
 
 class TAdoConnection {
 public:
@@ -79,9 +87,17 @@ public:
     // Throws QzError with the database's message (and the text when
     // withSqlInMessage) when the text does not prepare.
     QSqlQuery Prepared(const QString& sql, bool withSqlInMessage = true);
+    // The same for the shared SQLite connection, as a statement of the SQLite
+    // API itself (reset, bindings cleared), for callers that bind and read
+    // values without QtSql's records; null when the connection is not a
+    // shared SQLite one. Finalized when the shared connection closes: let go
+    // of it before that.
+    std::shared_ptr<sqlite3_stmt> NativePrepared(const QString& sql, bool withSqlInMessage = true);
     // The column names of an executed statement from Prepared(sql), kept with
     // the cached statement.
     QStringList ColumnNames(const QString& sql, const QSqlQuery& executed);
+    // The same for a statement from NativePrepared(sql).
+    QStringList NativeColumnNames(const QString& sql, sqlite3_stmt* st);
 
 private:
     std::shared_ptr<TSharedSqlite> shared_;  // SQLite: the shared connection while open

@@ -5,6 +5,8 @@
 #include "platform/db/sqldialect.h"
 #include "platform/db/sqlitecompat.h"
 
+#include <sqlite3.h>
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -350,6 +352,7 @@ struct TAdoQuery::Impl {
     bool active = false;
     QStringList fields;
     QHash<QString, int> fieldIndex;
+    QHash<QString, QPair<QStringList, QHash<QString, int>>> fieldMaps;  // by statement text
     QVector<QVector<QVariant>> rows;
     QVector<int> visible;
     int cur = -1;  // index into visible
@@ -407,6 +410,80 @@ struct TAdoQuery::Impl {
         return sql;
     }
 
+    // The columns of a statement's rows become the dataset's fields (their
+    // index kept when the same columns come again).
+    void UseFields(const QString& text, const QStringList& names)
+    {
+        if (fieldIndex.isEmpty() || names.constData() != fields.constData() || names.size() != fields.size()) {
+            // A query that takes turns between a few texts (a lookup, then a
+            // check) finds the index of each text's columns again.
+            auto fm = fieldMaps.constFind(text);
+            if (fm != fieldMaps.cend() && (fm->first.constData() == names.constData() || fm->first == names)) {
+                fields = fm->first;
+                fieldIndex = fm->second;
+            } else {
+                fields = names;
+                fieldIndex.clear();
+                for (int i = 0; i < fields.size(); ++i) {
+                    const QString k = fields[i].toLower();
+                    if (!fieldIndex.contains(k))
+                        fieldIndex.insert(k, i);
+                }
+                if (fieldMaps.size() >= 16)
+                    fieldMaps.clear();
+                fieldMaps.insert(text, {fields, fieldIndex});
+            }
+    }
+    }
+
+    // Run on a statement of the SQLite API (the shared SQLite connection):
+    // the values QtSql's driver would give, without its records.
+    bool RunNative(TAdoConnection& c, const TPositionalSql& ps, sqlite3_stmt* st, TSqlDialect d, bool wantRows)
+    {
+        struct Reset {
+            sqlite3_stmt* st;
+            ~Reset() { sqlite3_reset(st); }  // the rows are read: the statement lets go of the database
+        } reset{st};
+        if (sqlite3_bind_parameter_count(st) != ps.params.size())
+            throw DbError("Parameter count mismatch");
+        int bind = 0;
+        for (const QString& name : ps.params) {
+            ++bind;
+            if (SqliteBind(st, bind, ToBindValue(ParamValue(name), d)) != SQLITE_OK)
+                throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))) + " Unable to bind parameters");
+        }
+        auto fetchError = [st] {
+            sqlite3_reset(st);
+            return DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))) + " Unable to fetch row");
+        };
+        int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw fetchError();
+        const int n = sqlite3_column_count(st);
+        if (n == 0) {
+            sqlite3* h = sqlite3_db_handle(st);
+            rowsAffected = sqlite3_changes(h);
+            const qint64 id = sqlite3_last_insert_rowid(h);
+            lastInsertId = id ? QVariant(id) : QVariant();
+            return false;
+        }
+        if (wantRows) {
+            UseFields(ps.text, c.NativeColumnNames(ps.text, st));
+            rows.clear();
+            const int cols = int(fields.size());
+            while (rc == SQLITE_ROW) {
+                QVector<QVariant> r(cols);
+                for (int i = 0; i < cols && i < n; ++i)
+                    r[i] = SqliteValue(st, i);
+                rows.append(r);
+                rc = sqlite3_step(st);
+            }
+            if (rc != SQLITE_DONE)
+                throw fetchError();
+        }
+        return true;
+    }
+
     // Runs the batch; when wantRows, the rows of the last statement that gave rows
     // become the dataset's rows. Returns whether any statement gave rows.
     bool Run(const QString& text, bool wantRows)
@@ -434,6 +511,10 @@ struct TAdoQuery::Impl {
         const QList<TPositionalSql> stmts = *tit;
         rowsAffected = 0;
         for (const TPositionalSql& ps : stmts) {
+            if (std::shared_ptr<sqlite3_stmt> st = c.NativePrepared(ps.text, false)) {
+                gotRows = RunNative(c, ps, st.get(), d, wantRows) || gotRows;
+                continue;
+            }
             QSqlQuery q = c.Prepared(ps.text, false);
             int bind = 0;
             for (const QString& name : ps.params)
@@ -446,15 +527,7 @@ struct TAdoQuery::Impl {
                     const QStringList names = c.ColumnNames(ps.text, q);
                     rows.clear();
                     // The same statement again: its columns and their index stay.
-                    if (fieldIndex.isEmpty() || names.constData() != fields.constData() || names.size() != fields.size()) {
-                        fields = names;
-                        fieldIndex.clear();
-                        for (int i = 0; i < fields.size(); ++i) {
-                            const QString k = fields[i].toLower();
-                            if (!fieldIndex.contains(k))
-                                fieldIndex.insert(k, i);
-                        }
-                    }
+                    UseFields(ps.text, names);
                     const int n = int(fields.size());
                     while (q.next()) {
                         QVector<QVariant> r(n);

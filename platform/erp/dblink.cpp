@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QUuid>
+#include <sqlite3.h>
 
 namespace erp {
 
@@ -21,15 +23,157 @@ QSqlDatabase DbLink::Db()
     return ado_->Database();
 }
 
-QSqlQuery DbLink::Exec(const QString& sql, const QVariantList& params)
+namespace {
+
+QString FetchError(sqlite3_stmt* st)
+{
+    return QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))) + " Unable to fetch row";
+}
+
+// The latest run of each native statement: only that one lets go of the
+// statement's rows when it is dropped (an older one would cut a newer read short).
+thread_local QHash<sqlite3_stmt*, quint64> tCurrentRun;
+thread_local quint64 tRuns = 0;
+
+}  // namespace
+
+DbRows::DbRows(std::shared_ptr<sqlite3_stmt> st, bool row, qint64 lastId)
+    : st_(std::move(st)), pending_(row), lastId_(lastId), serial_(++tRuns)
+{
+    if (row)
+        tCurrentRun.insert(st_.get(), serial_);
+    else
+        tCurrentRun.remove(st_.get());
+}
+
+void DbRows::Release()
+{
+    if (!st_)
+        return;
+    auto it = tCurrentRun.find(st_.get());
+    if (it != tCurrentRun.end() && *it == serial_) {
+        tCurrentRun.erase(it);
+        sqlite3_reset(st_.get());
+    }
+    st_.reset();
+}
+
+DbRows::~DbRows()
+{
+    Release();
+}
+
+DbRows::DbRows(DbRows&& o) noexcept
+    : q_(std::move(o.q_)), qt_(o.qt_), st_(std::move(o.st_)), pending_(o.pending_), onRow_(o.onRow_),
+      lastId_(o.lastId_), serial_(o.serial_)
+{
+    o.st_.reset();
+}
+
+DbRows& DbRows::operator=(DbRows&& o) noexcept
+{
+    if (this != &o) {
+        Release();
+        q_ = std::move(o.q_);
+        qt_ = o.qt_;
+        st_ = std::move(o.st_);
+        o.st_.reset();
+        pending_ = o.pending_;
+        onRow_ = o.onRow_;
+        lastId_ = o.lastId_;
+        serial_ = o.serial_;
+    }
+    return *this;
+}
+
+bool DbRows::next()
+{
+    if (qt_)
+        return q_.next();
+    if (!st_)
+        return false;
+    if (pending_) {
+        pending_ = false;
+        onRow_ = true;
+        return true;
+    }
+    if (!onRow_)
+        return false;
+    const int rc = sqlite3_step(st_.get());
+    if (rc == SQLITE_ROW)
+        return true;
+    onRow_ = false;
+    if (rc != SQLITE_DONE) {
+        const QString msg = FetchError(st_.get());
+        sqlite3_reset(st_.get());
+        throw QzError(msg, "EOleException");
+    }
+    return false;
+}
+
+QVariant DbRows::value(int i) const
+{
+    if (qt_)
+        return q_.value(i);
+    if (!st_ || !onRow_ || i < 0 || i >= sqlite3_column_count(st_.get()))
+        return QVariant();
+    return SqliteValue(st_.get(), i);
+}
+
+int DbRows::columnCount() const
+{
+    if (qt_)
+        return q_.record().count();
+    return st_ ? sqlite3_column_count(st_.get()) : 0;
+}
+
+QString DbRows::columnName(int i) const
+{
+    if (qt_)
+        return q_.record().fieldName(i);
+    if (!st_)
+        return QString();
+    return SqliteColumnName(st_.get(), i);
+}
+
+QVariant DbRows::lastInsertId() const
+{
+    if (qt_)
+        return q_.lastInsertId();
+    return lastId_ ? QVariant(lastId_) : QVariant();
+}
+
+DbRows DbLink::Exec(const QString& sql, const QVariantList& params)
 {
     Db();
+    if (std::shared_ptr<sqlite3_stmt> st = ado_->NativePrepared(sql)) {
+        sqlite3_stmt* s = st.get();
+        if (sqlite3_bind_parameter_count(s) != params.size())
+            throw QzError("Parameter count mismatch", "EOleException");
+        for (int i = 0; i < params.size(); ++i) {
+            if (SqliteBind(s, i + 1, params[i]) != SQLITE_OK) {
+                const QString msg = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(s))) + " Unable to bind parameters";
+                sqlite3_reset(s);
+                throw QzError(msg, "EOleException");
+            }
+        }
+        const int rc = sqlite3_step(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            sqlite3_reset(s);
+            const QString msg = FetchError(s);
+            throw QzError(msg, "EOleException");
+        }
+        const qint64 id = sqlite3_stmt_readonly(s) ? 0 : sqlite3_last_insert_rowid(sqlite3_db_handle(s));
+        if (rc == SQLITE_DONE)
+            sqlite3_reset(s);  // nothing to read: the statement holds nothing open
+        return DbRows(std::move(st), rc == SQLITE_ROW, id);
+    }
     QSqlQuery q = ado_->Prepared(sql);
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, params[i]);
     if (!q.exec())
         throw QzError(q.lastError().text(), "EOleException");
-    return q;
+    return DbRows(std::move(q));
 }
 
 void DbLink::Begin()

@@ -12,6 +12,40 @@
 
 namespace erp {
 
+// The rows of one statement run by DbLink::Exec, read like a forward-only
+// QSqlQuery (next, then value by column index). On a shared SQLite
+// connection it reads the SQLite statement directly, with the values QtSql's
+// SQLite driver would give (integers as qint64, reals as double, text as
+// QString, NULL as a null QString); elsewhere it wraps a QSqlQuery.
+class DbRows {
+public:
+    DbRows() = default;
+    explicit DbRows(QSqlQuery q) : q_(std::move(q)), qt_(true) {}
+    DbRows(std::shared_ptr<sqlite3_stmt> st, bool row, qint64 lastId);
+    ~DbRows();
+    DbRows(DbRows&& o) noexcept;
+    DbRows& operator=(DbRows&& o) noexcept;
+    DbRows(const DbRows&) = delete;
+    DbRows& operator=(const DbRows&) = delete;
+
+    bool next();
+    QVariant value(int i) const;
+    int columnCount() const;
+    QString columnName(int i) const;
+    // The row id of the row an insert added (null when none).
+    QVariant lastInsertId() const;
+
+private:
+    QSqlQuery q_;
+    bool qt_ = false;
+    std::shared_ptr<sqlite3_stmt> st_;
+    bool pending_ = false;  // the first row, stepped to by Exec, not yet handed out
+    bool onRow_ = false;
+    qint64 lastId_ = 0;
+    quint64 serial_ = 0;  // this run of the statement (a later Exec of the same text takes it over)
+    void Release();
+};
+
 class DbLink {
 public:
     explicit DbLink(QString connStr);
@@ -25,7 +59,7 @@ public:
     // Prepares (once per text and connection), binds (in order) and runs one
     // statement; throws QzError with the database's message when it fails.
     // Read the rows of a statement before the same text runs again.
-    QSqlQuery Exec(const QString& sql, const QVariantList& params = {});
+    DbRows Exec(const QString& sql, const QVariantList& params = {});
     // One unit of work: a transaction, or a savepoint inside a transaction
     // already open on the shared connection (TAdoConnection::BeginUnit).
     void Begin();

@@ -25,7 +25,7 @@ void EnsureFile(const QString& path)
 
 bool Empty(DbLink& db, const QString& table)
 {
-    QSqlQuery q = db.Exec("select count(*) from " + table);
+    DbRows q = db.Exec("select count(*) from " + table);
     return q.next() && q.value(0).toInt() == 0;
 }
 
@@ -52,7 +52,7 @@ void SeedCompany(DbLink& db)
                 {QString::number(y), "Rok obrachunkowy " + QString::number(y),
                  DbDateText(QDateTime(QDate(y, 1, 1), QTime(0, 0))),
                  DbDateText(QDateTime(QDate(y, 12, 31), QTime(0, 0)))});
-        QSqlQuery q = db.Exec("select max(OOb_OObID) from CDN.OkresyObrach");
+        DbRows q = db.Exec("select max(OOb_OObID) from CDN.OkresyObrach");
         const qint64 oob = q.next() ? q.value(0).toLongLong() : 1;
         const QList<QPair<QString, QString>> journals = {
             {"ZAK", "Zakupy"}, {"SPR", "Sprzedaż"}, {"KAS", "Kasa"}, {"BNK", "Bank"}, {"INNE", "Inne"}};

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 
 namespace erp {
@@ -504,6 +505,19 @@ std::shared_ptr<BusinessObject> Session::ObjectById(const ClassDef* def, qint64 
     return o;
 }
 
+std::shared_ptr<BusinessObject> Session::ObjectFromRow(const ClassDef* def, qint64 id, const DbRows& row)
+{
+    if (id <= 0 || !def)
+        return nullptr;
+    for (const auto& o : Objects())
+        if (o->Def() == def && o->ID() == id && !o->Detached())
+            return o;
+    auto o = std::make_shared<BusinessObject>(std::static_pointer_cast<Session>(shared_from_this()), def);
+    o->LoadFrom(row, id);
+    TrackLoaded(o);
+    return o;
+}
+
 void Session::Save()
 {
     QList<std::shared_ptr<BusinessObject>> pending;
@@ -682,22 +696,27 @@ std::shared_ptr<BusinessObject> Collection::Item(const QVariant& key)
     QVariantList params;
     QList<CondTerm> terms = ParseCondition(filter_);
     QString sql;
+    // The whole row at once: an object not yet in the session is made from it.
     if (IsNumber(key)) {
         const QString where = WhereOf(db, def_, terms, params);
-        sql = "select " + def_->idColumn + " from " + def_->table + where + " order by " + def_->idColumn +
+        sql = "select * from " + def_->table + where + " order by " + def_->idColumn +
               " limit 1 offset " + QString::number(qMax<qlonglong>(0, key.toLongLong()));
     } else {
         terms += ParseCondition(key.toString());
         if (terms.isEmpty())
             throw QzError("Pusty warunek wyszukiwania", "EOleException", "DISP_E_EXCEPTION");
         const QString where = WhereOf(db, def_, terms, params);
-        sql = "select " + def_->idColumn + " from " + def_->table + where + " order by " + def_->idColumn + " limit 1";
+        sql = "select * from " + def_->table + where + " order by " + def_->idColumn + " limit 1";
     }
-    QSqlQuery q = db.Exec(sql, params);
+    DbRows q = db.Exec(sql, params);
     if (!q.next())
         throw QzError("Nie znaleziono obiektu (" + def_->className + "): " + key.toString(), "EOleException",
                       "DISP_E_EXCEPTION");
-    auto o = session_->ObjectById(def_, q.value(0).toLongLong());
+    int idCol = -1;
+    for (int i = 0; i < q.columnCount() && idCol < 0; ++i)
+        if (q.columnName(i).compare(def_->idColumn, Qt::CaseInsensitive) == 0)
+            idCol = i;
+    auto o = idCol < 0 ? nullptr : session_->ObjectFromRow(def_, q.value(idCol).toLongLong(), q);
     if (!o)
         throw QzError("Nie znaleziono obiektu (" + def_->className + "): " + key.toString(), "EOleException",
                       "DISP_E_EXCEPTION");
@@ -708,7 +727,7 @@ int Collection::Count()
 {
     QVariantList params;
     const QString where = WhereOf(session_->Db(), def_, ParseCondition(filter_), params);
-    QSqlQuery q = session_->Db().Exec("select count(*) from " + def_->table + where, params);
+    DbRows q = session_->Db().Exec("select count(*) from " + def_->table + where, params);
     int n = q.next() ? q.value(0).toInt() : 0;
     for (const auto& o : session_->Objects())
         if (o->Def() == def_ && o->IsNew())
@@ -767,7 +786,8 @@ void BusinessObject::MarkChanged()
 
 QVariant BusinessObject::Column(const QString& column) const
 {
-    return vals_.value(LowerKey(column)).second;
+    const auto it = vals_.constFind(LowerKey(column));
+    return it != vals_.cend() ? it->second : QVariant();
 }
 
 void BusinessObject::SetColumn(const QString& column, const QVariant& value)
@@ -777,10 +797,16 @@ void BusinessObject::SetColumn(const QString& column, const QVariant& value)
                                                                                         : value;
     const QString k = LowerKey(column);
     refObjs_.remove(k);
-    auto it = vals_.find(k);
-    if (it != vals_.end() && it->second == v && it->second.isNull() == v.isNull())
+    const auto cit = vals_.constFind(k);  // no copy of the values a snapshot shares when nothing changes
+    if (cit != vals_.cend() && cit->second == v && cit->second.isNull() == v.isNull())
         return;
-    vals_[k] = {column, v};
+    if (cit != vals_.cend()) {
+        auto it = vals_.find(k);
+        it->first = column;
+        it->second = v;
+    } else {
+        vals_.insert(k, {column, v});
+    }
     dirty_.insert(k);
 }
 
@@ -954,29 +980,59 @@ void BusinessObject::RestoreSnap(const Snap& s)
         lines_.value(it.key())->RestoreSnap(*it.value());
 }
 
+namespace {
+// A column of "select *" of a table: lower-case key, name, index in the row.
+struct LoadCol {
+    QString key;
+    QString name;
+    int index;
+};
+}  // namespace
+
 void BusinessObject::LoadRow(qint64 id)
 {
     auto s = session_.lock();
     if (!s)
         throw QzError("Obiekt nie należy do sesji", "EOleException");
-    QSqlQuery q = s->Db().Exec("select * from " + def_->table + " where " + def_->idColumn + " = ?", {id});
+    DbRows q = s->Db().Exec("select * from " + def_->table + " where " + def_->idColumn + " = ?", {id});
     if (!q.next())
         throw QzError("Nie znaleziono obiektu (" + def_->className + ") o ID " + QString::number(id), "EOleException");
+    LoadFrom(q, id);
+}
+
+void BusinessObject::LoadFrom(const DbRows& q, qint64 id)
+{
+    auto s = session_.lock();
+    if (!s)
+        throw QzError("Obiekt nie należy do sesji", "EOleException");
     // The columns of "select *" of a table, with their lower-case keys, read once per database and table.
-    static thread_local QHash<QString, QList<QPair<QString, QString>>> columns;
+    static thread_local QHash<QString, QList<LoadCol>> columns;
     const QString key = s->Db().ConnectionString() + "|" + def_->table;
     auto cit = columns.constFind(key);
     if (cit == columns.cend()) {
-        const QSqlRecord r = q.record();
-        QList<QPair<QString, QString>> cols;
-        for (int i = 0; i < r.count(); ++i)
-            cols << qMakePair(r.fieldName(i).toLower(), r.fieldName(i));
+        // Kept in the order of their keys, so that the row's map is built by
+        // appending (of two names with one key the later column wins, as before).
+        struct Col {
+            QString key;
+            QString name;
+            int index;
+        };
+        QList<Col> all;
+        for (int i = 0; i < q.columnCount(); ++i)
+            all.append({q.columnName(i).toLower(), q.columnName(i), i});
+        std::stable_sort(all.begin(), all.end(), [](const Col& a, const Col& b) { return a.key < b.key; });
+        QList<LoadCol> cols;
+        for (const Col& c : all) {
+            if (!cols.isEmpty() && cols.last().key == c.key)
+                cols.last() = {c.key, c.name, c.index};
+            else
+                cols.append({c.key, c.name, c.index});
+        }
         cit = columns.insert(key, cols);
     }
     vals_.clear();
-    const auto& cols = *cit;
-    for (int i = 0; i < cols.size(); ++i)
-        vals_.insert(cols[i].first, {cols[i].second, q.value(i)});
+    for (const LoadCol& c : *cit)
+        vals_.insert(vals_.cend(), c.key, {c.name, q.value(c.index)});
     dirty_.clear();
     refObjs_.clear();
     lines_.clear();
@@ -1078,7 +1134,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert)
             int n = -1;
             if (cache && cache->contains(key)) {
                 const int last = cache->value(key).toInt();
-                QSqlQuery f = db.Exec("select count(*) from " + def_->table + " where " + d.column + " = ?",
+                DbRows f = db.Exec("select count(*) from " + def_->table + " where " + d.column + " = ?",
                                       {head + QString::number(last + 1) + "/" + year});
                 if (f.next() && f.value(0).toInt() == 0)
                     n = last;
@@ -1087,7 +1143,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert)
                 n = 0;
                 // The range bounds every text that begins with the prefix in
                 // the column's collation, so an index on the column serves it.
-                QSqlQuery q = db.Exec("select " + d.column + " from " + def_->table + " where " + d.column +
+                DbRows q = db.Exec("select " + d.column + " from " + def_->table + " where " + d.column +
                                           " >= ? and " + d.column + " < ? and " + d.column + " like ?",
                                       {head, head + QChar(0xFFFF), head + "%/" + year});
                 while (q.next()) {
@@ -1162,14 +1218,14 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done)
             QStringList marks;
             for (int i = 0; i < cols.size(); ++i)
                 marks << "?";
-            QSqlQuery q = cols.isEmpty()
+            DbRows q = cols.isEmpty()
                               ? db.Exec("insert into " + def_->table + " default values")
                               : db.Exec("insert into " + def_->table + " (" + cols.join(",") + ") values (" +
                                             marks.join(",") + ")",
                                         params);
             id_ = q.lastInsertId().toLongLong();
             if (id_ <= 0) {
-                QSqlQuery r = db.Exec("select max(" + def_->idColumn + ") from " + def_->table);
+                DbRows r = db.Exec("select max(" + def_->idColumn + ") from " + def_->table);
                 id_ = r.next() ? r.value(0).toLongLong() : 0;
             }
             vals_[LowerKey(def_->idColumn)] = {def_->idColumn, id_};
@@ -1253,7 +1309,7 @@ void BusinessObject::Lines::EnsureLoaded()
     if (!s)
         return;
     QString order = def_->lpColumn.isEmpty() ? def_->idColumn : def_->lpColumn + ", " + def_->idColumn;
-    QSqlQuery q = s->Db().Exec("select " + def_->idColumn + " from " + def_->table + " where " + def_->parentColumn +
+    DbRows q = s->Db().Exec("select " + def_->idColumn + " from " + def_->table + " where " + def_->parentColumn +
                                    " = ? order by " + order,
                                {owner->ID()});
     QList<qint64> ids;

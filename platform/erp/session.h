@@ -142,6 +142,8 @@ public:
     // Used by the object model.
     DbLink& Db() { return db_; }
     std::shared_ptr<BusinessObject> ObjectById(const ClassDef* def, qint64 id);  // null when no such row
+    // The same for a row already read ("select *" of the class's table, on its row).
+    std::shared_ptr<BusinessObject> ObjectFromRow(const ClassDef* def, qint64 id, const DbRows& row);
     void Track(const std::shared_ptr<BusinessObject>& o);       // pending: held until Save
     void TrackLoaded(const std::shared_ptr<BusinessObject>& o); // read from the database
     bool Holds(const BusinessObject* o) const;
@@ -192,6 +194,7 @@ public:
     std::shared_ptr<Snap> TakeSnap() const;
     void RestoreSnap(const Snap& s);
     void LoadRow(qint64 id);  // throws when the row does not exist
+    void LoadFrom(const DbRows& row, qint64 id);  // a row of "select *" of the table
     void MarkDeleted();
     void Detach()
     {

@@ -27,7 +27,7 @@ protected:
     // session's SQLite connection; a Save outside batch mode commits at once).
     QVariant Scalar(const QString& sql, const QVariantList& params = {})
     {
-        QSqlQuery q = check_->Exec(sql, params);
+        erp::DbRows q = check_->Exec(sql, params);
         return q.next() ? q.value(0) : QVariant();
     }
     int Rows(const QString& table, const QString& where = "1=1", const QVariantList& params = {})
@@ -60,7 +60,7 @@ TEST_F(ErpSession, DemoCompanyHoldsWhatTheErpAlwaysHas)
     EXPECT_EQ(Rows("CDN.KodyJPKV7", "KV7_Kod in ('FP', 'MPP', 'GTU_01', 'GTU_13')"), 4);
     EXPECT_EQ(Scalar("select count(distinct VaN_Rejestr) from CDN.VatNag").toInt(), 2);
     DbLink cfg(demo_.configConnStr);
-    QSqlQuery q = cfg.Exec("select count(*) from CDN.Operatorzy where Ope_Kod = 'CDNOperator'");
+    erp::DbRows q = cfg.Exec("select count(*) from CDN.Operatorzy where Ope_Kod = 'CDNOperator'");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
     for (const char* t : {"WdrZestawy", "Wydruki", "WdrPodlaczeniaZestawow", "WdrPodlaczeniaWydrukow"})
