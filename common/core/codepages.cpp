@@ -295,3 +295,8 @@ QByteArray EncodeCodePage(QStringView text, int page)
     }
     return out;
 }
+
+const char16_t* CodePageUpperHalf(int page)
+{
+    return UpperHalf(page);
+}

@@ -34,6 +34,9 @@ void ConvertPolishChars(QByteArrayView text, int sourceRow, int targetRow, QByte
 // The page numbers are those of the table rows: 1 Windows-1250, 2 CP852,
 // 3 ISO-8859-2, 4 Mazovia, 8 UTF-8.
 bool IsKnownCodePage(int page);
+// The upper half (bytes 128 to 255) of a single-byte page as UTF-16 codes
+// (pages 1 to 4); null for any other page.
+const char16_t* CodePageUpperHalf(int page);
 QString DecodeCodePage(QByteArrayView bytes, int page);
 void DecodeCodePage(QByteArrayView bytes, int page, QString& out);
 // Characters the page cannot hold are written as "?".
