@@ -28,8 +28,13 @@ TempDataDir::~TempDataDir()
 
 QStringList TempDataDir::LogLines() const
 {
+    return ReadLogLines(dir_.path());
+}
+
+QStringList ReadLogLines(const QString& logRoot)
+{
     QStringList files;
-    QDirIterator it(dir_.path(), {"log*.txt"}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(logRoot, {"log*.txt"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
     std::sort(files.begin(), files.end());
@@ -38,12 +43,11 @@ QStringList TempDataDir::LogLines() const
         QFile file(f);
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        for (const QByteArray& l : file.readAll().split('\n')) {
-            QByteArray t = l;
-            if (t.endsWith('\r'))
-                t.chop(1);
-            if (!t.isEmpty())
-                lines << QString::fromUtf8(t);
+        for (QByteArray l : file.readAll().split('\n')) {
+            if (l.endsWith('\r'))
+                l.chop(1);
+            if (!l.isEmpty())
+                lines << QString::fromUtf8(l);
         }
     }
     return lines;

@@ -26,5 +26,8 @@ private:
     QString oldData_, oldRoot_, oldLogDir_, oldLogFile_, oldLogDate_;
 };
 
+// All lines of the day logs under a log root, files in name order.
+QStringList ReadLogLines(const QString& logRoot);
+
 // Path of a file under tests/fixtures of the source tree.
 QString FixturePath(const QString& relative);

@@ -6,6 +6,7 @@
 #include "common/core/textutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
+#include "common/writers.h"
 #include "common/optimaobj.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
@@ -32,11 +33,10 @@ TVatRLinia Rozbij(const QString& line)
     return TVatRLinia(f);
 }
 
-// An amount as exact "." text for the ERP's money properties.
-QString Currency4(TCurrency c)
+// An amount as the ERP's money properties take it.
+QVariant Currency4(TCurrency c)
 {
-    const TCurrency a = c < 0 ? -c : c;
-    return QString("%1%2.%3").arg(c < 0 ? "-" : "").arg(a / 10000).arg(a % 10000, 4, 10, QChar('0'));
+    return QVariant::fromValue(CurrToDecimal(c));
 }
 
 }  // namespace

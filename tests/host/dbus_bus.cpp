@@ -1,5 +1,7 @@
 #include "tests/host/dbus_bus.h"
 
+#include "tests/testsupport.h"
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
@@ -189,22 +191,5 @@ void TestBus::killOwner(const QString& name) const
 
 QStringList TestBus::qzLogLines() const
 {
-    QStringList files;
-    QDirIterator it(qzDataDir() + "/log", {"log*.txt"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    std::sort(files.begin(), files.end());
-    QStringList lines;
-    for (const QString& f : files) {
-        QFile file(f);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (QByteArray l : file.readAll().split('\n')) {
-            if (l.endsWith('\r'))
-                l.chop(1);
-            if (!l.isEmpty())
-                lines << QString::fromUtf8(l);
-        }
-    }
-    return lines;
+    return ReadLogLines(qzDataDir() + "/log");
 }
