@@ -16,6 +16,26 @@ TCurrency CurrencyFromDotText(const QString& text)
 
 QString ShortNumber(double value)
 {
+    // Rates and amounts have at most four decimals: written directly they
+    // read as the 15-digit "g" form does, without its general conversion.
+    if (std::isfinite(value) && std::abs(value) < 1e11) {
+        const qint64 x = std::llround(value * 10000.0);
+        if (double(x) / 10000.0 == value) {
+            const qint64 a = x < 0 ? -x : x;
+            QString s = QString::number(a / 10000);
+            qint64 frac = a % 10000;
+            if (frac) {
+                int digits = 4;
+                while (frac % 10 == 0) {
+                    frac /= 10;
+                    --digits;
+                }
+                const QString f = QString::number(frac);
+                s += u'.' + QString(digits - f.size(), u'0') + f;
+            }
+            return x < 0 ? u'-' + s : s;
+        }
+    }
     return QString::number(value, 'g', 15);
 }
 

@@ -421,7 +421,8 @@ QString SqliteColumnName(sqlite3_stmt* st, int i)
 
 std::shared_ptr<sqlite3_stmt> TAdoConnection::NativePrepared(const QString& sql, bool withSqlInMessage)
 {
-    Database();
+    if (!Connected())
+        Open();
     sqlite3* h = shared_ ? shared_->Handle() : nullptr;
     if (!h)
         return nullptr;

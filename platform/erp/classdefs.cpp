@@ -4,18 +4,21 @@ namespace erp {
 
 const PropDef* ClassDef::Prop(const QString& name) const
 {
-    for (const PropDef& p : props)
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &p;
-    return nullptr;
+    auto it = propIndex.constFind(name);
+    if (it == propIndex.cend()) {
+        it = propIndexLower.constFind(name.toLower());
+        if (it == propIndexLower.cend())
+            return nullptr;
+    }
+    return &props[*it];
 }
 
 const MethodDef* ClassDef::Method(const QString& name) const
 {
-    for (const MethodDef& m : methods)
-        if (m.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &m;
-    return nullptr;
+    if (methods.isEmpty())
+        return nullptr;
+    const auto it = methodIndexLower.constFind(name.toLower());
+    return it == methodIndexLower.cend() ? nullptr : &methods[*it];
 }
 
 namespace {
@@ -207,9 +210,28 @@ QList<ClassDef> Build()
     return all;
 }
 
+QList<ClassDef> Indexed(QList<ClassDef> all)
+{
+    for (ClassDef& d : all) {
+        // The first of two names differing only in case wins, as a scan in order would.
+        for (int i = 0; i < d.props.size(); ++i) {
+            d.propIndex.insert(d.props[i].name, i);
+            if (!d.propIndexLower.contains(d.props[i].name.toLower()))
+                d.propIndexLower.insert(d.props[i].name.toLower(), i);
+        }
+        for (int i = d.props.size() - 1; i >= 0; --i)
+            if (d.propIndexLower.value(d.props[i].name.toLower()) != i)
+                d.propIndex.remove(d.props[i].name);
+        for (int i = 0; i < d.methods.size(); ++i)
+            if (!d.methodIndexLower.contains(d.methods[i].name.toLower()))
+                d.methodIndexLower.insert(d.methods[i].name.toLower(), i);
+    }
+    return all;
+}
+
 const QList<ClassDef>& All()
 {
-    static const QList<ClassDef> all = Build();
+    static const QList<ClassDef> all = Indexed(Build());
     return all;
 }
 

@@ -5,6 +5,7 @@
 // number), child collections stored in their own table (document lines),
 // columns derived at save, and simple methods. A new collection is a new
 // entry here, not new code.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -74,6 +75,13 @@ struct ClassDef {
 
     const PropDef* Prop(const QString& name) const;      // case-insensitive
     const MethodDef* Method(const QString& name) const;  // case-insensitive
+
+    // Filled once when the classes are built: names as written and in lower
+    // case -> position in props / methods (names are asked for on every
+    // property access).
+    QHash<QString, int> propIndex;
+    QHash<QString, int> propIndexLower;
+    QHash<QString, int> methodIndexLower;
 };
 
 // The class of a collection name ("CDN.Kontrahenci", any case); null if unknown.

@@ -80,5 +80,8 @@ private:
 // Date and time as the stand-in writes them into date columns (the text the
 // data layer binds for a date parameter on SQLite).
 QString DbDateText(const QDateTime& dt);
+QString DbDateText(const QDate& d);  // midnight of that day
+// The local time now, as DbDateText writes it.
+QString DbNowText();
 
 }  // namespace erp

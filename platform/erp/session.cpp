@@ -94,7 +94,7 @@ QString DateToDb(const QVariant& v, const QString& prop)
         // through the local time zone.
         if (!v.toDate().isValid())
             TypeMismatch(prop);
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000");
+        return DbDateText(v.toDate());
     case QMetaType::QDateTime:
         dt = v.toDateTime();
         break;
@@ -488,13 +488,24 @@ QList<std::shared_ptr<BusinessObject>> Session::Objects() const
     return all;
 }
 
+std::shared_ptr<BusinessObject> Session::Find(const ClassDef* def, qint64 id) const
+{
+    for (const auto& o : objects_)
+        if (o->Def() == def && o->ID() == id && !o->Detached())
+            return o;
+    for (const auto& w : loaded_)
+        if (auto o = w.lock())
+            if (o->Def() == def && o->ID() == id && !o->Detached())
+                return o;
+    return nullptr;
+}
+
 std::shared_ptr<BusinessObject> Session::ObjectById(const ClassDef* def, qint64 id)
 {
     if (id <= 0 || !def)
         return nullptr;
-    for (const auto& o : Objects())
-        if (o->Def() == def && o->ID() == id && !o->Detached())
-            return o;
+    if (auto o = Find(def, id))
+        return o;
     auto o = std::make_shared<BusinessObject>(std::static_pointer_cast<Session>(shared_from_this()), def);
     try {
         o->LoadRow(id);
@@ -509,9 +520,8 @@ std::shared_ptr<BusinessObject> Session::ObjectFromRow(const ClassDef* def, qint
 {
     if (id <= 0 || !def)
         return nullptr;
-    for (const auto& o : Objects())
-        if (o->Def() == def && o->ID() == id && !o->Detached())
-            return o;
+    if (auto o = Find(def, id))
+        return o;
     auto o = std::make_shared<BusinessObject>(std::static_pointer_cast<Session>(shared_from_this()), def);
     o->LoadFrom(row, id);
     TrackLoaded(o);
@@ -526,11 +536,12 @@ void Session::Save()
             pending << o;
     if (pending.isEmpty())
         return;
-    // What the objects were, to put back when the transaction fails.
-    QHash<const BusinessObject*, std::shared_ptr<BusinessObject::Snap>> before;
-    const auto all = Objects();
-    for (const auto& o : all)
-        before.insert(o.get(), o->TakeSnap());
+    // What the objects to be written were, to put back when the transaction
+    // fails (writing changes nothing else in the session).
+    QList<std::shared_ptr<BusinessObject::Snap>> before;
+    before.reserve(pending.size());
+    for (const auto& o : pending)
+        before << o->TakeSnap();
     db_.Db();
     if (batch_)
         db_.BeginBatch();
@@ -539,13 +550,14 @@ void Session::Save()
     db_.Begin();
     try {
         QSet<const BusinessObject*> done;
+        QString stamp;
         for (const auto& o : pending)
-            o->WriteTo(db_, done);
+            o->WriteTo(db_, done, &stamp);
         db_.Commit();
     } catch (...) {
         db_.Rollback();
-        for (const auto& o : all)
-            o->RestoreSnap(*before.value(o.get()));
+        for (int i = 0; i < pending.size(); ++i)
+            pending[i]->RestoreSnap(*before[i]);
         throw;
     }
     const auto saved = objects_;
@@ -712,11 +724,7 @@ std::shared_ptr<BusinessObject> Collection::Item(const QVariant& key)
     if (!q.next())
         throw QzError("Nie znaleziono obiektu (" + def_->className + "): " + key.toString(), "EOleException",
                       "DISP_E_EXCEPTION");
-    int idCol = -1;
-    for (int i = 0; i < q.columnCount() && idCol < 0; ++i)
-        if (q.columnName(i).compare(def_->idColumn, Qt::CaseInsensitive) == 0)
-            idCol = i;
-    auto o = idCol < 0 ? nullptr : session_->ObjectFromRow(def_, q.value(idCol).toLongLong(), q);
+    auto o = session_->ObjectFromRow(def_, BusinessObject::RowId(def_, db.ConnectionString(), q), q);
     if (!o)
         throw QzError("Nie znaleziono obiektu (" + def_->className + "): " + key.toString(), "EOleException",
                       "DISP_E_EXCEPTION");
@@ -748,25 +756,154 @@ void Collection::Delete(const QVariant& objectOrIndex)
 
 // ---------------------------------------------------------------- BusinessObject
 
+struct BusinessObject::Layout {
+    struct Derived {
+        int column = -1;
+        int a = -1;               // this row's slot of `a` (Digits, Concat, Add, Diff, NumberIfEmpty)
+        int b = -1;               // this row's slot of `b`, or the target's slot (FromRef, SumChildren)
+        const PropDef* prop = nullptr;  // FromRef, SumChildren: the property `a`
+    };
+    struct RowMap {
+        QList<int> columnSlots;  // slot of each column of the row
+        int idColumn = -1;  // the row's column holding the id
+    };
+
+    const ClassDef* def = nullptr;
+    QStringList names;                   // slot -> column name (the first spelling met)
+    QHash<QString, int> byName;          // every spelling met -> slot
+    QHash<QString, int> byLower;         // lower-case name -> slot
+    QHash<const PropDef*, int> byProp;   // property (of the class or of a view of its row) -> slot
+    QHash<QString, RowMap> rowMaps;      // connection string -> columns of "select *" of the table
+    QList<Derived> derived;
+    bool derivedReady = false;
+    int idSlot = -1;
+    int parentSlot = -1;
+    int lpSlot = -1;
+    QList<int> defaultSlots;  // columnSlots of the class's insert defaults
+
+    int Slot(const QString& column)
+    {
+        auto it = byName.constFind(column);
+        if (it != byName.cend())
+            return *it;
+        const QString lower = column.toLower();
+        auto l = byLower.constFind(lower);
+        int i;
+        if (l != byLower.cend()) {
+            i = *l;
+        } else {
+            i = int(names.size());
+            names << column;
+            byLower.insert(lower, i);
+        }
+        byName.insert(column, i);
+        return i;
+    }
+
+    const RowMap& MapOf(const QString& connStr, const DbRows& row)
+    {
+        auto it = rowMaps.constFind(connStr);
+        if (it != rowMaps.cend() && it->columnSlots.size() == row.columnCount())
+            return *it;
+        RowMap m;
+        for (int i = 0; i < row.columnCount(); ++i) {
+            const int s = Slot(row.columnName(i));
+            m.columnSlots << s;
+            if (s == idSlot)
+                m.idColumn = i;
+        }
+        return *rowMaps.insert(connStr, m);
+    }
+
+    const QList<Derived>& DerivedOf()
+    {
+        if (derivedReady)
+            return derived;
+        derivedReady = true;
+        for (const DeriveDef& d : def->derived) {
+            Derived x;
+            x.column = Slot(d.column);
+            switch (d.kind) {
+            case DeriveKind::FromRef:
+            case DeriveKind::SumChildren: {
+                x.prop = def->Prop(d.a);
+                const ClassDef* t = !x.prop ? nullptr
+                                    : d.kind == DeriveKind::FromRef ? FindCollection(x.prop->target)
+                                                                    : FindClass(x.prop->target);
+                if (t)
+                    x.b = LayoutOf(t)->Slot(d.b);
+                else
+                    x.prop = nullptr;
+                break;
+            }
+            case DeriveKind::NumberIfEmpty:
+                if (!d.a.startsWith('\''))
+                    x.a = Slot(d.a);
+                x.b = Slot(d.b);
+                break;
+            default:
+                if (!d.a.isEmpty())
+                    x.a = Slot(d.a);
+                if (!d.b.isEmpty())
+                    x.b = Slot(d.b);
+            }
+            derived << x;
+        }
+        return derived;
+    }
+};
+
+std::shared_ptr<BusinessObject::Layout> BusinessObject::LayoutOf(const ClassDef* def)
+{
+    // The object model lives on one thread; the layouts of that thread's
+    // classes are kept for its whole life.
+    static thread_local QHash<const ClassDef*, std::shared_ptr<Layout>> all;
+    auto it = all.constFind(def);
+    if (it != all.cend())
+        return *it;
+    auto l = std::make_shared<Layout>();
+    l->def = def;
+    all.insert(def, l);
+    if (!def->idColumn.isEmpty())
+        l->idSlot = l->Slot(def->idColumn);
+    if (!def->parentColumn.isEmpty())
+        l->parentSlot = l->Slot(def->parentColumn);
+    if (!def->lpColumn.isEmpty())
+        l->lpSlot = l->Slot(def->lpColumn);
+    for (const auto& d : def->insertDefaults)
+        l->defaultSlots << l->Slot(d.first);
+    return l;
+}
+
+qint64 BusinessObject::RowId(const ClassDef* def, const QString& connStr, const DbRows& row)
+{
+    const Layout::RowMap& m = LayoutOf(def)->MapOf(connStr, row);
+    return m.idColumn < 0 ? 0 : row.value(m.idColumn).toLongLong();
+}
+
 struct BusinessObject::Snap {
     qint64 id;
     int state;
     bool detached;
-    QMap<QString, QPair<QString, QVariant>> vals;
-    QSet<QString> dirty;
-    QHash<QString, QVariant> transient;
-    QHash<QString, std::shared_ptr<BusinessObject>> refObjs;
-    QHash<QString, std::shared_ptr<Lines>> lines;
-    QHash<QString, std::shared_ptr<Lines::Snap>> lineSnaps;
+    bool dirtyAny;
+    QList<QVariant> vals;
+    QList<bool> dirty;
+    QHash<const PropDef*, QVariant> transient;
+    QHash<int, std::shared_ptr<BusinessObject>> refObjs;
+    QHash<const PropDef*, std::shared_ptr<Lines>> lines;
+    QHash<const PropDef*, std::shared_ptr<Lines::Snap>> lineSnaps;
 };
 
-BusinessObject::BusinessObject(std::shared_ptr<Session> s, const ClassDef* def) : session_(s), def_(def) {}
+BusinessObject::BusinessObject(std::shared_ptr<Session> s, const ClassDef* def)
+    : session_(s), def_(def), lay_(LayoutOf(def))
+{
+}
 
 bool BusinessObject::IsPending() const
 {
     if (detached_)
         return false;
-    if (state_ != Clean || !dirty_.isEmpty())
+    if (state_ != Clean || dirtyAny_)
         return true;
     for (const auto& l : lines_)
         if (l->Pending())
@@ -784,30 +921,51 @@ void BusinessObject::MarkChanged()
         s->Track(std::static_pointer_cast<BusinessObject>(shared_from_this()));
 }
 
+int BusinessObject::PropSlot(const PropDef& p) const
+{
+    auto it = lay_->byProp.constFind(&p);
+    if (it != lay_->byProp.cend())
+        return *it;
+    const int i = lay_->Slot(p.column);
+    lay_->byProp.insert(&p, i);
+    return i;
+}
+
 QVariant BusinessObject::Column(const QString& column) const
 {
-    const auto it = vals_.constFind(LowerKey(column));
-    return it != vals_.cend() ? it->second : QVariant();
+    return Slot(lay_->Slot(column));
 }
 
 void BusinessObject::SetColumn(const QString& column, const QVariant& value)
 {
+    SetSlot(lay_->Slot(column), value);
+}
+
+void BusinessObject::MarkDirty(int i)
+{
+    if (dirty_.size() <= i)
+        dirty_.resize(lay_->names.size());
+    dirty_[i] = true;
+    dirtyAny_ = true;
+}
+
+void BusinessObject::SetSlot(int i, const QVariant& value)
+{
+    if (!refObjs_.isEmpty())
+        refObjs_.remove(i);
     // An empty text is written as an empty text, not as NULL.
-    const QVariant v = value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral(""))
-                                                                                        : value;
-    const QString k = LowerKey(column);
-    refObjs_.remove(k);
-    const auto cit = vals_.constFind(k);  // no copy of the values a snapshot shares when nothing changes
-    if (cit != vals_.cend() && cit->second == v && cit->second.isNull() == v.isNull())
-        return;
-    if (cit != vals_.cend()) {
-        auto it = vals_.find(k);
-        it->first = column;
-        it->second = v;
+    const bool nullText = value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull();
+    const QVariant v = nullText ? QVariant(QStringLiteral("")) : value;
+    if (i < vals_.size()) {
+        // No copy of the values a snapshot shares when nothing changes.
+        const QVariant& cur = std::as_const(vals_)[i];
+        if (cur.isValid() && cur == v && cur.isNull() == v.isNull())
+            return;
     } else {
-        vals_.insert(k, {column, v});
+        vals_.resize(lay_->names.size());
     }
-    dirty_.insert(k);
+    vals_[i] = v;
+    MarkDirty(i);
 }
 
 QVariant BusinessObject::Get(const QString& name)
@@ -846,7 +1004,7 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
 {
     switch (p.kind) {
     case PropKind::Transient:
-        return transient_.value(LowerKey(p.name));
+        return transient_.value(&p);
     case PropKind::Sub: {
         const ClassDef* sub = FindClass(p.target);
         return ToVariant(std::make_shared<SubObject>(std::static_pointer_cast<BusinessObject>(shared_from_this()), sub));
@@ -854,22 +1012,23 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
     case PropKind::Children:
         return ToVariant(Children(p));
     case PropKind::Ref: {
-        const QString k = LowerKey(p.column);
-        if (auto t = refObjs_.value(k))
-            return ToVariant(t);
-        const qint64 id = Column(p.column).toLongLong();
+        const int k = PropSlot(p);
+        if (!refObjs_.isEmpty())
+            if (auto t = refObjs_.value(k))
+                return ToVariant(t);
+        const qint64 id = Slot(k).toLongLong();
         auto s = session_.lock();
         auto t = s ? s->ObjectById(FindCollection(p.target), id) : nullptr;
         return t ? ToVariant(t) : QVariant();
     }
     case PropKind::ReadOnly:
-        return Column(p.column);
+        return Slot(PropSlot(p));
     case PropKind::OwnerValue: {
         auto o = owner_.lock();
         return o ? o->Column(p.column) : QVariant();
     }
     default:
-        return FromDb(p, Column(p.column));
+        return FromDb(p, Slot(PropSlot(p)));
     }
 }
 
@@ -877,7 +1036,7 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
 {
     switch (p.kind) {
     case PropKind::Transient:
-        transient_.insert(LowerKey(p.name), value);
+        transient_.insert(&p, value);
         return;
     case PropKind::Sub:
     case PropKind::Children:
@@ -885,25 +1044,25 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
     case PropKind::OwnerValue:
         throw QzError("Właściwości nie można zmienić: " + p.name, "EOleError", "DISP_E_MEMBERNOTFOUND");
     case PropKind::Ref: {
-        const QVariant before = Column(p.column);
+        const int k = PropSlot(p);
         if (value.isNull() || !value.isValid()) {
-            SetColumn(p.column, QVariant());
+            SetSlot(k, QVariant());
         } else {
             auto t = std::dynamic_pointer_cast<BusinessObject>(FromVariant(value));
             if (!t || t->Def() != FindCollection(p.target))
                 TypeMismatch(p.name);
             if (t->IsNew()) {
-                SetColumn(p.column, QVariant());
-                refObjs_.insert(LowerKey(p.column), t);
+                SetSlot(k, QVariant());
+                refObjs_.insert(k, t);
             } else {
-                SetColumn(p.column, t->ID());
+                SetSlot(k, t->ID());
             }
         }
         MarkChanged();
         return;
     }
     default:
-        SetColumn(p.column, ToDb(p, value));
+        SetSlot(PropSlot(p), ToDb(p, value));
         MarkChanged();
     }
 }
@@ -940,13 +1099,12 @@ QVariant BusinessObject::CallVia(const ClassDef* view, const QString& name, cons
 
 std::shared_ptr<BusinessObject::Lines> BusinessObject::Children(const PropDef& p)
 {
-    const QString k = LowerKey(p.name);
-    auto it = lines_.find(k);
-    if (it != lines_.end())
+    auto it = lines_.constFind(&p);
+    if (it != lines_.cend())
         return *it;
     auto l = std::make_shared<Lines>(std::static_pointer_cast<BusinessObject>(shared_from_this()), FindClass(p.target),
                                      p.name);
-    lines_.insert(k, l);
+    lines_.insert(&p, l);
     return l;
 }
 
@@ -956,6 +1114,7 @@ std::shared_ptr<BusinessObject::Snap> BusinessObject::TakeSnap() const
     s->id = id_;
     s->state = state_;
     s->detached = detached_;
+    s->dirtyAny = dirtyAny_;
     s->vals = vals_;
     s->dirty = dirty_;
     s->transient = transient_;
@@ -971,6 +1130,7 @@ void BusinessObject::RestoreSnap(const Snap& s)
     id_ = s.id;
     state_ = StateKind(s.state);
     detached_ = s.detached;
+    dirtyAny_ = s.dirtyAny;
     vals_ = s.vals;
     dirty_ = s.dirty;
     transient_ = s.transient;
@@ -979,15 +1139,6 @@ void BusinessObject::RestoreSnap(const Snap& s)
     for (auto it = s.lineSnaps.cbegin(); it != s.lineSnaps.cend(); ++it)
         lines_.value(it.key())->RestoreSnap(*it.value());
 }
-
-namespace {
-// A column of "select *" of a table: lower-case key, name, index in the row.
-struct LoadCol {
-    QString key;
-    QString name;
-    int index;
-};
-}  // namespace
 
 void BusinessObject::LoadRow(qint64 id)
 {
@@ -1005,35 +1156,14 @@ void BusinessObject::LoadFrom(const DbRows& q, qint64 id)
     auto s = session_.lock();
     if (!s)
         throw QzError("Obiekt nie należy do sesji", "EOleException");
-    // The columns of "select *" of a table, with their lower-case keys, read once per database and table.
-    static thread_local QHash<QString, QList<LoadCol>> columns;
-    const QString key = s->Db().ConnectionString() + "|" + def_->table;
-    auto cit = columns.constFind(key);
-    if (cit == columns.cend()) {
-        // Kept in the order of their keys, so that the row's map is built by
-        // appending (of two names with one key the later column wins, as before).
-        struct Col {
-            QString key;
-            QString name;
-            int index;
-        };
-        QList<Col> all;
-        for (int i = 0; i < q.columnCount(); ++i)
-            all.append({q.columnName(i).toLower(), q.columnName(i), i});
-        std::stable_sort(all.begin(), all.end(), [](const Col& a, const Col& b) { return a.key < b.key; });
-        QList<LoadCol> cols;
-        for (const Col& c : all) {
-            if (!cols.isEmpty() && cols.last().key == c.key)
-                cols.last() = {c.key, c.name, c.index};
-            else
-                cols.append({c.key, c.name, c.index});
-        }
-        cit = columns.insert(key, cols);
-    }
-    vals_.clear();
-    for (const LoadCol& c : *cit)
-        vals_.insert(vals_.cend(), c.key, {c.name, q.value(c.index)});
+    const Layout::RowMap& m = lay_->MapOf(s->Db().ConnectionString(), q);
+    // Of two columns of one name (in any case) the later wins.
+    QList<QVariant> vals(lay_->names.size());
+    for (int i = 0; i < m.columnSlots.size(); ++i)
+        vals[m.columnSlots[i]] = q.value(i);
+    vals_ = std::move(vals);
     dirty_.clear();
+    dirtyAny_ = false;
     refObjs_.clear();
     lines_.clear();
     id_ = id;
@@ -1046,73 +1176,75 @@ void BusinessObject::MarkDeleted()
     MarkChanged();
 }
 
-void BusinessObject::RunDerived(DbLink& db, bool insert)
+void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
 {
     // Lines first: the owner's sums read them.
     for (const PropDef& p : def_->props)
         if (p.kind == PropKind::Children)
             for (const auto& l : Children(p)->All())
-                l->RunDerived(db, l->IsNew());
+                l->RunDerived(db, l->IsNew(), stamp);
     // The time stamp is read once, and only by the classes that write one.
     QString now;
-    auto stamp = [&now]() -> const QString& {
-        if (now.isEmpty())
-            now = DbDateText(QDateTime::currentDateTime());
-        return now;
+    QString& when = stamp ? *stamp : now;
+    auto timeText = [&when]() -> const QString& {
+        if (when.isEmpty())
+            when = DbNowText();
+        return when;
     };
     // Each object pointed at is read once for all the columns taken from it.
     QHash<const PropDef*, std::shared_ptr<BusinessObject>> targets;
-    for (const DeriveDef& d : def_->derived) {
+    const QList<Layout::Derived>& columnSlots = lay_->DerivedOf();
+    for (int di = 0; di < def_->derived.size(); ++di) {
+        const DeriveDef& d = def_->derived[di];
+        const Layout::Derived& x = columnSlots[di];
         switch (d.kind) {
         case DeriveKind::Digits:
-            SetColumn(d.column, DigitsOnly(Column(d.a).toString()));
+            SetSlot(x.column, DigitsOnly(Slot(x.a).toString()));
             break;
         case DeriveKind::Concat:
-            SetColumn(d.column, Column(d.a).toString() + Column(d.b).toString());
+            SetSlot(x.column, Slot(x.a).toString() + Slot(x.b).toString());
             break;
         case DeriveKind::Add:
-            SetColumn(d.column, std::round((Column(d.a).toDouble() + Column(d.b).toDouble()) * 10000.0) / 10000.0);
+            SetSlot(x.column, std::round((Slot(x.a).toDouble() + Slot(x.b).toDouble()) * 10000.0) / 10000.0);
             break;
         case DeriveKind::Diff:
-            SetColumn(d.column, std::round((Column(d.a).toDouble() - Column(d.b).toDouble()) * 10000.0) / 10000.0);
+            SetSlot(x.column, std::round((Slot(x.a).toDouble() - Slot(x.b).toDouble()) * 10000.0) / 10000.0);
             break;
         case DeriveKind::FromRef: {
-            const PropDef* p = def_->Prop(d.a);
-            if (!p)
+            if (!x.prop)
                 break;
-            auto it = targets.find(p);
+            auto it = targets.find(x.prop);
             if (it == targets.end())
-                it = targets.insert(p, std::dynamic_pointer_cast<BusinessObject>(FromVariant(ReadProp(*p))));
+                it = targets.insert(x.prop, std::dynamic_pointer_cast<BusinessObject>(FromVariant(ReadProp(*x.prop))));
             if (*it)
-                SetColumn(d.column, (*it)->Column(d.b));
+                SetSlot(x.column, (*it)->Slot(x.b));
             break;
         }
         case DeriveKind::SumChildren: {
-            const PropDef* p = def_->Prop(d.a);
-            if (!p)
+            if (!x.prop)
                 break;
-            const auto items = Children(*p)->All();
+            const auto items = Children(*x.prop)->All();
             if (items.isEmpty())
                 break;
             double sum = 0;
             for (const auto& l : items)
-                sum += l->Column(d.b).toDouble();
-            SetColumn(d.column, std::round(sum * 10000.0) / 10000.0);
+                sum += l->Slot(x.b).toDouble();
+            SetSlot(x.column, std::round(sum * 10000.0) / 10000.0);
             break;
         }
         case DeriveKind::Stamp:
-            SetColumn(d.column, stamp());
+            SetSlot(x.column, timeText());
             break;
         case DeriveKind::StampInsert:
             if (insert)
-                SetColumn(d.column, stamp());
+                SetSlot(x.column, timeText());
             break;
         case DeriveKind::NumberIfEmpty: {
-            if (!Column(d.column).toString().isEmpty())
+            if (!Slot(x.column).toString().isEmpty())
                 break;
-            const QString prefix = d.a.startsWith('\'') ? d.a.mid(1) : Column(d.a).toString();
+            const QString prefix = x.a < 0 ? d.a.mid(1) : Slot(x.a).toString();
             // The year of the date column: its first four digits as the stand-in writes dates.
-            const QVariant dv = Column(d.b);
+            const QVariant dv = Slot(x.b);
             const QString dtext = dv.typeId() == QMetaType::QString ? dv.toString() : QString();
             QString year;
             if (dtext.size() >= 10 && dtext[4] == u'-' && dtext.left(4).toInt() > 0)
@@ -1155,14 +1287,34 @@ void BusinessObject::RunDerived(DbLink& db, bool insert)
             }
             if (cache)
                 cache->insert(key, n + 1);
-            SetColumn(d.column, prefix + "/" + QString::number(n + 1) + "/" + year);
+            SetSlot(x.column, prefix + "/" + QString::number(n + 1) + "/" + year);
             break;
         }
         }
     }
 }
 
-void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done)
+namespace {
+// A statement's text of the form "insert into T (a,b) values (?,?)".
+QString InsertSql(const QString& table, const QStringList& cols)
+{
+    QString sql;
+    sql.reserve(40 + table.size() + cols.size() * 24);
+    sql += QLatin1String("insert into ") + table + QLatin1String(" (");
+    for (int i = 0; i < cols.size(); ++i) {
+        if (i)
+            sql += u',';
+        sql += cols[i];
+    }
+    sql += QLatin1String(") values (");
+    for (int i = 0; i < cols.size(); ++i)
+        sql += i ? QLatin1String(",?") : QLatin1String("?");
+    sql += u')';
+    return sql;
+}
+}  // namespace
+
+void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QString* stamp)
 {
     if (done.contains(this) || detached_)
         return;
@@ -1181,74 +1333,79 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done)
         auto t = it.value();
         if (t->Detached())
             throw QzError("Powiązany obiekt (" + t->ClassName() + ") został usunięty z sesji", "EOleException");
-        t->WriteTo(db, done);
+        t->WriteTo(db, done, stamp);
     }
-    for (auto it = refObjs_.begin(); it != refObjs_.end(); ++it) {
-        const QString k = it.key();
-        vals_[k] = {vals_.value(k).first.isEmpty() ? k : vals_.value(k).first, it.value()->ID()};
-        dirty_.insert(k);
+    if (!refObjs_.isEmpty()) {
+        const auto refs = refObjs_;
+        refObjs_.clear();
+        for (auto it = refs.cbegin(); it != refs.cend(); ++it) {
+            if (vals_.size() <= it.key())
+                vals_.resize(lay_->names.size());
+            vals_[it.key()] = it.value()->ID();
+            MarkDirty(it.key());
+        }
     }
-    refObjs_.clear();
     const bool insert = state_ == Fresh;
     try {
-        RunDerived(db, insert);
+        RunDerived(db, insert, stamp);
         if (insert) {
             QStringList cols;
             QVariantList params;
-            QSet<QString> have;
-            for (auto it = vals_.cbegin(); it != vals_.cend(); ++it) {
-                if (it.key() == LowerKey(def_->idColumn) || it.value().second.isNull())
+            cols.reserve(vals_.size() + def_->insertDefaults.size() + 1);
+            params.reserve(cols.capacity());
+            auto has = [this](int i) { return i >= 0 && i < vals_.size() && vals_[i].isValid() && !vals_[i].isNull(); };
+            for (int i = 0; i < vals_.size(); ++i) {
+                if (i == lay_->idSlot || !has(i))
                     continue;
-                cols << it.value().first;
-                params << it.value().second;
-                have.insert(it.key());
+                cols << lay_->names[i];
+                params << vals_[i];
             }
-            for (const auto& [c, v] : def_->insertDefaults)
-                if (!have.contains(LowerKey(c))) {
-                    cols << c;
-                    params << v;
-                    have.insert(LowerKey(c));
+            QList<int> added;
+            for (int k = 0; k < def_->insertDefaults.size(); ++k) {
+                const int i = lay_->defaultSlots[k];
+                if (!has(i) && !added.contains(i)) {
+                    cols << def_->insertDefaults[k].first;
+                    params << def_->insertDefaults[k].second;
+                    added << i;
                 }
+            }
             if (auto o = owner_.lock()) {
-                if (!have.contains(LowerKey(def_->parentColumn))) {
+                if (!has(lay_->parentSlot) && !added.contains(lay_->parentSlot)) {
                     cols << def_->parentColumn;
                     params << o->ID();
                 }
             }
-            QStringList marks;
-            for (int i = 0; i < cols.size(); ++i)
-                marks << "?";
-            DbRows q = cols.isEmpty()
-                              ? db.Exec("insert into " + def_->table + " default values")
-                              : db.Exec("insert into " + def_->table + " (" + cols.join(",") + ") values (" +
-                                            marks.join(",") + ")",
-                                        params);
+            DbRows q = cols.isEmpty() ? db.Exec("insert into " + def_->table + " default values")
+                                      : db.Exec(InsertSql(def_->table, cols), params);
             id_ = q.lastInsertId().toLongLong();
             if (id_ <= 0) {
                 DbRows r = db.Exec("select max(" + def_->idColumn + ") from " + def_->table);
                 id_ = r.next() ? r.value(0).toLongLong() : 0;
             }
-            vals_[LowerKey(def_->idColumn)] = {def_->idColumn, id_};
-        } else if (!dirty_.isEmpty()) {
-            QStringList sets;
+            if (vals_.size() <= lay_->idSlot)
+                vals_.resize(lay_->names.size());
+            vals_[lay_->idSlot] = id_;
+        } else if (dirtyAny_) {
+            QString sets;
             QVariantList params;
-            for (const QString& k : dirty_) {
-                if (k == LowerKey(def_->idColumn))
+            for (int i = 0; i < dirty_.size(); ++i) {
+                if (!dirty_[i] || i == lay_->idSlot)
                     continue;
-                sets << vals_.value(k).first + " = ?";
-                params << vals_.value(k).second;
+                if (!sets.isEmpty())
+                    sets += QLatin1String(", ");
+                sets += lay_->names[i] + QLatin1String(" = ?");
+                params << Slot(i);
             }
             params << id_;
             if (!sets.isEmpty())
-                db.Exec("update " + def_->table + " set " + sets.join(", ") + " where " + def_->idColumn + " = ?",
-                        params);
+                db.Exec("update " + def_->table + " set " + sets + " where " + def_->idColumn + " = ?", params);
         }
     } catch (const QzError& e) {
         throw QzError("Nie można zapisać obiektu " + def_->className + ": " + e.Message(), "EOleException",
                       "DISP_E_EXCEPTION");
     }
     for (auto it = lines_.begin(); it != lines_.end(); ++it)
-        it.value()->Write(db, id_, done);
+        it.value()->Write(db, id_, done, stamp);
 }
 
 void BusinessObject::AfterCommit()
@@ -1259,6 +1416,7 @@ void BusinessObject::AfterCommit()
     }
     state_ = Clean;
     dirty_.clear();
+    dirtyAny_ = false;
     for (const auto& l : lines_)
         l->AfterCommit();
 }
@@ -1390,7 +1548,7 @@ bool BusinessObject::Lines::Pending() const
     return false;
 }
 
-void BusinessObject::Lines::Write(DbLink& db, qint64 ownerId, QSet<const BusinessObject*>& done)
+void BusinessObject::Lines::Write(DbLink& db, qint64 ownerId, QSet<const BusinessObject*>& done, QString* stamp)
 {
     for (const auto& l : deleted_)
         db.Exec("delete from " + def_->table + " where " + def_->idColumn + " = ?", {l->ID()});
@@ -1402,7 +1560,7 @@ void BusinessObject::Lines::Write(DbLink& db, qint64 ownerId, QSet<const Busines
         if (l->IsNew())
             l->SetColumn(def_->parentColumn, ownerId);
         if (l->IsPending())
-            l->WriteTo(db, done);
+            l->WriteTo(db, done, stamp);
     }
 }
 

@@ -144,6 +144,8 @@ public:
     std::shared_ptr<BusinessObject> ObjectById(const ClassDef* def, qint64 id);  // null when no such row
     // The same for a row already read ("select *" of the class's table, on its row).
     std::shared_ptr<BusinessObject> ObjectFromRow(const ClassDef* def, qint64 id, const DbRows& row);
+    // The object of that class and id the session already holds, or null.
+    std::shared_ptr<BusinessObject> Find(const ClassDef* def, qint64 id) const;
     void Track(const std::shared_ptr<BusinessObject>& o);       // pending: held until Save
     void TrackLoaded(const std::shared_ptr<BusinessObject>& o); // read from the database
     bool Holds(const BusinessObject* o) const;
@@ -202,32 +204,48 @@ public:
         HoldSession(true);
     }
     bool Detached() const { return detached_; }
-    void WriteTo(DbLink& db, QSet<const BusinessObject*>& done);
+    void WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QString* stamp = nullptr);
     void AfterCommit();
     void SetOwner(const std::shared_ptr<BusinessObject>& owner) { owner_ = owner; }
     std::shared_ptr<BusinessObject> Owner() const { return owner_.lock(); }
     class Lines;
     std::shared_ptr<Lines> Children(const PropDef& p);
-    void RunDerived(DbLink& db, bool insert);
+    // The derived columns of the class; `stamp`, when given, is the time
+    // text of the save that runs them (one for every object of that save).
+    void RunDerived(DbLink& db, bool insert, QString* stamp = nullptr);
+
+    // The columns of a table's objects: every column name met (read from
+    // the database or written by a property) has a fixed slot, so an object
+    // keeps its values in a plain list instead of a map keyed by name.
+    struct Layout;
+    static std::shared_ptr<Layout> LayoutOf(const ClassDef* def);
+    // The id a row of "select *" of the class's table carries (0 when none).
+    static qint64 RowId(const ClassDef* def, const QString& connStr, const DbRows& row);
 
 private:
     enum StateKind { Fresh, Clean, Deleted };
     void MarkChanged();
     QVariant ReadProp(const PropDef& p);
     void WriteProp(const PropDef& p, const QVariant& v);
+    QVariant Slot(int i) const { return i >= 0 && i < vals_.size() ? vals_[i] : QVariant(); }
+    void SetSlot(int i, const QVariant& dbValue);
+    void MarkDirty(int i);
+    int PropSlot(const PropDef& p) const;
 
     std::weak_ptr<Session> session_;
     std::shared_ptr<Session> hold_;
     std::weak_ptr<BusinessObject> owner_;  // lines: the object they belong to
     const ClassDef* def_;
+    std::shared_ptr<Layout> lay_;
     qint64 id_ = 0;
     StateKind state_ = Fresh;
     bool detached_ = false;
-    QMap<QString, QPair<QString, QVariant>> vals_;  // lower-case column -> (column, value)
-    QSet<QString> dirty_;                           // lower-case columns
-    QHash<QString, QVariant> transient_;            // lower-case property -> value
-    QHash<QString, std::shared_ptr<BusinessObject>> refObjs_;  // lower-case column -> unsaved target
-    QHash<QString, std::shared_ptr<Lines>> lines_;  // lower-case property -> lines
+    bool dirtyAny_ = false;
+    QList<QVariant> vals_;  // by slot of lay_; an invalid value is a column never set
+    QList<bool> dirty_;     // by slot: changed since loaded or saved
+    QHash<const PropDef*, QVariant> transient_;
+    QHash<int, std::shared_ptr<BusinessObject>> refObjs_;  // slot -> unsaved target
+    QHash<const PropDef*, std::shared_ptr<Lines>> lines_;
 };
 
 // The lines of a business object (its "Elementy").
@@ -246,7 +264,7 @@ public:
 
     // Used by the owner.
     bool Pending() const;
-    void Write(DbLink& db, qint64 ownerId, QSet<const BusinessObject*>& done);
+    void Write(DbLink& db, qint64 ownerId, QSet<const BusinessObject*>& done, QString* stamp = nullptr);
     void AfterCommit();
     struct Snap;
     std::shared_ptr<Snap> TakeSnap() const;

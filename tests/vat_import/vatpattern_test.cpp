@@ -156,4 +156,10 @@ TEST(VatRFormat, AmountsAndDates)
         EXPECT_THROW(DateFromYY_MM_DD(bad), std::exception) << bad;
     EXPECT_EQ(ShortNumber(23.0), "23");
     EXPECT_EQ(ShortNumber(12.5), "12.5");
+    // The short form of four-decimal values reads exactly as the general 15-digit form.
+    for (double v : {0.0, 0.0001, -0.0001, 0.1, 0.05, 7.0, -8.25, 1234.5678, 99999999999.9999, 1e11, 1e-7, 1.0 / 3,
+                     123456789012345.0, 0.30000000000000004})
+        EXPECT_EQ(ShortNumber(v), QString::number(v, 'g', 15)) << v;
+    for (qint64 x = -30000; x <= 30000; x += 7)
+        EXPECT_EQ(ShortNumber(double(x) / 10000.0), QString::number(double(x) / 10000.0, 'g', 15)) << x;
 }
