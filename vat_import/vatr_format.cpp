@@ -4,8 +4,52 @@
 
 #include <cmath>
 
+namespace {
+
+// "-123.45": at most ten whole digits and four decimals, read exactly (the
+// amounts of a file are nearly all of this form). False for anything else.
+bool PlainAmount(QStringView t, TCurrency& out)
+{
+    qsizetype i = 0;
+    const bool neg = i < t.size() && t[i] == u'-';
+    if (neg)
+        ++i;
+    qint64 whole = 0;
+    int wholeDigits = 0;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+        whole = whole * 10 + (t[i].unicode() - u'0');
+        ++i;
+        if (++wholeDigits > 10)
+            return false;
+    }
+    if (wholeDigits == 0)
+        return false;
+    qint64 frac = 0;
+    int fracDigits = 0;
+    if (i < t.size() && t[i] == u'.') {
+        ++i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+            frac = frac * 10 + (t[i].unicode() - u'0');
+            ++i;
+            if (++fracDigits > 4)
+                return false;
+        }
+    }
+    if (i != t.size())
+        return false;
+    for (int k = fracDigits; k < 4; ++k)
+        frac *= 10;
+    out = (whole * 10000 + frac) * (neg ? -1 : 1);
+    return true;
+}
+
+}  // namespace
+
 TCurrency CurrencyFromDotText(const QString& text)
 {
+    TCurrency plain;
+    if (PlainAmount(QStringView(text).trimmed(), plain))
+        return plain;
     const QString t = text.trimmed();
     bool ok = false;
     const double v = t.toDouble(&ok);  // QString::toDouble always reads "." whatever the locale

@@ -360,7 +360,9 @@ bool BindsAsNull(const QVariant& v)
 
 int BindText(sqlite3_stmt* st, int i, const QString& s)
 {
-    return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    // The files keep their text as UTF-8: bound as such, SQLite need not convert it.
+    const QByteArray u = s.toUtf8();
+    return sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace

@@ -494,9 +494,10 @@ struct TAdoQuery::Impl {
         bool gotRows = false;
         // The translation of a text is worked out once (the modules run the
         // same texts over and over with new parameter values).
-        static thread_local QHash<QString, QList<TPositionalSql>> translated;
-        const QString key = QString::number(int(d)) + '|' + text;
-        auto tit = translated.constFind(key);
+        // One table per dialect, so that the text itself is the key.
+        static thread_local QHash<QString, QList<TPositionalSql>> translatedBy[int(TSqlDialect::PostgreSql) + 1];
+        QHash<QString, QList<TPositionalSql>>& translated = translatedBy[int(d)];
+        auto tit = translated.constFind(text);
         if (tit == translated.cend()) {
             QStringList batch = TranslateSqlBatch(text, d);
             if (d == TSqlDialect::SqlServer && batch.size() == 1 && SplitSqlStatements(batch[0]).size() > 1)
@@ -506,7 +507,7 @@ struct TAdoQuery::Impl {
                 stmts << ToPositionalParams(st);
             if (translated.size() >= 256)
                 translated.clear();
-            tit = translated.insert(key, stmts);
+            tit = translated.insert(text, stmts);
         }
         const QList<TPositionalSql> stmts = *tit;
         rowsAffected = 0;

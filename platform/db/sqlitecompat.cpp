@@ -5,19 +5,28 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QString>
+#include <QVarLengthArray>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
+
+// Sort weight of an ASCII character: case folded.
+inline uint AsciiWeight(uint u)
+{
+    if (u >= 'A' && u <= 'Z')
+        u += 32;
+    return u << 2;
+}
 
 // Sort weight of one UTF-16 unit: case folded, Polish letters right after
 // their base letter.
 uint Weight(char16_t u)
 {
-    if (u < 128) {
-        if (u >= 'A' && u <= 'Z')
-            u = char16_t(u + 32);
-        return uint(u) << 2;
-    }
+    if (u < 128)
+        return AsciiWeight(u);
     const char16_t f = QChar(u).toCaseFolded().unicode();
     switch (f) {
     case u'ą': return (uint('a') << 2) | 1;
@@ -129,6 +138,87 @@ int CollationCallback(void*, int an, const void* a, int bn, const void* b)
     return Compare16(static_cast<const char16_t*>(a), an / 2, static_cast<const char16_t*>(b), bn / 2);
 }
 
+// UTF-8 text decoded to UTF-16 the way SQLite itself translates it (so that
+// the UTF-8 comparison orders even malformed text exactly as the UTF-16 one,
+// which sees SQLite's translation): a lead byte takes every continuation byte
+// that follows, overlong forms, surrogates and U+FFFE/U+FFFF become U+FFFD, a
+// stray continuation byte stands for itself. Never more units than bytes.
+using Utf16Buf = QVarLengthArray<char16_t, 256>;
+
+void DecodeUtf8(const unsigned char* s, int n, Utf16Buf& out)
+{
+    static constexpr unsigned char kLead[64] = {
+        0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
+        0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f,
+        0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
+        0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x00, 0x01, 0x02, 0x03, 0x00, 0x01, 0x00, 0x00,
+    };
+    out.resize(n);
+    char16_t* o = out.data();
+    const unsigned char* const end = s + n;
+    while (s < end) {
+        uint32_t c = *s++;
+        if (c >= 0xc0) {
+            c = kLead[c - 0xc0];
+            while (s < end && (*s & 0xc0) == 0x80)
+                c = (c << 6) + (*s++ & 0x3f);
+            if (c < 0x80 || (c & 0xFFFFF800) == 0xD800 || (c & 0xFFFFFFFE) == 0xFFFE)
+                c = 0xFFFD;
+        }
+        if (c <= 0xFFFF) {
+            *o++ = char16_t(c);
+        } else {
+            *o++ = char16_t(0xD800 + (((c - 0x10000) >> 10) & 0x3FF));
+            *o++ = char16_t(0xDC00 + (c & 0x3FF));
+        }
+    }
+    out.resize(o - out.data());
+}
+
+int TrimmedLen8(const unsigned char* s, int n)
+{
+    while (n > 0 && s[n - 1] == ' ')
+        --n;
+    return n;
+}
+
+// The same order as Compare16 on SQLite's UTF-16 translation of both texts,
+// translating nothing while both are ASCII. An ASCII byte is one unit and no
+// other byte translates to an ASCII unit, so trailing blanks are trailing
+// 0x20 bytes, the common ASCII prefix is as long in units on both sides, and
+// the rest translates the same on its own as within the whole text.
+int Compare8(const unsigned char* a, int an, const unsigned char* b, int bn)
+{
+    an = TrimmedLen8(a, an);
+    bn = TrimmedLen8(b, bn);
+    const int n = std::min(an, bn);
+    int i = 0;
+    for (; i < n; ++i) {
+        const uint ca = a[i];
+        const uint cb = b[i];
+        if ((ca | cb) & 0x80)
+            break;
+        if (ca == cb)
+            continue;
+        const uint wa = AsciiWeight(ca);
+        const uint wb = AsciiWeight(cb);
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    if (i == n)  // the longer one has at least one more unit
+        return an == bn ? 0 : (an < bn ? -1 : 1);
+    Utf16Buf ua;
+    Utf16Buf ub;
+    DecodeUtf8(a + i, an - i, ua);
+    DecodeUtf8(b + i, bn - i, ub);
+    return Compare16(ua.data(), int(ua.size()), ub.data(), int(ub.size()));
+}
+
+int CollationCallback8(void*, int an, const void* a, int bn, const void* b)
+{
+    return Compare8(static_cast<const unsigned char*>(a), an, static_cast<const unsigned char*>(b), bn);
+}
+
 QString Arg16(sqlite3_value* v)
 {
     const void* p = sqlite3_value_text16(v);
@@ -160,6 +250,36 @@ void LikeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         esc = e[0];
     }
     sqlite3_result_int(ctx, TSqlLike(text, pattern, esc) ? 1 : 0);
+}
+
+// like() on a UTF-8 database: the arguments decoded without going through
+// SQLite's translation and QString.
+void LikeFunc8(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    // like(pattern, text [, escape])
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto arg = [argv](int i, Utf16Buf& out) {
+        const unsigned char* p = sqlite3_value_text(argv[i]);
+        DecodeUtf8(p, p ? sqlite3_value_bytes(argv[i]) : 0, out);
+    };
+    Utf16Buf pattern;
+    Utf16Buf text;
+    arg(0, pattern);
+    arg(1, text);
+    char16_t esc = 0;
+    if (argc == 3) {
+        Utf16Buf e;
+        arg(2, e);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        esc = e[0];
+    }
+    sqlite3_result_int(ctx, LikeAt(text.data(), int(text.size()), pattern.data(), int(pattern.size()), esc) ? 1 : 0);
 }
 
 void UpperFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -252,7 +372,11 @@ void RegisterSqlServerCompat(QSqlDatabase& db)
     if (!h)
         throw QzError("Połączenie SQLite nie jest otwarte", "EOleException");
 
+    // Both encodings: SQLite takes the one of the database's text and would
+    // otherwise translate both values for every comparison.
     Check(h, sqlite3_create_collation_v2(h, kPolishCollation, SQLITE_UTF16, nullptr, CollationCallback, nullptr),
+          "porównania tekstów");
+    Check(h, sqlite3_create_collation_v2(h, kPolishCollation, SQLITE_UTF8, nullptr, CollationCallback8, nullptr),
           "porównania tekstów");
     const int det = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
     struct Fn {
@@ -264,6 +388,8 @@ void RegisterSqlServerCompat(QSqlDatabase& db)
     const Fn fns[] = {
         {"like", 2, det, LikeFunc},
         {"like", 3, det, LikeFunc},
+        {"like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, LikeFunc8},
+        {"like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, LikeFunc8},
         {"upper", 1, det, UpperFunc},
         {"lower", 1, det, LowerFunc},
         {"tsql_isnull", 2, det, IsNullFunc},

@@ -11,7 +11,7 @@ namespace erp {
 
 void ApplySchema(QSqlDatabase db, SchemaKind kind)
 {
-    static const QRegularExpression createRe(R"(^\s*CREATE\s+(UNIQUE\s+)?(TABLE|INDEX)\s+(?!IF\s))",
+    static const QRegularExpression createRe(R"(^(\s*--[^\n]*\n)*\s*CREATE\s+(UNIQUE\s+)?(TABLE|INDEX)\s+(?!IF\s))",
                                              QRegularExpression::CaseInsensitiveOption);
     if (!db.transaction())
         throw QzError("Nie można rozpocząć transakcji: " + db.lastError().text(), "EOleException");

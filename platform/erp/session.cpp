@@ -71,7 +71,7 @@ bool IsNumber(const QVariant& v)
 
 double ToAmount(const QVariant& v, const QString& prop)
 {
-    if (v.canConvert<OleDecimal>() && v.typeId() == qMetaTypeId<OleDecimal>())
+    if (v.typeId() == qMetaTypeId<OleDecimal>())
         return OleDecimalToDouble(v.value<OleDecimal>());
     if (!v.isValid() || v.isNull())
         return 0;
@@ -202,6 +202,21 @@ QSet<QString> TableColumns(DbLink& db, const QString& table)
     if (!cols.isEmpty())
         cache.insert(key, cols);
     return cols;
+}
+
+// The terms of an Item condition; the same few conditions come back with
+// each document of an import, so the parsed terms are kept.
+QList<CondTerm> ParsedCondition(const QString& text)
+{
+    static thread_local QHash<QString, QList<CondTerm>> parsed;
+    auto it = parsed.constFind(text);
+    if (it != parsed.cend())
+        return *it;
+    QList<CondTerm> terms = ParseCondition(text);  // throws for a bad condition: nothing kept
+    if (parsed.size() >= 1024)
+        parsed.clear();
+    parsed.insert(text, terms);
+    return terms;
 }
 
 // " where a = ? and b = ?" of a condition, its columns checked against the table.
@@ -706,7 +721,7 @@ std::shared_ptr<BusinessObject> Collection::Item(const QVariant& key)
 {
     DbLink& db = session_->Db();
     QVariantList params;
-    QList<CondTerm> terms = ParseCondition(filter_);
+    QList<CondTerm> terms = filter_.isEmpty() ? QList<CondTerm>() : ParseCondition(filter_);
     QString sql;
     // The whole row at once: an object not yet in the session is made from it.
     if (IsNumber(key)) {
@@ -714,7 +729,7 @@ std::shared_ptr<BusinessObject> Collection::Item(const QVariant& key)
         sql = "select * from " + def_->table + where + " order by " + def_->idColumn +
               " limit 1 offset " + QString::number(qMax<qlonglong>(0, key.toLongLong()));
     } else {
-        terms += ParseCondition(key.toString());
+        terms += ParsedCondition(key.toString());
         if (terms.isEmpty())
             throw QzError("Pusty warunek wyszukiwania", "EOleException", "DISP_E_EXCEPTION");
         const QString where = WhereOf(db, def_, terms, params);
@@ -756,6 +771,26 @@ void Collection::Delete(const QVariant& objectOrIndex)
 
 // ---------------------------------------------------------------- BusinessObject
 
+namespace {
+// A statement's text of the form "insert into T (a,b) values (?,?)".
+QString InsertSql(const QString& table, const QStringList& cols)
+{
+    QString sql;
+    sql.reserve(40 + table.size() + cols.size() * 24);
+    sql += QLatin1String("insert into ") + table + QLatin1String(" (");
+    for (int i = 0; i < cols.size(); ++i) {
+        if (i)
+            sql += u',';
+        sql += cols[i];
+    }
+    sql += QLatin1String(") values (");
+    for (int i = 0; i < cols.size(); ++i)
+        sql += i ? QLatin1String(",?") : QLatin1String("?");
+    sql += u')';
+    return sql;
+}
+}  // namespace
+
 struct BusinessObject::Layout {
     struct Derived {
         int column = -1;
@@ -779,7 +814,19 @@ struct BusinessObject::Layout {
     int idSlot = -1;
     int parentSlot = -1;
     int lpSlot = -1;
-    QList<int> defaultSlots;  // columnSlots of the class's insert defaults
+    QList<int> defaultSlots;  // slots of the class's insert defaults
+    QHash<QStringList, QString> inserts;  // columns -> insert statement
+
+    const QString& InsertText(const QStringList& cols)
+    {
+        auto it = inserts.constFind(cols);
+        if (it == inserts.cend()) {
+            if (inserts.size() >= 256)
+                inserts.clear();
+            it = inserts.insert(cols, InsertSql(def->table, cols));
+        }
+        return *it;
+    }
 
     int Slot(const QString& column)
     {
@@ -1294,25 +1341,6 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
     }
 }
 
-namespace {
-// A statement's text of the form "insert into T (a,b) values (?,?)".
-QString InsertSql(const QString& table, const QStringList& cols)
-{
-    QString sql;
-    sql.reserve(40 + table.size() + cols.size() * 24);
-    sql += QLatin1String("insert into ") + table + QLatin1String(" (");
-    for (int i = 0; i < cols.size(); ++i) {
-        if (i)
-            sql += u',';
-        sql += cols[i];
-    }
-    sql += QLatin1String(") values (");
-    for (int i = 0; i < cols.size(); ++i)
-        sql += i ? QLatin1String(",?") : QLatin1String("?");
-    sql += u')';
-    return sql;
-}
-}  // namespace
 
 void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QString* stamp)
 {
@@ -1329,7 +1357,7 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
         return;
     }
     // Objects this one points at are written first, so their ids exist.
-    for (auto it = refObjs_.begin(); it != refObjs_.end(); ++it) {
+    for (auto it = refObjs_.cbegin(); it != refObjs_.cend(); ++it) {
         auto t = it.value();
         if (t->Detached())
             throw QzError("Powiązany obiekt (" + t->ClassName() + ") został usunięty z sesji", "EOleException");
@@ -1376,7 +1404,7 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
                 }
             }
             DbRows q = cols.isEmpty() ? db.Exec("insert into " + def_->table + " default values")
-                                      : db.Exec(InsertSql(def_->table, cols), params);
+                                      : db.Exec(lay_->InsertText(cols), params);
             id_ = q.lastInsertId().toLongLong();
             if (id_ <= 0) {
                 DbRows r = db.Exec("select max(" + def_->idColumn + ") from " + def_->table);
@@ -1404,7 +1432,7 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
         throw QzError("Nie można zapisać obiektu " + def_->className + ": " + e.Message(), "EOleException",
                       "DISP_E_EXCEPTION");
     }
-    for (auto it = lines_.begin(); it != lines_.end(); ++it)
+    for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
         it.value()->Write(db, id_, done, stamp);
 }
 

@@ -149,6 +149,11 @@ TEST(VatRFormat, AmountsAndDates)
 {
     EXPECT_EQ(CurrencyFromDotText("-12.34"), -123400);
     EXPECT_EQ(CurrencyFromDotText(" 0.5 "), 5000);
+    const QList<QPair<const char*, TCurrency>> amounts = {
+        {"100.00", 1000000}, {"-0.01", -100}, {"0", 0}, {"1.", 10000}, {".5", 5000}, {"+5", 50000},
+        {"9999999999.9999", 99999999999999}, {"12345678901.5", 123456789015000}, {"1.23456", 12346}};
+    for (const auto& [text, value] : amounts)
+        EXPECT_EQ(CurrencyFromDotText(text), value) << text;
     for (const char* bad : {"", "1,50", "abc", "1e400"})
         EXPECT_THROW(CurrencyFromDotText(bad), std::exception) << bad;
     EXPECT_EQ(DateFromYY_MM_DD("25/03/14"), QDate(2025, 3, 14));

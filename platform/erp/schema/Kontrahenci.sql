@@ -63,3 +63,6 @@ CREATE TABLE CDN.Kontrahenci (
     Knt_TS_Mod DATETIME
 );
 CREATE INDEX CDN.KntNip ON Kontrahenci (Knt_Nip);
+-- The tax id lookup reads the contractors of one tax id in this order, so
+-- the index gives the rows sorted.
+CREATE INDEX CDN.KntNipVat ON Kontrahenci (Knt_Nip, Knt_PodatekVat DESC, Knt_ZakazDokumentowHaMag);

@@ -1,0 +1,34 @@
+// The company schema's indexes serve the lookups that run for every imported
+// document: found through an index and, where the lookup orders, without a
+// sort step of its own.
+#include "platform/db/adoconnection.h"
+#include "platform/erp/demo.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+TEST(ErpSchemaIndex, ContractorTaxIdLookupsUseAnIndex)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const erp::DemoCompany c = erp::InitDemoCompany(dir.path(), true);
+    TAdoConnection conn;
+    conn.SetConnectionString(c.companyConnStr);
+    const auto plan = [&conn](const QString& sql) {
+        auto st = conn.NativePrepared("EXPLAIN QUERY PLAN " + sql);
+        QStringList lines;
+        while (st && sqlite3_step(st.get()) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3)));
+        return lines.join('\n');
+    };
+    // The contractor by tax id, the taxpayer first, then the one not barred from documents.
+    const QString byNip = "select * from CDN.Kontrahenci where Knt_Nieaktywny=0 and Knt_nip = ? "
+                          "order by Knt_PodatekVat desc, Knt_ZakazDokumentowHaMag asc";
+    const QString p = plan(byNip);
+    EXPECT_TRUE(p.contains("USING INDEX")) << p.toStdString();
+    EXPECT_FALSE(p.contains("TEMP B-TREE")) << p.toStdString();
+    // The session's contractor by tax id.
+    EXPECT_TRUE(plan("select * from CDN.Kontrahenci where Knt_NIP = ? order by Knt_KntId limit 1").contains("(Knt_Nip=?)"));
+}
