@@ -811,6 +811,7 @@ struct BusinessObject::Layout {
     QHash<QString, RowMap> rowMaps;      // connection string -> columns of "select *" of the table
     QList<Derived> derived;
     bool derivedReady = false;
+    QList<const PropDef*> children;  // the class's line collections
     int idSlot = -1;
     int parentSlot = -1;
     int lpSlot = -1;
@@ -919,6 +920,9 @@ std::shared_ptr<BusinessObject::Layout> BusinessObject::LayoutOf(const ClassDef*
         l->lpSlot = l->Slot(def->lpColumn);
     for (const auto& d : def->insertDefaults)
         l->defaultSlots << l->Slot(d.first);
+    for (const PropDef& p : def->props)
+        if (p.kind == PropKind::Children)
+            l->children << &p;
     return l;
 }
 
@@ -1226,10 +1230,9 @@ void BusinessObject::MarkDeleted()
 void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
 {
     // Lines first: the owner's sums read them.
-    for (const PropDef& p : def_->props)
-        if (p.kind == PropKind::Children)
-            for (const auto& l : Children(p)->All())
-                l->RunDerived(db, l->IsNew(), stamp);
+    for (const PropDef* p : lay_->children)
+        for (const auto& l : Children(*p)->All())
+            l->RunDerived(db, l->IsNew(), stamp);
     // The time stamp is read once, and only by the classes that write one.
     QString now;
     QString& when = stamp ? *stamp : now;
