@@ -204,21 +204,6 @@ QSet<QString> TableColumns(DbLink& db, const QString& table)
     return cols;
 }
 
-// The terms of an Item condition; the same few conditions come back with
-// each document of an import, so the parsed terms are kept.
-QList<CondTerm> ParsedCondition(const QString& text)
-{
-    static thread_local QHash<QString, QList<CondTerm>> parsed;
-    auto it = parsed.constFind(text);
-    if (it != parsed.cend())
-        return *it;
-    QList<CondTerm> terms = ParseCondition(text);  // throws for a bad condition: nothing kept
-    if (parsed.size() >= 1024)
-        parsed.clear();
-    parsed.insert(text, terms);
-    return terms;
-}
-
 // " where a = ? and b = ?" of a condition, its columns checked against the table.
 QString WhereOf(DbLink& db, const ClassDef* def, const QList<CondTerm>& terms, QVariantList& params)
 {
@@ -729,11 +714,30 @@ std::shared_ptr<BusinessObject> Collection::Item(const QVariant& key)
         sql = "select * from " + def_->table + where + " order by " + def_->idColumn +
               " limit 1 offset " + QString::number(qMax<qlonglong>(0, key.toLongLong()));
     } else {
-        terms += ParsedCondition(key.toString());
-        if (terms.isEmpty())
-            throw QzError("Pusty warunek wyszukiwania", "EOleException", "DISP_E_EXCEPTION");
-        const QString where = WhereOf(db, def_, terms, params);
-        sql = "select * from " + def_->table + where + " order by " + def_->idColumn + " limit 1";
+        // The statement of a condition is made once: the same conditions
+        // (a tax id, a payment form's name) come back document after document.
+        struct Query {
+            QString sql;
+            QVariantList params;
+        };
+        static thread_local QHash<const ClassDef*, QHash<QString, Query>> made;
+        const QString text = key.toString();
+        const QString k = filter_.isEmpty() ? text : filter_ + QChar(0x1f) + text;
+        QHash<QString, Query>& mine = made[def_];
+        auto it = mine.constFind(k);
+        if (it == mine.cend()) {
+            terms += ParseCondition(text);
+            if (terms.isEmpty())
+                throw QzError("Pusty warunek wyszukiwania", "EOleException", "DISP_E_EXCEPTION");
+            Query q;
+            const QString where = WhereOf(db, def_, terms, q.params);
+            q.sql = "select * from " + def_->table + where + " order by " + def_->idColumn + " limit 1";
+            if (mine.size() >= 1024)
+                mine.clear();
+            it = mine.insert(k, q);
+        }
+        sql = it->sql;
+        params = it->params;
     }
     DbRows q = db.Exec(sql, params);
     if (!q.next())
@@ -816,15 +820,25 @@ struct BusinessObject::Layout {
     int parentSlot = -1;
     int lpSlot = -1;
     QList<int> defaultSlots;  // slots of the class's insert defaults
-    QHash<QStringList, QString> inserts;  // columns -> insert statement
+    QHash<QList<int>, QString> inserts;  // columns written (see WriteTo) -> insert statement
 
-    const QString& InsertText(const QStringList& cols)
+    const QString& InsertText(const QList<int>& key)
     {
-        auto it = inserts.constFind(cols);
+        auto it = inserts.constFind(key);
         if (it == inserts.cend()) {
+            QStringList cols;
+            bool defaults = false;
+            for (int k : key) {
+                if (k == -1)
+                    defaults = true;
+                else if (k == -2)
+                    cols << def->parentColumn;
+                else
+                    cols << (defaults ? def->insertDefaults[k].first : names[k]);
+            }
             if (inserts.size() >= 256)
                 inserts.clear();
-            it = inserts.insert(cols, InsertSql(def->table, cols));
+            it = inserts.insert(key, InsertSql(def->table, cols));
         }
         return *it;
     }
@@ -1380,34 +1394,38 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
     try {
         RunDerived(db, insert, stamp);
         if (insert) {
-            QStringList cols;
+            // The columns written: the slots that hold a value, the insert
+            // defaults not given, the owner's id for a line that has none.
+            // The statement for each such set of columns is made once.
+            QList<int> key;
             QVariantList params;
-            cols.reserve(vals_.size() + def_->insertDefaults.size() + 1);
-            params.reserve(cols.capacity());
+            key.reserve(vals_.size() + def_->insertDefaults.size() + 2);
+            params.reserve(key.capacity());
             auto has = [this](int i) { return i >= 0 && i < vals_.size() && vals_[i].isValid() && !vals_[i].isNull(); };
             for (int i = 0; i < vals_.size(); ++i) {
                 if (i == lay_->idSlot || !has(i))
                     continue;
-                cols << lay_->names[i];
+                key << i;
                 params << vals_[i];
             }
+            key << -1;
             QList<int> added;
             for (int k = 0; k < def_->insertDefaults.size(); ++k) {
                 const int i = lay_->defaultSlots[k];
                 if (!has(i) && !added.contains(i)) {
-                    cols << def_->insertDefaults[k].first;
+                    key << k;
                     params << def_->insertDefaults[k].second;
                     added << i;
                 }
             }
             if (auto o = owner_.lock()) {
                 if (!has(lay_->parentSlot) && !added.contains(lay_->parentSlot)) {
-                    cols << def_->parentColumn;
+                    key << -2;
                     params << o->ID();
                 }
             }
-            DbRows q = cols.isEmpty() ? db.Exec("insert into " + def_->table + " default values")
-                                      : db.Exec(lay_->InsertText(cols), params);
+            DbRows q = params.isEmpty() ? db.Exec("insert into " + def_->table + " default values")
+                                        : db.Exec(lay_->InsertText(key), params);
             id_ = q.lastInsertId().toLongLong();
             if (id_ <= 0) {
                 DbRows r = db.Exec("select max(" + def_->idColumn + ") from " + def_->table);
