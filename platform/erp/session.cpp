@@ -720,10 +720,17 @@ std::shared_ptr<BusinessObject> Collection::Item(const QVariant& key)
             QString sql;
             QVariantList params;
         };
-        static thread_local QHash<const ClassDef*, QHash<QString, Query>> made;
+        // Per database: the condition's columns are checked against its table.
+        static thread_local QHash<QString, QHash<const ClassDef*, QHash<QString, Query>>> made;
         const QString text = key.toString();
         const QString k = filter_.isEmpty() ? text : filter_ + QChar(0x1f) + text;
-        QHash<QString, Query>& mine = made[def_];
+        auto perDb = made.find(db.ConnectionString());
+        if (perDb == made.end()) {
+            if (made.size() >= 64)
+                made.clear();
+            perDb = made.insert(db.ConnectionString(), {});
+        }
+        QHash<QString, Query>& mine = (*perDb)[def_];
         auto it = mine.constFind(k);
         if (it == mine.cend()) {
             terms += ParseCondition(text);
@@ -1020,7 +1027,10 @@ void BusinessObject::SetSlot(int i, const QVariant& value)
         refObjs_.remove(i);
     // An empty text is written as an empty text, not as NULL.
     const bool nullText = value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull();
-    const QVariant v = nullText ? QVariant(QStringLiteral("")) : value;
+    // No value at all is kept as a null marker (read back as no value), so
+    // that a column set to nothing differs from one never set: setting it to
+    // nothing again changes nothing.
+    const QVariant v = nullText ? QVariant(QStringLiteral("")) : value.isValid() ? value : QVariant::fromValue(nullptr);
     if (i < vals_.size()) {
         // No copy of the values a snapshot shares when nothing changes.
         const QVariant& cur = std::as_const(vals_)[i];

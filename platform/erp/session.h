@@ -227,7 +227,12 @@ private:
     void MarkChanged();
     QVariant ReadProp(const PropDef& p);
     void WriteProp(const PropDef& p, const QVariant& v);
-    QVariant Slot(int i) const { return i >= 0 && i < vals_.size() ? vals_[i] : QVariant(); }
+    QVariant Slot(int i) const
+    {
+        if (i < 0 || i >= vals_.size() || vals_[i].typeId() == QMetaType::Nullptr)
+            return QVariant();  // never set, or set to no value
+        return vals_[i];
+    }
     void SetSlot(int i, const QVariant& dbValue);
     void MarkDirty(int i);
     int PropSlot(const PropDef& p) const;
@@ -241,7 +246,7 @@ private:
     StateKind state_ = Fresh;
     bool detached_ = false;
     bool dirtyAny_ = false;
-    QList<QVariant> vals_;  // by slot of lay_; an invalid value is a column never set
+    QList<QVariant> vals_;  // by slot of lay_; invalid: never set; a null std::nullptr_t: set to no value
     QList<bool> dirty_;     // by slot: changed since loaded or saved
     QHash<const PropDef*, QVariant> transient_;
     QHash<int, std::shared_ptr<BusinessObject>> refObjs_;  // slot -> unsaved target

@@ -1,0 +1,67 @@
+#include "common/core/qzerror.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/erpobject.h"
+#include "platform/erp/session.h"
+#include "tests/testsupport.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace erp;
+
+// A property set to nothing, saved and set to nothing again is unchanged: the
+// object has nothing to write, and the value still reads as nothing.
+TEST(ErpObjectModel, SettingNothingAgainAfterSaveChangesNothing)
+{
+    QTemporaryDir tmp;
+    const DemoCompany demo = InitDemoCompany(tmp.path());
+    auto s = Login::Create(demo.companyConnStr, "ADMIN")->CreateSession();
+    auto k = s->CreateObject("CDN.Kontrahenci")->AddNew();
+    k->Set("Akronim", "PUSTY");
+    k->Set("FormaPlatnosci", QVariant());
+    auto d = s->CreateObject("CDN.DokumentyHaMag")->AddNew();
+    d->Set("Termin", QVariant());
+    s->Save();
+    ASSERT_FALSE(k->IsPending());
+    ASSERT_FALSE(d->IsPending());
+    k->Set("FormaPlatnosci", QVariant());
+    d->Set("Termin", QVariant());
+    EXPECT_FALSE(k->IsPending());
+    EXPECT_FALSE(d->IsPending());
+    EXPECT_FALSE(k->Column("Knt_FPlId").isValid());
+    EXPECT_FALSE(k->Get("FormaPlatnosci").isValid());
+    EXPECT_FALSE(d->Get("Termin").toDateTime().isValid());
+    // Nothing over a value is still a change.
+    k->Set("FormaPlatnosci", ToVariant(s->CreateObject("CDN.FormyPlatnosci")->Item("FPl_Nazwa='przelew'")));
+    s->Save();
+    k->Set("FormaPlatnosci", QVariant());
+    EXPECT_TRUE(k->IsPending());
+}
+
+// One condition against two company databases: each checks the condition's
+// columns against its own table.
+TEST(ErpObjectModel, ItemChecksTheConditionAgainstEachDatabase)
+{
+    QTemporaryDir ta, tb;
+    const DemoCompany a = InitDemoCompany(ta.path());
+    const DemoCompany b = InitDemoCompany(tb.path());
+    DbLink(a.companyConnStr).Exec("alter table CDN.FormyPlatnosci add column FPl_Dodatkowa varchar(10)");
+    auto sa = Login::Create(a.companyConnStr, "ADMIN")->CreateSession();
+    auto sb = Login::Create(b.companyConnStr, "ADMIN")->CreateSession();
+    const QString cond = "FPl_Dodatkowa='x'";
+    for (int round = 0; round < 2; ++round) {
+        try {
+            sa->CreateObject("CDN.FormyPlatnosci")->Item(cond);
+            ADD_FAILURE() << "found";
+        } catch (const QzError& e) {
+            EXPECT_TRUE(e.Message().startsWith("Nie znaleziono obiektu")) << e.Message().toStdString();
+        }
+        try {
+            sb->CreateObject("CDN.FormyPlatnosci")->Item(cond);
+            ADD_FAILURE() << "found";
+        } catch (const QzError& e) {
+            EXPECT_EQ(e.Message().toStdString(), "Nieznana kolumna w warunku: FPl_Dodatkowa");
+        }
+    }
+}
