@@ -45,23 +45,6 @@ QString Nip(int k)
     return QString("%1").arg(1000000000LL + k * 7919LL);
 }
 
-// A fresh company with the contractors the documents name.
-erp::DemoCompany FreshCompany(const QString& dir, std::shared_ptr<erp::Login>& login)
-{
-    erp::DemoCompany c = erp::InitDemoCompany(dir, true);
-    login = erp::Login::Create(c.companyConnStr, c.operatorCode);
-    auto s = login->CreateSession();
-    auto knt = s->CreateObject("CDN.Kontrahenci");
-    for (int k = 0; k < kContractors; ++k) {
-        auto o = knt->AddNew();
-        o->Set("Akronim", "K" + QString::number(k));
-        o->Set("Nazwa1", "Kontrahent " + QString::number(k));
-        o->Set("NipE", Nip(k));
-    }
-    s->Save();
-    return c;
-}
-
 QString WriteFile(const QString& dir)
 {
     const QString path = dir + "/vat_r.txt";
@@ -86,43 +69,69 @@ QString WriteFile(const QString& dir)
     return path;
 }
 
-void BM_VatRImport(benchmark::State& state)
+// A fresh company with the contractors the documents name, its VAT_R file,
+// and the data module connected to it; made and dropped outside the timing.
+struct FreshCompany {
+    QTemporaryDir dir;
+    std::shared_ptr<erp::Login> login;
+    erp::DemoCompany company;
+    QString file;
+    QSqlDatabase db;
+
+    FreshCompany()
+    {
+        company = erp::InitDemoCompany(dir.path(), true);
+        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
+        auto s = login->CreateSession();
+        auto knt = s->CreateObject("CDN.Kontrahenci");
+        for (int k = 0; k < kContractors; ++k) {
+            auto o = knt->AddNew();
+            o->Set("Akronim", "K" + QString::number(k));
+            o->Set("Nazwa1", "Kontrahent " + QString::number(k));
+            o->Set("NipE", Nip(k));
+        }
+        s->Save();
+        file = WriteFile(dir.path());
+        DM->AC.SetConnectionString(company.companyConnStr);
+        db = DM->AC.Database();
+    }
+};
+
+// Each iteration times `run` alone on a fresh company.
+template <class Run>
+void OnFreshCompany(benchmark::State& state, Run run)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        std::shared_ptr<erp::Login> login;
-        erp::DemoCompany c = FreshCompany(dir.path(), login);
-        const QString file = WriteFile(dir.path());
-        DM->AC.SetConnectionString(c.companyConnStr);
-        TVatRImport e;
-        e.LogToProgramLog = false;
-        e.SetLogin(login);
+        auto f = std::make_unique<FreshCompany>();
         state.ResumeTiming();
-
-        e.WczytajPlik(file);
-        e.SprawdzLiczbePol();
-        e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
-
+        run(*f);
         state.PauseTiming();
+        f->db = QSqlDatabase();
         DM->AC.Close();
+        f.reset();
         state.ResumeTiming();
     }
     state.counters["docs"] = kDocs;
 }
 
+void BM_VatRImport(benchmark::State& state)
+{
+    OnFreshCompany(state, [](FreshCompany& f) {
+        TVatRImport e;
+        e.LogToProgramLog = false;
+        e.SetLogin(f.login);
+        e.WczytajPlik(f.file);
+        e.SprawdzLiczbePol();
+        e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
+    });
+}
+
 // The same rows (entry, two rate lines) by prepared statements in one transaction.
 void BM_PlainInserts(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        std::shared_ptr<erp::Login> login;
-        erp::DemoCompany c = FreshCompany(dir.path(), login);
-        DM->AC.SetConnectionString(c.companyConnStr);
-        QSqlDatabase db = DM->AC.Database();
-        state.ResumeTiming();
-
+    OnFreshCompany(state, [](FreshCompany& f) {
+        QSqlDatabase& db = f.db;
         db.transaction();
         QSqlQuery nag(db), tab(db);
         nag.prepare("insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_DataWys, VaN_DataOpe, "
@@ -148,12 +157,7 @@ void BM_PlainInserts(benchmark::State& state)
             }
         }
         db.commit();
-
-        state.PauseTiming();
-        DM->AC.Close();
-        state.ResumeTiming();
-    }
-    state.counters["docs"] = kDocs;
+    });
 }
 
 // The statements the import runs for each document, straight through the
@@ -164,16 +168,8 @@ void BM_PlainInserts(benchmark::State& state)
 // This is SQLite's own share of the import.
 void BM_ImportStatementsRaw(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        std::shared_ptr<erp::Login> login;
-        erp::DemoCompany c = FreshCompany(dir.path(), login);
-        DM->AC.SetConnectionString(c.companyConnStr);
-        QSqlDatabase db = DM->AC.Database();
-        sqlite3* h = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
-        state.ResumeTiming();
-
+    OnFreshCompany(state, [](FreshCompany& f) {
+        sqlite3* h = *static_cast<sqlite3* const*>(f.db.driver()->handle().constData());
         auto prepare = [h](const char* sql) {
             sqlite3_stmt* st = nullptr;
             if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK)
@@ -266,12 +262,7 @@ void BM_ImportStatementsRaw(benchmark::State& state)
         run(commitTx);
         for (sqlite3_stmt* st : {kntNip, dup, knt, fpl, number, begin, release, nag, tab, beginTx, commitTx})
             sqlite3_finalize(st);
-
-        state.PauseTiming();
-        DM->AC.Close();
-        state.ResumeTiming();
-    }
-    state.counters["docs"] = kDocs;
+    });
 }
 
 BENCHMARK(BM_VatRImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
