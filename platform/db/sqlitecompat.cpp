@@ -231,48 +231,22 @@ void Result16(sqlite3_context* ctx, const QString& s)
     sqlite3_result_text16(ctx, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
 }
 
-void LikeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+// like(pattern, text [, escape]); `arg` puts an argument's text into a buffer.
+template <class Arg>
+void Like(sqlite3_context* ctx, int argc, sqlite3_value** argv, Arg arg)
 {
-    // like(pattern, text [, escape])
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    const QString pattern = Arg16(argv[0]);
-    const QString text = Arg16(argv[1]);
-    QChar esc;
-    if (argc == 3) {
-        const QString e = Arg16(argv[2]);
-        if (e.size() != 1) {
-            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
-            return;
-        }
-        esc = e[0];
-    }
-    sqlite3_result_int(ctx, TSqlLike(text, pattern, esc) ? 1 : 0);
-}
-
-// like() on a UTF-8 database: the arguments decoded without going through
-// SQLite's translation and QString.
-void LikeFunc8(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    // like(pattern, text [, escape])
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const auto arg = [argv](int i, Utf16Buf& out) {
-        const unsigned char* p = sqlite3_value_text(argv[i]);
-        DecodeUtf8(p, p ? sqlite3_value_bytes(argv[i]) : 0, out);
-    };
     Utf16Buf pattern;
     Utf16Buf text;
-    arg(0, pattern);
-    arg(1, text);
+    arg(argv[0], pattern);
+    arg(argv[1], text);
     char16_t esc = 0;
     if (argc == 3) {
         Utf16Buf e;
-        arg(2, e);
+        arg(argv[2], e);
         if (e.size() != 1) {
             sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
             return;
@@ -280,6 +254,26 @@ void LikeFunc8(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         esc = e[0];
     }
     sqlite3_result_int(ctx, LikeAt(text.data(), int(text.size()), pattern.data(), int(pattern.size()), esc) ? 1 : 0);
+}
+
+void LikeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    Like(ctx, argc, argv, [](sqlite3_value* v, Utf16Buf& out) {
+        const auto* p = static_cast<const char16_t*>(sqlite3_value_text16(v));
+        const int n = p ? sqlite3_value_bytes16(v) / 2 : 0;
+        out.resize(n);
+        std::copy(p, p + n, out.data());
+    });
+}
+
+// like() on a UTF-8 database: the arguments decoded without going through
+// SQLite's translation.
+void LikeFunc8(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    Like(ctx, argc, argv, [](sqlite3_value* v, Utf16Buf& out) {
+        const unsigned char* p = sqlite3_value_text(v);
+        DecodeUtf8(p, p ? sqlite3_value_bytes(v) : 0, out);
+    });
 }
 
 void UpperFunc(sqlite3_context* ctx, int, sqlite3_value** argv)

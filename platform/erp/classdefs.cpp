@@ -215,13 +215,12 @@ QList<ClassDef> Indexed(QList<ClassDef> all)
     for (ClassDef& d : all) {
         // The first of two names differing only in case wins, as a scan in order would.
         for (int i = 0; i < d.props.size(); ++i) {
-            d.propIndex.insert(d.props[i].name, i);
-            if (!d.propIndexLower.contains(d.props[i].name.toLower()))
-                d.propIndexLower.insert(d.props[i].name.toLower(), i);
+            const QString lower = d.props[i].name.toLower();
+            if (!d.propIndexLower.contains(lower)) {
+                d.propIndexLower.insert(lower, i);
+                d.propIndex.insert(d.props[i].name, i);
+            }
         }
-        for (int i = d.props.size() - 1; i >= 0; --i)
-            if (d.propIndexLower.value(d.props[i].name.toLower()) != i)
-                d.propIndex.remove(d.props[i].name);
         for (int i = 0; i < d.methods.size(); ++i)
             if (!d.methodIndexLower.contains(d.methods[i].name.toLower()))
                 d.methodIndexLower.insert(d.methods[i].name.toLower(), i);

@@ -32,19 +32,6 @@ bool Is(const QString& a, const char* b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-// The lower-case form of a column or property name. The names are few and
-// asked for over and over, so each is lowered once.
-QString LowerKey(const QString& name)
-{
-    static thread_local QHash<QString, QString> lowered;
-    auto it = lowered.constFind(name);
-    if (it != lowered.cend())
-        return *it;
-    if (lowered.size() >= 4096)
-        lowered.clear();
-    return *lowered.insert(name, name.toLower());
-}
-
 QVariant Arg(const QVariantList& args, int i)
 {
     return i < args.size() ? args[i] : QVariant();
@@ -212,7 +199,7 @@ QString WhereOf(DbLink& db, const ClassDef* def, const QList<CondTerm>& terms, Q
     const QSet<QString> cols = TableColumns(db, def->table);
     QStringList parts;
     for (const CondTerm& t : terms) {
-        if (!cols.isEmpty() && !cols.contains(LowerKey(t.column)))
+        if (!cols.isEmpty() && !cols.contains(t.column.toLower()))
             throw QzError("Nieznana kolumna w warunku: " + t.column, "EOleException", "DISP_E_EXCEPTION");
         parts << t.column + " " + t.op + " ?";
         params << t.value;
@@ -825,7 +812,6 @@ struct BusinessObject::Layout {
     QList<const PropDef*> children;  // the class's line collections
     int idSlot = -1;
     int parentSlot = -1;
-    int lpSlot = -1;
     QList<int> defaultSlots;  // slots of the class's insert defaults
     QHash<QList<int>, QString> inserts;  // columns written (see WriteTo) -> insert statement
 
@@ -937,8 +923,6 @@ std::shared_ptr<BusinessObject::Layout> BusinessObject::LayoutOf(const ClassDef*
         l->idSlot = l->Slot(def->idColumn);
     if (!def->parentColumn.isEmpty())
         l->parentSlot = l->Slot(def->parentColumn);
-    if (!def->lpColumn.isEmpty())
-        l->lpSlot = l->Slot(def->lpColumn);
     for (const auto& d : def->insertDefaults)
         l->defaultSlots << l->Slot(d.first);
     for (const PropDef& p : def->props)
