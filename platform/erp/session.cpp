@@ -744,6 +744,31 @@ std::shared_ptr<BusinessObject> Collection::Item(const QVariant& key)
     return o;
 }
 
+std::shared_ptr<BusinessObject> Collection::ItemWhere(const QList<QPair<QString, QVariant>>& equal)
+{
+    if (equal.isEmpty())
+        throw QzError("Pusty warunek wyszukiwania", "EOleException", "DISP_E_EXCEPTION");
+    DbLink& db = session_->Db();
+    QList<CondTerm> terms = filter_.isEmpty() ? QList<CondTerm>() : ParseCondition(filter_);
+    QString shown;
+    for (const auto& [column, value] : equal) {
+        terms.append(CondTerm{column, "=", value});
+        if (!shown.isEmpty())
+            shown += " and ";
+        shown += column + "=" + value.toString();
+    }
+    QVariantList params;
+    const QString where = WhereOf(db, def_, terms, params);
+    DbRows q = db.Exec("select * from " + def_->table + where + " order by " + def_->idColumn + " limit 1", params);
+    std::shared_ptr<BusinessObject> o;
+    if (q.next())
+        o = session_->ObjectFromRow(def_, BusinessObject::RowId(def_, db.ConnectionString(), q), q);
+    if (!o)
+        throw QzError("Nie znaleziono obiektu (" + def_->className + "): " + shown, "EOleException",
+                      "DISP_E_EXCEPTION");
+    return o;
+}
+
 int Collection::Count()
 {
     QVariantList params;

@@ -95,6 +95,11 @@ public:
     // The first object (lowest id) that meets the condition, or the object at
     // a 0-based index when given a number; throws QzError when none does.
     std::shared_ptr<BusinessObject> Item(const QVariant& conditionOrIndex);
+    // The first object whose columns equal the values given (column, value
+    // pairs, bound as parameters): the form for values that come from outside
+    // (a tax id read from a file), which never become condition syntax.
+    // Throws QzError when none does.
+    std::shared_ptr<BusinessObject> ItemWhere(const QList<QPair<QString, QVariant>>& equal);
     int Count();
     // Deletes an object (or the one at an index) at the next Save.
     void Delete(const QVariant& objectOrIndex);
