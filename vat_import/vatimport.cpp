@@ -10,14 +10,51 @@ TVatImportEngine::TVatImportEngine(TRegulaOdnowy renewal, TPoBledzie afterFailur
 {
 }
 
-TVatImportEngine::~TVatImportEngine() = default;
+TVatImportEngine::~TVatImportEngine()
+{
+    try {
+        ZatwierdzPaczke();
+    } catch (const QzError& e) {
+        WriteLog(e.Message());
+    }
+}
+
+void TVatImportEngine::Wypisz(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    if (LogToProgramLog)
+        LogLinesToFile(lines);
+    if (OnMemo)
+        for (const QString& l : lines)
+            OnMemo(l);
+}
+
+void TVatImportEngine::ZatwierdzPaczke()
+{
+    QStringList held;
+    held.swap(wstrzymane_);
+    try {
+        if (Sesja)
+            Sesja->CommitBatch();
+    } catch (const QzError& e) {
+        for (QString& l : held)
+            l.prepend("(wycofano) ");
+        held.prepend("Nie udało się zatwierdzić zapisanych dokumentów - poniższe zmiany wycofano. Opis: \"" +
+                     e.Message() + "\"");
+        Wypisz(held);
+        throw;
+    }
+    Wypisz(held);
+}
 
 void TVatImportEngine::WriteLog(const QString& text)
 {
-    if (LogToProgramLog)
-        LogToFile(text);
-    if (OnMemo)
-        OnMemo(text);
+    if (Sesja && Sesja->InBatch()) {
+        wstrzymane_ << text;
+        return;
+    }
+    Wypisz({text});
 }
 
 void TVatImportEngine::Pump()
@@ -43,6 +80,7 @@ void TVatImportEngine::TakeLoginFromContext()
 
 void TVatImportEngine::OdnowSesje()
 {
+    ZatwierdzPaczke();
     trzymane_.clear();
     RejestryVat.reset();
     Kontrahenci.reset();
@@ -51,6 +89,8 @@ void TVatImportEngine::OdnowSesje()
     if (!login_)
         throw QzError("Brak sesji Optimy: nie można otworzyć sesji importu", "EOleException");
     Sesja = login_->CreateSession();
+    if (SaveInBatches)
+        Sesja->BeginBatch();
     RejestryVat = Sesja->CreateObject("CDN.RejestryVat");
     Kontrahenci = Sesja->CreateObject("CDN.Kontrahenci");
     FormyPlatnosciKol = Sesja->CreateObject("CDN.FormyPlatnosci");

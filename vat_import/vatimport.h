@@ -27,9 +27,16 @@ public:
     std::function<void(int, int)> OnProgress;         // position, maximum
     std::function<void()> OnPump;                     // pending window events
     bool LogToProgramLog = true;
-    // Every Save of the importer's session is committed before the line that
-    // reports it is written, so a process ended at any moment never leaves a
+    // The documents saved between two renewals of the session go to the
+    // database in one transaction, committed at the renewal, at the end of
+    // the run (also a stopped or failed one) and when the engine is released;
+    // each document's Save stays a unit of its own inside it. The lines
+    // logged meanwhile are held and written (program log and memo) once that
+    // commit succeeded, so a process ended at any moment never leaves a
     // document or contractor logged as imported that the database lacks.
+    // Only for importers that write through their session alone: a
+    // data-module writer run meanwhile would find the batch open.
+    bool SaveInBatches = false;
 
     int STOPFLAGA = 0;
 
@@ -42,8 +49,13 @@ public:
     // Takes the login of the context's ERP session; throws QzError when there is none.
     void TakeLoginFromContext();
 
-    // A new session from the login with the three collections of the pattern.
+    // A new session from the login with the three collections of the pattern
+    // (the previous session's batch committed first).
     void OdnowSesje();
+    // Commits what the session saved in its open batch and writes the lines
+    // held for it; throws QzError when the commit fails (the held lines are
+    // then written marked as withdrawn).
+    void ZatwierdzPaczke();
     // The collections of entries and contractors created anew on the same session.
     void NoweKolekcje();
     // Applies the renewal rule before the document with this 0-based index:
@@ -94,6 +106,8 @@ public:
     TPoBledzie RegulaPoBledzie() const { return poBledzie_; }
 
 private:
+    void Wypisz(const QStringList& lines);
+    QStringList wstrzymane_;  // lines of the open batch
     // Contractors and payment forms taken during the session's life, kept so
     // that the session hands out the same objects again instead of reading
     // their rows anew for every document.

@@ -44,6 +44,9 @@ QVariant Currency4(TCurrency c)
 TVatRImport::TVatRImport()
     : TVatImportEngine(TRegulaOdnowy::IndeksCo20, TPoBledzie::NoweKolekcje)
 {
+    // The import writes through its session only; its lookups run on the
+    // data module's connection, which shares the batch.
+    SaveInBatches = true;
 }
 
 void TVatRImport::WczytajPlik(const QString& path)
@@ -109,16 +112,27 @@ TVatRImport::Wynik TVatRImport::Importuj(const QString& rejestrPliku, const QStr
     Odnowa().Reset();
     OdnowSesje();
     Wynik wynik = Wynik::Zakonczono;
-    for (int i = 0; i < Linie.size() && wynik == Wynik::Zakonczono; ++i) {
-        Progress(i, Linie.size());
-        if (Linie[i].isEmpty())
-            continue;
-        const TVatRLinia f = Rozbij(Linie[i]);
-        if (f.Pole(2) != rejestrPliku)
-            continue;
-        if (!ImportujLinieVatR(i, f, kodRej, typ, blokada, mapa))
-            wynik = Wynik::Przerwano;
+    try {
+        for (int i = 0; i < Linie.size() && wynik == Wynik::Zakonczono; ++i) {
+            Progress(i, Linie.size());
+            if (Linie[i].isEmpty())
+                continue;
+            const TVatRLinia f = Rozbij(Linie[i]);
+            if (f.Pole(2) != rejestrPliku)
+                continue;
+            if (!ImportujLinieVatR(i, f, kodRej, typ, blokada, mapa))
+                wynik = Wynik::Przerwano;
+        }
+    } catch (...) {
+        // What the run saved before the error is kept.
+        try {
+            ZatwierdzPaczke();
+        } catch (const QzError& e) {
+            WriteLog(e.Message());
+        }
+        throw;
     }
+    ZatwierdzPaczke();
     if (wynik == Wynik::Zakonczono)
         Progress(Linie.size(), Linie.size());
     return wynik;

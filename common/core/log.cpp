@@ -77,6 +77,13 @@ void PrepareLogFolders()
 
 void LogToFile(const QString& text)
 {
+    LogLinesToFile({text});
+}
+
+void LogLinesToFile(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
     try {
         std::lock_guard<std::recursive_mutex> lock(logMutex());
         const QDateTime t = now();
@@ -91,10 +98,13 @@ void LogToFile(const QString& text)
         if (LogFileName.trimmed().isEmpty())
             LogFileName = "log.txt";
         QFile f(LogDir + "/" + LogFileName);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             return;
-        const QByteArray line = (t.toString("yyyy-MM-dd hh:mm:ss.zzz ") + text).toUtf8() + "\r\n";
-        f.write(line);
+        const QString stamp = t.toString("yyyy-MM-dd hh:mm:ss.zzz ");
+        QByteArray block;
+        for (const QString& text : lines)
+            block += (stamp + text).toUtf8() + "\r\n";
+        f.write(block);
         f.close();
     } catch (...) {
         // The log is the error sink of the whole program: it never fails.

@@ -127,15 +127,18 @@ TEST_F(VatRBatch, AStoppedRunLeavesItsDocumentsCommitted)
         lines << Line(i + 1, "S/" + QByteArray::number(i), "1234563218");
     TVatRImport e;
     e.LogToProgramLog = false;
-    int imported = 0;
-    e.OnMemo = [&](const QString& l) {
-        if (l.startsWith("Importowano dokument: ") && ++imported == 5)
+    QStringList memo;
+    e.OnMemo = [&](const QString& l) { memo << l; };
+    e.OnProgress = [&](int pos, int) {
+        if (pos == 5)
             e.STOPFLAGA = 1;
     };
     e.SetLogin(login);
     e.WczytajPlik(WriteFile(lines));
     ASSERT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
               TVatRImport::Wynik::Przerwano);
-    // Committed while the engine and its session still live.
+    // Committed while the engine and its session still live, and only then logged.
     EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'S/%'"), 5);
+    EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 5);
+    EXPECT_EQ(memo.last(), "Przerwano przetwarzanie na żądanie użytkownika.");
 }

@@ -200,10 +200,12 @@ TEST_F(VatRImport, StopAfterTheFirstDocument)
                           {"2,23.00,10.00,2.30"});
     TVatRImport e;
     QStringList memo;
-    e.OnMemo = [&](const QString& l) {
-        memo << l;
-        if (l.startsWith("Importowano dokument: "))
-            e.STOPFLAGA = 1;  // "Przerwij" pressed while the first document was saved
+    e.OnMemo = [&](const QString& l) { memo << l; };
+    // "Przerwij" pressed while the first document was being saved: the run
+    // reaches the second line with the flag set.
+    e.OnProgress = [&](int pos, int) {
+        if (pos == 1)
+            e.STOPFLAGA = 1;
     };
     e.SetLogin(login);
     e.WczytajPlik(WriteFile(lines));

@@ -87,13 +87,14 @@ TEST_P(VatRKill, EverythingTheLogCallsImportedIsInTheDatabase)
             const QString kod = a.section("Kod: \"", 1).chopped(1);
             EXPECT_EQ(count("select count(*) from Kontrahenci where Knt_Kod = ?", kod), 1) << a.toStdString();
         }
-        // The other way round, at most the document whose line the kill cut
-        // off can be in the database without its line.
+        // The other way round, only the documents of a batch whose lines the
+        // kill cut off between its commit and their one write can be in the
+        // database without their lines (at most one batch of 20).
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec("select count(*) from VatNag where VaN_Dokument like 'K/%'"));
         ASSERT_TRUE(q.next());
         EXPECT_GE(q.value(0).toInt(), docs.size());
-        EXPECT_LE(q.value(0).toInt(), docs.size() + 1);
+        EXPECT_LE(q.value(0).toInt(), docs.size() + 20);
         ASSERT_TRUE(q.exec("pragma integrity_check"));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), "ok");

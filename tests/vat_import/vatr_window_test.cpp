@@ -3,6 +3,7 @@
 // what the window then shows.
 #include "common/dm.h"
 #include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
 #include "platform/db/sqlitecompat.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
@@ -157,6 +158,15 @@ TEST_F(VatRWindowUse, PrzerwijDuringARunStopsItAfterTheCurrentDocument)
             QTimer::singleShot(0, [&] { QTest::mouseClick(f.Button1, Qt::LeftButton); });
         }
     });
+    // What the run had saved when the click reached the window (the data
+    // module's connection sees the open batch).
+    int savedAtClick = -1;
+    QObject::connect(f.Button1, &QPushButton::clicked, [&] {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL("select count(*) as n from CDN.VatNag where VaN_Dokument like 'W/%'");
+        q.Open();
+        savedAtClick = q.Value("n").toInt();
+    });
     QTest::mouseClick(f.Button2, Qt::LeftButton);
 
     const QStringList memo = Memo(f);
@@ -164,7 +174,8 @@ TEST_F(VatRWindowUse, PrzerwijDuringARunStopsItAfterTheCurrentDocument)
     EXPECT_EQ(memo.last(), "Przerwano przetwarzanie na żądanie użytkownika.");
     const int imported = memo.filter("Importowano dokument: ").size();
     EXPECT_GE(imported, 5);
-    EXPECT_LE(imported, 6) << "stopped within one document";
+    ASSERT_GE(savedAtClick, 5);
+    EXPECT_LE(imported, savedAtClick + 1) << "stopped within one document";
     EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), imported);
     EXPECT_LT(f.pg->value(), 500);
     for (const auto& s : ui->shown)
