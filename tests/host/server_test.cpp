@@ -249,6 +249,21 @@ TEST_F(InProcessServer, ErrorsBecomeErrorRepliesNamedAfterTheirCode)
     EXPECT_EQ(OptimaObj->Filtr(), "12");
 }
 
+// A filter that carries a line break and a made-up log line stays inside
+// the one line that logs it.
+TEST_F(InProcessServer, AForgedFilterCannotAddLogLines)
+{
+    const QString a = NewObject();
+    const QString forged = "A\r\n2025-01-01 00:00:00.000 QZ Window Closed.\nB";
+    ASSERT_EQ(Call(SetProp(a, "Filtr", forged)).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(OptimaObj->Filtr(), forged);  // the value itself is kept as given
+    const QStringList t = Texts(data.LogLines());
+    EXPECT_TRUE(t.contains("Set_Filtr:\"A\\r\\n2025-01-01 00:00:00.000 QZ Window Closed.\\nB\"")) << t.join('\n').toStdString();
+    EXPECT_FALSE(t.contains("QZ Window Closed."));
+    for (const QString& line : data.LogLines())
+        EXPECT_FALSE(line.contains('\r') || line.contains('\n'));
+}
+
 TEST_F(InProcessServer, IntrospectionCarriesTheTypeLibrary)
 {
     const QString a = NewObject();
