@@ -335,6 +335,9 @@ void TORV_Form::FormShow()
 
 void TORV_Form::FormClose()
 {
+    // Module settings hold stored passwords and connection strings.
+    if (!PrepareOwnerOnlyFile(SettingsPath()))
+        return;
     QSaveFile f(SettingsPath());
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
         return;

@@ -18,6 +18,7 @@
 #include <QVariantMap>
 #include <climits>
 #include <cstdio>
+#include <dlfcn.h>
 #include <memory>
 
 namespace {
@@ -29,6 +30,11 @@ const QString ObjectInterface = QStringLiteral("QZ.IQZ");
 const QString EventsInterface = QStringLiteral("QZ.IQZEvents");
 const QString ErrorPrefix = QStringLiteral("QZ.QZ.Error");
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// The most text one call may carry (all its strings together, UTF-8 bytes).
+// What the ERP hands over (a connection string, a list filter, a title) is
+// far smaller; a larger value is refused before it reaches the context.
+constexpr qsizetype MaxCallText = qsizetype(1) << 20;
 
 bool gUIInteractive = true;
 bool gTerminationRequested = false;
@@ -206,6 +212,23 @@ public:
         if (iface == "org.freedesktop.DBus.Introspectable" || iface == "org.freedesktop.DBus.Peer")
             return false;  // answered by QtDBus from introspect()
         QDBusConnection bus(connection);
+        qsizetype text = 0;
+        for (const QVariant& a : message.arguments()) {
+            text += automation::TextSize(automation::Demarshall(a), MaxCallText - text);
+            if (text > MaxCallText)
+                break;
+        }
+        if (text > MaxCallText) {
+            LogToFile(QString("QZ: odrzucono wywołanie %1 %2.%3: tekst dłuższy niż %4 bajtów")
+                          .arg(message.path(), message.interface(), message.member())
+                          .arg(MaxCallText));
+            Reply(bus, automation::ErrorReply(
+                           message, ErrorPrefix,
+                           std::make_exception_ptr(QzError(
+                               QString("Wartość tekstowa jest za długa: dopuszczalne najwyżej %1 bajtów").arg(MaxCallText),
+                               "EOleException", "E_INVALIDARG"))));
+            return true;
+        }
         if (message.path() == FactoryPath)
             return HandleFactory(message, bus);
         std::shared_ptr<TQZ> object = Lookup(message.path());
@@ -432,11 +455,33 @@ int TComServer::UpdateRegistration(const QString& program)
     }
 }
 
+namespace {
+
+// libdbus stops reading a connection while the messages it has read and not
+// yet freed pass its received-size limit (63 MiB by default), and QtDBus does
+// not take reading up again afterwards: one large call would leave the server
+// deaf for good, blind even to the bus going away. The bus daemon bounds
+// what it queues for one connection itself (1 GB on a session bus), so the
+// limit is set above that. libdbus is loaded with QtDBus; QtDBus publishes
+// the connection's handle but not this setting.
+void LiftReceiveLimit(const QDBusConnection& bus)
+{
+    using SetMaxReceivedSize = void (*)(void*, long);
+    const auto set = reinterpret_cast<SetMaxReceivedSize>(dlsym(RTLD_DEFAULT, "dbus_connection_set_max_received_size"));
+    if (set && bus.internalPointer())
+        set(bus.internalPointer(), 2048L << 20);
+    else
+        LogToFile("QZ: nie można zmienić limitu odbioru połączenia D-Bus");
+}
+
+}  // namespace
+
 bool TComServer::RegisterOnBus(const QDBusConnection& bus)
 {
     if (registered_ || !bus.isConnected())
         return false;
     bus_ = bus;
+    LiftReceiveLimit(bus_);
     factory_ = new TClassFactory(this);
     if (!bus_.registerVirtualObject(FactoryPath, factory_, QDBusConnection::SubPath)) {
         delete factory_;
@@ -472,6 +517,8 @@ void TComServer::UnregisterFromBus()
     if (!registered_)
         return;
     registered_ = false;
+    bus_.disconnect(QString(), "/org/freedesktop/DBus/Local", "org.freedesktop.DBus.Local", "Disconnected", this,
+                    SLOT(BusDisconnected()));
     // Giving up the name is a round trip to the bus: the replies sent before
     // it (the last PokazOkno's among them) are on their way when it returns.
     if (bus_.isConnected())
@@ -561,6 +608,8 @@ void TComServer::CallerLeft(const QString& service)
 
 void TComServer::BusDisconnected()
 {
-    if (StartedByAutomation())
-        RequestTermination();
+    // Without its bus no caller can reach the process nor receive its answer,
+    // whether the bus started it or not and whether a window is open: it ends.
+    LogToFile("QZ: utracono połączenie z magistralą D-Bus - koniec.");
+    RequestTermination();
 }

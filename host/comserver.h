@@ -3,7 +3,10 @@
 // well-known name "QZ.QZ", the class factory at "/QZ" (one new TQZ object per
 // CreateObject), the start switches of the command line, the registration
 // switches that write or remove the bus activation file, and the end of a
-// process started by activation once its last object is released.
+// process started by activation once its last object is released. A call
+// that carries more than 1 MiB of text is refused with an error reply
+// (QZ.QZ.Error.E_INVALIDARG); a process whose bus connection is lost ends,
+// however it was started and whatever window is open.
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>

@@ -42,7 +42,8 @@ void ReportException(std::exception_ptr e, const QString& prefix, bool show)
         frames << withoutModule(f);
     lastStack() = frames;
 
-    const QString head = (prefix.isEmpty() ? QString() : prefix + ": ") + info.className + ": " + info.message + "\r\n";
+    // One log line: the log escapes line breaks, so the head carries none of its own.
+    const QString head = (prefix.isEmpty() ? QString() : prefix + ": ") + info.className + ": " + info.message;
     LogToFile(head);
     if (!show)
         return;
@@ -65,7 +66,7 @@ void ReportException(std::exception_ptr e, const QString& prefix, bool show)
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     held = w;
     w->setWindowTitle(QString::fromUtf8("QZ:Wystąpił błąd krytyczny"));
-    w->chg->setPlainText(head.chopped(2));
+    w->chg->setPlainText(head);
     for (const QString& line : stack)
         w->chg->appendPlainText(line);
     ShowModalWindow(w);

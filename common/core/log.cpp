@@ -58,7 +58,60 @@ void prepareLogFoldersAt(const QDateTime& t)
     LogFileName = "log" + LogDate + ".txt";
 }
 
+// Text from outside (a filter, a file's field) must not start a line of its
+// own nor make a line without end: line breaks and every other control
+// character are written as escapes, and a text is cut after a fixed length.
+void AppendEscaped(QString& out, char16_t c)
+{
+    switch (c) {
+    case u'\r': out += QLatin1String("\\r"); return;
+    case u'\n': out += QLatin1String("\\n"); return;
+    case u'\t': out += QLatin1String("\\t"); return;
+    default: break;
+    }
+    if (c < 0x20 || c == 0x7F)
+        out += QString::asprintf("\\x%02X", unsigned(c));
+    else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029)  // C1 controls (NEL) and Unicode line breaks
+        out += QString::asprintf("\\u%04X", unsigned(c));
+    else
+        out += QChar(c);
+}
+
+bool NeedsEscape(char16_t c)
+{
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
 }  // namespace
+
+QString LogLineText(const QString& text)
+{
+    QString out;
+    out.reserve(qMin(text.size(), LogLineMaxChars) + 32);
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const qsizetype before = out.size();
+        if (NeedsEscape(c)) {
+            AppendEscaped(out, c);
+        } else {
+            out += QChar(c);
+            // A surrogate pair stays whole.
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                out += text[++i];
+        }
+        if (out.size() > LogLineMaxChars) {
+            // The last character did not fit: back to the text before it.
+            if (out.size() - before == 2 && QChar::isHighSurrogate(c))
+                --i;
+            out.truncate(before);
+            break;
+        }
+    }
+    if (i < text.size())
+        out += QString("\u2026[obcięto %1 znaków]").arg(text.size() - i);
+    return out;
+}
 
 void SetLogClock(std::function<QDateTime()> clock)
 {
@@ -103,7 +156,7 @@ void LogLinesToFile(const QStringList& lines)
         const QString stamp = t.toString("yyyy-MM-dd hh:mm:ss.zzz ");
         QByteArray block;
         for (const QString& text : lines)
-            block += (stamp + text).toUtf8() + "\r\n";
+            block += (stamp + LogLineText(text)).toUtf8() + "\r\n";
         f.write(block);
         f.close();
     } catch (...) {

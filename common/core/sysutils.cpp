@@ -18,6 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -147,6 +150,23 @@ void AppendToFileAnsi(const QString& path, const QByteArray& bytes)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Append))
         f.write(bytes);
+}
+
+bool PrepareOwnerOnlyFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void AppendToOwnerOnlyFile(const QString& path, const QString& text)
+{
+    if (PrepareOwnerOnlyFile(path))
+        AppendToFile(path, text);
 }
 
 // ---------------------------------------------------------------------------

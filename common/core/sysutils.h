@@ -44,6 +44,17 @@ QString GetExeVersionField(int key);
 void AppendToFile(const QString& path, const QString& text);
 void AppendToFileAnsi(const QString& path, const QByteArray& bytes);
 
+// Files that hold secrets (stored passwords such as "pwd.txt", settings that
+// hold passwords or connection strings) are the user's alone. Makes sure the
+// file exists with the mode 0600 before anything is written into it: a
+// missing file is created so, an existing one is restricted. A QSaveFile or
+// QSettings writing the file afterwards keeps that mode for the new content.
+// False when the file can be neither created nor restricted.
+bool PrepareOwnerOnlyFile(const QString& path);
+// AppendToFile into such a file; nothing is written when it cannot be made
+// owner-only.
+void AppendToOwnerOnlyFile(const QString& path, const QString& text);
+
 // ---------------------------------------------------------------------------
 // A top-level window: one of this program's Qt windows, or a window of the
 // ERP reached over the session bus (service "QZ.OptimaSim", object "/Windows",

@@ -100,4 +100,57 @@ bool IsDictionary(const QVariant& v)
     return inner.userType() == QMetaType::QVariantMap;
 }
 
+namespace {
+
+qsizetype Utf8Size(QStringView s, qsizetype stopAbove)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < s.size() && n <= stopAbove; ++i) {
+        const char16_t c = s[i].unicode();
+        n += c < 0x80 ? 1 : c < 0x800 ? 2 : QChar::isSurrogate(c) ? 2 : 3;  // a pair: 4 bytes
+    }
+    return n;
+}
+
+}  // namespace
+
+qsizetype TextSize(const QVariant& plain, qsizetype stopAbove)
+{
+    switch (plain.userType()) {
+    case QMetaType::QString:
+        return Utf8Size(plain.toString(), stopAbove);
+    case QMetaType::QByteArray:
+        return plain.toByteArray().size();
+    case QMetaType::QStringList: {
+        qsizetype n = 0;
+        for (const QString& s : plain.toStringList()) {
+            n += Utf8Size(s, stopAbove - n);
+            if (n > stopAbove)
+                break;
+        }
+        return n;
+    }
+    case QMetaType::QVariantList: {
+        qsizetype n = 0;
+        for (const QVariant& v : plain.toList()) {
+            n += TextSize(v, stopAbove - n);
+            if (n > stopAbove)
+                break;
+        }
+        return n;
+    }
+    case QMetaType::QVariantMap: {
+        qsizetype n = 0;
+        const QVariantMap m = plain.toMap();
+        for (auto it = m.cbegin(); it != m.cend() && n <= stopAbove; ++it) {
+            n += Utf8Size(it.key(), stopAbove - n);
+            n += TextSize(it.value(), stopAbove - n);
+        }
+        return n;
+    }
+    default:
+        return 0;
+    }
+}
+
 }  // namespace automation

@@ -23,6 +23,11 @@ QDBusMessage ErrorReply(const QDBusMessage& call, const QString& prefix, std::ex
 // paths and signatures become text. Other values pass unchanged.
 QVariant Demarshall(const QVariant& v);
 
+// The size of the text a plain value (as Demarshall makes it) carries: the
+// UTF-8 bytes of every string and map key and the bytes of every byte array,
+// nested lists and maps included. Counting stops once it passes `stopAbove`.
+qsizetype TextSize(const QVariant& plain, qsizetype stopAbove);
+
 // True when the value (as received) is a dictionary a{sv} or a{s*}.
 bool IsDictionary(const QVariant& v);
 

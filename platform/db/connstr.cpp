@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 QList<TConnStrEntry> ParseConnectionString(const QString& s)
 {
@@ -76,24 +75,111 @@ bool ConnStrHas(const QList<TConnStrEntry>& entries, const QString& key)
     return false;
 }
 
+namespace {
+
+bool IsPasswordKey(const QString& key)
+{
+    return key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0
+           || key.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0
+           || key.compare(QLatin1String("jet oledb:database password"), Qt::CaseInsensitive) == 0;
+}
+
+// Walks the entries as ParseConnectionString reads them. A password value is
+// replaced whole, whatever it holds (quotes, ";", braces); a quoted value of
+// another key may be a nested connection string (Extended Properties) and is
+// masked the same way inside its quotes. Never throws: an unterminated quote
+// runs to the end of the text, as far as the parser would read it.
+QString MaskEntries(const QString& s)
+{
+    QString out;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype keyStart = i;
+        while (i < n && s[i] != '=' && s[i] != ';')
+            ++i;
+        const QString key = s.mid(keyStart, i - keyStart).trimmed();
+        if (i >= n || s[i] == ';') {
+            out += s.mid(keyStart, (i < n ? i + 1 : n) - keyStart);
+            ++i;
+            continue;
+        }
+        ++i;  // '='
+        while (i < n && (s[i] == ' ' || s[i] == '\t'))
+            ++i;
+        out += s.mid(keyStart, i - keyStart);
+        const bool secret = IsPasswordKey(key);
+        if (i < n && (s[i] == '"' || s[i] == '\'')) {
+            const QChar q = s[i];
+            qsizetype j = i + 1;
+            QString inner;  // the value with doubled quotes undone
+            bool closed = false;
+            while (j < n) {
+                if (s[j] == q) {
+                    if (j + 1 < n && s[j + 1] == q) {
+                        inner += q;
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    closed = true;
+                    break;
+                }
+                inner += s[j++];
+            }
+            if (secret) {
+                out += QStringLiteral("***");
+                // The parser drops what stands between the closing quote and
+                // ";"; only blanks of it are shown.
+                qsizetype k = j;
+                while (k < n && s[k] != ';')
+                    ++k;
+                const QString rest = s.mid(j, k - j);
+                if (rest.trimmed().isEmpty())
+                    out += rest;
+                j = k;
+            } else {
+                QString masked = MaskEntries(inner);
+                masked.replace(q, QString(2, q));
+                out += q + masked + (closed ? QString(q) : QString());
+            }
+            i = j;
+            continue;  // what follows the closing quote up to ";" is copied as text of the next round
+        }
+        qsizetype j = i;
+        if (i < n && s[i] == '{') {
+            // An ODBC braced value: "}}" stands for one brace; ";" inside belongs to the value.
+            ++j;
+            while (j < n) {
+                if (s[j] == '}') {
+                    if (j + 1 < n && s[j + 1] == '}') {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+        }
+        while (j < n && s[j] != ';')
+            ++j;
+        const QString value = s.mid(i, j - i);
+        out += (secret && !value.trimmed().isEmpty()) ? QStringLiteral("***") : value;
+        i = j;
+        if (i < n) {
+            out += ';';
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 QString MaskConnectionString(const QString& s)
 {
-    // A password value ends at ";" or at the quote that closes an enclosing
-    // nested string; a quoted or braced value is masked whole.
-    static const QRegularExpression re(
-        R"((\b(?:password|pwd|jet oledb:database password)\s*=\s*)("(?:[^"]|"")*"|'(?:[^']|'')*'|\{[^}]*\}|[^;"']*))",
-        QRegularExpression::CaseInsensitiveOption);
-    QString out;
-    int last = 0;
-    auto it = re.globalMatch(s);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += s.mid(last, m.capturedStart(2) - last);
-        out += m.captured(2).isEmpty() ? QString() : QStringLiteral("***");
-        last = m.capturedEnd(2);
-    }
-    out += s.mid(last);
-    return out;
+    return MaskEntries(s);
 }
 
 namespace {

@@ -60,13 +60,16 @@ void SeedCompany(DbLink& db)
             db.Exec("insert into CDN.Dzienniki (Dzi_OObId, Dzi_Symbol, Dzi_Nazwa) values (?, ?, ?)", {oob, sym, name});
     }
     if (Empty(db, "CDN.KodyJPKV7")) {
-        // Kinds: 1 procedures and document marks, 2 goods and services groups.
-        QList<QPair<QString, int>> codes = {{"FP", 1},  {"MPP", 1}, {"SW", 1},  {"EE", 1},  {"TP", 1},
-                                            {"TT_WNT", 1}, {"TT_D", 1}, {"MR_T", 1}, {"MR_UZ", 1}, {"I_42", 1},
-                                            {"I_63", 1}, {"B_SPV", 1}, {"B_SPV_DOSTAWA", 1}, {"B_MPV_PROWIZJA", 1},
-                                            {"RO", 1},  {"WEW", 1}, {"MK", 1},  {"VAT_RR", 1}};
+        // Kinds as the importers look them up: 1 goods and services groups (GTU_nn),
+        // 2 procedures (MPP and the other procedure marks), 3 document types (FP, RO...).
+        QList<QPair<QString, int>> codes;
         for (int g = 1; g <= 13; ++g)
-            codes << qMakePair(QString("GTU_%1").arg(g, 2, 10, QChar('0')), 2);
+            codes << qMakePair(QString("GTU_%1").arg(g, 2, 10, QChar('0')), 1);
+        for (const char* kod : {"SW", "EE", "TP", "TT_WNT", "TT_D", "MR_T", "MR_UZ", "I_42", "I_63", "B_SPV",
+                                "B_SPV_DOSTAWA", "B_MPV_PROWIZJA", "MPP"})
+            codes << qMakePair(QString(kod), 2);
+        for (const char* kod : {"FP", "RO", "WEW", "MK", "VAT_RR"})
+            codes << qMakePair(QString(kod), 3);
         for (const auto& [kod, rodzaj] : codes)
             db.Exec("insert into CDN.KodyJPKV7 (KV7_Kod, KV7_Rodzaj, KV7_Opis) values (?, ?, ?)", {kod, rodzaj, kod});
     }

@@ -211,9 +211,20 @@ TEST_F(Lookups, PrivateQueriesOnAConnectionString)
     EXPECT_EQ(SzukajDokPoNumerze(cs, "WZ/3", 1), 3);
     EXPECT_EQ(SzukajDokPoNumerze(cs, "WZ/3", 0), -1);
 
-    EXPECT_GT(SzukajKoduJpkV7(cs, "FP", 0), 0);
-    EXPECT_EQ(SzukajKoduJpkV7(cs, "FP", 1), SzukajKoduJpkV7(cs, "FP", 0));
-    EXPECT_EQ(SzukajKoduJpkV7(cs, "FP", 2), -1);
+    // The kinds the importers ask for: GTU codes 1, procedures such as MPP 2, document types such as FP 3.
+    const struct { const char* kod; int rodzaj; } kinds[] = {
+        {"GTU_01", 1}, {"GTU_13", 1}, {"MPP", 2}, {"SW", 2}, {"FP", 3}, {"RO", 3}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kod);
+        const int id = SzukajKoduJpkV7(cs, k.kod, 0);
+        EXPECT_GT(id, 0);
+        EXPECT_EQ(SzukajKoduJpkV7(cs, k.kod, k.rodzaj), id);
+        for (int other = 1; other <= 3; ++other) {
+            if (other != k.rodzaj) {
+                EXPECT_EQ(SzukajKoduJpkV7(cs, k.kod, other), -1) << "kind " << other;
+            }
+        }
+    }
     EXPECT_EQ(SzukajKoduJpkV7(cs, "GTU_99", 0), -1);
 
     EXPECT_THROW(SzukajDokHaMag("Provider=QZSQLite;Data Source=" + dir.filePath("brak.db"), 1), QzError);

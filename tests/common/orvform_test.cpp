@@ -10,6 +10,7 @@
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QLabel>
@@ -342,6 +343,12 @@ TEST(TORV_Form, SettingsFileKeptNamedAfterTheModule)
         form.reject();
     }
     ASSERT_TRUE(QFile::exists(path));
+    // Settings hold stored passwords: the user's alone, also when the file
+    // was readable by others before.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     {
         TORV_Form form;
         form.MODULENAME->setText("qz_testmod");
@@ -350,6 +357,8 @@ TEST(TORV_Form, SettingsFileKeptNamedAfterTheModule)
         EXPECT_EQ(form.CFG->toPlainText(), "ścieżka\n5");
         form.close();
     }
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     OptimaObj = saved;
 }
 

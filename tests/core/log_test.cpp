@@ -92,3 +92,53 @@ TEST(Log, UnwritableLogFileReturnsNormally)
     LogToFile("third");
     EXPECT_TRUE(readAll(file).endsWith("third\r\n"));
 }
+
+// A text from outside cannot make lines of its own: every control character
+// is escaped, and an overlong text is cut with a visible mark.
+TEST(Log, ControlCharactersAreEscapedAndLongTextsCut)
+{
+    TempDataDir d;
+    QDateTime t(QDate(2025, 3, 4), QTime(5, 6, 7, 8));
+    ClockGuard g(&t);
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {"a\r\n2025-03-04 05:06:07.008 QZ Window Closed.", "a\\r\\n2025-03-04 05:06:07.008 QZ Window Closed."},
+        {QString::fromUtf8("x\0y\tz\x1b[31m\x7f", 11), "x\\x00y\\tz\\x1B[31m\\x7F"},
+        {QString::fromUtf16(u"n\u0085l\u2028p\u2029"), "n\\u0085l\\u2028p\\u2029"},
+        {QString::fromUtf8("zażółć \\ \"ok\""), QString::fromUtf8("zażółć \\ \"ok\"")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LogLineText(c.in), c.out) << c.in.toStdString();
+
+    // Exactly the limit: kept whole; one more: cut with the count of what was left out.
+    const QString full(LogLineMaxChars, u'a');
+    EXPECT_EQ(LogLineText(full), full);
+    EXPECT_EQ(LogLineText(full + "bcd"), full + QString::fromUtf8("…[obcięto 3 znaków]"));
+    // An escape or a surrogate pair is never split by the cut.
+    const QString nearly(LogLineMaxChars - 2, u'a');
+    EXPECT_EQ(LogLineText(nearly + "\n"), nearly + "\\n");
+    EXPECT_EQ(LogLineText(nearly + "b\n"), nearly + "b" + QString::fromUtf8("…[obcięto 1 znaków]"));
+    const QString emoji = QString::fromUtf8("😀");
+    EXPECT_EQ(LogLineText(QString(LogLineMaxChars - 1, u'a') + emoji),
+              QString(LogLineMaxChars - 1, u'a') + QString::fromUtf8("…[obcięto 2 znaków]"));
+
+    // Through the log file: one CR LF line per call, the forged line inside the first.
+    const QString forged = QString("Set_Filtr:\"x\r\n2025-03-04 05:06:07.008 QZ Window Closed.") + QChar(0) + "\""
+                           + QString(70000, u'f');
+    LogToFile(forged);
+    LogToFile("druga");
+    const QByteArray bytes = readAll(d.path() + "/log/2025/03/log250304.txt");
+    const QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_EQ(lines.size(), 3);  // two lines and the empty rest after the last line end
+    EXPECT_TRUE(lines[0].startsWith(
+        "2025-03-04 05:06:07.008 Set_Filtr:\"x\\r\\n2025-03-04 05:06:07.008 QZ Window Closed.\\x00\"fff"));
+    // 8192 units of text (three escapes made it 5 units longer) and the mark.
+    const qsizetype kept = LogLineMaxChars - 5;
+    EXPECT_TRUE(lines[0].endsWith(QString::fromUtf8("ff…[obcięto %1 znaków]\r").arg(forged.size() - kept).toUtf8()))
+        << lines[0].right(40).toStdString();
+    EXPECT_EQ(lines[1], "2025-03-04 05:06:07.008 druga\r");
+    EXPECT_FALSE(bytes.contains('\0'));
+    EXPECT_EQ(bytes.count('\r'), 2);
+}

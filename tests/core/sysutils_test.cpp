@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -441,3 +442,26 @@ TEST(RunAndCapture, QuickWorkIsNotTimedOut)
 }
 
 #include "sysutils_test.moc"
+
+// A file for secrets is owner-only from its creation on, whatever the umask,
+// and an existing one readable by others is restricted before it is written.
+TEST(SysUtils, OwnerOnlyFiles)
+{
+    QTemporaryDir d;
+    const mode_t oldMask = ::umask(022);
+    const QString fresh = d.path() + "/pwd.txt";
+    AppendToOwnerOnlyFile(fresh, "0A10B2");
+    const QString old = d.path() + "/stary.cfg";
+    AppendToFile(old, "a");
+    AppendToOwnerOnlyFile(old, "b");
+    ::umask(oldMask);
+    for (const QString& p : {fresh, old}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(p).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << p.toStdString();
+    }
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "ab");
+    EXPECT_FALSE(PrepareOwnerOnlyFile(d.path() + "/brak/folderu/x.txt"));
+}

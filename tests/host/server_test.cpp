@@ -249,6 +249,62 @@ TEST_F(InProcessServer, ErrorsBecomeErrorRepliesNamedAfterTheirCode)
     EXPECT_EQ(OptimaObj->Filtr(), "12");
 }
 
+// A filter that carries a line break and a made-up log line stays inside
+// the one line that logs it.
+TEST_F(InProcessServer, AForgedFilterCannotAddLogLines)
+{
+    const QString a = NewObject();
+    const QString forged = "A\r\n2025-01-01 00:00:00.000 QZ Window Closed.\nB";
+    ASSERT_EQ(Call(SetProp(a, "Filtr", forged)).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(OptimaObj->Filtr(), forged);  // the value itself is kept as given
+    const QStringList t = Texts(data.LogLines());
+    EXPECT_TRUE(t.contains("Set_Filtr:\"A\\r\\n2025-01-01 00:00:00.000 QZ Window Closed.\\nB\"")) << t.join('\n').toStdString();
+    EXPECT_FALSE(t.contains("QZ Window Closed."));
+    for (const QString& line : data.LogLines())
+        EXPECT_FALSE(line.contains('\r') || line.contains('\n'));
+}
+
+// A call carries at most 1 MiB of text (UTF-8, all its strings together); a
+// larger one gets an error reply, changes nothing, and the next call is served.
+TEST_F(InProcessServer, OversizedTextIsRefusedAndTheServerAnswersOn)
+{
+    const QString a = NewObject();
+    ASSERT_EQ(Call(SetProp(a, "Filtr", "przed")).type(), QDBusMessage::ReplyMessage);
+    const qsizetype MiB = 1 << 20;
+    const QVariantMap bigSession{{"kind", "session"}, {"Opis", QString(2 * MiB, u'x')}};
+    const struct {
+        const char* what;
+        QDBusMessage call;
+    } refused[] = {
+        {"Filtr 64 MiB", SetProp(a, "Filtr", QString(64 * MiB, u'x'))},
+        {"Filtr 1 MiB + 1", SetProp(a, "Filtr", QString(MiB + 1, u'x'))},
+        {"Filtr of Polish letters (2 bytes each)", SetProp(a, "Filtr", QString(MiB / 2 + 1, u'ą'))},
+        {"AdoConnectionString", SetProp(a, "AdoConnectionString", "Provider=QZSQLite;Data Source=" + QString(2 * MiB, u'/'))},
+        {"OperatorKod", SetProp(a, "OperatorKod", QString(2 * MiB, u'A'))},
+        {"PokazOkno", Method(a, "QZ.IQZ", "PokazOkno", {QString(2 * MiB, u't')})},
+        {"UstawSesje", Method(a, "QZ.IQZ", "UstawSesje", {Wrapped(bigSession)})},
+    };
+    bool shown = false;
+    SetPokazOknoRoutine([&](const QString&) { shown = true; });
+    for (const auto& c : refused) {
+        const QDBusMessage r = Call(c.call);
+        ASSERT_EQ(r.type(), QDBusMessage::ErrorMessage) << c.what;
+        EXPECT_EQ(r.errorName(), "QZ.QZ.Error.E_INVALIDARG") << c.what;
+        EXPECT_EQ(r.errorMessage(), QString::fromUtf8("Wartość tekstowa jest za długa: dopuszczalne najwyżej 1048576 bajtów"))
+            << c.what;
+        // The server still answers at once.
+        EXPECT_EQ(ValueOf(Call(GetProp(a, "Filtr"))).toString(), "przed") << c.what;
+    }
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(OptimaObj->AdoConnectionString().isEmpty());
+    EXPECT_TRUE(OptimaObj->OperatorKod().isEmpty());
+    // Just below the limit is accepted.
+    const QString most(MiB - 64, u'y');
+    ASSERT_EQ(Call(SetProp(a, "Filtr", most)).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(OptimaObj->Filtr(), most);
+    EXPECT_EQ(Texts(data.LogLines()).filter("QZ: odrzucono wywołanie").size(), std::size(refused));
+}
+
 TEST_F(InProcessServer, IntrospectionCarriesTheTypeLibrary)
 {
     const QString a = NewObject();
@@ -546,6 +602,62 @@ TEST(ActivatedProgram, EndsWhenTheBusGoesAway)
     EXPECT_EQ(Texts(bus.qzLogLines()).last(), "dummy destroyed");
 }
 
+// The program itself refuses a 64 MiB property, answers the next call and
+// still ends when its bus goes away.
+TEST(ActivatedProgram, RefusesAHugePropertyAndStaysResponsive)
+{
+    TestBus bus;
+    ASSERT_TRUE(bus.ok());
+    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}), 0);
+    QDBusConnection c = bus.connection();
+    const QString a = PathOf(CallAndWait(c, Create()));
+    ASSERT_FALSE(a.isEmpty());
+    const qint64 pid = bus.ownerPid("QZ.QZ");
+    for (const char* name : {"Filtr", "AdoConnectionString"}) {
+        const QDBusMessage r = CallAndWait(c, SetProp(a, name, QString(64 << 20, u'x')), 60000);
+        EXPECT_EQ(r.errorName(), "QZ.QZ.Error.E_INVALIDARG") << name << " " << r.errorMessage().toStdString();
+        const QDBusMessage next = CallAndWait(c, GetProp(a, "ProcID"), 10000);
+        EXPECT_EQ(next.type(), QDBusMessage::ReplyMessage) << name << " " << next.errorMessage().toStdString();
+    }
+    // Its bus going away ends it (the bus or its caller leaving is noticed:
+    // which comes first is the daemon's affair).
+    bus.stopDaemon();
+    EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(QString("/proc/%1").arg(pid)); }, 20000))
+        << bus.qzLogLines().join('\n').toStdString();
+}
+
+// The bus goes away while the selection window of an invocation is open:
+// the program ends all the same.
+TEST(ActivatedProgram, EndsWhenTheBusGoesAwayWithAWindowOpen)
+{
+    TestBus bus;
+    ASSERT_TRUE(bus.ok());
+    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}), 0);
+    ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}), 0);
+    auto sim = bus.start(OptimaSimProgram(), {"print", "--window", "20100", "--filter", "okno"});
+    ASSERT_TRUE(WaitFor([&] { return bus.qzLogLines().join('\n').contains("Id=20100"); }, 30000))
+        << bus.qzLogLines().join('\n').toStdString();
+    const qint64 pid = bus.ownerPid("QZ.QZ");
+    ASSERT_GT(pid, 0);
+    bus.stopDaemon();
+    EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(QString("/proc/%1").arg(pid)); }, 20000))
+        << bus.qzLogLines().join('\n').toStdString();
+    sim->waitForFinished(10000);
+}
+
+// Started by hand (not by the bus), the program also ends with its bus.
+TEST(Program, StartedByHandEndsWhenTheBusGoesAway)
+{
+    TestBus bus;
+    ASSERT_TRUE(bus.ok());
+    auto qz = bus.start(QzProgram(), {});
+    ASSERT_TRUE(WaitFor([&] { return bus.hasOwner("QZ.QZ"); }, 15000));
+    bus.stopDaemon();
+    EXPECT_TRUE(qz->waitForFinished(15000));
+    EXPECT_GE(IndexOf(Texts(bus.qzLogLines()), "QZ: utracono połączenie z magistralą D-Bus"), 0)
+        << bus.qzLogLines().join('\n').toStdString();
+}
+
 // Two invocations queued before the first one's window opened: the second
 // is still served from inside that window's loop.
 TEST_F(InProcessServer, CallsQueuedBeforeTheModalLoopAreServedInsideIt)
@@ -580,3 +692,4 @@ TEST_F(InProcessServer, CallsQueuedBeforeTheModalLoopAreServedInsideIt)
 }
 
 }  // namespace
+

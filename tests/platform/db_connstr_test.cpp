@@ -39,9 +39,32 @@ TEST(DbConnStr, MasksEveryPassword)
         {"Data Source=srv;PASSWORD=\"x\"\"y\";", "Data Source=srv;PASSWORD=***;"},
         {"Password=;User ID=sa", "Password=;User ID=sa"},
         {"Data Source=/tmp/a.db", "Data Source=/tmp/a.db"},
+        // Quotes and separators inside a password: nothing of it remains.
+        {"Password='ab;cd';User ID=sa", "Password=***;User ID=sa"},
+        {"Password=\"ab;cd\";User ID=sa", "Password=***;User ID=sa"},
+        {"Password=ab'cd;User ID=sa", "Password=***;User ID=sa"},
+        {"Password=ab\"cd;User ID=sa", "Password=***;User ID=sa"},
+        {"Pwd='ab;cd'", "Pwd=***"},
+        {"PWD=ab'cd", "PWD=***"},
+        {"Password='it''s;x'", "Password=***"},
+        {"Password='ab'cd;User ID=sa", "Password=***;User ID=sa"},
+        {"Password='ab;cd", "Password=***"},
+        {"Jet OLEDB:Database Password=\"q;w\";Data Source=x.mdb", "Jet OLEDB:Database Password=***;Data Source=x.mdb"},
+        // ... also inside a nested string and in an ODBC braced value.
+        {"Extended Properties=\"DSN=x;PWD=ab'cd;UID=u\"", "Extended Properties=\"DSN=x;PWD=***;UID=u\""},
+        {"Extended Properties=\"DSN=x;PWD=\"\"ab;cd\"\";UID=u\"", "Extended Properties=\"DSN=x;PWD=***;UID=u\""},
+        {"Extended Properties='DSN=x;PWD={ab;c}}d};UID=u'", "Extended Properties='DSN=x;PWD=***;UID=u'"},
+        {"Extended Properties=\"Server=s;Password='a\"\"b;c'\";User ID=sa",
+         "Extended Properties=\"Server=s;Password=***\";User ID=sa"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(MaskConnectionString(c.in), QString(c.out)) << c.in;
+    for (const auto& c : cases) {
+        const QString masked = MaskConnectionString(c.in);
+        EXPECT_EQ(masked, QString(c.out)) << c.in;
+        for (const char* part : {"ab", "cd", "tajne", "secret", "p@ss", "q;w"})
+            if (QString(c.in).contains(part) && !QString(c.out).contains(part)) {
+                EXPECT_FALSE(masked.contains(part)) << c.in;
+            }
+    }
 }
 
 TEST(DbConnStr, MapsProvidersToDrivers)

@@ -37,7 +37,7 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
         auto knt = kontrahenci->AddNew();
         knt->Set("Akronim", "PIEKARNIA");
         knt->Set("Nazwa1", QStringLiteral("Piekarnia Złoty Kłos"));
-        knt->Set("NipE", "796-000-34-87");
+        knt->Set("NipE", "7960003487");
         const QVariant adres = knt->Get("Adres");
         erp::SetProperty(adres, "Ulica", QStringLiteral("Żeromskiego"));
         erp::SetProperty(adres, "NrDomu", "5");

@@ -1,5 +1,6 @@
 #include "platform/erp/sim/simstate.h"
 
+#include "common/core/sysutils.h"
 #include "platform/erp/demo.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@ QString SimStatePath()
 void SaveSimState(const SimState& s)
 {
     QDir().mkpath(QFileInfo(SimStatePath()).absolutePath());
+    // The state holds the company's connection strings.
+    PrepareOwnerOnlyFile(SimStatePath());
     QSettings st(SimStatePath(), QSettings::IniFormat);
     st.setValue("company/connection", s.companyConnStr);
     st.setValue("config/connection", s.configConnStr);

@@ -1,0 +1,68 @@
+// The README's first command on a machine without a display: the demo runs
+// the main road by itself (selection, VAT_R window, sample file, "Importuj")
+// and lists what it imported; a second run imports nothing new.
+#include "platform/db/sqlitecompat.h"
+#include "tests/testsupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString RunDemo(const QString& home)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.remove("QZ_UI_SCRIPT");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("QZ_DEMO_SKIP_BUILD", "1");
+    env.insert("QZ_BIN", QString(QZ_BINARY_DIR) + "/bin");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("bash", {QString(QZ_SOURCE_DIR) + "/scripts/demo.sh"});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    return out;
+}
+
+}  // namespace
+
+TEST(Demo, HeadlessRunImportsTheSampleAndListsIt)
+{
+    QTemporaryDir home;
+    const QString first = RunDemo(home.path());
+    EXPECT_TRUE(first.contains("zaimportowano dokumentów: 3, pominięto już zaimportowanych: 0")) << first.toStdString();
+    for (const char* doc : {"FS/1/03/2025", "FS/2/03/2025", "FSK/1/03/2025"})
+        EXPECT_TRUE(first.contains(doc)) << doc << "\n" << first.toStdString();
+    EXPECT_TRUE(first.contains("Gospodarstwo Łąka Śląska")) << first.toStdString();
+    EXPECT_TRUE(first.contains("Komunikat: Przetwarzanie zakończone.")) << first.toStdString();
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "demo-check");
+        db.setDatabaseName(home.path() + "/data/optima-sim/company.db");
+        ASSERT_TRUE(db.open());
+        RegisterSqlServerCompat(db);
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("select count(*), sum(VaN_RazemNetto), sum(VaN_RazemVAT) from VatNag "
+                           "where VaN_Dokument in ('FS/1/03/2025', 'FS/2/03/2025', 'FSK/1/03/2025')"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 3);
+        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 1850.0);
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 380.5);
+    }
+    QSqlDatabase::removeDatabase("demo-check");
+
+    const QString second = RunDemo(home.path());
+    EXPECT_TRUE(second.contains("zaimportowano dokumentów: 0, pominięto już zaimportowanych: 3")) << second.toStdString();
+    EXPECT_TRUE(second.contains("nic nowego")) << second.toStdString();
+}
