@@ -172,8 +172,6 @@ private:
     std::unique_ptr<TxowAdres> adresKor_;
 };
 
-class TxowKontrahent;
-
 class TxowKontrahent : public Txow {
     Q_OBJECT
     Q_PROPERTY(QString action MEMBER action)
