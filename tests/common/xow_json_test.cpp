@@ -186,6 +186,10 @@ TEST(XowJson, ContractorRoundTrip)
     EXPECT_EQ(json.keys().size(), k->metaObject()->propertyCount() - 1);
 
     const QByteArray bytes = Text(json);
+    // The fuzz target's seed is this JSON.
+    QFile seed(FixturePath("xow/kontrahent.json"));
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(seed.readAll(), bytes);
     const auto back = FromBytesPolish<TxowKontrahent>(bytes);
     ExpectSame(*k, *back);
     EXPECT_EQ(Text(XowToJson(*back)), bytes);
