@@ -36,6 +36,7 @@ PropDef S(const char* n, const char* cls) { return {n, K::Sub, {}, cls}; }
 PropDef L(const char* n, const char* cls) { return {n, K::Children, {}, cls}; }
 PropDef Ro(const char* n, const char* c) { return {n, K::ReadOnly, c, {}}; }
 PropDef Tr(const char* n) { return {n, K::Transient, {}, {}}; }
+PropDef V(const char* n, const char* c, const char* refProp) { return {n, K::Via, c, refProp}; }
 
 QList<ClassDef> Build()
 {
@@ -62,6 +63,10 @@ QList<ClassDef> Build()
         I("MaxZwloka", "Knt_MaxZwloka"), M("LimitKredytu", "Knt_LimitKredytu"), I("Informacje", "Knt_Informacje"),
         I("Ceny", "Knt_Ceny"), T("KontoDost", "Knt_KontoDost"), T("KontoOdb", "Knt_KontoOdb"),
         R("FormaPlatnosci", "Knt_FPlId", "CDN.FormyPlatnosci"), Ro("PodmiotTyp", "Knt_PodmiotTyp"),
+        I("OdbiorcaID", "Knt_OdbiorcaID"), I("ZgodaNaEFaktury", "Knt_ZgodaNaEFaktury"), I("LimitFlag", "Knt_LimitFlag"),
+        M("LimitPrzeterKredytWartosc", "Knt_LimitPrzeterKredytWartosc"),
+        I("LimitPrzeterKredytFlag", "Knt_LimitPrzeterKredytFlag"), L("Przedstawiciele", "PrzedstawicielKontrahenta"),
+        L("Atrybuty", "AtrybutKontrahenta"), L("Odbiorcy", "OdbiorcaKontrahenta"),
     };
     knt.insertDefaults = {{"Knt_PodmiotTyp", 1}};
     knt.derived = {
@@ -79,9 +84,77 @@ QList<ClassDef> Build()
         T("Ulica", "Knt_Ulica"), T("NrDomu", "Knt_NrDomu"), T("NrLokalu", "Knt_NrLokalu"),
         T("KodPocztowy", "Knt_KodPocztowy"), T("KodPocztowyZKreska", "Knt_KodPocztowy"), T("Miasto", "Knt_Miasto"),
         T("Poczta", "Knt_Poczta"), T("Kraj", "Knt_Kraj"), T("Wojewodztwo", "Knt_Wojewodztwo"),
-        T("Powiat", "Knt_Powiat"), T("Gmina", "Knt_Gmina"), T("Dodatkowe", "Knt_Adres2"), Tr("Zagraniczny"),
+        T("Powiat", "Knt_Powiat"), T("Gmina", "Knt_Gmina"), T("Dodatkowe", "Knt_Dodatkowe"), Tr("Zagraniczny"),
     };
     all << adr;
+
+    // A contractor's representatives (contact persons).
+    ClassDef kno;
+    kno.className = "PrzedstawicielKontrahenta";
+    kno.table = "CDN.KntOsoby";
+    kno.idColumn = "KnO_KnOId";
+    kno.parentColumn = "KnO_KntId";
+    kno.props = {
+        T("Tytul", "KnO_Tytul"), I("Plec", "KnO_Plec"), T("Nazwisko", "KnO_Nazwisko"),
+        T("KodPocztowy", "KnO_KodPocztowy"), T("Kraj", "KnO_Kraj"), T("Ulica", "KnO_Ulica"), T("Miasto", "KnO_Miasto"),
+        T("Powiat", "KnO_Powiat"), T("Gmina", "KnO_Gmina"), T("Wojewodztwo", "KnO_Wojewodztwo"),
+        T("NrDomu", "KnO_NrDomu"), T("NrLokalu", "KnO_NrLokalu"), T("Poczta", "KnO_Poczta"), T("Adres2", "KnO_Adres2"),
+        T("Telefon", "KnO_Telefon"), T("GSM", "KnO_GSM"), T("Email", "KnO_Email"), I("Informacje", "KnO_Informacje"),
+        I("KntID", "KnO_KntId"), I("Domyslny", "KnO_Domyslny"), I("Mailing", "KnO_Mailing"),
+        T("TelefonSms", "KnO_TelefonSms"),
+    };
+    all << kno;
+
+    // A contractor's attribute values; the code comes from the attribute's definition.
+    ClassDef kna;
+    kna.className = "AtrybutKontrahenta";
+    kna.table = "CDN.KntAtrybuty";
+    kna.idColumn = "KnA_KnAId";
+    kna.parentColumn = "KnA_PodmiotId";
+    kna.props = {
+        I("DeAID", "KnA_DeAId"), R("Definicja", "KnA_DeAId", "CDN.DefAtrybuty"), V("DeAKod", "DeA_Kod", "Definicja"),
+        T("WartoscTxt", "KnA_WartoscTxt"),
+    };
+    kna.insertDefaults = {{"KnA_PodmiotTyp", 1}};
+    all << kna;
+
+    // A contractor's receivers.
+    ClassDef kod;
+    kod.className = "OdbiorcaKontrahenta";
+    kod.table = "CDN.KntOdbiorcy";
+    kod.idColumn = "KOd_KOdId";
+    kod.parentColumn = "KOd_KntId";
+    kod.props = {I("OdbID", "KOd_OdbId"), I("Domyslny", "KOd_Domyslny")};
+    all << kod;
+
+    // An address made by name, filled and handed on; never stored.
+    ClassDef adres;
+    adres.collection = "CDN.Adres";
+    adres.className = "Adres";
+    adres.props = {
+        Tr("KodPocztowy"), Tr("Kraj"), Tr("Ulica"), Tr("Miasto"), Tr("Powiat"), Tr("Gmina"),
+        Tr("Wojewodztwo"), Tr("NrDomu"), Tr("NrLokalu"), Tr("Dodatkowe"), Tr("Poczta"), Tr("Zagraniczny"),
+    };
+    all << adres;
+
+    // Attribute definitions.
+    ClassDef dea;
+    dea.collection = "CDN.DefAtrybuty";
+    dea.className = "DefAtrybutu";
+    dea.table = "CDN.DefAtrybuty";
+    dea.idColumn = "DeA_DeAId";
+    dea.props = {T("Kod", "DeA_Kod"), T("Nazwa", "DeA_Nazwa"), I("Typ", "DeA_Typ"), I("Format", "DeA_Format"),
+                 I("Zalezny", "DeA_Zalezny"), I("Nieaktywny", "DeA_Nieaktywny")};
+    all << dea;
+
+    // Countries by their Polish name.
+    ClassDef kra;
+    kra.collection = "CDN.KrajeZG";
+    kra.className = "KrajZG";
+    kra.table = "CDN.KrajeZG";
+    kra.idColumn = "Kra_KraId";
+    kra.props = {T("Nazwa", "Kra_Nazwa"), T("Kod", "Kra_Kod")};
+    all << kra;
 
     ClassDef nip;
     nip.className = "NumerNIPKontrahenta";

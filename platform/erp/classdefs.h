@@ -25,6 +25,7 @@ enum class PropKind {
     ReadOnly,   // a column that can be read only (set at save)
     OwnerValue, // lines: a column of the owner's row, read only
     Transient,  // a value kept on the object only, never written
+    Via,        // read only: column `column` of the object that Ref property `target` points at
 };
 
 struct PropDef {
@@ -63,7 +64,8 @@ struct MethodDef {
 struct ClassDef {
     QString collection;    // "CDN.Kontrahenci"; empty for sub-object and line classes
     QString className;     // "Kontrahent"
-    QString table;         // "CDN.Kontrahenci"; empty for sub-objects
+    QString table;         // "CDN.Kontrahenci"; empty for sub-objects and for free-standing
+                           // objects made by name ("CDN.Adres"), which are never stored
     QString idColumn;      // "Knt_KntId"
     QString parentColumn;  // line classes: column holding the owner's id
     QString lpColumn;      // line classes: position number (1, 2, ...)

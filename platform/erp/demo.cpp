@@ -73,6 +73,19 @@ void SeedCompany(DbLink& db)
         for (const auto& [kod, rodzaj] : codes)
             db.Exec("insert into CDN.KodyJPKV7 (KV7_Kod, KV7_Rodzaj, KV7_Opis) values (?, ?, ?)", {kod, rodzaj, kod});
     }
+    if (Empty(db, "CDN.KrajeZG")) {
+        // Poland, the countries of the EU list the contractor's export kind is
+        // taken from, and two countries outside it.
+        const QList<QPair<QString, QString>> kraje = {
+            {"POLSKA", "PL"}, {"AUSTRIA", "AT"}, {"BELGIA", "BE"}, {"BUŁGARIA", "BG"}, {"CHORWACJA", "HR"},
+            {"CYPR", "CY"}, {"CZECHY", "CZ"}, {"DANIA", "DK"}, {"ESTONIA", "EE"}, {"FINLANDIA", "FI"},
+            {"FRANCJA", "FR"}, {"GRECJA", "GR"}, {"HISZPANIA", "ES"}, {"IRLANDIA", "IE"}, {"LITWA", "LT"},
+            {"LUKSEMBURG", "LU"}, {"ŁOTWA", "LV"}, {"MALTA", "MT"}, {"HOLANDIA", "NL"}, {"NIEMCY", "DE"},
+            {"PORTUGALIA", "PT"}, {"RUMUNIA", "RO"}, {"SŁOWACJA", "SK"}, {"SŁOWENIA", "SI"}, {"SZWECJA", "SE"},
+            {"WĘGRY", "HU"}, {"WIELKA BRYTANIA", "GB"}, {"WŁOCHY", "IT"}, {"NORWEGIA", "NO"}, {"SZWAJCARIA", "CH"}};
+        for (const auto& [nazwa, kod] : kraje)
+            db.Exec("insert into CDN.KrajeZG (Kra_Nazwa, Kra_Kod) values (?, ?)", {nazwa, kod});
+    }
     if (Empty(db, "CDN.Waluty"))
         db.Exec("insert into CDN.Waluty (WNa_Symbol, WNa_Nazwa) values ('PLN', ?)", {QStringLiteral("złoty polski")});
     if (Empty(db, "CDN.VatNag")) {

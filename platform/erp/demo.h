@@ -25,7 +25,8 @@ QString SqliteConnectionString(const QString& path);
 // Creates company.db and config.db in dir (DefaultDemoDir() when empty) with
 // the whole schema and the seed rows: the contractor "!NIEOKREŚLONY!", the
 // payment forms "gotówka" and "przelew", a warehouse, an accounting year with
-// journals, JPK_V7 codes, VAT registers, the operator CDNOperator. Files that
+// journals, JPK_V7 codes, VAT registers, the countries (Poland, the EU, Norway,
+// Switzerland), the operator CDNOperator. Files that
 // exist already are kept: missing tables are added, seeds go only into empty
 // tables. With fresh set, existing files are deleted first.
 // Throws QzError when a file cannot be created.

@@ -401,7 +401,7 @@ QVariant Session::Get(const QString& name)
 QVariant Session::Call(const QString& name, const QVariantList& args)
 {
     if (Is(name, "CreateObject"))
-        return ToVariant(CreateObject(Arg(args, 0).toString(), Arg(args, 1)));
+        return ToVariant(CreateAny(Arg(args, 0).toString(), Arg(args, 1)));
     if (Is(name, "Save")) {
         Save();
         return QVariant();
@@ -428,11 +428,23 @@ QVariant Session::Call(const QString& name, const QVariantList& args)
 std::shared_ptr<Collection> Session::CreateObject(const QString& name, const QVariant& filter)
 {
     const ClassDef* def = FindCollection(name);
-    if (!def)
+    if (!def || def->table.isEmpty())
         throw QzError("Nie można utworzyć obiektu: " + name, "EOleSysError", "CO_E_CLASSSTRING");
     const QString f = filter.isNull() ? QString() : filter.toString();
     ParseCondition(f);  // a bad filter fails here, as the ERP fails at creation
     return std::make_shared<Collection>(std::static_pointer_cast<Session>(shared_from_this()), def, f);
+}
+
+ObjectPtr Session::CreateAny(const QString& name, const QVariant& filter)
+{
+    const ClassDef* def = FindCollection(name);
+    if (def && def->table.isEmpty()) {
+        // Free-standing: not tracked, so no Save ever writes it.
+        auto o = std::make_shared<BusinessObject>(std::static_pointer_cast<Session>(shared_from_this()), def);
+        o->HoldSession(true);
+        return o;
+    }
+    return CreateObject(name, filter);
 }
 
 void Session::Track(const std::shared_ptr<BusinessObject>& o)
@@ -557,13 +569,15 @@ void Session::Save()
     states_.clear();
 }
 
-void Session::SaveState()
+int Session::SaveState()
 {
+    const int level = int(states_.size());
     auto st = std::make_shared<State>();
     st->objects = Objects();
     for (const auto& o : st->objects)
         st->snaps.insert(o.get(), o->TakeSnap());
     states_ << st;
+    return level;
 }
 
 void Session::RestoreState(int level)
@@ -1111,6 +1125,13 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
         auto o = owner_.lock();
         return o ? o->Column(p.column) : QVariant();
     }
+    case PropKind::Via: {
+        const PropDef* ref = def_->Prop(p.target);
+        if (!ref || ref->kind != PropKind::Ref)
+            return QVariant();
+        auto t = std::dynamic_pointer_cast<BusinessObject>(FromVariant(ReadProp(*ref)));
+        return t ? t->Column(p.column) : QVariant();
+    }
     default:
         return FromDb(p, Slot(PropSlot(p)));
     }
@@ -1126,6 +1147,7 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
     case PropKind::Children:
     case PropKind::ReadOnly:
     case PropKind::OwnerValue:
+    case PropKind::Via:
         throw QzError("Właściwości nie można zmienić: " + p.name, "EOleError", "DISP_E_MEMBERNOTFOUND");
     case PropKind::Ref: {
         const int k = PropSlot(p);
@@ -1263,8 +1285,11 @@ void BusinessObject::MarkDeleted()
 void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
 {
     // Lines first: the owner's sums read them.
-    for (const PropDef* p : lay_->children)
-        for (const auto& l : Children(*p)->All())
+    // Only line collections already in use can hold changes; one never
+    // touched is not read for this (a contractor's representatives,
+    // attributes and receivers stay unread when the contractor is saved).
+    for (const auto& lines : std::as_const(lines_))
+        for (const auto& l : lines->All())
             l->RunDerived(db, l->IsNew(), stamp);
     // The time stamp is read once, and only by the classes that write one.
     QString now;

@@ -122,6 +122,10 @@ public:
     // A collection by name ("CDN.Kontrahenci", any case); the filter, when not
     // empty, limits Item and Count like a condition.
     std::shared_ptr<Collection> CreateObject(const QString& name, const QVariant& filter = QVariant());
+    // What the ERP's CreateObject makes of a name: a collection, or a
+    // free-standing object ("CDN.Adres", an address to fill and hand on)
+    // that belongs to no collection and is never stored.
+    ObjectPtr CreateAny(const QString& name, const QVariant& filter = QVariant());
     void Save();
     // Batch mode: each Save still writes its objects as one unit (all or
     // none; a failed one is undone alone), but inside one database
@@ -137,7 +141,8 @@ public:
     // first kept since the last Save): objects added since are dropped,
     // changed values return, objects removed since stay removed; the levels
     // above n are forgotten. A successful Save forgets every level.
-    void SaveState();
+    // SaveState answers the level it kept.
+    int SaveState();
     void RestoreState(int level);
     void RemoveObject(const ObjectPtr& obj);
     void Resync();
