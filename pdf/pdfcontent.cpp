@@ -532,6 +532,8 @@ struct TPageInterpreter {
         imp.getObjById(num, &xIdx);
         if (subtype == "Form" && imp.StreamNotDecoded(xIdx, "form"))
             return;
+        if (subtype == "Form")
+            imp.EnsureUnpacked(xIdx);
         if (Log(2))
             imp.WriteLog(2, "Obj[" + N(num) + "].strm len=" + N(x->strm.size()));
         if (subtype != "Form" || x->strm.isEmpty())

@@ -194,6 +194,7 @@ void TPDFimp::DoImport(QByteArray data, const QString&, bool parse_only_first_pa
     nesting_ = 0;
     linear = false;
     encrypted_ = false;
+    packed_.clear();
     notDecoded_.clear();
     notDecodedReported_.clear();
 
@@ -258,6 +259,7 @@ void TPDFimp::DoImport(QByteArray data, const QString&, bool parse_only_first_pa
     ProcessFonts();           // 9.
     ProcessCatalog();         // 10.
     InterpretPages(parse_only_first_page, reverse_y); // 11.
+    UnpackRemaining();
 
     // 12.-14.
     NormalizeTextObjects();
@@ -666,8 +668,9 @@ void TPDFimp::ReadStream(TPdfStream& s, qint64 i)
             o.strm = s.ReadBytes(qMin<qint64>(o.strlen, avail));
             if (o.strlen > avail)
                 WriteLog(1, "        strm rd err:Stream read error: /Length " + QString::number(o.strlen) + " runs past the end of the file");
-            for (qsizetype k = 0; decode && k < names.size(); ++k)
-                o.strm = UnpackStream(o.strm);
+            // Unpacked when first needed (see EnsureUnpacked).
+            if (decode && !names.isEmpty())
+                packed_.insert(i, int(names.size()));
         }
     } catch (const std::exception& e) {
         WriteLog(1, "        strm rd err:" + QString::fromUtf8(e.what()));
@@ -743,6 +746,29 @@ bool TPDFimp::StreamNotDecoded(qint64 idx, const char* role)
     return true;
 }
 
+void TPDFimp::EnsureUnpacked(qint64 idx)
+{
+    const auto it = packed_.constFind(idx);
+    if (it == packed_.constEnd())
+        return;
+    const int passes = it.value();
+    packed_.erase(it);
+    TPDFel& o = fxArray[size_t(idx)];
+    for (int k = 0; k < passes; ++k)
+        o.strm = UnpackStream(o.strm);
+}
+
+void TPDFimp::UnpackRemaining()
+{
+    std::vector<qint64> rest;
+    rest.reserve(size_t(packed_.size()));
+    for (auto it = packed_.constBegin(); it != packed_.constEnd(); ++it)
+        rest.push_back(it.key());
+    std::sort(rest.begin(), rest.end());
+    for (qint64 idx : rest)
+        EnsureUnpacked(idx);
+}
+
 // --- 7. object streams ----------------------------------------------------------------
 
 void TPDFimp::ReadObjectStreams()
@@ -754,6 +780,7 @@ void TPDFimp::ReadObjectStreams()
             continue;
         if (StreamNotDecoded(i, "object stream"))
             continue;
+        EnsureUnpacked(i);
         const qint64 first = WholeOr(DicValue(fxArray[size_t(i)].DicArray, "First"), -1);
         const qint64 count = WholeOr(DicValue(fxArray[size_t(i)].DicArray, "N"), -1);
         if (first <= 0 || count <= 0)
@@ -854,7 +881,17 @@ void TPDFimp::ProcessCharacterMaps()
     WriteLog(1, "Processing Character Maps (CIDs)...");
     for (qint64 i = 0; i < qint64(fxArray.size()); ++i) {
         TPDFel& o = fxArray[size_t(i)];
-        if (o.typ != pdfStream || notDecoded_.contains(i) || !IsCMapStream(o.strm))
+        if (o.typ != pdfStream || notDecoded_.contains(i))
+            continue;
+        // A packed stream is unpacked here only when it is a map: its start tells.
+        const auto pk = packed_.constFind(i);
+        if (pk != packed_.constEnd() && pk.value() == 1) {
+            const QByteArray head = PdfInflatePrefix(o.strm, 8192);
+            if (!IsCMapStream(head.isEmpty() ? o.strm : head))
+                continue;
+        }
+        EnsureUnpacked(i);
+        if (!IsCMapStream(o.strm))
             continue;
         WriteLog(2, " process CID for pos[" + QString::number(i) + "], id[" + QString::number(o.id) + "]");
         try {
@@ -1003,12 +1040,14 @@ void TPDFimp::ProcessCatalog()
         extended.insert(firstIdx);
         // Parts that were not decoded add nothing; the first part stands for
         // the joined content, which then holds decoded bytes only.
+        EnsureUnpacked(firstIdx);
         QByteArray joined = StreamNotDecoded(firstIdx, "page content") ? QByteArray() : fxArray[size_t(firstIdx)].strm;
         for (size_t e = 1; e < cont->SubDic.size(); ++e) {
             qint64 partIdx = -1;
             PPDFEL part = getObjById(WholeOr(cont->SubDic[e].key, 0), &partIdx);
             if (!part || StreamNotDecoded(partIdx, "page content"))
                 continue;
+            EnsureUnpacked(partIdx);
             // A line break between the parts keeps the last token of one part
             // from running into the first token of the next.
             joined += '\n';
@@ -1066,6 +1105,8 @@ void TPDFimp::InterpretPages(bool parse_only_first_page, bool reverse_y)
         // keeps its size entries and has no runs.
         if (StreamNotDecoded(contIdx, "page content"))
             fxArray[size_t(contIdx)].strm = QByteArray();
+        else if (contIdx >= 0)
+            EnsureUnpacked(contIdx);
         try {
             ParsePageContent(reverse_y, pe.ResourcesObjId, pe.ContentsObjId, pe.PageIdx);
         } catch (const std::exception& e) {

@@ -37,9 +37,12 @@
 // filter names, once per object, and reads nothing from it; a page made only
 // of such streams has no runs.
 //
-// Memory: the file's bytes are released once its streams are read, and the
-// unpacked content stream of a page is released once the page is interpreted
-// (its strm is then empty), unless a page draws that object as a form.
+// Memory: the file's bytes are released once its streams are read. Flate
+// streams are kept packed until they are needed: object streams and character
+// maps when they are read, a page's content when that page is interpreted
+// (and released right after: its strm is then empty, unless a page draws that
+// object as a form), every other stream once all pages are interpreted. So
+// only one page's unpacked content is held at a time.
 #include "pdf/pdfstream.h"
 #include "pdf/pdftypes.h"
 
@@ -230,6 +233,9 @@ private:
     qint64 runEntries_ = 0;
     const QByteArray* endobjData_ = nullptr; // the file's bytes while its objects are read
     std::vector<qint64> endobjPos_;          // offsets of every "endobj" in them
+    void EnsureUnpacked(qint64 idx);
+    void UnpackRemaining();
+    QHash<qint64, int> packed_; // stream object index -> Flate passes not yet applied to its strm
     bool encrypted_ = false;
     QHash<qint64, QByteArray> notDecoded_; // object index -> its filter names, joined with ", "
     std::set<qint64> notDecodedReported_;
