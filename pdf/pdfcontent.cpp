@@ -385,6 +385,8 @@ struct TPageInterpreter {
             return;
         qint64 mapIdx = -1;
         PPDFEL map = imp.getObjById(WholeOr(tu->value, 0), &mapIdx);
+        if (map && imp.StreamNotDecoded(mapIdx, "character map"))
+            map = nullptr;
         if (!map) {
             if (Log(2))
                 imp.WriteLog(2, "idx[" + N(cur) + "] FntName[" + L1(name) + "], FntID[" + N(fontNum) + "], CharMapID[nil]");
@@ -526,6 +528,12 @@ struct TPageInterpreter {
         } else if (Log(2)) {
             imp.WriteLog(2, "XObject Err: WxH not found");
         }
+        qint64 xIdx = -1;
+        imp.getObjById(num, &xIdx);
+        if (subtype == "Form" && imp.StreamNotDecoded(xIdx, "form"))
+            return;
+        if (subtype == "Form")
+            imp.EnsureUnpacked(xIdx);
         if (Log(2))
             imp.WriteLog(2, "Obj[" + N(num) + "].strm len=" + N(x->strm.size()));
         if (subtype != "Form" || x->strm.isEmpty())

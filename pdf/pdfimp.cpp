@@ -193,6 +193,10 @@ void TPDFimp::DoImport(QByteArray data, const QString&, bool parse_only_first_pa
     dicEntries_ = inflatedTotal_ = runEntries_ = 0;
     nesting_ = 0;
     linear = false;
+    encrypted_ = false;
+    packed_.clear();
+    notDecoded_.clear();
+    notDecodedReported_.clear();
 
     TPdfStream fstrm(std::move(data));
 
@@ -244,7 +248,9 @@ void TPDFimp::DoImport(QByteArray data, const QString&, bool parse_only_first_pa
         }
     }
 
-    // 6. Streams; then the file's bytes are no longer needed.
+    // 6. Streams; then the file's bytes are no longer needed. An encrypted
+    // file's streams are not read at all: their bytes would be cipher text.
+    DetectEncryption(fstrm);
     LoadStreams(fstrm);
     fstrm = TPdfStream();
 
@@ -253,6 +259,7 @@ void TPDFimp::DoImport(QByteArray data, const QString&, bool parse_only_first_pa
     ProcessFonts();           // 9.
     ProcessCatalog();         // 10.
     InterpretPages(parse_only_first_page, reverse_y); // 11.
+    UnpackRemaining();
 
     // 12.-14.
     NormalizeTextObjects();
@@ -639,6 +646,19 @@ void TPDFimp::ReadStream(TPdfStream& s, qint64 i)
         const QByteArray filter = filt ? FilterListToText(*filt) : QByteArray();
         WriteLog(2, "   rd.stream: id[" + QString::number(o.id) + "], ofs[" + QString::number(o.strmoffs) + "], len["
                         + QString::number(o.strlen) + "], filt[" + L1(filter) + "], s0=\"" + L1(kw) + "\"");
+        // Only Flate is decoded here; a chain with any other filter (ASCII85,
+        // LZW, images...) and an encrypted file's streams are kept as read and
+        // marked, so that nothing reads them as text.
+        const QList<QByteArray> names = filt ? FilterNames(*filt) : QList<QByteArray>();
+        bool flateOnly = true;
+        for (const QByteArray& n : names)
+            flateOnly = flateOnly && n == "FlateDecode";
+        const bool decode = flateOnly && !encrypted_;
+        if (!decode) {
+            notDecoded_.insert(i, names.join(", "));
+            WriteLog(2, "   rd.stream: id[" + QString::number(o.id) + "] not decoded: "
+                            + (encrypted_ ? QStringLiteral("encrypted file") : "filters [" + L1(names.join(", ")) + "]"));
+        }
         if (kw == "stream") {
             if (c[1] == '\r')
                 ReadChar(s);
@@ -648,13 +668,105 @@ void TPDFimp::ReadStream(TPdfStream& s, qint64 i)
             o.strm = s.ReadBytes(qMin<qint64>(o.strlen, avail));
             if (o.strlen > avail)
                 WriteLog(1, "        strm rd err:Stream read error: /Length " + QString::number(o.strlen) + " runs past the end of the file");
-            if (!filter.isEmpty() && filter != "ASCII85Decode")
-                o.strm = UnpackStream(o.strm);
+            // Unpacked when first needed (see EnsureUnpacked).
+            if (decode && !names.isEmpty())
+                packed_.insert(i, int(names.size()));
         }
     } catch (const std::exception& e) {
         WriteLog(1, "        strm rd err:" + QString::fromUtf8(e.what()));
     }
     Pump();
+}
+
+QList<QByteArray> TPDFimp::FilterNames(const TPDFDicEl& filter)
+{
+    // An array of names is parsed into entries whose key is one name and
+    // whose value, when not empty, the name after it.
+    const TPDFDicArray* list = nullptr;
+    if (filter.dteType == dteArray) {
+        list = &filter.SubDic;
+    } else if (filter.dteType == dteRef) {
+        PPDFEL o = getObjById(WholeOr(filter.value, 0));
+        if (o && o->typ == pdfArray)
+            list = &o->TheArray;
+        else if (o)
+            return {o->Value.trimmed().mid(o->Value.trimmed().startsWith('/') ? 1 : 0)};
+        else
+            return {"?"};
+    }
+    if (!list)
+        return {filter.value};
+    QList<QByteArray> names;
+    for (const TPDFDicEl& e : *list) {
+        if (!e.key.isEmpty())
+            names << e.key;
+        if (!e.value.isEmpty())
+            names << e.value;
+    }
+    return names;
+}
+
+void TPDFimp::DetectEncryption(TPdfStream& s)
+{
+    // Every trailer of the file (a linearized or rebuilt file's too) and every
+    // cross-reference stream dictionary.
+    const QByteArray& d = s.Data();
+    for (qsizetype at = d.indexOf("trailer"); at >= 0 && !encrypted_; at = d.indexOf("trailer", at + 7)) {
+        const qsizetype open = d.indexOf("<<", at + 7);
+        if (open < 0)
+            break;
+        if (!d.mid(at + 7, open - at - 7).trimmed().isEmpty())
+            continue;
+        try {
+            TPDFDicArray trailer;
+            s.Seek(open);
+            ParseDictionary(s, "trailer", ">>", "<<", trailer);
+            encrypted_ = FindEntry(trailer, "Encrypt") != nullptr;
+        } catch (const std::exception&) {
+        }
+    }
+    for (const TPDFel& o : fxArray)
+        if (!encrypted_ && o.styp == "XRef" && FindEntry(o.DicArray, "Encrypt"))
+            encrypted_ = true;
+    if (encrypted_)
+        WriteLog(1, "Err: the file is encrypted (/Encrypt in the trailer); its streams are not read");
+}
+
+bool TPDFimp::StreamNotDecoded(qint64 idx, const char* role)
+{
+    const auto it = notDecoded_.constFind(idx);
+    if (it == notDecoded_.constEnd())
+        return false;
+    if (notDecodedReported_.insert(idx).second) {
+        const qint64 id = idx >= 0 && idx < qint64(fxArray.size()) ? fxArray[size_t(idx)].id : 0;
+        WriteLog(1, "Err: obj[" + QString::number(id) + "] " + QString::fromLatin1(role) + " not read: "
+                        + (encrypted_ ? "the file is encrypted, filters [" : "filters [") + L1(it.value())
+                        + "], only FlateDecode is decoded");
+    }
+    return true;
+}
+
+void TPDFimp::EnsureUnpacked(qint64 idx)
+{
+    const auto it = packed_.constFind(idx);
+    if (it == packed_.constEnd())
+        return;
+    const int passes = it.value();
+    packed_.erase(it);
+    TPDFel& o = fxArray[size_t(idx)];
+    for (int k = 0; k < passes; ++k)
+        o.strm = UnpackStream(o.strm);
+}
+
+void TPDFimp::UnpackRemaining()
+{
+    std::vector<qint64> rest;
+    rest.reserve(size_t(packed_.size()));
+    for (auto it = packed_.constBegin(); it != packed_.constEnd(); ++it)
+        rest.push_back(it.key());
+    std::sort(rest.begin(), rest.end());
+    for (qint64 idx : rest)
+        EnsureUnpacked(idx);
 }
 
 // --- 7. object streams ----------------------------------------------------------------
@@ -666,6 +778,9 @@ void TPDFimp::ReadObjectStreams()
     for (qint64 i = 0; i < n0; ++i) {
         if (fxArray[size_t(i)].typ != pdfStream || fxArray[size_t(i)].styp != "ObjStm")
             continue;
+        if (StreamNotDecoded(i, "object stream"))
+            continue;
+        EnsureUnpacked(i);
         const qint64 first = WholeOr(DicValue(fxArray[size_t(i)].DicArray, "First"), -1);
         const qint64 count = WholeOr(DicValue(fxArray[size_t(i)].DicArray, "N"), -1);
         if (first <= 0 || count <= 0)
@@ -766,7 +881,17 @@ void TPDFimp::ProcessCharacterMaps()
     WriteLog(1, "Processing Character Maps (CIDs)...");
     for (qint64 i = 0; i < qint64(fxArray.size()); ++i) {
         TPDFel& o = fxArray[size_t(i)];
-        if (o.typ != pdfStream || !IsCMapStream(o.strm))
+        if (o.typ != pdfStream || notDecoded_.contains(i))
+            continue;
+        // A packed stream is unpacked here only when it is a map: its start tells.
+        const auto pk = packed_.constFind(i);
+        if (pk != packed_.constEnd() && pk.value() == 1) {
+            const QByteArray head = PdfInflatePrefix(o.strm, 8192);
+            if (!IsCMapStream(head.isEmpty() ? o.strm : head))
+                continue;
+        }
+        EnsureUnpacked(i);
+        if (!IsCMapStream(o.strm))
             continue;
         WriteLog(2, " process CID for pos[" + QString::number(i) + "], id[" + QString::number(o.id) + "]");
         try {
@@ -913,17 +1038,23 @@ void TPDFimp::ProcessCatalog()
             continue;
         }
         extended.insert(firstIdx);
-        QByteArray joined = fxArray[size_t(firstIdx)].strm;
+        // Parts that were not decoded add nothing; the first part stands for
+        // the joined content, which then holds decoded bytes only.
+        EnsureUnpacked(firstIdx);
+        QByteArray joined = StreamNotDecoded(firstIdx, "page content") ? QByteArray() : fxArray[size_t(firstIdx)].strm;
         for (size_t e = 1; e < cont->SubDic.size(); ++e) {
-            PPDFEL part = getObjById(WholeOr(cont->SubDic[e].key, 0));
-            if (!part)
+            qint64 partIdx = -1;
+            PPDFEL part = getObjById(WholeOr(cont->SubDic[e].key, 0), &partIdx);
+            if (!part || StreamNotDecoded(partIdx, "page content"))
                 continue;
+            EnsureUnpacked(partIdx);
             // A line break between the parts keeps the last token of one part
             // from running into the first token of the next.
             joined += '\n';
             joined += part->strm;
         }
         fxArray[size_t(firstIdx)].strm = joined;
+        notDecoded_.remove(firstIdx);
     }
     fPages = std::move(walk.pages);
     PagesCount = int(fPages.size());
@@ -970,6 +1101,12 @@ void TPDFimp::InterpretPages(bool parse_only_first_page, bool reverse_y)
         }
         if (contIdx >= 0)
             done.insert(contIdx);
+        // A content that was not decoded is interpreted as empty: the page
+        // keeps its size entries and has no runs.
+        if (StreamNotDecoded(contIdx, "page content"))
+            fxArray[size_t(contIdx)].strm = QByteArray();
+        else if (contIdx >= 0)
+            EnsureUnpacked(contIdx);
         try {
             ParsePageContent(reverse_y, pe.ResourcesObjId, pe.ContentsObjId, pe.PageIdx);
         } catch (const std::exception& e) {

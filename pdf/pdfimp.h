@@ -29,9 +29,20 @@
 //
 // One TPDFimp reads one file: call Import (or ImportFromMemory) once.
 //
-// Memory: the file's bytes are released once its streams are read, and the
-// unpacked content stream of a page is released once the page is interpreted
-// (its strm is then empty), unless a page draws that object as a form.
+// Streams this reader cannot decode: a stream whose /Filter chain holds any
+// filter other than FlateDecode, and every stream of an encrypted file (one
+// with /Encrypt in its trailer), keeps no bytes (its strm is empty). Where such
+// a stream is used as text (page content, form, object stream, character map)
+// the reader logs at level 1 "Err: obj[<number>] <role> not read: ..." with its
+// filter names, once per object, and reads nothing from it; a page made only
+// of such streams has no runs.
+//
+// Memory: the file's bytes are released once its streams are read. Flate
+// streams are kept packed until they are needed: object streams and character
+// maps when they are read, a page's content when that page is interpreted
+// (and released right after: its strm is then empty, unless a page draws that
+// object as a form), every other stream once all pages are interpreted. So
+// only one page's unpacked content is held at a time.
 #include "pdf/pdfstream.h"
 #include "pdf/pdftypes.h"
 
@@ -107,6 +118,12 @@ public:
     // "|"-separated parts of a text field (counting from 0).
     QString getSubField(const QString& we, int num) const;
     QString getSubFieldAndDeleteIt(QString& we, int num) const;
+
+    // True when the file has /Encrypt in its trailer (or its cross-reference stream).
+    bool Encrypted() const { return encrypted_; }
+    // True when the stream object at index idx was not decoded (see above);
+    // the first call for an object logs the level-1 line naming role.
+    bool StreamNotDecoded(qint64 idx, const char* role);
 
     // Writes "[lev] we" to LogCallback, or to the program log, when lev <= LogLevel.
     void WriteLog(int lev, const QString& we);
@@ -194,6 +211,8 @@ private:
     void ProcessCatalog();
     void InterpretPages(bool parse_only_first_page, bool reverse_y);
     void ReadXrefSection(TPdfStream& s, int depth, std::set<qint64>& visited);
+    void DetectEncryption(TPdfStream& s);
+    QList<QByteArray> FilterNames(const TPDFDicEl& filter);
     QByteArray UnpackStream(const QByteArray& data);
     void CacheObject(qint64 number, qint64 index);
     void CountEntries(qint64 n);
@@ -214,4 +233,10 @@ private:
     qint64 runEntries_ = 0;
     const QByteArray* endobjData_ = nullptr; // the file's bytes while its objects are read
     std::vector<qint64> endobjPos_;          // offsets of every "endobj" in them
+    void EnsureUnpacked(qint64 idx);
+    void UnpackRemaining();
+    QHash<qint64, int> packed_; // stream object index -> Flate passes not yet applied to its strm
+    bool encrypted_ = false;
+    QHash<qint64, QByteArray> notDecoded_; // object index -> its filter names, joined with ", "
+    std::set<qint64> notDecodedReported_;
 };

@@ -318,3 +318,22 @@ bool PdfInflate(const QByteArray& in, qint64 maxOut, QByteArray& out, QString& e
     out.resize(produced);
     return true;
 }
+
+QByteArray PdfInflatePrefix(const QByteArray& in, qint64 maxOut)
+{
+    z_stream zs;
+    std::memset(&zs, 0, sizeof zs);
+    if (maxOut <= 0 || inflateInit2(&zs, 15) != Z_OK)
+        return QByteArray();
+    QByteArray out(maxOut, Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    zs.avail_in = uInt(in.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    int rc = Z_OK;
+    while (zs.avail_out > 0 && (rc == Z_OK) && zs.avail_in > 0)
+        rc = inflate(&zs, Z_NO_FLUSH);
+    out.resize(qint64(zs.total_out));
+    inflateEnd(&zs);
+    return out;
+}

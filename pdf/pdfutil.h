@@ -46,6 +46,9 @@ qint64 PdfMul(qint64 a, qint64 b);
 // Inflates a zlib stream; stops with an error once the output would exceed
 // maxOut bytes. Returns false and the zlib (or limit) message on an error.
 bool PdfInflate(const QByteArray& in, qint64 maxOut, QByteArray& out, QString& error);
+// The first bytes (at most maxOut) a zlib stream unpacks to; whatever an
+// error left is returned as it is.
+QByteArray PdfInflatePrefix(const QByteArray& in, qint64 maxOut);
 
 // The escapes of a PDF literal string resolved (\\ \( \) \n \r \t \b \f and
 // octal codes); a backslash before any other character stays with it.

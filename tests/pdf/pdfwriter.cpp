@@ -147,6 +147,37 @@ int TestPdfWriter::AddStream(const QByteArray& dictEntries, const QByteArray& da
     return num;
 }
 
+int TestPdfWriter::AddEncodedStream(const QByteArray& dictEntries, const QByteArray& data,
+                                    const QList<QByteArray>& filters, int num)
+{
+    num = AddStream(dictEntries, data, num, 0);
+    Define(num).filters = filters;
+    return num;
+}
+
+QByteArray TestPdfWriter::Ascii85(const QByteArray& data)
+{
+    QByteArray out;
+    const qsizetype n = data.size();
+    for (qsizetype i = 0; i < n; i += 4) {
+        const qsizetype len = std::min<qsizetype>(4, n - i);
+        quint32 v = 0;
+        for (int k = 0; k < 4; ++k)
+            v = v << 8 | (k < len ? quint8(data[i + k]) : 0);
+        if (v == 0 && len == 4) {
+            out += 'z';
+            continue;
+        }
+        char g[5];
+        for (int k = 4; k >= 0; --k) {
+            g[k] = char('!' + v % 85);
+            v /= 85;
+        }
+        out.append(g, len + 1);
+    }
+    return out + "~>";
+}
+
 QByteArray TestPdfWriter::AddType0Font(const Type0Options& opt)
 {
     if (opt.codeBytes != 1 && opt.codeBytes != 2)
@@ -339,11 +370,11 @@ int TestPdfWriter::AddPage(const QByteArray& content, const PageOptions& opt)
         p.resNum = Reserve();
     if (opt.resources == Resources::FontDictRef)
         p.fontDictNum = Reserve();
-    if (opt.contentParts.isEmpty())
-        p.contents << AddStream("", content);
-    else
-        for (const QByteArray& part : opt.contentParts)
-            p.contents << AddStream("", part);
+    const QList<QByteArray> parts = opt.contentParts.isEmpty() ? QList<QByteArray>{content} : opt.contentParts;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QList<QByteArray> filters = i < opt.contentFilters.size() ? opt.contentFilters[i] : QList<QByteArray>();
+        p.contents << (filters.isEmpty() ? AddStream("", parts[i]) : AddEncodedStream("", parts[i], filters));
+    }
     pages_.push_back(p);
     pagesRev_ = rev_;
     return p.num;
@@ -440,6 +471,22 @@ QByteArray TestPdfWriter::Build(const BuildOptions& opt)
     int linNum = opt.linearizedMarker ? ++extraNum : 0;
 
     auto streamBytes = [&](const Obj& o, QByteArray* dictExtra) {
+        if (!o.filters.isEmpty()) {
+            QByteArray data = o.data;
+            QByteArray names;
+            for (qsizetype i = o.filters.size() - 1; i >= 0; --i) {
+                if (o.filters[i] == "FlateDecode")
+                    data = Deflate(data);
+                else if (o.filters[i] == "ASCII85Decode")
+                    data = Ascii85(data);
+                else if (o.filters[i] == "ASCIIHexDecode")
+                    data = data.toHex().toUpper() + ">";
+            }
+            for (const QByteArray& f : o.filters)
+                names += " /" + f;
+            *dictExtra = o.filters.size() == 1 ? " /Filter" + names : " /Filter [" + names + " ]";
+            return data;
+        }
         bool z = o.compress == 1 || (o.compress == -1 && opt.flate);
         QByteArray data = z ? Deflate(o.data) : o.data;
         *dictExtra = z ? " /Filter /FlateDecode" : "";
@@ -546,7 +593,8 @@ QByteArray TestPdfWriter::Build(const BuildOptions& opt)
         // The cross-reference stream carries its own length directly (it cannot refer to an object).
         QByteArray dict = "<< /Type /XRef /Size " + QByteArray::number(size) + " /W [1 4 2] /Index [0 "
                           + QByteArray::number(size) + "] /Root 1 0 R"
-                          + (infoNum ? " /Info " + Ref(infoNum) : QByteArray()) + " /Length "
+                          + (infoNum ? " /Info " + Ref(infoNum) : QByteArray())
+                          + (opt.trailerExtra.isEmpty() ? QByteArray() : " " + opt.trailerExtra) + " /Length "
                           + QByteArray::number(xdata.size()) + xfilt + " >>";
         out += QByteArray::number(xrefNum) + " 0 obj" + eol + dict + eol + "stream" + eol + xdata + eol + "endstream"
                + eol + "endobj" + eol;
@@ -586,7 +634,8 @@ QByteArray TestPdfWriter::Build(const BuildOptions& opt)
         if (opt.damage == Damage::NoEof)
             continue;
         if (opt.damage == Damage::NoXref) {
-            out += "trailer" + eol + "<< /Size " + QByteArray::number(extraNum + 1) + " /Root 1 0 R >>" + eol;
+            out += "trailer" + eol + "<< /Size " + QByteArray::number(extraNum + 1) + " /Root 1 0 R "
+                   + (opt.trailerExtra.isEmpty() ? QByteArray() : opt.trailerExtra + " ") + ">>" + eol;
             out += "startxref" + eol + "0" + eol + "%%EOF" + eol;
             continue;
         }
@@ -625,6 +674,8 @@ QByteArray TestPdfWriter::Build(const BuildOptions& opt)
             out += " /Info " + Ref(infoNum);
         if (prevXref >= 0)
             out += " /Prev " + QByteArray::number(prevXref);
+        if (!opt.trailerExtra.isEmpty())
+            out += " " + opt.trailerExtra;
         out += " >>" + eol;
         qint64 start = opt.damage == Damage::StartxrefWrong ? firstObj + 3 : xrefOff;
         out += "startxref" + eol + QByteArray::number(start) + eol + "%%EOF" + eol;

@@ -60,6 +60,7 @@ public:
         Damage damage = Damage::None;
         QByteArray version = "1.7";    // header "%PDF-<version>"
         QByteArray producer;           // when not empty, an /Info dictionary with /Producer
+        QByteArray trailerExtra;       // entries written into every trailer as given ("/Encrypt 9 0 R")
     };
 
     // Composite font options.
@@ -96,6 +97,11 @@ public:
         // the content argument of AddPage is then ignored.
         QList<QByteArray> contentParts;
         bool contentsAsArray = false; // one stream, but written as /Contents [n 0 R]
+        // Filter chain of content stream i (of contentParts, or of the one
+        // content when contentParts is empty), in decoding order, e.g.
+        // {"ASCII85Decode", "FlateDecode"}; the data is encoded to match.
+        // Missing or empty: the stream follows BuildOptions::flate.
+        QList<QList<QByteArray>> contentFilters;
     };
 
     TestPdfWriter();
@@ -134,11 +140,21 @@ public:
     // "<<", ">>", /Length and /Filter (they are added). compress: -1 follows
     // BuildOptions::flate, 0 never, 1 always.
     int AddStream(const QByteArray& dictEntries, const QByteArray& data, int num = 0, int compress = -1);
+    // A stream written with this filter chain (decoding order); the data is
+    // encoded by each filter in reverse order. Encoders: ASCII85Decode,
+    // ASCIIHexDecode, FlateDecode; any other name is written with the data
+    // left as given (as a reader that cannot decode it must see it).
+    int AddEncodedStream(const QByteArray& dictEntries, const QByteArray& data, const QList<QByteArray>& filters,
+                         int num = 0);
     // A Form XObject with this content; returns its resource name ("Fm1", ...).
     // Every page lists every form under /XObject of its resources (inline with
     // Resources::Inline, else in the resources object). Add forms before pages
     // are built; the form's own /Resources name the fonts added before it.
     QByteArray AddFormXObject(const QByteArray& content, double width = 200, double height = 100);
+    // Object number of a form given by its resource name (0 when unknown).
+    int FormObject(const QByteArray& resName) const { return forms_.value(resName); }
+    // Gives an added stream an explicit filter chain (see AddEncodedStream).
+    void SetStreamFilters(int num, const QList<QByteArray>& filters) { Define(num).filters = filters; }
 
     // --- pages -------------------------------------------------------------
     // Adds a page with this content stream text; returns the page object's number.
@@ -157,6 +173,8 @@ public:
 
     // zlib compression as used for Flate streams.
     static QByteArray Deflate(const QByteArray& data);
+    // ASCII85 encoding as /ASCII85Decode reads it (with the "~>" end marker).
+    static QByteArray Ascii85(const QByteArray& data);
     // A number as PDF writes it (no exponent, at most 4 decimals, no trailing zeros).
     static QByteArray Num(double v);
 
@@ -168,6 +186,7 @@ private:
         QByteArray body;  // plain object: the body; stream: the dictionary entries
         QByteArray data;  // stream data (uncompressed)
         int compress = -1;
+        QList<QByteArray> filters; // explicit chain (decoding order); empty: compress decides
     };
     struct Type0 {
         QByteArray res;
