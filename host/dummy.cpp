@@ -7,6 +7,7 @@
 #include "common/optimaobj.h"
 #include "host/comserver.h"
 #include "host/hosthelpers.h"
+#include "host/installer.h"
 #include "platform/db/connstr.h"
 
 #include <QApplication>
@@ -101,14 +102,6 @@ QString DateSeparator(const QString& format)
         if (!c.isLetter() && c != '\'')
             return QString(c);
     return QString();
-}
-
-// The installation into the ERP is not part of this build yet: say so and
-// end, as the installation dialog does when it closes.
-void RunInstallation()
-{
-    LogToFile("QZ: instalacja w Optimie nie jest dostępna w tej wersji programu - koniec.");
-    RequestTermination();
 }
 
 }  // namespace
@@ -335,7 +328,7 @@ void TDummy::Timer1Timer()
             gRunThread = t;
             t->start();
             LogToFile("try to install in O! h." + QString::number(h));
-            RunInstallation();
+            InstallInOptima();
         } else if (DeveloperMarkerExists()) {
             resize(890, 500);
             Timer2->start();

@@ -9,7 +9,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  zlib1g-dev libssl-dev libsqlite3-dev tdsodbc
+  zlib1g-dev libssl-dev libsqlite3-dev sqlite3 tdsodbc
   dbus dbus-bin dbus-daemon xdg-utils
   clang libclang-rt-14-dev
   xvfb xauth
