@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCommandLinkButton>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDir>
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -41,12 +41,20 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return b;
 }
 
-// A caption with the word wrap of the designed button ("XML import     qz_imix").
+// A caption wrapped at blanks to the button's width, as a word-wrapping button shows it.
 QPushButton* MakeWrappedButton(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h)
 {
-    QString wrapped = caption;
-    wrapped.replace(QRegularExpression(" {2,}"), "\n");
-    return MakeButton(parent, name, wrapped, x, y, w, h);
+    auto* b = MakeButton(parent, name, caption, x, y, w, h);
+    const QFontMetrics fm(b->font());
+    QStringList lines;
+    for (const QString& word : caption.split(' ', Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && fm.horizontalAdvance(lines.last() + ' ' + word) <= w - 2)
+            lines.last() += ' ' + word;
+        else
+            lines << word;
+    }
+    b->setText(lines.join('\n'));
+    return b;
 }
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, int x, int y)
@@ -57,12 +65,13 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, int 
     return e;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y)
+// A label ending just left of `right`.
+QLabel* MakeLabelBefore(QWidget* parent, const char* name, const QString& text, int right, int y)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
-    l->move(x, y);
     l->adjustSize();
+    l->move(right - 3 - l->width(), y);
     return l;
 }
 
@@ -134,8 +143,9 @@ TDevConsole::TDevConsole(TDummy* w) : QObject(w), window(w)
     btnRaZozIz = MakeButton(w, "btnRaZozIz", "RaZozIz", 792, 8);
     btnKod128 = MakeButton(w, "btnKod128", "Kod128", 792, 39);
     Button11 = MakeButton(w, "Button11", "Kod128", 790, 264);
-    Button1 = MakeButton(w, "Button1", "ZD z XLS", 853, 79, 117, 45);
-    Button1->setFlat(true);  // command-link style
+    Button1 = new QCommandLinkButton("ZD z XLS", w);
+    Button1->setObjectName("Button1");
+    Button1->setGeometry(853, 79, 117, 45);
     Button6 = MakeWrappedButton(w, "Button6", "XML import     qz_imix", 772, 110, 67, 34);
     Button8 = MakeButton(w, "Button8", "PetXml2vat", 790, 225);
     WybTow = MakeButton(w, "WybTow", "WybTow", 772, 79);
@@ -143,9 +153,9 @@ TDevConsole::TDevConsole(TDummy* w) : QObject(w), window(w)
     idproc = MakeEdit(w, "idproc", "20100", 707, 8);
     parproc = MakeEdit(w, "parproc", "30346", 707, 35);
     HaMagId = MakeEdit(w, "HaMagId", "111", 707, 62);
-    Label4 = MakeLabel(w, "Label4", "procid", 786, 12);
-    Label5 = MakeLabel(w, "Label5", "parid", 786, 39);
-    Label6 = MakeLabel(w, "Label6", "hamagid", 786, 66);
+    Label4 = MakeLabelBefore(w, "Label4", "procid", 707, 12);
+    Label5 = MakeLabelBefore(w, "Label5", "parid", 707, 39);
+    Label6 = MakeLabelBefore(w, "Label6", "hamagid", 707, 66);
     GenRapPrint2 = MakeButton(w, "GenRapPrint2", "GenRapPrint2", 597, 79);
     GRP3 = MakeButton(w, "GRP3", "GRP3!", 614, 114, 58, 25);
     Button13 = MakeButton(w, "Button13", "Button13", 640, 220);
