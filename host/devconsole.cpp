@@ -233,7 +233,7 @@ TDevConsole::TDevConsole(TDummy* w) : QObject(w), window(w)
     connect(Button14, &QPushButton::clicked, this, [this] {
         const qulonglong h = window->Handle();
         LogToFile("try to install in O! h." + QString::number(h));
-        (new TRunThread(h, QCoreApplication::applicationFilePath()))->start();
+        StartRunThread(h);
         InstallInOptima();
     });
     connect(Button15, &QPushButton::clicked, this, [this] { RunGuarded([this] { ReinitClick(); }); });

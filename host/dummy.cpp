@@ -332,9 +332,7 @@ void TDummy::Timer1Timer()
         if (!IsDeveloperBuild()) {
             const qulonglong h = Handle();
             LogToFile("try to run regserver thread. h." + QString::number(h));
-            auto* t = new TRunThread(h, QCoreApplication::applicationFilePath());
-            gRunThread = t;
-            t->start();
+            StartRunThread(h);
             LogToFile("try to install in O! h." + QString::number(h));
             InstallInOptima();
         } else if (DeveloperMarkerExists()) {
@@ -343,6 +341,13 @@ void TDummy::Timer1Timer()
         }
     } catch (...) {
     }
+}
+
+void StartRunThread(qulonglong handle)
+{
+    auto* t = new TRunThread(handle, QCoreApplication::applicationFilePath());
+    gRunThread = t;
+    t->start();
 }
 
 void WaitForRunThread(int ms)
