@@ -44,13 +44,13 @@ int RunInit(const QStringList& args)
         return Usage();
     try {
         const erp::DemoCompany c = erp::InitDemoCompany(args.value(0));
+        WriteKonfigConnectStr(c.dir);
         SimState s;
         s.companyConnStr = c.companyConnStr;
         s.configConnStr = c.configConnStr;
         s.operatorCode = c.operatorCode;
         s.dir = c.dir;
         SaveSimState(s);
-        WriteKonfigConnectStr(c.dir);
         std::printf("%s\n%s\n", qPrintable(c.companyPath), qPrintable(c.configPath));
         return 0;
     } catch (const QzError& e) {
