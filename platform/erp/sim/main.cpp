@@ -10,9 +10,9 @@
 //       serves the ERP's windows on the session bus (for S seconds, or until ended)
 #include "platform/erp/demo.h"
 #include "platform/erp/sim/scriptprint.h"
-#include "platform/erp/sim/simconfig.h"
 #include "platform/erp/sim/simstate.h"
 #include "platform/erp/sim/simwindows.h"
+#include "platform/erp/sim/simconfig.h"
 #include "common/core/qzerror.h"
 
 #include <QCommandLineParser>
