@@ -46,16 +46,6 @@ int invocationDepth = 0;
 // ever works on freed memory.
 std::vector<std::unique_ptr<TOptimaObj>> retiredContexts;
 
-QString quoteConnValue(const QString& v)
-{
-    const bool plain = !v.contains(';') && !v.contains('"') && !v.contains('\'') && v == v.trimmed();
-    if (plain)
-        return v;
-    QString q = v;
-    q.replace("\"", "\"\"");
-    return "\"" + q + "\"";
-}
-
 // The password of the CDNOperator account: "pwd.txt" as the installer stored
 // it, else the default.
 QString operatorPassword()
@@ -203,7 +193,7 @@ QString CompleteConnectionString(const QString& connStr, const QString& password
     QString s = connStr;
     if (!s.isEmpty() && !s.endsWith(';'))
         s += ';';
-    s += "Password=" + quoteConnValue(password) + ";";
+    s += "Password=" + QuoteConnStrValue(password) + ";";
     s += "Extended Properties=\"Server=" + server + ";Database=" + database + "\";";
     return s;
 }

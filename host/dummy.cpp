@@ -6,7 +6,9 @@
 #include "common/core/sysutils.h"
 #include "common/optimaobj.h"
 #include "host/comserver.h"
+#include "host/devconsole.h"
 #include "host/hosthelpers.h"
+#include "host/installer.h"
 #include "platform/db/connstr.h"
 
 #include <QApplication>
@@ -101,14 +103,6 @@ QString DateSeparator(const QString& format)
         if (!c.isLetter() && c != '\'')
             return QString(c);
     return QString();
-}
-
-// The installation into the ERP is not part of this build yet: say so and
-// end, as the installation dialog does when it closes.
-void RunInstallation()
-{
-    LogToFile("QZ: instalacja w Optimie nie jest dostępna w tej wersji programu - koniec.");
-    RequestTermination();
 }
 
 }  // namespace
@@ -207,17 +201,20 @@ TDummy::TDummy(QWidget* owner) : QWidget(owner, owner ? Qt::Window : Qt::WindowF
 
     Button5 = new QPushButton("B", this);
     Button5->setObjectName("Button5");
-    Button5->setGeometry(240, 8, 50, 23);
+    Button5->setGeometry(85, 0, 26, 21);
     Button5->hide();
     sendWCO = new QPushButton("send WCO", this);
     sendWCO->setObjectName("sendWCO");
-    sendWCO->setGeometry(220, 96, 70, 23);
+    sendWCO->setGeometry(8, 1, 71, 20);
     sendWCO->hide();
 
     // Out of sight at the window's normal size; for display only.
     Memo3 = new QPlainTextEdit(this);
     Memo3->setObjectName("Memo3");
-    Memo3->setGeometry(320, 10, 560, 200);
+    Memo3->setGeometry(8, 277, 586, 109);
+    Memo3->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo3->setReadOnly(true);
     Memo3->setPlainText(InstalledScriptText());
 
@@ -228,6 +225,10 @@ TDummy::TDummy(QWidget* owner) : QWidget(owner, owner ? Qt::Window : Qt::WindowF
     Timer2 = new QTimer(this);
     Timer2->setObjectName("Timer2");
     Timer2->setInterval(2000);
+
+    // The developer console's controls lie outside the window's normal size.
+    if (IsDeveloperBuild())
+        AttachDeveloperConsole(this);
 
     FormCreate();
     if (!TerminationRequested())
@@ -331,17 +332,22 @@ void TDummy::Timer1Timer()
         if (!IsDeveloperBuild()) {
             const qulonglong h = Handle();
             LogToFile("try to run regserver thread. h." + QString::number(h));
-            auto* t = new TRunThread(h, QCoreApplication::applicationFilePath());
-            gRunThread = t;
-            t->start();
+            StartRunThread(h);
             LogToFile("try to install in O! h." + QString::number(h));
-            RunInstallation();
+            InstallInOptima();
         } else if (DeveloperMarkerExists()) {
             resize(890, 500);
             Timer2->start();
         }
     } catch (...) {
     }
+}
+
+void StartRunThread(qulonglong handle)
+{
+    auto* t = new TRunThread(handle, QCoreApplication::applicationFilePath());
+    gRunThread = t;
+    t->start();
 }
 
 void WaitForRunThread(int ms)

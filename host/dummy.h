@@ -66,6 +66,9 @@ private:
     QString program_;
 };
 
+// Starts a worker thread that starts the program once more with "install"
+// (never freed; the end of the program waits for the last one started).
+void StartRunThread(qulonglong handle);
 // Waits (at most `ms`) for a worker thread that is still starting the
 // program, so that the process does not end under it.
 void WaitForRunThread(int ms = 5000);

@@ -203,6 +203,16 @@ QString FirstOf(const QList<TConnStrEntry>& e, std::initializer_list<const char*
 
 }  // namespace
 
+QString QuoteConnStrValue(const QString& v)
+{
+    const bool plain = !v.contains(';') && !v.contains('"') && !v.contains('\'') && v == v.trimmed();
+    if (plain)
+        return v;
+    QString q = v;
+    q.replace("\"", "\"\"");
+    return "\"" + q + "\"";
+}
+
 TDbTarget MapConnectionString(const QString& connStr, const QString& defaultDatabase)
 {
     const auto e = ParseConnectionString(connStr);

@@ -37,6 +37,11 @@ QList<TConnStrEntry> ParseConnectionString(const QString& s);
 QString ConnStrValue(const QList<TConnStrEntry>& entries, const QString& key);
 bool ConnStrHas(const QList<TConnStrEntry>& entries, const QString& key);
 
+// A value as it may stand in a connection string: unchanged when plain,
+// otherwise in double quotes (a quote inside doubled), so that a ";" or a
+// quote in it can never add entries of its own.
+QString QuoteConnStrValue(const QString& v);
+
 // The string with the value of every password entry (Password, Pwd, also
 // inside quoted nested strings) replaced by "***", for the log.
 QString MaskConnectionString(const QString& s);

@@ -194,6 +194,12 @@ TEST(Program, StartedByHandRegistersThroughItsWorkerAndEnds)
     QProcess p;
     QProcessEnvironment env = bus.env();
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus.root() + "/no-bus");
+    // Nobody answers the installation dialog: an empty UI script closes it.
+    QFile script(bus.root() + "/ui-script.txt");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("close\n");
+    script.close();
+    env.insert("QZ_UI_SCRIPT", script.fileName());
     p.setProcessEnvironment(env);
     // The copy started by the worker inherits these; they stay open after
     // the first program ended.

@@ -1,19 +1,26 @@
 // optima-sim: the ERP stand-in on the command line.
 //   optima-sim init [DIR]
 //       creates the demo company (company.db, config.db) and remembers it
+//       and writes the ERP's registry value KonfigConnectStr naming config.db
 //   optima-sim print --window N [--kont K] [--filter F] [--object COLLECTION:ID]
 //       runs the add-on's script print in window N, as the ERP does
+//   optima-sim prints [--window N]
+//       lists the script prints attached to window N (all attachments without N)
+//   optima-sim windows [--seconds S]
+//       serves the ERP's windows on the session bus (for S seconds, or until ended)
 #include "platform/erp/demo.h"
 #include "platform/erp/sim/scriptprint.h"
 #include "platform/erp/sim/samples.h"
 #include "platform/erp/sim/simstate.h"
 #include "platform/erp/sim/simwindows.h"
+#include "platform/erp/sim/simconfig.h"
 #include "common/core/qzerror.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -27,7 +34,9 @@ int Fail(const QString& text, int code = 1)
 int Usage()
 {
     return Fail("użycie: optima-sim init [FOLDER]\n"
-                "       optima-sim print --window N [--kont K] [--filter F] [--object KOLEKCJA:ID]");
+                "       optima-sim print --window N [--kont K] [--filter F] [--object KOLEKCJA:ID]\n"
+                "       optima-sim prints [--window N]\n"
+                "       optima-sim windows [--seconds S]");
 }
 
 int RunInit(const QStringList& args)
@@ -36,6 +45,7 @@ int RunInit(const QStringList& args)
         return Usage();
     try {
         const erp::DemoCompany c = erp::InitDemoCompany(args.value(0));
+        WriteKonfigConnectStr(c.dir);
         SimState s;
         s.companyConnStr = c.companyConnStr;
         s.configConnStr = c.configConnStr;
@@ -95,6 +105,24 @@ int RunPrint(QStringList args)
                            {"operator", st.operatorCode}};
     }
 
+    // The ERP runs the script of the print attached to the window; the
+    // add-on's print is found when it is installed, otherwise the runner's
+    // own copy of the script stands in for it.
+    try {
+        bool found = false;
+        for (const SimScriptPrint& sp : ScriptPrintsOfWindow(st.configConnStr, window))
+            if (sp.runnable && !found) {
+                std::printf("Wydruk: %s (ID %lld, zestaw %s)\n", qPrintable(sp.printName), sp.printId,
+                            qPrintable(sp.setName));
+                found = true;
+            }
+        if (!found)
+            std::printf("Wydruk: brak zainstalowanego wydruku QZ w oknie %d - skrypt wbudowany\n", window);
+    } catch (const QzError& e) {
+        std::printf("Wydruk: baza konfiguracyjna niedostępna (%s) - skrypt wbudowany\n", qPrintable(e.Message()));
+    }
+    std::fflush(stdout);
+
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return Fail("brak magistrali sesji D-Bus: " + bus.lastError().message());
@@ -106,6 +134,67 @@ int RunPrint(QStringList args)
     if (!r.ok)
         return Fail("błąd skryptu w " + r.failedStep + ": " + r.errorName + ": " + r.errorMessage, 2);
     return 0;
+}
+
+int RunPrints(QStringList args)
+{
+    QCommandLineParser p;
+    p.addOption({"window", "Identyfikator okna (ProcID); bez niego wszystkie podłączenia.", "N", "0"});
+    args.prepend("optima-sim prints");
+    if (!p.parse(args))
+        return Fail(p.errorText());
+    if (!p.positionalArguments().isEmpty())
+        return Usage();
+    bool ok = false;
+    const int window = p.value("window").toInt(&ok);
+    if (!ok)
+        return Fail("--window wymaga liczby całkowitej");
+    SimState st;
+    if (!LoadSimState(st))
+        return Fail("brak firmy demonstracyjnej - najpierw: optima-sim init");
+    try {
+        const QList<SimScriptPrint> list = ScriptPrintsOfWindow(st.configConnStr, window);
+        for (const SimScriptPrint& sp : list)
+            std::printf("%s\n", qPrintable(QString("Wydruk ID=%1 \"%2\" zestaw ID=%3 \"%4\" okno=%5 zaznaczenia=%6 "
+                                                    "rozmiar=%7 definicja=%8")
+                                              .arg(sp.printId)
+                                              .arg(sp.printName)
+                                              .arg(sp.setId)
+                                              .arg(sp.setName)
+                                              .arg(sp.procId)
+                                              .arg(sp.selections)
+                                              .arg(sp.size)
+                                              .arg(sp.runnable ? "zgodna" : "niezgodna")));
+        if (list.isEmpty())
+            std::printf("Brak wydruków skryptowych.\n");
+        return 0;
+    } catch (const QzError& e) {
+        return Fail(e.Message());
+    }
+}
+
+int RunWindows(QStringList args)
+{
+    QCommandLineParser p;
+    p.addOption({"seconds", "Jak długo (sekundy); bez tego do zakończenia programu.", "S", "0"});
+    args.prepend("optima-sim windows");
+    if (!p.parse(args))
+        return Fail(p.errorText());
+    bool ok = false;
+    const int seconds = p.value("seconds").toInt(&ok);
+    if (!ok || seconds < 0)
+        return Fail("--seconds wymaga liczby całkowitej nieujemnej");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return Fail("brak magistrali sesji D-Bus: " + bus.lastError().message());
+    SimWindows windows;
+    if (!windows.Publish(bus))
+        return Fail("nazwa QZ.OptimaSim jest zajęta");
+    std::printf("Okna ERP udostępnione.\n");
+    std::fflush(stdout);
+    if (seconds > 0)
+        QTimer::singleShot(seconds * 1000, QCoreApplication::instance(), &QCoreApplication::quit);
+    return QCoreApplication::exec();
 }
 
 }  // namespace
@@ -120,5 +209,9 @@ int main(int argc, char** argv)
         return RunInit(args.mid(1));
     if (args.first() == "print")
         return RunPrint(args.mid(1));
+    if (args.first() == "prints")
+        return RunPrints(args.mid(1));
+    if (args.first() == "windows")
+        return RunWindows(args.mid(1));
     return Usage();
 }
