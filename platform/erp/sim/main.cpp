@@ -35,6 +35,7 @@ int RunInit(const QStringList& args)
         return Usage();
     try {
         const erp::DemoCompany c = erp::InitDemoCompany(args.value(0));
+        erp::SeedDemoDocuments(c);
         SimState s;
         s.companyConnStr = c.companyConnStr;
         s.configConnStr = c.configConnStr;
