@@ -96,7 +96,7 @@ const char* const kInvoicePrint =
     " {{Knt_KodPocztowy}} {{Knt_Miasto}}</p>\n"
     "{{Pozycje}}\n"
     "<p>Razem netto: {{RazemNetto}} {{Waluta}}<br>VAT: {{RazemVat}} PLN<br>Razem brutto: {{RazemBrutto}} {{Waluta}}</p>\n"
-    "<p>Identyfikator: {{IDENTYFIKATOR}}</p>\n";
+    "<p>Id dokumentu: {{IDENTYFIKATOR}}</p>\n";
 
 void SeedConfig(DbLink& db)
 {
@@ -142,10 +142,6 @@ void SeedCompanySettings(DbLink& db, const QString& configName)
 {
     if (Empty(db, "CDN.SystemCDN"))
         db.Exec("insert into CDN.SystemCDN (SYS_ID, SYS_Wartosc) values (1002, ?)", {configName});
-    DbRows q = db.Exec("select count(*) from CDN.DefAtrybuty where DeA_Kod = 'WYSLANO_EML' and DeA_Typ = 4");
-    if (q.next() && q.value(0).toInt() == 0)
-        db.Exec("insert into CDN.DefAtrybuty (DeA_Kod, DeA_Nazwa, DeA_Typ, DeA_Format) values ('WYSLANO_EML', ?, 4, 1)",
-                {QStringLiteral("Dokument wysłany e-mailem")});
 }
 
 void Build(const QString& path, SchemaKind kind)
@@ -225,6 +221,9 @@ void SeedDemoDocuments(const DemoCompany& c)
             return;
         }
         const QString now = DbNowText();
+        // The mark of a document sent by e-mail.
+        db.Exec("insert into CDN.DefAtrybuty (DeA_Kod, DeA_Nazwa, DeA_Typ, DeA_Format) values ('WYSLANO_EML', ?, 4, 1)",
+                {QStringLiteral("Dokument wysłany e-mailem")});
         struct Knt {
             const char* kod;
             const char* nazwa;

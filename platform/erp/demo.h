@@ -32,7 +32,8 @@ QString SqliteConnectionString(const QString& path);
 // Throws QzError when a file cannot be created.
 DemoCompany InitDemoCompany(const QString& dir = QString(), bool fresh = false);
 
-// Business documents for trying the modules out (optima-sim init): contractors
+// Business documents for trying the modules out (optima-sim init): the
+// document attribute definition "WYSLANO_EML", contractors
 // with e-mail addresses at home, in the EU and outside it (Knt_Export 0, 3,
 // 1) and one without an address, sales invoices in PLN, in EUR and with zero
 // VAT, a purchase invoice related to a goods receipt. Added once (kept when
