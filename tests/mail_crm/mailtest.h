@@ -6,6 +6,8 @@
 #include "common/core/globals.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
+#include "pdf/pdfimp.h"
+#include "pdf/pdftext.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 #include "tests/testsupport.h"
@@ -103,6 +105,21 @@ inline QString PdfToText(const QString& pdf)
     p.start("pdftotext", {"-layout", pdf, "-"});
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text of a PDF's pages as the project's own reader sees it: Qt's PDF
+// writer places glyph by glyph, so the runs of a block are joined without
+// separators (the reader joins them with "|") and blocks by new lines.
+inline QString OwnReaderText(const QString& pdf)
+{
+    TPDFimp imp;
+    imp.Import(pdf);
+    QString out;
+    for (int k = 1; PPDFEL page = imp.PageContent(k); ++k) {
+        for (int i = 0; i < GetTextFieldCount(page); ++i)
+            out += GetTextField(page, i).s.remove('|').replace('\t', ' ') + "\n";
+    }
+    return out;
 }
 
 // A demo company with the invoices of optima-sim, the data module on it,

@@ -109,6 +109,9 @@ TEST_F(SenderSmtp, SelectedInvoicesArePrintedMailedOverStartTlsAndMarked)
         const QString text = PdfToText(att[0].toObject().value("path").toString());
         EXPECT_TRUE(text.contains(numbers[i])) << text.toStdString();
         EXPECT_TRUE(text.contains(kntName[i])) << text.toStdString();
+        const QString own = OwnReaderText(att[0].toObject().value("path").toString());
+        EXPECT_TRUE(own.contains(numbers[i])) << own.toStdString();
+        EXPECT_TRUE(own.contains(kntName[i])) << own.toStdString();
     }
     EXPECT_TRUE(Mark("FA/5/2024").isEmpty());
     // The zero-VAT invoice took user print 22, which lists related receipts.
