@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -218,9 +219,15 @@ TEST_F(SenderWindow, TheDispatcherOpensTheSendersWithTheirDocumentKinds)
                                               rdok = w->findChild<QLineEdit*>("RDOK")->text();
                                               count = w->findChild<QLabel*>("LblIloscPoz")->text();
                                               sets = w->findChild<QTreeWidget*>("tv1")->topLevelItemCount();
-                                              if (!shotDir.isEmpty())
-                                                  w->grab().save(shotDir + "/" + c.cls + "_" +
-                                                                 QString::number(c.procId) + ".png");
+                                              if (!shotDir.isEmpty()) {
+                                                  auto* tabs = w->findChild<QTabWidget*>("Tabs");
+                                                  for (int t = 0; t < tabs->count(); ++t) {
+                                                      tabs->setCurrentIndex(t);
+                                                      w->grab().save(shotDir + "/" + c.cls + "_" +
+                                                                     QString::number(c.procId) + "_" +
+                                                                     QString::number(t) + ".png");
+                                                  }
+                                              }
                                               w->close();
                                           }});
         PokazOkno("x");
