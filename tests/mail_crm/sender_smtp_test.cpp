@@ -87,6 +87,7 @@ TEST_F(SenderSmtp, SelectedInvoicesArePrintedMailedOverStartTlsAndMarked)
         const QJsonObject meta = SmtpServer::Meta(mails[i]);
         EXPECT_TRUE(meta.value("tls").toBool());
         EXPECT_TRUE(meta.value("authenticated").toBool());
+        EXPECT_EQ(meta.value("helo").toString(), "[127.0.0.1]");
         EXPECT_EQ(meta.value("mail_from").toString(), "faktury@biuro.example");
         EXPECT_EQ(m.value("From").toString(), "Biuro Rachunkowe Łódź <faktury@biuro.example>");
         EXPECT_EQ(m.value("Reply-To").toString(), "faktury@biuro.example");
@@ -223,6 +224,7 @@ TEST_F(SenderSmtp, TheNotifierSendsThePlainMessageWithItsOwnSettings)
     const QJsonObject m = SmtpServer::Read(smtp.Mails()[0]);
     EXPECT_EQ(m.value("Subject").toString(), "Faktura zażółć");
     EXPECT_TRUE(m.value("Reply-To").isNull());
+    EXPECT_NE(SmtpServer::Meta(smtp.Mails()[0]).value("helo").toString(), "[127.0.0.1]");
     EXPECT_FALSE(m.value("body").toString().contains("ReVoVozidu"));
     EXPECT_FALSE(log.contains("TLS:utUseExplicitTLS"));
     EXPECT_FALSE(Mark("PZ/1/2024").isEmpty());

@@ -172,6 +172,21 @@ TEST_F(SenderWindow, StopEndsTheRunWithinOneDocument)
     EXPECT_TRUE(w.Wyslij_Faktury->isEnabled());
 }
 
+TEST_F(SenderWindow, StartingWithoutASelectionReportsItAndStaysUsable)
+{
+    ctx->SetFiltr("TrN_TrNID = 7");
+    TFrmBatchFaSender w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(ctx->recID(), 7u);
+    EXPECT_EQ(w.LblIloscPoz->text(), "0");
+    QTest::mouseClick(w.Wyslij_Faktury, Qt::LeftButton);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical);
+    EXPECT_TRUE(ui->shown[0].text.startsWith("Brak zaznaczonych dokumentów"));
+    EXPECT_TRUE(w.Wyslij_Faktury->isEnabled());
+}
+
 TEST_F(SenderWindow, TheNotifierShowsPortTwentyFiveAndHasNoBatchOptions)
 {
     ctx->SetProcID(25023);

@@ -80,7 +80,8 @@ class Store:
         with open(base + ".eml.tmp", "wb") as f:
             f.write(envelope.original_content or envelope.content)
         meta = {"listener": listener, "mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos,
-                "tls": bool(session.ssl), "authenticated": bool(session.authenticated)}
+                "tls": bool(session.ssl), "authenticated": bool(session.authenticated),
+                "helo": session.host_name}
         with open(base + ".json", "w") as f:
             json.dump(meta, f)
         os.rename(base + ".eml.tmp", base + ".eml")
