@@ -247,6 +247,8 @@ TEST_F(SenderWindow, TheDispatcherOpensTheSendersWithTheirDocumentKinds)
                                           }});
         PokazOkno("x");
         EXPECT_EQ(OptimaObj, nullptr);  // freed by the dispatcher
+        // The window would live until the process ends; a test frees it.
+        delete ModuleWindow(c.cls);
         ctx = std::make_unique<TOptimaObj>();
         OptimaObj = ctx.get();
         ctx->SetLogin(login);
