@@ -18,6 +18,10 @@
 #include "vat_import/module_windows.h"
 #define QZ_HAVE_VAT_IMPORT_WINDOWS 1
 #endif
+#if __has_include("mail_crm/module_windows.h")
+#include "mail_crm/module_windows.h"
+#define QZ_HAVE_MAIL_CRM_WINDOWS 1
+#endif
 #if __has_include("pdf/module_windows.h")
 #include "pdf/module_windows.h"
 #define QZ_HAVE_PDF_WINDOWS 1
@@ -145,6 +149,9 @@ void RegisterAllModuleWindows()
 #endif
 #ifdef QZ_HAVE_PDF_WINDOWS
         RegisterPdfModuleWindows();
+#endif
+#ifdef QZ_HAVE_MAIL_CRM_WINDOWS
+        RegisterMailCrmModuleWindows();
 #endif
     });
 }

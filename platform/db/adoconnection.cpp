@@ -9,6 +9,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
+#include <QDir>
 #include <QSqlRecord>
 #include <QDateTime>
 #include <QUuid>
@@ -150,6 +152,41 @@ TAdoConnection::~TAdoConnection()
     Close();
 }
 
+namespace {
+
+// The ERP's SQL names the configuration database and the printout archive
+// by their own names ("[CDN_KNF].[CDN].[Wydruki]",
+// "cdn_wydruki.dbo.WdrKopieElektroniczne"): a company file's neighbours
+// "<name>.db" are attached under those names. The configuration database's
+// name is the company's setting 1002; only a plain name is taken, so a
+// value in the database never becomes a path elsewhere.
+void AttachNeighbourDatabases(QSqlDatabase& db, const QString& companyFile)
+{
+    static const QRegularExpression plain("^[A-Za-z_][A-Za-z0-9_]{0,62}$");
+    const QDir dir = QFileInfo(companyFile).absoluteDir();
+    QStringList names;
+    {
+        QSqlQuery q(db);
+        if (q.exec("select SYS_Wartosc from CDN.SystemCDN where SYS_ID = 1002") && q.next())
+            names << q.value(0).toString().trimmed();
+    }
+    names << "cdn_wydruki";
+    for (const QString& name : names) {
+        if (!plain.match(name).hasMatch() || name.compare("CDN", Qt::CaseInsensitive) == 0 ||
+            name.compare("main", Qt::CaseInsensitive) == 0 || name.compare("temp", Qt::CaseInsensitive) == 0)
+            continue;
+        const QString file = dir.filePath(name + ".db");
+        if (!QFileInfo(file).isFile() || QFileInfo(file) == QFileInfo(companyFile))
+            continue;
+        QSqlQuery a(db);
+        a.prepare("ATTACH DATABASE ? AS " + name);
+        a.addBindValue(file);
+        a.exec();  // a neighbour that cannot be attached leaves its names unknown, nothing more
+    }
+}
+
+}  // namespace
+
 void TAdoConnection::SetConnectionString(const QString& s)
 {
     if (s != connStr_)
@@ -250,6 +287,8 @@ void TAdoConnection::Open()
                     if (error.isEmpty() && !(p.exec("PRAGMA CDN.journal_mode=WAL") &&
                                              p.exec("PRAGMA CDN.synchronous=NORMAL")))
                         error = p.lastError().text();
+                    if (error.isEmpty())
+                        AttachNeighbourDatabases(db, t.databaseName);
                 } catch (const QzError& e) {
                     error = e.Message();
                 }

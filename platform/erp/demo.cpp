@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlQuery>
 
 namespace erp {
@@ -101,11 +102,62 @@ void SeedCompany(DbLink& db)
     }
 }
 
+// The document printout of the demo prints: an HTML text whose {{name}}
+// marks the print engine fills (document, contractor, lines, totals and the
+// dynamic variables handed to the printout).
+const char* const kInvoicePrint =
+    "<h2>{{TytulDokumentu}} {{NumerPelny}}</h2>\n"
+    "<p>Data wystawienia: {{DataWys}}</p>\n"
+    "<p>Nabywca: {{Knt_Nazwa1}} ({{Knt_Kod}})<br>NIP: {{Knt_Nip}}<br>{{Knt_Ulica}} {{Knt_NrDomu}},"
+    " {{Knt_KodPocztowy}} {{Knt_Miasto}}</p>\n"
+    "{{Pozycje}}\n"
+    "<p>Razem netto: {{RazemNetto}} {{Waluta}}<br>VAT: {{RazemVat}} PLN<br>Razem brutto: {{RazemBrutto}} {{Waluta}}</p>\n"
+    "<p>Id dokumentu: {{IDENTYFIKATOR}}</p>\n";
+
 void SeedConfig(DbLink& db)
 {
     if (Empty(db, "CDN.Operatorzy"))
         db.Exec("insert into CDN.Operatorzy (Ope_Kod, Ope_Nazwisko, Ope_Administrator, Ope_Nieaktywny)"
                 " values ('CDNOperator', 'CDNOperator', 1, 0)");
+    if (Empty(db, "CDN.Wydruki")) {
+        // Prints of the trade-document lists: a standard invoice print (1) in
+        // the standard set, and the user prints 22 (with the related goods
+        // receipts) and 5 (currency invoice) in a set of the user's own.
+        const QString now = DbNowText();
+        const QString withPz = QString::fromUtf8(kInvoicePrint) + "<p>Powiązane PZ: {{Lista_PZ}}</p>\n";
+        db.Exec("insert into CDN.Wydruki (Wdr_ID, Wdr_Standardowy, Wdr_Rodzaj, Wdr_Nazwa, Wdr_Seryjny, Wdr_Definicja,"
+                " Wdr_TS_Zal, Wdr_TS_Mod) values (1, 1, 1, ?, 0, ?, ?, ?)",
+                {QStringLiteral("Faktura VAT (standard)"), QString::fromUtf8(kInvoicePrint), now, now});
+        db.Exec("insert into CDN.Wydruki (Wdr_ID, Wdr_Standardowy, Wdr_Rodzaj, Wdr_Nazwa, Wdr_Seryjny, Wdr_Definicja,"
+                " Wdr_TS_Zal, Wdr_TS_Mod) values (22, 0, 1, ?, 0, ?, ?, ?)",
+                {QStringLiteral("Faktura z listą PZ"), withPz, now, now});
+        db.Exec("insert into CDN.Wydruki (Wdr_ID, Wdr_Standardowy, Wdr_Rodzaj, Wdr_Nazwa, Wdr_Seryjny, Wdr_Definicja,"
+                " Wdr_TS_Zal, Wdr_TS_Mod) values (5, 0, 1, ?, 0, ?, ?, ?)",
+                {QStringLiteral("Faktura walutowa"), QString::fromUtf8(kInvoicePrint), now, now});
+        db.Exec("insert into CDN.WdrZestawy (WdZ_ID, WdZ_Standardowy, WdZ_Rodzaj, WdZ_Nazwa) values (1, 1, 1, ?)",
+                {QStringLiteral("Faktura - wydruki standardowe")});
+        db.Exec("insert into CDN.WdrZestawy (WdZ_ID, WdZ_Standardowy, WdZ_Rodzaj, WdZ_Nazwa) values (2, 0, 1, ?)",
+                {QStringLiteral("Wydruki własne")});
+        for (int procId : {25004, 29047}) {
+            db.Exec("insert into CDN.WdrPodlaczeniaZestawow (WdPZ_Standardowy, WdPZ_ProcID, WdPZ_Lp, WdPZ_WdZID)"
+                    " values (1, ?, 1, 1)", {procId});
+            db.Exec("insert into CDN.WdrPodlaczeniaZestawow (WdPZ_Standardowy, WdPZ_ProcID, WdPZ_Lp, WdPZ_WdZID)"
+                    " values (0, ?, 2, 2)", {procId});
+        }
+        db.Exec("insert into CDN.WdrPodlaczeniaWydrukow (WdPW_Standardowy, WdPW_WdrID, WdPW_Lp, WdPW_WdZID)"
+                " values (1, 1, 1, 1)");
+        db.Exec("insert into CDN.WdrPodlaczeniaWydrukow (WdPW_Standardowy, WdPW_WdrID, WdPW_Lp, WdPW_WdZID)"
+                " values (0, 22, 1, 2)");
+        db.Exec("insert into CDN.WdrPodlaczeniaWydrukow (WdPW_Standardowy, WdPW_WdrID, WdPW_Lp, WdPW_WdZID)"
+                " values (0, 5, 2, 2)");
+    }
+}
+
+// The company settings every company has: 1002 names the configuration database.
+void SeedCompanySettings(DbLink& db, const QString& configName)
+{
+    if (Empty(db, "CDN.SystemCDN"))
+        db.Exec("insert into CDN.SystemCDN (SYS_ID, SYS_Wartosc) values (1002, ?)", {configName});
 }
 
 void Build(const QString& path, SchemaKind kind)
@@ -115,10 +167,12 @@ void Build(const QString& path, SchemaKind kind)
     ApplySchema(db.Db(), kind);
     db.Begin();
     try {
-        if (kind == SchemaKind::Company)
+        if (kind == SchemaKind::Company) {
             SeedCompany(db);
-        else
+            SeedCompanySettings(db, "config");
+        } else if (kind == SchemaKind::Config) {
             SeedConfig(db);
+        }
         db.Commit();
     } catch (...) {
         db.Rollback();
@@ -156,14 +210,108 @@ DemoCompany InitDemoCompany(const QString& dirIn, bool fresh)
             for (const char* suffix : {"", "-wal", "-shm", "-journal"})
                 QFile::remove(f + QLatin1String(suffix));
     }
-    Build(c.companyPath, SchemaKind::Company);
+    c.archivePath = c.dir + "/cdn_wydruki.db";
+    if (fresh)
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(c.archivePath + QLatin1String(suffix));
+    // The neighbours first: the company file attaches them when it opens.
     Build(c.configPath, SchemaKind::Config);
+    Build(c.archivePath, SchemaKind::Archive);
+    Build(c.companyPath, SchemaKind::Company);
     c.companyConnStr = SqliteConnectionString(c.companyPath);
     c.configConnStr = SqliteConnectionString(c.configPath);
     c.server = "localhost";
     c.database = "company";
     c.operatorCode = "CDNOperator";
     return c;
+}
+
+void SeedDemoDocuments(const DemoCompany& c)
+{
+    DbLink db(c.companyConnStr);
+    db.Begin();
+    try {
+        DbRows have = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod = 'KLIENT-PL'");
+        if (have.next() && have.value(0).toInt() > 0) {
+            db.Commit();
+            return;
+        }
+        const QString now = DbNowText();
+        // The mark of a document sent by e-mail.
+        db.Exec("insert into CDN.DefAtrybuty (DeA_Kod, DeA_Nazwa, DeA_Typ, DeA_Format) values ('WYSLANO_EML', ?, 4, 1)",
+                {QStringLiteral("Dokument wysłany e-mailem")});
+        struct Knt {
+            const char* kod;
+            const char* nazwa;
+            const char* email;
+            int export_;
+            const char* kraj;
+            const char* nip;
+            const char* miasto;
+        };
+        const Knt knts[] = {
+            {"KLIENT-PL", "Klient Krajowy Sp. z o.o.", "biuro@klient-pl.example", 0, "PL", "5260250274", "Łódź"},
+            {"KLIENT-UE", "EU Kunde GmbH", "rechnung@kunde-ue.example", 3, "DE", "DE811128135", "Berlin"},
+            {"KLIENT-POZAUE", "Overseas Buyer Ltd", "invoices@buyer.example", 1, "US", "", "Boston"},
+            {"KLIENT-BEZMAILA", "Hurtownia Bez Adresu", "", 0, "PL", "7740001454", "Płock"},
+        };
+        QHash<QString, qint64> ids;
+        for (const Knt& k : knts) {
+            DbRows r = db.Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Email, Knt_Export,"
+                               " Knt_KrajISO, Knt_Nip, Knt_Miasto, Knt_Ulica, Knt_NrDomu, Knt_KodPocztowy, Knt_TS_Zal,"
+                               " Knt_TS_Mod) values (1, ?, ?, ?, ?, ?, ?, ?, ?, '1', '00-001', ?, ?)",
+                               {QString::fromUtf8(k.kod), QString::fromUtf8(k.nazwa), QString::fromUtf8(k.email),
+                                k.export_, QString::fromUtf8(k.kraj), QString::fromUtf8(k.nip),
+                                QString::fromUtf8(k.miasto), QStringLiteral("ul. Główna"), now, now});
+            ids.insert(QString::fromUtf8(k.kod), r.lastInsertId().toLongLong());
+        }
+        struct Dok {
+            int typ;
+            const char* numer;
+            const char* knt;
+            const char* waluta;
+            double netto;
+            double vat;
+            QDate data;
+        };
+        const Dok doks[] = {
+            {302, "FA/1/2024", "KLIENT-PL", "PLN", 1000.00, 230.00, QDate(2024, 3, 5)},
+            {302, "FA/2/2024", "KLIENT-PL", "PLN", 500.00, 0.00, QDate(2024, 3, 6)},
+            {302, "FA/3/2024", "KLIENT-UE", "EUR", 800.00, 0.00, QDate(2024, 3, 7)},
+            {302, "FA/4/2024", "KLIENT-POZAUE", "EUR", 1200.00, 0.00, QDate(2024, 3, 8)},
+            {302, "FA/5/2024", "KLIENT-BEZMAILA", "PLN", 100.00, 23.00, QDate(2024, 3, 9)},
+            {301, "FZ/1/2024", "KLIENT-PL", "PLN", 300.00, 69.00, QDate(2024, 3, 4)},
+            {307, "PZ/1/2024", "KLIENT-PL", "PLN", 300.00, 69.00, QDate(2024, 3, 3)},
+        };
+        QHash<QString, qint64> dokIds;
+        for (const Dok& d : doks) {
+            const QString data = DbDateText(d.data);
+            DbRows r = db.Exec(
+                "insert into CDN.TraNag (TrN_TypDokumentu, TrN_Rodzaj, TrN_NumerPelny, TrN_DataDok, TrN_DataWys,"
+                " TrN_DataOpe, TrN_PodmiotTyp, TrN_PodID, TrN_OdbID, TrN_PodNazwa1, TrN_RazemNetto, TrN_RazemVat,"
+                " TrN_RazemBrutto, TrN_RazemNettoWal, TrN_RazemBruttoWal, TrN_Waluta, TrN_TS_Zal, TrN_TS_Mod)"
+                " values (?, ?, ?, ?, ?, ?, 1, ?, ?, (select Knt_Nazwa1 from CDN.Kontrahenci where Knt_KntId = ?),"
+                " ?, ?, ?, ?, ?, ?, ?, ?)",
+                {d.typ, d.typ * 1000, QString::fromUtf8(d.numer), data, data, data, ids.value(d.knt),
+                 ids.value(d.knt), ids.value(d.knt), d.netto, d.vat, d.netto + d.vat, d.netto, d.netto + d.vat,
+                 QString::fromUtf8(d.waluta), now, now});
+            const qint64 id = r.lastInsertId().toLongLong();
+            dokIds.insert(QString::fromUtf8(d.numer), id);
+            db.Exec("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrKod, TrE_TwrNazwa, TrE_Jm, TrE_Ilosc, TrE_Cena0,"
+                    " TrE_CenaT, TrE_Stawka, TrE_WartoscNetto, TrE_WartoscBrutto) values (?, 1, 'USLUGA', ?, 'szt',"
+                    " 1, ?, ?, ?, ?, ?)",
+                    {id, QStringLiteral("Usługa serwisowa"), d.netto, d.netto, d.netto > 0 ? 100.0 * d.vat / d.netto : 0.0,
+                     d.netto, d.netto + d.vat});
+        }
+        // The purchase invoice and its goods receipt are related.
+        db.Exec("insert into CDN.DokRelacje (DoR_ParentTyp, DoR_ParentId, DoR_DokumentTyp, DoR_DokumentId, DoR_Flaga)"
+                " values (301, ?, 307, ?, 0)",
+                {dokIds.value("FZ/1/2024"), dokIds.value("PZ/1/2024")});
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
 }
 
 }  // namespace erp

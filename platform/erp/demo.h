@@ -8,7 +8,8 @@ namespace erp {
 struct DemoCompany {
     QString dir;             // folder holding both files
     QString companyPath;     // dir + "/company.db"
-    QString configPath;      // dir + "/config.db"
+    QString configPath;      // dir + "/config.db" (the company's setting 1002 names it "config")
+    QString archivePath;     // dir + "/cdn_wydruki.db", the printout archive
     QString companyConnStr;  // ADO-style connection string of the company database
     QString configConnStr;   // ADO-style connection string of the configuration database
     QString server;          // server name the login reports (Firm.Server)
@@ -31,5 +32,13 @@ QString SqliteConnectionString(const QString& path);
 // tables. With fresh set, existing files are deleted first.
 // Throws QzError when a file cannot be created.
 DemoCompany InitDemoCompany(const QString& dir = QString(), bool fresh = false);
+
+// Business documents for trying the modules out (optima-sim init): the
+// document attribute definition "WYSLANO_EML", contractors
+// with e-mail addresses at home, in the EU and outside it (Knt_Export 0, 3,
+// 1) and one without an address, sales invoices in PLN, in EUR and with zero
+// VAT, a purchase invoice related to a goods receipt. Added once (kept when
+// the contractor "KLIENT-PL" exists). Throws QzError.
+void SeedDemoDocuments(const DemoCompany& c);
 
 }  // namespace erp

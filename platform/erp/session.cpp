@@ -1,5 +1,7 @@
 #include "platform/erp/session.h"
 
+#include "platform/erp/printengine.h"
+
 #include "common/core/qzerror.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/condition.h"
@@ -400,8 +402,11 @@ QVariant Session::Get(const QString& name)
 
 QVariant Session::Call(const QString& name, const QVariantList& args)
 {
-    if (Is(name, "CreateObject"))
+    if (Is(name, "CreateObject")) {
+        if (ObjectPtr p = CreatePrintObject(std::static_pointer_cast<Session>(shared_from_this()), Arg(args, 0).toString()))
+            return ToVariant(p);
         return ToVariant(CreateAny(Arg(args, 0).toString(), Arg(args, 1)));
+    }
     if (Is(name, "Save")) {
         Save();
         return QVariant();

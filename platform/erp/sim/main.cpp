@@ -46,6 +46,7 @@ int RunInit(const QStringList& args)
     try {
         const erp::DemoCompany c = erp::InitDemoCompany(args.value(0));
         WriteKonfigConnectStr(c.dir);
+        erp::SeedDemoDocuments(c);
         SimState s;
         s.companyConnStr = c.companyConnStr;
         s.configConnStr = c.configConnStr;
