@@ -14,6 +14,10 @@
 #include "vat_import/module_windows.h"
 #define QZ_HAVE_VAT_IMPORT_WINDOWS 1
 #endif
+#if __has_include("cash/module_windows.h")
+#include "cash/module_windows.h"
+#define QZ_HAVE_CASH_WINDOWS 1
+#endif
 #if __has_include("pdf/module_windows.h")
 #include "pdf/module_windows.h"
 #define QZ_HAVE_PDF_WINDOWS 1
@@ -141,6 +145,9 @@ void RegisterAllModuleWindows()
 #endif
 #ifdef QZ_HAVE_PDF_WINDOWS
         RegisterPdfModuleWindows();
+#endif
+#ifdef QZ_HAVE_CASH_WINDOWS
+        RegisterCashModuleWindows();
 #endif
     });
 }
