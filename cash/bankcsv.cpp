@@ -320,6 +320,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
     if (OnProgress)
         OnProgress(0, ile);
     // One statement is one transaction: an error that ends the import leaves nothing of it.
+    QList<int> zapisane;
     DM->AC.BeginUnit();
     try {
         for (int i = 1; i <= ile; ++i) {
@@ -389,7 +390,9 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
                     op.kontoPrzeciw.remove(u'\'').remove(u' ');
                 op.nazwaPlatnika = Pole(f, kol, p + "Nadawca/Odbiorca");
             }
-            DodajZapisBnk(Ctx, kp, kw, BankId, op, w, log, platna);
+            const int lp = Ctx.nextLp;
+            if (DodajZapisBnk(Ctx, kp, kw, BankId, op, w, log, platna))
+                zapisane << lp;
             if (STOPFLAGA)
                 throw QzError("Przerwano import.", "EAbort");
         }
@@ -403,6 +406,9 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
         Niepowodzenie();
         return false;
     }
+    // Named only once the statement is in the database.
+    for (int lp : zapisane)
+        LogDebug("Zaimportowano zapis: " + QString::number(lp));
     if (OnShowLog)
         OnShowLog();
     LogDebug("Import zakończony.");

@@ -212,7 +212,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
     std::shared_ptr<erp::BusinessObject> raport;
     std::shared_ptr<erp::Collection> zapisy, kontrahenci, rachunki, definicje;
     const TDefinicjaKB kp = WybranyKP >= 0 ? DefinicjeKP.value(WybranyKP) : TDefinicjaKB();
-    int zapisane = 0;
+    QList<int> zapisane;
 
     auto otworz = [&] {
         if (sesja)
@@ -311,7 +311,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             z->Set("Opis", opis);
             LogDebug("Zapisuję...|" + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             sesja->Save();
-            ++zapisane;
+            zapisane << z->Get("Lp").toInt();
         } catch (const QzError& e) {
             sesja->RestoreState(0);
             if (w.bladKonczy)
@@ -340,6 +340,9 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         Niepowodzenie();
         return false;
     }
-    LogDebug("Zaimportowano zapisów: " + QString::number(zapisane));
+    // Named only once the statement is in the database.
+    for (int lp : zapisane)
+        LogDebug("Zaimportowano zapis: " + QString::number(lp));
+    LogDebug("Zaimportowano zapisów: " + QString::number(zapisane.size()));
     return true;
 }
