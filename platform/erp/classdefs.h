@@ -40,6 +40,7 @@ enum class DeriveKind {
     Add,          // column := column `a` + column `b` (numbers)
     Diff,         // column := column `a` - column `b` (numbers)
     FromRef,      // column := column `b` of the object that Ref property `a` points at
+    FromRefIfEmpty, // the same, only while the column is empty (a value set by the caller stays)
     SumChildren,  // column := sum of column `b` over the children of property `a`
     Stamp,        // column := the time of the save (every save)
     StampInsert,  // column := the time of the first save

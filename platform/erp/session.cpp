@@ -906,10 +906,11 @@ struct BusinessObject::Layout {
             x.column = Slot(d.column);
             switch (d.kind) {
             case DeriveKind::FromRef:
+            case DeriveKind::FromRefIfEmpty:
             case DeriveKind::SumChildren: {
                 x.prop = def->Prop(d.a);
                 const ClassDef* t = !x.prop ? nullptr
-                                    : d.kind == DeriveKind::FromRef ? FindCollection(x.prop->target)
+                                    : d.kind != DeriveKind::SumChildren ? FindCollection(x.prop->target)
                                                                     : FindClass(x.prop->target);
                 if (t)
                     x.b = LayoutOf(t)->Slot(d.b);
@@ -1297,8 +1298,11 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::Diff:
             SetSlot(x.column, std::round((Slot(x.a).toDouble() - Slot(x.b).toDouble()) * 10000.0) / 10000.0);
             break;
-        case DeriveKind::FromRef: {
+        case DeriveKind::FromRef:
+        case DeriveKind::FromRefIfEmpty: {
             if (!x.prop)
+                break;
+            if (d.kind == DeriveKind::FromRefIfEmpty && !Slot(x.column).toString().isEmpty())
                 break;
             auto it = targets.find(x.prop);
             if (it == targets.end())
