@@ -270,3 +270,19 @@ TEST_F(Formats, SettingsFileWithAnEmptyChoiceWritesZero)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Formats, TheOpenReportTravelsAsTheCurrentObject)
+{
+    const QVariant o = erp::FromDescriptor({{"kind", "object"},
+                                            {"collection", "CDN.RaportyKB"},
+                                            {"ID", 1},
+                                            {"connection", company.companyConnStr},
+                                            {"operator", company.operatorCode}});
+    EXPECT_EQ(erp::GetProperty(o, "ID").toInt(), 1);
+    EXPECT_EQ(erp::GetProperty(o, "DataOtw").toDate(), QDate(2025, 3, 1));
+    EXPECT_TRUE(erp::GetProperty(o, "NumerPelny").toString().startsWith("RB/"));
+}
+
+}  // namespace
