@@ -286,3 +286,31 @@ TEST_F(Formats, TheOpenReportTravelsAsTheCurrentObject)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Formats, CommittedFixturesImport)
+{
+    struct Case {
+        TRodzajPliku kind;
+        const char* file;
+        int rows;
+    } cases[] = {
+        {TRodzajPliku::MBiznes, "mbank_mbiznes.csv", 3},   {TRodzajPliku::MultiPlus, "mbank_multiplus.csv", 2},
+        {TRodzajPliku::Santander, "santander_euronet.csv", 2}, {TRodzajPliku::IngMt940, "ing_mt940.sta", 2},
+        {TRodzajPliku::PkoMt940, "pko_mt940.sta", 2},      {TRodzajPliku::IngOwi1, "ing_owi1.sta", 0},
+    };
+    int total = 0;
+    for (const Case& c : cases) {
+        TRaZozIz e;
+        Wire(e);
+        EXPECT_TRUE(e.Importuj(c.kind, FixturePath(QString("cash/") + c.file))) << c.file << "\n"
+                                                                              << memo.join("\n").toStdString();
+        total += c.rows;
+        EXPECT_EQ(Rows().size(), total) << c.file;
+    }
+    // ING: the operation booked on 1 April lies outside the March report.
+    EXPECT_TRUE(memo.filter("wykonana poza zakresem raportu").size() == 1) << memo.join("\n").toStdString();
+}
+
+}  // namespace
