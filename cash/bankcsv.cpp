@@ -397,6 +397,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
                 throw QzError("Przerwano import.", "EAbort");
         }
         DM->AC.CommitUnit();
+        DM->AQA.Requery();  // the report's records with the new rows
     } catch (const QzError& e) {
         DM->AC.RollbackUnit();
         DM->AQA.Requery();

@@ -270,15 +270,23 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
     row["BZp_DataDok"] = op.data;
     row["BZp_DataKur"] = op.data;
 
-    TAdoQuery& a = DM->AQA;
+    // The row goes in as one insert with every value bound; the report's
+    // records (AQA) are read again when the statement ends.
+    QStringList kolumny, parametry;
+    int n = 0;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        kolumny << it.key();
+        parametry << ":p" + QString::number(n++);
+    }
+    TAdoQuery q(&DM->AC);  // the connection keeps the prepared statement of each text
     try {
-        a.Append();
+        q.SetSQL("insert into CDN.BnkZapisy (" + kolumny.join(", ") + ") values (" + parametry.join(", ") + ")");
+        n = 0;
         for (auto it = row.cbegin(); it != row.cend(); ++it)
-            a.SetValue(it.key(), it.value());
-        a.Post();
+            q.SetParam("p" + QString::number(n++), it.value());
+        q.ExecSQL();
         return true;
     } catch (const QzError& e) {
-        a.Cancel();
         Log(log, "ERR: \"" + e.Message() + "\"");
         return false;
     }

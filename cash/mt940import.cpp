@@ -211,6 +211,8 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
     std::shared_ptr<erp::Session> sesja;
     std::shared_ptr<erp::BusinessObject> raport;
     std::shared_ptr<erp::Collection> zapisy, kontrahenci, rachunki, definicje;
+    // Taken once per reading: the report's account, the KP definition, the catch-all contractor.
+    std::shared_ptr<erp::BusinessObject> rachunek, definicja, nieokreslony;
     const TDefinicjaKB kp = WybranyKP >= 0 ? DefinicjeKP.value(WybranyKP) : TDefinicjaKB();
     QList<int> zapisane;
 
@@ -232,6 +234,9 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         definicje = sesja->CreateObject("CDN.DefinicjeDokumentow");
         if (w.logiDebug)
             LogDebug("ix7: defdok");
+        rachunek = rachunki->ItemWhere({{"BRa_BRaID", raport->Column("BRp_BRaID")}});
+        definicja = definicje->ItemWhere({{"DDf_DDfID", kp.id}});
+        nieokreslony = kontrahenci->ItemWhere({{"Knt_Kod", QStringLiteral("!NIEOKREŚLONY!")}});
     };
 
     auto zapisz = [&](int idx) {
@@ -264,9 +269,9 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         try {
             sesja->SaveState();
             auto z = zapisy->AddNew();
-            z->Set("Rachunek", erp::ToVariant(rachunki->ItemWhere({{"BRa_BRaID", raport->Column("BRp_BRaID")}})));
+            z->Set("Rachunek", erp::ToVariant(rachunek));
             z->Set("RaportKB", erp::ToVariant(raport));
-            z->Set("DefinicjaDokumentu", erp::ToVariant(definicje->ItemWhere({{"DDf_DDfID", kp.id}})));
+            z->Set("DefinicjaDokumentu", erp::ToVariant(definicja));
             z->Set("KwotaKierunkowa", op.kwota_transakcji);
             z->Set("KwotaKierunkowaSys", op.kwota_transakcji);
             z->Call("UstawDomyslnaDefinicjeDokumentu", {op.kwota_transakcji >= 0 ? 1 : -1});
@@ -285,7 +290,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 knt = kontrahenci->ItemWhere({{"Knt_KntId", q.AsInteger("PodmiotID")}});
                 LogDebug("Knt Bnk found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             } else {
-                knt = kontrahenci->ItemWhere({{"Knt_Kod", QStringLiteral("!NIEOKREŚLONY!")}});
+                knt = nieokreslony;
                 nazwa = Oczysc(Laczone(l86, {"32", "33", "62", "63"}));
             }
             z->Set("Podmiot", erp::ToVariant(knt));
