@@ -22,6 +22,10 @@
 #include "mail_crm/module_windows.h"
 #define QZ_HAVE_MAIL_CRM_WINDOWS 1
 #endif
+#if __has_include("cash/module_windows.h")
+#include "cash/module_windows.h"
+#define QZ_HAVE_CASH_WINDOWS 1
+#endif
 #if __has_include("pdf/module_windows.h")
 #include "pdf/module_windows.h"
 #define QZ_HAVE_PDF_WINDOWS 1
@@ -152,6 +156,9 @@ void RegisterAllModuleWindows()
 #endif
 #ifdef QZ_HAVE_MAIL_CRM_WINDOWS
         RegisterMailCrmModuleWindows();
+#endif
+#ifdef QZ_HAVE_CASH_WINDOWS
+        RegisterCashModuleWindows();
 #endif
     });
 }

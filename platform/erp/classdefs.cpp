@@ -280,6 +280,77 @@ QList<ClassDef> Build()
     };
     all << vat;
 
+    // Cash/bank accounts, reports and records, and document definitions.
+    ClassDef bra;
+    bra.collection = "CDN.Rachunki";
+    bra.className = "Rachunek";
+    bra.table = "CDN.BnkRachunki";
+    bra.idColumn = "BRa_BRaID";
+    bra.props = {T("Symbol", "BRa_Symbol"), T("Nazwa", "BRa_Nazwa"), I("Typ", "BRa_Typ"), T("Waluta", "BRa_Waluta"),
+                 T("RachunekNr", "BRa_RachunekNr"), I("Nieaktywny", "BRa_Nieaktywny")};
+    all << bra;
+
+    ClassDef brp;
+    brp.collection = "CDN.RaportyKB";
+    brp.className = "RaportKB";
+    brp.table = "CDN.BnkRaporty";
+    brp.idColumn = "BRp_BRpID";
+    brp.props = {T("NumerPelny", "BRp_NumerPelny"), Dt("DataOtw", "BRp_DataDok"), Dt("DataZam", "BRp_DataZam"),
+                 R("Rachunek", "BRp_BRaID", "CDN.Rachunki"), I("Zamkniety", "BRp_Zamkniety")};
+    brp.derived = {{"BRp_TS_Zal", D::StampInsert, {}, {}}, {"BRp_TS_Mod", D::Stamp, {}, {}}};
+    all << brp;
+
+    ClassDef ddf;
+    ddf.collection = "CDN.DefinicjeDokumentow";
+    ddf.className = "DefinicjaDokumentu";
+    ddf.table = "CDN.DokDefinicje";
+    ddf.idColumn = "DDf_DDfID";
+    ddf.props = {T("Symbol", "DDf_Symbol"), T("Nazwa", "DDf_Nazwa"), I("Klasa", "DDf_Klasa"),
+                 I("Kierunek", "DDf_KierunekOrg"), I("Nieaktywna", "DDf_Nieaktywna"), T("Numeracja", "DDf_Numeracja")};
+    all << ddf;
+
+    // A record saved here reads back like a row the add-on's bank writers
+    // append: direction from the signed amount, a positive amount, the next
+    // position of the report, the next number per account and direction, and
+    // the full number from the definition's template.
+    ClassDef bzp;
+    bzp.collection = "CDN.ZapisyKB";
+    bzp.className = "ZapisKB";
+    bzp.table = "CDN.BnkZapisy";
+    bzp.idColumn = "BZp_BZpID";
+    bzp.props = {
+        R("Rachunek", "BZp_BRaID", "CDN.Rachunki"), R("RaportKB", "BZp_BRpID", "CDN.RaportyKB"),
+        R("DefinicjaDokumentu", "BZp_DDfID", "CDN.DefinicjeDokumentow"),
+        M("KwotaKierunkowa", "BZp_KwotaKierunkowa"), M("KwotaKierunkowaSys", "BZp_KwotaKierunkowaSys"),
+        Ro("Kwota", "BZp_Kwota"), Ro("Kierunek", "BZp_Kierunek"), Ro("Lp", "BZp_BRpLp"),
+        Ro("NumerNr", "BZp_NumerNr"), T("NumerPelny", "BZp_NumerString"), T("NumerObcy", "BZp_NumerObcy"),
+        Dt("DataDok", "BZp_DataDok"), Dt("DataKur", "BZp_DataKur"), R("Podmiot", "BZp_PodmiotID", "CDN.Kontrahenci"),
+        T("Nazwa1", "BZp_Nazwa1"), T("Nazwa2", "BZp_Nazwa2"), T("Nazwa3", "BZp_Nazwa3"), I("IBAN", "BZp_IBAN"),
+        T("RachunekNr", "BZp_RachunekNr"), I("PodmiotRachunekLp", "BZp_PodmiotRachunekLp"),
+        T("KontoPrzeciwstawne", "BZp_KontoPrzeciwstawne"), T("Opis", "BZp_Opis"),
+    };
+    bzp.insertDefaults = {{"BZp_PodmiotTyp", 1}, {"BZp_Rozliczono", 1}, {"BZp_Rozliczono2", 1},
+                          {"BZp_Rozliczono2MW", 1}, {"BZp_OpeZalID", 1}, {"BZp_OpeModID", 1},
+                          {"BZp_StaZalId", 1}, {"BZp_StaModId", 1}};
+    bzp.methods = {{"UstawDomyslnaDefinicjeDokumentu", {"BZp_Kierunek"}}};
+    bzp.derived = {
+        {"BZp_Kierunek", D::Sign, "BZp_KwotaKierunkowa", {}},
+        {"BZp_Kwota", D::Abs, "BZp_KwotaKierunkowa", {}},
+        {"BZp_KwotaSys", D::Abs, "BZp_KwotaKierunkowaSys", {}},
+        {"BZp_Typ", D::FromRef, "Rachunek", "BRa_Typ"},
+        {"BZp_Waluta", D::FromRef, "Rachunek", "BRa_Waluta"},
+        {"BZp_WalutaDok", D::FromRef, "Rachunek", "BRa_Waluta"},
+        {"BZp_Nazwa1", D::FromRefIfEmpty, "Podmiot", "Knt_Nazwa1"},
+        {"BZp_Nazwa2", D::FromRefIfEmpty, "Podmiot", "Knt_Nazwa2"},
+        {"BZp_Nazwa3", D::FromRefIfEmpty, "Podmiot", "Knt_Nazwa3"},
+        {"BZp_BRpLp", D::NextInGroup, "BZp_BRpID", {}},
+        {"BZp_NumerNr", D::NextInGroup, "BZp_BRaID;BZp_Kierunek", {}},
+        {"BZp_NumerString", D::BankNumber, "DefinicjaDokumentu", "RaportKB;Rachunek"},
+        {"BZp_TS_Zal", D::StampInsert, {}, {}},
+        {"BZp_TS_Mod", D::Stamp, {}, {}},
+    };
+    all << bzp;
+
     return all;
 }
 

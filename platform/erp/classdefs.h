@@ -41,9 +41,16 @@ enum class DeriveKind {
     Add,          // column := column `a` + column `b` (numbers)
     Diff,         // column := column `a` - column `b` (numbers)
     FromRef,      // column := column `b` of the object that Ref property `a` points at
+    FromRefIfEmpty, // the same, only while the column is empty (a value set by the caller stays)
     SumChildren,  // column := sum of column `b` over the children of property `a`
     Stamp,        // column := the time of the save (every save)
     StampInsert,  // column := the time of the first save
+    Sign,         // column := 1 when column `a` is 0 or more, else -1
+    Abs,          // column := the absolute value of column `a`
+    NextInGroup,  // when 0 or empty: 1 + the highest value of the column among the rows whose
+                  // columns `a` (names separated by ";") equal this row's
+    BankNumber,   // when empty: the numbering template of the definition that Ref property `a` points
+                  // at, expanded for the report and the account of Ref properties `b` ("report;account")
     NumberIfEmpty // when empty: prefix + "/" + running number + "/" + year of date column `b`;
                   // the prefix is column `a`'s value, or the text after "'" when `a` starts with "'"
 };

@@ -89,6 +89,44 @@ void SeedCompany(DbLink& db)
     }
     if (Empty(db, "CDN.Waluty"))
         db.Exec("insert into CDN.Waluty (WNa_Symbol, WNa_Nazwa) values ('PLN', ?)", {QStringLiteral("złoty polski")});
+    if (Empty(db, "CDN.BnkNazwy"))
+        db.Exec("insert into CDN.BnkNazwy (BNa_PodmiotTyp, BNa_Akronim, BNa_Nazwa1, BNa_Nazwa2, BNa_Kraj, BNa_Ulica,"
+                " BNa_NrDomu, BNa_Miasto, BNa_KodPocztowy, BNa_Poczta) values (2, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {QStringLiteral("MBANK"), QStringLiteral("mBank S.A."), QStringLiteral("Bankowość Firmowa"),
+                 QStringLiteral("Polska"), QStringLiteral("Prosta"), QStringLiteral("18"),
+                 QStringLiteral("Warszawa"), QStringLiteral("00-850"), QStringLiteral("Warszawa")});
+    if (Empty(db, "CDN.Urzedy")) {
+        db.Exec("insert into CDN.Urzedy (Urz_PodmiotTyp, Urz_Akronim, Urz_Nazwa1, Urz_Nazwa2, Urz_Kraj, Urz_Ulica,"
+                " Urz_NrDomu, Urz_Miasto, Urz_KodPocztowy, Urz_Poczta) values (5, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {QStringLiteral("US-WAW"), QStringLiteral("Urząd Skarbowy Warszawa-Śródmieście"),
+                 QStringLiteral("Drugi Urząd Skarbowy"), QStringLiteral("Polska"), QStringLiteral("Lindleya"),
+                 QStringLiteral("14"), QStringLiteral("Warszawa"), QStringLiteral("02-013"),
+                 QStringLiteral("Warszawa")});
+        db.Exec("insert into CDN.UrzRachunki (URa_UrzId, URa_Lp, URa_RachunekNr, URa_RachunekNr0, URa_IBAN)"
+                " values (1, 1, ?, ?, 0)",
+                {QStringLiteral("29 1010 1010 0165 9922 2300 0000"), QStringLiteral("29101010100165992223000000")});
+    }
+    if (Empty(db, "CDN.DokDefinicje")) {
+        // Receipts (KP) and payments (KW) of cash/bank records.
+        db.Exec("insert into CDN.DokDefinicje (DDf_Symbol, DDf_Nazwa, DDf_Klasa, DDf_KierunekOrg, DDf_Nieaktywna,"
+                " DDf_Numeracja) values ('KP', ?, 201, 1, 0, '@symbol/@numerek/@rejestr/@rok_kal')",
+                {QStringLiteral("Kasa przyjmie")});
+        db.Exec("insert into CDN.DokDefinicje (DDf_Symbol, DDf_Nazwa, DDf_Klasa, DDf_KierunekOrg, DDf_Nieaktywna,"
+                " DDf_Numeracja) values ('KW', ?, 202, -1, 0, '@symbol/@numerek/@rejestr/@rok_kal')",
+                {QStringLiteral("Kasa wypłaci")});
+    }
+    if (Empty(db, "CDN.BnkRachunki")) {
+        db.Exec("insert into CDN.BnkRachunki (BRa_Symbol, BRa_Nazwa, BRa_Typ, BRa_Waluta, BRa_RachunekNr, BRa_BNaID,"
+                " BRa_KursNumer, BRa_KursL, BRa_KursM) values ('BANK', ?, 2, 'PLN', ?, 1, 0, 1, 1)",
+                {QStringLiteral("Rachunek bieżący"), QStringLiteral("12 1140 2004 0000 3102 7654 3210")});
+        // An open report of the current month on that account.
+        const QDate today = QDate::currentDate();
+        const QDate first(today.year(), today.month(), 1);
+        db.Exec("insert into CDN.BnkRaporty (BRp_BRaID, BRp_NumerPelny, BRp_DataDok, BRp_DataZam, BRp_Zamkniety,"
+                " BRp_TS_Zal, BRp_TS_Mod) values (1, ?, ?, ?, 0, ?, ?)",
+                {QString("RB/%1/BANK/%2").arg(today.month(), 2, 10, QChar('0')).arg(today.year()),
+                 DbDateText(first), DbDateText(first.addMonths(1).addDays(-1)), now, now});
+    }
     if (Empty(db, "CDN.VatNag")) {
         // The demo's VAT registers: one entry each makes them appear in the register lists.
         const QString d = DbDateText(QDateTime(QDate::currentDate(), QTime(0, 0)));

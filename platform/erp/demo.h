@@ -27,7 +27,9 @@ QString SqliteConnectionString(const QString& path);
 // the whole schema and the seed rows: the contractor "!NIEOKREŚLONY!", the
 // payment forms "gotówka" and "przelew", a warehouse, an accounting year with
 // journals, JPK_V7 codes, VAT registers, the countries (Poland, the EU, Norway,
-// Switzerland), the operator CDNOperator. Files that
+// Switzerland), a home bank, a tax office with its account, the KP/KW
+// definitions of cash/bank records, a PLN bank account "BANK" with an open
+// report of the current month, the operator CDNOperator. Files that
 // exist already are kept: missing tables are added, seeds go only into empty
 // tables. With fresh set, existing files are deleted first.
 // Throws QzError when a file cannot be created.

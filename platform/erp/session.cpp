@@ -4,6 +4,7 @@
 
 #include "common/core/qzerror.h"
 #include "platform/db/connstr.h"
+#include "platform/erp/banknumber.h"
 #include "platform/erp/condition.h"
 #include "platform/erp/oledecimal.h"
 
@@ -924,10 +925,11 @@ struct BusinessObject::Layout {
             x.column = Slot(d.column);
             switch (d.kind) {
             case DeriveKind::FromRef:
+            case DeriveKind::FromRefIfEmpty:
             case DeriveKind::SumChildren: {
                 x.prop = def->Prop(d.a);
                 const ClassDef* t = !x.prop ? nullptr
-                                    : d.kind == DeriveKind::FromRef ? FindCollection(x.prop->target)
+                                    : d.kind != DeriveKind::SumChildren ? FindCollection(x.prop->target)
                                                                     : FindClass(x.prop->target);
                 if (t)
                     x.b = LayoutOf(t)->Slot(d.b);
@@ -935,6 +937,9 @@ struct BusinessObject::Layout {
                     x.prop = nullptr;
                 break;
             }
+            case DeriveKind::NextInGroup:
+            case DeriveKind::BankNumber:
+                break;  // worked out by name at save
             case DeriveKind::NumberIfEmpty:
                 if (!d.a.startsWith('\''))
                     x.a = Slot(d.a);
@@ -1323,8 +1328,11 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::Diff:
             SetSlot(x.column, std::round((Slot(x.a).toDouble() - Slot(x.b).toDouble()) * 10000.0) / 10000.0);
             break;
-        case DeriveKind::FromRef: {
+        case DeriveKind::FromRef:
+        case DeriveKind::FromRefIfEmpty: {
             if (!x.prop)
+                break;
+            if (d.kind == DeriveKind::FromRefIfEmpty && !Slot(x.column).toString().isEmpty())
                 break;
             auto it = targets.find(x.prop);
             if (it == targets.end())
@@ -1343,6 +1351,48 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             for (const auto& l : items)
                 sum += l->Slot(x.b).toDouble();
             SetSlot(x.column, std::round(sum * 10000.0) / 10000.0);
+            break;
+        }
+        case DeriveKind::Sign:
+            SetSlot(x.column, Slot(x.a).toDouble() >= 0 ? 1 : -1);
+            break;
+        case DeriveKind::Abs:
+            SetSlot(x.column, std::round(std::fabs(Slot(x.a).toDouble()) * 10000.0) / 10000.0);
+            break;
+        case DeriveKind::NextInGroup: {
+            const QVariant cur = Slot(x.column);
+            if (cur.isValid() && !cur.isNull() && cur.toLongLong() != 0)
+                break;
+            QString sql = "select max(" + d.column + ") from " + def_->table + " where ";
+            QVariantList params;
+            const QStringList group = d.a.split(u';', Qt::SkipEmptyParts);
+            for (int g = 0; g < group.size(); ++g) {
+                sql += (g ? " and " : "") + group[g] + " = ?";
+                params << Column(group[g]);
+            }
+            DbRows r = db.Exec(sql, params);
+            const qint64 last = r.next() ? r.value(0).toLongLong() : 0;
+            SetSlot(x.column, last + 1);
+            break;
+        }
+        case DeriveKind::BankNumber: {
+            if (!Slot(x.column).toString().isEmpty())
+                break;
+            auto target = [this](const QString& prop) -> std::shared_ptr<BusinessObject> {
+                const PropDef* p = def_->Prop(prop);
+                return p ? std::dynamic_pointer_cast<BusinessObject>(FromVariant(ReadProp(*p))) : nullptr;
+            };
+            const QStringList refs = d.b.split(u';');
+            const auto ddf = target(d.a);
+            if (!ddf)
+                break;
+            const auto rap = target(refs.value(0));
+            const auto acc = target(refs.value(1));
+            const QDateTime opened = rap ? DateFromDb(rap->Column("BRp_DataDok")) : QDateTime();
+            SetSlot(x.column, ExpandBankNumberTemplate(ddf->Column("DDf_Numeracja").toString(),
+                                                       ddf->Column("DDf_Symbol").toString(),
+                                                       opened.isValid() ? opened.date() : QDate::currentDate(),
+                                                       acc ? acc->Column("BRa_Symbol").toString() : QString()));
             break;
         }
         case DeriveKind::Stamp:

@@ -5,6 +5,7 @@
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -20,6 +21,51 @@ QString VatRLine(const QMap<int, QString>& fields, const QStringList& groups)
         f << fields.value(i, "0");
     f += groups;
     return f.join(',');
+}
+
+// Statements of the demo bank account for the open report of the current
+// month: an mBank MBiznes CSV (Windows-1250) and an ING MT940 file (CP852).
+void WriteBankSamples(const QString& samples)
+{
+    const QDate d = QDate::currentDate();
+    const QDate first(d.year(), d.month(), 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+    auto day = [&](int n) { return first.addDays(qMin(n, int(first.daysTo(last)))); };
+    QStringList l(37);
+    l[0] = "mBank S.A. Bankowość Detaliczna;";
+    l[12] = "#Za okres:;";
+    l[13] = first.toString("dd.MM.yyyy") + ";" + last.toString("dd.MM.yyyy") + ";";
+    l[16] = "#Waluta;";
+    l[17] = "PLN;";
+    l[18] = "#Numer rachunku;";
+    l[19] = "12 1140 2004 0000 3102 7654 3210;";
+    l[29] = "#Podsumowanie obrotów na rachunku;#Liczba operacji;#Wartość operacji";
+    l[32] = "Łącznie;3;";
+    l[36] = "#Data księgowania;#Data operacji;#Opis operacji;#Tytuł;#Nadawca/Odbiorca;#Numer konta;#Kwota;"
+            "#Saldo po operacji;";
+    const QString f = "yyyy-MM-dd";
+    l << day(2).toString(f) + ";" + day(2).toString(f) +
+             ";PRZELEW PRZYCHODZĄCY;Zapłata za FS/1/03/2025;Piekarnia Złoty Kłos;;1 476,00;1 476,00;"
+      << day(4).toString(f) + ";" + day(4).toString(f) +
+             ";PRZELEW WYCHODZĄCY;Czynsz za lokal;Wspólnota Mieszkaniowa Słoneczna;'29101010100165992223000000';"
+             "-1 200,00;276,00;"
+      << day(5).toString(f) + ";" + day(5).toString(f) + ";OPŁATA ZA KARTĘ;Opłata miesięczna;;;-7,00;269,00;";
+    QFile csv(samples + "/mbank_mbiznes.csv");
+    if (csv.open(QIODevice::WriteOnly))
+        csv.write(EncodeCodePage(l.join("\r\n") + "\r\n", 1));
+
+    auto yymmdd = [](const QDate& x) { return x.toString("yyMMdd"); };
+    const QStringList mt = {
+        ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00001",
+        ":60F:C" + yymmdd(first) + "PLN1000,00",
+        ":61:" + yymmdd(day(2)) + day(2).toString("MMdd") + "C1476,00S034REF0001//",
+        ":86:034~00SIMP~20Zapłata za FS/1/03/2025~32PIEKARNIA ZŁOTY KŁOS~38796000348700000000000000",
+        ":61:" + yymmdd(day(6)) + day(6).toString("MMdd") + "D250,50S020REF0002",
+        ":86:020~20Zakup materiałów biurowych~32BIURO-ŁÓDŹ SP. Z O.O.~3811111111111111111111111111",
+        ":62F:C" + yymmdd(last) + "PLN2225,50"};
+    QFile sta(samples + "/ing_mt940.sta");
+    if (sta.open(QIODevice::WriteOnly))
+        sta.write(ConvertPolishChars(EncodeCodePage(mt.join("\r\n") + "\r\n", 1), 1, 2));
 }
 
 }  // namespace
@@ -73,6 +119,7 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
     QFile f(samples + "/vat_r.txt");
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
+    WriteBankSamples(samples);
     return samples;
 }
 
@@ -80,6 +127,8 @@ void WriteDemoFilters(const QString& dir)
 {
     QSettings s(dir + "/filtry.ini", QSettings::IniFormat);
     s.setValue("Filtry/20100", "VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'");
+    // The records list of the demo's open bank report.
+    s.setValue("Filtry/23007", "(BZp_BRpID = 1 AND BZp_Bufor = 0)");
     s.sync();
 }
 
