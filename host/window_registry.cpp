@@ -14,6 +14,10 @@
 #include "vat_import/module_windows.h"
 #define QZ_HAVE_VAT_IMPORT_WINDOWS 1
 #endif
+#if __has_include("trade/module_windows.h")
+#include "trade/module_windows.h"
+#define QZ_HAVE_TRADE_WINDOWS 1
+#endif
 #if __has_include("pdf/module_windows.h")
 #include "pdf/module_windows.h"
 #define QZ_HAVE_PDF_WINDOWS 1
@@ -138,6 +142,9 @@ void RegisterAllModuleWindows()
     std::call_once(once, [] {
 #ifdef QZ_HAVE_VAT_IMPORT_WINDOWS
         RegisterVatImportModuleWindows();
+#endif
+#ifdef QZ_HAVE_TRADE_WINDOWS
+        RegisterTradeModuleWindows();
 #endif
 #ifdef QZ_HAVE_PDF_WINDOWS
         RegisterPdfModuleWindows();

@@ -13,6 +13,7 @@ PKGS=(
   dbus dbus-bin dbus-daemon xdg-utils
   clang libclang-rt-14-dev
   xvfb xauth
+  libxml2-dev libxml2-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

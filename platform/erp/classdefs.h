@@ -43,8 +43,13 @@ enum class DeriveKind {
     SumChildren,  // column := sum of column `b` over the children of property `a`
     Stamp,        // column := the time of the save (every save)
     StampInsert,  // column := the time of the first save
-    NumberIfEmpty // when empty: prefix + "/" + running number + "/" + year of date column `b`;
-                  // the prefix is column `a`'s value, or the text after "'" when `a` starts with "'"
+    NumberIfEmpty, // when empty: prefix + "/" + running number + "/" + year of date column `b`;
+                   // the prefix is column `a`'s value, or the text after "'" when `a` starts with "'";
+                   // "column|TEXT" takes TEXT when the column is empty
+    LookupIfEmpty, // when empty and column `a` holds a value: the value column of the first row of
+                   // another table whose key column equals it; `b` is "table|keyColumn|valueColumn"
+    ProductOnInsert, // on insert, when not set: column `a` * column `b`, rounded to 2 decimals
+    GrossOnInsert    // on insert, when not set: column `a` * (1 + column `b` / 100), rounded to 2 decimals
 };
 
 struct DeriveDef {

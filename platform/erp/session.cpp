@@ -918,8 +918,11 @@ struct BusinessObject::Layout {
             }
             case DeriveKind::NumberIfEmpty:
                 if (!d.a.startsWith('\''))
-                    x.a = Slot(d.a);
+                    x.a = Slot(d.a.section('|', 0, 0));
                 x.b = Slot(d.b);
+                break;
+            case DeriveKind::LookupIfEmpty:
+                x.a = Slot(d.a);
                 break;
             default:
                 if (!d.a.isEmpty())
@@ -1318,6 +1321,32 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::Stamp:
             SetSlot(x.column, timeText());
             break;
+        case DeriveKind::LookupIfEmpty: {
+            const QVariant cur = Slot(x.column);
+            const QVariant key = Slot(x.a);
+            if ((cur.isValid() && !cur.isNull() && !cur.toString().isEmpty()) || !key.isValid() || key.isNull() ||
+                key.toString().isEmpty())
+                break;
+            const QStringList t = d.b.split('|');
+            if (t.size() != 3)
+                break;
+            DbRows q = db.Exec("select " + t[2] + " from " + t[0] + " where " + t[1] + " = ? order by 1 limit 1", {key});
+            if (q.next())
+                SetSlot(x.column, q.value(0));
+            break;
+        }
+        case DeriveKind::ProductOnInsert:
+        case DeriveKind::GrossOnInsert: {
+            const QVariant cur = Slot(x.column);
+            const QVariant a = Slot(x.a);
+            const QVariant b = Slot(x.b);
+            if (!insert || (cur.isValid() && !cur.isNull()) || !a.isValid() || a.isNull() || !b.isValid() || b.isNull())
+                break;
+            const double v = d.kind == DeriveKind::ProductOnInsert ? a.toDouble() * b.toDouble()
+                                                                   : a.toDouble() * (1.0 + b.toDouble() / 100.0);
+            SetSlot(x.column, std::round(v * 100.0) / 100.0);
+            break;
+        }
         case DeriveKind::StampInsert:
             if (insert)
                 SetSlot(x.column, timeText());
@@ -1325,7 +1354,9 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::NumberIfEmpty: {
             if (!Slot(x.column).toString().isEmpty())
                 break;
-            const QString prefix = x.a < 0 ? d.a.mid(1) : Slot(x.a).toString();
+            QString prefix = x.a < 0 ? d.a.mid(1) : Slot(x.a).toString();
+            if (prefix.isEmpty() && x.a >= 0)
+                prefix = d.a.section('|', 1);
             // The year of the date column: its first four digits as the stand-in writes dates.
             const QVariant dv = Slot(x.b);
             const QString dtext = dv.typeId() == QMetaType::QString ? dv.toString() : QString();

@@ -100,6 +100,8 @@ class FakeWindows {
 public:
     explicit FakeWindows(const QStringList& classes, std::function<void(FakeModuleWindow*)> onShow = {})
     {
+        // The real windows are registered first, so the fakes replace them.
+        RegisterAllModuleWindows();
         for (const QString& c : classes)
             prev_[c] = RegisterModuleWindow(c, [c, onShow] {
                 auto* w = new FakeModuleWindow(c);

@@ -55,7 +55,7 @@ TEST_F(ErpSession, DemoCompanyHoldsWhatTheErpAlwaysHas)
 {
     EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Kod = ?", {QStringLiteral("!NIEOKREŚLONY!")}), 1);
     EXPECT_EQ(Rows("CDN.FormyPlatnosci", "FPl_Nazwa in (?, ?)", {QStringLiteral("gotówka"), QStringLiteral("przelew")}), 2);
-    EXPECT_EQ(Rows("CDN.Magazyny"), 1);
+    EXPECT_EQ(Rows("CDN.Magazyny"), 2);  // MAGAZYN and PRZELEWOWE
     EXPECT_GE(Rows("CDN.Dzienniki", "Dzi_OObId = (select max(OOb_OObID) from CDN.OkresyObrach)"), 1);
     EXPECT_EQ(Rows("CDN.KodyJPKV7", "KV7_Kod in ('FP', 'MPP', 'GTU_01', 'GTU_13')"), 4);
     EXPECT_EQ(Scalar("select count(distinct VaN_Rejestr) from CDN.VatNag").toInt(), 2);
@@ -67,7 +67,7 @@ TEST_F(ErpSession, DemoCompanyHoldsWhatTheErpAlwaysHas)
         EXPECT_NO_THROW(cfg.Exec(QString("select count(*) from CDN.") + t)) << t;
     // A second run keeps the files and adds no second set of seeds.
     InitDemoCompany(tmp_.path());
-    EXPECT_EQ(Rows("CDN.FormyPlatnosci"), 2);
+    EXPECT_EQ(Rows("CDN.FormyPlatnosci"), 3);  // gotówka, przelew, przelew (PK-B1)
     // Text columns compare as the ERP's databases do: any case, trailing blanks ignored.
     EXPECT_EQ(Rows("CDN.FormyPlatnosci", "FPl_Nazwa = ?", {QStringLiteral("GOTÓWKA  ")}), 1);
 }
@@ -157,7 +157,7 @@ TEST_F(ErpSession, ItemFindsByBoundConditionValues)
     auto fpl = CallMethod(ToVariant(session_), "CreateObject", {"CDN.FormyPlatnosci", QVariant()});
     auto przelew = CallMethod(fpl, "Item", {"FPl_Nazwa='przelew'"});
     EXPECT_EQ(GetProperty(przelew, "Nazwa").toString(), "przelew");
-    EXPECT_EQ(GetProperty(fpl, "Count").toInt(), 2);
+    EXPECT_EQ(GetProperty(fpl, "Count").toInt(), 3);
 }
 
 TEST(ErpCondition, ParsesTheFormsTheModulesWrite)
