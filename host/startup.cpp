@@ -1,4 +1,5 @@
 #include "host/startup.h"
+#include "host/window_registry.h"
 
 #include "common/core/globals.h"
 #include "common/core/log.h"
@@ -57,6 +58,9 @@ int QzMain(int argc, char** argv)
         return server.UpdateRegistration(QCoreApplication::applicationFilePath());
 
     app.setApplicationDisplayName("QZ");
+    // A run answered by a script (no person at the screen) gets its dialogs
+    // answered too.
+    InstallUiScriptAnswers();
 
     // The hidden main window, then the data module; calls of the bus are
     // served only once both exist, so the server registers after them.

@@ -1,8 +1,12 @@
 #include "host/window_registry.h"
 
+#include "common/core/log.h"
 #include "common/core/qzerror.h"
+#include "platform/shell/ui_service.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QPointer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
@@ -152,12 +156,61 @@ void RegisterAllModuleWindows()
     });
 }
 
+namespace {
+
+// Answers for the dialogs of a run without a person: file dialogs from the
+// script's "file" steps, message boxes with their default button, logged.
+class ScriptAnswers : public ScriptedUi {
+public:
+    int Message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons) override
+    {
+        LogToFile("Komunikat: " + text);
+        return ScriptedUi::Message(parent, title, text, icon, buttons);
+    }
+};
+
+std::shared_ptr<ScriptAnswers>& scriptAnswers()
+{
+    static std::shared_ptr<ScriptAnswers> a;
+    return a;
+}
+
+
+// Runs one step on a module window; "file" and "click" steps go on with the
+// next step in the same window.
+void runWindowStep(QPointer<QWidget> target, const UiScriptStep& st)
+{
+    if (!target)
+        return;
+    if (st.command == "file" || st.command == "click") {
+        if (st.command == "file") {
+            if (auto* answers = dynamic_cast<ScriptedUi*>(&Ui()))
+                answers->fileAnswers << st.argument;
+        } else if (auto* b = target->findChild<QAbstractButton*>(st.argument)) {
+            b->click();
+        } else {
+            LogToFile("Skrypt UI: brak przycisku \"" + st.argument + "\" w oknie " + target->objectName());
+        }
+        if (!target || !target->isVisible())
+            return;
+        const std::optional<UiScriptStep> next = TakeUiScriptStep();
+        if (!next)
+            return;
+        QTimer::singleShot(next->delayMs, target, [target, n = *next] { runWindowStep(target, n); });
+        return;
+    }
+    target->close();
+}
+
+}  // namespace
+
 bool UiScriptActive()
 {
     if (!uiScript().loaded)
         loadUiScript();
     return uiScript().active;
 }
+
 
 std::optional<UiScriptStep> TakeUiScriptStep()
 {
@@ -174,6 +227,14 @@ void ReloadUiScript()
     loadUiScript();
 }
 
+void InstallUiScriptAnswers()
+{
+    if (!UiScriptActive() || scriptAnswers())
+        return;
+    scriptAnswers() = std::make_shared<ScriptAnswers>();
+    SetUiService(scriptAnswers());
+}
+
 int ShowModalWindow(QWidget* w, std::function<void(QWidget*, const UiScriptStep&)> scripted)
 {
     if (!w)
@@ -187,7 +248,7 @@ int ShowModalWindow(QWidget* w, std::function<void(QWidget*, const UiScriptStep&
             if (scripted)
                 scripted(target, st);
             else
-                target->close();
+                runWindowStep(target, st);
         });
     }
     // Modal windows nest strictly: each one returns only after those opened in its loop.

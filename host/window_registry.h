@@ -57,8 +57,14 @@ void RegisterAllModuleWindows();
 //     select close   close the next selection window with its close box
 //     close          close the next other window (module window, unknown-id
 //                    window, error report) once it is shown
+//     file PATH      the next file dialog is answered with PATH (no dialog)
+//     click NAME     click the button of that object name in the module
+//                    window that is shown; the steps after it go on in the
+//                    same window until one closes it
 //
-// When the script is used up, every further window is closed at once.
+// When the script is used up, every further window is closed at once. While a
+// script is active, message boxes are not shown: each is answered with its
+// default button and its text goes to the program log ("Komunikat: ...").
 struct UiScriptStep {
     QString command;  // "select" or "close"
     QString argument;
@@ -70,6 +76,10 @@ bool UiScriptActive();
 std::optional<UiScriptStep> TakeUiScriptStep();
 // Reloads the script from QZ_UI_SCRIPT (tests set the variable at run time).
 void ReloadUiScript();
+// When a script is active: file dialogs and message boxes are answered as
+// described above for the rest of the process (the program calls it once at
+// start-up).
+void InstallUiScriptAnswers();
 
 // Shows the window modally and returns when it has been closed (a QDialog
 // through exec, with its result; any other window through an event loop that

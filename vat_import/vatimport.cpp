@@ -10,20 +10,7 @@ TVatImportEngine::TVatImportEngine(TRegulaOdnowy renewal, TPoBledzie afterFailur
 {
 }
 
-TVatImportEngine::~TVatImportEngine()
-{
-    try {
-        ZatwierdzPaczke();
-    } catch (const QzError& e) {
-        WriteLog(e.Message());
-    }
-}
-
-void TVatImportEngine::ZatwierdzPaczke()
-{
-    if (Sesja)
-        Sesja->CommitBatch();
-}
+TVatImportEngine::~TVatImportEngine() = default;
 
 void TVatImportEngine::WriteLog(const QString& text)
 {
@@ -56,7 +43,6 @@ void TVatImportEngine::TakeLoginFromContext()
 
 void TVatImportEngine::OdnowSesje()
 {
-    ZatwierdzPaczke();
     trzymane_.clear();
     RejestryVat.reset();
     Kontrahenci.reset();
@@ -65,8 +51,6 @@ void TVatImportEngine::OdnowSesje()
     if (!login_)
         throw QzError("Brak sesji Optimy: nie można otworzyć sesji importu", "EOleException");
     Sesja = login_->CreateSession();
-    if (SaveInBatches)
-        Sesja->BeginBatch();
     RejestryVat = Sesja->CreateObject("CDN.RejestryVat");
     Kontrahenci = Sesja->CreateObject("CDN.Kontrahenci");
     FormyPlatnosciKol = Sesja->CreateObject("CDN.FormyPlatnosci");
@@ -102,7 +86,7 @@ std::shared_ptr<erp::BusinessObject> TVatImportEngine::Podmiot(const QString& ni
 {
     if (!nip.isEmpty()) {
         try {
-            return Trzymaj(Kontrahenci->Item("Knt_NIP='" + nip + "'"));
+            return Trzymaj(Kontrahenci->ItemWhere({{"Knt_NIP", nip}}));
         } catch (const QzError&) {
         }
     }
@@ -113,7 +97,7 @@ std::shared_ptr<erp::BusinessObject> TVatImportEngine::FormaPlatnosci(const QStr
                                                                       const TMapaPlatnosci& mapa)
 {
     const QString forma = mapa.FormaDla(zrodlowa, [this](const QString& l) { WriteLog(l); });
-    return Trzymaj(FormyPlatnosciKol->Item("FPl_Nazwa='" + forma + "'"));
+    return Trzymaj(FormyPlatnosciKol->ItemWhere({{"FPl_Nazwa", forma}}));
 }
 
 void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& opis,
@@ -167,11 +151,48 @@ bool TVatImportEngine::DodajKnt(const std::shared_ptr<erp::Collection>& ListaPod
         knt->Set("Telefon", telefon);
         knt->Set("Telefon2", tel2);
         knt->Set("Email", email);
-        const QVariant sesja = OptimaObj ? OptimaObj->Sesja() : QVariant();
-        erp::CallMethod(sesja, "Save");
-        erp::CallMethod(sesja, "Resync");
+        // The session that holds the new contractor saves it; the context's
+        // session would not, and the entry of the same document would get the
+        // fall-back contractor.
+        const std::shared_ptr<erp::Session> sesja = knt->GetSession();
+        if (!sesja)
+            return false;
+        sesja->Save();
+        sesja->Resync();
         return true;
     } catch (...) {
+        return false;
+    }
+}
+
+bool TVatImportEngine::UtworzKontrahenta(const QString& nazwa, const QString& kod, QString& nip,
+                                         const TWypelnijKnt& wypelnij, const QString& przedZapisem,
+                                         const std::function<void()>& poBledzie)
+{
+    // Without a tax id there is nothing to tell one contractor from another:
+    // the document gets the contractor without data instead of a new "VAT".
+    if (nip.isEmpty())
+        return false;
+    std::shared_ptr<erp::BusinessObject> knt;
+    QString prefiks;
+    try {
+        knt = Kontrahenci->AddNew();
+        prefiks = wypelnij(knt, nip);
+        if (!przedZapisem.isEmpty())
+            WriteLog(przedZapisem);
+        Sesja->SaveState();
+        Sesja->Save();
+        WriteLog(VatLog::DodanoKontrahenta(nazwa, prefiks, nip, kod));
+        return true;
+    } catch (const QzError& e) {
+        WriteLog(VatLog::BladKontrahenta(nazwa, prefiks, nip, kod, e.Message()));
+        if (poBledzie)
+            poBledzie();
+        nip.clear();
+        if (knt)
+            Sesja->RemoveObject(knt);
+        Sesja->RestoreState(0);
+        OdnowSesje();
         return false;
     }
 }

@@ -27,13 +27,9 @@ public:
     std::function<void(int, int)> OnProgress;         // position, maximum
     std::function<void()> OnPump;                     // pending window events
     bool LogToProgramLog = true;
-    // The documents saved between two renewals of the session go to the
-    // database in one transaction, committed at the renewal, at the end of
-    // the run (also a stopped or failed one) and when the engine is released;
-    // each document's Save stays a unit of its own inside it. Only for
-    // importers that write through their session alone: a data-module writer
-    // run meanwhile would find the batch open and write into it.
-    bool SaveInBatches = false;
+    // Every Save of the importer's session is committed before the line that
+    // reports it is written, so a process ended at any moment never leaves a
+    // document or contractor logged as imported that the database lacks.
 
     int STOPFLAGA = 0;
 
@@ -46,11 +42,8 @@ public:
     // Takes the login of the context's ERP session; throws QzError when there is none.
     void TakeLoginFromContext();
 
-    // A new session from the login with the three collections of the pattern
-    // (the previous session's batch committed first).
+    // A new session from the login with the three collections of the pattern.
     void OdnowSesje();
-    // Commits what the session saved in its open batch; throws QzError.
-    void ZatwierdzPaczke();
     // The collections of entries and contractors created anew on the same session.
     void NoweKolekcje();
     // Applies the renewal rule before the document with this 0-based index:
@@ -71,12 +64,26 @@ public:
                             const QList<std::shared_ptr<erp::BusinessObject>>& nieudane,
                             const QString& wciecie = QString());
 
-    // Creates a contractor on a collection and saves it through the context's
-    // session (the importers' shared form). False on any error, nothing logged.
+    // Creates a contractor on a collection and saves it through the session
+    // that holds the collection (the importers' shared form). False on any
+    // error, nothing logged.
     bool DodajKnt(const std::shared_ptr<erp::Collection>& ListaPodmiotow, const QString& akronim,
                   const QString& Nazwa, const QString& nip, const QString& ulica, const QString& Dom,
                   const QString& Lokal, const QString& Kodp, const QString& Miasto, const QString& telefon,
                   const QString& tel2, const QString& email);
+
+    // Creating a missing contractor inside the import: `wypelnij` sets the
+    // code, names, address and tax id on the new contractor and returns the
+    // country prefix of the tax id (it may strip the prefix from `nip`).
+    // Saved at once on the importer's session with "Dodano kontrahenta"; on
+    // failure the failure line is logged (and `poBledzie` called), the
+    // contractor is removed, the session is restored and renewed and `nip` is
+    // cleared, so the document falls back to "!NIEOKREŚLONY!". An empty tax id
+    // creates nothing. True when the contractor was saved.
+    using TWypelnijKnt = std::function<QString(const std::shared_ptr<erp::BusinessObject>&, QString& nip)>;
+    bool UtworzKontrahenta(const QString& nazwa, const QString& kod, QString& nip, const TWypelnijKnt& wypelnij,
+                           const QString& przedZapisem = QString(),
+                           const std::function<void()>& poBledzie = nullptr);
 
     std::shared_ptr<erp::Session> Sesja;
     std::shared_ptr<erp::Collection> RejestryVat;

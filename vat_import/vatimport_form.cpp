@@ -18,8 +18,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TVatImportForm::TVatImportForm(TVatImportEngine& engine, QList<TMapaPlatnosci::Row> domyslnaMapa, QWidget* parent)
-    : QDialog(parent), engine_(engine)
+TVatImportForm::TVatImportForm(std::unique_ptr<TVatImportEngine> engine, QList<TMapaPlatnosci::Row> domyslnaMapa,
+                               QWidget* parent)
+    : QDialog(parent), engine_(std::move(engine))
 {
     auto named = [](auto* w, const char* name) {
         w->setObjectName(name);
@@ -75,22 +76,22 @@ TVatImportForm::TVatImportForm(TVatImportEngine& engine, QList<TMapaPlatnosci::R
     resize(760, 560);
 
     UstawMape(TMapaPlatnosci(std::move(domyslnaMapa)));
-    connect(Button1, &QPushButton::clicked, this, [this] { engine_.STOPFLAGA = 1; });
+    connect(Button1, &QPushButton::clicked, this, [this] { engine_->STOPFLAGA = 1; });
 
-    engine_.OnMemo = [this](const QString& l) { Memo2->appendPlainText(l); };
-    engine_.OnProgress = [this](int pos, int max) {
+    engine_->OnMemo = [this](const QString& l) { Memo2->appendPlainText(l); };
+    engine_->OnProgress = [this](int pos, int max) {
         if (pg->maximum() != max)
             pg->setMaximum(max);
         pg->setValue(pos);
     };
-    engine_.OnPump = [] { YieldMessages(); };
+    engine_->OnPump = [] { YieldMessages(); };
 }
 
 TVatImportForm::~TVatImportForm()
 {
-    engine_.OnMemo = nullptr;
-    engine_.OnProgress = nullptr;
-    engine_.OnPump = nullptr;
+    engine_->OnMemo = nullptr;
+    engine_->OnProgress = nullptr;
+    engine_->OnPump = nullptr;
 }
 
 TMapaPlatnosci TVatImportForm::Mapa() const
@@ -126,15 +127,24 @@ void TVatImportForm::PrzygotujPrzyPokazaniu(const QString& ostrzezenieBrakRejest
     try {
         UstawNaPierwszymPlanie(this);
     } catch (const QzError& e) {
-        engine_.WriteLog("Błąd: nie udało się ustawić okna na pierwszym planie. Opis błędu: \"" + e.Message() + "\"");
+        engine_->WriteLog("Błąd: nie udało się ustawić okna na pierwszym planie. Opis błędu: \"" + e.Message() + "\"");
     }
     const TRejestrZFiltra r = UstawRejestrZFiltra(OptimaObj ? OptimaObj->Filtr() : QString());
     typRejestru_ = r.Typ;
     KodRej->setText(r.Kod);
     if (KodRej->text().isEmpty()) {
-        engine_.WriteLog(ostrzezenieBrakRejestru);
+        engine_->WriteLog(ostrzezenieBrakRejestru);
         Ui().Message(this, windowTitle(), ostrzezenieBrakRejestru, UiService::Icon::Warning, UiService::Ok);
     }
+}
+
+bool TVatImportForm::RejestrUstawiony(const QString& ostrzezenieBrakRejestru)
+{
+    if (!KodRej->text().trimmed().isEmpty())
+        return true;
+    engine_->WriteLog(ostrzezenieBrakRejestru + " Import nie został rozpoczęty.");
+    Ui().Message(this, windowTitle(), ostrzezenieBrakRejestru, UiService::Icon::Warning, UiService::Ok);
+    return false;
 }
 
 void TVatImportForm::ZapiszMape()
@@ -147,14 +157,14 @@ void TVatImportForm::ZapiszMape()
 
 void TVatImportForm::closeEvent(QCloseEvent* e)
 {
-    engine_.STOPFLAGA = 1;
+    engine_->STOPFLAGA = 1;
     ZapiszMape();
     QDialog::closeEvent(e);
 }
 
 void TVatImportForm::done(int r)
 {
-    engine_.STOPFLAGA = 1;
+    engine_->STOPFLAGA = 1;
     ZapiszMape();
     QDialog::done(r);
 }

@@ -6,6 +6,7 @@
 #include "vat_import/vatimport.h"
 
 #include <QDialog>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -20,7 +21,10 @@ class QGroupBox;
 class TVatImportForm : public QDialog {
     Q_OBJECT
 public:
-    TVatImportForm(TVatImportEngine& engine, QList<TMapaPlatnosci::Row> domyslnaMapa, QWidget* parent = nullptr);
+    // The window owns its engine: the engine exists before the window wires
+    // its log, progress and pump to it and is released after they are undone.
+    TVatImportForm(std::unique_ptr<TVatImportEngine> engine, QList<TMapaPlatnosci::Row> domyslnaMapa,
+                   QWidget* parent = nullptr);
     ~TVatImportForm() override;
 
     QPushButton* Button2 = nullptr;   // "Importuj"
@@ -46,6 +50,10 @@ public:
     void PrzygotujPrzyPokazaniu(const QString& ostrzezenieBrakRejestru);
     // The register kind found in the filter at show time.
     int TypRejestru() const { return typRejestru_; }
+    TVatImportEngine& Silnik() { return *engine_; }
+    // Before a run: the target register must be set, else the warning is
+    // logged and shown and the run does not start.
+    bool RejestrUstawiony(const QString& ostrzezenieBrakRejestru);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -54,9 +62,9 @@ protected:
     // options group (below the payment map).
     QGridLayout* Gora() const { return gora_; }
     QGridLayout* Opcje() const { return opcje_; }
-    TVatImportEngine& engine_;
 
 private:
+    std::unique_ptr<TVatImportEngine> engine_;
     void ZapiszMape();
     QGridLayout* gora_ = nullptr;
     QGridLayout* opcje_ = nullptr;

@@ -44,9 +44,6 @@ QVariant Currency4(TCurrency c)
 TVatRImport::TVatRImport()
     : TVatImportEngine(TRegulaOdnowy::IndeksCo20, TPoBledzie::NoweKolekcje)
 {
-    // The import writes through its session only; its lookups run on the
-    // data module's connection, which shares the batch.
-    SaveInBatches = true;
 }
 
 void TVatRImport::WczytajPlik(const QString& path)
@@ -112,27 +109,16 @@ TVatRImport::Wynik TVatRImport::Importuj(const QString& rejestrPliku, const QStr
     Odnowa().Reset();
     OdnowSesje();
     Wynik wynik = Wynik::Zakonczono;
-    try {
-        for (int i = 0; i < Linie.size() && wynik == Wynik::Zakonczono; ++i) {
-            Progress(i, Linie.size());
-            if (Linie[i].isEmpty())
-                continue;
-            const TVatRLinia f = Rozbij(Linie[i]);
-            if (f.Pole(2) != rejestrPliku)
-                continue;
-            if (!ImportujLinieVatR(i, f, kodRej, typ, blokada, mapa))
-                wynik = Wynik::Przerwano;
-        }
-    } catch (...) {
-        // What the run saved before the error is kept.
-        try {
-            ZatwierdzPaczke();
-        } catch (const QzError& e) {
-            WriteLog(e.Message());
-        }
-        throw;
+    for (int i = 0; i < Linie.size() && wynik == Wynik::Zakonczono; ++i) {
+        Progress(i, Linie.size());
+        if (Linie[i].isEmpty())
+            continue;
+        const TVatRLinia f = Rozbij(Linie[i]);
+        if (f.Pole(2) != rejestrPliku)
+            continue;
+        if (!ImportujLinieVatR(i, f, kodRej, typ, blokada, mapa))
+            wynik = Wynik::Przerwano;
     }
-    ZatwierdzPaczke();
     if (wynik == Wynik::Zakonczono)
         Progress(Linie.size(), Linie.size());
     return wynik;
@@ -161,33 +147,22 @@ bool TVatRImport::ImportujLinieVatR(int i, const TVatRLinia& f, const QString& k
         QString nip = f.Pole(19);
         nip.remove('-');
 
-        if (!SzukajKntPoNip(DM->AQ, nip)) {
+        if (nip.isEmpty()) {
+            WriteLog("brak NIP - dokument otrzyma kontrahenta \"!NIEOKREŚLONY!\"");
+        } else if (!SzukajKntPoNip(DM->AQ, nip)) {
             WriteLog("brak kontrahenta - próbuję dodać...");
             WriteLog("pobrano dane z vat_r");
-            std::shared_ptr<erp::BusinessObject> knt;
-            const QString akronim = "VAT" + nip;
-            QString prefiks;
-            try {
-                knt = Kontrahenci->AddNew();
-                knt->Set("Akronim", akronim);
-                const QVariant adres = knt->Get("Adres");
-                erp::SetProperty(adres, "Ulica", f.Pole(16));
-                erp::SetProperty(adres, "KodPocztowyZKreska", f.Pole(17));
-                erp::SetProperty(adres, "Miasto", f.Pole(18));
-                knt->Set("Nazwa1", f.Pole(14));
-                prefiks = UstawNipKontrahenta(knt, nip);
-                WriteLog("zapisuję...");
-                Sesja->SaveState();
-                Sesja->Save();
-                WriteLog(VatLog::DodanoKontrahenta(f.Pole(14), prefiks, nip, akronim));
-            } catch (const QzError& e) {
-                WriteLog(VatLog::BladKontrahenta(f.Pole(14), prefiks, nip, akronim, e.Message()));
-                nip.clear();
-                if (knt)
-                    Sesja->RemoveObject(knt);
-                Sesja->RestoreState(0);
-                OdnowSesje();
-            }
+            UtworzKontrahenta(f.Pole(14), "VAT" + nip, nip,
+                              [&f](const std::shared_ptr<erp::BusinessObject>& knt, QString& n) {
+                                  knt->Set("Akronim", "VAT" + n);
+                                  const QVariant adres = knt->Get("Adres");
+                                  erp::SetProperty(adres, "Ulica", f.Pole(16));
+                                  erp::SetProperty(adres, "KodPocztowyZKreska", f.Pole(17));
+                                  erp::SetProperty(adres, "Miasto", f.Pole(18));
+                                  knt->Set("Nazwa1", f.Pole(14));
+                                  return UstawNipKontrahenta(knt, n);
+                              },
+                              "zapisuję...");
         }
 
         const QList<TVatRGrupa> grupy = f.Grupy();
@@ -271,7 +246,7 @@ bool TVatRImport::ImportujLinieVatR(int i, const TVatRLinia& f, const QString& k
 }
 
 TFrmVatR2VAT::TFrmVatR2VAT(QWidget* parent)
-    : TVatImportForm(engine, TMapaPlatnosci::DomyslneWierszeVatR(), parent)
+    : TVatImportForm(std::make_unique<TVatRImport>(), TMapaPlatnosci::DomyslneWierszeVatR(), parent)
 {
     setObjectName("FrmVatR2VAT");
     setWindowTitle("Import rejestru VAT z pliku VAT_R");
@@ -311,6 +286,7 @@ void TFrmVatR2VAT::showEvent(QShowEvent* e)
 
 void TFrmVatR2VAT::Button2Click()
 {
+    TVatRImport& engine = Engine();
     engine.TakeLoginFromContext();
     engine.STOPFLAGA = 0;
     QString plik = ed_wyb_plik->text();
@@ -335,6 +311,8 @@ void TFrmVatR2VAT::Button2Click()
                      UiService::Icon::Information, UiService::Ok);
         return;
     }
+    if (!RejestrUstawiony("Nie ustawiono rejestru w Optimie."))
+        return;
     if (engine.Importuj(cb_rej_pliku->currentText(), KodRej->text(), TypRejestru(), cb_blok2import->isChecked(),
                         Mapa()) == TVatRImport::Wynik::Zakonczono)
         Ui().Message(this, windowTitle(), "Przetwarzanie zakończone.", UiService::Icon::Information, UiService::Ok);

@@ -48,7 +48,7 @@ public:
     QComboBox* cb_rej_pliku = nullptr;
     QCheckBox* cb_blok2import = nullptr;
 
-    TVatRImport& Engine() { return engine; }
+    TVatRImport& Engine() { return static_cast<TVatRImport&>(Silnik()); }
     // The "Wybierz plik"/"Importuj" click.
     void Button2Click();
 
@@ -56,6 +56,5 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    TVatRImport engine;
     bool shown_ = false;
 };

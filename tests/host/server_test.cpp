@@ -349,9 +349,10 @@ TEST_F(InProcessServer, OptimaSimRunsTheScriptPrintAndServesItsWindows)
     QString out;
     ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}, &out), 0) << out.toStdString();
     const QStringList paths = out.trimmed().split('\n');
-    ASSERT_EQ(paths.size(), 2) << out.toStdString();
+    ASSERT_EQ(paths.size(), 3) << out.toStdString();
     EXPECT_TRUE(paths[0].endsWith("/company.db") && QFileInfo::exists(paths[0])) << out.toStdString();
     EXPECT_TRUE(paths[1].endsWith("/config.db") && QFileInfo::exists(paths[1])) << out.toStdString();
+    EXPECT_TRUE(paths[2].endsWith("/samples") && QFileInfo::exists(paths[2] + "/vat_r.txt")) << out.toStdString();
 
     QDBusConnection serverBus = server->Bus();
     QString windowsSeen, posted;

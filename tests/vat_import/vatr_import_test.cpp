@@ -213,4 +213,58 @@ TEST_F(VatRImport, StopAfterTheFirstDocument)
     EXPECT_EQ(memo.last(), "Przerwano przetwarzanie na żądanie użytkownika.");
 }
 
+TEST_F(VatRImport, TaxIdsFromTheFileNeverChooseAnotherContractor)
+{
+    // A contractor the file's author would like to pick, and tax ids that
+    // are not tax ids: empty, and one written as a lookup condition.
+    {
+        auto s = login->CreateSession();
+        auto knt = s->CreateObject("CDN.Kontrahenci")->AddNew();
+        knt->Set("Akronim", "ADMIN");
+        knt->Set("Nazwa1", "Nie ten");
+        knt->Set("NipE", "9999999999");
+        s->Save();
+    }
+    const QList<QByteArray> lines = {
+        VatRLine({{2, "S1"}, {3, "25/03/01"}, {4, "25/03/01"}, {6, "E/1"}, {14, "Bez NIP"}, {19, ""}, {38, "1"},
+                  {39, "25/03/01"}},
+                 {"2,23.00,10.00,2.30"}),
+        VatRLine({{2, "S1"}, {3, "25/03/01"}, {4, "25/03/01"}, {6, "E/2"}, {14, "Sprytny"},
+                  {19, "\"1' and Knt_Kod='ADMIN\""}, {38, "1"}, {39, "25/03/01"}},
+                 {"2,23.00,10.00,2.30"}),
+    };
+    TVatRImport e;
+    QStringList memo;
+    e.OnMemo = [&](const QString& l) { memo << l; };
+    e.SetLogin(login);
+    e.WczytajPlik(WriteFile(lines));
+    ASSERT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
+              TVatRImport::Wynik::Zakonczono);
+    // No contractor "VAT" for the empty tax id: the entry has the one without data.
+    EXPECT_EQ(Count("select count(*) from CDN.Kontrahenci where Knt_Kod = 'VAT'"), 0);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag v join CDN.Kontrahenci k on k.Knt_KntId = v.VaN_PodID "
+                    "where v.VaN_Dokument = 'E/1' and k.Knt_Kod = '!NIEOKREŚLONY!'"),
+              1);
+    // The condition-like tax id is one value: the entry is not ADMIN's.
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag v join CDN.Kontrahenci k on k.Knt_KntId = v.VaN_PodID "
+                    "where v.VaN_Dokument = 'E/2' and k.Knt_Kod = 'ADMIN'"),
+              0);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = 'E/2'"), 1);
+    EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 2) << memo.join('\n').toStdString();
+}
+
+TEST_F(VatRImport, DodajKntSavesTheSessionThatHoldsTheContractor)
+{
+    TVatRImport e;
+    e.SetLogin(login);
+    e.OdnowSesje();
+    ASSERT_TRUE(e.DodajKnt(e.Kontrahenci, "NOWY1", "Nowy Kontrahent", "7010001454", "Długa", "1", "2", "00-950",
+                           "Warszawa", "", "", ""));
+    // Saved and committed at once: another session sees it, and a renewal
+    // of the importer's session keeps it.
+    e.OdnowSesje();
+    EXPECT_EQ(Count("select count(*) from CDN.Kontrahenci where Knt_Kod = 'NOWY1' and Knt_Miasto = 'Warszawa'"), 1);
+    EXPECT_EQ(e.Podmiot("7010001454")->Get("Akronim").toString(), "NOWY1");
+}
+
 }  // namespace

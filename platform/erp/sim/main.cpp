@@ -5,6 +5,7 @@
 //       runs the add-on's script print in window N, as the ERP does
 #include "platform/erp/demo.h"
 #include "platform/erp/sim/scriptprint.h"
+#include "platform/erp/sim/samples.h"
 #include "platform/erp/sim/simstate.h"
 #include "platform/erp/sim/simwindows.h"
 #include "common/core/qzerror.h"
@@ -41,7 +42,9 @@ int RunInit(const QStringList& args)
         s.operatorCode = c.operatorCode;
         s.dir = c.dir;
         SaveSimState(s);
-        std::printf("%s\n%s\n", qPrintable(c.companyPath), qPrintable(c.configPath));
+        const QString samples = WriteDemoSamples(c);
+        WriteDemoFilters(c.dir);
+        std::printf("%s\n%s\n%s\n", qPrintable(c.companyPath), qPrintable(c.configPath), qPrintable(samples));
         return 0;
     } catch (const QzError& e) {
         return Fail(e.Message());
@@ -76,7 +79,8 @@ int RunPrint(QStringList args)
     a.connectionString = st.companyConnStr;
     a.procId = window;
     a.kontId = kont;
-    a.filtr = p.value("filter");
+    // Without --filter, the filter the demo company defines for the window.
+    a.filtr = p.isSet("filter") ? p.value("filter") : DemoFilter(st.dir, window);
     a.session = {{"kind", "session"}, {"connection", st.companyConnStr}, {"operator", st.operatorCode}};
     if (p.isSet("object")) {
         const QString spec = p.value("object");

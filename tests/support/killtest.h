@@ -1,0 +1,29 @@
+#pragma once
+// Kill tests of the imports: a small program runs one import on a company
+// database in a child process; the test sends it SIGKILL once its log holds a
+// given number of success lines and then checks the database against the log.
+#include <QString>
+#include <QStringList>
+
+namespace killtest {
+
+struct Result {
+    bool started = false;
+    bool killed = false;       // SIGKILL was sent (the import had not ended yet)
+    int exitCode = -1;         // when it ended by itself
+    QStringList log;           // the child's log lines, time stamps cut off
+};
+
+// Starts `program` with `args`; polls the day logs under `logRoot` and sends
+// SIGKILL when `killAfter` lines contain `marker` (0: never). Waits for the
+// child to end, at most `timeoutMs` (then it is killed as well).
+Result RunAndKill(const QString& program, const QStringList& args, const QString& logRoot, const QString& marker,
+                  int killAfter, int timeoutMs = 120000);
+
+// The texts that follow `marker` in the log lines that contain it.
+QStringList After(const QStringList& log, const QString& marker);
+
+// For the child: DataDir and LogRoot under `dataDir`, the log folders ready.
+void PrepareChild(const QString& dataDir);
+
+}  // namespace killtest

@@ -1,0 +1,197 @@
+// The VAT_R window used as a person uses it: the file chosen in the dialog,
+// the register picked in the combo, "Importuj" and "Przerwij" clicked, and
+// what the window then shows.
+#include "common/dm.h"
+#include "common/optimaobj.h"
+#include "platform/db/sqlitecompat.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/session.h"
+#include "platform/shell/ui_service.h"
+#include "tests/testsupport.h"
+#include "vat_import/vatr2vat.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Line(int n, const QByteArray& nip)
+{
+    QList<QByteArray> f;
+    for (int i = 1; i <= 60; ++i)
+        f << "0";
+    f[0] = QByteArray::number(n);
+    f[1] = "S1";
+    f[2] = f[3] = f[38] = "25/03/01";
+    f[5] = "W/" + QByteArray::number(n);
+    f[13] = "Firma " + nip;
+    f[18] = nip;
+    f[37] = "3";
+    f << "2" << "23.00" << "100.00" << "23.00";
+    return f.join(',');
+}
+
+class VatRWindowUse : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        company = erp::InitDemoCompany(data.path() + "/optima", true);
+        ownDm = !DM;
+        if (ownDm)
+            DM = new TDM;
+        DM->AC.SetConnectionString(company.companyConnStr);
+        ctx.SetLogin(erp::Login::Create(company.companyConnStr, company.operatorCode));
+        ctx.SetFiltr("VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'");
+        savedCtx = OptimaObj;
+        OptimaObj = &ctx;
+        ui = std::make_shared<ScriptedUi>();
+        savedUi = SetUiService(ui);
+    }
+    void TearDown() override
+    {
+        SetUiService(savedUi);
+        OptimaObj = savedCtx;
+        DM->AC.Close();
+        if (ownDm) {
+            delete DM;
+            DM = nullptr;
+        }
+    }
+    QString WriteFile(int documents)
+    {
+        QList<QByteArray> lines;
+        for (int i = 0; i < documents; ++i)
+            lines << Line(i + 1, "1234563218");
+        const QString path = data.path() + "/vat_r.txt";
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines.join("\r\n") + "\r\n");
+        return path;
+    }
+    int Committed(const QString& sql)
+    {
+        const QString raw = "w-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        int n = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
+            db.setDatabaseName(company.companyPath);
+            EXPECT_TRUE(db.open());
+            RegisterSqlServerCompat(db);
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+            if (q.next())
+                n = q.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase(raw);
+        return n;
+    }
+    QStringList Memo(TFrmVatR2VAT& f) { return f.Memo2->toPlainText().split('\n'); }
+    // Opens the window, picks the file in the dialog and the register in the combo.
+    void ChooseFile(TFrmVatR2VAT& f, const QString& path)
+    {
+        f.show();
+        ui->fileAnswers << path;
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        ASSERT_EQ(f.Button2->text(), "Importuj");
+        ASSERT_EQ(f.ed_wyb_plik->text(), path);
+        ASSERT_EQ(f.cb_rej_pliku->count(), 1);
+        f.cb_rej_pliku->setCurrentIndex(0);
+    }
+
+    TempDataDir data;
+    erp::DemoCompany company;
+    TOptimaObj ctx;
+    TOptimaObj* savedCtx = nullptr;
+    std::shared_ptr<ScriptedUi> ui;
+    std::shared_ptr<UiService> savedUi;
+    bool ownDm = false;
+};
+
+}  // namespace
+
+TEST_F(VatRWindowUse, TwoThousandDocumentsShowTheirLinesAndAFullBar)
+{
+    TFrmVatR2VAT f;
+    ChooseFile(f, WriteFile(2000));
+    QList<int> seen;  // the bar's values while the run goes on
+    QObject::connect(f.pg, &QProgressBar::valueChanged, [&](int v) {
+        if (seen.isEmpty() || seen.last() != v)
+            seen << v;
+    });
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+
+    const QStringList memo = Memo(f);
+    EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 2000);
+    EXPECT_TRUE(memo.contains("Wczytano plik. Ilość lini:2000"));
+    EXPECT_EQ(memo.filter("...odnawiam sesję...").size(), 100);
+    EXPECT_EQ(f.pg->maximum(), 2000);
+    EXPECT_EQ(f.pg->value(), 2000);
+    ASSERT_GT(seen.size(), 1000) << "the bar moves document by document";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_EQ(ui->shown.last().text, "Przetwarzanie zakończone.");
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 2000);
+    EXPECT_EQ(data.LogLines().filter("Importowano dokument: ").size(), 2000);
+}
+
+TEST_F(VatRWindowUse, PrzerwijDuringARunStopsItAfterTheCurrentDocument)
+{
+    TFrmVatR2VAT f;
+    ChooseFile(f, WriteFile(500));
+    // The person clicks "Przerwij" once the memo shows the fifth document;
+    // the click reaches the window through its event queue, as a real one does.
+    bool clicked = false;
+    QObject::connect(f.Memo2, &QPlainTextEdit::textChanged, [&] {
+        if (!clicked && f.Memo2->toPlainText().count("Importowano dokument: ") == 5) {
+            clicked = true;
+            QTimer::singleShot(0, [&] { QTest::mouseClick(f.Button1, Qt::LeftButton); });
+        }
+    });
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+
+    const QStringList memo = Memo(f);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(memo.last(), "Przerwano przetwarzanie na żądanie użytkownika.");
+    const int imported = memo.filter("Importowano dokument: ").size();
+    EXPECT_GE(imported, 5);
+    EXPECT_LE(imported, 6) << "stopped within one document";
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), imported);
+    EXPECT_LT(f.pg->value(), 500);
+    for (const auto& s : ui->shown)
+        EXPECT_NE(s.text, "Przetwarzanie zakończone.") << "no closing box after a stop";
+    // The next click starts a new run that imports the rest (the blocking
+    // check skips what is already there).
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 500);
+    EXPECT_EQ(Memo(f).filter("Pominięto zdublowany zapis:").size(), imported);
+}
+
+TEST_F(VatRWindowUse, WithoutARegisterImportujWritesNothing)
+{
+    ctx.SetFiltr("VaN_Typ = 2");
+    TFrmVatR2VAT f;
+    ChooseFile(f, WriteFile(3));
+    ASSERT_TRUE(f.KodRej->text().isEmpty());
+    ui->shown.clear();
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].text, "Nie ustawiono rejestru w Optimie.");
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
+    EXPECT_EQ(Memo(f).filter("Nie ustawiono rejestru w Optimie. Import nie został rozpoczęty.").size(), 1);
+    EXPECT_EQ(Memo(f).filter("Importowano dokument: ").size(), 0);
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 0);
+    // A register typed by the person is taken.
+    QTest::keyClicks(f.KodRej, "SPRZ2");
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%' and VaN_Rejestr = 'SPRZ2'"), 3);
+}
