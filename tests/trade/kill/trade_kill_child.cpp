@@ -1,12 +1,13 @@
 // One document import run on a company database, for the kill test: the XML
 // document import ("xml") or the Petrax import ("petrax") over a folder until
 // no file is left, logging as the windows do.
-//   trade_import_child <data dir> <company.db> <folder> xml|petrax
+//   trade_kill_child <data dir> <company.db> <folder> xml|petrax
 #include "common/core/globals.h"
 #include "common/dm.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 #include "trade/xmlimport.h"
+#include "tests/support/killtest.h"
 #include "trade/xmlimport2.h"
 
 #include <QCoreApplication>
@@ -17,11 +18,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() != 5) {
-        std::fprintf(stderr, "usage: trade_import_child <data dir> <company.db> <folder> xml|petrax\n");
+        std::fprintf(stderr, "usage: trade_kill_child <data dir> <company.db> <folder> xml|petrax\n");
         return 2;
     }
-    DataDir = a[1];
-    LogRoot = DataDir + "/log";
+    killtest::PrepareChild(a[1]);
     const QString cs = erp::SqliteConnectionString(a[2]);
     TDM dm;
     DM = &dm;
