@@ -147,6 +147,7 @@ QList<ClassDef> Build()
         {"TrN_TS_Mod", D::Stamp, {}, {}},
     };
     dok.recomputeMethod = "PrzeliczAgregaty";
+    dok.lockedWhenZero = "TrN_Bufor";
     all << dok;
 
     // The numerator of a document: the document definition (series) it numbers by.

@@ -77,6 +77,9 @@ struct ClassDef {
     QList<DeriveDef> derived;
     QList<MethodDef> methods;
     QString recomputeMethod;  // name of a method that runs the derived columns now
+    // A saved object whose column holds 0 refuses every change (a trade
+    // document confirmed out of the buffer), with its lines.
+    QString lockedWhenZero;
 
     const PropDef* Prop(const QString& name) const;      // case-insensitive
     const MethodDef* Method(const QString& name) const;  // case-insensitive

@@ -1119,8 +1119,27 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
     }
 }
 
+void BusinessObject::CheckNotLocked() const
+{
+    if (auto o = owner_.lock()) {
+        o->CheckNotLocked();
+        return;
+    }
+    if (def_->lockedWhenZero.isEmpty() || state_ != Clean)
+        return;
+    const int k = lay_->Slot(def_->lockedWhenZero);
+    const QVariant v = Slot(k);
+    const bool changed = k < dirty_.size() && dirty_[k];
+    if (v.isValid() && !v.isNull() && v.toInt() == 0 && !changed)
+        throw QzError("Obiekt " + def_->className + " o ID " + QString::number(id_) +
+                          " jest zatwierdzony (poza buforem) i nie może być zmieniony",
+                      "EOleException", "DISP_E_EXCEPTION");
+}
+
 void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
 {
+    if (p.kind != PropKind::Transient)
+        CheckNotLocked();
     switch (p.kind) {
     case PropKind::Transient:
         transient_.insert(&p, value);
@@ -1178,6 +1197,7 @@ QVariant BusinessObject::CallVia(const ClassDef* view, const QString& name, cons
             return GetVia(view, name);
         UnknownName(name);
     }
+    CheckNotLocked();
     for (int i = 0; i < m->columns.size() && i < args.size(); ++i)
         SetColumn(m->columns[i], args[i].isNull() ? QString() : args[i].toString());
     MarkChanged();
@@ -1590,6 +1610,8 @@ std::shared_ptr<BusinessObject> BusinessObject::Lines::AddNew()
 {
     EnsureLoaded();
     auto owner = owner_.lock();
+    if (owner)
+        owner->CheckNotLocked();
     auto l = std::make_shared<BusinessObject>(owner ? owner->GetSession() : nullptr, def_);
     l->SetOwner(owner);
     items_ << l;
@@ -1627,6 +1649,8 @@ int BusinessObject::Lines::Count()
 void BusinessObject::Lines::Delete(const QVariant& objectOrIndex)
 {
     EnsureLoaded();
+    if (auto owner = owner_.lock())
+        owner->CheckNotLocked();
     auto o = std::dynamic_pointer_cast<BusinessObject>(FromVariant(objectOrIndex));
     if (!o)
         o = Item(objectOrIndex.toLongLong());

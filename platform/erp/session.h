@@ -181,6 +181,9 @@ public:
     const ClassDef* Def() const { return def_; }
     qint64 ID() const { return id_; }
     bool IsNew() const { return state_ == Fresh; }
+    // Throws QzError when the object (or the object its line belongs to) is
+    // saved and locked against changes (see ClassDef::lockedWhenZero).
+    void CheckNotLocked() const;
     bool IsPending() const;
     std::shared_ptr<Session> GetSession() const { return session_.lock(); }
     // An object read from the database (or removed from its session) keeps

@@ -214,6 +214,36 @@ TEST_F(ErpSession, UnknownNamesFailAsLateBoundCallsDo)
     EXPECT_THROW(k->Set("Nip", "1"), QzError);  // read-only: set through NipE
 }
 
+TEST_F(ErpSession, ADocumentOutOfTheBufferRefusesChangesAndSeriesNumberPerSymbol)
+{
+    auto docs = session_->CreateObject("CDN.DokumentyHaMag");
+    auto buf = docs->AddNew();
+    buf->Set("Bufor", 1);
+    buf->Set("Rodzaj", 302000);
+    buf->Set("TypDokumentu", 302);
+    buf->Set("DataDok", QDate(2025, 3, 14));
+    auto fap = session_->CreateObject("CDN.DefinicjeDokumentow")->ItemWhere({{"DDf_Symbol", "FAP"}});
+    SetProperty(buf->Get("Numerator"), "DefinicjaDokumentu", ToVariant(fap));
+    auto zat = docs->AddNew();
+    zat->Set("Bufor", 0);
+    zat->Set("Rodzaj", 306000);
+    zat->Set("TypDokumentu", 306);
+    zat->Set("DataDok", QDate(2025, 3, 14));
+    session_->Save();
+    // The chosen series, else the first one of the document's type.
+    EXPECT_EQ(buf->Get("NumerPelny").toString(), "FAP/1/2025");
+    EXPECT_EQ(zat->Get("NumerPelny").toString(), "WZ/1/2025");
+    buf->Set("Uwagi", "w buforze wolno");
+    EXPECT_THROW(zat->Set("Uwagi", "zatwierdzony"), QzError);
+    EXPECT_THROW(CallMethod(zat->Get("Elementy"), "AddNew"), QzError);
+    // Confirmed from the buffer: locked from then on, also when read again.
+    buf->Set("Bufor", 0);
+    session_->Save();
+    auto again = login_->CreateSession()->CreateObject("CDN.DokumentyHaMag")->Item("Trn_TrnId=" + QString::number(buf->ID()));
+    EXPECT_THROW(again->Set("Uwagi", "x"), QzError);
+    EXPECT_EQ(Scalar("select TrN_Uwagi from CDN.TraNag where TrN_TrNID = ?", {buf->ID()}).toString(), "w buforze wolno");
+}
+
 TEST_F(ErpSession, DocumentWithLinesAndVatEntryWithNewContractor)
 {
     auto docs = session_->CreateObject("CDN.DokumentyHaMag");
