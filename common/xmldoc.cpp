@@ -152,8 +152,9 @@ void TXmlDoc::LoadBytes(const QByteArray& bytes, const QString& name)
     Release();
     if (bytes.size() > MaxFileSize)
         throw QzError("Dokument XML jest zbyt duży", "EOleException");
-    // No network, no DTD loading, no entity substitution, no huge-document mode.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    // No network, no DTD loading, no entity substitution, no huge-document mode;
+    // blank text between elements is not kept (no reader uses it).
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         throw QzError("Brak pamięci dla parsera XML", "EOutOfMemory");
