@@ -297,8 +297,18 @@ TFrmXML_import::TFrmXML_import(QWidget* parent) : QDialog(parent)
     }
     model1_ = new TMemTableModel(engine_.clds1, this);
     model2_ = new TMemTableModel(engine_.clds2, this);
+    model2_->SetColumns({"KodTowaru", "EAN", "NAZWA", "NUMER_KATALOGOWY", "CENA_NETTO", "STAWKA_VAT", "CENA_BRUTTO",
+                         "JM", "ILOSC", "Opis"});
+    model2_->SetTitles({"Kod", "EAN", "Nazwa produktu", "NUMER_KATALOGOWY", "Cena netto", "Stawka VAT", "Cena brutto",
+                        "JM", "ILOSC", "Opis"});
     dbg1->setModel(model1_);
     dbg2->setModel(model2_);
+    {
+        const int szer[] = {90, 113, 206, 119, 59, -1, -1, 38, 65, 343};
+        for (int i = 0; i < 10; ++i)
+            if (szer[i] > 0)
+                dbg2->setColumnWidth(i, szer[i]);
+    }
     Memo2 = named(new QPlainTextEdit(this), "Memo2");
     Memo2->setReadOnly(true);
     Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -6,6 +6,7 @@
 #include "trade/xmlimport.h"
 #include "trade/xmlimport2.h"
 
+#include <QPixmap>
 #include <QPushButton>
 
 using namespace dispatchtest;
@@ -41,6 +42,9 @@ TEST_F(TradeWindows, EveryXmlImportListOpensTheWindowWithItsKind)
                                 cls = w->metaObject()->className();
                                 if (auto* f = qobject_cast<TFrmXML_import*>(w)) {
                                     rdok = f->RDOK->text();
+                                    const QString s = qEnvironmentVariable("QZ_TRADE_SCREENSHOT_PNG");
+                                    if (!s.isEmpty() && id == 25021)
+                                        w->grab().save(QString(s).replace(".png", "_xml.png"), "PNG");
                                     title = f->windowTitle();
                                     EXPECT_EQ(f->Engine().RodzajOkna(), kind.toInt()) << id;
                                 }
@@ -59,12 +63,16 @@ TEST_F(TradeWindows, GoodsIssueListAlsoOffersThePetraxImport)
     ASSERT_EQ(n, 2);
     NewContext(25021);
     QString rdok, cls, importuj;
+    // QZ_TRADE_SCREENSHOT_PNG names a file for a picture of the window (to be looked at by eye).
+    const QString shot = qEnvironmentVariable("QZ_TRADE_SCREENSHOT_PNG");
     ModalDriver driver({Press(n), [&](QWidget* w) {
                             cls = w->metaObject()->className();
                             if (auto* f = qobject_cast<TFrmXML_import2*>(w)) {
                                 rdok = f->RDOK->text();
                                 importuj = f->Importuj_dok->text();
                             }
+                            if (!shot.isEmpty())
+                                w->grab().save(shot, "PNG");
                             w->close();
                         }});
     PokazOkno("x");
