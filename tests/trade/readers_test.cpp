@@ -64,10 +64,10 @@ protected:
         UstawProfilStandardowy(cfg);
         cz.UtworzTabele();
     }
-    int Read(const QByteArray& xml)
+    int Read(const QByteArray& xml, bool wellFormed = true)
     {
         const QString p = folder + "/r" + QString::number(++n) + ".xml";
-        Write(p, xml);
+        Write(p, xml, wellFormed);
         return cz.WczytajNaglowek(p);
     }
     Tqz_config cfg;
@@ -111,7 +111,7 @@ TEST_F(ReaderTest, FormatDetectionByRootAndNamespace)
     EXPECT_EQ(clds1.AsString("NIP"), kNipFirmy);
     EXPECT_EQ(clds1.AsString("SNIP"), "1130000000");
     EXPECT_EQ(clds1.AsString("PLATNOSC_FORMA"), "przelew");
-    EXPECT_THROW(Read("<ROOT"), QzError);
+    EXPECT_THROW(Read("<ROOT", false), QzError);
     EXPECT_THROW(Read("<!DOCTYPE r [<!ENTITY a 'x'>]><ROOT>&a;</ROOT>"), QzError);
 }
 
@@ -188,7 +188,7 @@ TEST_F(Files, SearchSkipsTheResultFoldersAndMovesNeverOverwrite)
 {
     for (const char* f : {"a.xml", "B.XML", "c.txt", "archiwum/d.xml", "archiwum/2024/e.xml", "archiwum/2024/x/f.xml",
                           "Imported/g.xml", "Errors/h.xml", "port/i.xml"})
-        Write(folder + "/" + f, "<a/>");
+        Write(folder + "/" + f, "<a/>", false);
     QStringList l;
     ZnajdzPliki(l, folder, "*.xml", "Imported;Errors", 2);
     for (QString& s : l)

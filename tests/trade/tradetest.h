@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -88,12 +89,22 @@ protected:
         }
         return out;
     }
-    void Write(const QString& path, const QByteArray& bytes)
+    // Writes a file; an XML file is checked by an independent tool first
+    // (`wellFormed` false for the cases that must not be).
+    void Write(const QString& path, const QByteArray& bytes, bool wellFormed = true)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        if (wellFormed && path.endsWith(".xml")) {
+            QProcess p;
+            p.start("xmllint", {"--noout", path});
+            ASSERT_TRUE(p.waitForFinished(30000));
+            ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        }
     }
     QStringList Files(const QString& dir)
     {

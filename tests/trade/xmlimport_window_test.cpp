@@ -145,7 +145,7 @@ TEST_F(XmlImportWindow, RejectedAndFailedFilesNeverBlockTheFolder)
 TEST_F(XmlImportWindow, AnImportedFileThatCannotMoveIsNeverImportedAgain)
 {
     Write(folder + "/d.xml", OptimaXml("FA/9", 302000, "KNT1", "", Pozycja("KAWA250", "", "1", "1")));
-    Write(folder + "/Imported/d_250305_140709.xml", "zajęte");
+    Write(folder + "/Imported/d_250305_140709.xml", "zajęte", false);
     auto ui = std::make_shared<ScriptedUi>();
     auto prev = SetUiService(ui);
     auto w = Open("302000");
