@@ -6,6 +6,7 @@
 #include "common/core/sysutils.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
+#include "platform/db/connstr.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "trade/memtablemodel.h"
@@ -494,7 +495,7 @@ void TFrmXML_import::FormShow()
         DM->AC.Close();
         DM->AC.SetConnectionString(OptimaObj->AdoConnectionString());
         if (DebugLevel > 1)
-            engine_.WriteLog("ACStr:" + OptimaObj->AdoConnectionString());
+            engine_.WriteLog("ACStr:" + MaskConnectionString(OptimaObj->AdoConnectionString()));
         try {
             DM->AC.Open();
             engine_.WriteLog("AC.connected!");

@@ -6,6 +6,7 @@
 #include "common/core/sysutils.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
+#include "platform/db/connstr.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "trade/memtablemodel.h"
@@ -143,7 +144,8 @@ int TPetraxImportEngine::Importuj()
         throw QzError("Brak sesji Optimy: nie można otworzyć sesji importu", "EOleException");
     auto sesja = login->CreateSession();
     WriteLog("  Firma: " + Q(login->GetFirm()->Database()) + ", Baza:" + Q(login->GetFirm()->Database()));
-    WriteLog("  cs:" + Q(DM->AC.ConnectionString()));
+    // The connection string may hold the database password: it is logged masked.
+    WriteLog("  cs:" + Q(MaskConnectionString(DM->AC.ConnectionString())));
     if (!gotowy || clds1.IsEmpty())
         return 0;
     // How many listed documents each file still has, and which failed.
@@ -161,10 +163,8 @@ int TPetraxImportEngine::Importuj()
         const QString plik = clds1.AsString("PLIK");
         const QString numer = clds1.AsString("NUMER_PELNY");
         bool ok = false;
-        if (!clds2.IsEmpty()) {
-            clds1.SetIndexFieldNames(QString());
+        if (!clds2.IsEmpty())
             ok = tworca.UtworzDokument(sesja, rodzajOkna_, rodzajOkna_, false, false);
-        }
         clds1.Delete();
         gotowy = true;
         if (OnTabele)
