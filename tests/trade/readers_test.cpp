@@ -6,6 +6,7 @@
 #include "trade/xmldokumenty.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <sys/stat.h>
 
 using namespace tradetest;
@@ -220,6 +221,25 @@ TEST_F(Files, SearchSkipsTheResultFoldersAndMovesNeverOverwrite)
     }
     ::chmod(QFile::encodeName(folder + "/ro").constData(), 0755);
     UstawZegarPrzeniesien(nullptr);
+}
+
+TEST_F(Files, AMoveAcrossFileSystemsNeitherOverwritesNorLeavesTwoCopies)
+{
+    QTemporaryDir shm("/dev/shm/qz_trade_XXXXXX");
+    struct stat a {}, b {};
+    if (!shm.isValid() || ::stat("/dev/shm", &a) != 0 || ::stat(QFile::encodeName(folder).constData(), &b) != 0 ||
+        a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system";
+    Write(shm.path() + "/z.xml", "<z/>");
+    EXPECT_TRUE(PrzeniesBezNadpisania(shm.path() + "/z.xml", folder + "/z.xml"));
+    EXPECT_FALSE(QFile::exists(shm.path() + "/z.xml"));
+    Write(shm.path() + "/z.xml", "<y/>");
+    EXPECT_FALSE(PrzeniesBezNadpisania(shm.path() + "/z.xml", folder + "/z.xml"));
+    EXPECT_TRUE(QFile::exists(shm.path() + "/z.xml"));
+    QFile f(folder + "/z.xml");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "<z/>");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"z.xml"}) << "no temporary left";
 }
 
 }  // namespace
