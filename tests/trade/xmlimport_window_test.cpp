@@ -184,6 +184,30 @@ TEST_F(XmlImportWindow, AutomaticModeImportsEveryFileAndLocksTheControls)
     EXPECT_EQ(Memo(*w).filter("Brak w optimie towaru o kodzie: \"NIEZNANY\"").size(), 3);
 }
 
+TEST_F(XmlImportWindow, ForeignCurrencyRateAndGoodsByPlu)
+{
+    auto eur = [](const QString& typ) {
+        QByteArray x = OptimaXml("FA/E", 302000, "KNT1", "", Pozycja("", "103", "1", "2"));
+        x.replace("<WALUTA><SYMBOL>PLN</SYMBOL></WALUTA>",
+                  ("<WALUTA><SYMBOL>EUR</SYMBOL><KURS_L>4.2575</KURS_L><KURS_NUMER>" + typ +
+                   "</KURS_NUMER><KURS_DATA>2025-02-28</KURS_DATA></WALUTA>").toUtf8());
+        return x;
+    };
+    Write(folder + "/e1.xml", eur("1"));
+    Write(folder + "/e2.xml", eur("1 or 1=1"));
+    auto w = Open("302000");
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+        QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    }
+    // The rate type is taken only by a whole number.
+    EXPECT_EQ(Rows("select TrN_Waluta, WKu_Symbol, TrN_KursL, substr(TrN_DataKur,1,10), TrE_TwrKod from CDN.TraNag"
+                   " join CDN.TypyKursowWalut on WKu_WKuID = TrN_WKuId join CDN.TraElem on TrE_TrNId = TrN_TrNID"),
+              QStringList{"EUR|NBP|4.2575|2025-02-28|CUKIER1"});
+    EXPECT_EQ(Memo(*w).filter("UWAGA: Brak kursu waluty (KURS), daty kursu (DATAKURSU) lub typu kursu (TYPKURSU).").size(), 1);
+    EXPECT_EQ(Files(folder + "/Errors").size(), 1);
+}
+
 TEST_F(XmlImportWindow, ClientPresetWritesDocumentAndPositionAttributes)
 {
     QSettings(data.path() + "/qz_host.ini", QSettings::IniFormat).setValue("Dokumenty/NipDranesk", kNipFirmy);
