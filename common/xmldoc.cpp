@@ -141,7 +141,8 @@ void TXmlDoc::LoadFile(const QString& path)
         throw QzError("Nie można otworzyć pliku: " + path + " (" + f.errorString() + ")", "EOleException");
     if (f.size() > MaxFileSize)
         throw QzError("Plik jest zbyt duży: " + path, "EOleException");
-    const QByteArray bytes = f.read(MaxFileSize + 1);
+    // Read what the file holds (one byte more shows a file that grew past the bound).
+    const QByteArray bytes = f.read(f.size() + 1);
     if (bytes.size() > MaxFileSize)
         throw QzError("Plik jest zbyt duży: " + path, "EOleException");
     LoadBytes(bytes, path);
