@@ -183,7 +183,7 @@ QList<ClassDef> Build()
         I("TowarID", "TrE_TwrId"), T("TowarKod", "TrE_TwrKod"), T("TowarNazwa", "TrE_TwrNazwa"), T("JM", "TrE_Jm"),
         F("Ilosc", "TrE_Ilosc"), M("Cena0", "TrE_Cena0"), M("CenaT", "TrE_CenaT"), F("Rabat", "TrE_Rabat"),
         F("Stawka", "TrE_Stawka"), I("Flaga", "TrE_Flaga"), M("WartoscNetto", "TrE_WartoscNetto"),
-        M("WartoscBrutto", "TrE_WartoscBrutto"), Ro("Lp", "TrE_Lp"), F("IloscJM", "TrE_Ilosc"),
+        M("WartoscBrutto", "TrE_WartoscBrutto"), I("Lp", "TrE_Lp"), F("IloscJM", "TrE_Ilosc"),
         M("CenaWWD", "TrE_CenaT"), T("TowarOpis", "TrE_Opis"), L("Atrybuty", "AtrybutElementu"),
     };
     tre.derived = {

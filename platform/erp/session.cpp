@@ -1025,6 +1025,12 @@ void BusinessObject::SetColumn(const QString& column, const QVariant& value)
     SetSlot(lay_->Slot(column), value);
 }
 
+bool BusinessObject::ColumnChanged(const QString& column) const
+{
+    const int k = lay_->Slot(column);
+    return k < dirty_.size() && dirty_[k];
+}
+
 void BusinessObject::MarkDirty(int i)
 {
     if (dirty_.size() <= i)
@@ -1678,7 +1684,10 @@ void BusinessObject::Lines::Write(DbLink& db, qint64 ownerId, QSet<const Busines
     int lp = 0;
     for (const auto& l : items_) {
         ++lp;
-        if (!def_->lpColumn.isEmpty() && l->Column(def_->lpColumn).toInt() != lp)
+        // A position number the caller set is kept; the others follow the order of the lines.
+        const bool given = !def_->lpColumn.isEmpty() && l->ColumnChanged(def_->lpColumn) &&
+                           l->Column(def_->lpColumn).toInt() > 0;
+        if (!def_->lpColumn.isEmpty() && !given && l->Column(def_->lpColumn).toInt() != lp)
             l->SetColumn(def_->lpColumn, lp);
         if (l->IsNew())
             l->SetColumn(def_->parentColumn, ownerId);

@@ -194,6 +194,8 @@ public:
     // Column values (any case of the name).
     QVariant Column(const QString& column) const;
     void SetColumn(const QString& column, const QVariant& dbValue);
+    // Whether the column was changed since the object was read or saved.
+    bool ColumnChanged(const QString& column) const;
     // A property of a sub-object class that views this row.
     QVariant GetVia(const ClassDef* view, const QString& name);
     void SetVia(const ClassDef* view, const QString& name, const QVariant& value);

@@ -259,6 +259,13 @@ TEST_F(ErpSession, DocumentWithLinesAndVatEntryWithNewContractor)
         SetProperty(l, "WartoscNetto", QVariant::fromValue(OleDecimal{0, 4, 0, 0, 1000000}));  // 100.0000
         SetProperty(l, "WartoscBrutto", 123.0);
     }
+    auto third = CallMethod(lines, "AddNew");
+    SetProperty(third, "TowarKod", "T3");
+    SetProperty(third, "Lp", 10);  // a position number given by the caller is kept
+    session_->Save();
+    EXPECT_EQ(Scalar("select group_concat(TrE_Lp) from (select TrE_Lp from CDN.TraElem where TrE_TrNId = ? order by TrE_Lp)",
+                     {doc->ID()}).toString(), "1,2,10");
+    CallMethod(lines, "Delete", {2});
     session_->Save();
     EXPECT_EQ(Rows("CDN.TraElem", "TrE_TrNId = ?", {doc->ID()}), 2);
     EXPECT_DOUBLE_EQ(Scalar("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = ?", {doc->ID()}).toDouble(), 200.0);
