@@ -26,6 +26,10 @@
 #include "cash/module_windows.h"
 #define QZ_HAVE_CASH_WINDOWS 1
 #endif
+#if __has_include("trade/module_windows.h")
+#include "trade/module_windows.h"
+#define QZ_HAVE_TRADE_WINDOWS 1
+#endif
 #if __has_include("pdf/module_windows.h")
 #include "pdf/module_windows.h"
 #define QZ_HAVE_PDF_WINDOWS 1
@@ -150,6 +154,9 @@ void RegisterAllModuleWindows()
     std::call_once(once, [] {
 #ifdef QZ_HAVE_VAT_IMPORT_WINDOWS
         RegisterVatImportModuleWindows();
+#endif
+#ifdef QZ_HAVE_TRADE_WINDOWS
+        RegisterTradeModuleWindows();
 #endif
 #ifdef QZ_HAVE_PDF_WINDOWS
         RegisterPdfModuleWindows();

@@ -15,6 +15,7 @@ PKGS=(
   clang libclang-rt-14-dev
   xvfb xauth
   jq
+  libxml2-dev libxml2-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -196,6 +196,10 @@ QList<ClassDef> Build()
         R("Odbiorca", "TrN_OdbID", "CDN.Kontrahenci"), I("PodID", "TrN_PodID"), I("OdbID", "TrN_OdbID"),
         I("MagazynZrodlowyID", "TrN_MagZrdId"), I("MagazynDocelowyID", "TrN_MagDocId"),
         R("FormaPlatnosci", "TrN_FPlId", "CDN.FormyPlatnosci"), M("RazemNetto", "TrN_RazemNetto"),
+        Dt("DataSprzedazy", "TrN_DataOpe"), T("WalutaSymbol", "TrN_Waluta"),
+        R("TypKursuWaluty", "TrN_WKuId", "CDN.TypyKursowWalut"), F("KursL", "TrN_KursL"), Dt("DataKur", "TrN_DataKur"),
+        T("KategoriaOpis", "TrN_KategoriaOpis"), S("Numerator", "NumeratorDokumentu"),
+        R("DefinicjaDokumentu", "TrN_DDfId", "CDN.DefinicjeDokumentow"), Ro("Symbol", "TrN_Symbol"),
         M("RazemVat", "TrN_RazemVat"), M("RazemBrutto", "TrN_RazemBrutto"), M("RazemNettoWal", "TrN_RazemNettoWal"),
         M("RazemBruttoWal", "TrN_RazemBruttoWal"), F("Rabat", "TrN_Rabat"), T("Uwagi", "TrN_Uwagi"),
         Tr("Batch"), L("Elementy", "ElementHaMag"),
@@ -208,12 +212,30 @@ QList<ClassDef> Build()
         {"TrN_RazemVat", D::Diff, "TrN_RazemBrutto", "TrN_RazemNetto"},
         {"TrN_RazemNettoWal", D::SumChildren, "Elementy", "TrE_WartoscNetto"},
         {"TrN_RazemBruttoWal", D::SumChildren, "Elementy", "TrE_WartoscBrutto"},
-        {"TrN_NumerPelny", D::NumberIfEmpty, "'DOK", "TrN_DataDok"},
+        // Without a definition chosen the document takes the first one of its type.
+        {"TrN_DDfId", D::LookupIfEmpty, "TrN_TypDokumentu", "CDN.DokDefinicje|DDf_Klasa|DDf_DDfID"},
+        {"TrN_Symbol", D::FromRef, "DefinicjaDokumentu", "DDf_Symbol"},
+        {"TrN_NumerPelny", D::NumberIfEmpty, "TrN_Symbol|DOK", "TrN_DataDok"},
         {"TrN_TS_Zal", D::StampInsert, {}, {}},
         {"TrN_TS_Mod", D::Stamp, {}, {}},
     };
     dok.recomputeMethod = "PrzeliczAgregaty";
+    dok.lockedWhenZero = "TrN_Bufor";
     all << dok;
+
+    // The numerator of a document: the document definition (series) it numbers by.
+    ClassDef num;
+    num.className = "NumeratorDokumentu";
+    num.props = {R("DefinicjaDokumentu", "TrN_DDfId", "CDN.DefinicjeDokumentow")};
+    all << num;
+
+    ClassDef wku;
+    wku.collection = "CDN.TypyKursowWalut";
+    wku.className = "TypKursuWaluty";
+    wku.table = "CDN.TypyKursowWalut";
+    wku.idColumn = "WKu_WKuID";
+    wku.props = {T("Symbol", "WKu_Symbol"), T("Nazwa", "WKu_Nazwa"), I("Nieaktywny", "WKu_Nieaktywny")};
+    all << wku;
 
     ClassDef tre;
     tre.className = "ElementHaMag";
@@ -225,9 +247,59 @@ QList<ClassDef> Build()
         I("TowarID", "TrE_TwrId"), T("TowarKod", "TrE_TwrKod"), T("TowarNazwa", "TrE_TwrNazwa"), T("JM", "TrE_Jm"),
         F("Ilosc", "TrE_Ilosc"), M("Cena0", "TrE_Cena0"), M("CenaT", "TrE_CenaT"), F("Rabat", "TrE_Rabat"),
         F("Stawka", "TrE_Stawka"), I("Flaga", "TrE_Flaga"), M("WartoscNetto", "TrE_WartoscNetto"),
-        M("WartoscBrutto", "TrE_WartoscBrutto"), Ro("Lp", "TrE_Lp"),
+        M("WartoscBrutto", "TrE_WartoscBrutto"), I("Lp", "TrE_Lp"), F("IloscJM", "TrE_Ilosc"),
+        M("CenaWWD", "TrE_CenaT"), T("TowarOpis", "TrE_Opis"), L("Atrybuty", "AtrybutElementu"),
+    };
+    tre.derived = {
+        {"TrE_TwrId", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_TwrId"},
+        {"TrE_TwrNazwa", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Nazwa"},
+        {"TrE_Jm", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Jm"},
+        {"TrE_Stawka", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Stawka"},
+        {"TrE_Flaga", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Flaga"},
+        {"TrE_WartoscNetto", D::ProductOnInsert, "TrE_Ilosc", "TrE_CenaT"},
+        {"TrE_WartoscBrutto", D::GrossOnInsert, "TrE_WartoscNetto", "TrE_Stawka"},
     };
     all << tre;
+
+    // Attributes of a document position.
+    ClassDef tea;
+    tea.className = "AtrybutElementu";
+    tea.table = "CDN.TraElemAtr";
+    tea.idColumn = "TEA_TEAId";
+    tea.parentColumn = "TEA_TrEId";
+    tea.props = {I("TypDokumentu", "TEA_TypDokumentu"), I("DeAId", "TEA_DeAId"), T("Kod", "TEA_Kod"),
+                 T("Wartosc", "TEA_Wartosc")};
+    all << tea;
+
+    // Goods with their prices.
+    ClassDef twr;
+    twr.collection = "CDN.Towary";
+    twr.className = "Towar";
+    twr.table = "CDN.Towary";
+    twr.idColumn = "Twr_TwrId";
+    twr.props = {
+        T("Kod", "Twr_Kod"), T("Nazwa", "Twr_Nazwa"), T("Opis", "Twr_Opis"), T("EAN", "Twr_EAN"),
+        T("NumerKat", "Twr_NumerKat"), T("KodDostawcy", "Twr_KodDostawcy"), T("PLU", "Twr_PLU"), T("JM", "Twr_Jm"),
+        T("JMZ", "Twr_JmZ"), T("JMMin", "Twr_JmMin"), T("JMMax", "Twr_JmMax"), F("Stawka", "Twr_Stawka"),
+        I("Flaga", "Twr_Flaga"), T("StawkaSprzedazyTxt", "Twr_StawkaTxt"), T("StawkaZakupuTxt", "Twr_StawkaZakTxt"),
+        I("Typ", "Twr_Typ"), I("UdostepniajWCenniku", "Twr_UdostepniajWCenniku"), I("ESklep", "Twr_ESklep"),
+        I("NieAktywny", "Twr_NieAktywny"), T("WalutaSymbol", "Twr_Waluta"),
+        R("Dostawca", "Twr_DstId", "CDN.Kontrahenci"), L("Ceny", "CenaTowaru"),
+    };
+    twr.derived = {
+        {"Twr_TS_Zal", D::StampInsert, {}, {}},
+        {"Twr_TS_Mod", D::Stamp, {}, {}},
+    };
+    all << twr;
+
+    ClassDef twc;
+    twc.className = "CenaTowaru";
+    twc.table = "CDN.TwrCeny";
+    twc.idColumn = "TwC_TwCID";
+    twc.parentColumn = "TwC_TwrID";
+    twc.props = {I("Numer", "TwC_TwCNumer"), M("Wartosc", "TwC_Wartosc"), T("Waluta", "TwC_Waluta"),
+                 I("Typ", "TwC_Typ"), T("NazwaCeny", "TwC_Nazwa"), {"TwrId", K::OwnerValue, "Twr_TwrId", {}}};
+    all << twc;
 
     // VAT register entries with their rate lines.
     ClassDef van;

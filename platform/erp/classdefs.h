@@ -51,8 +51,13 @@ enum class DeriveKind {
                   // columns `a` (names separated by ";") equal this row's
     BankNumber,   // when empty: the numbering template of the definition that Ref property `a` points
                   // at, expanded for the report and the account of Ref properties `b` ("report;account")
-    NumberIfEmpty // when empty: prefix + "/" + running number + "/" + year of date column `b`;
-                  // the prefix is column `a`'s value, or the text after "'" when `a` starts with "'"
+    NumberIfEmpty, // when empty: prefix + "/" + running number + "/" + year of date column `b`;
+                   // the prefix is column `a`'s value, or the text after "'" when `a` starts with "'";
+                   // "column|TEXT" takes TEXT when the column is empty
+    LookupIfEmpty, // when empty and column `a` holds a value: the value column of the first row of
+                   // another table whose key column equals it; `b` is "table|keyColumn|valueColumn"
+    ProductOnInsert, // on insert, when not set: column `a` * column `b`, rounded to 2 decimals
+    GrossOnInsert    // on insert, when not set: column `a` * (1 + column `b` / 100), rounded to 2 decimals
 };
 
 struct DeriveDef {
@@ -81,6 +86,9 @@ struct ClassDef {
     QList<DeriveDef> derived;
     QList<MethodDef> methods;
     QString recomputeMethod;  // name of a method that runs the derived columns now
+    // A saved object whose column holds 0 refuses every change (a trade
+    // document confirmed out of the buffer), with its lines.
+    QString lockedWhenZero;
 
     const PropDef* Prop(const QString& name) const;      // case-insensitive
     const MethodDef* Method(const QString& name) const;  // case-insensitive

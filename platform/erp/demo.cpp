@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlQuery>
+#include <tuple>
 
 namespace erp {
 namespace {
@@ -42,10 +43,58 @@ void SeedCompany(DbLink& db)
                 {QStringLiteral("gotówka")});
         db.Exec("insert into CDN.FormyPlatnosci (FPl_Nazwa, FPl_Typ, FPl_Termin) values (?, 2, 14)",
                 {QStringLiteral("przelew")});
+        // The payment form the document importers' default map names for transfers.
+        db.Exec("insert into CDN.FormyPlatnosci (FPl_Nazwa, FPl_Typ, FPl_Termin) values (?, 2, 14)",
+                {QStringLiteral("przelew (PK-B1)")});
     }
-    if (Empty(db, "CDN.Magazyny"))
+    if (Empty(db, "CDN.Magazyny")) {
         db.Exec("insert into CDN.Magazyny (Mag_Symbol, Mag_Nazwa, Mag_Typ, Mag_Nieaktywny) values (?, ?, 1, 0)",
                 {QStringLiteral("MAGAZYN"), QStringLiteral("Magazyn główny")});
+        db.Exec("insert into CDN.Magazyny (Mag_Symbol, Mag_Nazwa, Mag_Typ, Mag_Nieaktywny) values (?, ?, 1, 0)",
+                {QStringLiteral("PRZELEWOWE"), QStringLiteral("Magazyn sprzedaży przelewowej")});
+    }
+    if (Empty(db, "CDN.DokDefinicje")) {
+        // Series of the trade and warehouse documents; the class is the document type.
+        const QList<std::tuple<QString, QString, int>> defs = {
+            {"FA", "Faktura sprzedaży", 302},      {"FAP", "Faktura sprzedaży przelewowa", 302},
+            {"FZ", "Faktura zakupu", 301},         {"PZ", "Przyjęcie zewnętrzne", 307},
+            {"WZ", "Wydanie zewnętrzne", 306},     {"RO", "Rezerwacja odbiorcy", 308},
+            {"ZD", "Zamówienie u dostawcy", 309},  {"RWI", "Rozchód wewnętrzny", 304}};
+        for (const auto& [sym, name, klasa] : defs)
+            db.Exec("insert into CDN.DokDefinicje (DDf_Symbol, DDf_Nazwa, DDf_Klasa) values (?, ?, ?)",
+                    {sym, name, klasa});
+        // Receipts (KP) and payments (KW) of cash/bank records.
+        db.Exec("insert into CDN.DokDefinicje (DDf_Symbol, DDf_Nazwa, DDf_Klasa, DDf_KierunekOrg, DDf_Nieaktywna,"
+                " DDf_Numeracja) values ('KP', ?, 201, 1, 0, '@symbol/@numerek/@rejestr/@rok_kal')",
+                {QStringLiteral("Kasa przyjmie")});
+        db.Exec("insert into CDN.DokDefinicje (DDf_Symbol, DDf_Nazwa, DDf_Klasa, DDf_KierunekOrg, DDf_Nieaktywna,"
+                " DDf_Numeracja) values ('KW', ?, 202, -1, 0, '@symbol/@numerek/@rejestr/@rok_kal')",
+                {QStringLiteral("Kasa wypłaci")});
+    }
+    if (Empty(db, "CDN.TypyKursowWalut")) {
+        db.Exec("insert into CDN.TypyKursowWalut (WKu_Symbol, WKu_Nazwa) values ('NBP', ?)",
+                {QStringLiteral("Kurs średni NBP")});
+        db.Exec("insert into CDN.TypyKursowWalut (WKu_Symbol, WKu_Nazwa) values ('UMOWNY', ?)",
+                {QStringLiteral("Kurs umowny")});
+    }
+    if (Empty(db, "CDN.DefCeny")) {
+        const QList<QPair<int, QString>> ceny = {{1, "zakupu"}, {2, "hurtowa 1"}, {3, "detaliczna"}};
+        for (const auto& [lp, nazwa] : ceny)
+            db.Exec("insert into CDN.DefCeny (DfC_Lp, DfC_Nazwa, DfC_Waluta, DfC_Typ) values (?, ?, 'PLN', ?)",
+                    {lp, nazwa, lp == 3 ? 2 : 1});
+    }
+    if (Empty(db, "CDN.Towary")) {
+        // A few goods to try the document importers on.
+        const QList<QStringList> goods = {
+            {"KAWA250", "Kawa mielona 250 g", "5900000000017", "DK-KAWA-250", "101", "szt.", "23"},
+            {"HERB100", "Herbata czarna 100 szt.", "5900000000024", "DK-HERB-100", "102", "szt.", "23"},
+            {"CUKIER1", "Cukier biały 1 kg", "5900000000031", "DK-CUK-1", "103", "szt.", "8"},
+            {"TRANSPORT", "Usługa transportowa", "", "", "", "szt.", "23"}};
+        for (const QStringList& g : goods)
+            db.Exec("insert into CDN.Towary (Twr_Kod, Twr_Nazwa, Twr_EAN, Twr_KodDostawcy, Twr_PLU, Twr_Jm,"
+                    " Twr_Stawka, Twr_TS_Zal, Twr_TS_Mod) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {g[0], g[1], g[2], g[3], g[4], g[5], g[6].toDouble(), now, now});
+    }
     if (Empty(db, "CDN.OkresyObrach")) {
         const int y = QDate::currentDate().year();
         db.Exec("insert into CDN.OkresyObrach (OOb_Symbol, OOb_Nazwa, OOb_DataOtw, OOb_DataZam, OOb_Zamkniety)"
@@ -105,15 +154,6 @@ void SeedCompany(DbLink& db)
         db.Exec("insert into CDN.UrzRachunki (URa_UrzId, URa_Lp, URa_RachunekNr, URa_RachunekNr0, URa_IBAN)"
                 " values (1, 1, ?, ?, 0)",
                 {QStringLiteral("29 1010 1010 0165 9922 2300 0000"), QStringLiteral("29101010100165992223000000")});
-    }
-    if (Empty(db, "CDN.DokDefinicje")) {
-        // Receipts (KP) and payments (KW) of cash/bank records.
-        db.Exec("insert into CDN.DokDefinicje (DDf_Symbol, DDf_Nazwa, DDf_Klasa, DDf_KierunekOrg, DDf_Nieaktywna,"
-                " DDf_Numeracja) values ('KP', ?, 201, 1, 0, '@symbol/@numerek/@rejestr/@rok_kal')",
-                {QStringLiteral("Kasa przyjmie")});
-        db.Exec("insert into CDN.DokDefinicje (DDf_Symbol, DDf_Nazwa, DDf_Klasa, DDf_KierunekOrg, DDf_Nieaktywna,"
-                " DDf_Numeracja) values ('KW', ?, 202, -1, 0, '@symbol/@numerek/@rejestr/@rok_kal')",
-                {QStringLiteral("Kasa wypłaci")});
     }
     if (Empty(db, "CDN.BnkRachunki")) {
         db.Exec("insert into CDN.BnkRachunki (BRa_Symbol, BRa_Nazwa, BRa_Typ, BRa_Waluta, BRa_RachunekNr, BRa_BNaID,"

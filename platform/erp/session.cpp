@@ -942,8 +942,11 @@ struct BusinessObject::Layout {
                 break;  // worked out by name at save
             case DeriveKind::NumberIfEmpty:
                 if (!d.a.startsWith('\''))
-                    x.a = Slot(d.a);
+                    x.a = Slot(d.a.section('|', 0, 0));
                 x.b = Slot(d.b);
+                break;
+            case DeriveKind::LookupIfEmpty:
+                x.a = Slot(d.a);
                 break;
             default:
                 if (!d.a.isEmpty())
@@ -1044,6 +1047,12 @@ QVariant BusinessObject::Column(const QString& column) const
 void BusinessObject::SetColumn(const QString& column, const QVariant& value)
 {
     SetSlot(lay_->Slot(column), value);
+}
+
+bool BusinessObject::ColumnChanged(const QString& column) const
+{
+    const int k = lay_->Slot(column);
+    return k < dirty_.size() && dirty_[k];
 }
 
 void BusinessObject::MarkDirty(int i)
@@ -1147,8 +1156,27 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
     }
 }
 
+void BusinessObject::CheckNotLocked() const
+{
+    if (auto o = owner_.lock()) {
+        o->CheckNotLocked();
+        return;
+    }
+    if (def_->lockedWhenZero.isEmpty() || state_ != Clean)
+        return;
+    const int k = lay_->Slot(def_->lockedWhenZero);
+    const QVariant v = Slot(k);
+    const bool changed = k < dirty_.size() && dirty_[k];
+    if (v.isValid() && !v.isNull() && v.toInt() == 0 && !changed)
+        throw QzError("Obiekt " + def_->className + " o ID " + QString::number(id_) +
+                          " jest zatwierdzony (poza buforem) i nie może być zmieniony",
+                      "EOleException", "DISP_E_EXCEPTION");
+}
+
 void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
 {
+    if (p.kind != PropKind::Transient)
+        CheckNotLocked();
     switch (p.kind) {
     case PropKind::Transient:
         transient_.insert(&p, value);
@@ -1207,6 +1235,7 @@ QVariant BusinessObject::CallVia(const ClassDef* view, const QString& name, cons
             return GetVia(view, name);
         UnknownName(name);
     }
+    CheckNotLocked();
     for (int i = 0; i < m->columns.size() && i < args.size(); ++i)
         SetColumn(m->columns[i], args[i].isNull() ? QString() : args[i].toString());
     MarkChanged();
@@ -1398,6 +1427,32 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::Stamp:
             SetSlot(x.column, timeText());
             break;
+        case DeriveKind::LookupIfEmpty: {
+            const QVariant cur = Slot(x.column);
+            const QVariant key = Slot(x.a);
+            if ((cur.isValid() && !cur.isNull() && !cur.toString().isEmpty()) || !key.isValid() || key.isNull() ||
+                key.toString().isEmpty())
+                break;
+            const QStringList t = d.b.split('|');
+            if (t.size() != 3)
+                break;
+            DbRows q = db.Exec("select " + t[2] + " from " + t[0] + " where " + t[1] + " = ? order by 1 limit 1", {key});
+            if (q.next())
+                SetSlot(x.column, q.value(0));
+            break;
+        }
+        case DeriveKind::ProductOnInsert:
+        case DeriveKind::GrossOnInsert: {
+            const QVariant cur = Slot(x.column);
+            const QVariant a = Slot(x.a);
+            const QVariant b = Slot(x.b);
+            if (!insert || (cur.isValid() && !cur.isNull()) || !a.isValid() || a.isNull() || !b.isValid() || b.isNull())
+                break;
+            const double v = d.kind == DeriveKind::ProductOnInsert ? a.toDouble() * b.toDouble()
+                                                                   : a.toDouble() * (1.0 + b.toDouble() / 100.0);
+            SetSlot(x.column, std::round(v * 100.0) / 100.0);
+            break;
+        }
         case DeriveKind::StampInsert:
             if (insert)
                 SetSlot(x.column, timeText());
@@ -1405,7 +1460,9 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::NumberIfEmpty: {
             if (!Slot(x.column).toString().isEmpty())
                 break;
-            const QString prefix = x.a < 0 ? d.a.mid(1) : Slot(x.a).toString();
+            QString prefix = x.a < 0 ? d.a.mid(1) : Slot(x.a).toString();
+            if (prefix.isEmpty() && x.a >= 0)
+                prefix = d.a.section('|', 1);
             // The year of the date column: its first four digits as the stand-in writes dates.
             const QVariant dv = Slot(x.b);
             const QString dtext = dv.typeId() == QMetaType::QString ? dv.toString() : QString();
@@ -1639,6 +1696,8 @@ std::shared_ptr<BusinessObject> BusinessObject::Lines::AddNew()
 {
     EnsureLoaded();
     auto owner = owner_.lock();
+    if (owner)
+        owner->CheckNotLocked();
     auto l = std::make_shared<BusinessObject>(owner ? owner->GetSession() : nullptr, def_);
     l->SetOwner(owner);
     items_ << l;
@@ -1676,6 +1735,8 @@ int BusinessObject::Lines::Count()
 void BusinessObject::Lines::Delete(const QVariant& objectOrIndex)
 {
     EnsureLoaded();
+    if (auto owner = owner_.lock())
+        owner->CheckNotLocked();
     auto o = std::dynamic_pointer_cast<BusinessObject>(FromVariant(objectOrIndex));
     if (!o)
         o = Item(objectOrIndex.toLongLong());
@@ -1703,7 +1764,10 @@ void BusinessObject::Lines::Write(DbLink& db, qint64 ownerId, QSet<const Busines
     int lp = 0;
     for (const auto& l : items_) {
         ++lp;
-        if (!def_->lpColumn.isEmpty() && l->Column(def_->lpColumn).toInt() != lp)
+        // A position number the caller set is kept; the others follow the order of the lines.
+        const bool given = !def_->lpColumn.isEmpty() && l->ColumnChanged(def_->lpColumn) &&
+                           l->Column(def_->lpColumn).toInt() > 0;
+        if (!def_->lpColumn.isEmpty() && !given && l->Column(def_->lpColumn).toInt() != lp)
             l->SetColumn(def_->lpColumn, lp);
         if (l->IsNew())
             l->SetColumn(def_->parentColumn, ownerId);

@@ -186,6 +186,9 @@ public:
     const ClassDef* Def() const { return def_; }
     qint64 ID() const { return id_; }
     bool IsNew() const { return state_ == Fresh; }
+    // Throws QzError when the object (or the object its line belongs to) is
+    // saved and locked against changes (see ClassDef::lockedWhenZero).
+    void CheckNotLocked() const;
     bool IsPending() const;
     std::shared_ptr<Session> GetSession() const { return session_.lock(); }
     // An object read from the database (or removed from its session) keeps
@@ -196,6 +199,8 @@ public:
     // Column values (any case of the name).
     QVariant Column(const QString& column) const;
     void SetColumn(const QString& column, const QVariant& dbValue);
+    // Whether the column was changed since the object was read or saved.
+    bool ColumnChanged(const QString& column) const;
     // A property of a sub-object class that views this row.
     QVariant GetVia(const ClassDef* view, const QString& name);
     void SetVia(const ClassDef* view, const QString& name, const QVariant& value);

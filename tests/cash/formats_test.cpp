@@ -224,7 +224,7 @@ TEST_F(Formats, ErpRecordReadsBackLikeADirectRow)
     z->Set("Rachunek", erp::ToVariant(s->CreateObject("CDN.Rachunki")->ItemWhere({{"BRa_BRaID", 1}})));
     z->Set("RaportKB", erp::ToVariant(s->CreateObject("CDN.RaportyKB")->ItemWhere({{"BRp_BRpID", 1}})));
     z->Set("DefinicjaDokumentu",
-           erp::ToVariant(s->CreateObject("CDN.DefinicjeDokumentow")->ItemWhere({{"DDf_DDfID", 2}})));
+           erp::ToVariant(s->CreateObject("CDN.DefinicjeDokumentow")->ItemWhere({{"DDf_Symbol", "KW"}})));
     z->Set("KwotaKierunkowa", -10.0);
     z->Set("KwotaKierunkowaSys", -10.0);
     z->Set("DataDok", QDate(2025, 3, 4));
@@ -261,11 +261,12 @@ TEST_F(Formats, SettingsFileWithAnEmptyChoiceWritesZero)
     e.ZapiszUstawienia();
     QFile f(DataDir + "/qz_razoziz.cfg");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("0\r\n1\r\n0\r\n"));
+    const qint64 kp = login->CreateSession()->CreateObject("CDN.DefinicjeDokumentow")->ItemWhere({{"DDf_Symbol", "KP"}})->ID();
+    EXPECT_EQ(f.readAll(), "0\r\n" + QByteArray::number(kp) + "\r\n0\r\n");
     TRaZozIz g;
     Wire(g);
     g.WczytajUstawienia();
-    EXPECT_EQ(g.KluczKP(), 1);
+    EXPECT_EQ(g.KluczKP(), kp);
     EXPECT_EQ(g.WybranyKW, -1);
 }
 

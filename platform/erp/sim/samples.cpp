@@ -120,6 +120,47 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
     WriteBankSamples(samples);
+
+    // Documents for the XML document import (folder "xml": an ERP export in
+    // windows-1250; its namespace goes into qz_host.ini as NamespaceOptima)
+    // and for the Petrax goods-issue import (folder "petrax").
+    QDir().mkpath(samples + "/xml");
+    QFile x(samples + "/xml/fa_1_2025.xml");
+    if (x.open(QIODevice::WriteOnly))
+        x.write(EncodeCodePage(
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
+                "<ROOT xmlns=\"http://www.cdn.com.pl/optima/dokument\"><DOKUMENT><NAGLOWEK>"
+                "<GENERATOR>Comarch Opt!ma</GENERATOR><RODZAJ_DOKUMENTU>302000</RODZAJ_DOKUMENTU>"
+                "<NUMER_PELNY>FA/1/2025</NUMER_PELNY><DATA_WYSTAWIENIA>2025-03-03</DATA_WYSTAWIENIA>"
+                "<DATA_OPERACJI>2025-03-03</DATA_OPERACJI><TYP_NETTO_BRUTTO>1</TYP_NETTO_BRUTTO>"
+                "<OPIS>Dostawa do piekarni</OPIS><PLATNIK><KOD>PIEKARNIA</KOD><NAZWA>Piekarnia Złoty Kłos</NAZWA>"
+                "<NIP>796-000-34-87</NIP><ADRES><MIASTO>Radom</MIASTO><ULICA>Żeromskiego 5</ULICA></ADRES></PLATNIK>"
+                "<WALUTA><SYMBOL>PLN</SYMBOL></WALUTA><PLATNOSC><FORMA>przelew</FORMA><TERMIN>2025-03-17</TERMIN>"
+                "</PLATNOSC></NAGLOWEK><POZYCJE>"
+                "<POZYCJA><TOWAR><KOD>KAWA250</KOD><NAZWA>Kawa mielona 250 g</NAZWA></TOWAR><STAWKA_VAT><STAWKA>23"
+                "</STAWKA><FLAGA>2</FLAGA></STAWKA_VAT><CENY><PO_RABACIE_WAL_DOKUMENTU>12.50</PO_RABACIE_WAL_DOKUMENTU>"
+                "</CENY><JM>szt.</JM><ILOSC>10.0000</ILOSC></POZYCJA>"
+                "<POZYCJA><TOWAR><KOD></KOD><EAN>5900000000031</EAN><NAZWA>Cukier</NAZWA></TOWAR><STAWKA_VAT><STAWKA>8"
+                "</STAWKA><FLAGA>2</FLAGA></STAWKA_VAT><CENY><PO_RABACIE_WAL_DOKUMENTU>3.20</PO_RABACIE_WAL_DOKUMENTU>"
+                "</CENY><JM>szt.</JM><ILOSC>25.0000</ILOSC></POZYCJA>"
+                "</POZYCJE></DOKUMENT></ROOT>\r\n"),
+            1));
+    QDir().mkpath(samples + "/petrax");
+    QFile w(samples + "/petrax/wz_03_2025.xml");
+    if (w.open(QIODevice::WriteOnly))
+        w.write(QStringLiteral(
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DokumentyWz>"
+                    "<DokumentWZ><Numer>WZ 1/03/2025</Numer><DataWystawienia>2025-03-04</DataWystawienia>"
+                    "<DataWydania>2025-03-04</DataWydania><NipNabywcy>7960003487</NipNabywcy>"
+                    "<FormaPlatnosciNaFakturze>gotówka</FormaPlatnosciNaFakturze><SymbolAsortymentu>CUKIER1"
+                    "</SymbolAsortymentu><JednostkaMiary>szt.</JednostkaMiary><IloscNetto>40.000</IloscNetto>"
+                    "<CenaNetto>128.00</CenaNetto><KosztTransportuTony>12,50</KosztTransportuTony></DokumentWZ>"
+                    "<DokumentWZ><Numer>WZ 2/03/2025</Numer><DataWystawienia>2025-03-05</DataWystawienia>"
+                    "<DataWydania>2025-03-05</DataWydania><FormaPlatnosciNaFakturze>przelew</FormaPlatnosciNaFakturze>"
+                    "<SymbolAsortymentu>HERB100</SymbolAsortymentu><JednostkaMiary>szt.</JednostkaMiary>"
+                    "<IloscNetto>12</IloscNetto><CenaNetto>96.00</CenaNetto></DokumentWZ></DokumentyWz>\r\n")
+                    .toUtf8());
     return samples;
 }
 
