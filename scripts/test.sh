@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds, and runs the whole test suite. Tests
-# that need a D-Bus session bus start a private one of their own.
+# Installs what the tests need, builds, and runs the whole test suite twice:
+# as built for use (build/) and built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), where any sanitizer report fails
+# the test that caused it. Tests that need a D-Bus session bus start a private
+# one of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# Both builds first, then both runs: the compiler keeps every core busy, and
+# a failure in either build is known before the long runs start.
 bash scripts/build.sh
-cd build
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$(nproc)"
+status=0
+(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300) || status=1
+echo "--- the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+(cd build-asan && ctest --output-on-failure -j"$(nproc)" --timeout 600) || status=1
+exit "$status"
