@@ -21,6 +21,15 @@ function(qz_module name)
     list(APPEND srcs ${empty})
   endif()
   add_library(${name} STATIC ${srcs} ${hdrs})
+  if(QZ_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+  # A module folder's window registration calls into the host: kept out of
+  # the batches so that a program without the host (a test of the module)
+  # does not pull it in with the module's other code.
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/module_windows.cpp)
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/module_windows.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   target_link_libraries(${name} PUBLIC ${M_DEPS})
 endfunction()
 
@@ -33,6 +42,7 @@ function(qz_test_folder name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE qz_testmain ${T_DEPS} GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM qz_testmain)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR};${QZ_SANITIZER_ENV}")
 endfunction()

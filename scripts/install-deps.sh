@@ -11,7 +11,7 @@ PKGS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libssl-dev libsqlite3-dev tdsodbc
   dbus dbus-bin dbus-daemon xdg-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   xvfb xauth
 )
 missing=()

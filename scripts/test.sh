@@ -3,14 +3,18 @@
 # as built for use (build/) and built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/), where any sanitizer report fails
 # the test that caused it. Tests that need a D-Bus session bus start a private
-# one of their own.
+# one of their own. With QZ_CI=1 (set by .ci/run) the objects carry no debug
+# information, which CI never reads; the sanitizer build keeps line tables for
+# its reports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+extra=()
+if [ -n "${QZ_CI:-}" ]; then extra+=(-DQZ_DEBUG_INFO=OFF); fi
 # Both builds first, then both runs: the compiler keeps every core busy, and
 # a failure in either build is known before the long runs start.
-bash scripts/build.sh
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=ON >/dev/null
+bash scripts/build.sh "${extra[@]}"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=ON "${extra[@]}" >/dev/null
 cmake --build build-asan -j"$(nproc)"
 status=0
 (cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300) || status=1
