@@ -14,7 +14,10 @@ if [ -n "${QZ_CI:-}" ]; then extra+=(-DQZ_DEBUG_INFO=OFF); fi
 # Both builds first, then both runs: the compiler keeps every core busy, and
 # a failure in either build is known before the long runs start.
 bash scripts/build.sh "${extra[@]}"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=ON "${extra[@]}" >/dev/null
+# The sanitizer build uses clang: it compiles this code in little more than
+# half the time g++ takes, and its programs run the suite faster.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${extra[@]}" >/dev/null
 cmake --build build-asan -j"$(nproc)"
 status=0
 (cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300) || status=1
