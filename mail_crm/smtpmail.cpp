@@ -16,7 +16,7 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-QString NoBreaks(QString s)
+QString BezPodzialowLinii(QString s)
 {
     s.remove('\r');
     s.remove('\n');
@@ -26,7 +26,7 @@ QString NoBreaks(QString s)
 // Addresses go into SMTP commands and headers: no line breaks, no angle brackets.
 QByteArray Address(const QString& a)
 {
-    QString s = NoBreaks(a).trimmed();
+    QString s = BezPodzialowLinii(a).trimmed();
     s.remove('<');
     s.remove('>');
     return s.toUtf8();
@@ -69,7 +69,7 @@ struct ListFree {
 
 QByteArray EncodeHeaderWord(const QString& text)
 {
-    const QString t = NoBreaks(text);
+    const QString t = BezPodzialowLinii(text);
     bool plain = true;
     for (QChar c : t)
         if (c.unicode() < 0x20 || c.unicode() > 0x7e || c == '=' || c == '?')
@@ -115,10 +115,10 @@ TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std:
     Transfer tr;
     char errbuf[CURL_ERROR_SIZE] = {0};
     const bool implicitTls = s.implicitTls;
-    const QByteArray host = NoBreaks(s.host).trimmed().toUtf8();
+    const QByteArray host = BezPodzialowLinii(s.host).trimmed().toUtf8();
     QByteArray url = (implicitTls ? "smtps://" : "smtp://") + host + ":" + QByteArray::number(s.port);
     if (!s.heloName.isEmpty())
-        url += "/" + NoBreaks(s.heloName).toUtf8();
+        url += "/" + BezPodzialowLinii(s.heloName).toUtf8();
     curl_easy_setopt(c.get(), CURLOPT_URL, url.constData());
     curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(c.get(), CURLOPT_PROTOCOLS_STR, "smtp,smtps");

@@ -12,7 +12,7 @@ PKGS=(
   zlib1g-dev libssl-dev libsqlite3-dev sqlite3 tdsodbc
   libcurl4-openssl-dev openssl ca-certificates python3-aiosmtpd python3-cryptography poppler-utils
   dbus dbus-bin dbus-daemon xdg-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   xvfb xauth
   jq
   libxml2-dev libxml2-utils

@@ -17,7 +17,7 @@
 namespace erp {
 namespace {
 
-bool Is(const QString& a, const char* b)
+bool NazwaTo(const QString& a, const char* b)
 {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
@@ -63,17 +63,17 @@ public:
     QString ClassName() const override { return "ZmiennaDyn"; }
     QVariant Get(const QString& name) override
     {
-        if (Is(name, "Nazwa"))
+        if (NazwaTo(name, "Nazwa"))
             return nazwa;
-        if (Is(name, "Wartosc"))
+        if (NazwaTo(name, "Wartosc"))
             return wartosc;
         return ErpObject::Get(name);
     }
     void Set(const QString& name, const QVariant& v) override
     {
-        if (Is(name, "Nazwa"))
+        if (NazwaTo(name, "Nazwa"))
             nazwa = v.toString();
-        else if (Is(name, "Wartosc"))
+        else if (NazwaTo(name, "Wartosc"))
             wartosc = v.toString();
         else
             ErpObject::Set(name, v);
@@ -87,19 +87,19 @@ public:
     QString ClassName() const override { return "Dictionary"; }
     QVariant Get(const QString& name) override
     {
-        if (Is(name, "Count"))
+        if (NazwaTo(name, "Count"))
             return int(items.size());
         return ErpObject::Get(name);
     }
     QVariant Call(const QString& name, const QVariantList& args) override
     {
-        if (Is(name, "Add")) {
+        if (NazwaTo(name, "Add")) {
             if (args.size() < 2)
                 throw QzError("Add: brak argumentów", "EOleError", "DISP_E_BADPARAMCOUNT");
             items.append({args[0].toString(), FromVariant(args[1])});
             return QVariant();
         }
-        if (Is(name, "Item") && !args.isEmpty()) {
+        if (NazwaTo(name, "Item") && !args.isEmpty()) {
             for (const auto& [k, v] : items)
                 if (k.compare(args[0].toString(), Qt::CaseInsensitive) == 0)
                     return ToVariant(v);
@@ -117,15 +117,15 @@ public:
 
     QVariant Get(const QString& name) override
     {
-        if (Is(name, "FiltrSQL"))
+        if (NazwaTo(name, "FiltrSQL"))
             return "(" + props_.value("filtr").toString() + ")";
-        if (Is(name, "NumerIO"))
+        if (NazwaTo(name, "NumerIO"))
             return QString::number(++serial_) + ":" + props_.value("rodzajdokumentu").toString();
         const QString k = name.toLower();
         if (props_.contains(k))
             return props_.value(k);
         for (const Member& m : kMembers)
-            if (Is(name, m.name))
+            if (NazwaTo(name, m.name))
                 return QVariant();
         return ErpObject::Get(name);
     }
@@ -133,7 +133,7 @@ public:
     void Set(const QString& name, const QVariant& v) override
     {
         for (const Member& m : kMembers)
-            if (Is(name, m.name)) {
+            if (NazwaTo(name, m.name)) {
                 props_.insert(name.toLower(), v);
                 return;
             }
@@ -142,11 +142,11 @@ public:
 
     QVariant Call(const QString& name, const QVariantList& args) override
     {
-        if (Is(name, "WczytajDane")) {
+        if (NazwaTo(name, "WczytajDane")) {
             WczytajDane();
             return QVariant();
         }
-        if (Is(name, "Wydruk")) {
+        if (NazwaTo(name, "Wydruk")) {
             Wydruk(args.isEmpty() ? QVariant() : args[0]);
             return QVariant();
         }
@@ -278,11 +278,11 @@ QString WydrFormatMember(int position)
 
 ObjectPtr CreatePrintObject(const std::shared_ptr<Session>& session, const QString& name)
 {
-    if (Is(name, "CDN.WydrFormat"))
+    if (NazwaTo(name, "CDN.WydrFormat"))
         return std::make_shared<WydrFormat>(session);
-    if (Is(name, "CDNLib.Dictionary"))
+    if (NazwaTo(name, "CDNLib.Dictionary"))
         return std::make_shared<Dictionary>();
-    if (Is(name, "CDN.ZmiennaDyn"))
+    if (NazwaTo(name, "CDN.ZmiennaDyn"))
         return std::make_shared<ZmiennaDyn>();
     return nullptr;
 }
