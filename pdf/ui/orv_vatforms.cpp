@@ -311,6 +311,12 @@ void TORV_vatForm::done(int r)
     QDialog::done(r);
 }
 
+void TORV_vatForm::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    JvGradient1->setGeometry(rect());
+}
+
 void TORV_vatForm::closeEvent(QCloseEvent* e)
 {
     if (!closed_) {

@@ -114,6 +114,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     void done(int r) override;
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     // Where a subclass adds its own controls: beside the buttons, and the
     // column of options below the register lists.
     class QGridLayout* Gora() const { return gora_; }

@@ -75,9 +75,9 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
 
     const QString samples = company.dir + "/samples";
     QDir().mkpath(samples);
-    // Supplier invoices in PDF of the six layouts the PDF import knows (made
-    // by the tests' PDF writer, see tests/fixtures/pdf/invoices).
-    for (const char* name : {"getentra.pdf", "wsmwroc.pdf", "n3net.pdf", "play.pdf", "kmd.pdf", "tauronmulti.pdf"}) {
+    // Supplier invoices in PDF of the layouts the PDF import knows (made by
+    // the tests' PDF writer, see tests/fixtures/pdf/invoices).
+    for (const char* name : {"getentra.pdf", "wsmwroc.pdf", "n3net.pdf", "play.pdf", "kmd.pdf"}) {
         QFile src(QString(":/samples/") + name);
         QFile dst(samples + "/faktura_" + QString(name));
         if (src.open(QIODevice::ReadOnly) && dst.open(QIODevice::WriteOnly))
