@@ -371,12 +371,14 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
             " - dokumentu nie zaimportowano");
         return false;
     };
+    // Some layouts keep their dates as printed ("dd.mm.yyyy"): normalised
+    // to "yyyy-mm-dd" first.
     QDate dataWys, dataSprz, dataPlat;
-    if (!CzytajDate(h.data_wys.s, dataWys))
+    if (!CzytajDate(NormalizeDateStr(h.data_wys.s.trimmed()), dataWys))
         return odrzuc("data_wys", h.data_wys.s);
-    if (!CzytajDate(h.data_sprz.s, dataSprz))
+    if (!CzytajDate(NormalizeDateStr(h.data_sprz.s.trimmed()), dataSprz))
         return odrzuc("data_sprz", h.data_sprz.s);
-    if (!CzytajDate(h.data_plat.s, dataPlat))
+    if (!CzytajDate(NormalizeDateStr(h.data_plat.s.trimmed()), dataPlat))
         return odrzuc("data_plat", h.data_plat.s);
     QList<TPozycjaVat> pozycje;
     for (int i = 0; i < docek.poz.size(); ++i) {

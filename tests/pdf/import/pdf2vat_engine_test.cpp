@@ -197,6 +197,27 @@ TEST_F(Pdf2VatEngineRun, AmountsWithThousandsGroupsAreRead)
     EXPECT_DOUBLE_EQ(Row(d.nr, "VaN_RazemVAT").toDouble(), 513.94);
 }
 
+TEST_F(Pdf2VatEngineRun, DatesAsPrintedAndFileNamesOutsideTheCodePage)
+{
+    N3NetData n;
+    n.nr = "FV/DATES/N3";
+    n.dataWys = "31.05.2024";
+    n.dataSprz = "30.05.2024";
+    WsMWrocData w;
+    w.nr = "WS/DATES";
+    w.date = "01.03.2024";
+    w.due = "15.03.2024";
+    // A name Windows-1250 cannot write still opens.
+    ASSERT_EQ(Run({Plik(QString::fromUtf8("faktura_日本_ŁÓDŹ.pdf"), BuildLayoutPdf({N3NetPage(n)})),
+                   Plik("ws.pdf", BuildLayoutPdf({WsMWrocPage(w)}))}),
+              TPdf2VatEngine::Wynik::Zakonczono);
+    ASSERT_EQ(e.BledyPrzebiegu(), 0) << memo.join('\n').toStdString();
+    EXPECT_EQ(Row(n.nr, "date(VaN_DataWys)"), "2024-05-31");
+    EXPECT_EQ(Row(n.nr, "date(VaN_DataOpe)"), "2024-05-30");
+    EXPECT_EQ(Row(w.nr, "date(VaN_DataWys)"), "2024-03-01");
+    EXPECT_EQ(Row(w.nr, "date(VaN_Termin)"), "2024-03-15");
+}
+
 TEST_F(Pdf2VatEngineRun, TwelveDocumentsRenewTheSessionOnceAfterTheEleventh)
 {
     QStringList files;

@@ -78,6 +78,17 @@ TEST_F(Pdf2VatWindow, OpenedByTheDispatcherForTheRegisterList)
     EXPECT_FALSE(f->lkRejVat->isEnabled());
 }
 
+TEST_F(Pdf2VatWindow, DodajKntTakesThePostOfficeApartAndSavesOnTheRunsSession)
+{
+    TFrmPDF2Vat f;
+    f.Silnik().TakeLoginFromContext();
+    f.OdnowSesje();
+    ASSERT_TRUE(f.DodajKnt(f.Silnik().Kontrahenci, "NOWY", "Nowy Dostawca", "1234563218", "Polna", "1", "2",
+                           "05-090", "Janki", "Raszyn", "22 111", "22 222", "biuro@nowy.pl"));
+    EXPECT_EQ(Sql("select Knt_Miasto || '|' || Knt_Poczta from Kontrahenci where Knt_Kod='NOWY'").toString(),
+              "Janki|Raszyn");
+}
+
 TEST_F(Pdf2VatWindow, TheFilterPositionsThePurchaseListOnlyAsTheListWritesIt)
 {
     struct Case {
