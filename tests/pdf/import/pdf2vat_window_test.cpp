@@ -206,6 +206,18 @@ TEST_F(Pdf2VatWindow, CancelledDialogSettingsAndTheMapAcrossShows)
     EXPECT_EQ(g.MapaPlatnosci->rowCount(), 2) << "the default map stays";
 }
 
+TEST_F(Pdf2VatWindow, AMapThatCannotBeWrittenOnCloseIsLogged)
+{
+    // Something else holds the map file's name: the write fails.
+    ASSERT_TRUE(QDir(DataDir).mkpath("qz_plat.cfg/x"));
+    {
+        TFrmPDF2Vat f;
+        Open(f);
+        f.close();
+    }
+    EXPECT_EQ(data.LogLines().filter("Błąd: nie udało się zapisać mapowania form płatności").size(), 1);
+}
+
 TEST_F(Pdf2VatWindow, ReaderLinesReachTheMemoAtTheTimerTick)
 {
     TFrmPDF2Vat f;
