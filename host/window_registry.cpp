@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <mutex>
 
+// A module library that is built brings its header, and with it its windows.
 #if __has_include("vat_import/module_windows.h")
 #include "vat_import/module_windows.h"
 #define QZ_HAVE_VAT_IMPORT_WINDOWS 1

@@ -176,6 +176,16 @@ bool TVatImportEngine::DodajKnt(const std::shared_ptr<erp::Collection>& ListaPod
                                 const QString& Lokal, const QString& Kodp, const QString& Miasto,
                                 const QString& telefon, const QString& tel2, const QString& email)
 {
+    return DodajKnt(ListaPodmiotow, akronim, Nazwa, nip, ulica, Dom, Lokal, Kodp, Miasto, Miasto, telefon, tel2,
+                    email);
+}
+
+bool TVatImportEngine::DodajKnt(const std::shared_ptr<erp::Collection>& ListaPodmiotow, const QString& akronim,
+                                const QString& Nazwa, const QString& nip, const QString& ulica, const QString& Dom,
+                                const QString& Lokal, const QString& Kodp, const QString& Miasto,
+                                const QString& poczta, const QString& telefon, const QString& tel2,
+                                const QString& email)
+{
     try {
         auto knt = ListaPodmiotow->AddNew();
         knt->Set("Akronim", akronim);
@@ -187,7 +197,7 @@ bool TVatImportEngine::DodajKnt(const std::shared_ptr<erp::Collection>& ListaPod
         erp::SetProperty(adres, "NrLokalu", Lokal);
         erp::SetProperty(adres, "KodPocztowy", Kodp);
         erp::SetProperty(adres, "Miasto", Miasto);
-        erp::SetProperty(adres, "Poczta", Miasto);
+        erp::SetProperty(adres, "Poczta", poczta);
         knt->Set("Telefon", telefon);
         knt->Set("Telefon2", tel2);
         knt->Set("Email", email);

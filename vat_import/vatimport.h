@@ -83,6 +83,11 @@ public:
                   const QString& Nazwa, const QString& nip, const QString& ulica, const QString& Dom,
                   const QString& Lokal, const QString& Kodp, const QString& Miasto, const QString& telefon,
                   const QString& tel2, const QString& email);
+    // The same with the address's post office given apart from the city.
+    bool DodajKnt(const std::shared_ptr<erp::Collection>& ListaPodmiotow, const QString& akronim,
+                  const QString& Nazwa, const QString& nip, const QString& ulica, const QString& Dom,
+                  const QString& Lokal, const QString& Kodp, const QString& Miasto, const QString& poczta,
+                  const QString& telefon, const QString& tel2, const QString& email);
 
     // Creating a missing contractor inside the import: `wypelnij` sets the
     // code, names, address and tax id on the new contractor and returns the

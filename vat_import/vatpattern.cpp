@@ -24,6 +24,25 @@ TRejestrZFiltra UstawRejestrZFiltra(const QString& filtr)
     return r;
 }
 
+TRejestrZFiltraCS UstawRejestrZFiltraCS(const QString& filtr)
+{
+    TRejestrZFiltraCS r;
+    if (filtr.contains(QStringLiteral("VaN_Typ = 1 ")))
+        r.Typ = 1;
+    else if (filtr.contains(QStringLiteral("VaN_Typ = 2 ")))
+        r.Typ = 2;
+    const QString phrase = QStringLiteral("VaN_Rejestr = ");
+    const int at = filtr.indexOf(phrase);
+    if (at >= 0) {
+        r.Fraza = true;
+        // The code starts after the phrase and its opening apostrophe.
+        const QString after = filtr.mid(at + phrase.size() + 1, 99);
+        const int quote = after.indexOf('\'');
+        r.Kod = quote >= 0 ? after.left(quote) : after;
+    }
+    return r;
+}
+
 QList<TMapaPlatnosci::Row> TMapaPlatnosci::DomyslneWiersze()
 {
     return {{"gotówka", "gotówka"}, {"przelew", "przelew"}};

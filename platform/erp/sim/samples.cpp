@@ -92,8 +92,43 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
         sesja->Save();
     }
 
+    // The suppliers of the sample PDF invoices, found by the bank account the
+    // invoices print: one by its own account, one by an account of its
+    // payment schedule.
+    try {
+        kontrahenci->ItemWhere({{"Knt_Kod", "TELEKOM"}});
+    } catch (const QzError&) {
+        auto knt = kontrahenci->AddNew();
+        knt->Set("Akronim", "TELEKOM");
+        knt->Set("Nazwa1", QStringLiteral("Dostawca Usług Sp. z o.o."));
+        knt->Set("NipE", "8990000000");
+        knt->Set("RachunekNr", "12 3456 7890 1234 5678 9012 3456");
+        sesja->Save();
+    }
+    try {
+        kontrahenci->ItemWhere({{"Knt_Kod", "ENERGIA"}});
+    } catch (const QzError&) {
+        auto knt = kontrahenci->AddNew();
+        knt->Set("Akronim", "ENERGIA");
+        knt->Set("Nazwa1", QStringLiteral("Energia Wrocław S.A."));
+        knt->Set("NipE", "8960000000");
+        sesja->Save();
+        const qint64 id = knt->ID();
+        sesja->Db().Exec("insert into CDN.SchematPlatnosci (SPL_PodmiotTyp, SPL_PodmiotID, SPL_LiczbaPorz,"
+                         " SPL_RachunekNr, SPL_RachunekNr0) values (1, ?, 1, ?, ?)",
+                         {id, "12 1020 5226 0000 6102 0417 7895", "12102052260000610204177895"});
+    }
+
     const QString samples = company.dir + "/samples";
     QDir().mkpath(samples);
+    // Supplier invoices in PDF of the layouts the PDF import knows (made by
+    // the tests' PDF writer, see tests/fixtures/pdf/invoices).
+    for (const char* name : {"getentra.pdf", "wsmwroc.pdf", "n3net.pdf", "play.pdf", "kmd.pdf"}) {
+        QFile src(QString(":/samples/") + name);
+        QFile dst(samples + "/faktura_" + QString(name));
+        if (src.open(QIODevice::ReadOnly) && dst.open(QIODevice::WriteOnly))
+            dst.write(src.readAll());
+    }
     // Sales of March 2025 of a register "RS" in another program. The first
     // contractor is in the demo company; the second is not, so the import
     // adds it; the third document is a correction.
