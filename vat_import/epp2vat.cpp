@@ -130,7 +130,7 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         if (lotos)
             OdnowWgReguly(Zaimportowane, "...nowa sesja...");
         else
-            OdnowWgReguly(w);
+            OdnowWgReguly(w, "...odnawiam sesję...");
         Progress(w, n);
         Pump();
         if (STOPFLAGA == 1) {
