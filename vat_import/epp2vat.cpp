@@ -303,6 +303,7 @@ TFrmLotos2VAT::TFrmLotos2VAT(QWidget* parent)
     Gora()->addWidget(pliki, 1, 0);
     Opcje()->addWidget(ck_no_pa, 4, 0, 1, 2);
     Memo2->viewport()->installEventFilter(this);
+    resize(760, 680);
 
     connect(btnImportAll, &QPushButton::clicked, this, [this] { btnImportAllClick(); });
     connect(btnImportSingle, &QPushButton::clicked, this, [this] { btnImportSingleClick(); });

@@ -13,6 +13,7 @@
 #include "vat_import/epp2vat.h"
 
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace epptest;
@@ -260,6 +261,41 @@ TEST_F(EppImport, EmptyTaxIdCreatesNoContractor)
                   "where v.VaN_Dokument = 'N/1/D'"),
               QStringList{"!NIEOKREŚLONY!"});
     EXPECT_TRUE(memo.contains("linia 0 - brak NIP - dokument otrzyma kontrahenta \"!NIEOKREŚLONY!\""));
+}
+
+TEST(EppDemoSample, TheDemoCompanysSampleImportsIntoItsSalesRegister)
+{
+    // What "optima-sim init" leaves for a person to try.
+    TempDataDir data;
+    const QString dir = data.path() + "/demo";
+    QProcess sim;
+    sim.start(QString(QZ_BINARY_DIR) + "/bin/optima-sim", {"init", dir});
+    ASSERT_TRUE(sim.waitForFinished(60000));
+    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    const QString company = dir + "/company.db";
+    const QString connStr = "Provider=QZSQLite;Data Source=" + company + ";";
+    const bool ownDm = !DM;
+    if (ownDm)
+        DM = new TDM;
+    DM->AC.SetConnectionString(connStr);
+    {
+        TEppImport e(TEppProfil::SubiektGT);
+        QStringList memo;
+        e.OnMemo = [&](const QString& l) { memo << l; };
+        e.SetLogin(erp::Login::Create(connStr, "CDNOperator"));
+        ASSERT_TRUE(e.WczytajPlik(dir + "/samples/subiekt_gt.epp", 2)) << memo.join('\n').toStdString();
+        EXPECT_EQ(e.Importuj("SPRZEDAŻ", 2, TMapaPlatnosci()), TEppImport::Wynik::Zakonczono);
+        EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 3) << memo.join('\n').toStdString();
+        EXPECT_EQ(memo.filter("Dodano kontrahenta \"Zakład Stolarski Dąb\"").size(), 1);
+    }
+    DM->AC.Close();
+    if (ownDm) {
+        delete DM;
+        DM = nullptr;
+    }
+    EXPECT_EQ(Shell(company, "select v.VaN_Dokument, v.VaN_Korekta, k.Knt_Kod from VatNag v join Kontrahenci k "
+                             "on k.Knt_KntId = v.VaN_PodID where v.VaN_Dokument like '%/03/2025' order by v.VaN_VaNID"),
+              (QStringList{"FS 11/03/2025|0|PIEKARNIA", "FS 12/03/2025|0|VAT7710005617", "KFS 2/03/2025|1|PIEKARNIA"}));
 }
 
 // ---------------------------------------------------------------------------
