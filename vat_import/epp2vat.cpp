@@ -36,6 +36,7 @@ QDate Data(const QString& pole)
 
 constexpr int kPolaNaglowka = 35;  // the last header field the import reads
 constexpr int kPolaPozycji = 4;    // the last rate-line field it reads
+constexpr int kDokumentowWPaczce = 20;
 
 }  // namespace
 
@@ -44,10 +45,13 @@ TEppImport::TEppImport(TEppProfil profil)
                        profil == TEppProfil::Lotos ? TPoBledzie::StopPrzyBledziePolaczenia : TPoBledzie::NoweKolekcje),
       profil_(profil)
 {
-    // Each document commits with its own Save: a document the log calls
-    // imported is in the database whenever the process ends, also when a
-    // renewal batch would hold hundreds of them.
-    SaveInBatches = false;
+    // Subiekt GT: the documents go to the database in batches of at most
+    // kDokumentowWPaczce (the renewal follows list positions, so a renewal
+    // batch alone could hold hundreds), their lines written once the batch
+    // is committed. PetroRetail/Lotos: each document commits with its own
+    // Save, so the count of documents a stopped file committed is the count
+    // its log shows, and the file is taken up after exactly those.
+    SaveInBatches = profil == TEppProfil::SubiektGT;
 }
 
 bool TEppImport::WczytajPlik(const QString& path, int typRejestru)
@@ -59,7 +63,7 @@ bool TEppImport::WczytajPlik(const QString& path, int typRejestru)
         WriteLog("Nie można odczytać pliku \"" + path + "\": " + f.errorString());
         return false;
     }
-    QStringList lista = TEppCzytnik::Dekoduj(f.readAll());
+    QStringList lista = TEppCzytnik::Dekoduj(f);
     f.close();
     WriteLog("Analizuję plik...");
 
@@ -71,8 +75,7 @@ bool TEppImport::WczytajPlik(const QString& path, int typRejestru)
     cz.Stop = [this] { return STOPFLAGA == 1; };
     if (!cz.SprawdzNaglowek(lista))
         return false;
-    QStringList lista2 = cz.Przebieg1(lista);
-    lista.clear();
+    QStringList lista2 = cz.Przebieg1(std::move(lista));
     // Kept for diagnosis only; nothing reads it back.
     QSaveFile tmp(DataDir + "/tmplista.txt");
     if (tmp.open(QIODevice::WriteOnly)) {
@@ -82,7 +85,7 @@ bool TEppImport::WczytajPlik(const QString& path, int typRejestru)
             WriteLog("Nie udało się zapisać pliku \"" + tmp.fileName() + "\": " + tmp.errorString());
     }
     WriteLog("koniec tmplista.txt");
-    Rekordy = cz.Przebieg2(lista2);
+    Rekordy = cz.Przebieg2(std::move(lista2));
     return true;
 }
 
@@ -92,19 +95,33 @@ TEppImport::Wynik TEppImport::Importuj(const QString& kodRej, int typ, const TMa
     Zaimportowane = 0;
     PozycjaWznowienia = 0;
     PrzerwanoPrzezBladPolaczenia = false;
+    wPaczce_ = 0;
     const TEppCzytnik cz(profil_, typ, BezParagonow);
-    OdnowSesje();
     const int n = int(Rekordy.size());
-    Progress(0, n);
-    for (int w = qMax(od, 0); w < n - 1; ++w) {
-        const TEppRekord& r = Rekordy[w];
-        if (!r.Naglowek || !cz.Przyjety(r.Pole(1)))
-            continue;
-        if (!ImportujDokument(w, kodRej, typ, mapa))
-            return Wynik::Przerwano;
+    Wynik wynik = Wynik::Zakonczono;
+    try {
+        OdnowSesje();
+        Progress(0, n);
+        for (int w = qMax(od, 0); w < n - 1 && wynik == Wynik::Zakonczono; ++w) {
+            const TEppRekord& r = Rekordy[w];
+            if (!r.Naglowek || !cz.Przyjety(r.Pole(1)))
+                continue;
+            if (!ImportujDokument(w, kodRej, typ, mapa))
+                wynik = Wynik::Przerwano;
+        }
+    } catch (...) {
+        // What the run saved before the error is kept.
+        try {
+            ZatwierdzPaczke();
+        } catch (const QzError& e) {
+            WriteLog(e.Message());
+        }
+        throw;
     }
-    Progress(n, n);
-    return Wynik::Zakonczono;
+    ZatwierdzPaczke();
+    if (wynik == Wynik::Zakonczono)
+        Progress(n, n);
+    return wynik;
 }
 
 bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const TMapaPlatnosci& mapa)
@@ -228,6 +245,10 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         Pump();
         ++Zaimportowane;
         WriteLog("Importowano dokument: " + oVat->Get("NumerPelny").toString());
+        if (SaveInBatches && ++wPaczce_ >= kDokumentowWPaczce) {
+            wPaczce_ = 0;
+            ZatwierdzPaczke();  // the session stays in batch mode: its next Save opens the next batch
+        }
     } catch (const QzError& e) {
         return blad(e.Message());
     } catch (const std::exception& e) {

@@ -46,6 +46,7 @@ private:
     bool ImportujDokument(int& w, const QString& kodRej, int typ, const TMapaPlatnosci& mapa);
     TEppProfil profil_;
     int typ_ = 0;
+    int wPaczce_ = 0;  // documents saved in the open batch
 };
 
 class TFrmSgt2VAT : public TVatImportForm {

@@ -4,7 +4,9 @@
 #include "common/core/globals.h"
 #include "common/core/textutils.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
+#include <utility>
 
 QString TEppRekord::Pole(int n) const
 {
@@ -139,10 +141,46 @@ QStringList TEppCzytnik::Dekoduj(const QByteArray& bytes)
     QStringList lines;
     QString line;
     EachRawLine(bytes, [&](QByteArrayView l) {
+        // A string of its own size (the reused buffer keeps the capacity
+        // of the longest line, and every line stored would keep it too).
         DecodeCodePage(l, page, line);
-        lines << line;
+        lines << QStringView(line).toString();
         return true;
     });
+    return lines;
+}
+
+QStringList TEppCzytnik::Dekoduj(QIODevice& in, int kawalek)
+{
+    const QByteArray head = in.peek(65536);
+    if (head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return Dekoduj(in.readAll());
+    SplitFields.Clear();
+    const int page = DeclaredPage(head);
+    QStringList lines;
+    QString line;
+    auto decode = [&](QByteArrayView l) {
+        // A string of its own size (the reused buffer keeps the capacity
+        // of the longest line, and every line stored would keep it too).
+        DecodeCodePage(l, page, line);
+        lines << QStringView(line).toString();
+        return true;
+    };
+    QByteArray carry;
+    for (;;) {
+        const QByteArray chunk = in.read(qMax(kawalek, 1));
+        if (chunk.isEmpty())
+            break;
+        carry += chunk;
+        // Up to the last LF: a CR before it cannot be the first half of a
+        // CR LF that the next piece completes.
+        const qsizetype cut = carry.lastIndexOf('\n');
+        if (cut < 0)
+            continue;
+        EachRawLine(QByteArrayView(carry).first(cut + 1), decode);
+        carry.remove(0, cut + 1);
+    }
+    EachRawLine(carry, decode);
     return lines;
 }
 
@@ -180,7 +218,7 @@ bool TEppCzytnik::SprawdzNaglowek(QStringList& lista)
     return true;
 }
 
-QStringList TEppCzytnik::Przebieg1(const QStringList& lista)
+QStringList TEppCzytnik::Przebieg1(QStringList lista)
 {
     const bool lotos = profil_ == TEppProfil::Lotos;
     L("Czyszczę plik ze zbędnych znaków końca wiersza...");
@@ -188,8 +226,11 @@ QStringList TEppCzytnik::Przebieg1(const QStringList& lista)
     if (Postep)
         Postep(0, n);
     L("Kod dokumentu: " + rodzaj_);
+    int zwolnione = 0;  // lines before this one are let go of
     auto tick = [&](int i) {
         if (i % 10 == 0) {
+            for (; zwolnione < i - 1; ++zwolnione)
+                lista[zwolnione] = QString();
             if (Postep)
                 Postep(i, n);
             if (Pump)
@@ -231,6 +272,7 @@ QStringList TEppCzytnik::Przebieg1(const QStringList& lista)
                     if (SplitDelimited(naglowek, ",", SplitFields) >= 62 || j >= n || lista[j].isEmpty())
                         break;
                 }
+                naglowek.squeeze();  // kept: no room left over from the appends
                 wynik << naglowek;
                 if (!lotos)
                     L(naglowek);
@@ -274,23 +316,28 @@ QStringList TEppCzytnik::Przebieg1(const QStringList& lista)
     return wynik;
 }
 
-QList<TEppRekord> TEppCzytnik::Przebieg2(const QStringList& lista2)
+QList<TEppRekord> TEppCzytnik::Przebieg2(QStringList lista2)
 {
     L("Czyszczę plik ze zbędnych cudzysłowów...");
     QList<TEppRekord> rekordy;
     rekordy.reserve(lista2.size());
     const int m = int(lista2.size());
     for (int y = 0; y < m; ++y) {
-        const QString& line = lista2[y];
+        const QString line = std::exchange(lista2[y], QString());
         TEppRekord r;
         r.Naglowek = line.startsWith("[NAGLOWEK],");
         const int n = SplitDelimited(line, ",", SplitFields);
-        for (int k = r.Naglowek ? 2 : 1; k <= n; ++k) {
+        const int first = r.Naglowek ? 2 : 1;
+        qsizetype znaki = 0;
+        for (int k = first; k <= n; ++k) {
             QString& f = SplitFields[k];
             if (f.contains(u'"'))
                 f.remove(u'"');
-            r.Dodaj(f);
+            znaki += f.size();
         }
+        r.Rezerwuj(znaki, n);
+        for (int k = first; k <= n; ++k)
+            r.Dodaj(SplitFields[k]);
         rekordy << std::move(r);
         if (y % 2 == 0 && Postep)
             Postep(y, m);

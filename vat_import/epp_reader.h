@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+class QIODevice;
+
 // Which program wrote the file; the two differ in the kinds they accept and
 // in what pass 1 logs (the rest of the differences are the importer's).
 enum class TEppProfil { SubiektGT, Lotos };
@@ -25,6 +27,12 @@ public:
     QString Pole(int n) const;
     QStringList Pola() const;
     void Dodaj(QStringView pole);
+    // Room for the fields of a line of `znaki` characters (no growth steps).
+    void Rezerwuj(qsizetype znaki, int pola)
+    {
+        tekst_.reserve(znaki);
+        konce_.reserve(pola);
+    }
     // "Dane:[" + each field followed by "^" + "]", as the log shows a record.
     QString Dane() const;
 
@@ -53,14 +61,19 @@ public:
     // otherwise the code page field of the info record ("852": CP852, else
     // Windows-1250). Lines end with CR LF, LF or CR.
     static QStringList Dekoduj(const QByteArray& bytes);
+    // The same read from a device in pieces of `kawalek` bytes, so that the
+    // file's bytes are never held whole beside its text.
+    static QStringList Dekoduj(QIODevice& in, int kawalek = 1 << 20);
     // The header check (the info record joined back into line 2). False,
     // with the message logged, when the file is refused.
     bool SprawdzNaglowek(QStringList& lista);
     // Pass 1: the wanted documents' joined headers ("[NAGLOWEK]," + record)
-    // and content lines, in file order.
-    QStringList Przebieg1(const QStringList& lista);
-    // Pass 2: the lines of pass 1 as records of fields.
-    QList<TEppRekord> Przebieg2(const QStringList& lista2);
+    // and content lines, in file order. The lines are let go of as they are
+    // passed (hand the list over with std::move), so a big file's text is
+    // not held twice.
+    QStringList Przebieg1(QStringList lista);
+    // Pass 2: the lines of pass 1 as records of fields (let go of the same way).
+    QList<TEppRekord> Przebieg2(QStringList lista2);
 
 private:
     bool Stopped() const { return Stop && Stop(); }

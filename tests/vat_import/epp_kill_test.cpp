@@ -78,13 +78,14 @@ TEST_P(EppKill, EverythingTheLogCallsImportedIsInTheDatabase)
             const QString kod = a.section("Kod: \"", 1).chopped(1);
             EXPECT_EQ(count("select count(*) from Kontrahenci where Knt_Kod = ?", kod), 1) << a.toStdString();
         }
-        // Each document commits before its line is written: at most the one
-        // the kill caught between the two is in the database without it.
+        // The lines are written after the commit: the documents of the one
+        // commit the kill caught before their lines can be in the database
+        // without them (Subiekt GT: a batch of at most 20; Lotos: one).
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec("select count(*) from VatNag where VaN_Dokument like 'K/%'"));
         ASSERT_TRUE(q.next());
         EXPECT_GE(q.value(0).toInt(), imported.size());
-        EXPECT_LE(q.value(0).toInt(), imported.size() + 1);
+        EXPECT_LE(q.value(0).toInt(), imported.size() + (QString(pt.profile) == "sgt" ? 20 : 1));
         ASSERT_TRUE(q.exec("pragma integrity_check"));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), "ok");

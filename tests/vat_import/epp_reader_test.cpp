@@ -4,6 +4,8 @@
 #include "tests/vat_import/epp_support.h"
 #include "vat_import/epp_reader.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace epptest;
@@ -107,6 +109,25 @@ TEST(EppReading, CodePageIsReportedAndDecodes)
     const Read r16 = ReadBytes(utf16);
     ASSERT_EQ(r16.records.size(), 2);
     EXPECT_EQ(r16.records[0].Pole(14), "Żółć");
+}
+
+TEST(EppReading, ReadingInPiecesGivesTheSameLines)
+{
+    for (const char* name : {"epp/sgt_cp1250.epp", "epp/sgt_cp852.epp", "epp/lotos_1.epp"}) {
+        QFile f(FixturePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        // CR-only and LF-only line ends as well, cut at every size of piece.
+        for (const QByteArray& b : {bytes, QByteArray(bytes).replace("\r\n", "\r"), QByteArray(bytes).replace("\r\n", "\n")}) {
+            const QStringList whole = TEppCzytnik::Dekoduj(b);
+            for (int piece : {1, 2, 3, 7, 64, 1000}) {
+                QBuffer buf;
+                buf.setData(b);
+                buf.open(QIODevice::ReadOnly);
+                EXPECT_EQ(TEppCzytnik::Dekoduj(buf, piece), whole) << name << " " << piece;
+            }
+        }
+    }
 }
 
 TEST(EppReading, RecordsKeepTheirOwnFields)

@@ -3,6 +3,7 @@
 // window then shows; the database read as another program would.
 #include "common/dm.h"
 #include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
@@ -148,6 +149,15 @@ TEST_F(EppWindowUse, SubiektPrzerwijStopsAfterTheCurrentDocument)
     f.show();
     bool clicked = false;
     PrzerwijAt(f, QString(), "Importowano dokument: ", 5, &clicked);
+    // What the run had saved when the click reached the window (the data
+    // module's connection sees the open batch).
+    int savedAtClick = -1;
+    QObject::connect(f.Button1, &QPushButton::clicked, [&] {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL("select count(*) as n from CDN.VatNag where VaN_Dokument like 'W/%'");
+        q.Open();
+        savedAtClick = q.Value("n").toInt();
+    });
     ui->fileAnswers << file;
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     ASSERT_TRUE(clicked);
@@ -155,7 +165,8 @@ TEST_F(EppWindowUse, SubiektPrzerwijStopsAfterTheCurrentDocument)
     EXPECT_EQ(memo.last(), "Przerwano przetwarzanie na żądanie użytkownika.");
     const int imported = memo.filter("Importowano dokument: ").size();
     EXPECT_GE(imported, 5);
-    EXPECT_LE(imported, 6) << "stopped within one document";
+    ASSERT_GE(savedAtClick, 5);
+    EXPECT_LE(imported, savedAtClick + 1) << "stopped within one document";
     EXPECT_EQ(Count("VaN_Dokument like 'W/%'"), imported);
     EXPECT_LT(f.pg->value(), f.pg->maximum());
     EXPECT_FALSE(Shown("Przetwarzanie zakończone.")) << "no closing box after a stop";
