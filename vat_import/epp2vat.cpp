@@ -277,6 +277,11 @@ void TFrmSgt2VAT::showEvent(QShowEvent* e)
     }
 }
 
+void TFrmSgt2VAT::BladZapisuMapy(const QString& sciezka, const QString& opis)
+{
+    Engine().WriteLog("Błąd: zapiu pliku \"" + sciezka + "\". Opis błędu: \"" + opis + "\"");
+}
+
 void TFrmSgt2VAT::ImportujPlikEpp()
 {
     if (!RejestrUstawiony("Nie ustawiono rejestru..."))

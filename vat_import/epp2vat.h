@@ -59,6 +59,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void BladZapisuMapy(const QString& sciezka, const QString& opis) override;
 
 private:
     bool shown_ = false;

@@ -12,6 +12,7 @@
 #include "vat_import/epp2vat.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -184,6 +185,19 @@ TEST_F(EppWindowUse, SubiektWithoutARegisterWarnsAndChoosesNoFile)
     ASSERT_EQ(ui->shown.size(), 1);
     EXPECT_EQ(ui->shown[0].text, "Nie ustawiono rejestru...");
     EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
+}
+
+TEST_F(EppWindowUse, SubiektLogsAMapThatCannotBeSavedOnClose)
+{
+    // The map's file cannot be written: its name is taken by a folder.
+    ASSERT_TRUE(QDir().mkpath(TMapaPlatnosci::DefaultPath()));
+    {
+        TFrmSgt2VAT f;
+        f.show();
+        f.close();
+    }
+    const QStringList lines = data.LogLines().filter("Błąd: zapiu pliku \"" + TMapaPlatnosci::DefaultPath() + "\". Opis błędu: \"");
+    EXPECT_EQ(lines.size(), 1);
 }
 
 // ---------------------------------------------------------------------------
