@@ -4,6 +4,7 @@
 // not end is a fault of the reader.
 #include "vat_import/epp_reader.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -23,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cz.Memo = [&sink](const QString& l) { sink += l.size(); };
     cz.Postep = [&sink](int p, int m) { sink += p + m; };
     QStringList lista = TEppCzytnik::Dekoduj(bytes);
+    // Read in pieces (as the import reads a file) it must give the same lines.
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    if (TEppCzytnik::Dekoduj(buf, int(size % 7) + 1) != lista)
+        __builtin_trap();
     if (!cz.SprawdzNaglowek(lista))
         return 0;
     const QList<TEppRekord> rekordy = cz.Przebieg2(cz.Przebieg1(lista));

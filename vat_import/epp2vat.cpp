@@ -421,7 +421,8 @@ void TFrmLotos2VAT::btnImportSingleClick()
         int od = 0;
         int wczesniej = 0;
         if (!wznowienie_.plik.isEmpty() && wznowienie_.plik == plik && wznowienie_.rozmiar == fi.size() &&
-            wznowienie_.zmiana == fi.lastModified()) {
+            wznowienie_.zmiana == fi.lastModified() && wznowienie_.bezParagonow == e.BezParagonow &&
+            wznowienie_.typ == TypRejestru()) {
             od = wznowienie_.pozycja;
             wczesniej = wznowienie_.zaimportowane;
             e.WriteLog("Wznawiam import pliku \"" + plik + "\": pomijam " + QString::number(wczesniej) +
@@ -433,7 +434,8 @@ void TFrmLotos2VAT::btnImportSingleClick()
             e.WriteLog("Przetwarzanie pliku \"" + plik + "\" zakończone.");
             UsunPierwszyPlik();
         } else {
-            wznowienie_ = {plik, fi.size(), fi.lastModified(), e.PozycjaWznowienia, wczesniej + e.Zaimportowane};
+            wznowienie_ = {plik,          fi.size(),         fi.lastModified(), e.BezParagonow,
+                           TypRejestru(), e.PozycjaWznowienia, wczesniej + e.Zaimportowane};
         }
     } catch (const QzError& ex) {
         // The file stays at the head of the list; the run ends.

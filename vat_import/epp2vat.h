@@ -94,6 +94,8 @@ private:
         QString plik;
         qint64 rozmiar = -1;
         QDateTime zmiana;
+        bool bezParagonow = false;  // the records' positions depend on what was selected
+        int typ = 0;
         int pozycja = 0;
         int zaimportowane = 0;
     } wznowienie_;
