@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -295,7 +296,15 @@ void TFrmSgt2VAT::ImportujPlikEpp()
         if (plik.isEmpty())
             return;
         pg->setValue(0);
-        if (!e.WczytajPlik(plik, TypRejestru()))
+        bool wczytano = false;
+        {
+            struct Kursor {
+                Kursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+                ~Kursor() { QGuiApplication::restoreOverrideCursor(); }
+            } kursor;
+            wczytano = e.WczytajPlik(plik, TypRejestru());
+        }
+        if (!wczytano)
             return;
         if (e.Importuj(KodRej->text(), TypRejestru(), Mapa()) == TEppImport::Wynik::Zakonczono)
             Ui().Message(this, windowTitle(), VatLog::Zakonczono(), UiService::Icon::Information, UiService::Ok);
