@@ -57,6 +57,17 @@ void TVatImportEngine::WriteLog(const QString& text)
     Wypisz({text});
 }
 
+void TVatImportEngine::MemoOnly(const QString& text)
+{
+    if (OnMemo)
+        OnMemo(text);
+}
+
+bool TVatImportEngine::BladPolaczenia(const QString& opis)
+{
+    return opis.contains("ConnectionWrite (send())") || opis.contains("Błąd połączenia");
+}
+
 void TVatImportEngine::Pump()
 {
     if (OnPump)
@@ -142,9 +153,11 @@ std::shared_ptr<erp::BusinessObject> TVatImportEngine::FormaPlatnosci(const QStr
 
 void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& opis,
                                           const QList<std::shared_ptr<erp::BusinessObject>>& nieudane,
-                                          const QString& wciecie)
+                                          const QString& wciecie, const QStringList& dalszeLinie)
 {
     WriteLog(VatLog::NieUdaloSie(numer, opis, wciecie));
+    for (const QString& l : dalszeLinie)
+        WriteLog(l);
     // The failed entry (and a contractor made for it) would otherwise ride
     // along with the next Save of this session.
     if (Sesja)
@@ -161,9 +174,9 @@ void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& o
         break;
     case TPoBledzie::OdnowSesje:
     case TPoBledzie::StopPrzyBledziePolaczenia:
-        if (poBledzie_ == TPoBledzie::StopPrzyBledziePolaczenia &&
-            (opis.contains("ConnectionWrite (send())") || opis.contains("Błąd połączenia"))) {
+        if (poBledzie_ == TPoBledzie::StopPrzyBledziePolaczenia && BladPolaczenia(opis)) {
             STOPFLAGA = 1;
+            PrzerwanoPrzezBladPolaczenia = true;
             return;
         }
         OdnowSesje();
@@ -239,6 +252,11 @@ bool TVatImportEngine::UtworzKontrahenta(const QString& nazwa, const QString& ko
         if (poBledzie)
             poBledzie();
         nip.clear();
+        if (poBledzie_ == TPoBledzie::StopPrzyBledziePolaczenia && BladPolaczenia(e.Message())) {
+            STOPFLAGA = 1;
+            PrzerwanoPrzezBladPolaczenia = true;
+            return false;
+        }
         if (knt)
             Sesja->RemoveObject(knt);
         Sesja->RestoreState(0);

@@ -152,7 +152,9 @@ void TVatImportForm::ZapiszMape()
     if (zapisano_)
         return;
     zapisano_ = true;
-    Mapa().Save(TMapaPlatnosci::DefaultPath());
+    QString blad;
+    if (!Mapa().Save(TMapaPlatnosci::DefaultPath(), &blad) && !blad.isEmpty())
+        BladZapisuMapy(TMapaPlatnosci::DefaultPath(), blad);
 }
 
 void TVatImportForm::closeEvent(QCloseEvent* e)

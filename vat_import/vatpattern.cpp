@@ -79,16 +79,23 @@ bool TMapaPlatnosci::Load(const QString& path)
     return true;
 }
 
-bool TMapaPlatnosci::Save(const QString& path) const
+bool TMapaPlatnosci::Save(const QString& path, QString* blad) const
 {
     if (rows_.isEmpty())
         return false;
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (blad)
+            *blad = f.errorString();
         return false;
+    }
     for (const Row& r : rows_)
         f.write((r.first + "=" + r.second).toUtf8() + "\r\n");
-    return f.commit();
+    if (f.commit())
+        return true;
+    if (blad)
+        *blad = f.errorString();
+    return false;
 }
 
 QString TMapaPlatnosci::FormaDla(const QString& zrodlowa, const std::function<void(const QString&)>& logLine) const

@@ -42,7 +42,8 @@ public:
     bool Load(const QString& path);
     // Writes the rows, replacing the file. An empty map is not written, so
     // clearing the map in one window does not wipe it for the others.
-    bool Save(const QString& path) const;
+    // `blad`, when given, receives why the file could not be written.
+    bool Save(const QString& path, QString* blad = nullptr) const;
     static QString DefaultPath();  // DataDir + "/qz_plat.cfg"
 
     // The ERP payment form for a source name (case ignored). When no row has

@@ -537,6 +537,16 @@ void TAdoConnection::BeginUnit()
         return;
     }
     const bool nested = shared_->InTransaction();
+    if (!nested) {
+        // A company file moved or deleted under an open connection would take
+        // the writes into the lost file without an error: to its users that
+        // is a lost connection to the company database.
+        int moved = 0;
+        if (sqlite3* h = shared_->Handle();
+            h && sqlite3_file_control(h, "CDN", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+            throw QzError("Błąd połączenia z bazą danych firmy: plik bazy danych został przeniesiony lub usunięty",
+                          "EOleException");
+    }
     QString error;
     if (!shared_->Run(nested ? QString("SAVEPOINT qz_unit_%1").arg(shared_->units.size()) : QString("BEGIN"), &error))
         throw QzError("Nie można rozpocząć transakcji: " + error, "EOleException");

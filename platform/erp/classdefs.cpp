@@ -309,6 +309,7 @@ QList<ClassDef> Build()
     van.idColumn = "VaN_VaNID";
     van.props = {
         T("Rejestr", "VaN_Rejestr"), I("Typ", "VaN_Typ"), T("Dokument", "VaN_Dokument"),
+        T("NumerObcy", "VaN_NumerObcy"),
         Dt("DataWys", "VaN_DataWys"), Dt("DataOpe", "VaN_DataOpe"), Dt("DataZap", "VaN_DataZap"),
         Dt("Termin", "VaN_Termin"), R("Podmiot", "VaN_PodID", "CDN.Kontrahenci"),
         R("FormaPlatnosci", "VaN_FPlId", "CDN.FormyPlatnosci"), T("KntKonto", "VaN_KntKonto"),

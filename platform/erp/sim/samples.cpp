@@ -68,6 +68,63 @@ void WriteBankSamples(const QString& samples)
         sta.write(ConvertPolishChars(EncodeCodePage(mt.join("\r\n") + "\r\n", 1), 1, 2));
 }
 
+// An EDI++ header record of 61 fields; `fields` sets some (numbered from 1,
+// text fields written with their quotes).
+QString EppHeader(const QMap<int, QString>& fields)
+{
+    QStringList f;
+    for (int i = 1; i <= 61; ++i)
+        f << fields.value(i, "\"\"");
+    return f.join(',');
+}
+
+// Sales of March 2025 exported by Subiekt GT (EDI++, Windows-1250): an
+// invoice for the demo customer, one for a contractor the import adds, and a
+// correction; the contractors' section ends the documents.
+void WriteEppSample(const QString& path)
+{
+    QStringList info = {"\"1.05\"", "3", "1250", "\"Subiekt GT\"", "\"SGT\"", "\"MAG\"", "\"Hurtownia Demo\"",
+                        "\"Hurtownia Demo Sp. z o.o.\"", "\"Radom\"", "\"26-600\"", "\"Słowackiego 2\"",
+                        "\"7960003487\"", "\"MAG\"", "\"Magazyn\"", "\"Magazyn główny\"", "\"\"", "1",
+                        "20250301000000", "20250331000000", "\"Anna Nowak\"", "20250401120000", "\"Polska\"",
+                        "\"PL\"", "\"\""};
+    auto doc = [](const QString& kind, const QString& number, const QString& corrected, const QString& name,
+                  const QString& post, const QString& street, const QString& nip, const QString& day,
+                  const QStringList& rates) {
+        QStringList l = {"[NAGLOWEK]",
+                         EppHeader({{1, "\"" + kind + "\""},
+                                    {5, "\"" + number + "\""},
+                                    {7, "\"" + number + "\""},
+                                    {8, "\"" + corrected + "\""},
+                                    {14, "\"" + name + "\""},
+                                    {16, "\"" + post + "\""},
+                                    {17, "\"" + street + "\""},
+                                    {18, "\"" + nip + "\""},
+                                    {22, "202503" + day + "000000"},
+                                    {23, "202503" + day + "000000"},
+                                    {35, "202503" + QString::number(day.toInt() + 14) + "000000"}}),
+                         "", "[ZAWARTOSC]"};
+        return l + rates + QStringList{""};
+    };
+    QStringList lines = {"[INFO]", info.join(','), ""};
+    lines += doc("FS", "FS 11/03/2025", "", "Piekarnia Złoty Kłos", "26-600", "Żeromskiego 5", "796-000-34-87", "03",
+                 {"\"23\",23.0000,800.00,184.00,984.00", "\"8\",8.0000,250.00,20.00,270.00"});
+    lines += doc("FS", "FS 12/03/2025", "", "Zakład Stolarski Dąb", "97-300", "Leśna 8", "771-000-56-17", "06",
+                 {"\"23\",23.0000,1500.00,345.00,1845.00"});
+    lines += doc("KFS", "KFS 2/03/2025", "FS 11/03/2025", "Piekarnia Złoty Kłos", "26-600", "Żeromskiego 5",
+                 "796-000-34-87", "12", {"\"23\",23.0000,-100.00,-23.00,-123.00"});
+    lines += QStringList{"[NAGLOWEK]", "\"KONTRAHENCI\"", "", "[ZAWARTOSC]",
+                         "0,\"PIEKARNIA\",\"Piekarnia Złoty Kłos\",\"Piekarnia Złoty Kłos\",\"Radom\",\"26-600\","
+                         "\"Żeromskiego 5\",\"7960003487\"",
+                         ""};
+    QByteArray bytes;
+    for (const QString& l : lines)
+        bytes += EncodeCodePage(l, 1) + "\r\n";
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
 }  // namespace
 
 QString WriteDemoSamples(const erp::DemoCompany& company)
@@ -196,6 +253,7 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
                     "<SymbolAsortymentu>HERB100</SymbolAsortymentu><JednostkaMiary>szt.</JednostkaMiary>"
                     "<IloscNetto>12</IloscNetto><CenaNetto>96.00</CenaNetto></DokumentWZ></DokumentyWz>\r\n")
                     .toUtf8());
+    WriteEppSample(samples + "/subiekt_gt.epp");
     return samples;
 }
 
