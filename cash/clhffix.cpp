@@ -125,6 +125,7 @@ bool TClhfFix::PrzetwarzajPlikCL(const QString& Katalog, const QString& Nazwa)
         TclhfFaktura& f = dek.Faktury(dek.FakturyCount() - 1);
         if (f.FaStatus < 90) {
             TAdoQuery& q = DM->AQ;
+            q.Close();
             q.SetSQL("select Knt_KntId from CDN.Kontrahenci where Knt_Ean = :ean order by Knt_KntId");
             q.SetParam("ean", f.EAN_kontrahenta);
             q.Open();

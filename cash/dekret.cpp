@@ -421,7 +421,7 @@ bool TDekretEngine::DodajZapis(const erp::ObjectPtr& sesja, const QVariant& elem
     return ok;
 }
 
-bool TDekretEngine::Zapisz(const erp::ObjectPtr& sesja)
+bool TDekretEngine::Zapisz(const erp::ObjectPtr& sesja, const QString& co)
 {
     try {
         SesjaErp(sesja)->Save();
@@ -430,6 +430,8 @@ bool TDekretEngine::Zapisz(const erp::ObjectPtr& sesja)
         OstatniBladZapisu = true;
         return false;
     }
+    if (!co.isEmpty())
+        WriteLog("Zapisano dekret: " + co);
     return true;
 }
 
@@ -474,7 +476,7 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
         WriteLog("Dekret " + m1.value(0) + " nie został zapisany: nie wszystkie linie dekretu dało się utworzyć.");
         return false;
     }
-    return Zapisz(sesja);
+    return Zapisz(sesja, m1.value(0));
 }
 
 // ---------------------------------------------------------------------------

@@ -152,7 +152,8 @@ public:
                     erp::ObjectPtr* linia = nullptr);
     // Saves the session; false (logged "Wystąpił błąd podczas dodawania
     // dekretu ") when the save fails.
-    bool Zapisz(const erp::ObjectPtr& sesja);
+    // `co` names what was saved in the success line "Zapisano dekret: " + co.
+    bool Zapisz(const erp::ObjectPtr& sesja, const QString& co = QString());
 
     // The posting of a prepared line list (layout: 0 document name, 1 the
     // source line, 2 journal id, 3 year id, 4... posting lines).

@@ -198,5 +198,5 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1)
         Dekret.WriteLog(QStringLiteral("Dekrety pliku nie zostały zapisane: nie wszystkie zapisy dało się utworzyć."));
         return false;
     }
-    return Dekret.Zapisz(sesja);
+    return Dekret.Zapisz(sesja, m1.value(0));
 }

@@ -293,5 +293,5 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
         Dekret.WriteLog("Dekret pliku " + weplik + " nie został zapisany: nie wszystkie pozycje dało się zaksięgować.");
         return false;
     }
-    return Dekret.Zapisz(rSession);
+    return Dekret.Zapisz(rSession, weplik);
 }
