@@ -145,6 +145,13 @@ TFrmDekretBase::TFrmDekretBase(TDekretEngine& dekret, QWidget* parent) : QDialog
     Przerwij = Button("Przerwij", QStringLiteral("Przerwij"), this, false);
     lblPlik = new QLabel(this);
     lblPlik->setObjectName("lblPlik");
+    connect(Przerwij, &QPushButton::clicked, this, [this] { dekret_.STOPFLAGA = 1; });
+}
+
+// Called by the subclass once its engine exists (the engine is its member,
+// constructed after this base).
+void TFrmDekretBase::Podlacz()
+{
     dekret_.OnLog = [this](const QString& t) { mlog->appendPlainText(t); };
     dekret_.OnInfo = [this](const QString& t) {
         Ui().Message(this, windowTitle(), t, UiService::Icon::Information, UiService::Ok);
@@ -154,7 +161,6 @@ TFrmDekretBase::TFrmDekretBase(TDekretEngine& dekret, QWidget* parent) : QDialog
         pg->setValue(qMin(pos, qMax(1, max)));
     };
     dekret_.OnPump = [] { QApplication::processEvents(); };
-    connect(Przerwij, &QPushButton::clicked, this, [this] { dekret_.STOPFLAGA = 1; });
 }
 
 void TFrmDekretBase::BladOkno(const QString& text)
@@ -198,6 +204,7 @@ void TFrmDekretBase::Otworz()
 
 TFrmCLHFFix::TFrmCLHFFix(QWidget* parent) : TFrmDekretBase(engine_.Dekret, parent)
 {
+    Podlacz();
     setObjectName("FrmCLHFFix");
     setWindowTitle(QStringLiteral("Import CLHF"));
     resize(640, 520);
@@ -336,6 +343,7 @@ void TFrmCLHFFix::impDekHdBtnClick()
 
 TFrmDid2Uv::TFrmDid2Uv(QWidget* parent) : TFrmDekretBase(engine_.Dekret, parent)
 {
+    Podlacz();
     setObjectName("FrmDid2Uv");
     setWindowTitle(QStringLiteral("Import produkcji do systemu księgowego"));
     resize(600, 480);
@@ -452,6 +460,7 @@ void TFrmDid2Uv::WybierzPlikClick()
 
 TProXML2Ks::TProXML2Ks(QWidget* parent) : TFrmDekretBase(engine_.Dekret, parent)
 {
+    Podlacz();
     setObjectName("ProXML2Ks");
     setWindowTitle(QStringLiteral("Import produkcji Falcon XML do O! KS"));
     resize(1100, 720);

@@ -48,6 +48,8 @@ private:
 class TFrmDekretBase : public QDialog {
     Q_OBJECT
 public:
+    // `dekret` may still be unconstructed here (a member of the subclass): it is
+    // only remembered; the subclass calls Podlacz once it exists.
     TFrmDekretBase(TDekretEngine& dekret, QWidget* parent);
     TWyborDziennika* Wybor = nullptr;
     QPlainTextEdit* mlog = nullptr;
@@ -62,6 +64,7 @@ protected:
     bool Uruchom(const std::function<bool()>& polecenie);
     void BladOkno(const QString& text);
     void Otworz();  // the show step shared by the windows
+    void Podlacz();  // binds the builder's callbacks to the controls
     TDekretEngine& dekret_;
     bool shown_ = false;
 };
