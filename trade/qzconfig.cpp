@@ -124,6 +124,13 @@ void UstawProfilPetraxWZ(Tqz_config& c)
     c.Str_ustaw_numer_obcy = "0";
 }
 
+void UstawProfilFalconXml(Tqz_config& c)
+{
+    UstawProfilStandardowy(c);
+    c.Str_orv_ConfigName = "Import_produkcji_Falcon_z_XML-CSV";
+    c.Str_szerokosci2 = "64,40,41,95,70,70,80,90,115,48,111,47,71,131,49,340";
+}
+
 TUstawieniaDokumentow TUstawieniaDokumentow::Wczytaj()
 {
     QSettings s(DataDir + "/qz_host.ini", QSettings::IniFormat);

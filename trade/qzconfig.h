@@ -60,6 +60,8 @@ void UstawProfilStandardowy(Tqz_config& c);
 void UstawProfilDranesk(Tqz_config& c);
 void UstawProfilKelvo(Tqz_config& c);
 void UstawProfilPetraxWZ(Tqz_config& c);
+// The production postings window: its name and positions-grid widths.
+void UstawProfilFalconXml(Tqz_config& c);
 
 // The values of this installation that the document importers need and no
 // source gives: the own company's tax id, the tax ids that choose the client

@@ -426,6 +426,82 @@ QList<ClassDef> Build()
     };
     all << bzp;
 
+    // The chart of accounts of every accounting year, and the currencies.
+    ClassDef acc;
+    acc.collection = "CDN.Konta";
+    acc.className = "Konto";
+    acc.table = "CDN.Konta";
+    acc.idColumn = "Acc_AccId";
+    acc.props = {T("Numer", "Acc_Numer"), T("Nazwa", "Acc_Nazwa"), I("OObId", "Acc_OObId"), I("ParId", "Acc_ParId"),
+                 I("SlownikTyp", "Acc_SlownikTyp"), I("SlownikId", "Acc_SlownikId")};
+    all << acc;
+
+    ClassDef wna;
+    wna.collection = "CDN.Waluty";
+    wna.className = "Waluta";
+    wna.table = "CDN.Waluty";
+    wna.idColumn = "WNa_WNaID";
+    wna.props = {T("Symbol", "WNa_Symbol"), T("Nazwa", "WNa_Nazwa")};
+    all << wna;
+
+    // Journal postings. The ERP's posting and posting-line interfaces carry no
+    // type information and are bound by method-table position; each position
+    // the add-on uses is one named property here (a getter and its setter are
+    // one property):
+    //   posting  22       DziennikID   journal id                 DeN_DziId
+    //   posting  37       OkresID      accounting-year id         DeN_OObId
+    //   posting  49       Flaga        flag set to 1              DeN_Flaga
+    //   posting  50, 51   DataDok      document date              DeN_DataDok
+    //   posting  52       DataWys      issue date (read)          DeN_DataWys
+    //   posting  54       DataOpe      operation date (read)      DeN_DataOpe
+    //   posting  56, 57   Dokument     document name              DeN_Dokument
+    //   posting  64, 65   Opis         description                DeN_Opis
+    //   posting  94       Elementy     the posting lines
+    //   line     21       Waluta       currency (a Waluta)        DeE_WNaId
+    //   line     26       Kurs         exchange rate              DeE_Kurs
+    //   line     28       KursFlaga    value set to 1             DeE_KursFlaga
+    //   line     49, 50   KontoWn      debit account (a Konto)    DeE_KontoWnId
+    //   line     51, 52   KontoMa      credit account (a Konto)   DeE_KontoMaId
+    //   line     59, 60   Kwota        amount                     DeE_Kwota
+    //   line     61, 62   KwotaWal     amount in currency         DeE_KwotaWal
+    //   line     64       SlownikTyp   dictionary kind            DeE_SlownikTyp
+    //   line     66       SlownikId    dictionary id              DeE_SlownikId
+    //   line     72       Opis         description                DeE_Opis
+    //   line     80       Flaga        flag set to 1              DeE_Flaga
+    //   line     85       Termin       settlement term            DeE_Termin
+    //   line     93       TerminPlat   settlement term (again)    DeE_TerminPlat
+    // A posting whose journal or accounting year does not exist is refused at save.
+    ClassDef den;
+    den.collection = "CDN.Dekrety";
+    den.className = "Dekret";
+    den.table = "CDN.DekretyNag";
+    den.idColumn = "DeN_DeNId";
+    den.props = {I("DziennikID", "DeN_DziId"), I("OkresID", "DeN_OObId"), I("Flaga", "DeN_Flaga"),
+                 Dt("DataDok", "DeN_DataDok"), Dt("DataWys", "DeN_DataWys"), Dt("DataOpe", "DeN_DataOpe"),
+                 T("Dokument", "DeN_Dokument"), T("Opis", "DeN_Opis"), L("Elementy", "ElementDekretu")};
+    den.derived = {
+        {"DeN_OObId", D::MustExist, "CDN.OkresyObrach", "OOb_OObID"},
+        {"DeN_DziId", D::MustExist, "CDN.Dzienniki", "Dzi_DziId"},
+        {"DeN_DataWys", D::CopyIfEmpty, "DeN_DataDok", {}},
+        {"DeN_DataOpe", D::CopyIfEmpty, "DeN_DataDok", {}},
+        {"DeN_TS_Zal", D::StampInsert, {}, {}},
+        {"DeN_TS_Mod", D::Stamp, {}, {}},
+    };
+    all << den;
+
+    ClassDef dee;
+    dee.className = "ElementDekretu";
+    dee.table = "CDN.DekretyElem";
+    dee.idColumn = "DeE_DeEId";
+    dee.parentColumn = "DeE_DeNId";
+    dee.lpColumn = "DeE_Lp";
+    dee.props = {R("Waluta", "DeE_WNaId", "CDN.Waluty"), F("Kurs", "DeE_Kurs"), I("KursFlaga", "DeE_KursFlaga"),
+                 R("KontoWn", "DeE_KontoWnId", "CDN.Konta"), R("KontoMa", "DeE_KontoMaId", "CDN.Konta"),
+                 M("Kwota", "DeE_Kwota"), M("KwotaWal", "DeE_KwotaWal"), I("SlownikTyp", "DeE_SlownikTyp"),
+                 I("SlownikId", "DeE_SlownikId"), T("Opis", "DeE_Opis"), I("Flaga", "DeE_Flaga"),
+                 Dt("Termin", "DeE_Termin"), Dt("TerminPlat", "DeE_TerminPlat"), Ro("Lp", "DeE_Lp")};
+    all << dee;
+
     return all;
 }
 

@@ -57,7 +57,9 @@ enum class DeriveKind {
     LookupIfEmpty, // when empty and column `a` holds a value: the value column of the first row of
                    // another table whose key column equals it; `b` is "table|keyColumn|valueColumn"
     ProductOnInsert, // on insert, when not set: column `a` * column `b`, rounded to 2 decimals
-    GrossOnInsert    // on insert, when not set: column `a` * (1 + column `b` / 100), rounded to 2 decimals
+    GrossOnInsert,   // on insert, when not set: column `a` * (1 + column `b` / 100), rounded to 2 decimals
+    CopyIfEmpty,     // when empty: column := column `a`
+    MustExist        // the save fails unless a row of table `a` has key column `b` equal to the column
 };
 
 struct DeriveDef {

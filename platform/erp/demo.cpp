@@ -392,4 +392,73 @@ void SeedDemoDocuments(const DemoCompany& c)
     }
 }
 
+void SeedDemoPostings(const DemoCompany& c)
+{
+    DbLink db(c.companyConnStr);
+    db.Begin();
+    try {
+        DbRows have = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod = 'GOSC-HOTEL'");
+        if (have.next() && have.value(0).toInt() > 0) {
+            db.Commit();
+            return;
+        }
+        const QString now = DbNowText();
+        DbRows y = db.Exec("select max(OOb_OObID) from CDN.OkresyObrach");
+        const qint64 oob = y.next() ? y.value(0).toLongLong() : 1;
+        // Contractors of the hotel and production postings: an 8-character
+        // code of the hotel system and a 13-digit EAN, each with a tax id.
+        struct Knt {
+            const char* kod;
+            const char* nazwa;
+            const char* ean;
+            const char* nip;
+        };
+        const Knt knts[] = {
+            {"GOSC-HOTEL", "Gość Hotelowy Sp. z o.o.", "10000001", "1130001234"},
+            {"BIURO-PODROZY", "Biuro Podróży Żagiel", "5900000000017", "6770004563"},
+        };
+        QList<qint64> kntIds;
+        for (const Knt& k : knts) {
+            DbRows r = db.Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Ean, Knt_NipE, Knt_Nip,"
+                               " Knt_PodatekVat, Knt_KrajISO, Knt_TS_Zal, Knt_TS_Mod) values (1, ?, ?, ?, ?, ?, 1, 'PL', ?, ?)",
+                               {QString::fromUtf8(k.kod), QString::fromUtf8(k.nazwa), QString::fromUtf8(k.ean),
+                                QString::fromUtf8(k.nip), QString::fromUtf8(k.nip), now, now});
+            kntIds << r.lastInsertId().toLongLong();
+        }
+        auto konto = [&](const QString& numer, const QString& nazwa, const QVariant& par, int slTyp,
+                         const QVariant& slId) {
+            DbRows r = db.Exec("insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa, Acc_ParId, Acc_SlownikTyp,"
+                               " Acc_SlownikId) values (?, ?, ?, ?, ?, ?)",
+                               {oob, numer, nazwa, par, slTyp, slId});
+            return r.lastInsertId().toLongLong();
+        };
+        const QVariant none(QMetaType::fromType<qlonglong>());
+        // Parent accounts with the contractors' dictionary sub-accounts.
+        for (const char* parent : {"201", "303"}) {
+            const QString p = QString::fromLatin1(parent);
+            const qint64 id = konto(p, p == "201" ? QStringLiteral("Rozrachunki z odbiorcami")
+                                                  : QStringLiteral("Rozliczenie zakupu"),
+                                    none, 0, none);
+            for (int i = 0; i < kntIds.size(); ++i)
+                konto(p + "-" + QString::number(i + 1), QString::fromUtf8(knts[i].nazwa), id, 1, kntIds[i]);
+        }
+        // Closing and production accounts, and the hotel system's ledger accounts.
+        const QList<QPair<QString, QString>> konta = {
+            {"243-04", "Produkcja w toku"},       {"243-02", "Magazyn surowców"},
+            {"243-99", "Produkcja - strefa"},    {"735", "Magazyn wyrobów gotowych"},
+            {"739", "Wyroby gotowe - strefa"},  {"700-01", "Przychody - noclegi"},
+            {"700-02", "Przychody - gastronomia"}, {"221", "Rozrachunki z urzędem skarbowym - VAT"},
+            {"100", "Kasa"}};
+        for (const auto& [numer, nazwa] : konta)
+            konto(numer, nazwa, none, 0, none);
+        DbRows eur = db.Exec("select count(*) from CDN.Waluty where WNa_Symbol = 'EUR'");
+        if (eur.next() && eur.value(0).toInt() == 0)
+            db.Exec("insert into CDN.Waluty (WNa_Symbol, WNa_Nazwa) values ('EUR', 'euro')");
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
 }  // namespace erp

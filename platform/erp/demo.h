@@ -43,4 +43,13 @@ DemoCompany InitDemoCompany(const QString& dir = QString(), bool fresh = false);
 // the contractor "KLIENT-PL" exists). Throws QzError.
 void SeedDemoDocuments(const DemoCompany& c);
 
+// What the journal posting imports work on (optima-sim init): in the latest
+// accounting year the parent accounts "201" and "303" with dictionary
+// sub-accounts ("201-1", "201-2", ...) of the contractors "GOSC-HOTEL" (hotel
+// code "10000001") and "BIURO-PODROZY" (EAN "5900000000017"), both with a tax
+// id; the closing and production accounts "243-04", "243-02", "243-99", "735",
+// "739"; ledger accounts "700-01", "700-02", "221", "100"; the currency "EUR".
+// Added once (kept when "GOSC-HOTEL" exists). Throws QzError.
+void SeedDemoPostings(const DemoCompany& c);
+
 }  // namespace erp

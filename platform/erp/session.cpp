@@ -948,6 +948,8 @@ struct BusinessObject::Layout {
             case DeriveKind::LookupIfEmpty:
                 x.a = Slot(d.a);
                 break;
+            case DeriveKind::MustExist:
+                break;  // `a` and `b` name another table
             default:
                 if (!d.a.isEmpty())
                     x.a = Slot(d.a);
@@ -1451,6 +1453,21 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             const double v = d.kind == DeriveKind::ProductOnInsert ? a.toDouble() * b.toDouble()
                                                                    : a.toDouble() * (1.0 + b.toDouble() / 100.0);
             SetSlot(x.column, std::round(v * 100.0) / 100.0);
+            break;
+        }
+        case DeriveKind::CopyIfEmpty: {
+            const QVariant cur = Slot(x.column);
+            if (!cur.isValid() || cur.isNull() || cur.toString().isEmpty())
+                SetSlot(x.column, Slot(x.a));
+            break;
+        }
+        case DeriveKind::MustExist: {
+            const QVariant v = Slot(x.column);
+            DbRows q = db.Exec("select count(*) from " + d.a + " where " + d.b + " = ?",
+                               {v.isValid() && !v.isNull() ? v : QVariant(qlonglong(0))});
+            if (!q.next() || q.value(0).toLongLong() == 0)
+                throw QzError("Brak rekordu " + d.a + " o " + d.b + "=" + v.toString() + " (" + d.column + ")",
+                              "EOleException", "DISP_E_EXCEPTION");
             break;
         }
         case DeriveKind::StampInsert:

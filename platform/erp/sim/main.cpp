@@ -47,6 +47,7 @@ int RunInit(const QStringList& args)
         const erp::DemoCompany c = erp::InitDemoCompany(args.value(0));
         WriteKonfigConnectStr(c.dir);
         erp::SeedDemoDocuments(c);
+        erp::SeedDemoPostings(c);
         SimState s;
         s.companyConnStr = c.companyConnStr;
         s.configConnStr = c.configConnStr;

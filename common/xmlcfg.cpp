@@ -1,4 +1,4 @@
-#include "mail_crm/xmlcfg.h"
+#include "common/xmlcfg.h"
 
 #include "common/core/qzerror.h"
 
@@ -77,7 +77,7 @@ QByteArray TXmlKeyValueFile::ToXml() const
     QXmlStreamWriter w(&out);
     w.setAutoFormatting(true);
     w.writeStartDocument();
-    w.writeStartElement("configuration");
+    w.writeStartElement(root_);
     for (auto it = values_.cbegin(); it != values_.cend(); ++it)
         w.writeTextElement(it.key(), it.value());
     w.writeEndElement();
