@@ -62,6 +62,9 @@ protected:
     // options group (below the payment map).
     QGridLayout* Gora() const { return gora_; }
     QGridLayout* Opcje() const { return opcje_; }
+    // Whether closing the window writes the payment map (an importer that
+    // writes it only with its settings turns this off).
+    bool ZapisujMapePrzyZamknieciu = true;
 
 private:
     std::unique_ptr<TVatImportEngine> engine_;

@@ -12,12 +12,21 @@
 class QCheckBox;
 class QComboBox;
 
+// The two ways the VAT_R lines reach the import: a VAT_R file (each line
+// split here), or the lines an MC conversion built, handed over as fields.
+enum class TWariantVatR { VatR, MC };
+
 class TVatRImport : public TVatImportEngine {
 public:
-    TVatRImport();
+    explicit TVatRImport(TWariantVatR wariant = TWariantVatR::VatR);
 
-    // The file's lines, decoded (Mazovia letters read as Polish letters).
+    // The file's lines, decoded (Mazovia letters read as Polish letters); in
+    // the MC variant the text of the converted lines, for the log only.
     QStringList Linie;
+    // MC variant: the converted lines as fields (a quote or comma inside a
+    // name cannot move a field).
+    QList<TVatRLinia> Pola;
+    TWariantVatR Wariant() const { return wariant_; }
 
     // Loads the file; logs "Wczytano plik. Ilość lini:" and the count. Throws
     // QzError when the file cannot be read.
@@ -35,8 +44,10 @@ public:
 
 private:
     // One line; false when the run is to end (stop requested).
-    bool ImportujLinieVatR(int i, const TVatRLinia& f, const QString& kodRej, int typ, bool blokada,
+    bool ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, int typ, bool blokada,
                            const TMapaPlatnosci& mapa);
+    int LiczbaLinii() const { return wariant_ == TWariantVatR::MC ? Pola.size() : Linie.size(); }
+    TWariantVatR wariant_;
 };
 
 class TFrmVatR2VAT : public TVatImportForm {

@@ -172,6 +172,23 @@ QList<ClassDef> Build()
                  I("Nieaktywna", "FPl_Nieaktywna")};
     all << fpl;
 
+    // Currencies and exchange-rate types.
+    ClassDef wal;
+    wal.collection = "CDN.waluty";
+    wal.className = "Waluta";
+    wal.table = "CDN.Waluty";
+    wal.idColumn = "WNa_WNaID";
+    wal.props = {T("Symbol", "WNa_Symbol"), T("Nazwa", "WNa_Nazwa")};
+    all << wal;
+
+    ClassDef wku;
+    wku.collection = "CDN.TypyKursowWalut";
+    wku.className = "TypKursuWaluty";
+    wku.table = "CDN.TypyKursowWalut";
+    wku.idColumn = "WKu_WKuID";
+    wku.props = {T("Symbol", "WKu_Symbol"), T("Nazwa", "WKu_Nazwa")};
+    all << wku;
+
     // Categories.
     ClassDef kat;
     kat.collection = "CDN.Kategorie";
@@ -244,7 +261,13 @@ QList<ClassDef> Build()
         R("Kategoria", "VaN_KatID", "CDN.Kategorie"), T("KategoriaOpis", "VaN_KategoriaOpis"),
         T("ImportAppID", "VaN_ImportAppId"), I("TrybNettoVAT", "VaN_TrybNettoVAT"), I("Rolnik", "VaN_Rolnik"),
         Ro("NumerPelny", "VaN_IdentKsieg"), Ro("RazemNetto", "VaN_RazemNetto"), Ro("RazemVAT", "VaN_RazemVAT"),
-        Ro("RazemBrutto", "VaN_RazemBrutto"), L("Elementy", "ElementVat"),
+        Ro("RazemBrutto", "VaN_RazemBrutto"), Ro("RazemBruttoWal", "VaN_RazemBruttoWal"),
+        L("Elementy", "ElementVat"), I("SplitPay", "VaN_SplitPay"), I("Export", "VaN_Export"),
+        R("Waluta", "VaN_WaNID", "CDN.waluty"), R("WalutaDoVAT", "VaN_WaNIDDoVAT", "CDN.waluty"),
+        R("TypKursuWaluty", "VaN_WKuID", "CDN.TypyKursowWalut"),
+        R("TypKursuWalutyDoVAT", "VaN_WKuIDDoVAT", "CDN.TypyKursowWalut"), Dt("DataKur", "VaN_DataKur"),
+        Dt("DataKurDoVAT", "VaN_DataKurDoVAT"), F("KursL", "VaN_KursL"), F("KursM", "VaN_KursM"),
+        F("KursLDoVAT", "VaN_KursLDoVAT"), F("KursMDoVAT", "VaN_KursMDoVAT"),
     };
     van.insertDefaults = {{"VaN_PodmiotTyp", 1}};
     van.derived = {
@@ -254,6 +277,8 @@ QList<ClassDef> Build()
         {"VaN_RazemNetto", D::SumChildren, "Elementy", "VaT_Netto"},
         {"VaN_RazemVAT", D::SumChildren, "Elementy", "VaT_VAT"},
         {"VaN_RazemBrutto", D::SumChildren, "Elementy", "VaT_Brutto"},
+        {"VaN_Waluta", D::FromRef, "Waluta", "WNa_Symbol"},
+        {"VaN_WalutaDoVAT", D::FromRef, "WalutaDoVAT", "WNa_Symbol"},
         {"VaN_RazemNettoWal", D::SumChildren, "Elementy", "VaT_Netto"},
         {"VaN_RazemBruttoWal", D::SumChildren, "Elementy", "VaT_Brutto"},
         {"VaN_IdentKsieg", D::NumberIfEmpty, "VaN_Rejestr", "VaN_DataZap"},
@@ -275,8 +300,9 @@ QList<ClassDef> Build()
         T("KatOpis", "VaT_KatOpis"), {"Typ", K::OwnerValue, "VaN_Typ", {}},
     };
     vat.derived = {
-        {"VaT_Brutto", D::Add, "VaT_Netto", "VaT_VAT"},
-        {"VaT_BruttoSys", D::Add, "VaT_NettoSys", "VaT_VATSys"},
+        // A gross set on the line (a rounding difference moved into it) stays.
+        {"VaT_Brutto", D::AddUnlessSet, "VaT_Netto", "VaT_VAT"},
+        {"VaT_BruttoSys", D::AddUnlessSet, "VaT_NettoSys", "VaT_VATSys"},
     };
     all << vat;
 

@@ -39,6 +39,7 @@ enum class DeriveKind {
     Digits,       // column := column `a` with "-" and blanks removed
     Concat,       // column := column `a` + column `b` (texts)
     Add,          // column := column `a` + column `b` (numbers)
+    AddUnlessSet, // as Add, unless the column's own property was set on the object
     Diff,         // column := column `a` - column `b` (numbers)
     FromRef,      // column := column `b` of the object that Ref property `a` points at
     SumChildren,  // column := sum of column `b` over the children of property `a`

@@ -195,6 +195,9 @@ public:
 
     // Column values (any case of the name).
     QVariant Column(const QString& column) const;
+    // The column as the next save would write it when it is derived from
+    // this row's own columns (a line's gross from its net and VAT).
+    double ColumnNow(const QString& column) const;
     void SetColumn(const QString& column, const QVariant& dbValue);
     // A property of a sub-object class that views this row.
     QVariant GetVia(const ClassDef* view, const QString& name);
@@ -256,6 +259,7 @@ private:
     StateKind state_ = Fresh;
     bool detached_ = false;
     bool dirtyAny_ = false;
+    QSet<int> written_;  // slots set through their own property (AddUnlessSet keeps them)
     QList<QVariant> vals_;  // by slot of lay_; invalid: never set; a null std::nullptr_t: set to no value
     QList<bool> dirty_;     // by slot: changed since loaded or saved
     QHash<const PropDef*, QVariant> transient_;
