@@ -1,6 +1,7 @@
 #include "vat_import/module_windows.h"
 
 #include "host/window_registry.h"
+#include "vat_import/falcon2vat.h"
 #include "vat_import/mc2vat.h"
 #include "vat_import/vatr2vat.h"
 
@@ -8,4 +9,5 @@ void RegisterVatImportModuleWindows()
 {
     RegisterModuleWindow("TFrmVatR2VAT", [] { return new TFrmVatR2VAT(); });
     RegisterModuleWindow("TFrmMC2Vat", [] { return new TFrmMC2Vat(); });
+    RegisterModuleWindow("TFrmFalcon2Vat", [] { return new TFrmFalcon2Vat(); });
 }
