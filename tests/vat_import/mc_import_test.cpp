@@ -357,3 +357,48 @@ TEST_F(McImport, WindowUsedThroughItsControls)
 }
 
 }  // namespace
+
+namespace {
+
+// The sample MC file that "optima-sim init" leaves beside its demo company
+// converts and imports on that company.
+TEST(McDemoSample, ImportsOnTheCompanyOfOptimaSimInit)
+{
+    TempDataDir data;
+    const QString dir = data.path() + "/demo";
+    QProcess sim;
+    sim.start(QString(QZ_BINARY_DIR) + "/bin/optima-sim", {"init", dir});
+    ASSERT_TRUE(sim.waitForFinished(60000));
+    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::exists(dir + "/samples/inv0001.001"));
+    const QString cs = erp::SqliteConnectionString(dir + "/company.db");
+    const bool ownDm = !DM;
+    if (ownDm)
+        DM = new TDM;
+    DM->AC.SetConnectionString(cs);
+    {
+        TMcImport e;
+        QStringList rej;
+        ASSERT_TRUE(e.ConvertMcFile(dir + "/samples", "inv0001.001", "SPRZEDAŻ", "2025", rej));
+        ASSERT_EQ(e.Pola.size(), 2);
+        e.SetLogin(erp::Login::Create(cs, "CDNOperator"));
+        EXPECT_EQ(e.Importuj("SPRZEDAŻ", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
+                  TVatRImport::Wynik::Zakonczono);
+        TAdoQuery q(&DM->AC);
+        q.SetSQL("select VaN_RazemBrutto, VaN_Korekta from CDN.VatNag where VaN_Dokument like 'MC/%' "
+                 "order by VaN_Dokument");
+        q.Open();
+        ASSERT_EQ(q.RecordCount(), 2);
+        EXPECT_DOUBLE_EQ(q.AsFloat("VaN_RazemBrutto"), 1554.0);
+        q.Next();
+        EXPECT_DOUBLE_EQ(q.AsFloat("VaN_RazemBrutto"), -61.5);
+        EXPECT_EQ(q.AsInteger("VaN_Korekta"), 1);
+    }
+    DM->AC.Close();
+    if (ownDm) {
+        delete DM;
+        DM = nullptr;
+    }
+}
+
+}  // namespace
