@@ -285,6 +285,13 @@ QList<ClassDef> Build()
         {"VaN_TS_Zal", D::StampInsert, {}, {}},
         {"VaN_TS_Mod", D::Stamp, {}, {}},
     };
+    // An entry saved with split payment gets the JPK_V7 procedure "MPP".
+    van.afterWrite = {
+        "insert into CDN.DokKodyJPKV7 (DKV7_ParentTyp, DKV7_ParentID, DKV7_KV7ID, DKV7_Status)"
+        " select 2, VaN_VaNID, KV7_KV7ID, 0 from CDN.VatNag, CDN.KodyJPKV7"
+        " where VaN_VaNID = ? and VaN_SplitPay = 1 and KV7_Kod = 'MPP' and KV7_Rodzaj = 2"
+        " and not exists (select 1 from CDN.DokKodyJPKV7 d where d.DKV7_ParentTyp = 2"
+        " and d.DKV7_ParentID = VaN_VaNID and d.DKV7_KV7ID = KV7_KV7ID)"};
     all << van;
 
     ClassDef vat;

@@ -75,6 +75,9 @@ struct ClassDef {
     QList<DeriveDef> derived;
     QList<MethodDef> methods;
     QString recomputeMethod;  // name of a method that runs the derived columns now
+    // Statements run after the object's row is written (each "?" is its id):
+    // what the ERP does of its own accord when such an object is saved.
+    QStringList afterWrite;
 
     const PropDef* Prop(const QString& name) const;      // case-insensitive
     const MethodDef* Method(const QString& name) const;  // case-insensitive

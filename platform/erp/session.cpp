@@ -1528,6 +1528,8 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
             if (!sets.isEmpty())
                 db.Exec("update " + def_->table + " set " + sets + " where " + def_->idColumn + " = ?", params);
         }
+        for (const QString& st : def_->afterWrite)
+            db.Exec(st, QVariantList(st.count(u'?'), id_));
     } catch (const QzError& e) {
         throw QzError("Nie można zapisać obiektu " + def_->className + ": " + e.Message(), "EOleException",
                       "DISP_E_EXCEPTION");

@@ -163,7 +163,9 @@ TEST_F(FalconImport, ADayOfDocumentsIntoTheSixRegisters)
                       "d.DKV7_ParentID where v.VaN_Dokument = '" + nr + "' order by k.KV7_Kod) k")
             .toString();
     };
+    // Split payment: the ERP attaches "MPP" on save and the import takes it off.
     EXPECT_EQ(kody("FS/1/MG"), "GTU_03,GTU_12,TP");
+    EXPECT_TRUE(log.contains("    Usunięto procedurę MPP z JPKV7"));
 
     // psql reads the same totals from Falcon.
     for (const char* nr : {"FS/1", "FS/2", "FS/3", "KS/1", "KS/2", "FS/6", "FS/7"}) {
