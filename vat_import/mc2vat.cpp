@@ -32,11 +32,6 @@
 
 namespace {
 
-QString YYMMDD(const QDate& d)
-{
-    return d.toString("yy/MM/dd");
-}
-
 // Fields the file form writes in double quotes (numbered from 1).
 bool Cytowane(int n)
 {
@@ -63,32 +58,30 @@ QString TMcImport::TekstLinii(const TVatRLinia& f)
     return out.join(',');
 }
 
-TVatRLinia TMcImport::LiniaVatR(const TzapisVAT& z, int pozycja, const QString& kodRej, const QString& rokSymbol) const
+TVatRLinia TMcImport::Linia(int i) const
 {
-    const TAdoQuery& q = DM->AQ;
-    const QString trzy = "   ";
-    QStringList f;
-    f << QString::number(pozycja) << kodRej << YYMMDD(z.data_wystawienia) << YYMMDD(z.data_sprzedazy)
-      << QString::number(pozycja) + "/" + rokSymbol.mid(2, 2) + "/" + kodRej << z.numer_faktury << trzy << "1"
-      << (z.kwota_bruttoAsString.startsWith('-') ? "1" : "0") << "1" << "1" << "0";
-    const QString nazwa2 = q.AsString("Knt_Nazwa2").trimmed().isEmpty() ? trzy : q.AsString("Knt_Nazwa2");
-    QString ulica = (q.AsString("Knt_Ulica") + " " + q.AsString("Knt_NrDomu").trimmed()).trimmed();
-    if (!q.AsString("Knt_NrLokalu").isEmpty())
-        ulica += "/" + q.AsString("Knt_NrLokalu");
-    f << q.AsString("Knt_Kod") << q.AsString("Knt_Nazwa1") << nazwa2 << ulica << q.AsString("Knt_KodPocztowy")
-      << q.AsString("Knt_Miasto") << q.AsString("Knt_NipE") << trzy << "0" << "0" << "0" << trzy
-      << z.EAN_kontrahenta;
-    for (int i = 0; i < 8; ++i)
-        f << "0.00";
-    f << trzy << "0.00" << "0.00" << "1" << "3"
-      << YYMMDD(z.data_sprzedazy.addDays(q.AsInteger("Knt_Termin"))) << TekstKwoty(z.kwota_brutto);
-    f << "0.00" << "0" << "0" << "0.00" << "0.00" << "0.00" << "0.00" << "MC";
-    for (int i = 0; i < 12; ++i)
-        f << "0.00";
-    for (const TStawkaVat& s : z.Stawki)
-        f << s.FlagaAsString() << s.StawkaAsString() << s.NettoAsString() << s.VATAsString();
-    return TVatRLinia(f);
+    return LiniaVatRFaktury(faktury_[i], i + 1, kodRej_, rok_, kontrahenci_[i]);
 }
+
+namespace {
+
+TKntMc KontrahentZWiersza(const TAdoQuery& q)
+{
+    TKntMc k;
+    k.Kod = q.AsString("Knt_Kod");
+    k.Nazwa1 = q.AsString("Knt_Nazwa1");
+    k.Nazwa2 = q.AsString("Knt_Nazwa2");
+    k.Ulica = q.AsString("Knt_Ulica");
+    k.NrDomu = q.AsString("Knt_NrDomu");
+    k.NrLokalu = q.AsString("Knt_NrLokalu");
+    k.KodPocztowy = q.AsString("Knt_KodPocztowy");
+    k.Miasto = q.AsString("Knt_Miasto");
+    k.NipE = q.AsString("Knt_NipE");
+    k.Termin = q.AsInteger("Knt_Termin");
+    return k;
+}
+
+}  // namespace
 
 bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const QString& kodRej,
                               const QString& rokSymbol, QStringList& rejestry)
@@ -102,16 +95,36 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
     TPlikRejestruVat pl;
     pl.NazwaPlikuWe = folder + "/" + plik;
     Linie.clear();
-    Pola.clear();
+    faktury_.clear();
+    kontrahenci_.clear();
+    linie_ = 0;
+    kodRej_ = kodRej;
+    rok_ = rokSymbol;
+    // A contractor's row is read once per EAN for the whole conversion.
+    QHash<QString, TKntMc> znani;
+    auto szukaj = [&znani](const QString& ean, TKntMc* out) {
+        auto it = znani.constFind(ean);
+        if (it == znani.cend()) {
+            if (!SzukajKntPoEan(DM->AQ, ean))
+                return false;
+            it = znani.insert(ean, KontrahentZWiersza(DM->AQ));
+        }
+        if (out)
+            *out = *it;
+        return true;
+    };
 
     QFile file(pl.NazwaPlikuWe);
     if (!file.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku \"" + pl.NazwaPlikuWe + "\": " + file.errorString(), "EFOpenError");
     // The whole file is read at once; lines end with CR LF, LF or CR.
-    const QString tekst = DecodeCodePage(file.readAll(), 1);
-    QStringList m1 = tekst.split(QRegularExpression("\r\n|\n|\r"));
-    if (!m1.isEmpty() && m1.last().isEmpty() && tekst.endsWith(u'\n'))
-        m1.removeLast();
+    QStringList m1;
+    {
+        const QString tekst = DecodeCodePage(file.readAll(), 1);
+        m1 = tekst.split(QRegularExpression("\r\n|\n|\r"));
+        if (!m1.isEmpty() && m1.last().isEmpty() && (tekst.endsWith(u'\n') || tekst.endsWith(u'\r')))
+            m1.removeLast();
+    }
     QList<int> numery;  // each kept line's number in the file, from 1
     for (int i = 0; i < m1.size(); ++i)
         numery << i + 1;
@@ -135,7 +148,7 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
             const int st = pl.DodajZapisVat(m1[i], numery[i], log, blad, nullptr, &nowa);
             if (nowa) {
                 const QString ean = pl.ZapisyVAT.last().EAN_kontrahenta;
-                if (!SzukajKntPoEan(DM->AQ, ean)) {
+                if (!szukaj(ean, nullptr)) {
                     WriteLog("BRAK w Optimie kontrahenta o kodzie EAN: " + ean);
                     info("BRAK w Optimie kontrahenta o kodzie EAN: " + ean, false);
                 }
@@ -149,6 +162,8 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
             info(t, true);
         }
     }
+    m1.clear();
+    numery.clear();
 
     // Second pass: each invoice with its contractor's data.
     for (int i = 0; i < pl.ZapisyVAT.size(); ++i) {
@@ -157,40 +172,34 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
             Pump();
         }
         const TzapisVAT& z = pl.ZapisyVAT[i];
-        if (!SzukajKntPoEan(DM->AQ, z.EAN_kontrahenta)) {
+        TKntMc k;
+        if (!szukaj(z.EAN_kontrahenta, &k)) {
             WriteLog("BRAK w Optimie kontrahenta o kodzie EAN: " + z.EAN_kontrahenta);
             info("BRAK w Optimie kontrahenta o kodzie EAN: " + z.EAN_kontrahenta, false);
             // What was converted so far is no file: it is not to be imported.
             WriteLog("Konwersja pliku nie została dokończona - import tego pliku jest zablokowany.");
             return false;
         }
-        const TVatRLinia f = LiniaVatR(z, i + 1, kodRej, rokSymbol);
-        Pola << f;
-        Linie << TekstLinii(f);
+        faktury_ << z;
+        kontrahenci_ << k;
+        linie_ = faktury_.size();
     }
     Progress(pl.ZapisyVAT.size(), pl.ZapisyVAT.size());
     if (pl.Status <= 90)
         WriteLog("Wstępne przetwarzanie zakończone poprawnie.");
 
-    WriteLog("Wczytano plik. Ilość lini:" + QString::number(Linie.size()));
-    const int pol = Pola.isEmpty() ? 0 : Pola.first().Count();
-    WriteLog("Ilość pól:" + QString::number(pol));
-    if (pol < VatRMinPol) {
+    WriteLog("Wczytano plik. Ilość lini:" + QString::number(linie_));
+    const TVatRLinia pierwsza = linie_ ? Linia(0) : TVatRLinia(QStringList());
+    WriteLog("Ilość pól:" + QString::number(pierwsza.Count()));
+    if (pierwsza.Count() < VatRMinPol) {
         WriteLog("Zbyt mało pól! (powinno być " + QString::number(VatRMinPol) + ")");
-        WriteLog("Zawartość lini: \"" + (Linie.isEmpty() ? QString() : Linie.first()) + "\"");
+        WriteLog("Zawartość lini: \"" + (linie_ ? TekstLinii(pierwsza) : QString()) + "\"");
         return false;
     }
-    for (int i = 0; i < Pola.size(); ++i) {
-        if (i % 10 == 0) {
-            Progress(i, Pola.size());
-            Pump();
-        }
-        if (STOPFLAGA == 1)
-            break;
-        if (!rejestry.contains(Pola[i].Pole(2)))
-            rejestry << Pola[i].Pole(2);
-    }
-    Progress(0, Pola.size());
+    // Field 2 of every line is the register code the conversion wrote.
+    if (linie_ > 0)
+        rejestry << kodRej_;
+    Progress(0, linie_);
     return true;
 }
 

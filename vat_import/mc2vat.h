@@ -20,17 +20,26 @@ public:
     // Boxes the conversion shows (error boxes when `blad`, else information).
     std::function<void(const QString& tekst, bool blad)> OnKomunikat;
 
-    // Converts one file into VAT_R lines (`Linie` as text for the log,
-    // `Pola` as fields). `kodRej` goes into field 2, `rokSymbol` (the fiscal
-    // year's symbol) into field 5. True when the conversion ran to its end
-    // and its lines may be imported; `rejestry` receives the source register
-    // codes of the lines.
+    // Converts one file into VAT_R lines, one per invoice. `kodRej` goes
+    // into field 2, `rokSymbol` (the fiscal year's symbol) into field 5.
+    // True when the conversion ran to its end and its lines may be imported;
+    // `rejestry` receives the source register codes of the lines.
     bool ConvertMcFile(const QString& folder, const QString& plik, const QString& kodRej, const QString& rokSymbol,
                        QStringList& rejestry);
-    // The VAT_R fields of one invoice, from the contractor row on DM->AQ.
-    TVatRLinia LiniaVatR(const TzapisVAT& z, int pozycja, const QString& kodRej, const QString& rokSymbol) const;
-    // The text of a line as the file form writes it (quoted fields in quotes).
+
+    // The converted lines: built from the invoices and their contractors'
+    // data when asked for, so a large file is not held twice.
+    int LiczbaLinii() const override { return linie_; }
+    bool PustaLinia(int) const override { return false; }
+    TVatRLinia Linia(int i) const override;
+    // The text of a line as the file form writes it (quoted fields in quotes), for the log.
     static QString TekstLinii(const TVatRLinia& f);
+
+private:
+    QList<TzapisVAT> faktury_;
+    QList<TKntMc> kontrahenci_;  // the contractor of each converted invoice
+    int linie_ = 0;
+    QString kodRej_, rok_;
 };
 
 // The window's settings, kept in "qz_mc2vat_cfg.xml" in DataDir.

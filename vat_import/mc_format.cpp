@@ -162,9 +162,9 @@ int TPlikRejestruVat::DodajZapisVat(const QString& linia, int nrLinii, const std
 
     const bool naglowek = z.fDane.id_stawki_vat == QLatin1String("  ");
     const QString gdzie = " (linia " + QString::number(nrLinii) + ")";
-    for (qsizetype i = ZapisyVAT.size() - 1; i >= 0; --i) {
-        if (ZapisyVAT[i].numer_faktury != z.numer_faktury)
-            continue;
+    const auto znaleziona = indeks_.constFind(z.numer_faktury);
+    if (znaleziona != indeks_.cend()) {
+        const qsizetype i = *znaleziona;
         if (naglowek) {
             // A second header would be merged as a rate of its own carrying
             // the whole net again: the invoice would count twice.
@@ -181,6 +181,8 @@ int TPlikRejestruVat::DodajZapisVat(const QString& linia, int nrLinii, const std
         return 90;
     }
     if (status == 0 && naglowek) {
+        z.fDane = Tplik_inv();  // read; the invoice keeps its values
+        indeks_.insert(z.numer_faktury, ZapisyVAT.size());
         ZapisyVAT.append(z);
         if (nowa)
             *nowa = true;
@@ -192,4 +194,30 @@ int TPlikRejestruVat::DodajZapisVat(const QString& linia, int nrLinii, const std
     if (odrzucona)
         *odrzucona = true;
     return status;
+}
+
+TVatRLinia LiniaVatRFaktury(const TzapisVAT& z, int pozycja, const QString& kodRej, const QString& rokSymbol,
+                            const TKntMc& k)
+{
+    auto yymmdd = [](const QDate& d) { return d.toString("yy/MM/dd"); };
+    const QString trzy = "   ";
+    QStringList f;
+    f << QString::number(pozycja) << kodRej << yymmdd(z.data_wystawienia) << yymmdd(z.data_sprzedazy)
+      << QString::number(pozycja) + "/" + rokSymbol.mid(2, 2) + "/" + kodRej << z.numer_faktury << trzy << "1"
+      << (z.kwota_bruttoAsString.startsWith('-') ? "1" : "0") << "1" << "1" << "0";
+    QString ulica = (k.Ulica + " " + k.NrDomu.trimmed()).trimmed();
+    if (!k.NrLokalu.isEmpty())
+        ulica += "/" + k.NrLokalu;
+    f << k.Kod << k.Nazwa1 << (k.Nazwa2.trimmed().isEmpty() ? trzy : k.Nazwa2) << ulica << k.KodPocztowy
+      << k.Miasto << k.NipE << trzy << "0" << "0" << "0" << trzy << z.EAN_kontrahenta;
+    for (int i = 0; i < 8; ++i)
+        f << "0.00";
+    f << trzy << "0.00" << "0.00" << "1" << "3" << yymmdd(z.data_sprzedazy.addDays(k.Termin))
+      << TekstKwoty(z.kwota_brutto);
+    f << "0.00" << "0" << "0" << "0.00" << "0.00" << "0.00" << "0.00" << "MC";
+    for (int i = 0; i < 12; ++i)
+        f << "0.00";
+    for (const TStawkaVat& s : z.Stawki)
+        f << s.FlagaAsString() << s.StawkaAsString() << s.NettoAsString() << s.VATAsString();
+    return TVatRLinia(f);
 }

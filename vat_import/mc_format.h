@@ -6,6 +6,7 @@
 #include "platform/erp/oledecimal.h"  // TCurrency
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -71,7 +72,24 @@ public:
     // A line that is dropped sets `odrzucona`.
     int DodajZapisVat(const QString& linia, int nrLinii, const std::function<void(const QString&)>& log,
                       const TKomunikatMc& blad, bool* odrzucona = nullptr, bool* nowa = nullptr);
+
+private:
+    // The position in ZapisyVAT of each invoice number (the last one kept):
+    // the merge finds the latest invoice of a number without a scan.
+    QHash<QString, qsizetype> indeks_;
 };
+
+// The ERP contractor's data an invoice's VAT_R line carries.
+struct TKntMc {
+    QString Kod, Nazwa1, Nazwa2, Ulica, NrDomu, NrLokalu, KodPocztowy, Miasto, NipE;
+    int Termin = 0;  // days from the sale date to the payment date
+};
+
+class TVatRLinia;
+// The VAT_R fields of one invoice (`pozycja` from 1; `rokSymbol` the fiscal
+// year's symbol, its characters 3-4 go into field 5).
+TVatRLinia LiniaVatRFaktury(const TzapisVAT& z, int pozycja, const QString& kodRej, const QString& rokSymbol,
+                            const TKntMc& k);
 
 // A date written YYYYMMDD; throws QzError when it is no date.
 QDate DataZYYYYMMDD(const QString& text);

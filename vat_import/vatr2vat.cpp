@@ -49,6 +49,11 @@ TVatRImport::TVatRImport(TWariantVatR wariant)
     SaveInBatches = true;
 }
 
+TVatRLinia TVatRImport::Linia(int i) const
+{
+    return Rozbij(Linie[i]);
+}
+
 void TVatRImport::WczytajPlik(const QString& path)
 {
     QFile f(path);
@@ -113,13 +118,12 @@ TVatRImport::Wynik TVatRImport::Importuj(const QString& rejestrPliku, const QStr
     OdnowSesje();
     Wynik wynik = Wynik::Zakonczono;
     try {
-        const bool mc = wariant_ == TWariantVatR::MC;
         const int n = LiczbaLinii();
         for (int i = 0; i < n && wynik == Wynik::Zakonczono; ++i) {
             Progress(i, n);
-            if (mc ? Pola[i].Count() == 0 : Linie[i].isEmpty())
+            if (PustaLinia(i))
                 continue;
-            const TVatRLinia f = mc ? Pola[i] : Rozbij(Linie[i]);
+            const TVatRLinia f = Linia(i);
             if (f.Pole(2) != rejestrPliku)
                 continue;
             if (!ImportujLinieVatR(i, f, kodRej, typ, blokada, mapa))
@@ -230,10 +234,11 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
         WriteLog("oPodmiot");
         WriteLog("      strNIP = \"" + nip + "\"");
         oVat->Set("Dokument", numer);
-        oVat->Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(f.Pole(38), mapa)));
+        const auto fpl = FormaPlatnosci(f.Pole(38), mapa);
+        oVat->Set("FormaPlatnosci", erp::ToVariant(fpl));
         if (mc) {
-            const auto fpl = std::dynamic_pointer_cast<erp::BusinessObject>(erp::FromVariant(oVat->Get("FormaPlatnosci")));
-            WriteLog("FormaPlatnosci: \"" + f.Pole(38) + "\" -> " + (fpl ? fpl->Get("Nazwa").toString() : QString()));
+            // The object the entry now points at: its name as the entry shows it.
+            WriteLog("FormaPlatnosci: \"" + f.Pole(38) + "\" -> " + fpl->Get("Nazwa").toString());
         } else {
             WriteLog("FormaPlatnosci: \"" + f.Pole(38) + "\"");
         }

@@ -20,13 +20,15 @@ class TVatRImport : public TVatImportEngine {
 public:
     explicit TVatRImport(TWariantVatR wariant = TWariantVatR::VatR);
 
-    // The file's lines, decoded (Mazovia letters read as Polish letters); in
-    // the MC variant the text of the converted lines, for the log only.
+    // The file's lines, decoded (Mazovia letters read as Polish letters).
     QStringList Linie;
-    // MC variant: the converted lines as fields (a quote or comma inside a
-    // name cannot move a field).
-    QList<TVatRLinia> Pola;
     TWariantVatR Wariant() const { return wariant_; }
+    // The lines the import runs over, as fields. A VAT_R file's lines are
+    // split here; the MC variant builds its lines from the converted
+    // invoices (a quote or comma inside a name cannot move a field).
+    virtual int LiczbaLinii() const { return Linie.size(); }
+    virtual bool PustaLinia(int i) const { return Linie[i].isEmpty(); }
+    virtual TVatRLinia Linia(int i) const;
 
     // Loads the file; logs "Wczytano plik. Ilość lini:" and the count. Throws
     // QzError when the file cannot be read.
@@ -46,7 +48,6 @@ private:
     // One line; false when the run is to end (stop requested).
     bool ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, int typ, bool blokada,
                            const TMapaPlatnosci& mapa);
-    int LiczbaLinii() const { return wariant_ == TWariantVatR::MC ? Pola.size() : Linie.size(); }
     TWariantVatR wariant_;
 };
 

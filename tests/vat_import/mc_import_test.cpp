@@ -162,8 +162,8 @@ TEST_F(McImport, ConvertsAndImportsTheCasesOfAFile)
     // Status 99 (the empty EAN, the repeated header) withholds the all-clear line.
     EXPECT_EQ(log.filter("Wstępne przetwarzanie zakończone poprawnie.").size(), 0);
 
-    ASSERT_EQ(e.Pola.size(), 5);
-    const TVatRLinia& fa1 = e.Pola[0];
+    ASSERT_EQ(e.LiczbaLinii(), 5);
+    const TVatRLinia fa1 = e.Linia(0);
     EXPECT_EQ(fa1.Count(), 68);
     EXPECT_EQ(fa1.Pola().mid(60), (QStringList{"0", "23.00", "200.00", "46.00", "0", "0.00", "100.00", "0.00"}));
     EXPECT_EQ(fa1.Pole(5), "1/25/SPRZEDAŻ");
@@ -171,13 +171,13 @@ TEST_F(McImport, ConvertsAndImportsTheCasesOfAFile)
     EXPECT_EQ(fa1.Pole(16), "Marszałkowska 10/3");
     EXPECT_EQ(fa1.Pole(39), "25/03/14");  // sale date + 14 days of the contractor
     EXPECT_EQ(fa1.Pole(40), "346.00");
-    EXPECT_EQ(e.Pola[1].Pole(16), "Piotrkowska 5");  // no flat, no "/"
-    EXPECT_EQ(e.Pola[1].Pola().mid(60), (QStringList{"4", "0.00", "10.00", "0.00", "1", "0.00", "20.00", "0.00"}));
-    EXPECT_EQ(e.Pola[2].Pole(9), "1");
-    EXPECT_EQ(e.Pola[2].Pole(40), "-288.15");
-    EXPECT_EQ(e.Pola[3].Pole(14), "Firma \"ABC\", Kraków");
-    EXPECT_EQ(e.Pola[3].Pole(19), "6750001923");
-    EXPECT_EQ(e.Pola[4].Pola().mid(60), (QStringList{"0", "5.00", "8.00", "0.64"}));
+    EXPECT_EQ(e.Linia(1).Pole(16), "Piotrkowska 5");  // no flat, no "/"
+    EXPECT_EQ(e.Linia(1).Pola().mid(60), (QStringList{"4", "0.00", "10.00", "0.00", "1", "0.00", "20.00", "0.00"}));
+    EXPECT_EQ(e.Linia(2).Pole(9), "1");
+    EXPECT_EQ(e.Linia(2).Pole(40), "-288.15");
+    EXPECT_EQ(e.Linia(3).Pole(14), "Firma \"ABC\", Kraków");
+    EXPECT_EQ(e.Linia(3).Pole(19), "6750001923");
+    EXPECT_EQ(e.Linia(4).Pola().mid(60), (QStringList{"0", "5.00", "8.00", "0.64"}));
 
     e.SetLogin(login);
     ASSERT_EQ(e.Importuj("SPRZEDAŻ", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
@@ -241,7 +241,7 @@ TEST_F(McImport, AMissingContractorStopsTheConversionAndItsLinesAreNotImportable
     QStringList rej;
     EXPECT_FALSE(e.ConvertMcFile(data.path(), "inv0001.001", "SPRZEDAŻ", "2025", rej));
     EXPECT_EQ(boxes.filter("BRAK w Optimie kontrahenta o kodzie EAN: 7777777777").size(), 2);
-    EXPECT_EQ(e.Pola.size(), 1);
+    EXPECT_EQ(e.LiczbaLinii(), 1);
     EXPECT_TRUE(rej.isEmpty());
 }
 
@@ -380,7 +380,7 @@ TEST(McDemoSample, ImportsOnTheCompanyOfOptimaSimInit)
         TMcImport e;
         QStringList rej;
         ASSERT_TRUE(e.ConvertMcFile(dir + "/samples", "inv0001.001", "SPRZEDAŻ", "2025", rej));
-        ASSERT_EQ(e.Pola.size(), 2);
+        ASSERT_EQ(e.LiczbaLinii(), 2);
         e.SetLogin(erp::Login::Create(cs, "CDNOperator"));
         EXPECT_EQ(e.Importuj("SPRZEDAŻ", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
                   TVatRImport::Wynik::Zakonczono);
