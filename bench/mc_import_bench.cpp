@@ -3,7 +3,8 @@
 // each on a fresh SQLite company. Run: build/bench/mc_import_bench
 // (QZ_BENCH_DOCS=1000 for a quick run). The counters give the time ratio
 // (mc/vatr, goal at most 1.3) and the peak resident memory against the file
-// size (goal: at most 3 x file + 50 MB; the file is read whole).
+// size (goal: at most 3 x file + 50 MB; the file is read whole). On a busy
+// machine the processor-time ratio is the steadier of the two.
 #include "common/core/codepages.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
@@ -88,7 +89,14 @@ double PeakRssMb()
     return double(u.ru_maxrss) / 1024.0;
 }
 
-double lastMc = 0, lastVatR = 0;
+double lastMc = 0, lastVatR = 0, cpuMc = 0, cpuVatR = 0;
+
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 void BM_McConvertAndImport(benchmark::State& state)
 {
@@ -99,6 +107,7 @@ void BM_McConvertAndImport(benchmark::State& state)
         fileMb = double(QFileInfo(f->mcFile).size()) / 1048576.0;
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = CpuSeconds();
         {
             TMcImport e;
             e.LogToProgramLog = false;
@@ -110,6 +119,7 @@ void BM_McConvertAndImport(benchmark::State& state)
             e.Importuj("SPRZEDAŻ", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
         }
         lastMc = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpuMc = CpuSeconds() - c0;
         state.PauseTiming();
         DM->AC.Close();
         f.reset();
@@ -140,6 +150,7 @@ void BM_VatRImportSameLines(benchmark::State& state)
         }
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = CpuSeconds();
         {
             TVatRImport e;
             e.LogToProgramLog = false;
@@ -149,6 +160,7 @@ void BM_VatRImportSameLines(benchmark::State& state)
             e.Importuj("SPRZEDAŻ", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
         }
         lastVatR = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpuVatR = CpuSeconds() - c0;
         state.PauseTiming();
         DM->AC.Close();
         f.reset();
@@ -157,6 +169,8 @@ void BM_VatRImportSameLines(benchmark::State& state)
     state.counters["docs"] = kDocs;
     if (lastVatR > 0)
         state.counters["mc_to_vatr_ratio"] = lastMc / lastVatR;
+    if (cpuVatR > 0)
+        state.counters["mc_to_vatr_cpu_ratio"] = cpuMc / cpuVatR;
 }
 
 }  // namespace

@@ -264,8 +264,8 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
                 if (mc) {
                     erp::SetProperty(el, "Brutto", Currency4(g.Netto + g.VAT));
                     erp::SetProperty(el, "BruttoSys", Currency4(g.Netto + g.VAT));
-                    kwoty = " Kwoty: N:" + ShortNumber(erp::GetProperty(el, "Netto").toDouble()) +
-                            " V:" + ShortNumber(erp::GetProperty(el, "VAT").toDouble()) +
+                    kwoty = " Kwoty: N:" + ShortNumber(double(g.Netto) / 10000.0) +
+                            " V:" + ShortNumber(double(g.VAT) / 10000.0) +
                             " B:" + ShortNumber(erp::GetProperty(el, "Brutto").toDouble());
                 }
                 WriteLog("Dodano \"" + stawka + "\" " + " z flagą: " + QString::number(g.Flaga) + " jako " +
