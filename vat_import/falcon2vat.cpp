@@ -377,6 +377,7 @@ TFalconZbior TFalconImport::Otworz(const QStringList& sql, const QHash<QString, 
         throw QzError(q.lastError().text(), "EPgError");
     for (auto it = parametry.cbegin(); it != parametry.cend(); ++it)
         q.bindValue(":" + it.key(), it.value());
+    ++Zapytania;
     if (!q.exec())
         throw QzError(q.lastError().text(), "EPgError");
     const QSqlRecord r = q.record();

@@ -114,6 +114,7 @@ public:
     QString ConnStrFirmy;         // the company database, for the JPK_V7 codes
 
     std::function<void(int)> OnBiezacy;  // the list's current row changed
+    int Zapytania = 0;                   // queries sent to the Falcon database
 
 private:
     TFalconZbior Otworz(const QStringList& sql, const QHash<QString, QVariant>& parametry);
