@@ -849,9 +849,16 @@ QTableWidget* Siatka(QWidget* parent, const char* name)
 
 void Pokaz(QTableWidget* t, const TFalconZbior& z)
 {
+    // Column titles the grids give some of the query's columns.
+    static const QHash<QString, QString> tytuly = {{"fak_id", "ID"},      {"numer", "ID2"},
+                                                   {"trn_numer", "Numer"}, {"dop", "Numer2"},
+                                                   {"is_rozl_strefa_eko", "strefa"}};
     t->clear();
     t->setColumnCount(z.Kolumny.size());
-    t->setHorizontalHeaderLabels(z.Kolumny);
+    QStringList naglowki;
+    for (const QString& k : z.Kolumny)
+        naglowki << (t->objectName() == "dbg1" || k == "is_rozl_strefa_eko" ? tytuly.value(k, k) : k);
+    t->setHorizontalHeaderLabels(naglowki);
     t->setRowCount(z.Wiersze.size());
     for (int r = 0; r < z.Wiersze.size(); ++r)
         for (int c = 0; c < z.Kolumny.size(); ++c) {
