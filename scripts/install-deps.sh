@@ -14,7 +14,7 @@ PKGS=(
   clang libclang-rt-14-dev
   xvfb xauth
   jq
-  postgresql postgresql-client
+  postgresql
 )
 missing=()
 for p in "${PKGS[@]}"; do
