@@ -51,6 +51,7 @@ void BM_FalconImport(benchmark::State& state)
         state.PauseTiming();
         QTemporaryDir dir;
         const erp::DemoCompany company = erp::InitDemoCompany(dir.path(), true);
+        erp::SeedChainContractors(company.companyConnStr);
         DM->AC.SetConnectionString(company.companyConnStr);
         TOptimaObj ctx;
         ctx.SetLogin(erp::Login::Create(company.companyConnStr, company.operatorCode));

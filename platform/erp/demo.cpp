@@ -105,32 +105,6 @@ void SeedCompany(DbLink& db)
             db.Exec("insert into CDN.Kategorie (Kat_Typ, Kat_KodOgolny, Kat_KodSzczegol, Kat_Opis) values (2, ?, ?, ?)",
                     {c.section('-', 0, 0), c, "Sprzedaż " + c});
     }
-    DbRows stores = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Ean <> ''");
-    if (stores.next() && stores.value(0).toInt() == 0) {
-        // Contractors known by their EAN (the MC files and the Falcon database
-        // name them so): two stores of one chain sharing a tax id, and a
-        // customer of the Falcon sample database.
-        struct K {
-            const char* kod; const char* nazwa; const char* ean; const char* nip; int termin;
-            const char* ulica; const char* dom; const char* lokal; const char* kodp; const char* miasto;
-        };
-        const K ks[] = {
-            {"SKLEP-01", "Sieć Sklepów Żabka Sp. z o.o. sklep 1", "5900000001", "5252344078", 14, "Marszałkowska",
-             "10", "3", "00-001", "Warszawa"},
-            {"SKLEP-02", "Sieć Sklepów Żabka Sp. z o.o. sklep 2", "5900000002", "5252344078", 7, "Piotrkowska", "5",
-             "", "90-001", "Łódź"},
-            {"HURT-1001", "Hurtownia Spożywcza Nowak", "1001", "7740001454", 21, "Długa", "1", "", "80-001",
-             "Gdańsk"},
-        };
-        for (const K& k : ks)
-            db.Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Ean, Knt_NipE, Knt_Nip,"
-                    " Knt_NipPelny, Knt_Termin, Knt_Ulica, Knt_NrDomu, Knt_NrLokalu, Knt_KodPocztowy, Knt_Miasto,"
-                    " Knt_KrajISO, Knt_PodatekVat, Knt_Finalny, Knt_TS_Zal, Knt_TS_Mod)"
-                    " values (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'PL', 1, 0, ?, ?)",
-                    {QString::fromUtf8(k.kod), QString::fromUtf8(k.nazwa), QString(k.ean), QString(k.nip),
-                     QString(k.nip), QString(k.nip), k.termin, QString::fromUtf8(k.ulica), QString(k.dom),
-                     QString(k.lokal), QString(k.kodp), QString::fromUtf8(k.miasto), now, now});
-    }
     if (Empty(db, "CDN.VatNag")) {
         // The demo's VAT registers: one entry each makes them appear in the register lists.
         const QString d = DbDateText(QDateTime(QDate::currentDate(), QTime(0, 0)));
@@ -170,6 +144,45 @@ void Build(const QString& path, SchemaKind kind)
 }
 
 }  // namespace
+
+void SeedChainContractors(const QString& companyConnStr)
+{
+    DbLink db(companyConnStr);
+    db.Begin();
+    try {
+        const QString now = DbDateText(QDateTime::currentDateTime());
+        DbRows stores = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Ean <> ''");
+        if (stores.next() && stores.value(0).toInt() == 0) {
+            // Contractors known by their EAN (the MC files and the Falcon database
+            // name them so): two stores of one chain sharing a tax id, and a
+            // customer of the Falcon sample database.
+            struct K {
+                const char* kod; const char* nazwa; const char* ean; const char* nip; int termin;
+                const char* ulica; const char* dom; const char* lokal; const char* kodp; const char* miasto;
+            };
+            const K ks[] = {
+                {"SKLEP-01", "Sieć Sklepów Żabka Sp. z o.o. sklep 1", "5900000001", "5252344078", 14, "Marszałkowska",
+                 "10", "3", "00-001", "Warszawa"},
+                {"SKLEP-02", "Sieć Sklepów Żabka Sp. z o.o. sklep 2", "5900000002", "5252344078", 7, "Piotrkowska", "5",
+                 "", "90-001", "Łódź"},
+                {"HURT-1001", "Hurtownia Spożywcza Nowak", "1001", "7740001454", 21, "Długa", "1", "", "80-001",
+                 "Gdańsk"},
+            };
+            for (const K& k : ks)
+                db.Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Ean, Knt_NipE, Knt_Nip,"
+                        " Knt_NipPelny, Knt_Termin, Knt_Ulica, Knt_NrDomu, Knt_NrLokalu, Knt_KodPocztowy, Knt_Miasto,"
+                        " Knt_KrajISO, Knt_PodatekVat, Knt_Finalny, Knt_TS_Zal, Knt_TS_Mod)"
+                        " values (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'PL', 1, 0, ?, ?)",
+                        {QString::fromUtf8(k.kod), QString::fromUtf8(k.nazwa), QString(k.ean), QString(k.nip),
+                         QString(k.nip), QString(k.nip), k.termin, QString::fromUtf8(k.ulica), QString(k.dom),
+                         QString(k.lokal), QString(k.kodp), QString::fromUtf8(k.miasto), now, now});
+        }
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
 
 QString DefaultDemoDir()
 {

@@ -153,7 +153,7 @@ TEST_F(ErpSession, ItemFindsByBoundConditionValues)
     EXPECT_THROW(kontrahenci->Item("Knt_Kod='x' or 1=1 --'"), QzError);
     EXPECT_THROW(kontrahenci->Item("Knt_Kod='x'; drop table CDN.Kontrahenci"), QzError);
     EXPECT_THROW(kontrahenci->Item("NieMaTakiej=1"), QzError);
-    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Ean = ''"), 2);  // the seeded contractors known by EAN aside
+    EXPECT_EQ(Rows("CDN.Kontrahenci"), 2);
     auto fpl = CallMethod(ToVariant(session_), "CreateObject", {"CDN.FormyPlatnosci", QVariant()});
     auto przelew = CallMethod(fpl, "Item", {"FPl_Nazwa='przelew'"});
     EXPECT_EQ(GetProperty(przelew, "Nazwa").toString(), "przelew");

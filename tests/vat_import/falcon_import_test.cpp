@@ -31,6 +31,7 @@ protected:
     void SetUp() override
     {
         company = erp::InitDemoCompany(data.path() + "/optima", true);
+        erp::SeedChainContractors(company.companyConnStr);
         ownDm = !DM;
         if (ownDm)
             DM = new TDM;

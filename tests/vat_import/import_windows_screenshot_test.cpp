@@ -29,6 +29,7 @@ TEST(ImportWindowsScreenshot, McAndFalcon)
         GTEST_SKIP() << "QZ_SCREENSHOT_DIR not set";
     TempDataDir data;
     const erp::DemoCompany company = erp::InitDemoCompany(data.path() + "/optima", true);
+    erp::SeedChainContractors(company.companyConnStr);
     const bool ownDm = !DM;
     if (ownDm)
         DM = new TDM;

@@ -64,6 +64,7 @@ TEST_P(McKill, EverythingTheLogCallsImportedIsInTheDatabase)
 {
     TempDataDir data;
     const erp::DemoCompany company = erp::InitDemoCompany(data.path() + "/optima", true);
+    erp::SeedChainContractors(company.companyConnStr);
     const QString file = data.path() + "/inv0001.001";
     {
         QFile f(file);
@@ -110,6 +111,7 @@ TEST_P(FalconKill, EverythingTheLogCallsImportedIsInTheDatabase)
 
     TempDataDir data;
     const erp::DemoCompany company = erp::InitDemoCompany(data.path() + "/optima", true);
+    erp::SeedChainContractors(company.companyConnStr);
     const QString child = QString(QZ_BINARY_DIR) + "/tests/vat_import/kill/falcon_kill_child";
     const QString childData = data.path() + "/child";
     const killtest::Result r = killtest::RunAndKill(

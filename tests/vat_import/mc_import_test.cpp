@@ -49,6 +49,7 @@ protected:
         ownDm = !DM;
         if (ownDm)
             DM = new TDM;
+        erp::SeedChainContractors(company.companyConnStr);
         DM->AC.SetConnectionString(company.companyConnStr);
         login = erp::Login::Create(company.companyConnStr, company.operatorCode);
         ctx.SetLogin(login);

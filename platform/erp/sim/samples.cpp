@@ -58,6 +58,9 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
         sesja->Save();
     }
 
+    // The stores the sample MC file sells to, known by their EAN.
+    erp::SeedChainContractors(company.companyConnStr);
+
     const QString samples = company.dir + "/samples";
     QDir().mkpath(samples);
     // Sales of March 2025 of a register "RS" in another program. The first
