@@ -928,6 +928,13 @@ TFrmFalcon2Vat::TFrmFalcon2Vat(QWidget* parent)
     Gora()->addWidget(new QLabel("Dokument pierwotny bieżącej korekty:", this), r++, 0, 1, 5);
     Gora()->addWidget(DBGrid2, r++, 0, 1, 5);
     Gora()->addWidget(DBGrid3, r++, 0, 1, 5);
+    fa_sql = named(new QPlainTextEdit(FalconSql::fa_sql().join('\n'), this), "fa_sql");
+    poz_sql = named(new QPlainTextEdit(FalconSql::poz_sql().join('\n'), this), "poz_sql");
+    for (QPlainTextEdit* m : {fa_sql, poz_sql}) {
+        m->setReadOnly(true);
+        m->setVisible(false);
+        Gora()->addWidget(m, r++, 0, 1, 5);
+    }
     Gora()->addWidget(new QLabel("Przebieg operacji:", this), r++, 0, 1, 5);
 
     gb_zmien = GroupBox1;
@@ -986,7 +993,7 @@ TFrmFalcon2Vat::TFrmFalcon2Vat(QWidget* parent)
     for (QTableWidget* g : {dbg1, dbg2, DBGrid1, DBGrid3})
         g->installEventFilter(this);
     enumer->installEventFilter(this);
-    Memo2->installEventFilter(this);
+    Memo2->viewport()->installEventFilter(this);
     Engine().OnBiezacy = [this](int) { PokazBiezacy(); };
     // While the window is still being built, log lines go to the program log only.
     Silnik().OnMemo = [this](const QString& l) {
@@ -1009,7 +1016,9 @@ bool TFrmFalcon2Vat::eventFilter(QObject* o, QEvent* e)
         if (o == enumer) {
             DBGrid3->setVisible(true);
             ck_jpkonly->setVisible(true);
-        } else if (o == Memo2) {
+        } else if (o == Memo2 || o == Memo2->viewport()) {
+            fa_sql->setVisible(!fa_sql->isVisible());
+            poz_sql->setVisible(!poz_sql->isVisible());
             for (QTableWidget* g : {dbg1, dbg2})
                 for (int c = 0; c < g->columnCount(); ++c)
                     Memo2->appendPlainText(QString::number(g->columnWidth(c)));

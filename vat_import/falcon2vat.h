@@ -17,6 +17,7 @@
 class QCheckBox;
 class QComboBox;
 class QTableWidget;
+class QPlainTextEdit;
 
 // Rows read from the Falcon database at once, with a cursor over them.
 class TFalconZbior {
@@ -149,6 +150,9 @@ public:
     std::array<QComboBox*, 6> lkRej{};   // lkRejVatKraj ... lkRejVatPozaUniKor
     QTableWidget* sgkats = nullptr;
     QTableWidget* sgkatsStrefa = nullptr;
+    // The query texts, shown for diagnosis by a double click on the log.
+    QPlainTextEdit* fa_sql = nullptr;
+    QPlainTextEdit* poz_sql = nullptr;
 
     TFalconImport& Engine() { return static_cast<TFalconImport&>(Silnik()); }
 

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -319,6 +320,15 @@ TEST_F(FalconImport, WindowUsedThroughItsControls)
     EXPECT_EQ(f.sgkatsStrefa->item(0, 0)->text(), "*730-1");
     EXPECT_FALSE(f.Importuj_dok->isEnabled());
 
+    // Double clicks: the document number shows the JPK grid, the log the query texts.
+    QTest::mouseDClick(f.enumer, Qt::LeftButton);
+    EXPECT_TRUE(f.DBGrid3->isVisible());
+    EXPECT_TRUE(f.ck_jpkonly->isVisible());
+    QTest::mouseDClick(f.Memo2->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(f.fa_sql->isVisible());
+    EXPECT_TRUE(f.fa_sql->toPlainText().startsWith("SELECT fak.numrec as fak_id"));
+    QTest::mouseDClick(f.Memo2->viewport(), Qt::LeftButton);
+    EXPECT_FALSE(f.poz_sql->isVisible());
     // The demo company's transfer form has the plain name.
     f.MapaPlatnosci->item(1, 1)->setText("przelew");
     f.edata->clear();
