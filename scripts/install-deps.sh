@@ -16,6 +16,7 @@ PKGS=(
   xvfb xauth
   jq
   libxml2-dev libxml2-utils
+  postgresql
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -25,6 +25,11 @@ if command -v npm >/dev/null; then
   npm ci --prefix tests/oracle/mt940js --no-audit --no-fund >/dev/null ||
     echo "mt940js nie zainstalowany: porównanie z nim zostanie pominięte" >&2
 fi
+# PostgreSQL for the tests that read a Falcon database: a private cluster,
+# stopped by its pid when this script ends.
+pg_cluster="$PWD/scripts/pg_test_cluster.sh"
+eval "$(bash "$pg_cluster" start)"
+trap 'bash "$pg_cluster" stop "$QZ_TEST_PGPID" "$QZ_TEST_PGDIR"' EXIT
 status=0
 (cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300) || status=1
 echo "--- the suite under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -144,6 +144,18 @@ std::shared_ptr<erp::BusinessObject> TVatImportEngine::Podmiot(const QString& ni
     return Trzymaj(Kontrahenci->Item("Knt_Kod='!NIEOKREŚLONY!'"));
 }
 
+std::shared_ptr<erp::BusinessObject> TVatImportEngine::PodmiotPoKodzie(const QString& kod)
+{
+    if (!kod.isEmpty()) {
+        try {
+            return Trzymaj(Kontrahenci->ItemWhere({{"Knt_Kod", kod}}));
+        } catch (const QzError&) {
+        }
+    }
+    WriteLog("Brak w Optimie kontrahenta o kodzie \"" + kod + "\" - dokument otrzyma kontrahenta \"!NIEOKREŚLONY!\"");
+    return Trzymaj(Kontrahenci->Item("Knt_Kod='!NIEOKREŚLONY!'"));
+}
+
 std::shared_ptr<erp::BusinessObject> TVatImportEngine::FormaPlatnosci(const QString& zrodlowa,
                                                                       const TMapaPlatnosci& mapa)
 {

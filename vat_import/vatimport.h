@@ -68,6 +68,8 @@ public:
     // "Knt_NIP" when the id is not empty, else (or when none matches) the
     // contractor "!NIEOKREŚLONY!".
     std::shared_ptr<erp::BusinessObject> Podmiot(const QString& nip);
+    // The ERP contractor of that code (bound), else "!NIEOKREŚLONY!" (logged).
+    std::shared_ptr<erp::BusinessObject> PodmiotPoKodzie(const QString& kod);
     // The ERP payment form for a source payment name through the map.
     std::shared_ptr<erp::BusinessObject> FormaPlatnosci(const QString& zrodlowa, const TMapaPlatnosci& mapa);
 

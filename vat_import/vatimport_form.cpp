@@ -149,7 +149,7 @@ bool TVatImportForm::RejestrUstawiony(const QString& ostrzezenieBrakRejestru)
 
 void TVatImportForm::ZapiszMape()
 {
-    if (zapisano_)
+    if (zapisano_ || !ZapisujMapePrzyZamknieciu)
         return;
     zapisano_ = true;
     QString blad;

@@ -172,6 +172,17 @@ QList<ClassDef> Build()
                  I("Nieaktywna", "FPl_Nieaktywna")};
     all << fpl;
 
+    // Currencies and exchange-rate types.
+    ClassDef wal;
+    wal.collection = "CDN.Waluty";
+    wal.className = "Waluta";
+    wal.table = "CDN.Waluty";
+    wal.idColumn = "WNa_WNaID";
+    wal.props = {T("Symbol", "WNa_Symbol"), T("Nazwa", "WNa_Nazwa")};
+    all << wal;
+
+    // (The exchange-rate types follow with the trade documents.)
+
     // Categories.
     ClassDef kat;
     kat.collection = "CDN.Kategorie";
@@ -319,7 +330,13 @@ QList<ClassDef> Build()
         R("Kategoria", "VaN_KatID", "CDN.Kategorie"), T("KategoriaOpis", "VaN_KategoriaOpis"),
         T("ImportAppID", "VaN_ImportAppId"), I("TrybNettoVAT", "VaN_TrybNettoVAT"), I("Rolnik", "VaN_Rolnik"),
         Ro("NumerPelny", "VaN_IdentKsieg"), Ro("RazemNetto", "VaN_RazemNetto"), Ro("RazemVAT", "VaN_RazemVAT"),
-        Ro("RazemBrutto", "VaN_RazemBrutto"), L("Elementy", "ElementVat"),
+        Ro("RazemBrutto", "VaN_RazemBrutto"), Ro("RazemBruttoWal", "VaN_RazemBruttoWal"),
+        L("Elementy", "ElementVat"), I("SplitPay", "VaN_SplitPay"), I("Export", "VaN_Export"),
+        R("Waluta", "VaN_WaNID", "CDN.waluty"), R("WalutaDoVAT", "VaN_WaNIDDoVAT", "CDN.waluty"),
+        R("TypKursuWaluty", "VaN_WKuID", "CDN.TypyKursowWalut"),
+        R("TypKursuWalutyDoVAT", "VaN_WKuIDDoVAT", "CDN.TypyKursowWalut"), Dt("DataKur", "VaN_DataKur"),
+        Dt("DataKurDoVAT", "VaN_DataKurDoVAT"), F("KursL", "VaN_KursL"), F("KursM", "VaN_KursM"),
+        F("KursLDoVAT", "VaN_KursLDoVAT"), F("KursMDoVAT", "VaN_KursMDoVAT"),
     };
     van.insertDefaults = {{"VaN_PodmiotTyp", 1}};
     van.derived = {
@@ -329,12 +346,21 @@ QList<ClassDef> Build()
         {"VaN_RazemNetto", D::SumChildren, "Elementy", "VaT_Netto"},
         {"VaN_RazemVAT", D::SumChildren, "Elementy", "VaT_VAT"},
         {"VaN_RazemBrutto", D::SumChildren, "Elementy", "VaT_Brutto"},
+        {"VaN_Waluta", D::FromRef, "Waluta", "WNa_Symbol"},
+        {"VaN_WalutaDoVAT", D::FromRef, "WalutaDoVAT", "WNa_Symbol"},
         {"VaN_RazemNettoWal", D::SumChildren, "Elementy", "VaT_Netto"},
         {"VaN_RazemBruttoWal", D::SumChildren, "Elementy", "VaT_Brutto"},
         {"VaN_IdentKsieg", D::NumberIfEmpty, "VaN_Rejestr", "VaN_DataZap"},
         {"VaN_TS_Zal", D::StampInsert, {}, {}},
         {"VaN_TS_Mod", D::Stamp, {}, {}},
     };
+    // An entry saved with split payment gets the JPK_V7 procedure "MPP".
+    van.afterWrite = {
+        "insert into CDN.DokKodyJPKV7 (DKV7_ParentTyp, DKV7_ParentID, DKV7_KV7ID, DKV7_Status)"
+        " select 2, VaN_VaNID, KV7_KV7ID, 0 from CDN.VatNag, CDN.KodyJPKV7"
+        " where VaN_VaNID = ? and VaN_SplitPay = 1 and KV7_Kod = 'MPP' and KV7_Rodzaj = 2"
+        " and not exists (select 1 from CDN.DokKodyJPKV7 d where d.DKV7_ParentTyp = 2"
+        " and d.DKV7_ParentID = VaN_VaNID and d.DKV7_KV7ID = KV7_KV7ID)"};
     all << van;
 
     ClassDef vat;
@@ -350,8 +376,9 @@ QList<ClassDef> Build()
         T("KatOpis", "VaT_KatOpis"), {"Typ", K::OwnerValue, "VaN_Typ", {}},
     };
     vat.derived = {
-        {"VaT_Brutto", D::Add, "VaT_Netto", "VaT_VAT"},
-        {"VaT_BruttoSys", D::Add, "VaT_NettoSys", "VaT_VATSys"},
+        // A gross set on the line (a rounding difference moved into it) stays.
+        {"VaT_Brutto", D::AddUnlessSet, "VaT_Netto", "VaT_VAT"},
+        {"VaT_BruttoSys", D::AddUnlessSet, "VaT_NettoSys", "VaT_VATSys"},
     };
     all << vat;
 
@@ -435,14 +462,6 @@ QList<ClassDef> Build()
     acc.props = {T("Numer", "Acc_Numer"), T("Nazwa", "Acc_Nazwa"), I("OObId", "Acc_OObId"), I("ParId", "Acc_ParId"),
                  I("SlownikTyp", "Acc_SlownikTyp"), I("SlownikId", "Acc_SlownikId")};
     all << acc;
-
-    ClassDef wna;
-    wna.collection = "CDN.Waluty";
-    wna.className = "Waluta";
-    wna.table = "CDN.Waluty";
-    wna.idColumn = "WNa_WNaID";
-    wna.props = {T("Symbol", "WNa_Symbol"), T("Nazwa", "WNa_Nazwa")};
-    all << wna;
 
     // Journal postings. The ERP's posting and posting-line interfaces carry no
     // type information and are bound by method-table position; each position

@@ -39,6 +39,7 @@ enum class DeriveKind {
     Digits,       // column := column `a` with "-" and blanks removed
     Concat,       // column := column `a` + column `b` (texts)
     Add,          // column := column `a` + column `b` (numbers)
+    AddUnlessSet, // as Add, unless the column's own property was set on the object
     Diff,         // column := column `a` - column `b` (numbers)
     FromRef,      // column := column `b` of the object that Ref property `a` points at
     FromRefIfEmpty, // the same, only while the column is empty (a value set by the caller stays)
@@ -91,6 +92,9 @@ struct ClassDef {
     // A saved object whose column holds 0 refuses every change (a trade
     // document confirmed out of the buffer), with its lines.
     QString lockedWhenZero;
+    // Statements run after the object's row is written (each "?" is its id):
+    // what the ERP does of its own accord when such an object is saved.
+    QStringList afterWrite;
 
     const PropDef* Prop(const QString& name) const;      // case-insensitive
     const MethodDef* Method(const QString& name) const;  // case-insensitive

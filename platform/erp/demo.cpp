@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <tuple>
+#include <QStringList>
 
 namespace erp {
 namespace {
@@ -136,8 +137,25 @@ void SeedCompany(DbLink& db)
         for (const auto& [nazwa, kod] : kraje)
             db.Exec("insert into CDN.KrajeZG (Kra_Nazwa, Kra_Kod) values (?, ?)", {nazwa, kod});
     }
-    if (Empty(db, "CDN.Waluty"))
+    if (Empty(db, "CDN.Waluty")) {
         db.Exec("insert into CDN.Waluty (WNa_Symbol, WNa_Nazwa) values ('PLN', ?)", {QStringLiteral("złoty polski")});
+        db.Exec("insert into CDN.Waluty (WNa_Symbol, WNa_Nazwa) values ('EUR', 'euro')");
+    }
+    // The rate type of a rate typed by hand (the trade documents seed theirs above).
+    db.Exec("insert into CDN.TypyKursowWalut (WKu_Symbol, WKu_Nazwa) select '<-->', ?"
+            " where not exists (select 1 from CDN.TypyKursowWalut where WKu_Symbol = '<-->')",
+            {QStringLiteral("kurs wpisany ręcznie")});
+    if (Empty(db, "CDN.Kategorie")) {
+        // The sales categories the Falcon import's category grids name by default.
+        QStringList codes;
+        for (const char* k : {"730", "703", "700", "702"})
+            for (const char* n : {"1", "2", "3"})
+                codes << QString(k) + "-" + n;
+        codes << "760-5" << "760-05";
+        for (const QString& c : codes)
+            db.Exec("insert into CDN.Kategorie (Kat_Typ, Kat_KodOgolny, Kat_KodSzczegol, Kat_Opis) values (2, ?, ?, ?)",
+                    {c.section('-', 0, 0), c, "Sprzedaż " + c});
+    }
     if (Empty(db, "CDN.BnkNazwy"))
         db.Exec("insert into CDN.BnkNazwy (BNa_PodmiotTyp, BNa_Akronim, BNa_Nazwa1, BNa_Nazwa2, BNa_Kraj, BNa_Ulica,"
                 " BNa_NrDomu, BNa_Miasto, BNa_KodPocztowy, BNa_Poczta) values (2, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -259,6 +277,45 @@ void Build(const QString& path, SchemaKind kind)
 }
 
 }  // namespace
+
+void SeedChainContractors(const QString& companyConnStr)
+{
+    DbLink db(companyConnStr);
+    db.Begin();
+    try {
+        const QString now = DbDateText(QDateTime::currentDateTime());
+        DbRows stores = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod in ('SKLEP-01', 'SKLEP-02', 'HURT-1001')");
+        if (stores.next() && stores.value(0).toInt() == 0) {
+            // Contractors known by their EAN (the MC files and the Falcon database
+            // name them so): two stores of one chain sharing a tax id, and a
+            // customer of the Falcon sample database.
+            struct K {
+                const char* kod; const char* nazwa; const char* ean; const char* nip; int termin;
+                const char* ulica; const char* dom; const char* lokal; const char* kodp; const char* miasto;
+            };
+            const K ks[] = {
+                {"SKLEP-01", "Sieć Sklepów Żabka Sp. z o.o. sklep 1", "5900000001", "5252344078", 14, "Marszałkowska",
+                 "10", "3", "00-001", "Warszawa"},
+                {"SKLEP-02", "Sieć Sklepów Żabka Sp. z o.o. sklep 2", "5900000002", "5252344078", 7, "Piotrkowska", "5",
+                 "", "90-001", "Łódź"},
+                {"HURT-1001", "Hurtownia Spożywcza Nowak", "1001", "7740001454", 21, "Długa", "1", "", "80-001",
+                 "Gdańsk"},
+            };
+            for (const K& k : ks)
+                db.Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Ean, Knt_NipE, Knt_Nip,"
+                        " Knt_NipPelny, Knt_Termin, Knt_Ulica, Knt_NrDomu, Knt_NrLokalu, Knt_KodPocztowy, Knt_Miasto,"
+                        " Knt_KrajISO, Knt_PodatekVat, Knt_Finalny, Knt_TS_Zal, Knt_TS_Mod)"
+                        " values (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'PL', 1, 0, ?, ?)",
+                        {QString::fromUtf8(k.kod), QString::fromUtf8(k.nazwa), QString(k.ean), QString(k.nip),
+                         QString(k.nip), QString(k.nip), k.termin, QString::fromUtf8(k.ulica), QString(k.dom),
+                         QString(k.lokal), QString(k.kodp), QString::fromUtf8(k.miasto), now, now});
+        }
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
 
 QString DefaultDemoDir()
 {

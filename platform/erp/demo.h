@@ -21,6 +21,11 @@ struct DemoCompany {
 QString DefaultDemoDir();
 
 // The ADO-style connection string of a SQLite database file.
+// Contractors the ERP knows by their EAN (as the MC files and the Falcon
+// database name them): two stores of one chain sharing a tax id and a
+// wholesale customer; added once.
+void SeedChainContractors(const QString& companyConnStr);
+
 QString SqliteConnectionString(const QString& path);
 
 // Creates company.db and config.db in dir (DefaultDemoDir() when empty) with

@@ -1046,6 +1046,18 @@ QVariant BusinessObject::Column(const QString& column) const
     return Slot(lay_->Slot(column));
 }
 
+double BusinessObject::ColumnNow(const QString& column) const
+{
+    const int k = lay_->Slot(column);
+    for (const DeriveDef& d : def_->derived) {
+        if (d.column.compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        if (d.kind == DeriveKind::Add || (d.kind == DeriveKind::AddUnlessSet && !written_.contains(k)))
+            return std::round((Column(d.a).toDouble() + Column(d.b).toDouble()) * 10000.0) / 10000.0;
+    }
+    return Slot(k).toDouble();
+}
+
 void BusinessObject::SetColumn(const QString& column, const QVariant& value)
 {
     SetSlot(lay_->Slot(column), value);
@@ -1140,8 +1152,24 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
         auto t = s ? s->ObjectById(FindCollection(p.target), id) : nullptr;
         return t ? ToVariant(t) : QVariant();
     }
-    case PropKind::ReadOnly:
+    case PropKind::ReadOnly: {
+        // A total over the lines reads what the lines hold now, saved or not.
+        for (const DeriveDef& d : def_->derived) {
+            if (d.kind != DeriveKind::SumChildren || d.column.compare(p.column, Qt::CaseInsensitive) != 0)
+                continue;
+            const PropDef* lines = def_->Prop(d.a);
+            if (!lines)
+                break;
+            const auto items = Children(*lines)->All();
+            if (items.isEmpty())
+                break;
+            double sum = 0;
+            for (const auto& l : items)
+                sum += l->ColumnNow(d.b);
+            return std::round(sum * 10000.0) / 10000.0;
+        }
         return Slot(PropSlot(p));
+    }
     case PropKind::OwnerValue: {
         auto o = owner_.lock();
         return o ? o->Column(p.column) : QVariant();
@@ -1207,9 +1235,12 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
         MarkChanged();
         return;
     }
-    default:
-        SetSlot(PropSlot(p), ToDb(p, value));
+    default: {
+        const int k = PropSlot(p);
+        SetSlot(k, ToDb(p, value));
+        written_.insert(k);
         MarkChanged();
+    }
     }
 }
 
@@ -1353,6 +1384,10 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::Concat:
             SetSlot(x.column, Slot(x.a).toString() + Slot(x.b).toString());
             break;
+        case DeriveKind::AddUnlessSet:
+            if (written_.contains(x.column))
+                break;
+            [[fallthrough]];
         case DeriveKind::Add:
             SetSlot(x.column, std::round((Slot(x.a).toDouble() + Slot(x.b).toDouble()) * 10000.0) / 10000.0);
             break;
@@ -1622,6 +1657,8 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
             if (!sets.isEmpty())
                 db.Exec("update " + def_->table + " set " + sets + " where " + def_->idColumn + " = ?", params);
         }
+        for (const QString& st : def_->afterWrite)
+            db.Exec(st, QVariantList(st.count(u'?'), id_));
     } catch (const QzError& e) {
         throw QzError("Nie można zapisać obiektu " + def_->className + ": " + e.Message(), "EOleException",
                       "DISP_E_EXCEPTION");

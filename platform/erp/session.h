@@ -198,6 +198,9 @@ public:
 
     // Column values (any case of the name).
     QVariant Column(const QString& column) const;
+    // The column as the next save would write it when it is derived from
+    // this row's own columns (a line's gross from its net and VAT).
+    double ColumnNow(const QString& column) const;
     void SetColumn(const QString& column, const QVariant& dbValue);
     // Whether the column was changed since the object was read or saved.
     bool ColumnChanged(const QString& column) const;
@@ -261,6 +264,7 @@ private:
     StateKind state_ = Fresh;
     bool detached_ = false;
     bool dirtyAny_ = false;
+    QSet<int> written_;  // slots set through their own property (AddUnlessSet keeps them)
     QList<QVariant> vals_;  // by slot of lay_; invalid: never set; a null std::nullptr_t: set to no value
     QList<bool> dirty_;     // by slot: changed since loaded or saved
     QHash<const PropDef*, QVariant> transient_;

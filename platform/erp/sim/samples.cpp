@@ -125,6 +125,18 @@ void WriteEppSample(const QString& path)
         f.write(bytes);
 }
 
+// One line of an MC invoice file: 25 fields of fixed widths and "|".
+QString McLine(const QString& ean, const QString& nr, const QString& netto, const QString& brutto,
+               const QString& vat, const QString& stawka)
+{
+    auto pad = [](const QString& s, int w, bool right = false) {
+        return right ? s.rightJustified(w, u' ') : s.leftJustified(w, u' ');
+    };
+    return pad(ean, 10) + "|" + pad(nr, 20) + "|" + pad("100", 6) + "|20250303|20250317|20250303|" +
+           pad(netto, 20, true) + "|" + pad(brutto, 20, true) + "|00|" + pad(vat, 20, true) + "|210000      |" +
+           pad(stawka, 2, true) + "|543";
+}
+
 }  // namespace
 
 QString WriteDemoSamples(const erp::DemoCompany& company)
@@ -175,6 +187,8 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
                          " SPL_RachunekNr, SPL_RachunekNr0) values (1, ?, 1, ?, ?)",
                          {id, "12 1020 5226 0000 6102 0417 7895", "12102052260000610204177895"});
     }
+    // The stores the sample MC file sells to, known by their EAN.
+    erp::SeedChainContractors(company.companyConnStr);
 
     const QString samples = company.dir + "/samples";
     QDir().mkpath(samples);
@@ -254,6 +268,22 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
                     "<IloscNetto>12</IloscNetto><CenaNetto>96.00</CenaNetto></DokumentWZ></DokumentyWz>\r\n")
                     .toUtf8());
     WriteEppSample(samples + "/subiekt_gt.epp");
+
+    // An MC invoice file for two stores of one chain (the demo company knows
+    // them by their EAN): a sale at 23 % and 8 %, and a correction.
+    const QStringList mc = {
+        McLine("5900000001", "MC/1/2025", "1300.00", "1554.00", "254.00", "  "),
+        McLine("5900000001", "MC/1/2025", "1000.00", "1230.00", "230.00", "5"),
+        McLine("5900000001", "MC/1/2025", "300.00", "324.00", "24.00", "4"),
+        McLine("5900000002", "MC/2/2025", "-50.00", "-61.50", "-11.50", "  "),
+        McLine("5900000002", "MC/2/2025", "-50.00", "-61.50", "-11.50", "5"),
+    };
+    QByteArray mcBytes;
+    for (const QString& l : mc)
+        mcBytes += EncodeCodePage(l, 1) + "\r\n";
+    QFile m(samples + "/inv0001.001");
+    if (m.open(QIODevice::WriteOnly))
+        m.write(mcBytes);
     return samples;
 }
 
