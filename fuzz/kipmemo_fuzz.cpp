@@ -13,13 +13,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int n = CzytajKipMemo(line, l);
         if (n < 0 || n > 255)
             __builtin_trap();
-        // Fields without the separator and blanks at their ends read back as written.
-        TKipMemoLinia back;
-        const QString again = KipMemoTekst(l);
-        if (!l.lplId.contains('"') && !l.nazwa.contains('"') && !l.praId.contains('"') && !l.katId.contains('"') &&
-            !l.katOpis.contains('"')) {
-            CzytajKipMemo(again, back);
-            if (back.lplId != l.lplId || back.praId != l.praId)
+        // Printable fields (the reader removes quotes and the bar splits)
+        // read back as they were read.
+        auto plain = [](const QString& f) {
+            for (QChar c : f)
+                if (!c.isPrint() || c == u'|' || c == u'"')
+                    return false;
+            return true;
+        };
+        if (plain(l.lplId) && plain(l.nazwa) && plain(l.praId) && plain(l.katId) && plain(l.katOpis)) {
+            TKipMemoLinia back;
+            CzytajKipMemo(KipMemoTekst(l), back);
+            if (back.lplId != l.lplId || back.nazwa != l.nazwa || back.praId != l.praId || back.katId != l.katId ||
+                back.katOpis != l.katOpis)
                 __builtin_trap();
         }
     }
