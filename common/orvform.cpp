@@ -372,8 +372,7 @@ TORV_OptimaFilterForm::TORV_OptimaFilterForm(QWidget* parent)
     LblIloscPoz = new QLabel("0", this);
     LblIloscPoz->setObjectName("LblIloscPoz");
     LblIloscPoz->setFont(Tahoma(11));
-    // After the caption, whatever width the font gives it.
-    LblIloscPoz->move(qMax(770, iplbl->x() + iplbl->width() + 6), 68);
+    LblIloscPoz->move(770, 68);
     LblIloscPoz->resize(110, LblIloscPoz->sizeHint().height());
 
     engine_.Log = [this](const QString& t) { WriteLog(t); };

@@ -100,6 +100,9 @@ class FakeWindows {
 public:
     explicit FakeWindows(const QStringList& classes, std::function<void(FakeModuleWindow*)> onShow = {})
     {
+        // The modules' own registration runs once per process, at the first
+        // look-up; run it now, so it cannot replace the fakes later.
+        RegisterAllModuleWindows();
         for (const QString& c : classes)
             prev_[c] = RegisterModuleWindow(c, [c, onShow] {
                 auto* w = new FakeModuleWindow(c);
