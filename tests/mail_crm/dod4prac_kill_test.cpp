@@ -66,12 +66,14 @@ TEST_P(Dod4PracKill, TheFileGoesInWholeOrNotAtAll)
     const QString sql = "select count(*) from CDN.DodatkiHist where DOH_TwpId = 52";
     const int n = Count(company.companyConnStr, sql);
     const bool finished = !killtest::After(r.log, "Przetwarzanie zakończone").isEmpty();
-    if (finished)
+    if (finished) {
         EXPECT_EQ(n, 60);
-    else
+    } else {
         EXPECT_TRUE(n == 0 || n == 60) << n << " rows: a part of the file was written";
-    if (n == 0)
+    }
+    if (n == 0) {
         EXPECT_TRUE(QFileInfo::exists(file)) << "a file not imported stays to be imported again";
+    }
 
     // Run again to its end: the file is imported once, whatever the kill left.
     if (QFileInfo::exists(file)) {
