@@ -1,3 +1,3 @@
 #pragma once
-// Makes the e-mail senders' windows known to the dispatcher.
+// Makes the windows of the e-mail senders, the CRM tools and the payroll tools known to the dispatcher.
 void RegisterMailCrmModuleWindows();

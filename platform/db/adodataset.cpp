@@ -346,6 +346,7 @@ struct TAdoQuery::Impl {
     QString sql;
     QList<QPair<QString, QVariant>> params;
     QString table;
+    QString uniqueTable;  // a join's table that Edit/Post writes (ADO's "Unique Table")
     QString indexFields;
     bool readOnly = false;
 
@@ -649,6 +650,8 @@ struct TAdoQuery::Impl {
     {
         if (!table.isEmpty())
             return table;
+        if (!uniqueTable.isEmpty())
+            return uniqueTable;
         static const QRegularExpression re(
             R"(^\s*select\s.*?\sfrom\s+((?:\[[^\]]+\]|\w+)(?:\.(?:\[[^\]]+\]|\w+))?)\s*(?:(?:as\s+)?\w+\s*)?(?:where\s.*|order\s.*)?$)",
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -728,11 +731,18 @@ TAdoConnection* TAdoQuery::Connection() const
 void TAdoQuery::SetSQL(const QString& text)
 {
     d->sql = text;
+    d->uniqueTable.clear();
 }
 
 void TAdoQuery::SetSQL(const QStringList& lines)
 {
     d->sql = lines.join('\n');
+    d->uniqueTable.clear();
+}
+
+void TAdoQuery::SetUniqueTable(const QString& table)
+{
+    d->uniqueTable = table;
 }
 
 QString TAdoQuery::SQL() const

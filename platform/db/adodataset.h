@@ -89,7 +89,13 @@ public:
     // Field lists are separated by ";". A null master ends the link.
     void SetMaster(TAdoQuery* master, const QString& masterFields, const QString& detailFields);
 
-    // Editing (table mode, or a query over one table): written at Post.
+    // The table that Edit/Post/Delete write when the query joins several
+    // (ADO's "Unique Table"): the rows are found by its key, which the query
+    // must read; only columns of that table may be changed. SetSQL clears it.
+    void SetUniqueTable(const QString& table);
+
+    // Editing (table mode, a query over one table, or a join with its unique
+    // table set): written at Post.
     void Append();
     void Edit();
     void SetValue(const QString& field, const QVariant& value);

@@ -520,6 +520,36 @@ QList<ClassDef> Build()
                  I("SlownikId", "DeE_SlownikId"), T("Opis", "DeE_Opis"), I("Flaga", "DeE_Flaga"),
                  Dt("Termin", "DeE_Termin"), Dt("TerminPlat", "DeE_TerminPlat"), Ro("Lp", "DeE_Lp")};
     all << dee;
+    // CRM contacts and tasks; a task split off a cyclic contact names the
+    // occurrence it came from.
+    ClassDef crk;
+    crk.collection = "CDN.Kontakty";
+    crk.className = "Kontakt";
+    crk.table = "CDN.CrmKontakty";
+    crk.idColumn = "CRK_CRKId";
+    crk.props = {
+        Ro("NumerPelny", "CRK_NumerPelny"), I("Bufor", "CRK_Bufor"), I("PodmiotTyp", "CRK_PodmiotTyp"),
+        I("PodID", "CRK_PodId"), Dt("DataDok", "CRK_DataDok"), I("CzasKontaktu", "CRK_CzasKontaktu"),
+        I("Zadanie", "CRK_Zadanie"), Dt("TerminOd", "CRK_TerminOd"), Dt("TerminDo", "CRK_TerminDo"),
+        I("Wykonano", "CRK_Wykonano"), T("Temat", "CRK_Temat"), T("Opis", "CRK_Opis"),
+        I("CyklParentId", "CRK_CyklParentId"),
+    };
+    crk.derived = {
+        {"CRK_NumerPelny", D::NumberIfEmpty, "'CRM", "CRK_DataDok"},
+        {"CRK_TS_Zal", D::StampInsert, {}, {}},
+        {"CRK_TS_Mod", D::Stamp, {}, {}},
+    };
+    all << crk;
+
+    // Employees; NazwiskoImie is the label the payroll tools show.
+    ClassDef pra;
+    pra.collection = "CDN.Pracownicy";
+    pra.className = "Pracownik";
+    pra.table = "CDN.PracKod";
+    pra.idColumn = "PRA_PraId";
+    pra.props = {T("Kod", "PRA_Kod"), T("Nazwisko", "PRA_Nazwisko"), T("Imie1", "PRA_Imie1"),
+                 T("NazwiskoImie", "PRA_NazwiskoImie"), I("Archiwalny", "PRA_Archiwalny")};
+    all << pra;
 
     return all;
 }

@@ -3,6 +3,8 @@
 #include "platform/erp/printengine.h"
 
 #include "common/core/qzerror.h"
+#include "platform/db/adoconnection.h"
+#include "platform/db/adodataset.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/banknumber.h"
 #include "platform/erp/condition.h"
@@ -10,6 +12,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -318,6 +321,8 @@ QVariant Login::Get(const QString& name)
         return ToVariant(firm_);
     if (Is(name, "Operator") || Is(name, "OperatorKod"))
         return operator_;
+    if (Is(name, "OperatorID"))
+        return OperatorID();
     return ErpObject::Get(name);
 }
 
@@ -332,6 +337,26 @@ QVariant Login::Call(const QString& name, const QVariantList& args)
         return QVariant();
     }
     return ErpObject::Call(name, args);
+}
+
+int Login::OperatorID() const
+{
+    // The operators live in the configuration database, which the company's
+    // setting 1002 names; only a plain name is used as a database name.
+    static const QRegularExpression plain("^[A-Za-z_][A-Za-z0-9_]{0,62}$");
+    TAdoConnection c;
+    c.SetConnectionString(connStr_);
+    TAdoQuery q(&c);
+    q.SetSQL("select SYS_Wartosc from CDN.SystemCDN where SYS_ID = 1002");
+    q.Open();
+    const QString name = q.IsEmpty() ? QString() : q.AsString("SYS_Wartosc").trimmed();
+    q.Close();
+    if (!plain.match(name).hasMatch())
+        return 0;
+    q.SetSQL("select Ope_OpeID from [" + name + "].[CDN].[Operatorzy] where Ope_Kod = :kod");
+    q.SetParam("kod", operator_);
+    q.Open();
+    return q.IsEmpty() ? 0 : q.AsInteger("Ope_OpeID");
 }
 
 std::shared_ptr<Session> Login::CreateSession()

@@ -71,6 +71,9 @@ public:
     // 1 when the ERP module of that number is available, else 0.
     int Moduly(int n) const;
     void SetModulDostepny(int n, bool on);
+    // Ope_OpeID of the login's operator in the configuration database (0 when
+    // it is not found there); the audit columns of payroll rows take it.
+    int OperatorID() const;
     // Takes back the connection of a session the caller created (the ERP
     // reuses it); the stand-in keeps one connection per session, so it only
     // checks that a connection was handed over.

@@ -9,6 +9,7 @@
 //   optima-sim windows [--seconds S]
 //       serves the ERP's windows on the session bus (for S seconds, or until ended)
 #include "platform/erp/demo.h"
+#include "platform/erp/demo_payroll.h"
 #include "platform/erp/sim/scriptprint.h"
 #include "platform/erp/sim/samples.h"
 #include "platform/erp/sim/simstate.h"
@@ -48,6 +49,7 @@ int RunInit(const QStringList& args)
         WriteKonfigConnectStr(c.dir);
         erp::SeedDemoDocuments(c);
         erp::SeedDemoPostings(c);
+        erp::SeedDemoCrmPayroll(c);
         SimState s;
         s.companyConnStr = c.companyConnStr;
         s.configConnStr = c.configConnStr;

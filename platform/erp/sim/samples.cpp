@@ -284,6 +284,19 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
     QFile m(samples + "/inv0001.001");
     if (m.open(QIODevice::WriteOnly))
         m.write(mcBytes);
+
+    // This month's bonuses of the demo employees for the allowance import
+    // (UTF-8, a header line, then code, allowance, date from, amount).
+    const QString od = QDate::currentDate().toString("yyyy-MM-") + "01";
+    const QStringList dodatki = {
+        "kod,dodatek,data_od,kwota",
+        "P001,Premia uznaniowa," + od + ",450.00",
+        "P002,Premia uznaniowa," + od + ",380.50",
+        "P003,Premia uznaniowa," + od + ",512.25",
+    };
+    QFile csv(samples + "/dodatki.csv");
+    if (csv.open(QIODevice::WriteOnly))
+        csv.write((dodatki.join("\r\n") + "\r\n").toUtf8());
     return samples;
 }
 

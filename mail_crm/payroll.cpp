@@ -1,0 +1,564 @@
+#include "mail_crm/payroll.h"
+
+#include "common/core/globals.h"
+#include "common/core/log.h"
+#include "common/core/qzerror.h"
+#include "common/core/textutils.h"
+#include "common/dm.h"
+#include "common/optimaobj.h"
+#include "common/orvform.h"
+#include "platform/erp/session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+QString ErrorText(std::exception_ptr e)
+{
+    return DescribeException(e).message;
+}
+
+QString Quoted(const QString& s)
+{
+    return "\"" + s + "\"";
+}
+
+// The lines of a text (CR LF, LF or CR), without the empty one after a last line end.
+QStringList TextLines(const QString& text)
+{
+    QString t = text;
+    t.replace("\r\n", "\n");
+    t.replace('\r', '\n');
+    QStringList lines = t.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool ReadUtf8File(const QString& path, QStringList& lines)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = dec.decode(bytes);
+    if (dec.hasError())
+        throw QzError("Plik " + path + " nie jest zapisany w kodowaniu UTF-8", "EEncodingError");
+    lines = TextLines(text);
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+const QList<int> kRodzajeDodatkow = {52,  68,  246, 248, 249, 264, 266, 272, 278, 279, 280, 281, 288,
+                                     289, 290, 291, 292, 293, 298, 315, 316, 318, 319, 320, 321, 322};
+
+QString RodzajeDodatkowSql()
+{
+    QStringList ids;
+    for (int id : kRodzajeDodatkow)
+        ids << QString::number(id);
+    return "select top 100 TWP_TwpId, TWP_Nazwa, TWP_Skrot, TWP_RodzajFIS, TWP_Nieaktywny from [CDN].[TypWyplata]"
+           " where TWP_TwpId in (" + ids.join(',') + ") order by TWP_Nazwa";
+}
+
+QDateTime KoniecMiesiaca(const QDate& d)
+{
+    if (!d.isValid())
+        return QDateTime();
+    return QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), QTime(23, 59, 59, 999));
+}
+
+bool CzytajKwote(const QString& textIn, TCurrency& out)
+{
+    QString t = textIn.trimmed();
+    t.replace(',', '.');
+    int i = 0;
+    bool neg = false;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
+        neg = t[i++] == u'-';
+    auto digit = [&](int at) { return at < t.size() && t[at] >= u'0' && t[at] <= u'9'; };
+    qint64 whole = 0;
+    int digits = 0;
+    for (; digit(i); ++i, ++digits) {
+        whole = whole * 10 + (t[i].unicode() - '0');
+        if (whole > 99999999999999LL)  // beyond the amount columns (15 digits, 4 of them decimals)
+            return false;
+    }
+    qint64 frac = 0;
+    int fracDigits = 0;
+    bool up = false;
+    if (i < t.size() && t[i] == u'.') {
+        for (++i; digit(i); ++i, ++fracDigits) {
+            const int d = t[i].unicode() - '0';
+            if (fracDigits < 4)
+                frac = frac * 10 + d;
+            else if (fracDigits == 4)
+                up = d >= 5;
+        }
+    }
+    if (i != t.size() || digits + fracDigits == 0)
+        return false;
+    for (int k = fracDigits; k < 4; ++k)
+        frac *= 10;
+    const qint64 v = whole * 10000 + frac + (up ? 1 : 0);
+    out = neg ? -v : v;
+    return true;
+}
+
+bool CzytajLinieDodatku(const QString& line, TLiniaDodatku& out, QString& blad)
+{
+    TSplitFields f;
+    SplitDelimited(line, ",", f, true);
+    out = TLiniaDodatku();
+    out.kod = f[1];
+    out.nazwa = f[2];
+    const QString dataText = f[3];
+    out.data = dataText.size() == 10 ? QDate::fromString(dataText, "yyyy-MM-dd") : QDate();
+    if (!out.data.isValid()) {
+        blad = Quoted(dataText) + " nie jest poprawną datą (RRRR-MM-DD)";
+        return false;
+    }
+    out.koniec = KoniecMiesiaca(out.data);
+    if (!CzytajKwote(f[4], out.kwota)) {
+        blad = Quoted(f[4]) + " nie jest poprawną kwotą";
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+void TDod4PracEngine::WriteLog(const QString& text) const
+{
+    if (Log)
+        Log(text);
+    else
+        LogToFile(text);
+}
+
+void TDod4PracEngine::SetConnectionString(const QString& connStr)
+{
+    q_.Close();
+    conn_.SetConnectionString(connStr);
+}
+
+QStringList TDod4PracEngine::WczytajPlik(const QString& path)
+{
+    QStringList lines;
+    if (!ReadUtf8File(path, lines))
+        throw QzError("Nie można odczytać pliku: " + path, "EFOpenError");
+    return lines;
+}
+
+TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStringList& lines)
+{
+    przeniesiono_.clear();
+    try {
+        TSplitFields naglowek;
+        const int pola = SplitDelimited(lines.value(0), ",", naglowek, true);
+        WriteLog("Liczba pól: " + QString::number(pola));
+        if (SetProgressMax)
+            SetProgressMax(int(lines.size()));
+        QList<Pozycja> pozycje;
+        Wynik wynik = Wynik::Zakonczono;
+        if (!Sprawdz(lines, pozycje, wynik))
+            return wynik;
+        int operatorId = 0;
+        if (!pozycje.isEmpty()) {
+            auto s = std::dynamic_pointer_cast<erp::Session>(sesja_);
+            if (s && s->GetLogin())
+                operatorId = s->GetLogin()->OperatorID();
+        }
+        // Lines written one by one would leave half a file imported when one
+        // fails; the whole file goes in as one unit.
+        conn_.BeginUnit();
+        try {
+            Zapisz(pozycje, operatorId);
+        } catch (...) {
+            conn_.RollbackUnit();
+            throw;
+        }
+        if (STOPFLAGA) {
+            conn_.RollbackUnit();
+            WriteLog("Przerwano na żądanie użytkownika...");
+            return Wynik::Przerwano;
+        }
+        conn_.CommitUnit();
+        WriteLog("Przetwarzanie zakończone");
+        if (SetProgress)
+            SetProgress(int(lines.size()));
+        PrzeniesPlik(path);
+        return Wynik::Zakonczono;
+    } catch (...) {
+        WriteLog("Błąd: " + ErrorText(std::current_exception()));
+        return Wynik::Blad;
+    }
+}
+
+bool TDod4PracEngine::Sprawdz(const QStringList& lines, QList<Pozycja>& pozycje, Wynik& wynik)
+{
+    std::shared_ptr<erp::Collection> pracownicy;
+    if (lines.size() > 1) {
+        auto s = std::dynamic_pointer_cast<erp::Session>(sesja_);
+        if (!s)
+            throw QzError("Brak sesji Optimy", "EOleError", "E_POINTER");
+        pracownicy = s->CreateObject("CDN.Pracownicy");
+    }
+    for (int i = 1; i < lines.size(); ++i) {
+        if (ProcessEvents)
+            ProcessEvents();
+        if (STOPFLAGA) {
+            WriteLog("Przerwano na żądanie użytkownika...");
+            wynik = Wynik::Przerwano;
+            return false;
+        }
+        if (SetProgress)
+            SetProgress(i + 1);
+        Pozycja p;
+        QString blad;
+        if (!CzytajLinieDodatku(lines[i], p.linia, blad))
+            throw QzError("wiersz " + QString::number(i + 1) + ": " + blad, "EConvertError");
+        if (p.linia.nazwa != twpNazwa_) {
+            WriteLog("Błąd: Dodatek w pliku niezgodny z: " + Quoted(twpNazwa_));
+            wynik = Wynik::Przerwano;
+            return false;
+        }
+        // The code is a value of the file: looked for as it is, never as condition text.
+        std::shared_ptr<erp::BusinessObject> pracownik;
+        try {
+            pracownik = pracownicy->ItemWhere({{"PRA_Kod", p.linia.kod}});
+        } catch (const QzError&) {
+            throw QzError("wiersz " + QString::number(i + 1) + ": nie znaleziono pracownika o kodzie "
+                              + Quoted(p.linia.kod),
+                          "EOleException");
+        }
+        p.praId = int(pracownik->ID());
+        p.etykieta = pracownik->Get("NazwiskoImie").toString();
+        WriteLog("p.kod:" + p.etykieta);
+        q_.Close();
+        q_.ClearParams();
+        q_.SetSQL("select * from CDN.Dodatki where DOD_Nazwa=:dnazwa and DOD_Praid=:praid order by dod_dodid desc");
+        q_.SetParam("dnazwa", twpNazwa_);
+        q_.SetParam("praid", p.praId);
+        q_.Open();
+        if (q_.IsEmpty()) {
+            q_.Close();
+            WriteLog("Nie znaleziono dodatku " + Quoted(twpNazwa_) + " dla pracownika " + Quoted(p.etykieta));
+            wynik = Wynik::Przerwano;
+            return false;
+        }
+        p.dodId = q_.AsInteger("DOD_DodId");
+        q_.Close();
+        WriteLog("d.id:" + QString::number(p.dodId));
+        pozycje << p;
+    }
+    return true;
+}
+
+void TDod4PracEngine::Zapisz(const QList<Pozycja>& pozycje, int operatorId)
+{
+    for (const Pozycja& p : pozycje) {
+        if (ProcessEvents)
+            ProcessEvents();
+        if (STOPFLAGA)
+            return;
+        const QDateTime od(p.linia.data, QTime(0, 0));
+        const double kwota = double(p.linia.kwota) / 10000.0;
+        const QDateTime now = QDateTime::currentDateTime();
+        q_.Close();
+        q_.ClearParams();
+        q_.SetSQL("select * from CDN.DodatkiHist where DOH_DodId=:dodid and DOH_TwpId=:twpid and DOH_WaznyOd>=:waznyod"
+                  " and DOH_WaznyOd<=:waznydo order by doh_dohid desc");
+        q_.SetParam("dodid", p.dodId);
+        q_.SetParam("twpid", twpId_);
+        q_.SetParam("waznyod", od);
+        q_.SetParam("waznydo", p.linia.koniec);
+        q_.Open();
+        if (!q_.IsEmpty()) {
+            const int dohId = q_.AsInteger("DOH_DohId");
+            q_.Close();
+            WriteLog("Aktualizuję historię dodatku " + Quoted(twpNazwa_) + " [" + QString::number(dohId)
+                     + "] dla pracownika " + Quoted(p.etykieta));
+            q_.ClearParams();
+            q_.SetSQL("update CDN.DodatkiHist set DOH_WaznyOd=:waznyod,DOH_WaznyDo=:waznydo,DOH_Wartosc1=:kwota,"
+                      " DOH_TS_Mod=:tszal1,DOH_OpeModId=:opemod where DOH_DohId=:dohid ");
+            q_.SetParam("waznyod", od);
+            q_.SetParam("waznydo", p.linia.koniec);
+            q_.SetParam("kwota", kwota);
+            q_.SetParam("tszal1", now);
+            q_.SetParam("opemod", operatorId);
+            q_.SetParam("dohid", dohId);
+            if (q_.ExecSQL() == 0)
+                WriteLog("Błąd aktualizacji historii.");
+        } else {
+            q_.Close();
+            WriteLog("Dodaję historię dodatku " + Quoted(twpNazwa_) + " dla pracownika " + Quoted(p.etykieta));
+            q_.ClearParams();
+            q_.SetSQL("insert INTO CDN.DodatkiHist (DOH_DodId,DOH_TwpId,DOH_Nazwa,DOH_WaznyOd,DOH_WaznyDo,DOH_Wartosc1,"
+                      " DOH_OkresOd,DOH_OkresDo,DOH_Wartosc2,DOH_PozyczkaNr,DOH_Opis,DOH_TS_Zal,DOH_TS_Mod,DOH_OpeZalId,"
+                      "DOH_OpeModId) values (:dodid,:twpid,:dnazwa,:waznyod,:waznydo, :kwota,  '1900-01-01 00:00:00.000',"
+                      "'2999-12-31 00:00:00.000' ,0 ,0 ,'',:tszal1,:tszal2,:opezal,:opemod)");
+            q_.SetParam("dodid", p.dodId);
+            q_.SetParam("twpid", twpId_);
+            q_.SetParam("dnazwa", twpNazwa_);
+            q_.SetParam("waznyod", od);
+            q_.SetParam("waznydo", p.linia.koniec);
+            q_.SetParam("kwota", kwota);
+            q_.SetParam("tszal1", now);
+            q_.SetParam("tszal2", now);
+            q_.SetParam("opezal", operatorId);
+            q_.SetParam("opemod", operatorId);
+            if (q_.ExecSQL() == 0)
+                WriteLog("Błąd dodawania historii.");
+        }
+    }
+}
+
+void TDod4PracEngine::PrzeniesPlik(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QString folder = fi.absolutePath() + "/zaimportowane";
+    // A file of the same name imported before stays; this one gets the time of its move.
+    QString target = folder + "/" + fi.fileName();
+    if (QDir().mkpath(folder) && QFileInfo::exists(target)) {
+        const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_hhmmss");
+        const QString suffix = fi.suffix().isEmpty() ? QString() : "." + fi.suffix();
+        const QString base = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
+        target = folder + "/" + base + "_" + stamp + suffix;
+        for (int n = 2; QFileInfo::exists(target); ++n)
+            target = folder + "/" + base + "_" + stamp + "_" + QString::number(n) + suffix;
+    }
+    if (QFile::rename(path, target)) {
+        przeniesiono_ = target;
+        WriteLog("Przeniesiono plik do katalogu: " + folder);
+    } else {
+        WriteLog("Błąd: nie udało się przenieść pliku do katalogu: " + folder);
+    }
+}
+
+// ---------------------------------------------------------------------------
+QString KipMemoTekst(const TKipMemoLinia& l)
+{
+    return QStringList{l.lplId, l.nazwa, l.praId, l.katId, l.katOpis}.join('|');
+}
+
+int CzytajKipMemo(const QString& line, TKipMemoLinia& out)
+{
+    // A buffer of its own: slots a shorter line leaves alone stay empty.
+    TSplitFields f;
+    const int n = SplitDelimited(line, "|", f, true);
+    out = TKipMemoLinia{f[1], f[2], f[3], f[4], f[5]};
+    return n;
+}
+
+QString KipMemoPlik(int praId)
+{
+    return DataDir + "/kipm_" + QString::number(praId) + ".txt";
+}
+
+void TKipMemoEngine::WriteLog(const QString& text) const
+{
+    if (Log)
+        Log(text);
+    else
+        LogToFile(text);
+}
+
+void TKipMemoEngine::Pokazuj(const QString& text, bool blad) const
+{
+    if (Show)
+        Show(text, blad);
+}
+
+TKipMemoEngine::Start TKipMemoEngine::Pokaz(TOptimaObj& ctx)
+{
+    const QString brak = "Ten moduł korzysta z obsługi zaznaczeń w postaci tablicy zaznaczeń. Nie włączono obsługi "
+                         "zaznaczeń.";
+    if (ctx.Filtr().left(9).toUpper() != "RPZ2_GUID") {
+        Pokazuj(brak, true);
+        return Start::BrakZaznaczen;
+    }
+    TOptimaFilter filtr;
+    try {
+        filtr = ParseOptimaFilter(ctx.Filtr());
+    } catch (...) {
+        WriteLog("Błąd interpretacji filtra");
+    }
+    if (filtr.kind != TOptimaFilter::Selection) {
+        Pokazuj(brak, true);
+        return Start::BrakZaznaczen;
+    }
+    guid_ = filtr.guid;
+    try {
+        DM->AC.Close();
+        DM->AC.SetConnectionString(ctx.AdoConnectionString());
+        DM->AC.Open();
+    } catch (...) {
+        WriteAndShow("Błąd połączenia z bazą Optimy: " + Quoted(ErrorText(std::current_exception())), true);
+        return Start::BladPolaczenia;
+    }
+    DM->AQc1.Close();
+    DM->AQc1.ClearParams();
+    DM->AQc1.SetSQL("select * FROM [CDN].[ListyPlac]  where Lpl_Zamknieta is null  order by LPL_LplId");
+    WriteLog("q0=" + DM->AQc1.SQL());
+    DM->AQc1.Open();
+    OpenSelection(DM->AQzaznaczenia, "select * from [CDN].[RptZaznaczenia2] ", guid_);
+    if (DM->AQzaznaczenia.RecordCount() != 1) {
+        WriteAndShow("Moduł pracuje tylko z pojedynczym zaznaczonym wierszem.", true);
+        return Start::NieJedenWiersz;
+    }
+    return Start::Gotowe;
+}
+
+TKipMemoEngine::Lista TKipMemoEngine::WybierzListe(int lplId)
+{
+    lplId_ = lplId;
+    maZapamietane_ = false;
+    TAdoQuery& z = DM->AQzaznaczenia;
+    z.Close();
+    z.ClearParams();
+    z.SetSQL("select Wyplaty.*,WypElementy.* FROM [CDN].[Wyplaty]  inner join [CDN].[RptZaznaczenia2] on "
+             "Wpl_PraID=RpZ2_GIDNumer  inner join [CDN].[ListyPlac] on Lpl_LplID=Wpl_LplID  inner join "
+             "cdn.[WypElementy] on WPL_WplId=WPE_WplId  where Lpl_Zamknieta is null  and RpZ2_GUID = :RpZ2_GUID"
+             "   and Lpl_LplID= :lplid order by WPL_WplId, WPE_WpeId");
+    z.SetParam("RpZ2_GUID", guid_);
+    z.SetParam("lplid", lplId);
+    WriteLog("q=" + z.SQL());
+    z.Open();
+    if (z.IsEmpty()) {
+        WriteAndShow("Brak wypłat dla pracownika.", false);
+        return Lista::BrakWyplat;
+    }
+    z.First();
+    praId_ = z.AsInteger("WPL_PraID");
+    praKod_.clear();
+    DM->AQ.Close();
+    DM->AQ.ClearParams();
+    DM->AQ.SetSQL("select * from [CDN].[PracKod]  where PRA_PraId=:praid");
+    DM->AQ.SetParam("praid", praId_);
+    DM->AQ.Open();
+    if (!DM->AQ.IsEmpty())
+        praKod_ = DM->AQ.AsString("PRA_Kod");
+    QStringList lines;
+    try {
+        maZapamietane_ = ReadUtf8File(KipMemoPlik(praId_), lines) && !lines.isEmpty();
+    } catch (...) {
+        maZapamietane_ = false;
+    }
+    return Lista::Wybrana;
+}
+
+bool TKipMemoEngine::Zapamietaj()
+{
+    TAdoQuery& z = DM->AQzaznaczenia;
+    if (!z.Active() || z.IsEmpty())
+        return false;
+    QStringList lines;
+    int praId = 0;
+    for (z.First(); !z.Eof(); z.Next()) {
+        TKipMemoLinia l{z.AsString("WPL_LplID"), z.AsString("WPE_Nazwa"), z.AsString("WPL_PraID"),
+                        z.AsString("WPL_KatID"), z.AsString("WPL_KategoriaOpis")};
+        lines << KipMemoTekst(l);
+        praId = z.AsInteger("WPL_PraID");
+    }
+    z.First();
+    QSaveFile f(KipMemoPlik(praId));
+    QString text = lines.join("\r\n") + "\r\n";
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
+        WriteAndShow("Błąd: nie można zapisać pliku " + KipMemoPlik(praId), true);
+        return false;
+    }
+    WriteAndShow("Zapamiętano kategorie wypłat.", false);
+    return true;
+}
+
+int TKipMemoEngine::Przywroc()
+{
+    QStringList lines;
+    bool read = false;
+    try {
+        read = ReadUtf8File(KipMemoPlik(praId_), lines);
+    } catch (...) {
+        read = false;
+    }
+    if (!read) {
+        WriteAndShow("Nie można odczytać zapamiętanych kategorii wypłat.", true);
+        return -1;
+    }
+    if (lines.isEmpty())
+        return -2;
+    // Categories belong to a list still being worked on: a list closed since
+    // the window opened is left as it is.
+    {
+        TAdoQuery& q = DM->AQ;
+        q.Close();
+        q.ClearParams();
+        q.SetSQL("select Lpl_Zamknieta from [CDN].[ListyPlac] where LPL_LplId=:lplid");
+        q.SetParam("lplid", lplId_);
+        q.Open();
+        const bool otwarta = !q.IsEmpty() && q.IsNull("Lpl_Zamknieta");
+        q.Close();
+        if (!otwarta) {
+            WriteAndShow("Lista płac jest zamknięta - nie przywrócono kategorii wypłat.", true);
+            return 0;
+        }
+    }
+    int zapisane = 0;
+    TAdoQuery& z = DM->AQzaznaczenia;
+    for (const QString& line : lines) {
+        TKipMemoLinia l;
+        CzytajKipMemo(line, l);
+        WriteLog("sz.:[" + l.lplId + "|" + l.nazwa + "|" + l.praId + "]");
+        bool okL = false, okP = false, okK = true;
+        const int lpl = l.lplId.toInt(&okL);
+        const int pra = l.praId.toInt(&okP);
+        if (!l.katId.isEmpty())
+            l.katId.toInt(&okK);
+        if (!okL || !okP || !okK) {
+            WriteLog("Pominięto wiersz z niepoprawnym identyfikatorem: [" + line + "]");
+            continue;
+        }
+        if (lpl != lplId_) {
+            WriteLog("Pominięto wiersz innej listy płac: " + l.lplId);
+            continue;
+        }
+        z.Close();
+        z.ClearParams();
+        z.SetSQL("select Wyplaty.* FROM [CDN].[Wyplaty]   inner join [CDN].[ListyPlac] on Lpl_LplID=Wpl_LplID "
+                 " inner join cdn.[WypElementy] on WPL_WplId=WPE_WplId  where Lpl_LplID=:lplid and WPE_Nazwa=:nazwa"
+                 " and WPL_PraID=:praid and Lpl_Zamknieta is null");
+        z.SetParam("lplid", lpl);
+        z.SetParam("nazwa", l.nazwa);
+        z.SetParam("praid", pra);
+        z.SetUniqueTable("CDN.Wyplaty");
+        WriteLog("q=" + z.SQL());
+        z.Open();
+        WriteLog("reccnt=" + QString::number(z.RecordCount()));
+        if (z.RecordCount() != 1)
+            continue;
+        WriteLog("znaleziono=" + z.AsString("WPL_WplID"));
+        try {
+            z.Edit();
+            z.SetValue("WPL_KatID", l.katId.isEmpty() ? QVariant() : QVariant(l.katId.toInt()));
+            z.SetValue("WPL_KategoriaOpis", l.katOpis);
+            z.Post();
+            WriteLog("przywrócono");
+            ++zapisane;
+        } catch (...) {
+            z.Cancel();
+            WriteAndShow("Błąd podczas przywracania:" + Quoted(ErrorText(std::current_exception())), true);
+        }
+    }
+    WriteAndShow("Przetwarzanie zakończone.", false);
+    return zapisane;
+}

@@ -1,0 +1,186 @@
+// The payout-category memo window on a company made as "optima-sim init"
+// makes it: remember, change, restore, through the window's controls.
+#include "mail_crm/payroll_forms.h"
+#include "tests/mail_crm/crmpayroll_fixture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+TEST(CzytajKipMemo, SplitAtTheBarWithFieldsTrimmed)
+{
+    struct Case {
+        const char* line;
+        int n;
+        TKipMemoLinia want;
+    };
+    const Case cases[] = {
+        {"12|Premia uznaniowa|3|5|Wynagrodzenia", 5, {"12", "Premia uznaniowa", "3", "5", "Wynagrodzenia"}},
+        {"12|Premia 'świąteczna'|3||", 4, {"12", "Premia 'świąteczna'", "3", "", ""}},
+        {" 7 | A | 1 | 2 | B ", 5, {"7", "A", "1", "2", "B"}},
+        {"1|x", 2, {"1", "x", "", "", ""}},
+        {"", 0, {"", "", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        TKipMemoLinia l;
+        EXPECT_EQ(CzytajKipMemo(QString::fromUtf8(c.line), l), c.n) << c.line;
+        EXPECT_EQ(QStringList({l.lplId, l.nazwa, l.praId, l.katId, l.katOpis}),
+                  QStringList({c.want.lplId, c.want.nazwa, c.want.praId, c.want.katId, c.want.katOpis}))
+            << c.line;
+    }
+    EXPECT_EQ(KipMemoTekst({"1", "A", "2", "", "B"}), "1|A|2||B");
+}
+
+class KipMemo : public CrmPayrollTest {
+protected:
+    void SetUp() override
+    {
+        CrmPayrollTest::SetUp();
+        pra = Scalar("select PRA_PraId from CDN.PracKod where PRA_Kod = 'P001'").toInt();
+        lpl = Scalar("select min(LPL_LplId) from CDN.ListyPlac where Lpl_Zamknieta is null").toInt();
+        wpl = Scalar("select WPL_WplId from CDN.Wyplaty where WPL_LplID = :l and WPL_PraID = :p", {{"l", lpl}, {"p", pra}})
+                  .toInt();
+        ctx->SetFiltr(Select({pra}));
+    }
+    // Opens the window and chooses the open list, as the user does.
+    std::unique_ptr<TFrmKIP_memo> Open()
+    {
+        auto w = std::make_unique<TFrmKIP_memo>();
+        w->show();
+        const int i = w->DBLookupComboBox1->findData(lpl);
+        EXPECT_GE(i, 0);
+        w->DBLookupComboBox1->setCurrentIndex(i);
+        emit w->DBLookupComboBox1->activated(i);
+        return w;
+    }
+    void SetKat(const QVariant& kat, const QString& opis)
+    {
+        Exec("update CDN.Wyplaty set WPL_KatID = :k, WPL_KategoriaOpis = :o where WPL_WplId = :w",
+             {{"k", kat}, {"o", opis}, {"w", wpl}});
+    }
+    QString Kat()
+    {
+        return Scalar("select coalesce(WPL_KatID, -1) || '/' || WPL_KategoriaOpis from CDN.Wyplaty where WPL_WplId = :w",
+                      {{"w", wpl}})
+            .toString();
+    }
+    QList<ScriptedUi::Shown> Messages() const
+    {
+        QList<ScriptedUi::Shown> m;
+        for (const auto& s : ui->shown)
+            if (s.kind == "message")
+                m << s;
+        return m;
+    }
+    int pra = 0, lpl = 0, wpl = 0;
+};
+
+TEST_F(KipMemo, RememberThenRestoreRoundTrip)
+{
+    SetKat(7, QStringLiteral("Płace biura"));
+    {
+        auto w = Open();
+        EXPECT_EQ(w->DBLookupComboBox1->count(), 1) << "only the open list";
+        EXPECT_TRUE(w->Zapamietaj->isEnabled());
+        EXPECT_FALSE(w->Przywroc->isEnabled());
+        EXPECT_TRUE(w->windowTitle().endsWith(":   P001")) << w->windowTitle().toStdString();
+        QTest::mouseClick(w->Zapamietaj, Qt::LeftButton);
+        EXPECT_FALSE(w->isVisible());
+    }
+    ASSERT_FALSE(Messages().isEmpty());
+    EXPECT_EQ(Messages().last().text, "Zapamiętano kategorie wypłat.");
+    QFile f(KipMemoPlik(pra));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QString("%1|Wynagrodzenie zasadnicze|%2|7|Płace biura").arg(lpl).arg(pra));
+
+    SetKat(QVariant(), "inna");
+    auto w = Open();
+    EXPECT_EQ(w->Zapamietaj->text(), "Zapamiętaj\n(uwaga - zapamiętane dane)");
+    ASSERT_TRUE(w->Przywroc->isEnabled());
+    QTest::mouseClick(w->Przywroc, Qt::LeftButton);
+    EXPECT_EQ(Kat(), "7/Płace biura");
+    EXPECT_EQ(Messages().last().text, "Przetwarzanie zakończone.");
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(KipMemo, RememberingTwiceKeepsTheSecondSet)
+{
+    SetKat(7, "pierwszy");
+    QTest::mouseClick(Open()->Zapamietaj, Qt::LeftButton);
+    SetKat(9, "drugi");
+    QTest::mouseClick(Open()->Zapamietaj, Qt::LeftButton);
+    SetKat(QVariant(), "");
+    QTest::mouseClick(Open()->Przywroc, Qt::LeftButton);
+    EXPECT_EQ(Kat(), "9/drugi");
+}
+
+TEST_F(KipMemo, AnElementNameWithAnApostropheIsRestoredAndADoubleOneSkipped)
+{
+    Exec("update CDN.WypElementy set WPE_Nazwa = :n where WPE_WplId = :w and WPE_Nazwa = 'Premia uznaniowa'",
+         {{"n", QStringLiteral("Premia 'świąteczna'")}, {"w", wpl}});
+    SetKat(7, "z apostrofem");
+    QTest::mouseClick(Open()->Zapamietaj, Qt::LeftButton);
+    // Only the apostrophe element is left unique: the other two now occur twice.
+    for (const char* el : {"Wynagrodzenie zasadnicze", "Dodatek funkcyjny"})
+        Exec("insert into CDN.WypElementy (WPE_WplId, WPE_Nazwa) values (:w, :n)", {{"w", wpl}, {"n", el}});
+    SetKat(QVariant(), "");
+    QTest::mouseClick(Open()->Przywroc, Qt::LeftButton);
+    EXPECT_EQ(Kat(), "7/z apostrofem");
+    const QStringList log = data.LogLines();
+    EXPECT_EQ(log.filter("reccnt=2").size(), 2);
+    EXPECT_EQ(log.filter("reccnt=1").size(), 1);
+    EXPECT_EQ(log.filter("przywrócono").size(), 1);
+}
+
+TEST_F(KipMemo, AClosedListAndLinesOfOtherListsAreNotTouched)
+{
+    SetKat(7, "zapamiętana");
+    QTest::mouseClick(Open()->Zapamietaj, Qt::LeftButton);
+    // A line of another list (hand-edited or older) and one with a broken id.
+    {
+        QFile f(KipMemoPlik(pra));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        const int other = Scalar("select max(LPL_LplId) from CDN.ListyPlac").toInt();
+        f.write(QString("%1|Wynagrodzenie zasadnicze|%2|1|obca\r\nx|Premia|%2|1|zła\r\n").arg(other).arg(pra).toUtf8());
+    }
+    SetKat(QVariant(), "teraz");
+    auto w = Open();
+    QTest::mouseClick(w->Przywroc, Qt::LeftButton);
+    EXPECT_EQ(Kat(), "7/zapamiętana");
+    EXPECT_EQ(data.LogLines().filter("Pominięto wiersz innej listy płac").size(), 1);
+    EXPECT_EQ(data.LogLines().filter("Pominięto wiersz z niepoprawnym identyfikatorem").size(), 1);
+
+    SetKat(QVariant(), "teraz");
+    w = Open();
+    Exec("update CDN.ListyPlac set Lpl_Zamknieta = 1 where LPL_LplId = :l", {{"l", lpl}});
+    QTest::mouseClick(w->Przywroc, Qt::LeftButton);
+    EXPECT_EQ(Kat(), "-1/teraz");
+    EXPECT_EQ(Messages().last().text, "Lista płac jest zamknięta - nie przywrócono kategorii wypłat.");
+}
+
+TEST_F(KipMemo, AFilterWithoutASelectionClosesTheWindowFirst)
+{
+    ctx->SetFiltr("PRA_PraId=1");
+    DM->AC.SetConnectionString("Provider=QZSQLite;Data Source=/nonexistent/x.db;");
+    TFrmKIP_memo w;
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(Messages()[0].text, "Ten moduł korzysta z obsługi zaznaczeń w postaci tablicy zaznaczeń. Nie włączono "
+                                  "obsługi zaznaczeń.");
+    EXPECT_EQ(Messages()[0].title, "Błąd");
+    EXPECT_EQ(w.exec(), QDialog::Rejected);
+}
+
+TEST_F(KipMemo, TwoSelectedRowsAreRefused)
+{
+    ctx->SetFiltr(Select({pra, pra + 1}));
+    TFrmKIP_memo w;
+    ASSERT_FALSE(Messages().isEmpty());
+    EXPECT_EQ(Messages().last().text, "Moduł pracuje tylko z pojedynczym zaznaczonym wierszem.");
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The payroll allowance import window on a company made as "optima-sim init"
+// makes it, driven through its controls; and the line reader's rules.
+#include "mail_crm/payroll_forms.h"
+#include "tests/mail_crm/crmpayroll_fixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+TEST(KoniecMiesiaca, TheLastMillisecondOfTheMonth)
+{
+    struct Case {
+        QDate d;
+        const char* end;
+    };
+    const Case cases[] = {{QDate(2024, 2, 10), "2024-02-29 23:59:59.999"}, {QDate(2023, 2, 1), "2023-02-28 23:59:59.999"},
+                          {QDate(2000, 2, 29), "2000-02-29 23:59:59.999"}, {QDate(1900, 2, 3), "1900-02-28 23:59:59.999"},
+                          {QDate(2024, 12, 31), "2024-12-31 23:59:59.999"}, {QDate(2024, 4, 30), "2024-04-30 23:59:59.999"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(KoniecMiesiaca(c.d).toString("yyyy-MM-dd HH:mm:ss.zzz"), c.end) << c.end;
+}
+
+TEST(CzytajLinieDodatku, DateAndAmountRules)
+{
+    struct Case {
+        const char* line;
+        bool ok;
+        TCurrency kwota;
+    };
+    const Case cases[] = {
+        {"P1,Premia,2024-02-10,450.50", true, 4505000}, {" P1 , Premia , 2024-02-10 , 12 ", true, 120000},
+        {"P1,Premia,2024-02-10,-0.00005", true, -1},    {"P1,Premia,2024-02-10,.5", true, 5000},
+        {"P1,Premia,2024-02-10,1.23456", true, 12346},  {"\"P1\",\"Pre,mia\",2024-02-10,1", true, 10000},
+        {"P1,Premia,2024-02-30,1", false, 0},           {"P1,Premia,10-02-2024,1", false, 0},
+        {"P1,Premia,2024-2-1,1", false, 0},             {"P1,Premia,2024-02-10,1e3", false, 0},
+        {"P1,Premia,2024-02-10,", false, 0},            {"P1,Premia,2024-02-10,12.3.4", false, 0},
+        {"P1,Premia,2024-02-10,abc", false, 0},         {"P1,Premia,2024-02-10,999999999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        TLiniaDodatku l;
+        QString blad;
+        EXPECT_EQ(CzytajLinieDodatku(QString::fromUtf8(c.line), l, blad), c.ok) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(l.kwota, c.kwota) << c.line;
+            EXPECT_EQ(l.koniec, KoniecMiesiaca(l.data));
+        } else {
+            EXPECT_FALSE(blad.isEmpty());
+        }
+    }
+    TLiniaDodatku l;
+    QString blad;
+    ASSERT_TRUE(CzytajLinieDodatku("\"P1\",\"Pre,mia\",2024-02-10,1", l, blad));
+    EXPECT_EQ(l.nazwa, "Pre,mia");
+}
+
+class Dod4Prac : public CrmPayrollTest {
+protected:
+    void SetUp() override
+    {
+        CrmPayrollTest::SetUp();
+        folder = data.path() + "/import";
+        QDir().mkpath(folder);
+        w = std::make_unique<TFrmDod4Prac>();
+        w->show();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        CrmPayrollTest::TearDown();
+    }
+    QString File(const QString& name, const QByteArray& bytes)
+    {
+        const QString p = folder + "/" + name;
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return p;
+    }
+    void Choose(const QString& kind)
+    {
+        const int i = w->lkRodzajDodatku->findText(kind);
+        ASSERT_GE(i, 0) << kind.toStdString();
+        w->lkRodzajDodatku->setCurrentIndex(i);
+        emit w->lkRodzajDodatku->activated(i);
+    }
+    void Import(const QString& path)
+    {
+        ui->fileAnswers << path;
+        QTest::mouseClick(w->STARTBUTTON, Qt::LeftButton);
+    }
+    int Pra(const char* kod) { return Scalar("select PRA_PraId from CDN.PracKod where PRA_Kod = :k", {{"k", kod}}).toInt(); }
+    int Dod(const char* kod, const QString& nazwa = QStringLiteral("Premia uznaniowa"))
+    {
+        return Scalar("select max(DOD_DodId) from CDN.Dodatki where DOD_PraId = :p and DOD_Nazwa = :n",
+                      {{"p", Pra(kod)}, {"n", nazwa}})
+            .toInt();
+    }
+    int Hist() { return Count("select count(*) from CDN.DodatkiHist"); }
+    // The message boxes shown (the file dialogs left out).
+    QList<ScriptedUi::Shown> Messages() const
+    {
+        QList<ScriptedUi::Shown> m;
+        for (const auto& s : ui->shown)
+            if (s.kind == "message")
+                m << s;
+        return m;
+    }
+
+    QString folder;
+    std::unique_ptr<TFrmDod4Prac> w;
+};
+
+TEST_F(Dod4Prac, TheWindowOffersTheKindsOfTheList)
+{
+    EXPECT_TRUE(w->windowTitle().startsWith("QZ: Dodatki Dla Pracownika"));
+    QStringList kinds;
+    for (int i = 0; i < w->lkRodzajDodatku->count(); ++i)
+        kinds << w->lkRodzajDodatku->itemText(i);
+    kinds.sort();
+    EXPECT_EQ(kinds, QStringList({"Dodatek funkcyjny", "Dodatek stażowy", "Dodatek za znajomość języków",
+                                  "Premia uznaniowa"}))
+        << "kind 1 is not an allowance of the list";
+    QTest::mouseClick(w->STARTBUTTON, Qt::LeftButton);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].text, "Uwaga! Nie wybrano rodzaju dodatku.");
+    EXPECT_EQ(ui->shown[0].title, "Informacja");
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical);
+}
+
+TEST_F(Dod4Prac, InsertsUpdatesWithinTheMonthAndLeavesOtherMonthsAlone)
+{
+    Exec("insert into CDN.DodatkiHist (DOH_DodId, DOH_TwpId, DOH_Nazwa, DOH_WaznyOd, DOH_WaznyDo, DOH_Wartosc1)"
+         " values (:d, 68, 'Premia uznaniowa', '2024-01-15 00:00:00.000', '2024-01-31 23:59:59.999', 77)",
+         {{"d", Dod("P002")}});
+    for (const QByteArray& bom : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        SCOPED_TRACE(bom.isEmpty() ? "without BOM" : "with BOM");
+        Exec("delete from CDN.DodatkiHist where DOH_WaznyOd >= '2024-02-01'");
+        const QString p = File("premie.csv", bom + QString("kod,dodatek,od,kwota\r\n"
+                                                           "P001,Premia uznaniowa,2024-02-10,100.50\r\n"
+                                                           "P002,Premia uznaniowa,2024-02-01,300\r\n"
+                                                           "P001,Premia uznaniowa,2024-02-01,200.25\r\n")
+                                                       .toUtf8());
+        Choose(QStringLiteral("Premia uznaniowa"));
+        Import(p);
+        EXPECT_EQ(w->Memo1->toPlainText().split('\n').size(), 4);
+        TAdoQuery q(&conn);
+        q.SetSQL("select * from CDN.DodatkiHist where DOH_DodId = :d order by DOH_DohId");
+        q.SetParam("d", Dod("P001"));
+        q.Open();
+        ASSERT_EQ(q.RecordCount(), 1) << "the second line of the month updates the entry\n"
+                                      << w->LOG->toPlainText().toStdString();
+        EXPECT_EQ(q.AsString("DOH_WaznyOd"), "2024-02-01 00:00:00.000");
+        EXPECT_EQ(q.AsString("DOH_WaznyDo"), "2024-02-29 23:59:59.999");
+        EXPECT_DOUBLE_EQ(q.AsFloat("DOH_Wartosc1"), 200.25);
+        EXPECT_EQ(q.AsInteger("DOH_TwpId"), 68);
+        EXPECT_EQ(q.AsString("DOH_Nazwa"), "Premia uznaniowa");
+        EXPECT_EQ(q.AsString("DOH_OkresOd"), "1900-01-01 00:00:00.000");
+        EXPECT_EQ(q.AsInteger("DOH_OpeZalId"), 1);
+        EXPECT_EQ(q.AsInteger("DOH_OpeModId"), 1);
+        EXPECT_EQ(Count("select count(*) from CDN.DodatkiHist where DOH_DodId = :d", {{"d", Dod("P002")}}), 2);
+        EXPECT_EQ(Count("select count(*) from CDN.DodatkiHist where DOH_Wartosc1 = 77"
+                        " and DOH_WaznyOd = '2024-01-15 00:00:00.000'"),
+                  1);
+        EXPECT_FALSE(QFileInfo::exists(p));
+        EXPECT_TRUE(QFileInfo::exists(folder + "/zaimportowane/premie.csv") ||
+                    !QDir(folder + "/zaimportowane").entryList({"premie_*.csv"}).isEmpty());
+        const QString log = w->LOG->toPlainText();
+        EXPECT_TRUE(log.contains("Liczba pól: 4"));
+        EXPECT_TRUE(log.contains("p.kod:Kowalski Jan"));
+        EXPECT_TRUE(log.contains("Dodaję historię dodatku \"Premia uznaniowa\" dla pracownika \"Kowalski Jan\""));
+        EXPECT_TRUE(log.contains("Aktualizuję historię dodatku \"Premia uznaniowa\" ["));
+        EXPECT_TRUE(log.contains("Przeniesiono plik do katalogu: " + folder + "/zaimportowane"));
+        EXPECT_FALSE(log.contains("Błąd")) << log.toStdString();
+        EXPECT_EQ(w->PG->value(), w->PG->maximum());
+        EXPECT_TRUE(Messages().isEmpty());
+    }
+    // The second file of the same name did not overwrite the first.
+    EXPECT_EQ(QDir(folder + "/zaimportowane").entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(Dod4Prac, AMismatchOnTheLastLineLeavesTheDatabaseAndTheFile)
+{
+    const int before = Hist();
+    const QString p = File("zle.csv", "kod,dodatek,od,kwota\n"
+                                      "P001,Premia uznaniowa,2024-03-01,10\n"
+                                      "P002,Premia uznaniowa,2024-03-01,20\n"
+                                      "P003,Dodatek funkcyjny,2024-03-01,30\n");
+    Choose(QStringLiteral("Premia uznaniowa"));
+    Import(p);
+    EXPECT_EQ(Hist(), before);
+    EXPECT_TRUE(QFileInfo::exists(p));
+    EXPECT_TRUE(w->LOG->toPlainText().contains("Błąd: Dodatek w pliku niezgodny z: \"Premia uznaniowa\""));
+    EXPECT_TRUE(Messages().isEmpty()) << "an early end shows no closing message";
+}
+
+TEST_F(Dod4Prac, AnUnknownOrCraftedEmployeeCodeFailsTheWholeFile)
+{
+    const int before = Hist();
+    for (const char* kod : {"NIEMA", "X' or PRA_PraId='2"}) {
+        ui->shown.clear();
+        const QString p = File("p.csv", QByteArray("kod,dodatek,od,kwota\nP001,Premia uznaniowa,2024-03-01,10\n") + kod +
+                                            ",Premia uznaniowa,2024-03-01,20\n");
+        Choose(QStringLiteral("Premia uznaniowa"));
+        Import(p);
+        EXPECT_EQ(Hist(), before) << kod;
+        EXPECT_TRUE(QFileInfo::exists(p));
+        EXPECT_TRUE(w->LOG->toPlainText().contains("nie znaleziono pracownika o kodzie \"" + QString(kod) + "\""))
+            << w->LOG->toPlainText().toStdString();
+        ASSERT_EQ(Messages().size(), 1);
+        EXPECT_EQ(Messages()[0].text, "Uwaga! wystąpiły błędy - przejrzyj okno LOG.");
+        EXPECT_EQ(Messages()[0].title, "Błąd");
+    }
+}
+
+TEST_F(Dod4Prac, OnlyTheHeaderMovesTheFileWithNothingWritten)
+{
+    const int before = Hist();
+    const QString p = File("pusty.csv", "kod,dodatek,od,kwota\r\n");
+    Choose(QStringLiteral("Dodatek stażowy"));
+    Import(p);
+    EXPECT_EQ(Hist(), before);
+    EXPECT_FALSE(QFileInfo::exists(p));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/zaimportowane/pusty.csv"));
+    EXPECT_TRUE(w->LOG->toPlainText().contains("Przetwarzanie zakończone"));
+}
+
+TEST_F(Dod4Prac, StopBetweenLinesWritesNothing)
+{
+    const int before = Hist();
+    QByteArray text = "kod,dodatek,od,kwota\n";
+    for (int i = 1; i <= 12; ++i)
+        text += "P001,Premia uznaniowa,2023-" + QByteArray::number(i).rightJustified(2, '0') + "-01,1\n";
+    const QString p = File("stop.csv", text);
+    Choose(QStringLiteral("Premia uznaniowa"));
+    QTimer::singleShot(0, w.get(), [&] { QTest::mouseClick(w->STOPBUTTON, Qt::LeftButton); });
+    Import(p);
+    EXPECT_EQ(Hist(), before);
+    EXPECT_TRUE(QFileInfo::exists(p));
+    EXPECT_TRUE(w->LOG->toPlainText().contains("Przerwano na żądanie użytkownika..."));
+}
+
+TEST_F(Dod4Prac, FiveThousandLinesInOneRun)
+{
+    // 250 employees with the allowance, 20 months each.
+    conn.BeginUnit();
+    for (int i = 0; i < 250; ++i) {
+        const QString kod = QString("E%1").arg(i, 4, 10, QChar('0'));
+        Exec("insert into CDN.PracKod (PRA_Kod, PRA_NazwiskoImie) values (:k, :k)", {{"k", kod}});
+        Exec("insert into CDN.Dodatki (DOD_PraId, DOD_Nazwa) values ((select max(PRA_PraId) from CDN.PracKod),"
+             " 'Dodatek funkcyjny')");
+    }
+    conn.CommitUnit();
+    QByteArray text = "kod,dodatek,od,kwota\n";
+    for (int m = 0; m < 20; ++m)
+        for (int i = 0; i < 250; ++i)
+            text += QString("E%1,Dodatek funkcyjny,%2-%3-05,%4.25\n")
+                        .arg(i, 4, 10, QChar('0'))
+                        .arg(2020 + m / 12)
+                        .arg(m % 12 + 1, 2, 10, QChar('0'))
+                        .arg(i)
+                        .toUtf8();
+    const QString p = File("duzy.csv", text);
+    Choose(QStringLiteral("Dodatek funkcyjny"));
+    QElapsedTimer t;
+    t.start();
+    Import(p);
+    std::printf("5000 lines: %lld ms\n", static_cast<long long>(t.elapsed()));
+    EXPECT_EQ(Count("select count(*) from CDN.DodatkiHist where DOH_TwpId = 246"), 5000);
+    EXPECT_FALSE(QFileInfo::exists(p));
+}
+
+}  // namespace
