@@ -33,7 +33,10 @@ TEST_F(TradeWindows, EveryXmlImportListOpensTheWindowWithItsKind)
     const QList<QPair<int, QString>> ids = {{25001, "302000"}, {25012, "0"},      {25021, "306000"}, {25023, "307000"},
                                             {25031, "303000"}, {25040, "308000"}, {25041, "309000"}, {25043, "317000"},
                                             {29045, "305000"}, {29046, "301000"}, {29109, "320000"}};
-    for (const auto& [id, kind] : ids) {
+    for (const auto& pair : ids) {
+        // Plain copies: a lambda below uses them (clang cannot capture bindings).
+        const int id = pair.first;
+        const QString kind = pair.second;
         const int n = Choice(uint32_t(id), "TFrmXML_import");
         ASSERT_GT(n, 0) << id;
         NewContext(id);
