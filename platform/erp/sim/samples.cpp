@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 
@@ -135,6 +136,62 @@ QString McLine(const QString& ean, const QString& nr, const QString& netto, cons
     return pad(ean, 10) + "|" + pad(nr, 20) + "|" + pad("100", 6) + "|20250303|20250317|20250303|" +
            pad(netto, 20, true) + "|" + pad(brutto, 20, true) + "|00|" + pad(vat, 20, true) + "|210000      |" +
            pad(stawka, 2, true) + "|543";
+}
+
+
+// Files of the posting imports of the journal list, dated in the current
+// month of the seeded accounting year: a Fidelio CLHF invoice file and its GL
+// ledger file (folder "fidelio"), a production TXT file of RWS/PWP documents
+// (folder "produkcja") and a Falcon production XML file with its zone file
+// (folders "falcon/xml" and "falcon/csv"). The contractor code "10000001" is
+// the hotel guest of the seeded postings; the accounts are the seeded ones.
+void WriteDekretSamples(const QString& samples)
+{
+    const QDate d = QDate::currentDate();
+    const QDate first(d.year(), d.month(), 1);
+    auto write = [](const QString& path, const QStringList& lines) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QByteArray b;
+        for (const QString& l : lines)
+            b += EncodeCodePage(l, 1) + "\r\n";
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(b);
+    };
+    const QString ymd = first.toString("yyyyMMdd");
+    auto clhf = [&](const QString& nr, const QDate& termin, const QString& kwota) {
+        return QString("000001 ") + QString("10000001").leftJustified(8) + " " + nr.leftJustified(17) + " " + ymd +
+               " " + ymd + " " + termin.toString("yyyyMMdd") + " " + kwota.rightJustified(15) + " 00 90 ";
+    };
+    const QString mies = first.toString("MM/yyyy");
+    write(samples + "/fidelio/clhf" + ymd + ".txt",
+          {clhf("H/1/" + mies, first.addDays(14), "615.00"), clhf("H/2/" + mies, first.addDays(14), "1230,50"),
+           clhf("H/3/" + mies, first.addDays(7), "86.10")});
+    auto gl = [&](const QString& konto, const QString& kwota, const QString& opis) {
+        return konto.leftJustified(6) + " 000000 " + ymd + " " + kwota.rightJustified(16) + " " + opis.leftJustified(25);
+    };
+    write(samples + "/fidelio/gl" + ymd + ".txt",
+          {gl("100", "1476.00", "Utarg recepcji"), gl("700-01", "-1000.00", "Noclegi"),
+           gl("700-02", "-200.00", "Śniadania"), gl("221", "-276.00", "VAT należny")});
+    const QString dzien = first.toString("yyyy-MM-dd");
+    write(samples + "/produkcja/" + first.toString("yyMMdd") + "_ZAKL_dzien.txt",
+          {"TYP_DOK,MAG,KWOTA,JM,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP",
+           "RWS,SUR,1250.40,kg,Mąka pszenna,RWS/1/" + mies + "," + dzien + ",ZL/1/" + mies + ",R",
+           "RWS,SUR,310.00,kg,Cukier,RWS/2/" + mies + "," + dzien + ",ZL/1/" + mies + ",R",
+           "PWP,GOT,2100.00,szt,Pieczywo,PWP/1/" + mies + "," + dzien + ",ZL/1/" + mies + ",P"});
+    auto doc = [&](const QString& id, const QString& typ, const QString& grupa, const QString& kwota,
+                   const QString& opis) {
+        return "<Document><Id>" + id + "</Id><Type>" + typ + "</Type><Number>" + typ + "/" + id + "/" + mies +
+               "</Number><CreateDate>" + dzien + "T06:30:00</CreateDate><Group>" + grupa + "</Group><FixedValue>" +
+               kwota + "</FixedValue><Description>" + opis + "</Description></Document>";
+    };
+    const QString xml = "produkcja_" + ymd;
+    write(samples + "/falcon/xml/" + xml + ".xml",
+          {"<?xml version=\"1.0\" encoding=\"windows-1250\"?>",
+           "<Documents>" + doc("101", "RW", "PRO", "840.00", "Surowce zmiany I") +
+               doc("102", "RW", "PRO", "125.50", "Surowce - strefa") + doc("103", "PW", "PRO", "1500.00", "Wyroby zmiany I") +
+               doc("104", "PW", "MAG", "99.00", "Przesunięcie magazynowe") + "</Documents>"});
+    write(samples + "/falcon/csv/" + xml + ".csv", {"101,0", "102,1", "103,0", "104,0"});
 }
 
 }  // namespace
@@ -297,6 +354,7 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
     QFile csv(samples + "/dodatki.csv");
     if (csv.open(QIODevice::WriteOnly))
         csv.write((dodatki.join("\r\n") + "\r\n").toUtf8());
+    WriteDekretSamples(samples);
     return samples;
 }
 
