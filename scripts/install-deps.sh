@@ -14,6 +14,8 @@ PKGS=(
   clang libclang-rt-14-dev
   xvfb xauth
   jq
+  libshp-dev shapelib libfreexl-dev
+  python3-xlwt python3-xlrd python3-dbfread
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -243,7 +243,7 @@ QList<ClassDef> Build()
         T("KorektaDo", "VaN_KorektaDo"), I("Detal", "VaN_Detal"), I("Fiskalna", "VaN_Fiskalna"),
         R("Kategoria", "VaN_KatID", "CDN.Kategorie"), T("KategoriaOpis", "VaN_KategoriaOpis"),
         T("ImportAppID", "VaN_ImportAppId"), I("TrybNettoVAT", "VaN_TrybNettoVAT"), I("Rolnik", "VaN_Rolnik"),
-        Ro("NumerPelny", "VaN_IdentKsieg"), Ro("RazemNetto", "VaN_RazemNetto"), Ro("RazemVAT", "VaN_RazemVAT"),
+        Ro("NumerPelny", "VaN_IdentKsieg"), Ro("IdentKsieg", "VaN_IdentKsieg"), Ro("RazemNetto", "VaN_RazemNetto"), Ro("RazemVAT", "VaN_RazemVAT"),
         Ro("RazemBrutto", "VaN_RazemBrutto"), L("Elementy", "ElementVat"),
     };
     van.insertDefaults = {{"VaN_PodmiotTyp", 1}};
@@ -279,6 +279,109 @@ QList<ClassDef> Build()
         {"VaT_BruttoSys", D::Add, "VaT_NettoSys", "VaT_VATSys"},
     };
     all << vat;
+
+    // Events of the payment schedule (cash and bank): the payments of a
+    // document (DokumentTyp 1 trade document, 2 VAT register entry).
+    ClassDef bzd;
+    bzd.collection = "CDN.ZdarzeniaKB";
+    bzd.className = "ZdarzenieKB";
+    bzd.table = "CDN.BnkZdarzenia";
+    bzd.idColumn = "BZd_BZdID";
+    bzd.props = {
+        I("DokumentTyp", "BZd_DokumentTyp"), I("DokumentID", "BZd_DokumentID"), I("Kierunek", "BZd_Kierunek"),
+        M("Kwota", "BZd_Kwota"), M("KwotaSys", "BZd_KwotaSys"), Ro("KwotaRozSys", "BZd_KwotaRozSys"),
+        Dt("Termin", "BZd_Termin"), Dt("DataDok", "BZd_DataDok"), Dt("DataReal", "BZd_DataReal"),
+        T("NumerPelny", "BZd_NumerPelny"), T("NumerObcy", "BZd_NumerObcy"), I("Stan", "BZd_Stan"),
+        T("Opis", "BZd_Opis"), T("ElixirO1", "BZd_ElixirO1"), S("Waluta", "WalutaZdarzenia"),
+        R("Podmiot", "BZd_PodmiotID", "CDN.Kontrahenci"), R("FormaPlatnosci", "BZd_FPlId", "CDN.FormyPlatnosci"),
+        R("Rachunek", "BZd_BRaID", "CDN.Rachunki"), R("DefinicjaDokumentu", "BZd_DDfId", "CDN.DefinicjeDokumentow"),
+    };
+    bzd.insertDefaults = {{"BZd_PodmiotTyp", 1}};
+    all << bzd;
+
+    ClassDef wal;
+    wal.className = "WalutaZdarzenia";
+    wal.props = {T("Symbol", "BZd_Waluta")};
+    all << wal;
+
+    // Cash registers and bank accounts.
+    ClassDef bra;
+    bra.collection = "CDN.Rachunki";
+    bra.className = "Rachunek";
+    bra.table = "CDN.BnkRachunki";
+    bra.idColumn = "BRa_BRaID";
+    bra.props = {T("Symbol", "BRa_Symbol"), T("Nazwa", "BRa_Nazwa"), T("RachunekNr", "BRa_RachunekNr"),
+                 T("Waluta", "BRa_Waluta")};
+    all << bra;
+
+    // Document definitions (numbering schemes by class: 201 cash, 202 bank, ...).
+    ClassDef ddf;
+    ddf.collection = "CDN.DefinicjeDokumentow";
+    ddf.className = "DefinicjaDokumentu";
+    ddf.table = "CDN.DokDefinicje";
+    ddf.idColumn = "DDf_DDfID";
+    ddf.props = {T("Symbol", "DDf_Symbol"), T("Nazwa", "DDf_Nazwa"), I("Klasa", "DDf_Klasa"),
+                 I("KierunekOrg", "DDF_KierunekOrg")};
+    all << ddf;
+
+    // Accounting years and the chart of accounts of each.
+    ClassDef oob;
+    oob.collection = "CDN.Okresy";
+    oob.className = "OkresObrachunkowy";
+    oob.table = "CDN.OkresyObrach";
+    oob.idColumn = "OOb_OObID";
+    oob.props = {T("Symbol", "OOb_Symbol"), T("Nazwa", "OOb_Nazwa"), Dt("DataOtw", "OOb_DataOtw"),
+                 Dt("DataZam", "OOb_DataZam"), I("Zamkniety", "OOb_Zamkniety")};
+    all << oob;
+
+    ClassDef acc;
+    acc.collection = "CDN.Konta";
+    acc.className = "Konto";
+    acc.table = "CDN.Konta";
+    acc.idColumn = "Acc_AccId";
+    acc.props = {I("OObID", "Acc_OObId"), T("Numer", "Acc_Numer"), T("Nazwa", "Acc_Nazwa")};
+    all << acc;
+
+    // Journal postings with their lines. A posting is made in the stage
+    // "Stan" 1 while it is being filled and handed over with 2 (the stand-in
+    // keeps the value only).
+    ClassDef den;
+    den.collection = "CDN.Dekrety";
+    den.className = "Dekret";
+    den.table = "CDN.DekretyNag";
+    den.idColumn = "DeN_DeNID";
+    den.props = {
+        I("OkresID", "DeN_OObId"), I("DziennikID", "DeN_DziId"), I("Stan", "DeN_Stan"),
+        T("Dokument", "DeN_Dokument"), I("PodmiotTyp", "DeN_PodmiotTyp"), I("PodmiotID", "DeN_PodmiotID"),
+        Dt("DataDok", "DeN_DataDok"), Dt("DataWys", "DeN_DataWys"), Dt("DataOpe", "DeN_DataOpe"),
+        Ro("IdentKsieg", "DeN_IdentKsieg"), Ro("KwotaWn", "DeN_KwotaWn"), Ro("KwotaMa", "DeN_KwotaMa"),
+        L("Elementy", "DekretElement"),
+    };
+    den.derived = {
+        {"DeN_KwotaWn", D::SumChildren, "Elementy", "DeE_KwotaWn"},
+        {"DeN_KwotaMa", D::SumChildren, "Elementy", "DeE_KwotaMa"},
+        {"DeN_TS_Zal", D::StampInsert, {}, {}},
+        {"DeN_TS_Mod", D::Stamp, {}, {}},
+    };
+    all << den;
+
+    ClassDef dee;
+    dee.className = "DekretElement";
+    dee.table = "CDN.DekretyElem";
+    dee.idColumn = "DeE_DeEID";
+    dee.parentColumn = "DeE_DeNId";
+    dee.lpColumn = "DeE_Lp";
+    dee.props = {
+        R("KontoWn", "DeE_AccWnId", "CDN.Konta"), R("KontoMa", "DeE_AccMaId", "CDN.Konta"), M("Kwota", "DeE_Kwota"),
+        T("Opis", "DeE_Opis"), Dt("TerminWn", "DeE_TerminWn"), Dt("TerminMa", "DeE_TerminMa"),
+        Ro("KwotaWn", "DeE_KwotaWn"), Ro("KwotaMa", "DeE_KwotaMa"),
+    };
+    // The amount counts on each side that has an account.
+    dee.derived = {
+        {"DeE_KwotaWn", D::IfSet, "DeE_AccWnId", "DeE_Kwota"},
+        {"DeE_KwotaMa", D::IfSet, "DeE_AccMaId", "DeE_Kwota"},
+    };
+    all << dee;
 
     return all;
 }

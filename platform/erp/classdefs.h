@@ -42,6 +42,7 @@ enum class DeriveKind {
     Diff,         // column := column `a` - column `b` (numbers)
     FromRef,      // column := column `b` of the object that Ref property `a` points at
     SumChildren,  // column := sum of column `b` over the children of property `a`
+    IfSet,        // column := column `b` when column `a` holds a value, else 0
     Stamp,        // column := the time of the save (every save)
     StampInsert,  // column := the time of the first save
     NumberIfEmpty // when empty: prefix + "/" + running number + "/" + year of date column `b`;

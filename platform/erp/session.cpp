@@ -1340,6 +1340,9 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             SetSlot(x.column, std::round(sum * 10000.0) / 10000.0);
             break;
         }
+        case DeriveKind::IfSet:
+            SetSlot(x.column, Slot(x.a).isValid() ? Slot(x.b) : QVariant(0));
+            break;
         case DeriveKind::Stamp:
             SetSlot(x.column, timeText());
             break;

@@ -1,0 +1,19 @@
+CREATE TABLE CDN.DekretyNag (
+    DeN_DeNID INTEGER PRIMARY KEY AUTOINCREMENT,
+    DeN_OObId INTEGER,
+    DeN_DziId INTEGER,
+    DeN_Stan INTEGER NOT NULL DEFAULT 0,
+    DeN_Dokument TEXT COLLATE Polish_CI_AS NOT NULL DEFAULT '',
+    DeN_PodmiotTyp INTEGER NOT NULL DEFAULT 0,
+    DeN_PodmiotID INTEGER,
+    DeN_DataDok DATETIME,
+    DeN_DataWys DATETIME,
+    DeN_DataOpe DATETIME,
+    DeN_IdentKsieg TEXT COLLATE Polish_CI_AS,
+    DeN_IdentKsiegNumeracja TEXT COLLATE Polish_CI_AS,
+    DeN_IdentKsiegDDfID INTEGER,
+    DeN_KwotaWn DECIMAL(15,2) NOT NULL DEFAULT 0,
+    DeN_KwotaMa DECIMAL(15,2) NOT NULL DEFAULT 0,
+    DeN_TS_Zal DATETIME,
+    DeN_TS_Mod DATETIME
+);
