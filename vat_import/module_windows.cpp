@@ -3,9 +3,11 @@
 #include "host/window_registry.h"
 #include "vat_import/dbf2vat.h"
 #include "vat_import/vatr2vat.h"
+#include "vat_import/xls2vk.h"
 
 void RegisterVatImportModuleWindows()
 {
     RegisterModuleWindow("TFrmVatR2VAT", [] { return new TFrmVatR2VAT(); });
     RegisterModuleWindow("TFrmDBF2VAT", [] { return new TFrmDBF2VAT(); });
+    RegisterModuleWindow("TFrmXLS2VK", [] { return new TFrmXLS2VK(); });
 }

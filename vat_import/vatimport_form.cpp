@@ -122,7 +122,7 @@ void TVatImportForm::PrzygotujPrzyPokazaniu(const QString& ostrzezenieBrakRejest
 {
     DopiszWersjeDoTytulu(this);
     TMapaPlatnosci m = Mapa();
-    if (m.Load(TMapaPlatnosci::DefaultPath()))
+    if (m.Load(PlikMapy()))
         UstawMape(m);
     try {
         UstawNaPierwszymPlanie(this);
@@ -152,7 +152,7 @@ void TVatImportForm::ZapiszMape()
     if (zapisano_)
         return;
     zapisano_ = true;
-    Mapa().Save(TMapaPlatnosci::DefaultPath());
+    Mapa().Save(PlikMapy());
 }
 
 void TVatImportForm::closeEvent(QCloseEvent* e)

@@ -260,6 +260,15 @@ QList<ClassDef> Build()
         {"VaN_TS_Zal", D::StampInsert, {}, {}},
         {"VaN_TS_Mod", D::Stamp, {}, {}},
     };
+    // A new entry with a payment form gets its payment in the schedule (a
+    // purchase is paid out, a sale comes in), due at the entry's term.
+    van.afterInsertSql = {
+        "insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_DokumentID, BZd_Kierunek, BZd_Kwota, BZd_KwotaSys,"
+        " BZd_Termin, BZd_DataDok, BZd_NumerPelny, BZd_NumerObcy, BZd_PodmiotTyp, BZd_PodmiotID, BZd_FPlId, BZd_Waluta)"
+        " select 2, VaN_VaNID, case when VaN_Typ = 1 then -1 else 1 end, VaN_RazemBrutto, VaN_RazemBrutto,"
+        " coalesce(VaN_Termin, VaN_DataWys), VaN_DataWys, VaN_IdentKsieg, VaN_Dokument, VaN_PodmiotTyp, VaN_PodID,"
+        " VaN_FPlId, case when VaN_Waluta = '' then 'PLN' else VaN_Waluta end"
+        " from CDN.VatNag where VaN_VaNID = ? and VaN_FPlId is not null"};
     all << van;
 
     ClassDef vat;

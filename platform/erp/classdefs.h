@@ -75,6 +75,10 @@ struct ClassDef {
     QList<DeriveDef> derived;
     QList<MethodDef> methods;
     QString recomputeMethod;  // name of a method that runs the derived columns now
+    // Statements run once right after an object's row was first written,
+    // each with the new id bound as its only parameter (what the ERP adds
+    // around a new document, such as its payment).
+    QStringList afterInsertSql;
 
     const PropDef* Prop(const QString& name) const;      // case-insensitive
     const MethodDef* Method(const QString& name) const;  // case-insensitive

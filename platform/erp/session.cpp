@@ -1481,6 +1481,8 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
             if (vals_.size() <= lay_->idSlot)
                 vals_.resize(lay_->names.size());
             vals_[lay_->idSlot] = id_;
+            for (const QString& sql : def_->afterInsertSql)
+                db.Exec(sql, {id_});
         } else if (dirtyAny_) {
             QString sets;
             QVariantList params;
