@@ -2,6 +2,7 @@
 
 #include "host/window_registry.h"
 #include "vat_import/dbf2vat.h"
+#include "vat_import/rvat_platnosci.h"
 #include "vat_import/vatr2vat.h"
 #include "vat_import/xls2vk.h"
 
@@ -10,4 +11,6 @@ void RegisterVatImportModuleWindows()
     RegisterModuleWindow("TFrmVatR2VAT", [] { return new TFrmVatR2VAT(); });
     RegisterModuleWindow("TFrmDBF2VAT", [] { return new TFrmDBF2VAT(); });
     RegisterModuleWindow("TFrmXLS2VK", [] { return new TFrmXLS2VK(); });
+    RegisterModuleWindow("TFrmRVAT_PPL", [] { return new TFrmRVAT_PPL(); });
+    RegisterModuleWindow("TFrmRVAT_FuPrOWa", [] { return new TFrmRVAT_FuPrOWa(); });
 }
