@@ -132,7 +132,19 @@ void SeedCompany(DbLink& db)
         for (const auto& [numer, nazwa] : konta)
             db.Exec("insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa) values (?, ?, ?)", {oob, numer, nazwa});
     }
-    if (Empty(db, "CDN.BnkZdarzenia")) {
+}
+
+// The purchase side of the demo: a farmer (dictionary account 201-2001) with
+// an invoice, its VAT entry, its FRR and its payment (the fund deduction's
+// case), and an invoice whose VAT entry is 12.34 below it (the differential
+// payment's case). Once per company.
+void SeedPurchases(DbLink& db)
+{
+    {
+        DbRows have = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod = 'ROLNIK'");
+        if (have.next() && have.value(0).toInt() > 0)
+            return;
+        const QString now = DbDateText(QDateTime::currentDateTime());
         // A farmer's purchase invoice with its VAT entry, its FRR and its
         // payment (the fund deduction's case), and an invoice whose VAT entry
         // is 12.34 below it (the differential payment's case).
@@ -211,6 +223,19 @@ void Build(const QString& path, SchemaKind kind)
 }
 
 }  // namespace
+
+void AddDemoPurchases(const DemoCompany& company)
+{
+    DbLink db(company.companyConnStr);
+    db.Begin();
+    try {
+        SeedPurchases(db);
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
 
 QString DefaultDemoDir()
 {

@@ -32,4 +32,11 @@ QString SqliteConnectionString(const QString& path);
 // Throws QzError when a file cannot be created.
 DemoCompany InitDemoCompany(const QString& dir = QString(), bool fresh = false);
 
+// Adds the demo's purchases (done by "optima-sim init"): a farmer "ROLNIK"
+// (tax id 8121234567, EAN 2001) with two purchase invoices of this year in the
+// register "ZAKUP" and their payments, one of them farmer's with an FRR, the
+// other with its VAT entry 12.34 below the invoice. Nothing when the farmer
+// is there already. Throws QzError.
+void AddDemoPurchases(const DemoCompany& company);
+
 }  // namespace erp

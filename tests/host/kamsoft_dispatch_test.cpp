@@ -18,6 +18,7 @@ class KamsoftDispatch : public DispatchTest {};
 TEST_F(KamsoftDispatch, ChoicesOneTwoFourAndFiveOpenTheirWindows)
 {
     const erp::DemoCompany company = erp::InitDemoCompany(dir.path() + "/optima", true);
+    erp::AddDemoPurchases(company);
     const QString shots = qEnvironmentVariable("QZ_KAMSOFT_SCREENSHOT_DIR");
     const QList<std::tuple<int, QString, QString>> cases = {
         {1, "TFrmRVAT_PPL", "Quzant OPT!MA: Płatności różnicowe do Rejestru VAT Zakupu     v"},

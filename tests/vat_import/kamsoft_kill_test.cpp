@@ -72,6 +72,7 @@ TEST_P(KamsoftKill, EverythingTheLogCallsImportedIsInTheDatabase)
     const bool xls = QString(pt.kind) == "xls";
     TempDataDir data;
     const erp::DemoCompany company = erp::InitDemoCompany(data.path() + "/optima", true);
+    erp::AddDemoPurchases(company);
     const QString file = xls ? WriteXls(data.path()) : WriteDbf(data.path());
     if (file.isEmpty())
         GTEST_SKIP() << "python3-xlwt is not installed";

@@ -34,6 +34,7 @@ protected:
     void SetUp() override
     {
         company = erp::InitDemoCompany(data.path() + "/optima", true);
+        erp::AddDemoPurchases(company);
         ownDm = !DM;
         if (ownDm)
             DM = new TDM;

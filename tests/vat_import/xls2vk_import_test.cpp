@@ -46,6 +46,7 @@ protected:
     void SetUp() override
     {
         company = erp::InitDemoCompany(data.path() + "/optima", true);
+        erp::AddDemoPurchases(company);
         ownDm = !DM;
         if (ownDm)
             DM = new TDM;

@@ -100,6 +100,9 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
         sesja->Save();
     }
 
+    // The purchases the payment tools of the purchase register work on.
+    erp::AddDemoPurchases(company);
+
     const QString samples = company.dir + "/samples";
     QDir().mkpath(samples);
     // Sales of March 2025 of a register "RS" in another program. The first
