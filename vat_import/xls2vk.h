@@ -6,6 +6,7 @@
 #include "platform/erp/oledecimal.h"
 #include "vat_import/vatimport.h"
 #include "vat_import/vatimport_form.h"
+#include "vat_import/xls_cells.h"
 
 #include <QDate>
 #include <QStringList>
@@ -13,13 +14,6 @@
 class QComboBox;
 class QTableWidget;
 
-// An amount of the sheet: "," read as ".", no thousands separator; throws
-// QzError for a text that is not a number.
-TCurrency KwotaZTekstu(const QString& text);
-// A date of the sheet: year first or last, separated by ".", "-" or "/";
-// 1900-01-01 for a text that is no date; throws QzError for a day that the
-// month does not have (31.02.2014).
-QDate TekstNaDate(const QString& text);
 
 struct TXls2VkUstawienia {
     QString Rejestr;                     // register code

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <freexl.h>
 #include <shapefil.h>
 
@@ -25,6 +28,82 @@ QString CutTable(QString t)
     return t;
 }
 
+// shapelib's file hooks over a buffer: the name handed to DBFOpenLL carries
+// the buffer's address ("qzmem" + hex digits; shapelib adds ".dbf").
+struct TMemFile {
+    const QByteArray* data;
+    qint64 pos = 0;
+};
+
+SAFile MemOpen(const char* name, const char* access)
+{
+    const QByteArray n(name);
+    if (!n.startsWith("qzmem") || !n.endsWith(".dbf") || QByteArray(access).contains('w') ||
+        QByteArray(access).contains('+'))
+        return nullptr;
+    bool ok = false;
+    const quintptr p = n.mid(5, n.size() - 9).toULongLong(&ok, 16);
+    if (!ok || !p)
+        return nullptr;
+    return reinterpret_cast<SAFile>(new TMemFile{reinterpret_cast<const QByteArray*>(p)});
+}
+
+SAOffset MemRead(void* buf, SAOffset size, SAOffset nmemb, SAFile file)
+{
+    auto* f = reinterpret_cast<TMemFile*>(file);
+    if (size == 0)
+        return 0;
+    const qint64 left = qMax<qint64>(0, f->data->size() - f->pos);
+    const SAOffset items = qMin<SAOffset>(nmemb, SAOffset(left) / size);
+    std::memcpy(buf, f->data->constData() + f->pos, items * size);
+    f->pos += qint64(items * size);
+    return items;
+}
+
+SAOffset MemWrite(void*, SAOffset, SAOffset, SAFile)
+{
+    return 0;
+}
+
+SAOffset MemSeek(SAFile file, SAOffset offset, int whence)
+{
+    auto* f = reinterpret_cast<TMemFile*>(file);
+    qint64 base = whence == SEEK_CUR ? f->pos : whence == SEEK_END ? f->data->size() : 0;
+    const qint64 to = base + qint64(offset);
+    if (to < 0)
+        return SAOffset(-1);
+    f->pos = to;
+    return 0;
+}
+
+SAOffset MemTell(SAFile file)
+{
+    return SAOffset(reinterpret_cast<TMemFile*>(file)->pos);
+}
+
+int MemFlush(SAFile)
+{
+    return 0;
+}
+
+int MemClose(SAFile file)
+{
+    delete reinterpret_cast<TMemFile*>(file);
+    return 0;
+}
+
+int MemRemove(const char*)
+{
+    return -1;
+}
+
+void MemError(const char*) {}
+
+double MemAtof(const char* s)
+{
+    return std::atof(s);
+}
+
 class TDbfTable : public TFileTable {
 public:
     explicit TDbfTable(const QString& file)
@@ -32,6 +111,29 @@ public:
         h_ = DBFOpen(QFile::encodeName(file).constData(), "rb");
         if (!h_)
             throw QzError("Nie można otworzyć tabeli DBF \"" + file + "\"", "EOleException");
+        Init();
+    }
+    explicit TDbfTable(const QByteArray& bytes) : bytes_(bytes)
+    {
+        SAHooks hooks;
+        hooks.FOpen = MemOpen;
+        hooks.FRead = MemRead;
+        hooks.FWrite = MemWrite;
+        hooks.FSeek = MemSeek;
+        hooks.FTell = MemTell;
+        hooks.FFlush = MemFlush;
+        hooks.FClose = MemClose;
+        hooks.Remove = MemRemove;
+        hooks.Error = MemError;
+        hooks.Atof = MemAtof;
+        const QByteArray name = "qzmem" + QByteArray::number(quintptr(&bytes_), 16);
+        h_ = DBFOpenLL(name.constData(), "rb", &hooks);
+        if (!h_)
+            throw QzError("Nie można otworzyć tabeli DBF", "EOleException");
+        Init();
+    }
+    void Init()
+    {
         const int n = DBFGetFieldCount(h_);
         for (int i = 0; i < n; ++i) {
             char name[XBASE_FLDNAME_LEN_READ + 1] = {};
@@ -84,6 +186,7 @@ public:
     }
 
 private:
+    QByteArray bytes_;
     DBFHandle h_ = nullptr;
     QList<char> types_;
     int count_ = 0;
@@ -285,6 +388,11 @@ std::unique_ptr<TFileTable> TFileTable::Open(const TFileTableTarget& target, con
 std::unique_ptr<TFileTable> TFileTable::OpenDbf(const QString& file)
 {
     return std::make_unique<TDbfTable>(file);
+}
+
+std::unique_ptr<TFileTable> TFileTable::OpenDbfMemory(const QByteArray& bytes)
+{
+    return std::make_unique<TDbfTable>(bytes);
 }
 
 std::unique_ptr<TFileTable> TFileTable::OpenXls(const QString& file, const QString& sheet, bool header)

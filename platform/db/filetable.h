@@ -44,6 +44,8 @@ public:
     // The same straight from a file (dBASE by its path; Excel with the sheet).
     static std::unique_ptr<TFileTable> OpenDbf(const QString& file);
     static std::unique_ptr<TFileTable> OpenXls(const QString& file, const QString& sheet, bool header);
+    // A dBASE table held in memory (read through shapelib's file hooks).
+    static std::unique_ptr<TFileTable> OpenDbfMemory(const QByteArray& bytes);
 
     const QStringList& FieldNames() const { return fields_; }
     // Rows the table holds (dBASE: records, deleted ones included, so it is

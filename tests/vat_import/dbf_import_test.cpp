@@ -1,6 +1,7 @@
 // The Kamsoft DBF import end to end on a real SQLite company database made by
 // the ERP stand-in, with a dBASE IV table written byte for byte (CP852
 // letters, number and date fields, a deleted record).
+#include "common/core/qzerror.h"
 #include "common/dm.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/filetable.h"
@@ -249,6 +250,29 @@ TEST_F(DbfImport, ReaderAgreesWithDbfread)
     }
     EXPECT_FALSE(t->Next(cells));
     EXPECT_EQ(n, Records().size() - 1);
+
+    // The same bytes held in memory read the same; cut short, they are refused
+    // or read as far as they go.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    auto a = TFileTable::OpenDbf(file);
+    auto m = TFileTable::OpenDbfMemory(bytes);
+    EXPECT_EQ(m->FieldNames(), a->FieldNames());
+    QStringList ca, cm;
+    while (a->Next(ca)) {
+        ASSERT_TRUE(m->Next(cm));
+        EXPECT_EQ(cm, ca);
+    }
+    EXPECT_FALSE(m->Next(cm));
+    for (int cut : {0, 10, 40, 300, int(bytes.size()) - 200}) {
+        try {
+            auto t2 = TFileTable::OpenDbfMemory(bytes.left(cut));
+            while (t2->Next(cm)) {
+            }
+        } catch (const QzError&) {
+        }
+    }
 }
 
 TEST(FileTableText, NumbersAndDecimalsFollowOneRule)
