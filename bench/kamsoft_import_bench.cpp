@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <sys/resource.h>
 
 namespace {
@@ -68,7 +69,7 @@ const QString& XlsFile()
                   "    for c, v in enumerate(['B/%d' % (i + 1), '8121234567', 123.0, '2025-07-16', '2025-07-15',\n"
                   "                           '2025-07-15', '2025-07-29', 'przelew', '401-001-1234567', '23',\n"
                   "                           100.0, 23.0, 'x']):\n"
-                  "        ws.write(1 + i, c, v)\n"
+                  "        ws.write(1 + 2 * i, c, v)\n"
                   "wb.save(sys.argv[1])\n",
                   p, QString::number(kDocs)});
         py.waitForFinished(-1);
@@ -113,6 +114,13 @@ void Import(benchmark::State& state, bool dbf)
 {
     const QString f = dbf ? DbfFile() : XlsFile();
     int run = 0;
+    int imported = 0;
+    auto licz = [&imported](const QString& l) {
+        if (l.startsWith("Importowano dokument: "))
+            ++imported;
+        else if (qEnvironmentVariableIsSet("QZ_BENCH_TRACE"))
+            std::fprintf(stderr, "%s\n", qPrintable(l));
+    };
     for (auto _ : state) {
         state.PauseTiming();
         const erp::DemoCompany c = erp::InitDemoCompany(Dir().path() + "/c" + QString::number(run++), true);
@@ -124,11 +132,13 @@ void Import(benchmark::State& state, bool dbf)
         if (dbf) {
             TDbf2VatImport e;
             e.LogToProgramLog = false;
+            e.OnMemo = licz;
             e.SetLogin(login);
             e.Importuj(f, "ZAKUP", "FZV", "KZV", TMapaPlatnosci());
         } else {
             TXls2VkImport e;
             e.LogToProgramLog = false;
+            e.OnMemo = licz;
             e.SetLogin(login);
             TXls2VkUstawienia u;
             u.Rejestr = "ZAKUP";
@@ -146,6 +156,7 @@ void Import(benchmark::State& state, bool dbf)
         state.ResumeTiming();
     }
     state.counters["docs"] = kDocs;
+    state.counters["imported"] = imported;
     Rss(state);
 }
 
