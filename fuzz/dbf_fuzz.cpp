@@ -16,8 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto t = TFileTable::OpenDbfMemory(bytes);
         QStringList cells;
         qint64 sink = t->FieldNames().size();
+        // Every row is read; a few hundred cells go through the converters
+        // (each refusal captures a stack trace, too slow for every cell).
+        int budget = 300;
         for (int n = 0; n < 100000 && t->Next(cells); ++n)
             for (const QString& c : cells) {
+                if (c.isEmpty() || budget-- <= 0)
+                    continue;
                 try {
                     sink += KwotaZTekstu(c);
                 } catch (const QzError&) {

@@ -28,8 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto t = TFileTable::OpenXls(path, "[Arkusz1$]", false);
         QStringList cells;
         qint64 sink = t->RecordCount();
+        // Every row is read; a few hundred cells go through the converters
+        // (each refusal captures a stack trace, too slow for every cell).
+        int budget = 300;
         while (t->Next(cells))
             for (const QString& c : cells) {
+                if (c.isEmpty() || budget-- <= 0)
+                    continue;
                 try {
                     sink += KwotaZTekstu(c);
                 } catch (const QzError&) {
