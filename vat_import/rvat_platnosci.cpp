@@ -139,10 +139,33 @@ void TRVatPlatnosciEngine::PolaczZbazami()
     DM->AQc2.Open();
 }
 
+// The list filter is a condition the ERP writes; it reaches the program over
+// the bus, so it is taken only as one condition: no statement separator and no
+// comment outside its quoted texts, quotes balanced.
+bool FiltrJestWarunkiem(const QString& f)
+{
+    bool wTekscie = false;
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        const QChar c = f[i];
+        if (c == u'\'') {
+            wTekscie = !wTekscie;
+            continue;
+        }
+        if (wTekscie)
+            continue;
+        if (c == u';' || (c == u'-' && i + 1 < f.size() && f[i + 1] == u'-') ||
+            (c == u'/' && i + 1 < f.size() && f[i + 1] == u'*'))
+            return false;
+    }
+    return !wTekscie;
+}
+
 QString TRVatPlatnosciEngine::ZapytanieListy() const
 {
-    // The list filter is the ERP's own condition text; an empty one adds nothing.
+    // An empty filter adds nothing.
     const QString filtr = OptimaObj ? OptimaObj->Filtr().trimmed() : QString();
+    if (!FiltrJestWarunkiem(filtr))
+        throw QzError("Filtr listy Optimy nie jest pojedynczym warunkiem: \"" + filtr + "\"", "EOleException");
     QStringList l;
     if (!r_.Fundusz) {
         l << "SELECT TrN_TrNID,Knt_Kod,TrN_PodNazwa1,TrN_VaNId,trn_datadok,  cast(VaN_RazemBrutto-TrN_RazemBrutto as "

@@ -29,6 +29,15 @@ TEST(RVatKwoty, WholeZlotyRoundsHalvesToEven)
     EXPECT_EQ(TekstKwoty(120000), "12");
 }
 
+TEST(RVatFiltr, OnlyOneConditionIsTaken)
+{
+    for (const char* ok : {"", "VaN_Rejestr = 'ZAKUP'", "VaN_Rejestr = 'A;B' AND VaN_Dokument like '--%'",
+                           "VaN_Dokument = 'O''Hara'"})
+        EXPECT_TRUE(FiltrJestWarunkiem(ok)) << ok;
+    for (const char* bad : {"1=1; delete from CDN.VatNag", "1=1 -- x", "1=1 /* x */", "VaN_Rejestr = 'ZAKUP"})
+        EXPECT_FALSE(FiltrJestWarunkiem(bad)) << bad;
+}
+
 class RVatPlatnosci : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,6 +120,20 @@ protected:
     TOptimaObj* prevCtx = nullptr;
     bool ownDm = false;
 };
+
+TEST_F(RVatPlatnosci, RecordIdComesFromTheFilterOnlyAfterAnEqualsSign)
+{
+    OptimaObj->SetrecID(77);
+    OptimaObj->SetFiltr("VaN_Rejestr like 'ZAK%'");
+    TRVatPlatnosciEngine e(RodzajPPL());
+    e.PolaczZbazami();
+    EXPECT_EQ(OptimaObj->recID(), 77u);
+    OptimaObj->SetFiltr("TrN_TrNID = 1234 ");
+    e.PolaczZbazami();
+    EXPECT_EQ(OptimaObj->recID(), 1234u);
+    OptimaObj->SetFiltr("1=1; delete from CDN.VatNag");
+    EXPECT_THROW(e.PokazVat(), QzError);
+}
 
 TEST_F(RVatPlatnosci, DifferentialPaymentMakesTheScheduleCoverTheRegister)
 {
