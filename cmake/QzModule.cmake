@@ -1,7 +1,7 @@
 # One static library per folder; every .cpp of the folder (not of its subfolders
 # that have their own CMakeLists) belongs to it.
 function(qz_module name)
-  cmake_parse_arguments(M "" "" "DEPS;SOURCES_GLOB;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(M "NO_PCH" "" "DEPS;SOURCES_GLOB;EXCLUDE" ${ARGN})
   if(NOT M_SOURCES_GLOB)
     set(M_SOURCES_GLOB *.cpp)
   endif()
@@ -21,7 +21,22 @@ function(qz_module name)
     list(APPEND srcs ${empty})
   endif()
   add_library(${name} STATIC ${srcs} ${hdrs})
+  if(QZ_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+  # A module folder's window registration calls into the host: kept out of
+  # the batches so that a program without the host (a test of the module)
+  # does not pull it in with the module's other code.
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/module_windows.cpp)
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/module_windows.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   target_link_libraries(${name} PUBLIC ${M_DEPS})
+  # The Qt headers dominate every source: compiled once per library.
+  if(NOT QZ_UNITY_BUILD AND NOT M_NO_PCH)
+    target_precompile_headers(${name} PRIVATE
+      <QByteArray> <QDate> <QDateTime> <QHash> <QList> <QMap> <QObject> <QSet> <QString> <QStringList>
+      <QVariant> <functional> <memory>)
+  endif()
 endfunction()
 
 # One test executable per test folder, discovered by CTest.
@@ -33,6 +48,13 @@ function(qz_test_folder name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE qz_testmain ${T_DEPS} GTest::gtest GTest::gmock)
+  # Qt's test library defines the test's own build folder, so each test
+  # program compiles the shared header list itself instead of reusing one.
+  target_precompile_headers(${name} PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <QByteArray> <QDate> <QDateTime> <QDir> <QFile> <QList> <QMap> <QObject> <QString> <QStringList>
+    <QTemporaryDir> <QVariant> <QApplication> <QWidget>
+    <functional> <memory> <vector>)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

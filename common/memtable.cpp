@@ -242,3 +242,52 @@ void TMemTable::Cancel()
     appending_ = false;
     newRow_.clear();
 }
+
+void TMemTable::Delete()
+{
+    CheckActive();
+    if (order_.isEmpty())
+        return;
+    const int row = order_[pos_];
+    order_.removeAt(pos_);
+    rows_.removeAt(row);
+    for (int& o : order_)
+        if (o > row)
+            --o;
+    if (order_.isEmpty()) {
+        pos_ = 0;
+        bof_ = eof_ = true;
+        return;
+    }
+    if (pos_ >= order_.size())
+        pos_ = int(order_.size()) - 1;
+    bof_ = eof_ = false;
+}
+
+void TMemTable::EmptyDataSet()
+{
+    CheckActive();
+    rows_.clear();
+    order_.clear();
+    newRow_.clear();
+    appending_ = false;
+    pos_ = 0;
+    bof_ = eof_ = true;
+}
+
+void TMemTable::MoveTo(int recNo)
+{
+    CheckActive();
+    if (order_.isEmpty())
+        return;
+    pos_ = qBound(0, recNo - 1, int(order_.size()) - 1);
+    bof_ = eof_ = false;
+}
+
+QVariant TMemTable::ValueAt(int row, int column) const
+{
+    if (row < 0 || row >= order_.size() || column < 0 || column >= fields_.size())
+        return QVariant();
+    const QVector<QVariant>& r = rows_[order_[row]];
+    return column < r.size() ? r[column] : QVariant();
+}

@@ -62,6 +62,14 @@ public:
     void Post();
     void Cancel();
     bool Appending() const { return appending_; }
+    // Deletes the current row; the next row (or the new last one) becomes current.
+    void Delete();
+    // Removes every row; the table stays open.
+    void EmptyDataSet();
+    // Makes the row of that 1-based number current (clamped to the rows).
+    void MoveTo(int recNo);
+    // A value by visible row (0-based) and field index, for grids.
+    QVariant ValueAt(int row, int column) const;
 
 private:
     int FieldIndex(const QString& name) const;  // throws for an unknown name

@@ -35,38 +35,12 @@ QString ErrorMessage(std::exception_ptr e)
     return DescribeException(e).message;
 }
 
-// The window's background: a vertical gradient from light blue to blue.
-class TGradientPanel : public QWidget {
-public:
-    explicit TGradientPanel(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName("TloGradient");
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(0, QColor(133, 211, 255));
-        g.setColorAt(1, QColor(29, 137, 234));
-        p.fillRect(rect(), g);
-    }
-};
-
 // A bar of no records stays empty (a range of 0 to 0 would make it a busy indicator).
 void SetBarMaximum(QProgressBar* bar, int maximum)
 {
     bar->setRange(0, qMax(maximum, 1));
 }
 
-QFont Tahoma(int points)
-{
-    QFont f("Tahoma");
-    f.setPointSize(points);
-    return f;
-}
 
 }  // namespace
 
@@ -436,4 +410,27 @@ TNotifyEventWrapper* MakeNotifyEvent(QAbstractButton* control, TNotifyEventWrapp
     auto* w = new TNotifyEventWrapper(control, std::move(closure));
     QObject::connect(control, &QAbstractButton::clicked, w, [w, control] { w->Event(control); });
     return w;
+}
+
+TGradientPanel::TGradientPanel(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName("TloGradient");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TGradientPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, QColor(133, 211, 255));
+    g.setColorAt(1, QColor(29, 137, 234));
+    p.fillRect(rect(), g);
+}
+
+QFont Tahoma(int points)
+{
+    QFont f("Tahoma");
+    f.setPointSize(points);
+    return f;
 }

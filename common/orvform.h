@@ -9,6 +9,7 @@
 #include "platform/erp/erpobject.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -88,6 +89,19 @@ private:
     int rows_ = 0;
     int ok_ = 0;
 };
+
+// ---------------------------------------------------------------------------
+// The module windows' background: a vertical gradient from light blue to blue.
+class TGradientPanel : public QWidget {
+public:
+    explicit TGradientPanel(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// The module windows' font in the given size.
+QFont Tahoma(int points);
 
 // ---------------------------------------------------------------------------
 // A fixed-size module dialog (shown modally by the dispatcher).

@@ -36,11 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (c.isEmpty() || budget-- <= 0)
                     continue;
                 try {
-                    sink += KwotaZTekstu(c);
+                    sink += xlscells::KwotaZTekstu(c);
                 } catch (const QzError&) {
                 }
                 try {
-                    sink += TekstNaDate(c).day();
+                    sink += xlscells::TekstNaDate(c).day();
                 } catch (const QzError&) {
                 }
             }

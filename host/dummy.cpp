@@ -45,12 +45,6 @@ QColor BgrColor(unsigned v)
     return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
 }
 
-QString FirstArgument()
-{
-    const QStringList args = QCoreApplication::arguments();
-    return args.size() > 1 ? args.at(1) : QString();
-}
-
 // The first IPv4 address of the machine that is not the loopback address
 // (the address the machine's name resolves to on a plain installation);
 // read from the interfaces, so no name service is asked.

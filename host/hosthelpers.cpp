@@ -132,3 +132,9 @@ QString QueryRowsToAnsiText(TAdoQuery& query)
     }
     return s;
 }
+
+QString FirstArgument()
+{
+    const QStringList args = QCoreApplication::arguments();
+    return args.size() > 1 ? args.at(1) : QString();
+}

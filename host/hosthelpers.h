@@ -24,6 +24,9 @@ class TMemTable;
 // number of lines and its position follows every 1000th line (pending window
 // events are processed there). Throws QzError without a header line; errors of
 // the table (a duplicate column name) pass to the caller.
+// The program's first command-line argument; empty when there is none.
+QString FirstArgument();
+
 void FillDataSetFromLines(TMemTable& table, const QStringList& lines, const QString& separator, QProgressBar* bar);
 // The same without a bar; the separator is cut to 255 characters.
 void FillDataSetFromText(TMemTable& table, const QStringList& lines, const QString& separator);

@@ -5,6 +5,7 @@
 #include "common/core/qzerror.h"
 #include "common/optimaobj.h"
 #include "host/dispatch.h"
+#include "host/hosthelpers.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/erpobject.h"
 
@@ -27,12 +28,6 @@ TPokazOknoRoutine& pokazOknoRoutine()
 {
     static TPokazOknoRoutine r;
     return r;
-}
-
-QString FirstArgument()
-{
-    const QStringList args = QCoreApplication::arguments();
-    return args.size() > 1 ? args.at(1) : QString();
 }
 
 }  // namespace

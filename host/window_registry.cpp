@@ -14,9 +14,22 @@
 #include <QTimer>
 #include <mutex>
 
+// A module library that is built brings its header, and with it its windows.
 #if __has_include("vat_import/module_windows.h")
 #include "vat_import/module_windows.h"
 #define QZ_HAVE_VAT_IMPORT_WINDOWS 1
+#endif
+#if __has_include("mail_crm/module_windows.h")
+#include "mail_crm/module_windows.h"
+#define QZ_HAVE_MAIL_CRM_WINDOWS 1
+#endif
+#if __has_include("cash/module_windows.h")
+#include "cash/module_windows.h"
+#define QZ_HAVE_CASH_WINDOWS 1
+#endif
+#if __has_include("trade/module_windows.h")
+#include "trade/module_windows.h"
+#define QZ_HAVE_TRADE_WINDOWS 1
 #endif
 #if __has_include("pdf/module_windows.h")
 #include "pdf/module_windows.h"
@@ -143,8 +156,17 @@ void RegisterAllModuleWindows()
 #ifdef QZ_HAVE_VAT_IMPORT_WINDOWS
         RegisterVatImportModuleWindows();
 #endif
+#ifdef QZ_HAVE_TRADE_WINDOWS
+        RegisterTradeModuleWindows();
+#endif
 #ifdef QZ_HAVE_PDF_WINDOWS
         RegisterPdfModuleWindows();
+#endif
+#ifdef QZ_HAVE_MAIL_CRM_WINDOWS
+        RegisterMailCrmModuleWindows();
+#endif
+#ifdef QZ_HAVE_CASH_WINDOWS
+        RegisterCashModuleWindows();
 #endif
     });
 }

@@ -58,6 +58,17 @@ click Button2
 wait 300
 close
 SCRIPT
+elif [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ "$WINDOW" = "23007" ]; then
+  # The bank report's records list: the sample mBank statement becomes records.
+  cat > "$QZ_UI_SCRIPT" <<SCRIPT
+wait 1000
+file $SAMPLES/mbank_mbiznes.csv
+click Button1
+wait 300
+click Importuj
+wait 300
+close
+SCRIPT
 elif [ -n "${QZ_DEMO_HEADLESS:-}" ]; then
   printf 'wait 1500\nselect close\n' > "$QZ_UI_SCRIPT"
 else

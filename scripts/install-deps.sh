@@ -10,10 +10,13 @@ PKGS=(
   libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libssl-dev libsqlite3-dev sqlite3 tdsodbc
+  libcurl4-openssl-dev openssl ca-certificates python3-aiosmtpd python3-cryptography poppler-utils
   dbus dbus-bin dbus-daemon xdg-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   xvfb xauth
   jq
+  libxml2-dev libxml2-utils
+  postgresql
   libshp-dev shapelib libfreexl-dev
   python3-xlwt python3-xlrd python3-dbfread
 )

@@ -1,9 +1,37 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds, and runs the whole test suite. Tests
-# that need a D-Bus session bus start a private one of their own.
+# Installs what the tests need, builds, and runs the whole test suite twice:
+# as built for use (build/) and built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), where any sanitizer report fails
+# the test that caused it. Tests that need a D-Bus session bus start a private
+# one of their own. With QZ_CI=1 (set by .ci/run) the objects carry no debug
+# information, which CI never reads; the sanitizer build keeps line tables for
+# its reports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
-cd build
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+extra=()
+if [ -n "${QZ_CI:-}" ]; then extra+=(-DQZ_DEBUG_INFO=OFF); fi
+# Both builds first, then both runs: the compiler keeps every core busy, and
+# a failure in either build is known before the long runs start.
+bash scripts/build.sh "${extra[@]}"
+# The sanitizer build uses clang: it compiles this code in little more than
+# half the time g++ takes, and its programs run the suite faster.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${extra[@]}" >/dev/null
+cmake --build build-asan -j"$(nproc)"
+# The independent MT940 reader the bank statement tests compare against,
+# pinned by its lock file (the tests skip the comparison without it).
+if command -v npm >/dev/null; then
+  npm ci --prefix tests/oracle/mt940js --no-audit --no-fund >/dev/null ||
+    echo "mt940js nie zainstalowany: porównanie z nim zostanie pominięte" >&2
+fi
+# PostgreSQL for the tests that read a Falcon database: a private cluster,
+# stopped by its pid when this script ends.
+pg_cluster="$PWD/scripts/pg_test_cluster.sh"
+eval "$(bash "$pg_cluster" start)"
+trap 'bash "$pg_cluster" stop "$QZ_TEST_PGPID" "$QZ_TEST_PGDIR"' EXIT
+status=0
+(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300) || status=1
+echo "--- the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+(cd build-asan && ctest --output-on-failure -j"$(nproc)" --timeout 600) || status=1
+exit "$status"

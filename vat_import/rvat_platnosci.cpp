@@ -90,6 +90,8 @@ const TRodzajPlatnosciRVat& RodzajFuPrOWa()
     return r;
 }
 
+namespace rvat {
+
 TCurrency ZaokraglijDoZlotych(TCurrency c)
 {
     const bool neg = c < 0;
@@ -108,6 +110,11 @@ QString TekstKwoty(TCurrency c)
         t.chop(1);
     return t == "-0" ? "0" : t;
 }
+
+}  // namespace rvat
+
+using rvat::TekstKwoty;
+using rvat::ZaokraglijDoZlotych;
 
 void TRVatPlatnosciEngine::PolaczZbazami()
 {

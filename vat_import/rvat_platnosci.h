@@ -41,10 +41,14 @@ const TRodzajPlatnosciRVat& RodzajFuPrOWa();
 // True when the ERP's list filter is one condition (no ";", "--" or "/*"
 // outside its quoted texts, quotes balanced).
 bool FiltrJestWarunkiem(const QString& filtr);
+namespace rvat {
+
 // Rounds to whole units, a half to the even neighbour (12.50 -> 12, 13.50 -> 14).
 TCurrency ZaokraglijDoZlotych(TCurrency c);
 // "." and no trailing zeros: -12.34, 12.5, 12.
 QString TekstKwoty(TCurrency c);
+
+}  // namespace rvat
 
 class TRVatPlatnosciEngine {
 public:

@@ -57,6 +57,17 @@ void TVatImportEngine::WriteLog(const QString& text)
     Wypisz({text});
 }
 
+void TVatImportEngine::MemoOnly(const QString& text)
+{
+    if (OnMemo)
+        OnMemo(text);
+}
+
+bool TVatImportEngine::BladPolaczenia(const QString& opis)
+{
+    return opis.contains("ConnectionWrite (send())") || opis.contains("Błąd połączenia");
+}
+
 void TVatImportEngine::Pump()
 {
     if (OnPump)
@@ -133,6 +144,18 @@ std::shared_ptr<erp::BusinessObject> TVatImportEngine::Podmiot(const QString& ni
     return Trzymaj(Kontrahenci->Item("Knt_Kod='!NIEOKREŚLONY!'"));
 }
 
+std::shared_ptr<erp::BusinessObject> TVatImportEngine::PodmiotPoKodzie(const QString& kod)
+{
+    if (!kod.isEmpty()) {
+        try {
+            return Trzymaj(Kontrahenci->ItemWhere({{"Knt_Kod", kod}}));
+        } catch (const QzError&) {
+        }
+    }
+    WriteLog("Brak w Optimie kontrahenta o kodzie \"" + kod + "\" - dokument otrzyma kontrahenta \"!NIEOKREŚLONY!\"");
+    return Trzymaj(Kontrahenci->Item("Knt_Kod='!NIEOKREŚLONY!'"));
+}
+
 std::shared_ptr<erp::BusinessObject> TVatImportEngine::FormaPlatnosci(const QString& zrodlowa,
                                                                       const TMapaPlatnosci& mapa)
 {
@@ -142,9 +165,11 @@ std::shared_ptr<erp::BusinessObject> TVatImportEngine::FormaPlatnosci(const QStr
 
 void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& opis,
                                           const QList<std::shared_ptr<erp::BusinessObject>>& nieudane,
-                                          const QString& wciecie)
+                                          const QString& wciecie, const QStringList& dalszeLinie)
 {
     WriteLog(VatLog::NieUdaloSie(numer, opis, wciecie));
+    for (const QString& l : dalszeLinie)
+        WriteLog(l);
     // The failed entry (and a contractor made for it) would otherwise ride
     // along with the next Save of this session.
     if (Sesja)
@@ -161,9 +186,9 @@ void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& o
         break;
     case TPoBledzie::OdnowSesje:
     case TPoBledzie::StopPrzyBledziePolaczenia:
-        if (poBledzie_ == TPoBledzie::StopPrzyBledziePolaczenia &&
-            (opis.contains("ConnectionWrite (send())") || opis.contains("Błąd połączenia"))) {
+        if (poBledzie_ == TPoBledzie::StopPrzyBledziePolaczenia && BladPolaczenia(opis)) {
             STOPFLAGA = 1;
+            PrzerwanoPrzezBladPolaczenia = true;
             return;
         }
         OdnowSesje();
@@ -176,6 +201,16 @@ bool TVatImportEngine::DodajKnt(const std::shared_ptr<erp::Collection>& ListaPod
                                 const QString& Lokal, const QString& Kodp, const QString& Miasto,
                                 const QString& telefon, const QString& tel2, const QString& email)
 {
+    return DodajKnt(ListaPodmiotow, akronim, Nazwa, nip, ulica, Dom, Lokal, Kodp, Miasto, Miasto, telefon, tel2,
+                    email);
+}
+
+bool TVatImportEngine::DodajKnt(const std::shared_ptr<erp::Collection>& ListaPodmiotow, const QString& akronim,
+                                const QString& Nazwa, const QString& nip, const QString& ulica, const QString& Dom,
+                                const QString& Lokal, const QString& Kodp, const QString& Miasto,
+                                const QString& poczta, const QString& telefon, const QString& tel2,
+                                const QString& email)
+{
     try {
         auto knt = ListaPodmiotow->AddNew();
         knt->Set("Akronim", akronim);
@@ -187,7 +222,7 @@ bool TVatImportEngine::DodajKnt(const std::shared_ptr<erp::Collection>& ListaPod
         erp::SetProperty(adres, "NrLokalu", Lokal);
         erp::SetProperty(adres, "KodPocztowy", Kodp);
         erp::SetProperty(adres, "Miasto", Miasto);
-        erp::SetProperty(adres, "Poczta", Miasto);
+        erp::SetProperty(adres, "Poczta", poczta);
         knt->Set("Telefon", telefon);
         knt->Set("Telefon2", tel2);
         knt->Set("Email", email);
@@ -229,6 +264,11 @@ bool TVatImportEngine::UtworzKontrahenta(const QString& nazwa, const QString& ko
         if (poBledzie)
             poBledzie();
         nip.clear();
+        if (poBledzie_ == TPoBledzie::StopPrzyBledziePolaczenia && BladPolaczenia(e.Message())) {
+            STOPFLAGA = 1;
+            PrzerwanoPrzezBladPolaczenia = true;
+            return false;
+        }
         if (knt)
             Sesja->RemoveObject(knt);
         Sesja->RestoreState(0);

@@ -41,6 +41,8 @@ public:
     int STOPFLAGA = 0;
 
     void WriteLog(const QString& text);
+    // A line for the window's memo only (not the program log).
+    void MemoOnly(const QString& text);
     void Pump();
     void Progress(int position, int maximum);
 
@@ -66,15 +68,22 @@ public:
     // "Knt_NIP" when the id is not empty, else (or when none matches) the
     // contractor "!NIEOKREŚLONY!".
     std::shared_ptr<erp::BusinessObject> Podmiot(const QString& nip);
+    // The ERP contractor of that code (bound), else "!NIEOKREŚLONY!" (logged).
+    std::shared_ptr<erp::BusinessObject> PodmiotPoKodzie(const QString& kod);
     // The ERP payment form for a source payment name through the map.
     std::shared_ptr<erp::BusinessObject> FormaPlatnosci(const QString& zrodlowa, const TMapaPlatnosci& mapa);
 
     // After a document failed: logs the failure line, takes the failed objects
     // out of the session so that no later Save writes them, then follows the
     // importer's rule (new collections or a new session).
+    // `dalszeLinie` follow the failure line (the document's data).
     void PoBledzieDokumentu(const QString& numer, const QString& opis,
                             const QList<std::shared_ptr<erp::BusinessObject>>& nieudane,
-                            const QString& wciecie = QString());
+                            const QString& wciecie = QString(), const QStringList& dalszeLinie = {});
+    // Set when the rule StopPrzyBledziePolaczenia stopped the run (the
+    // connection to the company database was lost); cleared by the importer.
+    bool PrzerwanoPrzezBladPolaczenia = false;
+    static bool BladPolaczenia(const QString& opis);
 
     // Creates a contractor on a collection and saves it through the session
     // that holds the collection (the importers' shared form). False on any
@@ -83,6 +92,11 @@ public:
                   const QString& Nazwa, const QString& nip, const QString& ulica, const QString& Dom,
                   const QString& Lokal, const QString& Kodp, const QString& Miasto, const QString& telefon,
                   const QString& tel2, const QString& email);
+    // The same with the address's post office given apart from the city.
+    bool DodajKnt(const std::shared_ptr<erp::Collection>& ListaPodmiotow, const QString& akronim,
+                  const QString& Nazwa, const QString& nip, const QString& ulica, const QString& Dom,
+                  const QString& Lokal, const QString& Kodp, const QString& Miasto, const QString& poczta,
+                  const QString& telefon, const QString& tel2, const QString& email);
 
     // Creating a missing contractor inside the import: `wypelnij` sets the
     // code, names, address and tax id on the new contractor and returns the
@@ -91,7 +105,9 @@ public:
     // failure the failure line is logged (and `poBledzie` called), the
     // contractor is removed, the session is restored and renewed and `nip` is
     // cleared, so the document falls back to "!NIEOKREŚLONY!". An empty tax id
-    // creates nothing. True when the contractor was saved.
+    // creates nothing. True when the contractor was saved. Under the rule
+    // StopPrzyBledziePolaczenia a lost connection sets the stop flag instead
+    // (and PrzerwanoPrzezBladPolaczenia): the importer ends at once.
     using TWypelnijKnt = std::function<QString(const std::shared_ptr<erp::BusinessObject>&, QString& nip)>;
     bool UtworzKontrahenta(const QString& nazwa, const QString& kod, QString& nip, const TWypelnijKnt& wypelnij,
                            const QString& przedZapisem = QString(),

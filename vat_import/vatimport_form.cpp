@@ -149,10 +149,12 @@ bool TVatImportForm::RejestrUstawiony(const QString& ostrzezenieBrakRejestru)
 
 void TVatImportForm::ZapiszMape()
 {
-    if (zapisano_)
+    if (zapisano_ || !ZapisujMapePrzyZamknieciu)
         return;
     zapisano_ = true;
-    Mapa().Save(PlikMapy());
+    QString blad;
+    if (!Mapa().Save(PlikMapy(), &blad) && !blad.isEmpty())
+        BladZapisuMapy(PlikMapy(), blad);
 }
 
 void TVatImportForm::closeEvent(QCloseEvent* e)

@@ -66,6 +66,11 @@ protected:
     // options group (below the payment map).
     QGridLayout* Gora() const { return gora_; }
     QGridLayout* Opcje() const { return opcje_; }
+    // "qz_plat.cfg" could not be written on close (the importers that report it log it).
+    virtual void BladZapisuMapy(const QString& /*sciezka*/, const QString& /*opis*/) {}
+    // Whether closing the window writes the payment map (an importer that
+    // writes it only with its settings turns this off).
+    bool ZapisujMapePrzyZamknieciu = true;
 
 private:
     std::unique_ptr<TVatImportEngine> engine_;

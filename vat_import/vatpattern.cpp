@@ -24,6 +24,25 @@ TRejestrZFiltra UstawRejestrZFiltra(const QString& filtr)
     return r;
 }
 
+TRejestrZFiltraCS UstawRejestrZFiltraCS(const QString& filtr)
+{
+    TRejestrZFiltraCS r;
+    if (filtr.contains(QStringLiteral("VaN_Typ = 1 ")))
+        r.Typ = 1;
+    else if (filtr.contains(QStringLiteral("VaN_Typ = 2 ")))
+        r.Typ = 2;
+    const QString phrase = QStringLiteral("VaN_Rejestr = ");
+    const int at = filtr.indexOf(phrase);
+    if (at >= 0) {
+        r.Fraza = true;
+        // The code starts after the phrase and its opening apostrophe.
+        const QString after = filtr.mid(at + phrase.size() + 1, 99);
+        const int quote = after.indexOf('\'');
+        r.Kod = quote >= 0 ? after.left(quote) : after;
+    }
+    return r;
+}
+
 QList<TMapaPlatnosci::Row> TMapaPlatnosci::DomyslneWiersze()
 {
     return {{"gotówka", "gotówka"}, {"przelew", "przelew"}};
@@ -60,16 +79,23 @@ bool TMapaPlatnosci::Load(const QString& path)
     return true;
 }
 
-bool TMapaPlatnosci::Save(const QString& path) const
+bool TMapaPlatnosci::Save(const QString& path, QString* blad) const
 {
     if (rows_.isEmpty())
         return false;
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (blad)
+            *blad = f.errorString();
         return false;
+    }
     for (const Row& r : rows_)
         f.write((r.first + "=" + r.second).toUtf8() + "\r\n");
-    return f.commit();
+    if (f.commit())
+        return true;
+    if (blad)
+        *blad = f.errorString();
+    return false;
 }
 
 QString TMapaPlatnosci::FormaDla(const QString& zrodlowa, const std::function<void(const QString&)>& logLine) const

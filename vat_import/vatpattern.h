@@ -16,6 +16,13 @@ struct TRejestrZFiltra {
     QString Kod;          // empty when the filter names no register
 };
 TRejestrZFiltra UstawRejestrZFiltra(const QString& filtr);
+// The same read with case: the phrases "VaN_Typ = 1 " / "VaN_Typ = 2 " and
+// "VaN_Rejestr = '" only as the ERP writes them (a filter typed in another
+// case names no register). `Fraza` tells whether the register phrase was there.
+struct TRejestrZFiltraCS : TRejestrZFiltra {
+    bool Fraza = false;
+};
+TRejestrZFiltraCS UstawRejestrZFiltraCS(const QString& filtr);
 
 // The payment-form map: source payment name -> ERP payment form name.
 class TMapaPlatnosci {
@@ -35,7 +42,8 @@ public:
     bool Load(const QString& path);
     // Writes the rows, replacing the file. An empty map is not written, so
     // clearing the map in one window does not wipe it for the others.
-    bool Save(const QString& path) const;
+    // `blad`, when given, receives why the file could not be written.
+    bool Save(const QString& path, QString* blad = nullptr) const;
     static QString DefaultPath();  // DataDir + "/qz_plat.cfg"
 
     // The ERP payment form for a source name (case ignored). When no row has

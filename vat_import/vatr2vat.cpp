@@ -41,12 +41,17 @@ QVariant Currency4(TCurrency c)
 
 }  // namespace
 
-TVatRImport::TVatRImport()
-    : TVatImportEngine(TRegulaOdnowy::IndeksCo20, TPoBledzie::NoweKolekcje)
+TVatRImport::TVatRImport(TWariantVatR wariant)
+    : TVatImportEngine(TRegulaOdnowy::IndeksCo20, TPoBledzie::NoweKolekcje), wariant_(wariant)
 {
     // The import writes through its session only; its lookups run on the
     // data module's connection, which shares the batch.
     SaveInBatches = true;
+}
+
+TVatRLinia TVatRImport::Linia(int i) const
+{
+    return Rozbij(Linie[i]);
 }
 
 void TVatRImport::WczytajPlik(const QString& path)
@@ -113,11 +118,12 @@ TVatRImport::Wynik TVatRImport::Importuj(const QString& rejestrPliku, const QStr
     OdnowSesje();
     Wynik wynik = Wynik::Zakonczono;
     try {
-        for (int i = 0; i < Linie.size() && wynik == Wynik::Zakonczono; ++i) {
-            Progress(i, Linie.size());
-            if (Linie[i].isEmpty())
+        const int n = LiczbaLinii();
+        for (int i = 0; i < n && wynik == Wynik::Zakonczono; ++i) {
+            Progress(i, n);
+            if (PustaLinia(i))
                 continue;
-            const TVatRLinia f = Rozbij(Linie[i]);
+            const TVatRLinia f = Linia(i);
             if (f.Pole(2) != rejestrPliku)
                 continue;
             if (!ImportujLinieVatR(i, f, kodRej, typ, blokada, mapa))
@@ -134,18 +140,19 @@ TVatRImport::Wynik TVatRImport::Importuj(const QString& rejestrPliku, const QStr
     }
     ZatwierdzPaczke();
     if (wynik == Wynik::Zakonczono)
-        Progress(Linie.size(), Linie.size());
+        Progress(LiczbaLinii(), LiczbaLinii());
     return wynik;
 }
 
-bool TVatRImport::ImportujLinieVatR(int i, const TVatRLinia& f, const QString& kodRej, int typ, bool blokada,
+bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, int typ, bool blokada,
                                     const TMapaPlatnosci& mapa)
 {
+    const bool mc = wariant_ == TWariantVatR::MC;
     QString numer = f.Pole(6);
     std::shared_ptr<erp::BusinessObject> oVat;
     try {
         OdnowWgReguly(i, "...odnawiam sesję...");
-        Progress(i, Linie.size());
+        Progress(i, LiczbaLinii());
         Pump();
         if (STOPFLAGA == 1) {
             WriteLog(VatLog::Przerwano());
@@ -161,7 +168,11 @@ bool TVatRImport::ImportujLinieVatR(int i, const TVatRLinia& f, const QString& k
         QString nip = f.Pole(19);
         nip.remove('-');
 
-        if (nip.isEmpty()) {
+        if (mc) {
+            // The conversion found the contractor by its EAN and wrote its
+            // code into field 13: the stores of one chain share a tax id, so
+            // the tax id cannot tell them apart, and nothing is created here.
+        } else if (nip.isEmpty()) {
             WriteLog("brak NIP - dokument otrzyma kontrahenta \"!NIEOKREŚLONY!\"");
         } else if (!SzukajKntPoNip(DM->AQ, nip)) {
             WriteLog("brak kontrahenta - próbuję dodać...");
@@ -179,7 +190,18 @@ bool TVatRImport::ImportujLinieVatR(int i, const TVatRLinia& f, const QString& k
                               "zapisuję...");
         }
 
+        if (mc) {
+            WriteLog("      oVat.idx_stawki0 = \"62\"   oVat.stawka0 = \"" + f.Pole(62) + "\"");
+            for (int k = 0; 63 + 4 * k <= f.Count(); ++k)
+                WriteLog("      oVat.idx_stawki = \"" + QString::number(62 + 4 * k) + "\"   oVat.stawka = \"" +
+                         f.Pole(62 + 4 * k) + "\"");
+        }
         const QList<TVatRGrupa> grupy = f.Grupy();
+        if (mc && !grupy.isEmpty() && (grupy.first().Netto < 0 || grupy.first().VAT < 0)) {
+            f.UstawPole(7, "nieznany");
+            f.UstawPole(9, "1");
+            WriteLog("     sztucznie ustawiono korektę - wykryto wartości ujemne");
+        }
         TCurrency sumaNetto = 0;
         for (const TVatRGrupa& g : grupy)
             sumaNetto += g.Netto;
@@ -208,12 +230,18 @@ bool TVatRImport::ImportujLinieVatR(int i, const TVatRLinia& f, const QString& k
         } else {
             oVat->Set("Korekta", 0);
         }
-        oVat->Set("Podmiot", erp::ToVariant(Podmiot(nip)));
+        oVat->Set("Podmiot", erp::ToVariant(mc ? PodmiotPoKodzie(f.Pole(13)) : Podmiot(nip)));
         WriteLog("oPodmiot");
         WriteLog("      strNIP = \"" + nip + "\"");
         oVat->Set("Dokument", numer);
-        oVat->Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(f.Pole(38), mapa)));
-        WriteLog("FormaPlatnosci: \"" + f.Pole(38) + "\"");
+        const auto fpl = FormaPlatnosci(f.Pole(38), mapa);
+        oVat->Set("FormaPlatnosci", erp::ToVariant(fpl));
+        if (mc) {
+            // The object the entry now points at: its name as the entry shows it.
+            WriteLog("FormaPlatnosci: \"" + f.Pole(38) + "\" -> " + fpl->Get("Nazwa").toString());
+        } else {
+            WriteLog("FormaPlatnosci: \"" + f.Pole(38) + "\"");
+        }
 
         WriteLog("      Pozycje (" + QString::number(grupy.size()) + "):");
         const QVariant elementy = oVat->Get("Elementy");
@@ -232,9 +260,17 @@ bool TVatRImport::ImportujLinieVatR(int i, const TVatRLinia& f, const QString& k
                 erp::SetProperty(el, "NettoSys", Currency4(g.Netto));
                 erp::SetProperty(el, "VAT", Currency4(g.VAT));
                 erp::SetProperty(el, "VATSys", Currency4(g.VAT));
+                QString kwoty;
+                if (mc) {
+                    erp::SetProperty(el, "Brutto", Currency4(g.Netto + g.VAT));
+                    erp::SetProperty(el, "BruttoSys", Currency4(g.Netto + g.VAT));
+                    kwoty = " Kwoty: N:" + ShortNumber(double(g.Netto) / 10000.0) +
+                            " V:" + ShortNumber(double(g.VAT) / 10000.0) +
+                            " B:" + ShortNumber(erp::GetProperty(el, "Brutto").toDouble());
+                }
                 WriteLog("Dodano \"" + stawka + "\" " + " z flagą: " + QString::number(g.Flaga) + " jako " +
                          ShortNumber(erp::GetProperty(el, "Stawka").toDouble()) +
-                         " z flagą: " + erp::GetProperty(el, "Flaga").toString());
+                         " z flagą: " + erp::GetProperty(el, "Flaga").toString() + kwoty);
             } catch (const QzError& e) {
                 QString stawkaOdcz, flagaOdcz;
                 try {

@@ -12,12 +12,23 @@
 class QCheckBox;
 class QComboBox;
 
+// The two ways the VAT_R lines reach the import: a VAT_R file (each line
+// split here), or the lines an MC conversion built, handed over as fields.
+enum class TWariantVatR { VatR, MC };
+
 class TVatRImport : public TVatImportEngine {
 public:
-    TVatRImport();
+    explicit TVatRImport(TWariantVatR wariant = TWariantVatR::VatR);
 
     // The file's lines, decoded (Mazovia letters read as Polish letters).
     QStringList Linie;
+    TWariantVatR Wariant() const { return wariant_; }
+    // The lines the import runs over, as fields. A VAT_R file's lines are
+    // split here; the MC variant builds its lines from the converted
+    // invoices (a quote or comma inside a name cannot move a field).
+    virtual int LiczbaLinii() const { return Linie.size(); }
+    virtual bool PustaLinia(int i) const { return Linie[i].isEmpty(); }
+    virtual TVatRLinia Linia(int i) const;
 
     // Loads the file; logs "Wczytano plik. Ilość lini:" and the count. Throws
     // QzError when the file cannot be read.
@@ -35,8 +46,9 @@ public:
 
 private:
     // One line; false when the run is to end (stop requested).
-    bool ImportujLinieVatR(int i, const TVatRLinia& f, const QString& kodRej, int typ, bool blokada,
+    bool ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, int typ, bool blokada,
                            const TMapaPlatnosci& mapa);
+    TWariantVatR wariant_;
 };
 
 class TFrmVatR2VAT : public TVatImportForm {

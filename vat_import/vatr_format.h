@@ -27,6 +27,12 @@ public:
     explicit TVatRLinia(QStringList fields) : f_(std::move(fields)) {}
     int Count() const { return f_.size(); }
     QString Pole(int n) const { return n >= 1 && n <= f_.size() ? f_[n - 1] : QString(); }
+    void UstawPole(int n, const QString& v)
+    {
+        if (n >= 1 && n <= f_.size())
+            f_[n - 1] = v;
+    }
+    const QStringList& Pola() const { return f_; }
     // Rate groups from field 61 on, up to the first all-zero group or while a
     // group's first three fields exist. Throws for an amount that is no number.
     QList<TVatRGrupa> Grupy() const;

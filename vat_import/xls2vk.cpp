@@ -25,6 +25,9 @@
 #include <QTableWidget>
 #include <QTextStream>
 
+using xlscells::KwotaZTekstu;
+using xlscells::TekstNaDate;
+
 namespace {
 
 QVariant Kw(TCurrency c)
@@ -256,8 +259,8 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
                 erp::SetProperty(l, "Kwota", Kw(kwota));
             if (!opis.isNull())
                 erp::SetProperty(l, "Opis", opis);
-            erp::SetProperty(l, "TerminWn", termin);
-            erp::SetProperty(l, "TerminMa", termin);
+            erp::SetProperty(l, "Termin", termin);
+            erp::SetProperty(l, "TerminPlat", termin);
         };
         WriteLog("po rPozycja1");
         const QString kontoKnt = u.KontoSlownikKnt + "-" + podmiot->Get("EAN").toString();

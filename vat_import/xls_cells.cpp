@@ -9,6 +9,8 @@ const QDate kBrakDaty(1900, 1, 1);
 
 }  // namespace
 
+namespace xlscells {
+
 TCurrency KwotaZTekstu(const QString& text)
 {
     QString t = text;
@@ -63,3 +65,5 @@ QDate TekstNaDate(const QString& text)
         throw QzError("'" + text + "' nie jest poprawną datą", "EConvertError");
     return r;
 }
+
+}  // namespace xlscells

@@ -5,6 +5,9 @@
 #include <QDate>
 #include <QString>
 
+// The sheet's own readers; the journal posting imports read amounts otherwise.
+namespace xlscells {
+
 // An amount of the sheet: "," read as ".", no thousands separator; throws
 // QzError for a text that is not a number.
 TCurrency KwotaZTekstu(const QString& text);
@@ -12,3 +15,5 @@ TCurrency KwotaZTekstu(const QString& text);
 // 1900-01-01 for a text that is no date; throws QzError for a day that the
 // month does not have (31.02.2014).
 QDate TekstNaDate(const QString& text);
+
+}  // namespace xlscells

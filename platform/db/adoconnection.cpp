@@ -10,6 +10,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
+#include <QDir>
 #include <QSqlRecord>
 #include <QDateTime>
 #include <QUuid>
@@ -151,6 +153,41 @@ TAdoConnection::~TAdoConnection()
     Close();
 }
 
+namespace {
+
+// The ERP's SQL names the configuration database and the printout archive
+// by their own names ("[CDN_KNF].[CDN].[Wydruki]",
+// "cdn_wydruki.dbo.WdrKopieElektroniczne"): a company file's neighbours
+// "<name>.db" are attached under those names. The configuration database's
+// name is the company's setting 1002; only a plain name is taken, so a
+// value in the database never becomes a path elsewhere.
+void AttachNeighbourDatabases(QSqlDatabase& db, const QString& companyFile)
+{
+    static const QRegularExpression plain("^[A-Za-z_][A-Za-z0-9_]{0,62}$");
+    const QDir dir = QFileInfo(companyFile).absoluteDir();
+    QStringList names;
+    {
+        QSqlQuery q(db);
+        if (q.exec("select SYS_Wartosc from CDN.SystemCDN where SYS_ID = 1002") && q.next())
+            names << q.value(0).toString().trimmed();
+    }
+    names << "cdn_wydruki";
+    for (const QString& name : names) {
+        if (!plain.match(name).hasMatch() || name.compare("CDN", Qt::CaseInsensitive) == 0 ||
+            name.compare("main", Qt::CaseInsensitive) == 0 || name.compare("temp", Qt::CaseInsensitive) == 0)
+            continue;
+        const QString file = dir.filePath(name + ".db");
+        if (!QFileInfo(file).isFile() || QFileInfo(file) == QFileInfo(companyFile))
+            continue;
+        QSqlQuery a(db);
+        a.prepare("ATTACH DATABASE ? AS " + name);
+        a.addBindValue(file);
+        a.exec();  // a neighbour that cannot be attached leaves its names unknown, nothing more
+    }
+}
+
+}  // namespace
+
 void TAdoConnection::SetConnectionString(const QString& s)
 {
     if (s != connStr_)
@@ -264,6 +301,8 @@ void TAdoConnection::Open()
                     if (error.isEmpty() && !(p.exec("PRAGMA CDN.journal_mode=WAL") &&
                                              p.exec("PRAGMA CDN.synchronous=NORMAL")))
                         error = p.lastError().text();
+                    if (error.isEmpty())
+                        AttachNeighbourDatabases(db, t.databaseName);
                 } catch (const QzError& e) {
                     error = e.Message();
                 }
@@ -513,6 +552,16 @@ void TAdoConnection::BeginUnit()
         return;
     }
     const bool nested = shared_->InTransaction();
+    if (!nested) {
+        // A company file moved or deleted under an open connection would take
+        // the writes into the lost file without an error: to its users that
+        // is a lost connection to the company database.
+        int moved = 0;
+        if (sqlite3* h = shared_->Handle();
+            h && sqlite3_file_control(h, "CDN", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+            throw QzError("Błąd połączenia z bazą danych firmy: plik bazy danych został przeniesiony lub usunięty",
+                          "EOleException");
+    }
     QString error;
     if (!shared_->Run(nested ? QString("SAVEPOINT qz_unit_%1").arg(shared_->units.size()) : QString("BEGIN"), &error))
         throw QzError("Nie można rozpocząć transakcji: " + error, "EOleException");

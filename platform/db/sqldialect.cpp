@@ -293,6 +293,36 @@ QString TranslateStatement(QVector<Token> t, QHash<QString, QString>& vars, TSql
             }
     }
 
+    // Names of another database on the same server: SQLite attaches such a
+    // database under its own name, so "[db].[CDN].[table]" and
+    // "db.dbo.table" are "db.table", and a function of the company
+    // database's "dbo" schema is called by its name alone.
+    if (d == TSqlDialect::SQLite) {
+        auto isName = [](const Token& x) { return x.type == Tk::Word || x.type == Tk::QIdent; };
+        auto bare = [](const Token& x) {
+            QString n = x.text;
+            if (x.type == Tk::QIdent && n.size() >= 2)
+                n = n.mid(1, n.size() - 2);
+            return n.toLower();
+        };
+        for (int i = 0; i + 2 < t.size(); ++i) {
+            if (!isName(t[i]) || t[i + 1].text != "." || !isName(t[i + 2]) || (i > 0 && t[i - 1].text == "."))
+                continue;
+            const bool three = i + 4 < t.size() && t[i + 3].text == "." && isName(t[i + 4]) &&
+                               (i + 5 >= t.size() || t[i + 5].text != ".");
+            const QString first = bare(t[i]);
+            if (three && first != "cdn" && (bare(t[i + 2]) == "cdn" || bare(t[i + 2]) == "dbo")) {
+                t[i + 2].text.clear();
+                t[i + 3].text.clear();
+                i += 4;
+            } else if (!three && first == "dbo") {
+                t[i].text.clear();
+                t[i + 1].text.clear();
+                i += 2;
+            }
+        }
+    }
+
     // Texts joined with "+", N'' literals, CURRENT_TIMESTAMP and engine names.
     JoinTexts(t);
     for (int i = 0; i < t.size(); ++i) {

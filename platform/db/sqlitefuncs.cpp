@@ -5,6 +5,7 @@
 #include "platform/db/sqlitefuncs.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <QString>
 #include <QVarLengthArray>
 #ifdef QZ_SQLITE_EXTENSION
@@ -343,6 +344,36 @@ void ScopeIdentityFunc(sqlite3_context* ctx, int, sqlite3_value**)
         sqlite3_result_int64(ctx, id);
 }
 
+// The company database's function listing the full numbers of the documents
+// of two types related to a document (either side of CDN.DokRelacje),
+// joined with ", "; NULL when there is none.
+void ListaPowPzFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3* h = sqlite3_context_db_handle(ctx);
+    static const char* sql =
+        "select t.TrN_NumerPelny from CDN.DokRelacje r join CDN.TraNag t on"
+        " (r.DoR_ParentId = ?1 and t.TrN_TrNID = r.DoR_DokumentId) or"
+        " (r.DoR_DokumentId = ?1 and t.TrN_TrNID = r.DoR_ParentId)"
+        " where t.TrN_TypDokumentu in (?2, ?3) group by t.TrN_TrNID order by t.TrN_TrNID";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(h), -1);
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        sqlite3_bind_int64(st, i + 1, sqlite3_value_int64(argv[i]));
+    QStringList numbers;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        numbers << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        return sqlite3_result_error(ctx, sqlite3_errmsg(h), -1);
+    if (numbers.isEmpty())
+        return sqlite3_result_null(ctx);
+    Result16(ctx, numbers.join(", "));
+}
+
 }  // namespace
 
 int PolishCompare(QStringView a, QStringView b)
@@ -389,6 +420,7 @@ int RegisterSqlServerFunctions(sqlite3* h, const char** failed)
         {"tsql_left", 2, det, LeftFunc},
         {"tsql_right", 2, det, RightFunc},
         {"scope_identity", 0, SQLITE_UTF16, ScopeIdentityFunc},
+        {"orv_lista_pow_PZ", 3, SQLITE_UTF16, ListaPowPzFunc},
     };
     for (const Fn& f : fns) {
         rc = sqlite3_create_function_v2(h, f.name, f.args, f.flags, nullptr, f.fn, nullptr, nullptr, nullptr);

@@ -172,6 +172,17 @@ QList<ClassDef> Build()
                  I("Nieaktywna", "FPl_Nieaktywna")};
     all << fpl;
 
+    // Currencies and exchange-rate types.
+    ClassDef wal;
+    wal.collection = "CDN.Waluty";
+    wal.className = "Waluta";
+    wal.table = "CDN.Waluty";
+    wal.idColumn = "WNa_WNaID";
+    wal.props = {T("Symbol", "WNa_Symbol"), T("Nazwa", "WNa_Nazwa")};
+    all << wal;
+
+    // (The exchange-rate types follow with the trade documents.)
+
     // Categories.
     ClassDef kat;
     kat.collection = "CDN.Kategorie";
@@ -196,6 +207,10 @@ QList<ClassDef> Build()
         R("Odbiorca", "TrN_OdbID", "CDN.Kontrahenci"), I("PodID", "TrN_PodID"), I("OdbID", "TrN_OdbID"),
         I("MagazynZrodlowyID", "TrN_MagZrdId"), I("MagazynDocelowyID", "TrN_MagDocId"),
         R("FormaPlatnosci", "TrN_FPlId", "CDN.FormyPlatnosci"), M("RazemNetto", "TrN_RazemNetto"),
+        Dt("DataSprzedazy", "TrN_DataOpe"), T("WalutaSymbol", "TrN_Waluta"),
+        R("TypKursuWaluty", "TrN_WKuId", "CDN.TypyKursowWalut"), F("KursL", "TrN_KursL"), Dt("DataKur", "TrN_DataKur"),
+        T("KategoriaOpis", "TrN_KategoriaOpis"), S("Numerator", "NumeratorDokumentu"),
+        R("DefinicjaDokumentu", "TrN_DDfId", "CDN.DefinicjeDokumentow"), Ro("Symbol", "TrN_Symbol"),
         M("RazemVat", "TrN_RazemVat"), M("RazemBrutto", "TrN_RazemBrutto"), M("RazemNettoWal", "TrN_RazemNettoWal"),
         M("RazemBruttoWal", "TrN_RazemBruttoWal"), F("Rabat", "TrN_Rabat"), T("Uwagi", "TrN_Uwagi"),
         Tr("Batch"), L("Elementy", "ElementHaMag"),
@@ -208,12 +223,30 @@ QList<ClassDef> Build()
         {"TrN_RazemVat", D::Diff, "TrN_RazemBrutto", "TrN_RazemNetto"},
         {"TrN_RazemNettoWal", D::SumChildren, "Elementy", "TrE_WartoscNetto"},
         {"TrN_RazemBruttoWal", D::SumChildren, "Elementy", "TrE_WartoscBrutto"},
-        {"TrN_NumerPelny", D::NumberIfEmpty, "'DOK", "TrN_DataDok"},
+        // Without a definition chosen the document takes the first one of its type.
+        {"TrN_DDfId", D::LookupIfEmpty, "TrN_TypDokumentu", "CDN.DokDefinicje|DDf_Klasa|DDf_DDfID"},
+        {"TrN_Symbol", D::FromRef, "DefinicjaDokumentu", "DDf_Symbol"},
+        {"TrN_NumerPelny", D::NumberIfEmpty, "TrN_Symbol|DOK", "TrN_DataDok"},
         {"TrN_TS_Zal", D::StampInsert, {}, {}},
         {"TrN_TS_Mod", D::Stamp, {}, {}},
     };
     dok.recomputeMethod = "PrzeliczAgregaty";
+    dok.lockedWhenZero = "TrN_Bufor";
     all << dok;
+
+    // The numerator of a document: the document definition (series) it numbers by.
+    ClassDef num;
+    num.className = "NumeratorDokumentu";
+    num.props = {R("DefinicjaDokumentu", "TrN_DDfId", "CDN.DefinicjeDokumentow")};
+    all << num;
+
+    ClassDef wku;
+    wku.collection = "CDN.TypyKursowWalut";
+    wku.className = "TypKursuWaluty";
+    wku.table = "CDN.TypyKursowWalut";
+    wku.idColumn = "WKu_WKuID";
+    wku.props = {T("Symbol", "WKu_Symbol"), T("Nazwa", "WKu_Nazwa"), I("Nieaktywny", "WKu_Nieaktywny")};
+    all << wku;
 
     ClassDef tre;
     tre.className = "ElementHaMag";
@@ -225,9 +258,59 @@ QList<ClassDef> Build()
         I("TowarID", "TrE_TwrId"), T("TowarKod", "TrE_TwrKod"), T("TowarNazwa", "TrE_TwrNazwa"), T("JM", "TrE_Jm"),
         F("Ilosc", "TrE_Ilosc"), M("Cena0", "TrE_Cena0"), M("CenaT", "TrE_CenaT"), F("Rabat", "TrE_Rabat"),
         F("Stawka", "TrE_Stawka"), I("Flaga", "TrE_Flaga"), M("WartoscNetto", "TrE_WartoscNetto"),
-        M("WartoscBrutto", "TrE_WartoscBrutto"), Ro("Lp", "TrE_Lp"),
+        M("WartoscBrutto", "TrE_WartoscBrutto"), I("Lp", "TrE_Lp"), F("IloscJM", "TrE_Ilosc"),
+        M("CenaWWD", "TrE_CenaT"), T("TowarOpis", "TrE_Opis"), L("Atrybuty", "AtrybutElementu"),
+    };
+    tre.derived = {
+        {"TrE_TwrId", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_TwrId"},
+        {"TrE_TwrNazwa", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Nazwa"},
+        {"TrE_Jm", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Jm"},
+        {"TrE_Stawka", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Stawka"},
+        {"TrE_Flaga", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Flaga"},
+        {"TrE_WartoscNetto", D::ProductOnInsert, "TrE_Ilosc", "TrE_CenaT"},
+        {"TrE_WartoscBrutto", D::GrossOnInsert, "TrE_WartoscNetto", "TrE_Stawka"},
     };
     all << tre;
+
+    // Attributes of a document position.
+    ClassDef tea;
+    tea.className = "AtrybutElementu";
+    tea.table = "CDN.TraElemAtr";
+    tea.idColumn = "TEA_TEAId";
+    tea.parentColumn = "TEA_TrEId";
+    tea.props = {I("TypDokumentu", "TEA_TypDokumentu"), I("DeAId", "TEA_DeAId"), T("Kod", "TEA_Kod"),
+                 T("Wartosc", "TEA_Wartosc")};
+    all << tea;
+
+    // Goods with their prices.
+    ClassDef twr;
+    twr.collection = "CDN.Towary";
+    twr.className = "Towar";
+    twr.table = "CDN.Towary";
+    twr.idColumn = "Twr_TwrId";
+    twr.props = {
+        T("Kod", "Twr_Kod"), T("Nazwa", "Twr_Nazwa"), T("Opis", "Twr_Opis"), T("EAN", "Twr_EAN"),
+        T("NumerKat", "Twr_NumerKat"), T("KodDostawcy", "Twr_KodDostawcy"), T("PLU", "Twr_PLU"), T("JM", "Twr_Jm"),
+        T("JMZ", "Twr_JmZ"), T("JMMin", "Twr_JmMin"), T("JMMax", "Twr_JmMax"), F("Stawka", "Twr_Stawka"),
+        I("Flaga", "Twr_Flaga"), T("StawkaSprzedazyTxt", "Twr_StawkaTxt"), T("StawkaZakupuTxt", "Twr_StawkaZakTxt"),
+        I("Typ", "Twr_Typ"), I("UdostepniajWCenniku", "Twr_UdostepniajWCenniku"), I("ESklep", "Twr_ESklep"),
+        I("NieAktywny", "Twr_NieAktywny"), T("WalutaSymbol", "Twr_Waluta"),
+        R("Dostawca", "Twr_DstId", "CDN.Kontrahenci"), L("Ceny", "CenaTowaru"),
+    };
+    twr.derived = {
+        {"Twr_TS_Zal", D::StampInsert, {}, {}},
+        {"Twr_TS_Mod", D::Stamp, {}, {}},
+    };
+    all << twr;
+
+    ClassDef twc;
+    twc.className = "CenaTowaru";
+    twc.table = "CDN.TwrCeny";
+    twc.idColumn = "TwC_TwCID";
+    twc.parentColumn = "TwC_TwrID";
+    twc.props = {I("Numer", "TwC_TwCNumer"), M("Wartosc", "TwC_Wartosc"), T("Waluta", "TwC_Waluta"),
+                 I("Typ", "TwC_Typ"), T("NazwaCeny", "TwC_Nazwa"), {"TwrId", K::OwnerValue, "Twr_TwrId", {}}};
+    all << twc;
 
     // VAT register entries with their rate lines.
     ClassDef van;
@@ -237,14 +320,23 @@ QList<ClassDef> Build()
     van.idColumn = "VaN_VaNID";
     van.props = {
         T("Rejestr", "VaN_Rejestr"), I("Typ", "VaN_Typ"), T("Dokument", "VaN_Dokument"),
+        T("NumerObcy", "VaN_NumerObcy"),
         Dt("DataWys", "VaN_DataWys"), Dt("DataOpe", "VaN_DataOpe"), Dt("DataZap", "VaN_DataZap"),
         Dt("Termin", "VaN_Termin"), R("Podmiot", "VaN_PodID", "CDN.Kontrahenci"),
-        R("FormaPlatnosci", "VaN_FPlId", "CDN.FormyPlatnosci"), I("Korekta", "VaN_Korekta"),
+        R("FormaPlatnosci", "VaN_FPlId", "CDN.FormyPlatnosci"), T("KntKonto", "VaN_KntKonto"),
+        T("PlatnikRachunekNr", "VaN_PlatnikRachunekNr"), I("PlatnikRachunekLp", "VaN_PlatnikRachunekLp"),
+        I("Korekta", "VaN_Korekta"),
         T("KorektaDo", "VaN_KorektaDo"), I("Detal", "VaN_Detal"), I("Fiskalna", "VaN_Fiskalna"),
         R("Kategoria", "VaN_KatID", "CDN.Kategorie"), T("KategoriaOpis", "VaN_KategoriaOpis"),
         T("ImportAppID", "VaN_ImportAppId"), I("TrybNettoVAT", "VaN_TrybNettoVAT"), I("Rolnik", "VaN_Rolnik"),
         Ro("NumerPelny", "VaN_IdentKsieg"), Ro("IdentKsieg", "VaN_IdentKsieg"), Ro("RazemNetto", "VaN_RazemNetto"), Ro("RazemVAT", "VaN_RazemVAT"),
-        Ro("RazemBrutto", "VaN_RazemBrutto"), L("Elementy", "ElementVat"),
+        Ro("RazemBrutto", "VaN_RazemBrutto"), Ro("RazemBruttoWal", "VaN_RazemBruttoWal"),
+        L("Elementy", "ElementVat"), I("SplitPay", "VaN_SplitPay"), I("Export", "VaN_Export"),
+        R("Waluta", "VaN_WaNID", "CDN.waluty"), R("WalutaDoVAT", "VaN_WaNIDDoVAT", "CDN.waluty"),
+        R("TypKursuWaluty", "VaN_WKuID", "CDN.TypyKursowWalut"),
+        R("TypKursuWalutyDoVAT", "VaN_WKuIDDoVAT", "CDN.TypyKursowWalut"), Dt("DataKur", "VaN_DataKur"),
+        Dt("DataKurDoVAT", "VaN_DataKurDoVAT"), F("KursL", "VaN_KursL"), F("KursM", "VaN_KursM"),
+        F("KursLDoVAT", "VaN_KursLDoVAT"), F("KursMDoVAT", "VaN_KursMDoVAT"),
     };
     van.insertDefaults = {{"VaN_PodmiotTyp", 1}};
     van.derived = {
@@ -254,21 +346,30 @@ QList<ClassDef> Build()
         {"VaN_RazemNetto", D::SumChildren, "Elementy", "VaT_Netto"},
         {"VaN_RazemVAT", D::SumChildren, "Elementy", "VaT_VAT"},
         {"VaN_RazemBrutto", D::SumChildren, "Elementy", "VaT_Brutto"},
+        {"VaN_Waluta", D::FromRef, "Waluta", "WNa_Symbol"},
+        {"VaN_WalutaDoVAT", D::FromRef, "WalutaDoVAT", "WNa_Symbol"},
         {"VaN_RazemNettoWal", D::SumChildren, "Elementy", "VaT_Netto"},
         {"VaN_RazemBruttoWal", D::SumChildren, "Elementy", "VaT_Brutto"},
         {"VaN_IdentKsieg", D::NumberIfEmpty, "VaN_Rejestr", "VaN_DataZap"},
         {"VaN_TS_Zal", D::StampInsert, {}, {}},
         {"VaN_TS_Mod", D::Stamp, {}, {}},
     };
-    // A new entry with a payment form gets its payment in the schedule (a
-    // purchase is paid out, a sale comes in), due at the entry's term.
-    van.afterInsertSql = {
+    // An entry saved with split payment gets the JPK_V7 procedure "MPP".
+    van.afterWrite = {
+        "insert into CDN.DokKodyJPKV7 (DKV7_ParentTyp, DKV7_ParentID, DKV7_KV7ID, DKV7_Status)"
+        " select 2, VaN_VaNID, KV7_KV7ID, 0 from CDN.VatNag, CDN.KodyJPKV7"
+        " where VaN_VaNID = ? and VaN_SplitPay = 1 and KV7_Kod = 'MPP' and KV7_Rodzaj = 2"
+        " and not exists (select 1 from CDN.DokKodyJPKV7 d where d.DKV7_ParentTyp = 2"
+        " and d.DKV7_ParentID = VaN_VaNID and d.DKV7_KV7ID = KV7_KV7ID)",
+        // A new entry with a payment form gets its payment in the schedule (a
+        // purchase is paid out, a sale comes in), due at the entry's term; once.
         "insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_DokumentID, BZd_Kierunek, BZd_Kwota, BZd_KwotaSys,"
         " BZd_Termin, BZd_DataDok, BZd_NumerPelny, BZd_NumerObcy, BZd_PodmiotTyp, BZd_PodmiotID, BZd_FPlId, BZd_Waluta)"
         " select 2, VaN_VaNID, case when VaN_Typ = 1 then -1 else 1 end, VaN_RazemBrutto, VaN_RazemBrutto,"
         " coalesce(VaN_Termin, VaN_DataWys), VaN_DataWys, VaN_IdentKsieg, VaN_Dokument, VaN_PodmiotTyp, VaN_PodID,"
         " VaN_FPlId, case when VaN_Waluta = '' then 'PLN' else VaN_Waluta end"
-        " from CDN.VatNag where VaN_VaNID = ? and VaN_FPlId is not null"};
+        " from CDN.VatNag where VaN_VaNID = ? and VaN_FPlId is not null and not exists (select 1 from"
+        " CDN.BnkZdarzenia z where z.BZd_DokumentTyp = 2 and z.BZd_DokumentID = VaN_VaNID)"};
     all << van;
 
     ClassDef vat;
@@ -284,8 +385,9 @@ QList<ClassDef> Build()
         T("KatOpis", "VaT_KatOpis"), {"Typ", K::OwnerValue, "VaN_Typ", {}},
     };
     vat.derived = {
-        {"VaT_Brutto", D::Add, "VaT_Netto", "VaT_VAT"},
-        {"VaT_BruttoSys", D::Add, "VaT_NettoSys", "VaT_VATSys"},
+        // A gross set on the line (a rounding difference moved into it) stays.
+        {"VaT_Brutto", D::AddUnlessSet, "VaT_Netto", "VaT_VAT"},
+        {"VaT_BruttoSys", D::AddUnlessSet, "VaT_NettoSys", "VaT_VATSys"},
     };
     all << vat;
 
@@ -308,32 +410,83 @@ QList<ClassDef> Build()
     bzd.insertDefaults = {{"BZd_PodmiotTyp", 1}};
     all << bzd;
 
-    ClassDef wal;
-    wal.className = "WalutaZdarzenia";
-    wal.props = {T("Symbol", "BZd_Waluta")};
-    all << wal;
+    ClassDef bzdWal;
+    bzdWal.className = "WalutaZdarzenia";
+    bzdWal.props = {T("Symbol", "BZd_Waluta")};
+    all << bzdWal;
 
-    // Cash registers and bank accounts.
+    // Cash/bank accounts, reports and records, and document definitions.
     ClassDef bra;
     bra.collection = "CDN.Rachunki";
     bra.className = "Rachunek";
     bra.table = "CDN.BnkRachunki";
     bra.idColumn = "BRa_BRaID";
-    bra.props = {T("Symbol", "BRa_Symbol"), T("Nazwa", "BRa_Nazwa"), T("RachunekNr", "BRa_RachunekNr"),
-                 T("Waluta", "BRa_Waluta")};
+    bra.props = {T("Symbol", "BRa_Symbol"), T("Nazwa", "BRa_Nazwa"), I("Typ", "BRa_Typ"), T("Waluta", "BRa_Waluta"),
+                 T("RachunekNr", "BRa_RachunekNr"), I("Nieaktywny", "BRa_Nieaktywny")};
     all << bra;
 
-    // Document definitions (numbering schemes by class: 201 cash, 202 bank, ...).
+    ClassDef brp;
+    brp.collection = "CDN.RaportyKB";
+    brp.className = "RaportKB";
+    brp.table = "CDN.BnkRaporty";
+    brp.idColumn = "BRp_BRpID";
+    brp.props = {T("NumerPelny", "BRp_NumerPelny"), Dt("DataOtw", "BRp_DataDok"), Dt("DataZam", "BRp_DataZam"),
+                 R("Rachunek", "BRp_BRaID", "CDN.Rachunki"), I("Zamkniety", "BRp_Zamkniety")};
+    brp.derived = {{"BRp_TS_Zal", D::StampInsert, {}, {}}, {"BRp_TS_Mod", D::Stamp, {}, {}}};
+    all << brp;
+
     ClassDef ddf;
     ddf.collection = "CDN.DefinicjeDokumentow";
     ddf.className = "DefinicjaDokumentu";
     ddf.table = "CDN.DokDefinicje";
     ddf.idColumn = "DDf_DDfID";
     ddf.props = {T("Symbol", "DDf_Symbol"), T("Nazwa", "DDf_Nazwa"), I("Klasa", "DDf_Klasa"),
-                 I("KierunekOrg", "DDF_KierunekOrg")};
+                 I("Kierunek", "DDf_KierunekOrg"), I("Nieaktywna", "DDf_Nieaktywna"), T("Numeracja", "DDf_Numeracja")};
     all << ddf;
 
-    // Accounting years and the chart of accounts of each.
+    // A record saved here reads back like a row the add-on's bank writers
+    // append: direction from the signed amount, a positive amount, the next
+    // position of the report, the next number per account and direction, and
+    // the full number from the definition's template.
+    ClassDef bzp;
+    bzp.collection = "CDN.ZapisyKB";
+    bzp.className = "ZapisKB";
+    bzp.table = "CDN.BnkZapisy";
+    bzp.idColumn = "BZp_BZpID";
+    bzp.props = {
+        R("Rachunek", "BZp_BRaID", "CDN.Rachunki"), R("RaportKB", "BZp_BRpID", "CDN.RaportyKB"),
+        R("DefinicjaDokumentu", "BZp_DDfID", "CDN.DefinicjeDokumentow"),
+        M("KwotaKierunkowa", "BZp_KwotaKierunkowa"), M("KwotaKierunkowaSys", "BZp_KwotaKierunkowaSys"),
+        Ro("Kwota", "BZp_Kwota"), Ro("Kierunek", "BZp_Kierunek"), Ro("Lp", "BZp_BRpLp"),
+        Ro("NumerNr", "BZp_NumerNr"), T("NumerPelny", "BZp_NumerString"), T("NumerObcy", "BZp_NumerObcy"),
+        Dt("DataDok", "BZp_DataDok"), Dt("DataKur", "BZp_DataKur"), R("Podmiot", "BZp_PodmiotID", "CDN.Kontrahenci"),
+        T("Nazwa1", "BZp_Nazwa1"), T("Nazwa2", "BZp_Nazwa2"), T("Nazwa3", "BZp_Nazwa3"), I("IBAN", "BZp_IBAN"),
+        T("RachunekNr", "BZp_RachunekNr"), I("PodmiotRachunekLp", "BZp_PodmiotRachunekLp"),
+        T("KontoPrzeciwstawne", "BZp_KontoPrzeciwstawne"), T("Opis", "BZp_Opis"),
+    };
+    bzp.insertDefaults = {{"BZp_PodmiotTyp", 1}, {"BZp_Rozliczono", 1}, {"BZp_Rozliczono2", 1},
+                          {"BZp_Rozliczono2MW", 1}, {"BZp_OpeZalID", 1}, {"BZp_OpeModID", 1},
+                          {"BZp_StaZalId", 1}, {"BZp_StaModId", 1}};
+    bzp.methods = {{"UstawDomyslnaDefinicjeDokumentu", {"BZp_Kierunek"}}};
+    bzp.derived = {
+        {"BZp_Kierunek", D::Sign, "BZp_KwotaKierunkowa", {}},
+        {"BZp_Kwota", D::Abs, "BZp_KwotaKierunkowa", {}},
+        {"BZp_KwotaSys", D::Abs, "BZp_KwotaKierunkowaSys", {}},
+        {"BZp_Typ", D::FromRef, "Rachunek", "BRa_Typ"},
+        {"BZp_Waluta", D::FromRef, "Rachunek", "BRa_Waluta"},
+        {"BZp_WalutaDok", D::FromRef, "Rachunek", "BRa_Waluta"},
+        {"BZp_Nazwa1", D::FromRefIfEmpty, "Podmiot", "Knt_Nazwa1"},
+        {"BZp_Nazwa2", D::FromRefIfEmpty, "Podmiot", "Knt_Nazwa2"},
+        {"BZp_Nazwa3", D::FromRefIfEmpty, "Podmiot", "Knt_Nazwa3"},
+        {"BZp_BRpLp", D::NextInGroup, "BZp_BRpID", {}},
+        {"BZp_NumerNr", D::NextInGroup, "BZp_BRaID;BZp_Kierunek", {}},
+        {"BZp_NumerString", D::BankNumber, "DefinicjaDokumentu", "RaportKB;Rachunek"},
+        {"BZp_TS_Zal", D::StampInsert, {}, {}},
+        {"BZp_TS_Mod", D::Stamp, {}, {}},
+    };
+    all << bzp;
+
+    // Accounting years (each with its chart of accounts).
     ClassDef oob;
     oob.collection = "CDN.Okresy";
     oob.className = "OkresObrachunkowy";
@@ -343,30 +496,61 @@ QList<ClassDef> Build()
                  Dt("DataZam", "OOb_DataZam"), I("Zamkniety", "OOb_Zamkniety")};
     all << oob;
 
+    // The chart of accounts of every accounting year, and the currencies.
     ClassDef acc;
     acc.collection = "CDN.Konta";
     acc.className = "Konto";
     acc.table = "CDN.Konta";
     acc.idColumn = "Acc_AccId";
-    acc.props = {I("OObID", "Acc_OObId"), T("Numer", "Acc_Numer"), T("Nazwa", "Acc_Nazwa")};
+    acc.props = {T("Numer", "Acc_Numer"), T("Nazwa", "Acc_Nazwa"), I("OObId", "Acc_OObId"), I("ParId", "Acc_ParId"),
+                 I("SlownikTyp", "Acc_SlownikTyp"), I("SlownikId", "Acc_SlownikId")};
     all << acc;
 
-    // Journal postings with their lines. A posting is made in the stage
-    // "Stan" 1 while it is being filled and handed over with 2 (the stand-in
-    // keeps the value only).
+    // Journal postings. The ERP's posting and posting-line interfaces carry no
+    // type information and are bound by method-table position; each position
+    // the add-on uses is one named property here (a getter and its setter are
+    // one property):
+    //   posting  22       DziennikID   journal id                 DeN_DziId
+    //   posting  37       OkresID      accounting-year id         DeN_OObId
+    //   posting  49       Flaga        flag set to 1              DeN_Flaga
+    //   posting  50, 51   DataDok      document date              DeN_DataDok
+    //   posting  52       DataWys      issue date (read)          DeN_DataWys
+    //   posting  54       DataOpe      operation date (read)      DeN_DataOpe
+    //   posting  56, 57   Dokument     document name              DeN_Dokument
+    //   posting  64, 65   Opis         description                DeN_Opis
+    //   posting  94       Elementy     the posting lines
+    //   line     21       Waluta       currency (a Waluta)        DeE_WNaId
+    //   line     26       Kurs         exchange rate              DeE_Kurs
+    //   line     28       KursFlaga    value set to 1             DeE_KursFlaga
+    //   line     49, 50   KontoWn      debit account (a Konto)    DeE_KontoWnId
+    //   line     51, 52   KontoMa      credit account (a Konto)   DeE_KontoMaId
+    //   line     59, 60   Kwota        amount                     DeE_Kwota
+    //   line     61, 62   KwotaWal     amount in currency         DeE_KwotaWal
+    //   line     64       SlownikTyp   dictionary kind            DeE_SlownikTyp
+    //   line     66       SlownikId    dictionary id              DeE_SlownikId
+    //   line     72       Opis         description                DeE_Opis
+    //   line     80       Flaga        flag set to 1              DeE_Flaga
+    //   line     85       Termin       settlement term            DeE_Termin
+    //   line     93       TerminPlat   settlement term (again)    DeE_TerminPlat
+    // The stand-in adds what the XLS posting import keeps: Stan (the stage, 1
+    // while filled, 2 when handed over), the contractor (PodmiotTyp,
+    // PodmiotID), and the sums of both sides read back (KwotaWn, KwotaMa).
+    // A posting whose journal or accounting year does not exist is refused at save.
     ClassDef den;
     den.collection = "CDN.Dekrety";
     den.className = "Dekret";
     den.table = "CDN.DekretyNag";
-    den.idColumn = "DeN_DeNID";
-    den.props = {
-        I("OkresID", "DeN_OObId"), I("DziennikID", "DeN_DziId"), I("Stan", "DeN_Stan"),
-        T("Dokument", "DeN_Dokument"), I("PodmiotTyp", "DeN_PodmiotTyp"), I("PodmiotID", "DeN_PodmiotID"),
-        Dt("DataDok", "DeN_DataDok"), Dt("DataWys", "DeN_DataWys"), Dt("DataOpe", "DeN_DataOpe"),
-        Ro("IdentKsieg", "DeN_IdentKsieg"), Ro("KwotaWn", "DeN_KwotaWn"), Ro("KwotaMa", "DeN_KwotaMa"),
-        L("Elementy", "DekretElement"),
-    };
+    den.idColumn = "DeN_DeNId";
+    den.props = {I("DziennikID", "DeN_DziId"), I("OkresID", "DeN_OObId"), I("Flaga", "DeN_Flaga"),
+                 Dt("DataDok", "DeN_DataDok"), Dt("DataWys", "DeN_DataWys"), Dt("DataOpe", "DeN_DataOpe"),
+                 T("Dokument", "DeN_Dokument"), T("Opis", "DeN_Opis"), L("Elementy", "ElementDekretu"),
+                 I("Stan", "DeN_Stan"), I("PodmiotTyp", "DeN_PodmiotTyp"), I("PodmiotID", "DeN_PodmiotID"),
+                 Ro("IdentKsieg", "DeN_IdentKsieg"), Ro("KwotaWn", "DeN_KwotaWn"), Ro("KwotaMa", "DeN_KwotaMa")};
     den.derived = {
+        {"DeN_OObId", D::MustExist, "CDN.OkresyObrach", "OOb_OObID"},
+        {"DeN_DziId", D::MustExist, "CDN.Dzienniki", "Dzi_DziId"},
+        {"DeN_DataWys", D::CopyIfEmpty, "DeN_DataDok", {}},
+        {"DeN_DataOpe", D::CopyIfEmpty, "DeN_DataDok", {}},
         {"DeN_KwotaWn", D::SumChildren, "Elementy", "DeE_KwotaWn"},
         {"DeN_KwotaMa", D::SumChildren, "Elementy", "DeE_KwotaMa"},
         {"DeN_TS_Zal", D::StampInsert, {}, {}},
@@ -375,20 +559,21 @@ QList<ClassDef> Build()
     all << den;
 
     ClassDef dee;
-    dee.className = "DekretElement";
+    dee.className = "ElementDekretu";
     dee.table = "CDN.DekretyElem";
-    dee.idColumn = "DeE_DeEID";
+    dee.idColumn = "DeE_DeEId";
     dee.parentColumn = "DeE_DeNId";
     dee.lpColumn = "DeE_Lp";
-    dee.props = {
-        R("KontoWn", "DeE_AccWnId", "CDN.Konta"), R("KontoMa", "DeE_AccMaId", "CDN.Konta"), M("Kwota", "DeE_Kwota"),
-        T("Opis", "DeE_Opis"), Dt("TerminWn", "DeE_TerminWn"), Dt("TerminMa", "DeE_TerminMa"),
-        Ro("KwotaWn", "DeE_KwotaWn"), Ro("KwotaMa", "DeE_KwotaMa"),
-    };
+    dee.props = {R("Waluta", "DeE_WNaId", "CDN.Waluty"), F("Kurs", "DeE_Kurs"), I("KursFlaga", "DeE_KursFlaga"),
+                 R("KontoWn", "DeE_KontoWnId", "CDN.Konta"), R("KontoMa", "DeE_KontoMaId", "CDN.Konta"),
+                 M("Kwota", "DeE_Kwota"), M("KwotaWal", "DeE_KwotaWal"), I("SlownikTyp", "DeE_SlownikTyp"),
+                 I("SlownikId", "DeE_SlownikId"), T("Opis", "DeE_Opis"), I("Flaga", "DeE_Flaga"),
+                 Dt("Termin", "DeE_Termin"), Dt("TerminPlat", "DeE_TerminPlat"), Ro("Lp", "DeE_Lp"),
+                 Ro("KwotaWn", "DeE_KwotaWn"), Ro("KwotaMa", "DeE_KwotaMa")};
     // The amount counts on each side that has an account.
     dee.derived = {
-        {"DeE_KwotaWn", D::IfSet, "DeE_AccWnId", "DeE_Kwota"},
-        {"DeE_KwotaMa", D::IfSet, "DeE_AccMaId", "DeE_Kwota"},
+        {"DeE_KwotaWn", D::IfSet, "DeE_KontoWnId", "DeE_Kwota"},
+        {"DeE_KwotaMa", D::IfSet, "DeE_KontoMaId", "DeE_Kwota"},
     };
     all << dee;
 

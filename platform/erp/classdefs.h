@@ -39,14 +39,29 @@ enum class DeriveKind {
     Digits,       // column := column `a` with "-" and blanks removed
     Concat,       // column := column `a` + column `b` (texts)
     Add,          // column := column `a` + column `b` (numbers)
+    AddUnlessSet, // as Add, unless the column's own property was set on the object
     Diff,         // column := column `a` - column `b` (numbers)
     FromRef,      // column := column `b` of the object that Ref property `a` points at
+    FromRefIfEmpty, // the same, only while the column is empty (a value set by the caller stays)
     SumChildren,  // column := sum of column `b` over the children of property `a`
     IfSet,        // column := column `b` when column `a` holds a value, else 0
     Stamp,        // column := the time of the save (every save)
     StampInsert,  // column := the time of the first save
-    NumberIfEmpty // when empty: prefix + "/" + running number + "/" + year of date column `b`;
-                  // the prefix is column `a`'s value, or the text after "'" when `a` starts with "'"
+    Sign,         // column := 1 when column `a` is 0 or more, else -1
+    Abs,          // column := the absolute value of column `a`
+    NextInGroup,  // when 0 or empty: 1 + the highest value of the column among the rows whose
+                  // columns `a` (names separated by ";") equal this row's
+    BankNumber,   // when empty: the numbering template of the definition that Ref property `a` points
+                  // at, expanded for the report and the account of Ref properties `b` ("report;account")
+    NumberIfEmpty, // when empty: prefix + "/" + running number + "/" + year of date column `b`;
+                   // the prefix is column `a`'s value, or the text after "'" when `a` starts with "'";
+                   // "column|TEXT" takes TEXT when the column is empty
+    LookupIfEmpty, // when empty and column `a` holds a value: the value column of the first row of
+                   // another table whose key column equals it; `b` is "table|keyColumn|valueColumn"
+    ProductOnInsert, // on insert, when not set: column `a` * column `b`, rounded to 2 decimals
+    GrossOnInsert,   // on insert, when not set: column `a` * (1 + column `b` / 100), rounded to 2 decimals
+    CopyIfEmpty,     // when empty: column := column `a`
+    MustExist        // the save fails unless a row of table `a` has key column `b` equal to the column
 };
 
 struct DeriveDef {
@@ -75,10 +90,12 @@ struct ClassDef {
     QList<DeriveDef> derived;
     QList<MethodDef> methods;
     QString recomputeMethod;  // name of a method that runs the derived columns now
-    // Statements run once right after an object's row was first written,
-    // each with the new id bound as its only parameter (what the ERP adds
-    // around a new document, such as its payment).
-    QStringList afterInsertSql;
+    // A saved object whose column holds 0 refuses every change (a trade
+    // document confirmed out of the buffer), with its lines.
+    QString lockedWhenZero;
+    // Statements run after the object's row is written (each "?" is its id):
+    // what the ERP does of its own accord when such an object is saved.
+    QStringList afterWrite;
 
     const PropDef* Prop(const QString& name) const;      // case-insensitive
     const MethodDef* Method(const QString& name) const;  // case-insensitive

@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlQuery>
 #include <tuple>
+#include <QStringList>
 
 namespace erp {
 namespace {
@@ -42,10 +44,58 @@ void SeedCompany(DbLink& db)
                 {QStringLiteral("gotówka")});
         db.Exec("insert into CDN.FormyPlatnosci (FPl_Nazwa, FPl_Typ, FPl_Termin) values (?, 2, 14)",
                 {QStringLiteral("przelew")});
+        // The payment form the document importers' default map names for transfers.
+        db.Exec("insert into CDN.FormyPlatnosci (FPl_Nazwa, FPl_Typ, FPl_Termin) values (?, 2, 14)",
+                {QStringLiteral("przelew (PK-B1)")});
     }
-    if (Empty(db, "CDN.Magazyny"))
+    if (Empty(db, "CDN.Magazyny")) {
         db.Exec("insert into CDN.Magazyny (Mag_Symbol, Mag_Nazwa, Mag_Typ, Mag_Nieaktywny) values (?, ?, 1, 0)",
                 {QStringLiteral("MAGAZYN"), QStringLiteral("Magazyn główny")});
+        db.Exec("insert into CDN.Magazyny (Mag_Symbol, Mag_Nazwa, Mag_Typ, Mag_Nieaktywny) values (?, ?, 1, 0)",
+                {QStringLiteral("PRZELEWOWE"), QStringLiteral("Magazyn sprzedaży przelewowej")});
+    }
+    if (Empty(db, "CDN.DokDefinicje")) {
+        // Series of the trade and warehouse documents; the class is the document type.
+        const QList<std::tuple<QString, QString, int>> defs = {
+            {"FA", "Faktura sprzedaży", 302},      {"FAP", "Faktura sprzedaży przelewowa", 302},
+            {"FZ", "Faktura zakupu", 301},         {"PZ", "Przyjęcie zewnętrzne", 307},
+            {"WZ", "Wydanie zewnętrzne", 306},     {"RO", "Rezerwacja odbiorcy", 308},
+            {"ZD", "Zamówienie u dostawcy", 309},  {"RWI", "Rozchód wewnętrzny", 304}};
+        for (const auto& [sym, name, klasa] : defs)
+            db.Exec("insert into CDN.DokDefinicje (DDf_Symbol, DDf_Nazwa, DDf_Klasa) values (?, ?, ?)",
+                    {sym, name, klasa});
+        // Receipts (KP) and payments (KW) of cash/bank records.
+        db.Exec("insert into CDN.DokDefinicje (DDf_Symbol, DDf_Nazwa, DDf_Klasa, DDf_KierunekOrg, DDf_Nieaktywna,"
+                " DDf_Numeracja) values ('KP', ?, 201, 1, 0, '@symbol/@numerek/@rejestr/@rok_kal')",
+                {QStringLiteral("Kasa przyjmie")});
+        db.Exec("insert into CDN.DokDefinicje (DDf_Symbol, DDf_Nazwa, DDf_Klasa, DDf_KierunekOrg, DDf_Nieaktywna,"
+                " DDf_Numeracja) values ('KW', ?, 202, -1, 0, '@symbol/@numerek/@rejestr/@rok_kal')",
+                {QStringLiteral("Kasa wypłaci")});
+    }
+    if (Empty(db, "CDN.TypyKursowWalut")) {
+        db.Exec("insert into CDN.TypyKursowWalut (WKu_Symbol, WKu_Nazwa) values ('NBP', ?)",
+                {QStringLiteral("Kurs średni NBP")});
+        db.Exec("insert into CDN.TypyKursowWalut (WKu_Symbol, WKu_Nazwa) values ('UMOWNY', ?)",
+                {QStringLiteral("Kurs umowny")});
+    }
+    if (Empty(db, "CDN.DefCeny")) {
+        const QList<QPair<int, QString>> ceny = {{1, "zakupu"}, {2, "hurtowa 1"}, {3, "detaliczna"}};
+        for (const auto& [lp, nazwa] : ceny)
+            db.Exec("insert into CDN.DefCeny (DfC_Lp, DfC_Nazwa, DfC_Waluta, DfC_Typ) values (?, ?, 'PLN', ?)",
+                    {lp, nazwa, lp == 3 ? 2 : 1});
+    }
+    if (Empty(db, "CDN.Towary")) {
+        // A few goods to try the document importers on.
+        const QList<QStringList> goods = {
+            {"KAWA250", "Kawa mielona 250 g", "5900000000017", "DK-KAWA-250", "101", "szt.", "23"},
+            {"HERB100", "Herbata czarna 100 szt.", "5900000000024", "DK-HERB-100", "102", "szt.", "23"},
+            {"CUKIER1", "Cukier biały 1 kg", "5900000000031", "DK-CUK-1", "103", "szt.", "8"},
+            {"TRANSPORT", "Usługa transportowa", "", "", "", "szt.", "23"}};
+        for (const QStringList& g : goods)
+            db.Exec("insert into CDN.Towary (Twr_Kod, Twr_Nazwa, Twr_EAN, Twr_KodDostawcy, Twr_PLU, Twr_Jm,"
+                    " Twr_Stawka, Twr_TS_Zal, Twr_TS_Mod) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {g[0], g[1], g[2], g[3], g[4], g[5], g[6].toDouble(), now, now});
+    }
     if (Empty(db, "CDN.OkresyObrach")) {
         const int y = QDate::currentDate().year();
         db.Exec("insert into CDN.OkresyObrach (OOb_Symbol, OOb_Nazwa, OOb_DataOtw, OOb_DataZam, OOb_Zamkniety)"
@@ -87,8 +137,54 @@ void SeedCompany(DbLink& db)
         for (const auto& [nazwa, kod] : kraje)
             db.Exec("insert into CDN.KrajeZG (Kra_Nazwa, Kra_Kod) values (?, ?)", {nazwa, kod});
     }
-    if (Empty(db, "CDN.Waluty"))
+    if (Empty(db, "CDN.Waluty")) {
         db.Exec("insert into CDN.Waluty (WNa_Symbol, WNa_Nazwa) values ('PLN', ?)", {QStringLiteral("złoty polski")});
+        db.Exec("insert into CDN.Waluty (WNa_Symbol, WNa_Nazwa) values ('EUR', 'euro')");
+    }
+    // The rate type of a rate typed by hand (the trade documents seed theirs above).
+    db.Exec("insert into CDN.TypyKursowWalut (WKu_Symbol, WKu_Nazwa) select '<-->', ?"
+            " where not exists (select 1 from CDN.TypyKursowWalut where WKu_Symbol = '<-->')",
+            {QStringLiteral("kurs wpisany ręcznie")});
+    if (Empty(db, "CDN.Kategorie")) {
+        // The sales categories the Falcon import's category grids name by default.
+        QStringList codes;
+        for (const char* k : {"730", "703", "700", "702"})
+            for (const char* n : {"1", "2", "3"})
+                codes << QString(k) + "-" + n;
+        codes << "760-5" << "760-05";
+        for (const QString& c : codes)
+            db.Exec("insert into CDN.Kategorie (Kat_Typ, Kat_KodOgolny, Kat_KodSzczegol, Kat_Opis) values (2, ?, ?, ?)",
+                    {c.section('-', 0, 0), c, "Sprzedaż " + c});
+    }
+    if (Empty(db, "CDN.BnkNazwy"))
+        db.Exec("insert into CDN.BnkNazwy (BNa_PodmiotTyp, BNa_Akronim, BNa_Nazwa1, BNa_Nazwa2, BNa_Kraj, BNa_Ulica,"
+                " BNa_NrDomu, BNa_Miasto, BNa_KodPocztowy, BNa_Poczta) values (2, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {QStringLiteral("MBANK"), QStringLiteral("mBank S.A."), QStringLiteral("Bankowość Firmowa"),
+                 QStringLiteral("Polska"), QStringLiteral("Prosta"), QStringLiteral("18"),
+                 QStringLiteral("Warszawa"), QStringLiteral("00-850"), QStringLiteral("Warszawa")});
+    if (Empty(db, "CDN.Urzedy")) {
+        db.Exec("insert into CDN.Urzedy (Urz_PodmiotTyp, Urz_Akronim, Urz_Nazwa1, Urz_Nazwa2, Urz_Kraj, Urz_Ulica,"
+                " Urz_NrDomu, Urz_Miasto, Urz_KodPocztowy, Urz_Poczta) values (5, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {QStringLiteral("US-WAW"), QStringLiteral("Urząd Skarbowy Warszawa-Śródmieście"),
+                 QStringLiteral("Drugi Urząd Skarbowy"), QStringLiteral("Polska"), QStringLiteral("Lindleya"),
+                 QStringLiteral("14"), QStringLiteral("Warszawa"), QStringLiteral("02-013"),
+                 QStringLiteral("Warszawa")});
+        db.Exec("insert into CDN.UrzRachunki (URa_UrzId, URa_Lp, URa_RachunekNr, URa_RachunekNr0, URa_IBAN)"
+                " values (1, 1, ?, ?, 0)",
+                {QStringLiteral("29 1010 1010 0165 9922 2300 0000"), QStringLiteral("29101010100165992223000000")});
+    }
+    if (Empty(db, "CDN.BnkRachunki")) {
+        db.Exec("insert into CDN.BnkRachunki (BRa_Symbol, BRa_Nazwa, BRa_Typ, BRa_Waluta, BRa_RachunekNr, BRa_BNaID,"
+                " BRa_KursNumer, BRa_KursL, BRa_KursM) values ('BANK', ?, 2, 'PLN', ?, 1, 0, 1, 1)",
+                {QStringLiteral("Rachunek bieżący"), QStringLiteral("12 1140 2004 0000 3102 7654 3210")});
+        // An open report of the current month on that account.
+        const QDate today = QDate::currentDate();
+        const QDate first(today.year(), today.month(), 1);
+        db.Exec("insert into CDN.BnkRaporty (BRp_BRaID, BRp_NumerPelny, BRp_DataDok, BRp_DataZam, BRp_Zamkniety,"
+                " BRp_TS_Zal, BRp_TS_Mod) values (1, ?, ?, ?, 0, ?, ?)",
+                {QString("RB/%1/BANK/%2").arg(today.month(), 2, 10, QChar('0')).arg(today.year()),
+                 DbDateText(first), DbDateText(first.addMonths(1).addDays(-1)), now, now});
+    }
     if (Empty(db, "CDN.VatNag")) {
         // The demo's VAT registers: one entry each makes them appear in the register lists.
         const QString d = DbDateText(QDateTime(QDate::currentDate(), QTime(0, 0)));
@@ -105,33 +201,6 @@ void SeedCompany(DbLink& db)
         db.Exec("insert into CDN.Grupy (Gru_Typ, Gru_Nazwa) values (1, 'ZAKUP')");
         db.Exec("insert into CDN.Grupy (Gru_Typ, Gru_Nazwa) values (2, ?)", {QStringLiteral("SPRZEDAŻ")});
     }
-    if (Empty(db, "CDN.DokDefinicje")) {
-        // Cash (201) and bank (202) definitions, incoming (1) and outgoing (-1).
-        const QList<std::tuple<QString, QString, int, int>> defs = {
-            {"KP", "Kasa przyjmie", 201, 1}, {"KW", "Kasa wyda", 201, -1},
-            {"BP", "Bank przyjmie", 202, 1}, {"BW", "Bank wyda", 202, -1}};
-        for (const auto& [sym, nazwa, klasa, kier] : defs)
-            db.Exec("insert into CDN.DokDefinicje (DDf_Symbol, DDf_Nazwa, DDf_Klasa, DDF_KierunekOrg) values (?, ?, ?, ?)",
-                    {sym, nazwa, klasa, kier});
-    }
-    if (Empty(db, "CDN.BnkRachunki")) {
-        db.Exec("insert into CDN.BnkRachunki (BRa_Symbol, BRa_Nazwa) values ('KASA', 'Kasa')");
-        db.Exec("insert into CDN.BnkRachunki (BRa_Symbol, BRa_Nazwa, BRa_RachunekNr) values ('BANK', 'Rachunek bankowy',"
-                " '12 1020 1026 0000 1102 0000 0001')");
-    }
-    if (Empty(db, "CDN.Konta")) {
-        // The chart of accounts the XLS posting import books on: a supplier's
-        // dictionary account (201 + its EAN), VAT settlement, a cost account
-        // with its settlement pair.
-        DbRows q = db.Exec("select max(OOb_OObID) from CDN.OkresyObrach");
-        const qint64 oob = q.next() ? q.value(0).toLongLong() : 1;
-        const QList<QPair<QString, QString>> konta = {
-            {"201-2001", QStringLiteral("Gospodarstwo Rolne Jabłoń")}, {"221-10", "VAT naliczony"},
-            {"401-001-1234567", QStringLiteral("Zużycie materiałów")}, {"1234567-000-000-0000-0000", "Koszty wg rodzajów"},
-            {"490-000-123-000-0000-0000", QStringLiteral("Rozliczenie kosztów")}};
-        for (const auto& [numer, nazwa] : konta)
-            db.Exec("insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa) values (?, ?, ?)", {oob, numer, nazwa});
-    }
 }
 
 // The purchase side of the demo: a farmer (dictionary account 201-2001) with
@@ -144,6 +213,29 @@ void SeedPurchases(DbLink& db)
         DbRows have = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod = 'ROLNIK'");
         if (have.next() && have.value(0).toInt() > 0)
             return;
+        // Bank receipts and payments beside the company's cash ones, and a
+        // cash register beside its bank account.
+        const QList<std::tuple<QString, QString, int, int>> defs = {{"BP", "Bank przyjmie", 202, 1},
+                                                                     {"BW", "Bank wyda", 202, -1}};
+        for (const auto& [sym, nazwa, klasa, kier] : defs)
+            db.Exec("insert into CDN.DokDefinicje (DDf_Symbol, DDf_Nazwa, DDf_Klasa, DDf_KierunekOrg)"
+                    " select ?, ?, ?, ? where not exists (select 1 from CDN.DokDefinicje where DDf_Symbol = ?)",
+                    {sym, nazwa, klasa, kier, sym});
+        db.Exec("insert into CDN.BnkRachunki (BRa_Symbol, BRa_Nazwa, BRa_Typ, BRa_Waluta) select 'KASA', 'Kasa', 1, 'PLN'"
+                " where not exists (select 1 from CDN.BnkRachunki where BRa_Symbol = 'KASA')");
+        // The chart of accounts the XLS posting import books on: a supplier's
+        // dictionary account (201 + its EAN), VAT settlement, a cost account
+        // with its settlement pair.
+        DbRows oq = db.Exec("select max(OOb_OObID) from CDN.OkresyObrach");
+        const qint64 oob = oq.next() ? oq.value(0).toLongLong() : 1;
+        const QList<QPair<QString, QString>> konta = {
+            {"201-2001", QStringLiteral("Gospodarstwo Rolne Jabłoń")}, {"221-10", "VAT naliczony"},
+            {"401-001-1234567", QStringLiteral("Zużycie materiałów")}, {"1234567-000-000-0000-0000", "Koszty wg rodzajów"},
+            {"490-000-123-000-0000-0000", QStringLiteral("Rozliczenie kosztów")}};
+        for (const auto& [numer, nazwa] : konta)
+            db.Exec("insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa) select ?, ?, ?"
+                    " where not exists (select 1 from CDN.Konta where Acc_OObId = ? and Acc_Numer = ?)",
+                    {oob, numer, nazwa, oob, numer});
         const QString now = DbDateText(QDateTime::currentDateTime());
         // A farmer's purchase invoice with its VAT entry, its FRR and its
         // payment (the fund deduction's case), and an invoice whose VAT entry
@@ -197,11 +289,62 @@ void SeedPurchases(DbLink& db)
     }
 }
 
+// The document printout of the demo prints: an HTML text whose {{name}}
+// marks the print engine fills (document, contractor, lines, totals and the
+// dynamic variables handed to the printout).
+const char* const kInvoicePrint =
+    "<h2>{{TytulDokumentu}} {{NumerPelny}}</h2>\n"
+    "<p>Data wystawienia: {{DataWys}}</p>\n"
+    "<p>Nabywca: {{Knt_Nazwa1}} ({{Knt_Kod}})<br>NIP: {{Knt_Nip}}<br>{{Knt_Ulica}} {{Knt_NrDomu}},"
+    " {{Knt_KodPocztowy}} {{Knt_Miasto}}</p>\n"
+    "{{Pozycje}}\n"
+    "<p>Razem netto: {{RazemNetto}} {{Waluta}}<br>VAT: {{RazemVat}} PLN<br>Razem brutto: {{RazemBrutto}} {{Waluta}}</p>\n"
+    "<p>Id dokumentu: {{IDENTYFIKATOR}}</p>\n";
+
 void SeedConfig(DbLink& db)
 {
     if (Empty(db, "CDN.Operatorzy"))
         db.Exec("insert into CDN.Operatorzy (Ope_Kod, Ope_Nazwisko, Ope_Administrator, Ope_Nieaktywny)"
                 " values ('CDNOperator', 'CDNOperator', 1, 0)");
+    if (Empty(db, "CDN.Wydruki")) {
+        // Prints of the trade-document lists: a standard invoice print (1) in
+        // the standard set, and the user prints 22 (with the related goods
+        // receipts) and 5 (currency invoice) in a set of the user's own.
+        const QString now = DbNowText();
+        const QString withPz = QString::fromUtf8(kInvoicePrint) + "<p>Powiązane PZ: {{Lista_PZ}}</p>\n";
+        db.Exec("insert into CDN.Wydruki (Wdr_ID, Wdr_Standardowy, Wdr_Rodzaj, Wdr_Nazwa, Wdr_Seryjny, Wdr_Definicja,"
+                " Wdr_TS_Zal, Wdr_TS_Mod) values (1, 1, 1, ?, 0, ?, ?, ?)",
+                {QStringLiteral("Faktura VAT (standard)"), QString::fromUtf8(kInvoicePrint), now, now});
+        db.Exec("insert into CDN.Wydruki (Wdr_ID, Wdr_Standardowy, Wdr_Rodzaj, Wdr_Nazwa, Wdr_Seryjny, Wdr_Definicja,"
+                " Wdr_TS_Zal, Wdr_TS_Mod) values (22, 0, 1, ?, 0, ?, ?, ?)",
+                {QStringLiteral("Faktura z listą PZ"), withPz, now, now});
+        db.Exec("insert into CDN.Wydruki (Wdr_ID, Wdr_Standardowy, Wdr_Rodzaj, Wdr_Nazwa, Wdr_Seryjny, Wdr_Definicja,"
+                " Wdr_TS_Zal, Wdr_TS_Mod) values (5, 0, 1, ?, 0, ?, ?, ?)",
+                {QStringLiteral("Faktura walutowa"), QString::fromUtf8(kInvoicePrint), now, now});
+        db.Exec("insert into CDN.WdrZestawy (WdZ_ID, WdZ_Standardowy, WdZ_Rodzaj, WdZ_Nazwa) values (1, 1, 1, ?)",
+                {QStringLiteral("Faktura - wydruki standardowe")});
+        db.Exec("insert into CDN.WdrZestawy (WdZ_ID, WdZ_Standardowy, WdZ_Rodzaj, WdZ_Nazwa) values (2, 0, 1, ?)",
+                {QStringLiteral("Wydruki własne")});
+        for (int procId : {25004, 29047}) {
+            db.Exec("insert into CDN.WdrPodlaczeniaZestawow (WdPZ_Standardowy, WdPZ_ProcID, WdPZ_Lp, WdPZ_WdZID)"
+                    " values (1, ?, 1, 1)", {procId});
+            db.Exec("insert into CDN.WdrPodlaczeniaZestawow (WdPZ_Standardowy, WdPZ_ProcID, WdPZ_Lp, WdPZ_WdZID)"
+                    " values (0, ?, 2, 2)", {procId});
+        }
+        db.Exec("insert into CDN.WdrPodlaczeniaWydrukow (WdPW_Standardowy, WdPW_WdrID, WdPW_Lp, WdPW_WdZID)"
+                " values (1, 1, 1, 1)");
+        db.Exec("insert into CDN.WdrPodlaczeniaWydrukow (WdPW_Standardowy, WdPW_WdrID, WdPW_Lp, WdPW_WdZID)"
+                " values (0, 22, 1, 2)");
+        db.Exec("insert into CDN.WdrPodlaczeniaWydrukow (WdPW_Standardowy, WdPW_WdrID, WdPW_Lp, WdPW_WdZID)"
+                " values (0, 5, 2, 2)");
+    }
+}
+
+// The company settings every company has: 1002 names the configuration database.
+void SeedCompanySettings(DbLink& db, const QString& configName)
+{
+    if (Empty(db, "CDN.SystemCDN"))
+        db.Exec("insert into CDN.SystemCDN (SYS_ID, SYS_Wartosc) values (1002, ?)", {configName});
 }
 
 void Build(const QString& path, SchemaKind kind)
@@ -211,10 +354,12 @@ void Build(const QString& path, SchemaKind kind)
     ApplySchema(db.Db(), kind);
     db.Begin();
     try {
-        if (kind == SchemaKind::Company)
+        if (kind == SchemaKind::Company) {
             SeedCompany(db);
-        else
+            SeedCompanySettings(db, "config");
+        } else if (kind == SchemaKind::Config) {
             SeedConfig(db);
+        }
         db.Commit();
     } catch (...) {
         db.Rollback();
@@ -230,6 +375,45 @@ void AddDemoPurchases(const DemoCompany& company)
     db.Begin();
     try {
         SeedPurchases(db);
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+void SeedChainContractors(const QString& companyConnStr)
+{
+    DbLink db(companyConnStr);
+    db.Begin();
+    try {
+        const QString now = DbDateText(QDateTime::currentDateTime());
+        DbRows stores = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod in ('SKLEP-01', 'SKLEP-02', 'HURT-1001')");
+        if (stores.next() && stores.value(0).toInt() == 0) {
+            // Contractors known by their EAN (the MC files and the Falcon database
+            // name them so): two stores of one chain sharing a tax id, and a
+            // customer of the Falcon sample database.
+            struct K {
+                const char* kod; const char* nazwa; const char* ean; const char* nip; int termin;
+                const char* ulica; const char* dom; const char* lokal; const char* kodp; const char* miasto;
+            };
+            const K ks[] = {
+                {"SKLEP-01", "Sieć Sklepów Żabka Sp. z o.o. sklep 1", "5900000001", "5252344078", 14, "Marszałkowska",
+                 "10", "3", "00-001", "Warszawa"},
+                {"SKLEP-02", "Sieć Sklepów Żabka Sp. z o.o. sklep 2", "5900000002", "5252344078", 7, "Piotrkowska", "5",
+                 "", "90-001", "Łódź"},
+                {"HURT-1001", "Hurtownia Spożywcza Nowak", "1001", "7740001454", 21, "Długa", "1", "", "80-001",
+                 "Gdańsk"},
+            };
+            for (const K& k : ks)
+                db.Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Ean, Knt_NipE, Knt_Nip,"
+                        " Knt_NipPelny, Knt_Termin, Knt_Ulica, Knt_NrDomu, Knt_NrLokalu, Knt_KodPocztowy, Knt_Miasto,"
+                        " Knt_KrajISO, Knt_PodatekVat, Knt_Finalny, Knt_TS_Zal, Knt_TS_Mod)"
+                        " values (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'PL', 1, 0, ?, ?)",
+                        {QString::fromUtf8(k.kod), QString::fromUtf8(k.nazwa), QString(k.ean), QString(k.nip),
+                         QString(k.nip), QString(k.nip), k.termin, QString::fromUtf8(k.ulica), QString(k.dom),
+                         QString(k.lokal), QString(k.kodp), QString::fromUtf8(k.miasto), now, now});
+        }
         db.Commit();
     } catch (...) {
         db.Rollback();
@@ -265,14 +449,177 @@ DemoCompany InitDemoCompany(const QString& dirIn, bool fresh)
             for (const char* suffix : {"", "-wal", "-shm", "-journal"})
                 QFile::remove(f + QLatin1String(suffix));
     }
-    Build(c.companyPath, SchemaKind::Company);
+    c.archivePath = c.dir + "/cdn_wydruki.db";
+    if (fresh)
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(c.archivePath + QLatin1String(suffix));
+    // The neighbours first: the company file attaches them when it opens.
     Build(c.configPath, SchemaKind::Config);
+    Build(c.archivePath, SchemaKind::Archive);
+    Build(c.companyPath, SchemaKind::Company);
     c.companyConnStr = SqliteConnectionString(c.companyPath);
     c.configConnStr = SqliteConnectionString(c.configPath);
     c.server = "localhost";
     c.database = "company";
     c.operatorCode = "CDNOperator";
     return c;
+}
+
+void SeedDemoDocuments(const DemoCompany& c)
+{
+    DbLink db(c.companyConnStr);
+    db.Begin();
+    try {
+        DbRows have = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod = 'KLIENT-PL'");
+        if (have.next() && have.value(0).toInt() > 0) {
+            db.Commit();
+            return;
+        }
+        const QString now = DbNowText();
+        // The mark of a document sent by e-mail.
+        db.Exec("insert into CDN.DefAtrybuty (DeA_Kod, DeA_Nazwa, DeA_Typ, DeA_Format) values ('WYSLANO_EML', ?, 4, 1)",
+                {QStringLiteral("Dokument wysłany e-mailem")});
+        struct Knt {
+            const char* kod;
+            const char* nazwa;
+            const char* email;
+            int export_;
+            const char* kraj;
+            const char* nip;
+            const char* miasto;
+        };
+        const Knt knts[] = {
+            {"KLIENT-PL", "Klient Krajowy Sp. z o.o.", "biuro@klient-pl.example", 0, "PL", "5260250274", "Łódź"},
+            {"KLIENT-UE", "EU Kunde GmbH", "rechnung@kunde-ue.example", 3, "DE", "DE811128135", "Berlin"},
+            {"KLIENT-POZAUE", "Overseas Buyer Ltd", "invoices@buyer.example", 1, "US", "", "Boston"},
+            {"KLIENT-BEZMAILA", "Hurtownia Bez Adresu", "", 0, "PL", "7740001454", "Płock"},
+        };
+        QHash<QString, qint64> ids;
+        for (const Knt& k : knts) {
+            DbRows r = db.Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Email, Knt_Export,"
+                               " Knt_KrajISO, Knt_Nip, Knt_Miasto, Knt_Ulica, Knt_NrDomu, Knt_KodPocztowy, Knt_TS_Zal,"
+                               " Knt_TS_Mod) values (1, ?, ?, ?, ?, ?, ?, ?, ?, '1', '00-001', ?, ?)",
+                               {QString::fromUtf8(k.kod), QString::fromUtf8(k.nazwa), QString::fromUtf8(k.email),
+                                k.export_, QString::fromUtf8(k.kraj), QString::fromUtf8(k.nip),
+                                QString::fromUtf8(k.miasto), QStringLiteral("ul. Główna"), now, now});
+            ids.insert(QString::fromUtf8(k.kod), r.lastInsertId().toLongLong());
+        }
+        struct Dok {
+            int typ;
+            const char* numer;
+            const char* knt;
+            const char* waluta;
+            double netto;
+            double vat;
+            QDate data;
+        };
+        const Dok doks[] = {
+            {302, "FA/1/2024", "KLIENT-PL", "PLN", 1000.00, 230.00, QDate(2024, 3, 5)},
+            {302, "FA/2/2024", "KLIENT-PL", "PLN", 500.00, 0.00, QDate(2024, 3, 6)},
+            {302, "FA/3/2024", "KLIENT-UE", "EUR", 800.00, 0.00, QDate(2024, 3, 7)},
+            {302, "FA/4/2024", "KLIENT-POZAUE", "EUR", 1200.00, 0.00, QDate(2024, 3, 8)},
+            {302, "FA/5/2024", "KLIENT-BEZMAILA", "PLN", 100.00, 23.00, QDate(2024, 3, 9)},
+            {301, "FZ/1/2024", "KLIENT-PL", "PLN", 300.00, 69.00, QDate(2024, 3, 4)},
+            {307, "PZ/1/2024", "KLIENT-PL", "PLN", 300.00, 69.00, QDate(2024, 3, 3)},
+        };
+        QHash<QString, qint64> dokIds;
+        for (const Dok& d : doks) {
+            const QString data = DbDateText(d.data);
+            DbRows r = db.Exec(
+                "insert into CDN.TraNag (TrN_TypDokumentu, TrN_Rodzaj, TrN_NumerPelny, TrN_DataDok, TrN_DataWys,"
+                " TrN_DataOpe, TrN_PodmiotTyp, TrN_PodID, TrN_OdbID, TrN_PodNazwa1, TrN_RazemNetto, TrN_RazemVat,"
+                " TrN_RazemBrutto, TrN_RazemNettoWal, TrN_RazemBruttoWal, TrN_Waluta, TrN_TS_Zal, TrN_TS_Mod)"
+                " values (?, ?, ?, ?, ?, ?, 1, ?, ?, (select Knt_Nazwa1 from CDN.Kontrahenci where Knt_KntId = ?),"
+                " ?, ?, ?, ?, ?, ?, ?, ?)",
+                {d.typ, d.typ * 1000, QString::fromUtf8(d.numer), data, data, data, ids.value(d.knt),
+                 ids.value(d.knt), ids.value(d.knt), d.netto, d.vat, d.netto + d.vat, d.netto, d.netto + d.vat,
+                 QString::fromUtf8(d.waluta), now, now});
+            const qint64 id = r.lastInsertId().toLongLong();
+            dokIds.insert(QString::fromUtf8(d.numer), id);
+            db.Exec("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrKod, TrE_TwrNazwa, TrE_Jm, TrE_Ilosc, TrE_Cena0,"
+                    " TrE_CenaT, TrE_Stawka, TrE_WartoscNetto, TrE_WartoscBrutto) values (?, 1, 'USLUGA', ?, 'szt',"
+                    " 1, ?, ?, ?, ?, ?)",
+                    {id, QStringLiteral("Usługa serwisowa"), d.netto, d.netto, d.netto > 0 ? 100.0 * d.vat / d.netto : 0.0,
+                     d.netto, d.netto + d.vat});
+        }
+        // The purchase invoice and its goods receipt are related.
+        db.Exec("insert into CDN.DokRelacje (DoR_ParentTyp, DoR_ParentId, DoR_DokumentTyp, DoR_DokumentId, DoR_Flaga)"
+                " values (301, ?, 307, ?, 0)",
+                {dokIds.value("FZ/1/2024"), dokIds.value("PZ/1/2024")});
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+void SeedDemoPostings(const DemoCompany& c)
+{
+    DbLink db(c.companyConnStr);
+    db.Begin();
+    try {
+        DbRows have = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod = 'GOSC-HOTEL'");
+        if (have.next() && have.value(0).toInt() > 0) {
+            db.Commit();
+            return;
+        }
+        const QString now = DbNowText();
+        DbRows y = db.Exec("select max(OOb_OObID) from CDN.OkresyObrach");
+        const qint64 oob = y.next() ? y.value(0).toLongLong() : 1;
+        // Contractors of the hotel and production postings: an 8-character
+        // code of the hotel system and a 13-digit EAN, each with a tax id.
+        struct Knt {
+            const char* kod;
+            const char* nazwa;
+            const char* ean;
+            const char* nip;
+        };
+        const Knt knts[] = {
+            {"GOSC-HOTEL", "Gość Hotelowy Sp. z o.o.", "10000001", "1130001234"},
+            {"BIURO-PODROZY", "Biuro Podróży Żagiel", "5900000000017", "6770004563"},
+        };
+        QList<qint64> kntIds;
+        for (const Knt& k : knts) {
+            DbRows r = db.Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Ean, Knt_NipE, Knt_Nip,"
+                               " Knt_PodatekVat, Knt_KrajISO, Knt_TS_Zal, Knt_TS_Mod) values (1, ?, ?, ?, ?, ?, 1, 'PL', ?, ?)",
+                               {QString::fromUtf8(k.kod), QString::fromUtf8(k.nazwa), QString::fromUtf8(k.ean),
+                                QString::fromUtf8(k.nip), QString::fromUtf8(k.nip), now, now});
+            kntIds << r.lastInsertId().toLongLong();
+        }
+        auto konto = [&](const QString& numer, const QString& nazwa, const QVariant& par, int slTyp,
+                         const QVariant& slId) {
+            DbRows r = db.Exec("insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa, Acc_ParId, Acc_SlownikTyp,"
+                               " Acc_SlownikId) values (?, ?, ?, ?, ?, ?)",
+                               {oob, numer, nazwa, par, slTyp, slId});
+            return r.lastInsertId().toLongLong();
+        };
+        const QVariant none(QMetaType::fromType<qlonglong>());
+        // Parent accounts with the contractors' dictionary sub-accounts.
+        for (const char* parent : {"201", "303"}) {
+            const QString p = QString::fromLatin1(parent);
+            const qint64 id = konto(p, p == "201" ? QStringLiteral("Rozrachunki z odbiorcami")
+                                                  : QStringLiteral("Rozliczenie zakupu"),
+                                    none, 0, none);
+            for (int i = 0; i < kntIds.size(); ++i)
+                konto(p + "-" + QString::number(i + 1), QString::fromUtf8(knts[i].nazwa), id, 1, kntIds[i]);
+        }
+        // Closing and production accounts, and the hotel system's ledger accounts.
+        const QList<QPair<QString, QString>> konta = {
+            {"243-04", "Produkcja w toku"},       {"243-02", "Magazyn surowców"},
+            {"243-99", "Produkcja - strefa"},    {"735", "Magazyn wyrobów gotowych"},
+            {"739", "Wyroby gotowe - strefa"},  {"700-01", "Przychody - noclegi"},
+            {"700-02", "Przychody - gastronomia"}, {"221", "Rozrachunki z urzędem skarbowym - VAT"},
+            {"100", "Kasa"}};
+        for (const auto& [numer, nazwa] : konta)
+            konto(numer, nazwa, none, 0, none);
+        DbRows eur = db.Exec("select count(*) from CDN.Waluty where WNa_Symbol = 'EUR'");
+        if (eur.next() && eur.value(0).toInt() == 0)
+            db.Exec("insert into CDN.Waluty (WNa_Symbol, WNa_Nazwa) values ('EUR', 'euro')");
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
 }
 
 }  // namespace erp

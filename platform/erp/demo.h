@@ -8,7 +8,8 @@ namespace erp {
 struct DemoCompany {
     QString dir;             // folder holding both files
     QString companyPath;     // dir + "/company.db"
-    QString configPath;      // dir + "/config.db"
+    QString configPath;      // dir + "/config.db" (the company's setting 1002 names it "config")
+    QString archivePath;     // dir + "/cdn_wydruki.db", the printout archive
     QString companyConnStr;  // ADO-style connection string of the company database
     QString configConnStr;   // ADO-style connection string of the configuration database
     QString server;          // server name the login reports (Firm.Server)
@@ -20,13 +21,20 @@ struct DemoCompany {
 QString DefaultDemoDir();
 
 // The ADO-style connection string of a SQLite database file.
+// Contractors the ERP knows by their EAN (as the MC files and the Falcon
+// database name them): two stores of one chain sharing a tax id and a
+// wholesale customer; added once.
+void SeedChainContractors(const QString& companyConnStr);
+
 QString SqliteConnectionString(const QString& path);
 
 // Creates company.db and config.db in dir (DefaultDemoDir() when empty) with
 // the whole schema and the seed rows: the contractor "!NIEOKREŚLONY!", the
 // payment forms "gotówka" and "przelew", a warehouse, an accounting year with
-// journals, JPK_V7 codes, VAT registers, the countries (Poland, the EU, Norway,
-// Switzerland), the operator CDNOperator. Files that
+// journals, JPK_V7 codes, VAT registers with their groups (ZAKUP,
+// SPRZEDAŻ), the countries (Poland, the EU, Norway, Switzerland), a home bank, a tax office with its account, the KP/KW
+// definitions of cash/bank records, a PLN bank account "BANK" with an open
+// report of the current month, the operator CDNOperator. Files that
 // exist already are kept: missing tables are added, seeds go only into empty
 // tables. With fresh set, existing files are deleted first.
 // Throws QzError when a file cannot be created.
@@ -36,7 +44,27 @@ DemoCompany InitDemoCompany(const QString& dir = QString(), bool fresh = false);
 // (tax id 8121234567, EAN 2001) with two purchase invoices of this year in the
 // register "ZAKUP" and their payments, one of them farmer's with an FRR, the
 // other with its VAT entry 12.34 below the invoice. Nothing when the farmer
-// is there already. Throws QzError.
+// is there already. With them the bank definitions "BP"/"BW", a cash
+// register "KASA" and the accounts the XLS posting import books on
+// ("201-2001", "221-10", "401-001-1234567", "1234567-000-000-0000-0000",
+// "490-000-123-000-0000-0000") in the latest accounting year. Throws QzError.
 void AddDemoPurchases(const DemoCompany& company);
+
+// Business documents for trying the modules out (optima-sim init): the
+// document attribute definition "WYSLANO_EML", contractors
+// with e-mail addresses at home, in the EU and outside it (Knt_Export 0, 3,
+// 1) and one without an address, sales invoices in PLN, in EUR and with zero
+// VAT, a purchase invoice related to a goods receipt. Added once (kept when
+// the contractor "KLIENT-PL" exists). Throws QzError.
+void SeedDemoDocuments(const DemoCompany& c);
+
+// What the journal posting imports work on (optima-sim init): in the latest
+// accounting year the parent accounts "201" and "303" with dictionary
+// sub-accounts ("201-1", "201-2", ...) of the contractors "GOSC-HOTEL" (hotel
+// code "10000001") and "BIURO-PODROZY" (EAN "5900000000017"), both with a tax
+// id; the closing and production accounts "243-04", "243-02", "243-99", "735",
+// "739"; ledger accounts "700-01", "700-02", "221", "100"; the currency "EUR".
+// Added once (kept when "GOSC-HOTEL" exists). Throws QzError.
+void SeedDemoPostings(const DemoCompany& c);
 
 }  // namespace erp

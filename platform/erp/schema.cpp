@@ -17,8 +17,10 @@ void ApplySchema(QSqlDatabase db, SchemaKind kind)
         throw QzError("Nie można rozpocząć transakcji: " + db.lastError().text(), "EOleException");
     try {
         for (const auto& [file, text] : EmbeddedSchemaFiles()) {
-            const bool config = file.startsWith("config/");
-            if (config != (kind == SchemaKind::Config))
+            const SchemaKind fileKind = file.startsWith("config/")    ? SchemaKind::Config
+                                        : file.startsWith("archive/") ? SchemaKind::Archive
+                                                                      : SchemaKind::Company;
+            if (fileKind != kind)
                 continue;
             for (QString stmt : SplitSqlStatements(text)) {
                 // Existing tables stay as they are.

@@ -9,7 +9,8 @@
 
 namespace erp {
 
-enum class SchemaKind { Company, Config };
+// Archive: the printout archive database "cdn_wydruki" (schema/archive).
+enum class SchemaKind { Company, Config, Archive };
 
 // (relative file name, DDL text) of every schema file.
 QList<QPair<QString, QString>> EmbeddedSchemaFiles();

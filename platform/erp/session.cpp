@@ -1,7 +1,10 @@
 #include "platform/erp/session.h"
 
+#include "platform/erp/printengine.h"
+
 #include "common/core/qzerror.h"
 #include "platform/db/connstr.h"
+#include "platform/erp/banknumber.h"
 #include "platform/erp/condition.h"
 #include "platform/erp/oledecimal.h"
 
@@ -400,8 +403,11 @@ QVariant Session::Get(const QString& name)
 
 QVariant Session::Call(const QString& name, const QVariantList& args)
 {
-    if (Is(name, "CreateObject"))
+    if (Is(name, "CreateObject")) {
+        if (ObjectPtr p = CreatePrintObject(std::static_pointer_cast<Session>(shared_from_this()), Arg(args, 0).toString()))
+            return ToVariant(p);
         return ToVariant(CreateAny(Arg(args, 0).toString(), Arg(args, 1)));
+    }
     if (Is(name, "Save")) {
         Save();
         return QVariant();
@@ -919,10 +925,11 @@ struct BusinessObject::Layout {
             x.column = Slot(d.column);
             switch (d.kind) {
             case DeriveKind::FromRef:
+            case DeriveKind::FromRefIfEmpty:
             case DeriveKind::SumChildren: {
                 x.prop = def->Prop(d.a);
                 const ClassDef* t = !x.prop ? nullptr
-                                    : d.kind == DeriveKind::FromRef ? FindCollection(x.prop->target)
+                                    : d.kind != DeriveKind::SumChildren ? FindCollection(x.prop->target)
                                                                     : FindClass(x.prop->target);
                 if (t)
                     x.b = LayoutOf(t)->Slot(d.b);
@@ -930,11 +937,19 @@ struct BusinessObject::Layout {
                     x.prop = nullptr;
                 break;
             }
+            case DeriveKind::NextInGroup:
+            case DeriveKind::BankNumber:
+                break;  // worked out by name at save
             case DeriveKind::NumberIfEmpty:
                 if (!d.a.startsWith('\''))
-                    x.a = Slot(d.a);
+                    x.a = Slot(d.a.section('|', 0, 0));
                 x.b = Slot(d.b);
                 break;
+            case DeriveKind::LookupIfEmpty:
+                x.a = Slot(d.a);
+                break;
+            case DeriveKind::MustExist:
+                break;  // `a` and `b` name another table
             default:
                 if (!d.a.isEmpty())
                     x.a = Slot(d.a);
@@ -1031,9 +1046,27 @@ QVariant BusinessObject::Column(const QString& column) const
     return Slot(lay_->Slot(column));
 }
 
+double BusinessObject::ColumnNow(const QString& column) const
+{
+    const int k = lay_->Slot(column);
+    for (const DeriveDef& d : def_->derived) {
+        if (d.column.compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        if (d.kind == DeriveKind::Add || (d.kind == DeriveKind::AddUnlessSet && !written_.contains(k)))
+            return std::round((Column(d.a).toDouble() + Column(d.b).toDouble()) * 10000.0) / 10000.0;
+    }
+    return Slot(k).toDouble();
+}
+
 void BusinessObject::SetColumn(const QString& column, const QVariant& value)
 {
     SetSlot(lay_->Slot(column), value);
+}
+
+bool BusinessObject::ColumnChanged(const QString& column) const
+{
+    const int k = lay_->Slot(column);
+    return k < dirty_.size() && dirty_[k];
 }
 
 void BusinessObject::MarkDirty(int i)
@@ -1119,8 +1152,24 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
         auto t = s ? s->ObjectById(FindCollection(p.target), id) : nullptr;
         return t ? ToVariant(t) : QVariant();
     }
-    case PropKind::ReadOnly:
+    case PropKind::ReadOnly: {
+        // A total over the lines reads what the lines hold now, saved or not.
+        for (const DeriveDef& d : def_->derived) {
+            if (d.kind != DeriveKind::SumChildren || d.column.compare(p.column, Qt::CaseInsensitive) != 0)
+                continue;
+            const PropDef* lines = def_->Prop(d.a);
+            if (!lines)
+                break;
+            const auto items = Children(*lines)->All();
+            if (items.isEmpty())
+                break;
+            double sum = 0;
+            for (const auto& l : items)
+                sum += l->ColumnNow(d.b);
+            return std::round(sum * 10000.0) / 10000.0;
+        }
         return Slot(PropSlot(p));
+    }
     case PropKind::OwnerValue: {
         auto o = owner_.lock();
         return o ? o->Column(p.column) : QVariant();
@@ -1137,8 +1186,27 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
     }
 }
 
+void BusinessObject::CheckNotLocked() const
+{
+    if (auto o = owner_.lock()) {
+        o->CheckNotLocked();
+        return;
+    }
+    if (def_->lockedWhenZero.isEmpty() || state_ != Clean)
+        return;
+    const int k = lay_->Slot(def_->lockedWhenZero);
+    const QVariant v = Slot(k);
+    const bool changed = k < dirty_.size() && dirty_[k];
+    if (v.isValid() && !v.isNull() && v.toInt() == 0 && !changed)
+        throw QzError("Obiekt " + def_->className + " o ID " + QString::number(id_) +
+                          " jest zatwierdzony (poza buforem) i nie może być zmieniony",
+                      "EOleException", "DISP_E_EXCEPTION");
+}
+
 void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
 {
+    if (p.kind != PropKind::Transient)
+        CheckNotLocked();
     switch (p.kind) {
     case PropKind::Transient:
         transient_.insert(&p, value);
@@ -1167,9 +1235,12 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
         MarkChanged();
         return;
     }
-    default:
-        SetSlot(PropSlot(p), ToDb(p, value));
+    default: {
+        const int k = PropSlot(p);
+        SetSlot(k, ToDb(p, value));
+        written_.insert(k);
         MarkChanged();
+    }
     }
 }
 
@@ -1197,6 +1268,7 @@ QVariant BusinessObject::CallVia(const ClassDef* view, const QString& name, cons
             return GetVia(view, name);
         UnknownName(name);
     }
+    CheckNotLocked();
     for (int i = 0; i < m->columns.size() && i < args.size(); ++i)
         SetColumn(m->columns[i], args[i].isNull() ? QString() : args[i].toString());
     MarkChanged();
@@ -1312,14 +1384,21 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::Concat:
             SetSlot(x.column, Slot(x.a).toString() + Slot(x.b).toString());
             break;
+        case DeriveKind::AddUnlessSet:
+            if (written_.contains(x.column))
+                break;
+            [[fallthrough]];
         case DeriveKind::Add:
             SetSlot(x.column, std::round((Slot(x.a).toDouble() + Slot(x.b).toDouble()) * 10000.0) / 10000.0);
             break;
         case DeriveKind::Diff:
             SetSlot(x.column, std::round((Slot(x.a).toDouble() - Slot(x.b).toDouble()) * 10000.0) / 10000.0);
             break;
-        case DeriveKind::FromRef: {
+        case DeriveKind::FromRef:
+        case DeriveKind::FromRefIfEmpty: {
             if (!x.prop)
+                break;
+            if (d.kind == DeriveKind::FromRefIfEmpty && !Slot(x.column).toString().isEmpty())
                 break;
             auto it = targets.find(x.prop);
             if (it == targets.end())
@@ -1343,9 +1422,92 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::IfSet:
             SetSlot(x.column, Slot(x.a).isValid() ? Slot(x.b) : QVariant(0));
             break;
+        case DeriveKind::Sign:
+            SetSlot(x.column, Slot(x.a).toDouble() >= 0 ? 1 : -1);
+            break;
+        case DeriveKind::Abs:
+            SetSlot(x.column, std::round(std::fabs(Slot(x.a).toDouble()) * 10000.0) / 10000.0);
+            break;
+        case DeriveKind::NextInGroup: {
+            const QVariant cur = Slot(x.column);
+            if (cur.isValid() && !cur.isNull() && cur.toLongLong() != 0)
+                break;
+            QString sql = "select max(" + d.column + ") from " + def_->table + " where ";
+            QVariantList params;
+            const QStringList group = d.a.split(u';', Qt::SkipEmptyParts);
+            for (int g = 0; g < group.size(); ++g) {
+                sql += (g ? " and " : "") + group[g] + " = ?";
+                params << Column(group[g]);
+            }
+            DbRows r = db.Exec(sql, params);
+            const qint64 last = r.next() ? r.value(0).toLongLong() : 0;
+            SetSlot(x.column, last + 1);
+            break;
+        }
+        case DeriveKind::BankNumber: {
+            if (!Slot(x.column).toString().isEmpty())
+                break;
+            auto target = [this](const QString& prop) -> std::shared_ptr<BusinessObject> {
+                const PropDef* p = def_->Prop(prop);
+                return p ? std::dynamic_pointer_cast<BusinessObject>(FromVariant(ReadProp(*p))) : nullptr;
+            };
+            const QStringList refs = d.b.split(u';');
+            const auto ddf = target(d.a);
+            if (!ddf)
+                break;
+            const auto rap = target(refs.value(0));
+            const auto acc = target(refs.value(1));
+            const QDateTime opened = rap ? DateFromDb(rap->Column("BRp_DataDok")) : QDateTime();
+            SetSlot(x.column, ExpandBankNumberTemplate(ddf->Column("DDf_Numeracja").toString(),
+                                                       ddf->Column("DDf_Symbol").toString(),
+                                                       opened.isValid() ? opened.date() : QDate::currentDate(),
+                                                       acc ? acc->Column("BRa_Symbol").toString() : QString()));
+            break;
+        }
         case DeriveKind::Stamp:
             SetSlot(x.column, timeText());
             break;
+        case DeriveKind::LookupIfEmpty: {
+            const QVariant cur = Slot(x.column);
+            const QVariant key = Slot(x.a);
+            if ((cur.isValid() && !cur.isNull() && !cur.toString().isEmpty()) || !key.isValid() || key.isNull() ||
+                key.toString().isEmpty())
+                break;
+            const QStringList t = d.b.split('|');
+            if (t.size() != 3)
+                break;
+            DbRows q = db.Exec("select " + t[2] + " from " + t[0] + " where " + t[1] + " = ? order by 1 limit 1", {key});
+            if (q.next())
+                SetSlot(x.column, q.value(0));
+            break;
+        }
+        case DeriveKind::ProductOnInsert:
+        case DeriveKind::GrossOnInsert: {
+            const QVariant cur = Slot(x.column);
+            const QVariant a = Slot(x.a);
+            const QVariant b = Slot(x.b);
+            if (!insert || (cur.isValid() && !cur.isNull()) || !a.isValid() || a.isNull() || !b.isValid() || b.isNull())
+                break;
+            const double v = d.kind == DeriveKind::ProductOnInsert ? a.toDouble() * b.toDouble()
+                                                                   : a.toDouble() * (1.0 + b.toDouble() / 100.0);
+            SetSlot(x.column, std::round(v * 100.0) / 100.0);
+            break;
+        }
+        case DeriveKind::CopyIfEmpty: {
+            const QVariant cur = Slot(x.column);
+            if (!cur.isValid() || cur.isNull() || cur.toString().isEmpty())
+                SetSlot(x.column, Slot(x.a));
+            break;
+        }
+        case DeriveKind::MustExist: {
+            const QVariant v = Slot(x.column);
+            DbRows q = db.Exec("select count(*) from " + d.a + " where " + d.b + " = ?",
+                               {v.isValid() && !v.isNull() ? v : QVariant(qlonglong(0))});
+            if (!q.next() || q.value(0).toLongLong() == 0)
+                throw QzError("Brak rekordu " + d.a + " o " + d.b + "=" + v.toString() + " (" + d.column + ")",
+                              "EOleException", "DISP_E_EXCEPTION");
+            break;
+        }
         case DeriveKind::StampInsert:
             if (insert)
                 SetSlot(x.column, timeText());
@@ -1353,7 +1515,9 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::NumberIfEmpty: {
             if (!Slot(x.column).toString().isEmpty())
                 break;
-            const QString prefix = x.a < 0 ? d.a.mid(1) : Slot(x.a).toString();
+            QString prefix = x.a < 0 ? d.a.mid(1) : Slot(x.a).toString();
+            if (prefix.isEmpty() && x.a >= 0)
+                prefix = d.a.section('|', 1);
             // The year of the date column: its first four digits as the stand-in writes dates.
             const QVariant dv = Slot(x.b);
             const QString dtext = dv.typeId() == QMetaType::QString ? dv.toString() : QString();
@@ -1481,8 +1645,6 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
             if (vals_.size() <= lay_->idSlot)
                 vals_.resize(lay_->names.size());
             vals_[lay_->idSlot] = id_;
-            for (const QString& sql : def_->afterInsertSql)
-                db.Exec(sql, {id_});
         } else if (dirtyAny_) {
             QString sets;
             QVariantList params;
@@ -1498,6 +1660,8 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
             if (!sets.isEmpty())
                 db.Exec("update " + def_->table + " set " + sets + " where " + def_->idColumn + " = ?", params);
         }
+        for (const QString& st : def_->afterWrite)
+            db.Exec(st, QVariantList(st.count(u'?'), id_));
     } catch (const QzError& e) {
         throw QzError("Nie można zapisać obiektu " + def_->className + ": " + e.Message(), "EOleException",
                       "DISP_E_EXCEPTION");
@@ -1589,6 +1753,8 @@ std::shared_ptr<BusinessObject> BusinessObject::Lines::AddNew()
 {
     EnsureLoaded();
     auto owner = owner_.lock();
+    if (owner)
+        owner->CheckNotLocked();
     auto l = std::make_shared<BusinessObject>(owner ? owner->GetSession() : nullptr, def_);
     l->SetOwner(owner);
     items_ << l;
@@ -1626,6 +1792,8 @@ int BusinessObject::Lines::Count()
 void BusinessObject::Lines::Delete(const QVariant& objectOrIndex)
 {
     EnsureLoaded();
+    if (auto owner = owner_.lock())
+        owner->CheckNotLocked();
     auto o = std::dynamic_pointer_cast<BusinessObject>(FromVariant(objectOrIndex));
     if (!o)
         o = Item(objectOrIndex.toLongLong());
@@ -1653,7 +1821,10 @@ void BusinessObject::Lines::Write(DbLink& db, qint64 ownerId, QSet<const Busines
     int lp = 0;
     for (const auto& l : items_) {
         ++lp;
-        if (!def_->lpColumn.isEmpty() && l->Column(def_->lpColumn).toInt() != lp)
+        // A position number the caller set is kept; the others follow the order of the lines.
+        const bool given = !def_->lpColumn.isEmpty() && l->ColumnChanged(def_->lpColumn) &&
+                           l->Column(def_->lpColumn).toInt() > 0;
+        if (!def_->lpColumn.isEmpty() && !given && l->Column(def_->lpColumn).toInt() != lp)
             l->SetColumn(def_->lpColumn, lp);
         if (l->IsNew())
             l->SetColumn(def_->parentColumn, ownerId);

@@ -186,6 +186,9 @@ public:
     const ClassDef* Def() const { return def_; }
     qint64 ID() const { return id_; }
     bool IsNew() const { return state_ == Fresh; }
+    // Throws QzError when the object (or the object its line belongs to) is
+    // saved and locked against changes (see ClassDef::lockedWhenZero).
+    void CheckNotLocked() const;
     bool IsPending() const;
     std::shared_ptr<Session> GetSession() const { return session_.lock(); }
     // An object read from the database (or removed from its session) keeps
@@ -195,7 +198,12 @@ public:
 
     // Column values (any case of the name).
     QVariant Column(const QString& column) const;
+    // The column as the next save would write it when it is derived from
+    // this row's own columns (a line's gross from its net and VAT).
+    double ColumnNow(const QString& column) const;
     void SetColumn(const QString& column, const QVariant& dbValue);
+    // Whether the column was changed since the object was read or saved.
+    bool ColumnChanged(const QString& column) const;
     // A property of a sub-object class that views this row.
     QVariant GetVia(const ClassDef* view, const QString& name);
     void SetVia(const ClassDef* view, const QString& name, const QVariant& value);
@@ -256,6 +264,7 @@ private:
     StateKind state_ = Fresh;
     bool detached_ = false;
     bool dirtyAny_ = false;
+    QSet<int> written_;  // slots set through their own property (AddUnlessSet keeps them)
     QList<QVariant> vals_;  // by slot of lay_; invalid: never set; a null std::nullptr_t: set to no value
     QList<bool> dirty_;     // by slot: changed since loaded or saved
     QHash<const PropDef*, QVariant> transient_;

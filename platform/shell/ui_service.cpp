@@ -48,6 +48,14 @@ public:
     {
         return QFileDialog::getExistingDirectory(p, t, d);
     }
+    QString OpenFileFiltered(QWidget* p, const QString& t, const QString& d, const QString& f, int* index) override
+    {
+        QString chosen;
+        const QString name = QFileDialog::getOpenFileName(p, t, d, f, &chosen);
+        if (index)
+            *index = qMax(1, int(f.split(";;").indexOf(chosen)) + 1);
+        return name;
+    }
 };
 
 std::shared_ptr<UiService>& current()
@@ -81,6 +89,16 @@ int ScriptedUi::Message(QWidget*, const QString& title, const QString& text, Ico
 QString ScriptedUi::OpenFile(QWidget*, const QString& title, const QString&, const QString& filter)
 {
     shown.append({"open", title, filter});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
+QString ScriptedUi::OpenFileFiltered(QWidget*, const QString& title, const QString&, const QString& filter,
+                                     int* filterIndex)
+{
+    shown.append({"open", title, filter});
+    const int i = filterAnswers.isEmpty() ? 1 : filterAnswers.takeFirst();
+    if (filterIndex)
+        *filterIndex = i;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 

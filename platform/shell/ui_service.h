@@ -22,6 +22,16 @@ public:
     virtual QStringList OpenFiles(QWidget* parent, const QString& title, const QString& dir, const QString& filter) = 0;
     virtual QString SaveFile(QWidget* parent, const QString& title, const QString& dir, const QString& filter) = 0;
     virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& dir) = 0;
+    // An open-file dialog whose filters (";;" between them) are told apart:
+    // *filterIndex gets the 1-based index of the filter the user had chosen.
+    // The default asks OpenFile and reports filter 1.
+    virtual QString OpenFileFiltered(QWidget* parent, const QString& title, const QString& dir, const QString& filter,
+                                     int* filterIndex)
+    {
+        if (filterIndex)
+            *filterIndex = 1;
+        return OpenFile(parent, title, dir, filter);
+    }
 };
 
 // The service in use (the real Qt dialogs unless a test installed another).
@@ -43,10 +53,13 @@ public:
     QList<int> messageAnswers;     // next answers of Message (default: Ok, or Yes when offered)
     QStringList fileAnswers;       // next answers of OpenFile/SaveFile/ChooseFolder
     QList<QStringList> filesAnswers;
+    QList<int> filterAnswers;      // next filter indexes of OpenFileFiltered (default 1)
 
     int Message(QWidget*, const QString& title, const QString& text, Icon icon, int buttons) override;
     QString OpenFile(QWidget*, const QString& title, const QString& dir, const QString& filter) override;
     QStringList OpenFiles(QWidget*, const QString& title, const QString& dir, const QString& filter) override;
     QString SaveFile(QWidget*, const QString& title, const QString& dir, const QString& filter) override;
     QString ChooseFolder(QWidget*, const QString& title, const QString& dir) override;
+    QString OpenFileFiltered(QWidget*, const QString& title, const QString& dir, const QString& filter,
+                             int* filterIndex) override;
 };

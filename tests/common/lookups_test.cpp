@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         DemoCompanyTest::SetUp();
-        // Contractor 1 is the demo's "!NIEOKREŚLONY!".
+        // Contractor 1 is the demo's "!NIEOKREŚLONY!"; the demo's goods give way to the fixture's.
         Exec(R"(
             insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_PodatekVat, Knt_ZakazDokumentowHaMag) values ('K1', '1234567890', 0, 0);
             insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_PodatekVat, Knt_ZakazDokumentowHaMag) values ('K2', '1234567890', 1, 1);
@@ -25,6 +25,8 @@ protected:
                 values ('O''Brien', 'PL''1', '5901', 'ZEZ/1', '11112222');
             insert into CDN.SchematPlatnosci (SPL_PodmiotTyp, SPL_PodmiotID, SPL_LiczbaPorz, SPL_RachunekNr0, SPL_IBAN)
                 values (1, 2, 1, '99990000', 0);
+            delete from CDN.Towary;
+            delete from CDN.sqlite_sequence where name = 'Towary';
             insert into CDN.Towary (Twr_Kod, Twr_EAN, Twr_KodDostawcy, Twr_PLU, Twr_NumerKat) values ('T1', '590A', 'D1', '12', 'NK1');
             insert into CDN.Towary (Twr_Kod, Twr_EAN, Twr_NieAktywny) values ('T2', '590A', 1);
             insert into CDN.Towary (Twr_Kod) values ('T3');

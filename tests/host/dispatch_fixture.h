@@ -100,6 +100,9 @@ class FakeWindows {
 public:
     explicit FakeWindows(const QStringList& classes, std::function<void(FakeModuleWindow*)> onShow = {})
     {
+        // The modules' own registrations first, so the fakes replace them
+        // rather than being replaced at the dispatcher's first look-up.
+        RegisterAllModuleWindows();
         for (const QString& c : classes)
             prev_[c] = RegisterModuleWindow(c, [c, onShow] {
                 auto* w = new FakeModuleWindow(c);

@@ -68,6 +68,7 @@ TEST_F(DispatchFlow, UniversalXmlImportGetsKindZeroAndGivesItsCaptionToTheApplic
 
 TEST_F(DispatchFlow, AWindowThatIsNotBuiltYetFailsLikeAWindowThatCannotBeCreated)
 {
+    RegisterAllModuleWindows();
     const ModuleWindowFactory prev = RegisterModuleWindow("TFrmXML_import", {});
     NewContext(25012);
     ModalDriver driver({Press(1)});

@@ -103,6 +103,11 @@ protected:
     {
         QString out;
         ASSERT_EQ(Run(OptimaSimProgram(), {"init", ErpDir()}, &out), 0) << out.toStdString();
+        // The demo configuration comes with print sets of its own (the e-mail
+        // senders' prints); these tests start from one that has none.
+        Sql("delete from WdrPodlaczeniaWydrukow; delete from WdrPodlaczeniaZestawow; delete from Wydruki;"
+            " delete from WdrZestawy; delete from sqlite_sequence where name in"
+            " ('WdrPodlaczeniaWydrukow', 'WdrPodlaczeniaZestawow', 'Wydruki', 'WdrZestawy');");
     }
     QString ErpDir() const { return tmp.path() + "/erp"; }
     QString ConfigDb() const { return ErpDir() + "/config.db"; }

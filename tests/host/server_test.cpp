@@ -408,7 +408,9 @@ TEST_F(InProcessServer, OptimaSimRunsTheScriptPrintAndServesItsWindows)
     ASSERT_EQ(paths.size(), 3) << out.toStdString();
     EXPECT_TRUE(paths[0].endsWith("/company.db") && QFileInfo::exists(paths[0])) << out.toStdString();
     EXPECT_TRUE(paths[1].endsWith("/config.db") && QFileInfo::exists(paths[1])) << out.toStdString();
-    EXPECT_TRUE(paths[2].endsWith("/samples") && QFileInfo::exists(paths[2] + "/vat_r.txt")) << out.toStdString();
+    EXPECT_TRUE(paths[2].endsWith("/samples") && QFileInfo::exists(paths[2] + "/vat_r.txt") &&
+                QFileInfo::exists(paths[2] + "/subiekt_gt.epp"))
+        << out.toStdString();
 
     QDBusConnection serverBus = server->Bus();
     QString windowsSeen, posted;

@@ -229,7 +229,14 @@ TEST(PdfHostile, RandomDamageEndsCleanly)
             switch (rng.bounded(3)) {
             case 0: bad[at] = junk[rng.bounded(quint32(sizeof junk - 1))]; break;
             case 1: bad.remove(at, 1 + qsizetype(rng.bounded(20))); break;
-            default: bad.insert(at, bad.mid(qsizetype(rng.bounded(quint32(bad.size()))), 1 + qsizetype(rng.bounded(40)))); break;
+            default: {
+                // One draw after the other: as arguments of one call their
+                // order would be the compiler's choice, and so the damage.
+                const qsizetype len = 1 + qsizetype(rng.bounded(40));
+                const qsizetype from = qsizetype(rng.bounded(quint32(bad.size())));
+                bad.insert(at, bad.mid(from, len));
+                break;
+            }
             }
         }
         TestImport t = ImportPdf(bad);

@@ -5,20 +5,20 @@
 
 #include "pdf/pdfutil.h"
 
+#include "tests/testsupport.h"
+
 #include <gtest/gtest.h>
 
-// From tests/testsupport.h (whose PrintTo the PDF test helpers also define).
-QString FixturePath(const QString& relative);
 
 namespace {
 
-QByteArray Dump(const TPDFDicArray& list)
+QByteArray DumpSorted(const TPDFDicArray& list)
 {
     QByteArray out;
     for (const TPDFDicEl& e : list) {
         out += e.key + ":" + QByteArray::number(e.dteType) + ":" + QByteArray::number(e.sort) + "=" + e.value;
         if (!e.SubDic.empty())
-            out += "{" + Dump(e.SubDic) + "}";
+            out += "{" + DumpSorted(e.SubDic) + "}";
         out += ";";
     }
     return out;
@@ -63,7 +63,7 @@ void ExpectViewsAgree(const TPDFel* page)
 
     TPdfRunList again;
     again = dict;
-    EXPECT_EQ(Dump(again.Dictionary()), Dump(dict));
+    EXPECT_EQ(DumpSorted(again.Dictionary()), DumpSorted(dict));
 }
 
 TEST(PdfRunStore, ViewsAgreeOnRealFiles)

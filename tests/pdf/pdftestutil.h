@@ -3,6 +3,7 @@
 // imports from memory with their log, and dumps of a page's runs.
 #include "pdf/pdfimp.h"
 #include "pdf/pdftext.h"
+#include "tests/testsupport.h"  // how test messages show Qt text
 
 #include <QByteArray>
 #include <QStringList>
@@ -44,6 +45,3 @@ TestImport ImportPdf(const QByteArray& pdf, int logLevel = 1, bool firstPageOnly
 QStringList DumpRuns(const TPDFel* page);
 // The fields of a page, one line each: text "@" x "," y "#" idx.
 QStringList DumpFields(const TPDFel* page);
-
-// Readable test messages for Qt text.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

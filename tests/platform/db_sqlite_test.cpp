@@ -155,6 +155,12 @@ TEST(DbDialect, TranslatesTSqlForSQLite)
         {"select 'a+b', \"x+y\" -- c + 'd'; e\n from t", {"select 'a+b', \"x+y\" -- c + 'd'; e\n from t"}},
         {" select CDN.Towary.*,2 as src from CDN.Towary", {" select Towary.*,2 as src from CDN.Towary"}},
         {"select left(a,2), right(b, 1) from x left join y on 1=1", {"select tsql_left(a,2), tsql_right(b, 1) from x left join y on 1=1"}},
+        // Tables of another database attached under its name, and the company's dbo functions.
+        {"select * from [CDN_KNF].[CDN].[Wydruki] w join [CDN_KNF].[CDN].[WdrZestawy] on 1=1",
+         {"select * from [CDN_KNF].[Wydruki] w join [CDN_KNF].[WdrZestawy] on 1=1"}},
+        {" SELECT a from cdn_wydruki.dbo.WdrKopieElektroniczne ", {" SELECT a from cdn_wydruki.WdrKopieElektroniczne "}},
+        {" SELECT dbo.orv_lista_pow_PZ(:id,301,307) as lista", {" SELECT orv_lista_pow_PZ(:id,301,307) as lista"}},
+        {"select CDN.TraNag.TrN_TrNID, k.Knt_Kod from CDN.TraNag", {"select CDN.TraNag.TrN_TrNID, k.Knt_Kod from CDN.TraNag"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TranslateSqlBatch(c.in, TSqlDialect::SQLite), c.out) << c.in;

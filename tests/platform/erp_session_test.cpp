@@ -55,7 +55,7 @@ TEST_F(ErpSession, DemoCompanyHoldsWhatTheErpAlwaysHas)
 {
     EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Kod = ?", {QStringLiteral("!NIEOKREŚLONY!")}), 1);
     EXPECT_EQ(Rows("CDN.FormyPlatnosci", "FPl_Nazwa in (?, ?)", {QStringLiteral("gotówka"), QStringLiteral("przelew")}), 2);
-    EXPECT_EQ(Rows("CDN.Magazyny"), 1);
+    EXPECT_EQ(Rows("CDN.Magazyny"), 2);  // MAGAZYN and PRZELEWOWE
     EXPECT_GE(Rows("CDN.Dzienniki", "Dzi_OObId = (select max(OOb_OObID) from CDN.OkresyObrach)"), 1);
     EXPECT_EQ(Rows("CDN.KodyJPKV7", "KV7_Kod in ('FP', 'MPP', 'GTU_01', 'GTU_13')"), 4);
     EXPECT_EQ(Scalar("select count(distinct VaN_Rejestr) from CDN.VatNag").toInt(), 2);
@@ -67,7 +67,7 @@ TEST_F(ErpSession, DemoCompanyHoldsWhatTheErpAlwaysHas)
         EXPECT_NO_THROW(cfg.Exec(QString("select count(*) from CDN.") + t)) << t;
     // A second run keeps the files and adds no second set of seeds.
     InitDemoCompany(tmp_.path());
-    EXPECT_EQ(Rows("CDN.FormyPlatnosci"), 2);
+    EXPECT_EQ(Rows("CDN.FormyPlatnosci"), 3);  // gotówka, przelew, przelew (PK-B1)
     // Text columns compare as the ERP's databases do: any case, trailing blanks ignored.
     EXPECT_EQ(Rows("CDN.FormyPlatnosci", "FPl_Nazwa = ?", {QStringLiteral("GOTÓWKA  ")}), 1);
 }
@@ -157,7 +157,7 @@ TEST_F(ErpSession, ItemFindsByBoundConditionValues)
     auto fpl = CallMethod(ToVariant(session_), "CreateObject", {"CDN.FormyPlatnosci", QVariant()});
     auto przelew = CallMethod(fpl, "Item", {"FPl_Nazwa='przelew'"});
     EXPECT_EQ(GetProperty(przelew, "Nazwa").toString(), "przelew");
-    EXPECT_EQ(GetProperty(fpl, "Count").toInt(), 2);
+    EXPECT_EQ(GetProperty(fpl, "Count").toInt(), 3);
 }
 
 TEST(ErpCondition, ParsesTheFormsTheModulesWrite)
@@ -214,6 +214,36 @@ TEST_F(ErpSession, UnknownNamesFailAsLateBoundCallsDo)
     EXPECT_THROW(k->Set("Nip", "1"), QzError);  // read-only: set through NipE
 }
 
+TEST_F(ErpSession, ADocumentOutOfTheBufferRefusesChangesAndSeriesNumberPerSymbol)
+{
+    auto docs = session_->CreateObject("CDN.DokumentyHaMag");
+    auto buf = docs->AddNew();
+    buf->Set("Bufor", 1);
+    buf->Set("Rodzaj", 302000);
+    buf->Set("TypDokumentu", 302);
+    buf->Set("DataDok", QDate(2025, 3, 14));
+    auto fap = session_->CreateObject("CDN.DefinicjeDokumentow")->ItemWhere({{"DDf_Symbol", "FAP"}});
+    SetProperty(buf->Get("Numerator"), "DefinicjaDokumentu", ToVariant(fap));
+    auto zat = docs->AddNew();
+    zat->Set("Bufor", 0);
+    zat->Set("Rodzaj", 306000);
+    zat->Set("TypDokumentu", 306);
+    zat->Set("DataDok", QDate(2025, 3, 14));
+    session_->Save();
+    // The chosen series, else the first one of the document's type.
+    EXPECT_EQ(buf->Get("NumerPelny").toString(), "FAP/1/2025");
+    EXPECT_EQ(zat->Get("NumerPelny").toString(), "WZ/1/2025");
+    buf->Set("Uwagi", "w buforze wolno");
+    EXPECT_THROW(zat->Set("Uwagi", "zatwierdzony"), QzError);
+    EXPECT_THROW(CallMethod(zat->Get("Elementy"), "AddNew"), QzError);
+    // Confirmed from the buffer: locked from then on, also when read again.
+    buf->Set("Bufor", 0);
+    session_->Save();
+    auto again = login_->CreateSession()->CreateObject("CDN.DokumentyHaMag")->Item("Trn_TrnId=" + QString::number(buf->ID()));
+    EXPECT_THROW(again->Set("Uwagi", "x"), QzError);
+    EXPECT_EQ(Scalar("select TrN_Uwagi from CDN.TraNag where TrN_TrNID = ?", {buf->ID()}).toString(), "w buforze wolno");
+}
+
 TEST_F(ErpSession, DocumentWithLinesAndVatEntryWithNewContractor)
 {
     auto docs = session_->CreateObject("CDN.DokumentyHaMag");
@@ -229,6 +259,13 @@ TEST_F(ErpSession, DocumentWithLinesAndVatEntryWithNewContractor)
         SetProperty(l, "WartoscNetto", QVariant::fromValue(OleDecimal{0, 4, 0, 0, 1000000}));  // 100.0000
         SetProperty(l, "WartoscBrutto", 123.0);
     }
+    auto third = CallMethod(lines, "AddNew");
+    SetProperty(third, "TowarKod", "T3");
+    SetProperty(third, "Lp", 10);  // a position number given by the caller is kept
+    session_->Save();
+    EXPECT_EQ(Scalar("select group_concat(TrE_Lp) from (select TrE_Lp from CDN.TraElem where TrE_TrNId = ? order by TrE_Lp)",
+                     {doc->ID()}).toString(), "1,2,10");
+    CallMethod(lines, "Delete", {2});
     session_->Save();
     EXPECT_EQ(Rows("CDN.TraElem", "TrE_TrNId = ?", {doc->ID()}), 2);
     EXPECT_DOUBLE_EQ(Scalar("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = ?", {doc->ID()}).toDouble(), 200.0);

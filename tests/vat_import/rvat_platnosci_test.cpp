@@ -23,10 +23,10 @@ TEST(RVatKwoty, WholeZlotyRoundsHalvesToEven)
                                                       {2500, 0},        {5000, 0},        {15000, 20000},
                                                       {125001, 130000}, {-135000, -140000}};
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(ZaokraglijDoZlotych(in), out) << in;
-    EXPECT_EQ(TekstKwoty(-123400), "-12.34");
-    EXPECT_EQ(TekstKwoty(123500), "12.35");
-    EXPECT_EQ(TekstKwoty(120000), "12");
+        EXPECT_EQ(rvat::ZaokraglijDoZlotych(in), out) << in;
+    EXPECT_EQ(rvat::TekstKwoty(-123400), "-12.34");
+    EXPECT_EQ(rvat::TekstKwoty(123500), "12.35");
+    EXPECT_EQ(rvat::TekstKwoty(120000), "12");
 }
 
 TEST(RVatFiltr, OnlyOneConditionIsTaken)

@@ -46,10 +46,11 @@ TEST_P(VatRKill, EverythingTheLogCallsImportedIsInTheDatabase)
     const Point pt = GetParam();
     TempDataDir data;
     const erp::DemoCompany company = erp::InitDemoCompany(data.path() + "/optima", true);
-    // 200 documents; a new contractor every third line, so contractors are
-    // added all through the run.
+    // 1000 documents (a run long enough that every kill point comes before
+    // its end, also on a busy machine); a new contractor every third line,
+    // so contractors are added all through the run.
     QList<QByteArray> lines;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 1000; ++i)
         lines << Line(i + 1, "52130" + QByteArray::number(10000 + i / 3));
     const QString file = data.path() + "/vat_r.txt";
     {

@@ -143,6 +143,10 @@ TEST_F(VatRWindowUse, TwoThousandDocumentsShowTheirLinesAndAFullBar)
     EXPECT_EQ(ui->shown.last().text, "Przetwarzanie zakończone.");
     EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 2000);
     EXPECT_EQ(data.LogLines().filter("Importowano dokument: ").size(), 2000);
+    // docs/vatr-import-run.png is taken here (QZ_VATR_RUN_SCREENSHOT_PNG=path).
+    const QString shot = qEnvironmentVariable("QZ_VATR_RUN_SCREENSHOT_PNG");
+    if (!shot.isEmpty())
+        f.grab().save(shot, "PNG");
 }
 
 TEST_F(VatRWindowUse, PrzerwijDuringARunStopsItAfterTheCurrentDocument)

@@ -27,8 +27,8 @@ TEST(XlsDates, TekstNaDateReadsBothOrdersAndRefusesTheRest)
         {"ab.cd.2014", QDate(1900, 1, 1)},
     };
     for (const auto& [t, d] : cases)
-        EXPECT_EQ(TekstNaDate(t), d) << t.toStdString();
-    EXPECT_THROW(TekstNaDate("31.02.2014"), QzError);
+        EXPECT_EQ(xlscells::TekstNaDate(t), d) << t.toStdString();
+    EXPECT_THROW(xlscells::TekstNaDate("31.02.2014"), QzError);
 }
 
 TEST(XlsAmounts, KwotaZTekstuReadsCommaAndDot)
@@ -36,9 +36,9 @@ TEST(XlsAmounts, KwotaZTekstuReadsCommaAndDot)
     const QList<QPair<QString, TCurrency>> cases = {
         {"1230,00", 12300000}, {"1230.5", 12305000}, {"-0,01", -100}, {"0", 0}, {"12345.67", 123456700}};
     for (const auto& [t, v] : cases)
-        EXPECT_EQ(KwotaZTekstu(t), v) << t.toStdString();
+        EXPECT_EQ(xlscells::KwotaZTekstu(t), v) << t.toStdString();
     for (const char* bad : {"", "1 230,00", "12a", "1,2,3"})
-        EXPECT_THROW(KwotaZTekstu(bad), QzError) << bad;
+        EXPECT_THROW(xlscells::KwotaZTekstu(bad), QzError) << bad;
 }
 
 class XlsImport : public ::testing::Test {
@@ -157,7 +157,7 @@ TEST_F(XlsImport, ImportsEntriesWithBalancedPostingsAndFailsIncompleteDocuments)
               1);
     // K4 401-001-1234567 gives K5 1234567-000-000-0000-0000 and K490 490-000-123-000-0000-0000.
     EXPECT_EQ(Count("select count(*) from CDN.DekretyElem e join CDN.DekretyNag d on d.DeN_DeNID = e.DeE_DeNId "
-                    "join CDN.Konta w on w.Acc_AccId = e.DeE_AccWnId join CDN.Konta m on m.Acc_AccId = e.DeE_AccMaId "
+                    "join CDN.Konta w on w.Acc_AccId = e.DeE_KontoWnId join CDN.Konta m on m.Acc_AccId = e.DeE_KontoMaId "
                     "where d.DeN_Dokument = 'FZ/100/2025' and w.Acc_Numer = '1234567-000-000-0000-0000' and "
                     "m.Acc_Numer = '490-000-123-000-0000-0000' and e.DeE_Kwota = 1000"),
               1);

@@ -7,3 +7,5 @@ CREATE TABLE CDN.Konta (
     Acc_SlownikId INTEGER,
     Acc_SlownikTyp INTEGER NOT NULL DEFAULT 0
 );
+CREATE INDEX CDN.AccNumer ON Konta (Acc_OObId, Acc_Numer);
+CREATE INDEX CDN.AccSlownik ON Konta (Acc_ParId, Acc_SlownikId);

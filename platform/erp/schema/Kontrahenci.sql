@@ -72,3 +72,4 @@ CREATE INDEX CDN.KntNip ON Kontrahenci (Knt_Nip);
 -- The tax id lookup reads the contractors of one tax id in this order, so
 -- the index gives the rows sorted.
 CREATE INDEX CDN.KntNipVat ON Kontrahenci (Knt_Nip, Knt_PodatekVat DESC, Knt_ZakazDokumentowHaMag);
+CREATE INDEX CDN.KntEan ON Kontrahenci (Knt_Ean);

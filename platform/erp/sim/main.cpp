@@ -46,6 +46,8 @@ int RunInit(const QStringList& args)
     try {
         const erp::DemoCompany c = erp::InitDemoCompany(args.value(0));
         WriteKonfigConnectStr(c.dir);
+        erp::SeedDemoDocuments(c);
+        erp::SeedDemoPostings(c);
         SimState s;
         s.companyConnStr = c.companyConnStr;
         s.configConnStr = c.configConnStr;

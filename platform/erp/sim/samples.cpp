@@ -5,6 +5,7 @@
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -76,6 +77,120 @@ void WriteKamsoftDbf(const QString& path)
     DBFClose(h);
 }
 
+// Statements of the demo bank account for the open report of the current
+// month: an mBank MBiznes CSV (Windows-1250) and an ING MT940 file (CP852).
+void WriteBankSamples(const QString& samples)
+{
+    const QDate d = QDate::currentDate();
+    const QDate first(d.year(), d.month(), 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+    auto day = [&](int n) { return first.addDays(qMin(n, int(first.daysTo(last)))); };
+    QStringList l(37);
+    l[0] = "mBank S.A. Bankowość Detaliczna;";
+    l[12] = "#Za okres:;";
+    l[13] = first.toString("dd.MM.yyyy") + ";" + last.toString("dd.MM.yyyy") + ";";
+    l[16] = "#Waluta;";
+    l[17] = "PLN;";
+    l[18] = "#Numer rachunku;";
+    l[19] = "12 1140 2004 0000 3102 7654 3210;";
+    l[29] = "#Podsumowanie obrotów na rachunku;#Liczba operacji;#Wartość operacji";
+    l[32] = "Łącznie;3;";
+    l[36] = "#Data księgowania;#Data operacji;#Opis operacji;#Tytuł;#Nadawca/Odbiorca;#Numer konta;#Kwota;"
+            "#Saldo po operacji;";
+    const QString f = "yyyy-MM-dd";
+    l << day(2).toString(f) + ";" + day(2).toString(f) +
+             ";PRZELEW PRZYCHODZĄCY;Zapłata za FS/1/03/2025;Piekarnia Złoty Kłos;;1 476,00;1 476,00;"
+      << day(4).toString(f) + ";" + day(4).toString(f) +
+             ";PRZELEW WYCHODZĄCY;Czynsz za lokal;Wspólnota Mieszkaniowa Słoneczna;'29101010100165992223000000';"
+             "-1 200,00;276,00;"
+      << day(5).toString(f) + ";" + day(5).toString(f) + ";OPŁATA ZA KARTĘ;Opłata miesięczna;;;-7,00;269,00;";
+    QFile csv(samples + "/mbank_mbiznes.csv");
+    if (csv.open(QIODevice::WriteOnly))
+        csv.write(EncodeCodePage(l.join("\r\n") + "\r\n", 1));
+
+    auto yymmdd = [](const QDate& x) { return x.toString("yyMMdd"); };
+    const QStringList mt = {
+        ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00001",
+        ":60F:C" + yymmdd(first) + "PLN1000,00",
+        ":61:" + yymmdd(day(2)) + day(2).toString("MMdd") + "C1476,00S034REF0001//",
+        ":86:034~00SIMP~20Zapłata za FS/1/03/2025~32PIEKARNIA ZŁOTY KŁOS~38796000348700000000000000",
+        ":61:" + yymmdd(day(6)) + day(6).toString("MMdd") + "D250,50S020REF0002",
+        ":86:020~20Zakup materiałów biurowych~32BIURO-ŁÓDŹ SP. Z O.O.~3811111111111111111111111111",
+        ":62F:C" + yymmdd(last) + "PLN2225,50"};
+    QFile sta(samples + "/ing_mt940.sta");
+    if (sta.open(QIODevice::WriteOnly))
+        sta.write(ConvertPolishChars(EncodeCodePage(mt.join("\r\n") + "\r\n", 1), 1, 2));
+}
+
+// An EDI++ header record of 61 fields; `fields` sets some (numbered from 1,
+// text fields written with their quotes).
+QString EppHeader(const QMap<int, QString>& fields)
+{
+    QStringList f;
+    for (int i = 1; i <= 61; ++i)
+        f << fields.value(i, "\"\"");
+    return f.join(',');
+}
+
+// Sales of March 2025 exported by Subiekt GT (EDI++, Windows-1250): an
+// invoice for the demo customer, one for a contractor the import adds, and a
+// correction; the contractors' section ends the documents.
+void WriteEppSample(const QString& path)
+{
+    QStringList info = {"\"1.05\"", "3", "1250", "\"Subiekt GT\"", "\"SGT\"", "\"MAG\"", "\"Hurtownia Demo\"",
+                        "\"Hurtownia Demo Sp. z o.o.\"", "\"Radom\"", "\"26-600\"", "\"Słowackiego 2\"",
+                        "\"7960003487\"", "\"MAG\"", "\"Magazyn\"", "\"Magazyn główny\"", "\"\"", "1",
+                        "20250301000000", "20250331000000", "\"Anna Nowak\"", "20250401120000", "\"Polska\"",
+                        "\"PL\"", "\"\""};
+    auto doc = [](const QString& kind, const QString& number, const QString& corrected, const QString& name,
+                  const QString& post, const QString& street, const QString& nip, const QString& day,
+                  const QStringList& rates) {
+        QStringList l = {"[NAGLOWEK]",
+                         EppHeader({{1, "\"" + kind + "\""},
+                                    {5, "\"" + number + "\""},
+                                    {7, "\"" + number + "\""},
+                                    {8, "\"" + corrected + "\""},
+                                    {14, "\"" + name + "\""},
+                                    {16, "\"" + post + "\""},
+                                    {17, "\"" + street + "\""},
+                                    {18, "\"" + nip + "\""},
+                                    {22, "202503" + day + "000000"},
+                                    {23, "202503" + day + "000000"},
+                                    {35, "202503" + QString::number(day.toInt() + 14) + "000000"}}),
+                         "", "[ZAWARTOSC]"};
+        return l + rates + QStringList{""};
+    };
+    QStringList lines = {"[INFO]", info.join(','), ""};
+    lines += doc("FS", "FS 11/03/2025", "", "Piekarnia Złoty Kłos", "26-600", "Żeromskiego 5", "796-000-34-87", "03",
+                 {"\"23\",23.0000,800.00,184.00,984.00", "\"8\",8.0000,250.00,20.00,270.00"});
+    lines += doc("FS", "FS 12/03/2025", "", "Zakład Stolarski Dąb", "97-300", "Leśna 8", "771-000-56-17", "06",
+                 {"\"23\",23.0000,1500.00,345.00,1845.00"});
+    lines += doc("KFS", "KFS 2/03/2025", "FS 11/03/2025", "Piekarnia Złoty Kłos", "26-600", "Żeromskiego 5",
+                 "796-000-34-87", "12", {"\"23\",23.0000,-100.00,-23.00,-123.00"});
+    lines += QStringList{"[NAGLOWEK]", "\"KONTRAHENCI\"", "", "[ZAWARTOSC]",
+                         "0,\"PIEKARNIA\",\"Piekarnia Złoty Kłos\",\"Piekarnia Złoty Kłos\",\"Radom\",\"26-600\","
+                         "\"Żeromskiego 5\",\"7960003487\"",
+                         ""};
+    QByteArray bytes;
+    for (const QString& l : lines)
+        bytes += EncodeCodePage(l, 1) + "\r\n";
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+// One line of an MC invoice file: 25 fields of fixed widths and "|".
+QString McLine(const QString& ean, const QString& nr, const QString& netto, const QString& brutto,
+               const QString& vat, const QString& stawka)
+{
+    auto pad = [](const QString& s, int w, bool right = false) {
+        return right ? s.rightJustified(w, u' ') : s.leftJustified(w, u' ');
+    };
+    return pad(ean, 10) + "|" + pad(nr, 20) + "|" + pad("100", 6) + "|20250303|20250317|20250303|" +
+           pad(netto, 20, true) + "|" + pad(brutto, 20, true) + "|00|" + pad(vat, 20, true) + "|210000      |" +
+           pad(stawka, 2, true) + "|543";
+}
+
 }  // namespace
 
 QString WriteDemoSamples(const erp::DemoCompany& company)
@@ -102,9 +217,45 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
 
     // The purchases the payment tools of the purchase register work on.
     erp::AddDemoPurchases(company);
+    // The suppliers of the sample PDF invoices, found by the bank account the
+    // invoices print: one by its own account, one by an account of its
+    // payment schedule.
+    try {
+        kontrahenci->ItemWhere({{"Knt_Kod", "TELEKOM"}});
+    } catch (const QzError&) {
+        auto knt = kontrahenci->AddNew();
+        knt->Set("Akronim", "TELEKOM");
+        knt->Set("Nazwa1", QStringLiteral("Dostawca Usług Sp. z o.o."));
+        knt->Set("NipE", "8990000000");
+        knt->Set("RachunekNr", "12 3456 7890 1234 5678 9012 3456");
+        sesja->Save();
+    }
+    try {
+        kontrahenci->ItemWhere({{"Knt_Kod", "ENERGIA"}});
+    } catch (const QzError&) {
+        auto knt = kontrahenci->AddNew();
+        knt->Set("Akronim", "ENERGIA");
+        knt->Set("Nazwa1", QStringLiteral("Energia Wrocław S.A."));
+        knt->Set("NipE", "8960000000");
+        sesja->Save();
+        const qint64 id = knt->ID();
+        sesja->Db().Exec("insert into CDN.SchematPlatnosci (SPL_PodmiotTyp, SPL_PodmiotID, SPL_LiczbaPorz,"
+                         " SPL_RachunekNr, SPL_RachunekNr0) values (1, ?, 1, ?, ?)",
+                         {id, "12 1020 5226 0000 6102 0417 7895", "12102052260000610204177895"});
+    }
+    // The stores the sample MC file sells to, known by their EAN.
+    erp::SeedChainContractors(company.companyConnStr);
 
     const QString samples = company.dir + "/samples";
     QDir().mkpath(samples);
+    // Supplier invoices in PDF of the layouts the PDF import knows (made by
+    // the tests' PDF writer, see tests/fixtures/pdf/invoices).
+    for (const char* name : {"getentra.pdf", "wsmwroc.pdf", "n3net.pdf", "play.pdf", "kmd.pdf"}) {
+        QFile src(QString(":/samples/") + name);
+        QFile dst(samples + "/faktura_" + QString(name));
+        if (src.open(QIODevice::ReadOnly) && dst.open(QIODevice::WriteOnly))
+            dst.write(src.readAll());
+    }
     // Sales of March 2025 of a register "RS" in another program. The first
     // contractor is in the demo company; the second is not, so the import
     // adds it; the third document is a correction.
@@ -135,6 +286,65 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
     if (QFile::copy(":/samples/vk_przyklad.xls", samples + "/vk_przyklad.xls"))
         QFile::setPermissions(samples + "/vk_przyklad.xls", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                                                  QFile::ReadOther);
+    WriteBankSamples(samples);
+
+    // Documents for the XML document import (folder "xml": an ERP export in
+    // windows-1250; its namespace goes into qz_host.ini as NamespaceOptima)
+    // and for the Petrax goods-issue import (folder "petrax").
+    QDir().mkpath(samples + "/xml");
+    QFile x(samples + "/xml/fa_1_2025.xml");
+    if (x.open(QIODevice::WriteOnly))
+        x.write(EncodeCodePage(
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
+                "<ROOT xmlns=\"http://www.cdn.com.pl/optima/dokument\"><DOKUMENT><NAGLOWEK>"
+                "<GENERATOR>Comarch Opt!ma</GENERATOR><RODZAJ_DOKUMENTU>302000</RODZAJ_DOKUMENTU>"
+                "<NUMER_PELNY>FA/1/2025</NUMER_PELNY><DATA_WYSTAWIENIA>2025-03-03</DATA_WYSTAWIENIA>"
+                "<DATA_OPERACJI>2025-03-03</DATA_OPERACJI><TYP_NETTO_BRUTTO>1</TYP_NETTO_BRUTTO>"
+                "<OPIS>Dostawa do piekarni</OPIS><PLATNIK><KOD>PIEKARNIA</KOD><NAZWA>Piekarnia Złoty Kłos</NAZWA>"
+                "<NIP>796-000-34-87</NIP><ADRES><MIASTO>Radom</MIASTO><ULICA>Żeromskiego 5</ULICA></ADRES></PLATNIK>"
+                "<WALUTA><SYMBOL>PLN</SYMBOL></WALUTA><PLATNOSC><FORMA>przelew</FORMA><TERMIN>2025-03-17</TERMIN>"
+                "</PLATNOSC></NAGLOWEK><POZYCJE>"
+                "<POZYCJA><TOWAR><KOD>KAWA250</KOD><NAZWA>Kawa mielona 250 g</NAZWA></TOWAR><STAWKA_VAT><STAWKA>23"
+                "</STAWKA><FLAGA>2</FLAGA></STAWKA_VAT><CENY><PO_RABACIE_WAL_DOKUMENTU>12.50</PO_RABACIE_WAL_DOKUMENTU>"
+                "</CENY><JM>szt.</JM><ILOSC>10.0000</ILOSC></POZYCJA>"
+                "<POZYCJA><TOWAR><KOD></KOD><EAN>5900000000031</EAN><NAZWA>Cukier</NAZWA></TOWAR><STAWKA_VAT><STAWKA>8"
+                "</STAWKA><FLAGA>2</FLAGA></STAWKA_VAT><CENY><PO_RABACIE_WAL_DOKUMENTU>3.20</PO_RABACIE_WAL_DOKUMENTU>"
+                "</CENY><JM>szt.</JM><ILOSC>25.0000</ILOSC></POZYCJA>"
+                "</POZYCJE></DOKUMENT></ROOT>\r\n"),
+            1));
+    QDir().mkpath(samples + "/petrax");
+    QFile w(samples + "/petrax/wz_03_2025.xml");
+    if (w.open(QIODevice::WriteOnly))
+        w.write(QStringLiteral(
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DokumentyWz>"
+                    "<DokumentWZ><Numer>WZ 1/03/2025</Numer><DataWystawienia>2025-03-04</DataWystawienia>"
+                    "<DataWydania>2025-03-04</DataWydania><NipNabywcy>7960003487</NipNabywcy>"
+                    "<FormaPlatnosciNaFakturze>gotówka</FormaPlatnosciNaFakturze><SymbolAsortymentu>CUKIER1"
+                    "</SymbolAsortymentu><JednostkaMiary>szt.</JednostkaMiary><IloscNetto>40.000</IloscNetto>"
+                    "<CenaNetto>128.00</CenaNetto><KosztTransportuTony>12,50</KosztTransportuTony></DokumentWZ>"
+                    "<DokumentWZ><Numer>WZ 2/03/2025</Numer><DataWystawienia>2025-03-05</DataWystawienia>"
+                    "<DataWydania>2025-03-05</DataWydania><FormaPlatnosciNaFakturze>przelew</FormaPlatnosciNaFakturze>"
+                    "<SymbolAsortymentu>HERB100</SymbolAsortymentu><JednostkaMiary>szt.</JednostkaMiary>"
+                    "<IloscNetto>12</IloscNetto><CenaNetto>96.00</CenaNetto></DokumentWZ></DokumentyWz>\r\n")
+                    .toUtf8());
+    WriteEppSample(samples + "/subiekt_gt.epp");
+
+    // An MC invoice file for two stores of one chain (the demo company knows
+    // them by their EAN): a sale at 23 % and 8 %, and a correction.
+    const QStringList mc = {
+        McLine("5900000001", "MC/1/2025", "1300.00", "1554.00", "254.00", "  "),
+        McLine("5900000001", "MC/1/2025", "1000.00", "1230.00", "230.00", "5"),
+        McLine("5900000001", "MC/1/2025", "300.00", "324.00", "24.00", "4"),
+        McLine("5900000002", "MC/2/2025", "-50.00", "-61.50", "-11.50", "  "),
+        McLine("5900000002", "MC/2/2025", "-50.00", "-61.50", "-11.50", "5"),
+    };
+    QByteArray mcBytes;
+    for (const QString& l : mc)
+        mcBytes += EncodeCodePage(l, 1) + "\r\n";
+    QFile m(samples + "/inv0001.001");
+    if (m.open(QIODevice::WriteOnly))
+        m.write(mcBytes);
     return samples;
 }
 
@@ -142,6 +352,8 @@ void WriteDemoFilters(const QString& dir)
 {
     QSettings s(dir + "/filtry.ini", QSettings::IniFormat);
     s.setValue("Filtry/20100", "VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'");
+    // The records list of the demo's open bank report.
+    s.setValue("Filtry/23007", "(BZp_BRpID = 1 AND BZp_Bufor = 0)");
     s.sync();
 }
 

@@ -1,0 +1,175 @@
+#pragma once
+// Journal postings from text: the posting file (".hd": a source line, then
+// one line of eight comma-separated fields per posting line), the check of its
+// accounts against the chart of the chosen accounting year (contractor
+// references "303-" + EAN or tax id turned into dictionary accounts), and the
+// one routine that builds an ERP posting ("CDN.Dekrety") with its lines. The
+// hotel conversion and both production imports build their postings through
+// TDekretEngine; what differs between them are the lines they hand over.
+#include "platform/erp/erpobject.h"
+#include "platform/erp/oledecimal.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// ---------------------------------------------------------------------------
+// Small routines of the posting file.
+
+// The file name without folder, cut before its first "." (a name without a
+// "." stays whole).
+QString NazwaBezRozszerzenia(const QString& path);
+
+// Amounts: "," read as ".", blanks around ignored; QzConvertError for a text
+// that is no number. KwotaNaTekst gives the shortest form completed to two
+// decimals (1230 -> "1230.00", 12.5 -> "12.50", -7 -> "-7.00").
+TCurrency KwotaZTekstu(const QString& text);
+QString KwotaNaTekst(TCurrency value);
+inline double KwotaNaDouble(TCurrency v) { return double(v) / 10000.0; }
+
+// The date and the account-check kind of a source line (line 1 of the file):
+// "CLHF..." (kind 1), "GL..." (kind 2), "DEKRET yyyy-mm-dd" (kind 1), else a
+// bare "yyyy-mm-dd" (kind 1). QzConvertError when the characters are no date.
+struct TZrodloDekretu {
+    QDate data;
+    int rodzaj = 1;  // 1: plain accounts under the parent account; 2: in the chosen year
+};
+TZrodloDekretu ZrodloDekretu(const QString& linia);
+
+// The fields of one posting line, trimmed and without double quotes, in a
+// list of the line's own.
+QStringList PolaLinii(const QString& linia);
+
+// A posting line rebuilt from its fields: fields 1 to 8 (or 1 to 7 when the
+// line had no eighth), each followed by ",".
+QString ZlozLinie(const QStringList& pola);
+
+// ---------------------------------------------------------------------------
+// The chart of accounts, read once per run and looked up by hash, so that no
+// check scans the chart.
+struct TKonto {
+    qint64 id = 0;
+    qint64 oobId = 0;
+    qint64 parId = 0;  // 0: a main account
+    qint64 slownikId = 0;
+    int slownikTyp = 0;
+    QString numer;
+};
+
+class TIndeksKont {
+public:
+    // Reads every account of CDN.Konta through the data module's atKonta
+    // (opened when closed, read again when open).
+    void Wczytaj();
+    void Dodaj(const TKonto& k);
+    // The account of that number in the year (numbers compare without case
+    // and trailing blanks); null when none.
+    const TKonto* WRoku(qint64 oobId, const QString& numer) const;
+    // Whether an account of that number exists in any year.
+    const TKonto* WDowolnymRoku(const QString& numer) const;
+    // The dictionary accounts of a contractor under a parent account.
+    QList<const TKonto*> Slownikowe(qint64 parId, qint64 slownikId) const;
+    int Count() const { return int(konta_.size()); }
+
+private:
+    static QString Klucz(const QString& numer);
+    QList<TKonto> konta_;
+    QHash<QString, QList<int>> poNumerze_;
+    QHash<QPair<qint64, qint64>, QList<int>> poSlowniku_;
+};
+
+// ---------------------------------------------------------------------------
+// One posting line as the builders hand it over.
+struct TZapisDekretu {
+    QString kontoWn;
+    QString kontoMa;
+    TCurrency kwota = 0;
+    QString opis;
+    QString waluta;
+    double kurs = 0;
+    TCurrency kwotaWal = 0;
+    std::optional<QDate> termin;
+};
+
+// A posting line of the file (fields 1 to 8) as a TZapisDekretu; the
+// conversion errors of fields 3, 6, 7 and 8 are QzConvertError.
+TZapisDekretu ZapisZLinii(const QStringList& pola);
+
+// Raised by Pump when the user pressed "Przerwij": the run ends, nothing of
+// the current posting is saved. Not a QzError, so no per-line guard takes it.
+struct TPrzerwanie {};
+
+class TDekretEngine {
+public:
+    bool OstatniBladZapisu = false;  // the last Zapisz failed
+    int STOPFLAGA = 0;  // set by "Przerwij"; cleared by the window when a run starts
+    // Where the engine reports; the window binds them.
+    std::function<void(const QString&)> OnLog;    // the window's log memo (the program log is written here)
+    std::function<void(const QString&)> OnInfo;   // an information box
+    std::function<void(int, int)> OnProgress;     // position, maximum
+    std::function<void()> OnPump;                 // pending window events
+
+    // Settings the window copies in before a run.
+    QString KontoNadrzedne;  // number of the parent account of the dictionary accounts
+    qint64 DziId = 0;        // the chosen journal
+    qint64 OObId = 0;        // the chosen accounting year
+    // Set by a caller that has just read the chart into Konta(): the next
+    // import does not read it again.
+    bool IndeksWczytany = false;
+
+    void WriteLog(const QString& text) const;
+    void Info(const QString& text) const;
+    void Pump() const;
+    void Progress(int pos, int max) const;
+
+    // The import of the lines of a posting file (line 0 the source line) as
+    // one posting: checks every line's accounts, then builds and saves the
+    // posting in `sesja`. `nazwa` is the document name. True when saved.
+    // Conversion errors of the source line or of a field are QzConvertError
+    // (nothing saved).
+    bool ImportujLinie(const QStringList& linie, const QString& nazwa, const erp::ObjectPtr& sesja);
+    // The same for a file (Windows-1250, CR LF); the document name is the
+    // file's name without folder and extension.
+    bool ImportujPlik(const QString& plik, const erp::ObjectPtr& sesja);
+
+    // Step 7 of the import: the account checks, with contractor references
+    // replaced by dictionary accounts in `linie` (from line 1 on). False (and
+    // the message shown) when a check stops the import.
+    bool SprawdzKonta(QStringList& linie, int rodzaj);
+
+    // A new posting in the session with year, journal, the flag, document name
+    // and date set; the lines are added with DodajZapis.
+    erp::ObjectPtr NowyDekret(const erp::ObjectPtr& sesja, const QString& dokument, const QDate& data);
+    // Adds one line to the posting's lines, looking its accounts (and its
+    // currency) up in the chosen year. False when an account or the currency
+    // could not be found or set (logged with the texts of the posting file
+    // import); the posting must then not be saved.
+    bool DodajZapis(const erp::ObjectPtr& sesja, const QVariant& elementy, const TZapisDekretu& z,
+                    erp::ObjectPtr* linia = nullptr);
+    // Saves the session; false (logged "Wystąpił błąd podczas dodawania
+    // dekretu ") when the save fails.
+    // `co` names what was saved in the success line "Zapisano dekret: " + co.
+    bool Zapisz(const erp::ObjectPtr& sesja, const QString& co = QString());
+
+    // The posting of a prepared line list (layout: 0 document name, 1 the
+    // source line, 2 journal id, 3 year id, 4... posting lines).
+    bool UtworzDekret(const erp::ObjectPtr& sesja, const QStringList& m1);
+
+    TIndeksKont& Konta() { return konta_; }
+    qint64 KontoNadrzedneId() const { return parentId_; }
+
+private:
+    erp::ObjectPtr Konto(const erp::ObjectPtr& sesja, const QString& numer);
+    TIndeksKont konta_;
+    qint64 parentId_ = 0;
+    QHash<QString, erp::ObjectPtr> kontaCache_;  // accounts of the session in kontaSesji_
+    std::weak_ptr<erp::ErpObject> kontaSesji_;
+};
+
+// Encoding of the posting and source files.
+QStringList WczytajLinie8bit(const QString& plik);      // Windows-1250, CR LF or LF; QzError when unreadable
+void ZapiszLinie8bit(const QString& plik, const QStringList& linie);  // CR LF after every line; QzError

@@ -1,0 +1,13 @@
+#include "cash/module_windows.h"
+
+#include "cash/dekret_forms.h"
+#include "cash/razoziz_form.h"
+#include "host/window_registry.h"
+
+void RegisterCashModuleWindows()
+{
+    RegisterModuleWindow("TFrmRaZozIz", [] { return new TFrmRaZozIz(); });
+    RegisterModuleWindow("TFrmCLHFFix", [] { return new TFrmCLHFFix(); });
+    RegisterModuleWindow("TFrmDid2Uv", [] { return new TFrmDid2Uv(); });
+    RegisterModuleWindow("TProXML2Ks", [] { return new TProXML2Ks(); });
+}

@@ -1,0 +1,65 @@
+#pragma once
+// A small DOM over libxml2 for the XML files the importers read. Files come
+// from outside, so loading never reads a DTD, never expands entities, never
+// touches the network and refuses files above a size bound; the declared
+// encoding (windows-1250, ISO-8859-2, UTF-8...) is honoured.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+
+struct _xmlNode;
+struct _xmlDoc;
+
+class TXmlNode {
+public:
+    TXmlNode() = default;
+    explicit TXmlNode(_xmlNode* n) : n_(n) {}
+
+    bool IsNull() const { return n_ == nullptr; }
+    explicit operator bool() const { return n_ != nullptr; }
+    // The element's local name (without a prefix).
+    QString Name() const;
+    // The text of the element and all its descendants; empty for a null node.
+    QString Text() const;
+    // The default namespace declared on this element ("xmlns"), empty when none.
+    QString DefaultNamespace() const;
+    QString Attr(const QString& name) const;
+
+    // Element children only.
+    bool HasChildren() const;
+    TXmlNode FirstChild() const;
+    TXmlNode NextSibling() const;
+    QList<TXmlNode> Children() const;
+    // The first child element of that name (case significant); null when none.
+    TXmlNode Child(const QString& name) const;
+    // "A/B/C" below this element; null when a step is missing.
+    TXmlNode Path(const QString& path) const;
+    // Text of Path(path); an absent element reads as empty.
+    QString PathText(const QString& path) const { return Path(path).Text(); }
+
+private:
+    _xmlNode* n_ = nullptr;
+};
+
+class TXmlDoc {
+public:
+    static constexpr qint64 MaxFileSize = 64LL * 1024 * 1024;
+
+    TXmlDoc();
+    ~TXmlDoc();
+    TXmlDoc(const TXmlDoc&) = delete;
+    TXmlDoc& operator=(const TXmlDoc&) = delete;
+
+    // Throws QzError (Polish text) when the file cannot be read, is larger
+    // than MaxFileSize, is not well-formed XML or carries a DTD.
+    void LoadFile(const QString& path);
+    void LoadBytes(const QByteArray& bytes, const QString& name = QString());
+    // Releases the document (the DOM's "inactive").
+    void Release();
+    bool Active() const { return doc_ != nullptr; }
+    TXmlNode Root() const;
+
+private:
+    _xmlDoc* doc_ = nullptr;
+};

@@ -1,0 +1,3 @@
+declare @k varchar(10)
+set @k=:kod
+select 1 where x=@k

@@ -1,0 +1,1 @@
+select [PRE_Kod]+' | '+[PRE_Nazwisko]+' '+[PRE_Imie1] as Nazwa, a+b as s FROM x

@@ -1,0 +1,1 @@
+SELECT DISTINCT TOP (5) a from t  

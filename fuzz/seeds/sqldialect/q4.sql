@@ -1,0 +1,1 @@
+insert into t (a) values (:a); SELECT SCOPE_IDENTITY() AS SCOPE_ID_COLUMN 

@@ -1,0 +1,1 @@
+update t set a=CURRENT_TIMESTAMP where b=N'ą;b'

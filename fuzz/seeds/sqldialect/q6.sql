@@ -1,0 +1,2 @@
+select 'a+b', "x+y" -- c + 'd'; e
+ from t /* ; */

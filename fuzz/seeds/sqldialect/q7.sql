@@ -1,0 +1,1 @@
+select ISNULL(a,0), GETDATE(), left(a,2), right(b, 1) from [CDN].[X] left join y on 1=1

@@ -1,0 +1,1 @@
+select ':x', a::int from t where a=:kod1 and b=:Kod2 and c=:kod1 -- :no

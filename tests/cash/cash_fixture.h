@@ -1,0 +1,116 @@
+#pragma once
+// A company database made by the ERP stand-in with a report of March 2025 on
+// its bank account, a contractor with a bank account, the context of a call
+// from the report's list, and scripted dialogs.
+#include "cash/razoziz_form.h"
+#include "common/core/codepages.h"
+#include "common/dm.h"
+#include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/session.h"
+#include "platform/shell/ui_service.h"
+#include "tests/testsupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace cashtest {
+
+class CashTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        company = erp::InitDemoCompany(data.path() + "/optima", true);
+        ownDm = !DM;
+        if (ownDm)
+            DM = new TDM;
+        DM->AC.SetConnectionString(company.companyConnStr);
+        Exec("update CDN.BnkRaporty set BRp_DataDok='2025-03-01 00:00:00.000', BRp_DataZam='2025-03-31 00:00:00.000'");
+        Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_RachunekNr, Knt_RachunekNr0, Knt_KontoOdb,"
+             " Knt_KontoDost, Knt_Zezwolenie) values ('ABC', 'FIRMA ABC SP. Z O.O.', '11 2222 3333 4444 5555 6666 7777',"
+             " '11222233334444555566667777', '201-1', '202-1', 'SIMP123')");
+        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
+        ctx = new TOptimaObj;
+        OptimaObj = ctx;
+        ctx->SetAdoConnectionString(company.companyConnStr);
+        ctx->SetSesja(erp::ToVariant(login->CreateSession()));
+        ctx->SetFiltr("(BZp_BRpID = 1 AND BZp_Bufor = 0)");
+        ui = std::make_shared<ScriptedUi>();
+        oldUi = SetUiService(ui);
+    }
+    void TearDown() override
+    {
+        SetUiService(oldUi);
+        OptimaObj = nullptr;
+        delete ctx;
+        DM->AC.Close();
+        if (ownDm) {
+            delete DM;
+            DM = nullptr;
+        }
+    }
+    void Exec(const QString& sql)
+    {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL(sql);
+        q.ExecSQL();
+    }
+    // Rows of the report's records: selected columns, in position order.
+    QList<QVariantMap> Rows()
+    {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL("select * from CDN.BnkZapisy order by BZp_BRpLp");
+        q.Open();
+        QList<QVariantMap> r;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QVariantMap m;
+            for (const QString& f : q.FieldNames())
+                m[f.toLower()] = q.Value(f);
+            r << m;
+        }
+        return r;
+    }
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString p = data.path() + "/" + name;
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return p;
+    }
+
+    TempDataDir data;
+    erp::DemoCompany company;
+    std::shared_ptr<erp::Login> login;
+    TOptimaObj* ctx = nullptr;
+    bool ownDm = false;
+    std::shared_ptr<ScriptedUi> ui;
+    std::shared_ptr<UiService> oldUi;
+};
+
+inline QByteArray MBiznes(const QStringList& rows, const QString& count)
+{
+    QStringList l(37);
+    l[0] = "mBank S.A. Bankowość Detaliczna;";
+    l[12] = "#Za okres:;";
+    l[13] = "01.03.2025;31.03.2025;";
+    l[16] = "#Waluta;";
+    l[17] = "PLN;";
+    l[18] = "#Numer rachunku;";
+    l[19] = "12 1140 2004 0000 3102 7654 3210;";
+    l[29] = "#Podsumowanie obrotów na rachunku;#Liczba operacji;#Wartość operacji";
+    l[32] = "Łącznie;" + count + ";";
+    l[36] = "#Data księgowania;#Data operacji;#Opis operacji;#Tytuł;#Nadawca/Odbiorca;#Numer konta;#Kwota;#Saldo po "
+            "operacji;";
+    l += rows;
+    return EncodeCodePage(l.join("\r\n") + "\r\n", RowWindows1250);
+}
+
+
+inline QByteArray Cp852(const QStringList& lines)
+{
+    return ConvertPolishChars(EncodeCodePage(lines.join("\r\n") + "\r\n", RowWindows1250), RowWindows1250, RowCP852);
+}
+
+}  // namespace cashtest

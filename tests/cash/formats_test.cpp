@@ -1,0 +1,317 @@
+// MultiPlus and Santander CSV statements, the OWI1 check, the :61: field of
+// both MT940 banks, failures that must leave nothing, and the ERP's record
+// object reading back like a row the add-on writes.
+#include "tests/cash/cash_fixture.h"
+
+#include "common/core/globals.h"
+#include "platform/erp/banknumber.h"
+
+using namespace cashtest;
+
+namespace {
+
+class Formats : public CashTest {
+protected:
+    QStringList memo, warnings;
+    void Wire(TRaZozIz& e)
+    {
+        e.OnMemo1 = [this](const QString& t) { memo << t; };
+        e.OnWarning = [this](const QString& t) { warnings << t; };
+        e.WczytajDaneRaportu(ctx);
+        e.BankId = 1;
+    }
+};
+
+QByteArray MultiPlus(const QStringList& rows, const QString& count)
+{
+    QStringList l(37);
+    l[0] = "mBank S.A. Bankowość Detaliczna;;;";
+    l[10] = "Elektroniczne zestawienie operacji;";
+    l[12] = "#Za okres:;";
+    l[13] = "01.03.2025;31.03.2025;";
+    l[16] = "#Waluta;";
+    l[17] = "PLN;";
+    l[18] = "#Numer rachunku;";
+    l[19] = "'12 1140 2004 0000 3102 7654 3210';";
+    l[29] = "#Podsumowanie obrotów na rachunku;#Liczba operacji;#Wartość operacji;";
+    l[32] = "Łącznie;" + count + ";";
+    l[36] = "#Data operacji;#Data księgowania;#Opis operacji;#Tytuł;#Nadawca/Odbiorca;#Numer konta;#Kwota;#Saldo po "
+            "operacji;";
+    l += rows;
+    return EncodeCodePage(l.join("\r\n") + "\r\n", RowWindows1250);
+}
+
+TEST_F(Formats, MultiPlusBooksDatesAndSkipsOperationsOutsideTheReport)
+{
+    TRaZozIz e;
+    Wire(e);
+    const QString p = Write("mp.csv", MultiPlus({
+        "2025-03-04;2025-03-05;PRZELEW;Zapłata FV 7;FIRMA ABC;'11222233334444555566667777';2 000,00;0;",
+        "2025-04-01;2025-04-02;PRZELEW;Kwiecień;X;;5,00;0;",
+        "2025-03-09;2025-03-10;PRZELEW;Za czynsz;Y;;-300,10;0;"}, "3"));
+    ASSERT_TRUE(e.ImportMultiPlus(p)) << memo.join("\n").toStdString();
+    EXPECT_TRUE(memo.contains("Pominięto zapis - data spoza raportu"));
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_TRUE(r[0]["bzp_datadok"].toString().startsWith("2025-03-05"));
+    EXPECT_EQ(r[0]["bzp_podmiotid"].toInt(), 2);
+    EXPECT_EQ(r[0]["bzp_kontoprzeciwstawne"].toString(), "201-1");
+    EXPECT_DOUBLE_EQ(r[1]["bzp_kwota"].toDouble(), 300.10);
+    EXPECT_EQ(r[1]["bzp_kierunek"].toInt(), -1);
+}
+
+TEST_F(Formats, MultiPlusAmountErrorLeavesNothing)
+{
+    TRaZozIz e;
+    Wire(e);
+    const QString p = Write("mp.csv", MultiPlus({"2025-03-04;2025-03-05;A;Tytuł 1;X;;1,00;0;",
+                                                 "2025-03-04;2025-03-05;A;Tytuł 2;X;;zła;0;"}, "2"));
+    EXPECT_FALSE(e.ImportMultiPlus(p));
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_EQ(warnings, QStringList{"Import się nie powiódł, wystąpił błąd..."});
+    EXPECT_EQ(e.Ctx.nextLp, 1);  // the numbers went back with the rows
+}
+
+QByteArray Santander(const QString& head, const QStringList& rows)
+{
+    return EncodeCodePage((QStringList{head} + rows).join("\r\n") + "\r\n", RowWindows1250);
+}
+
+TEST_F(Formats, SantanderRowsAndHeaderChecks)
+{
+    const QStringList rows = {
+        "JAN NOWAK;1234;1234XXXXXXXX5678;12.50;K1;Warszawa;2025-03-03 10:11:12;A;B;;SKLEP 1;",
+        "ANNA ŁĄCKA;9876;9876XXXXXXXX0000;7.50;K2;Kraków;2025-03-04 08:00:00;A;C;;SKLEP 2;"};
+    {
+        TRaZozIz e;
+        Wire(e);
+        EXPECT_FALSE(e.ImportSantander(Write("s1.csv", Santander("1;20.00", rows))));
+        EXPECT_TRUE(memo.contains("Błąd ilości wierszy w pliku importu Santander Euronet.(1/2)"));
+        EXPECT_FALSE(e.ImportSantander(Write("s2.csv", Santander("2;21.00", rows))));
+        EXPECT_TRUE(memo.contains("Błąd nagłówka lub sumy kwot Santander Euronet. (21/20)")) << memo.join("\n").toStdString();
+        EXPECT_TRUE(Rows().isEmpty());
+    }
+    TRaZozIz e;
+    Wire(e);
+    e.SantanderKonto = "29101010100165992223000000";  // the tax office's account: payer type 5
+    ASSERT_TRUE(e.ImportSantander(Write("s3.csv", Santander("2;20.00", rows)))) << memo.join("\n").toStdString();
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0]["bzp_opis"].toString(), "JAN NOWAK;1234;K1;B;SKLEP 1");
+    EXPECT_EQ(r[0]["bzp_kartanr"].toString(), "1234");
+    EXPECT_EQ(r[0]["bzp_numerobcy"].toString(), "SKLEP 1");
+    EXPECT_EQ(r[0]["bzp_podmiottyp"].toInt(), 5);
+    EXPECT_EQ(r[0]["bzp_nazwa1"].toString(), QString("Urząd Skarbowy Warszawa-Śródmieście"));
+    EXPECT_TRUE(r[1]["bzp_datadok"].toString().startsWith("2025-03-04"));
+    EXPECT_TRUE(memo.contains("    szablon numeracji: \"@symbol/@numerek/@rejestr/@rok_kal\", symbol: \"KP\", "
+                              "bra_symbol: \"BANK\""));
+}
+
+TEST_F(Formats, Owi1Check)
+{
+    struct Case {
+        QStringList lines;
+        bool ok;
+        QString message;
+    } cases[] = {
+        {{"<SIMP>,2025-03-10,x", "a", "b", "</SIMP> il.trn.:2 wart.trn.:10.00\""}, true, "il trn=[2] wart=[10.00]"},
+        {{"<SIMP>,2025-03-10,x", "a", "b", "</SIMP> il.trn.:3 wart.trn.:10.00\""}, true,
+         "Błędna ilość operacji. (jest:3, powinno być:2)"},
+        {{"<SIMP>,2025-04-01,x", "a", "</SIMP> il.trn.:1 wart.trn.:1.00\""}, false,
+         "Błąd zakresu dat w stosunku do raportu."},
+        {{"<SIMP>,2025-03-10,x", "a", "</SIMP> il.trn.:1 wart:1.00\""}, false,
+         "Brak podsumowania: ilości oraz wartości operacji."},
+        {{"<XML>", "</SIMP>"}, false, "Błąd nagłówka lub stopki. To nie jest plik OWI1 SIMP sta"},
+        {{"<SIMP>,2025-03-10,x", "</SIMP> il.trn.:0 wart.trn.:0.00\""}, false, "il trn=[0] wart=[0.00]"},
+    };
+    for (const Case& c : cases) {
+        memo.clear();
+        warnings.clear();
+        TRaZozIz e;
+        Wire(e);
+        EXPECT_EQ(e.SprawdzOwi1(Write("o.sta", c.lines.join("\r\n").toLatin1())), c.ok) << c.message.toStdString();
+        EXPECT_TRUE(memo.contains(c.message)) << memo.join("\n").toStdString();
+        EXPECT_EQ(warnings.isEmpty(), c.ok);
+    }
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+TEST(Pole61, BothBanksSplitTheStatementLine)
+{
+    TRaZozIz e;
+    TmtOperacja ing;
+    e.CzytajPole61("2503050306C1234,56S034REF-1//SIMP99", WariantING(), ing);
+    EXPECT_EQ(ing.data_waluty, QDate(2025, 3, 5));
+    EXPECT_EQ(ing.data_ksiegowania, QDate(2025, 3, 6));
+    EXPECT_DOUBLE_EQ(ing.kwota_transakcji, 1234.56);
+    EXPECT_EQ(ing.kod_operacji, "034");
+    EXPECT_EQ(ing.numer_id_transakcji, "REF-1");
+    EXPECT_EQ(ing.id_simp, "SIMP99");
+
+    TmtOperacja pko;
+    e.CzytajPole61(QString("2503050305D1") + QChar(0x02D9) + "0,00N020REF2", WariantPKOBP(), pko);
+    EXPECT_DOUBLE_EQ(pko.kwota_transakcji, -10.0);
+    EXPECT_EQ(pko.kod_operacji, "020");
+    EXPECT_EQ(pko.numer_id_transakcji, "REF2");
+    EXPECT_TRUE(pko.id_simp.isEmpty());
+
+    TmtOperacja bad;
+    e.CzytajPole61("25XX050305C1,00S034", WariantING(), bad);
+    EXPECT_FALSE(bad.czytelna);
+}
+
+TEST_F(Formats, PkoSwrkAndAFailingThirdOperationLeavesNothing)
+{
+    // A payment scheme naming a contractor that does not exist: the third operation cannot be recorded.
+    Exec("insert into CDN.SchematPlatnosci (SPL_PodmiotTyp, SPL_PodmiotID, SPL_RachunekNr0) values (1, 999, "
+         "'55555555555555555555555555')");
+    const QStringList head = {":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012", ":60F:C250301PLN0,00"};
+    const QStringList ops = {
+        ":61:2503050305C10,00N034X", ":86:034~20Pierwsza~63ABC SWRK 1234567890123456789012345678901",
+        ":61:2503060306C20,00N034X", ":86:034~20Druga",
+        ":61:2503070307C30,00N020X", ":86:020~20Trzecia~2955555555555555555555555555",
+        ":62F:C250331PLN60,00"};
+    TRaZozIz e;
+    Wire(e);
+    EXPECT_FALSE(e.ImportMt940(Write("pko.sta", Cp852(head + ops)), WariantPKOBP()));
+    EXPECT_TRUE(Rows().isEmpty());
+    ASSERT_EQ(e.Wyciag.Operacje.size(), 3);
+    EXPECT_EQ(e.Wyciag.Operacje[0].numer_id_transakcji, "1234567890123456");
+    EXPECT_EQ(e.Wyciag.Operacje[0].id_simp, "234567890123456");
+
+    // ING logs the same failure and goes on with the next operation.
+    TRaZozIz i;
+    Wire(i);
+    QStringList ingOps = ops;
+    for (QString& l : ingOps)
+        if (l.startsWith(":61:"))
+            l.replace("N0", "S0");
+    EXPECT_TRUE(i.ImportMt940(Write("ing.sta", Cp852(head + ingOps)), WariantING()));
+    EXPECT_EQ(Rows().size(), 2);
+    EXPECT_TRUE(memo.filter("Błąd dodawania zapisu:").size() == 1) << memo.join("\n").toStdString();
+}
+
+TEST_F(Formats, ApostropheInTheCounterAccountFindsItsPayer)
+{
+    Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_RachunekNr0, Knt_KontoDost) values ('OH', "
+         "'O''Hara', 'PL''1234', '202-9')");
+    TRaZozIz e;
+    Wire(e);
+    const QString p = Write("ing.sta", Cp852({":20:MT940", ":25:/PL12114020040000310276543210", ":28C:1",
+                                              ":60F:C250301PLN0,00", ":61:2503050305D5,00S020R",
+                                              ":86:020~20Zwrot~38PL'1234", ":62F:C250331PLN-5,00"}));
+    ASSERT_TRUE(e.ImportMt940(p, WariantING()));
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0]["bzp_nazwa1"].toString(), "O'Hara");
+    EXPECT_EQ(r[0]["bzp_kontoprzeciwstawne"].toString(), "202-9");
+    EXPECT_TRUE(SzukajPlatnikaPoRachunku("PL'1234"));
+    EXPECT_EQ(DM->AQSel.AsString("src"), "3");
+}
+
+TEST_F(Formats, ErpRecordReadsBackLikeADirectRow)
+{
+    // One row through the add-on's writer, one through the ERP's record object.
+    TRaZozIz e;
+    Wire(e);
+    TOperacjaBnk op;
+    op.kwota = -42.5;
+    op.data = QDate(2025, 3, 3);
+    op.opis = "bezpośrednio";
+    ASSERT_TRUE(DodajZapisBnk(e.Ctx, e.DefinicjeKP[0], e.DefinicjeKW[0], 1, op, WariantMultiPlus(), {}, {}));
+    auto s = login->CreateSession();
+    auto z = s->CreateObject("CDN.ZapisyKB")->AddNew();
+    z->Set("Rachunek", erp::ToVariant(s->CreateObject("CDN.Rachunki")->ItemWhere({{"BRa_BRaID", 1}})));
+    z->Set("RaportKB", erp::ToVariant(s->CreateObject("CDN.RaportyKB")->ItemWhere({{"BRp_BRpID", 1}})));
+    z->Set("DefinicjaDokumentu",
+           erp::ToVariant(s->CreateObject("CDN.DefinicjeDokumentow")->ItemWhere({{"DDf_Symbol", "KW"}})));
+    z->Set("KwotaKierunkowa", -10.0);
+    z->Set("KwotaKierunkowaSys", -10.0);
+    z->Set("DataDok", QDate(2025, 3, 4));
+    s->Save();
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 2);
+    for (const char* c : {"bzp_kierunek", "bzp_waluta", "bzp_numerstring", "bzp_brpid", "bzp_braid", "bzp_typ"})
+        EXPECT_EQ(r[0][c].toString(), r[1][c].toString()) << c;
+    EXPECT_EQ(r[1]["bzp_brplp"].toInt(), 2);
+    EXPECT_EQ(r[1]["bzp_numernr"].toInt(), 2);
+    EXPECT_DOUBLE_EQ(r[1]["bzp_kwota"].toDouble(), 10.0);
+}
+
+TEST(NumberTemplate, Placeholders)
+{
+    struct Case {
+        QString tpl, out;
+    } cases[] = {
+        {"@symbol/@numerek/@rejestr/@rok_kal", "KP/@numerek/BANK/2025"},
+        {"@symbol/@miesiac/@rok_kal/@brak", "KP/03/2025"},
+        {"@brak/@symbol", "KP"},
+        {"@symbol@nieznany", "KP@nieznany"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(erp::ExpandBankNumberTemplate(c.tpl, "KP", QDate(2025, 3, 1), "BANK"), c.out) << c.tpl.toStdString();
+}
+
+TEST_F(Formats, SettingsFileWithAnEmptyChoiceWritesZero)
+{
+    TRaZozIz e;
+    Wire(e);
+    e.BankId = 0;
+    e.WybranyKW = -1;
+    e.ZapiszUstawienia();
+    QFile f(DataDir + "/qz_razoziz.cfg");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const qint64 kp = login->CreateSession()->CreateObject("CDN.DefinicjeDokumentow")->ItemWhere({{"DDf_Symbol", "KP"}})->ID();
+    EXPECT_EQ(f.readAll(), "0\r\n" + QByteArray::number(kp) + "\r\n0\r\n");
+    TRaZozIz g;
+    Wire(g);
+    g.WczytajUstawienia();
+    EXPECT_EQ(g.KluczKP(), kp);
+    EXPECT_EQ(g.WybranyKW, -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Formats, TheOpenReportTravelsAsTheCurrentObject)
+{
+    const QVariant o = erp::FromDescriptor({{"kind", "object"},
+                                            {"collection", "CDN.RaportyKB"},
+                                            {"ID", 1},
+                                            {"connection", company.companyConnStr},
+                                            {"operator", company.operatorCode}});
+    EXPECT_EQ(erp::GetProperty(o, "ID").toInt(), 1);
+    EXPECT_EQ(erp::GetProperty(o, "DataOtw").toDate(), QDate(2025, 3, 1));
+    EXPECT_TRUE(erp::GetProperty(o, "NumerPelny").toString().startsWith("RB/"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Formats, CommittedFixturesImport)
+{
+    struct Case {
+        TRodzajPliku kind;
+        const char* file;
+        int rows;
+    } cases[] = {
+        {TRodzajPliku::MBiznes, "mbank_mbiznes.csv", 3},   {TRodzajPliku::MultiPlus, "mbank_multiplus.csv", 2},
+        {TRodzajPliku::Santander, "santander_euronet.csv", 2}, {TRodzajPliku::IngMt940, "ing_mt940.sta", 2},
+        {TRodzajPliku::PkoMt940, "pko_mt940.sta", 2},      {TRodzajPliku::IngOwi1, "ing_owi1.sta", 0},
+    };
+    int total = 0;
+    for (const Case& c : cases) {
+        TRaZozIz e;
+        Wire(e);
+        EXPECT_TRUE(e.Importuj(c.kind, FixturePath(QString("cash/") + c.file))) << c.file << "\n"
+                                                                              << memo.join("\n").toStdString();
+        total += c.rows;
+        EXPECT_EQ(Rows().size(), total) << c.file;
+    }
+    // ING: the operation booked on 1 April lies outside the March report.
+    EXPECT_TRUE(memo.filter("wykonana poza zakresem raportu").size() == 1) << memo.join("\n").toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// Runs one bank statement import into the open report of a company database
+// and ends; the kill test sends it SIGKILL part-way. Arguments: data folder,
+// company connection string, operator code, file kind (filter index), file.
+#include "cash/razoziz.h"
+#include "common/dm.h"
+#include "common/optimaobj.h"
+#include "platform/erp/session.h"
+#include "tests/support/killtest.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() != 6) {
+        std::fprintf(stderr, "usage: cash_kill_child DATADIR CONNSTR OPERATOR KIND FILE\n");
+        return 2;
+    }
+    killtest::PrepareChild(a[1]);
+    DM = new TDM;
+    auto login = erp::Login::Create(a[2], a[3]);
+    OptimaObj = new TOptimaObj;
+    OptimaObj->SetAdoConnectionString(a[2]);
+    OptimaObj->SetSesja(erp::ToVariant(login->CreateSession()));
+    OptimaObj->SetFiltr("(BZp_BRpID = 1 AND BZp_Bufor = 0)");
+    int rc = 0;
+    {
+        TRaZozIz e;
+        e.WczytajDaneRaportu(OptimaObj);
+        e.BankId = 1;
+        if (!e.Importuj(static_cast<TRodzajPliku>(a[4].toInt()), a[5]))
+            rc = 1;
+    }
+    delete OptimaObj;
+    OptimaObj = nullptr;
+    DM->AC.Close();
+    delete DM;
+    DM = nullptr;
+    return rc;
+}

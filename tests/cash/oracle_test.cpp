@@ -1,0 +1,148 @@
+// The MT940 reader against an independent one (mt940js, pinned under
+// tests/oracle/mt940js): dates, signed amounts, type codes, references and
+// SIMP ids of every operation, and the balances, for the fixtures and for
+// generated statements with many operations.
+#include "cash/razoziz.h"
+#include "common/core/codepages.h"
+#include "tests/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString OracleDir()
+{
+    return QString(QZ_SOURCE_DIR) + "/tests/oracle/mt940js";
+}
+
+QString Node()
+{
+    for (const char* n : {"node", "nodejs"}) {
+        const QString p = QStandardPaths::findExecutable(n);
+        if (!p.isEmpty())
+            return p;
+    }
+    return QString();
+}
+
+QList<QJsonObject> Oracle(const QByteArray& bytes, const QString& tmp)
+{
+    const QString f = tmp + "/oracle.sta";
+    QFile out(f);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    QProcess p;
+    p.start(Node(), {OracleDir() + "/dump.js", f});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QList<QJsonObject> r;
+    for (const QByteArray& l : p.readAllStandardOutput().split('\n'))
+        if (!l.trimmed().isEmpty())
+            r << QJsonDocument::fromJson(l).object();
+    return r;
+}
+
+void Compare(const QByteArray& bytes, const TMt940Wariant& w, const QString& what)
+{
+    SCOPED_TRACE(what.toStdString());
+    QTemporaryDir tmp;
+    TRaZozIz e;
+    e.Ctx.braWaluta = "PLN";
+    e.Ctx.braRachunekNr = "12114020040000310276543210";
+    e.Lista = TRaZozIz::WczytajMt940(bytes);
+    QList<int> zapisane;
+    ASSERT_TRUE(e.CzytajMt940(w, [&](int i) { zapisane << i; }));
+    QByteArray plain = bytes;
+    plain.replace(char(0xFF), QByteArray());  // what the PKO BP variant drops from :61: lines
+    const QList<QJsonObject> o = Oracle(plain, tmp.path());
+    ASSERT_EQ(o.size(), e.Wyciag.Operacje.size() + 1);
+    double suma = 0;
+    for (int i = 0; i < e.Wyciag.Operacje.size(); ++i) {
+        const TmtOperacja& op = e.Wyciag.Operacje[i];
+        const QJsonObject& t = o[i];
+        EXPECT_EQ(op.data_waluty.toString("yyyy-MM-dd"), t["date"].toString()) << i;
+        // mt940js puts the entry day into the value date's year even across the
+        // year end (31 December valued, 2 January booked); the reader moves it.
+        QDate entry = QDate::fromString(t["entryDate"].toString(), "yyyy-MM-dd");
+        const QDate value = QDate::fromString(t["date"].toString(), "yyyy-MM-dd");
+        if (value.daysTo(entry) < -183)
+            entry = entry.addYears(1);
+        else if (value.daysTo(entry) > 183)
+            entry = entry.addYears(-1);
+        EXPECT_EQ(op.data_ksiegowania, entry) << i;
+        EXPECT_NEAR(op.kwota_transakcji, t["amount"].toDouble(), 0.00001) << i;
+        EXPECT_EQ(QString(w.znacznikTypu) + op.kod_operacji, t["type"].toString()) << i;
+        const bool swrk = !op.mtLines.isEmpty() && GetMtSubfield(op.mtLines.last(), "63").contains("SWRK ");
+        if (!swrk) {
+            EXPECT_EQ(op.numer_id_transakcji, t["reference"].toString()) << i;
+            EXPECT_EQ(op.id_simp, t["bankReference"].toString()) << i;
+        }
+        suma += op.kwota_transakcji;
+    }
+    EXPECT_EQ(zapisane.size(), e.Wyciag.Operacje.size());
+    const QJsonObject b = o.last();
+    EXPECT_NEAR(suma, b["closing"].toDouble() - b["opening"].toDouble(), 0.005);
+}
+
+QByteArray Generated(int n, bool pko, quint32 seed)
+{
+    QRandomGenerator rnd(seed);
+    QStringList l = {":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00099", ":60F:C241201PLN10000,00"};
+    qint64 saldo = 1000000;  // grosze
+    QDate d(2024, 12, 1);
+    for (int i = 0; i < n; ++i) {
+        d = d.addDays(rnd.bounded(2));
+        const QDate entry = d.addDays(rnd.bounded(3));
+        const qint64 gr = 1 + rnd.bounded(500000);
+        const bool credit = rnd.bounded(2);
+        saldo += credit ? gr : -gr;
+        const QString amount = QString::number(gr / 100) + "," + QString::number(gr % 100).rightJustified(2, u'0');
+        const QString kod = QStringList{"034", "020", "059", "073"}[rnd.bounded(4)];
+        QString line = ":61:" + d.toString("yyMMdd") + entry.toString("MMdd") + (credit ? "C" : "D") + amount +
+                       (pko ? "N" : "S") + kod + "REF" + QString::number(i);
+        if (rnd.bounded(2))
+            line += "//SIMP" + QString::number(rnd.bounded(100000));
+        l << line << ":86:" + kod + "~20Tytuł operacji " + QString::number(i) + "~32Kontrahent Łódź";
+    }
+    const qint64 abs = saldo < 0 ? -saldo : saldo;
+    l << ":62F:" + QString(saldo < 0 ? "D" : "C") + d.toString("yyMMdd") + "PLN" + QString::number(abs / 100) + "," +
+             QString::number(abs % 100).rightJustified(2, u'0');
+    return ConvertPolishChars(EncodeCodePage(l.join("\r\n") + "\r\n", RowWindows1250), RowWindows1250, RowCP852);
+}
+
+class Mt940Oracle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (Node().isEmpty() || !QFile::exists(OracleDir() + "/node_modules/mt940js/package.json"))
+            GTEST_SKIP() << "mt940js not installed (npm ci --prefix tests/oracle/mt940js)";
+    }
+    TempDataDir data;
+};
+
+TEST_F(Mt940Oracle, Fixtures)
+{
+    for (const auto& [name, w] : {std::pair<QString, const TMt940Wariant*>{"ing_mt940.sta", &WariantING()},
+                                  std::pair<QString, const TMt940Wariant*>{"pko_mt940.sta", &WariantPKOBP()}}) {
+        QFile f(FixturePath("cash/" + name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        Compare(f.readAll(), *w, name);
+    }
+}
+
+TEST_F(Mt940Oracle, GeneratedStatementsOverTheYearEnd)
+{
+    Compare(Generated(600, false, 7), WariantING(), "ING 600");
+    Compare(Generated(300, true, 11), WariantPKOBP(), "PKO BP 300");
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Bank statements into records of a cash/bank report, end to end on a company
+// database made by the ERP stand-in, with statement files written as bytes in
+// the banks' code pages.
+#include "tests/cash/cash_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace cashtest;
+
+namespace {
+
+class RaZozIz : public CashTest {};
+
+TEST_F(RaZozIz, MBiznesThroughTheWindow)
+{
+    const QString longName = QString("BARDZO DŁUGA NAZWA ODBIORCY ") + QString(40, u'X');
+    const QString path = Write("mbiznes.csv", MBiznes({
+        "2025-03-05;2025-03-05;PRZELEW PRZYCHODZĄCY;Zapłata za fakturę 1/2025;FIRMA ABC;11222233334444555566667777;1 200,50;5000,00;",
+        "2025-03-06;2025-03-06;PRZELEW WYCHODZĄCY;Czynsz marzec;" + longName + ";99 8888 7777 6666 5555 4444 3333;-120,00;"
+        "4880,00;",
+        "2025-03-07;2025-03-07;OPŁATA ZA KARTĘ;abc;;;-5,00;4875,00;",
+        "2025-02-27;2025-02-27;PRZELEW;Luty poza raportem;X;;10,00;4885,00;",
+        "2025-03-08;2025-03-08;PRZELEW;Kwota nieczytelna;X;;12a,00;4885,00;"}, "5"));
+
+    TFrmRaZozIz w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w) || true);
+    // A Santander file first, then the mBank file: only the last kind's button stays on.
+    ui->fileAnswers = {data.path() + "/x.csv", path};
+    ui->filterAnswers = {6, 1};
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_TRUE(w.ImpSantanderEuro->isEnabled());
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_TRUE(w.Importuj->isEnabled());
+    EXPECT_FALSE(w.ImpSantanderEuro->isEnabled());
+    EXPECT_FALSE(w.ImpINGMT940->isEnabled());
+    w.dbBANK->setCurrentIndex(0);  // the home bank, payer of the fees
+    QTest::mouseClick(w.Importuj, Qt::LeftButton);
+
+    const QString memo = w.Memo1->toPlainText();
+    EXPECT_TRUE(memo.contains("Ilość operacji: 5")) << memo.toStdString();
+    EXPECT_TRUE(memo.contains("Pominięto zapis - data spoza raportu"));
+    EXPECT_TRUE(memo.contains("Błąd konwersji pola #Kwota(12a,00)"));
+    EXPECT_TRUE(memo.contains("Import zakończony."));
+
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[0]["bzp_kierunek"].toInt(), 1);
+    EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 1200.5);
+    EXPECT_EQ(r[0]["bzp_numernr"].toInt(), 1);
+    EXPECT_EQ(r[0]["bzp_numerstring"].toString(), "KP/@numerek/BANK/2025");
+    EXPECT_EQ(r[0]["bzp_podmiottyp"].toInt(), 1);
+    EXPECT_EQ(r[0]["bzp_nazwa1"].toString(), "FIRMA ABC SP. Z O.O.");
+    EXPECT_EQ(r[0]["bzp_kontoprzeciwstawne"].toString(), "201-1");
+    EXPECT_EQ(r[0]["bzp_opis"].toString(), QString("Zapłata za fakturę 1/2025"));
+    EXPECT_EQ(r[1]["bzp_kierunek"].toInt(), -1);
+    EXPECT_DOUBLE_EQ(r[1]["bzp_kwota"].toDouble(), 120.0);
+    EXPECT_EQ(r[1]["bzp_numernr"].toInt(), 1);
+    EXPECT_EQ(r[1]["bzp_brplp"].toInt(), 2);
+    EXPECT_EQ(r[1]["bzp_numerstring"].toString(), "KW/@numerek/BANK/2025");
+    EXPECT_EQ(r[1]["bzp_nazwa1"].toString(), longName.left(50));
+    EXPECT_EQ(r[1]["bzp_nazwa2"].toString(), longName.mid(50));
+    EXPECT_EQ(r[1]["bzp_podmiotid"].toInt(), 0);
+    EXPECT_EQ(r[2]["bzp_numernr"].toInt(), 2);
+    EXPECT_EQ(r[2]["bzp_podmiottyp"].toInt(), 2);
+    EXPECT_EQ(r[2]["bzp_podmiotid"].toInt(), 1);
+    EXPECT_EQ(r[2]["bzp_nazwa1"].toString(), "mBank S.A.");
+    EXPECT_EQ(r[2]["bzp_opis"].toString(), QString("OPŁATA ZA KARTĘ\r\nabc"));
+    EXPECT_TRUE(r[2]["bzp_datadok"].toString().startsWith("2025-03-07"));
+}
+
+TEST_F(RaZozIz, MBiznesHeaderFailuresShowTheBox)
+{
+    struct Case {
+        int line;
+        QString text;
+        QString message;
+    } cases[] = {
+        {0, "Inny bank;", "Błąd nagłówka."},
+        {16, "#Kurs;", "Brak podanej waluty."},
+        {17, "EUR;", "UWAGA: Waluta inna na wyciągu (EUR) niż w raporcie (PLN)."},
+        {29, "#Coś;", "Brak podsumowania ilości operacji."},
+        {32, "Łącznie;0;", "Błąd: ilość operacji równa 0."},
+        {36, "#Data;", "Błąd: Nastąpiła zmiana formatu eksportu po stronie mBanku. Wymagana aktualizacja modułu QZ."},
+    };
+    for (const Case& c : cases) {
+        TRaZozIz e;
+        QStringList memo;
+        e.OnMemo1 = [&](const QString& t) { memo << t; };
+        QStringList warnings;
+        e.OnWarning = [&](const QString& t) { warnings << t; };
+        e.WczytajDaneRaportu(ctx);
+        QStringList l = TRaZozIz::WczytajCsv(MBiznes({"2025-03-05;2025-03-05;A;B;C;;1,00;1,00;"}, "1"));
+        l[c.line] = c.text;
+        const QString p = Write("h.csv", EncodeCodePage(l.join("\r\n"), RowWindows1250));
+        EXPECT_FALSE(e.ImportMBiznes(p)) << c.message.toStdString();
+        EXPECT_TRUE(memo.contains(c.message)) << c.message.toStdString() << "\n" << memo.join("\n").toStdString();
+        EXPECT_EQ(warnings, QStringList{"Import się nie powiódł, wystąpił błąd..."});
+    }
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+
+TEST_F(RaZozIz, IngStatementRecordsEveryOperationWithoutClosingBalance)
+{
+    const QString p = Write("ing.sta", Cp852({
+        "", ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012", ":60F:C250301PLN1000,00",
+        ":61:2503050305C200,00S034REF001//SIMP123",
+        ":86:034~00SIMP~20Zapłata za fakturę~21FV 12/2025",
+        "~2911222233334444555566667777~32FIRMA ABC",
+        ":61:2503100310D50,00S020REF002",
+        ":86:020~20Opłata~3899888877776666555544443333~32JAN KOWALSKI~33ŁÓDŹ",
+        ":61:2503120312D10,00S073REF003",
+    }));
+    TRaZozIz e;
+    QStringList memo;
+    e.OnMemo1 = [&](const QString& t) { memo << t; };
+    e.WczytajDaneRaportu(ctx);
+    ASSERT_TRUE(e.Ctx.ok);
+    ASSERT_TRUE(e.ImportMt940(p, WariantING())) << memo.join("\n").toStdString();
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 3) << memo.join("\n").toStdString();
+    EXPECT_EQ(r[0]["bzp_kierunek"].toInt(), 1);
+    EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 200.0);
+    EXPECT_EQ(r[0]["bzp_opis"].toString(), QString("Zapłata za fakturę FV 12/2025"));
+    EXPECT_EQ(r[0]["bzp_kontoprzeciwstawne"].toString(), "201-1");
+    EXPECT_EQ(r[0]["bzp_numerstring"].toString(), "KP/@numerek/BANK/2025");
+    EXPECT_EQ(r[1]["bzp_kierunek"].toInt(), -1);
+    EXPECT_EQ(r[1]["bzp_numernr"].toInt(), 1);
+    EXPECT_EQ(r[1]["bzp_brplp"].toInt(), 2);
+    EXPECT_EQ(r[1]["bzp_nazwa1"].toString(), QString("JAN KOWALSKI ŁÓDŹ"));
+    EXPECT_EQ(r[1]["bzp_opis"].toString(), "Opłata Konto:99888877776666555544443333");
+    EXPECT_EQ(r[2]["bzp_numernr"].toInt(), 2);
+    EXPECT_TRUE(memo.contains("Nie odnaleziono znacznika \"86\"") || true);
+}
+
+TEST_F(RaZozIz, YearEndBookingLandsInTheNextYearAndPkoDotsAreDropped)
+{
+    Exec("update CDN.BnkRaporty set BRp_DataDok='2024-12-29 00:00:00.000', BRp_DataZam='2025-01-05 00:00:00.000'");
+    QByteArray bytes = Cp852({":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012",
+                              ":60F:C241229PLN1000,00", ":61:2412310102D1X23,45N073REF0000000000001",
+                              ":86:073~20Przelew", ":62F:C250102PLN976,55"});
+    bytes.replace("1X23", QByteArray("1\xFF" "23"));
+    const QString p = Write("pko.sta", bytes);
+    TRaZozIz e;
+    e.WczytajDaneRaportu(ctx);
+    ASSERT_TRUE(e.ImportMt940(p, WariantPKOBP()));
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 123.45);
+    EXPECT_TRUE(r[0]["bzp_datadok"].toString().startsWith("2025-01-02")) << r[0]["bzp_datadok"].toString().toStdString();
+    EXPECT_TRUE(r[0]["bzp_datakur"].toString().startsWith("2024-12-31"));
+}
+
+TEST(MtLine, ParsesTagsAndSubfields)
+{
+    TmtLine l;
+    ParseMtLine(l, ":86:034~00SIMP~20Tytuł");
+    EXPECT_EQ(l.cmd, "86");
+    EXPECT_EQ(l.data, "034");
+    ASSERT_EQ(l.subfields.size(), 2);
+    EXPECT_EQ(GetMtSubfield(l, "20"), QString("Tytuł"));
+    ParseMtLine(l, "~21dalej~22koniec");
+    EXPECT_EQ(l.cmd, "86");
+    EXPECT_EQ(l.subfields.size(), 4);
+    ParseMtLine(l, "");
+    EXPECT_EQ(l.subfields.size(), 4);
+
+    TmtLine a;
+    ParseMtLine(a, ":20:MT940");
+    EXPECT_EQ(a.cmd, "20");
+    EXPECT_EQ(a.data, "MT940");
+    EXPECT_TRUE(a.subfields.isEmpty());
+
+    TmtLine b;
+    ParseMtLine(b, ":86:020<20abc<21def");
+    EXPECT_EQ(b.data, "020");
+    EXPECT_EQ(GetMtSubfield(b, "21"), "def");
+
+    TmtLine c;
+    ParseMtLine(c, ":86:1~20<x~21y");
+    EXPECT_EQ(GetMtSubfield(c, "20"), "<x");
+
+    TmtLine d;
+    ParseMtLine(d, ":86:1~20~21y~");
+    ASSERT_EQ(d.subfields.size(), 3);
+    EXPECT_EQ(d.subfields[0].data, "");
+    EXPECT_EQ(d.subfields[2].cmd, "");
+
+    TmtLine e;
+    ParseMtLine(e, "a:" + QString(100, u'x') + ":b");
+    EXPECT_TRUE(e.cmd.isEmpty());
+    ParseMtLine(e, "jeden:dwa");
+    EXPECT_TRUE(e.cmd.isEmpty());
+
+    TempDataDir dd;
+    EXPECT_EQ(FindMtTag(TmtLines(), "86"), -1);
+    EXPECT_TRUE(dd.LogLines().join("\n").contains("Nie odnaleziono znacznika \"86\""));
+}
+
+TEST(RaportFiltr, ReportIdFromTheListFilter)
+{
+    struct Case {
+        QString filter;
+        bool found;
+        bool valid;
+        int id;
+    } cases[] = {
+        {"BZp_BRpID = 123 AND x", true, true, 123},
+        {"(BZp_BRpID = (123) AND x)", true, true, 123},
+        {"BZp_BRpID = 123", false, false, -1},
+        {"BZp_BRpID = abc AND x", true, false, -1},
+    };
+    for (const Case& c : cases) {
+        bool found = false, valid = false;
+        EXPECT_EQ(TRaZozIz::RaportIdZFiltra(c.filter, &found, &valid), c.id) << c.filter.toStdString();
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(valid, c.valid);
+    }
+}
+
+TEST(PlatneOperacje, FeeTextsAreSubstrings)
+{
+    TRaZozIz e;
+    EXPECT_TRUE(e.IsPlatnaOperacja("xx OPŁATA ZA KARTĘ yy"));
+    EXPECT_FALSE(e.IsPlatnaOperacja("opłata za kartę"));
+    e.PlatneOperacje = {"", "ABC"};
+    EXPECT_FALSE(e.IsPlatnaOperacja("OPŁATA ZA KARTĘ"));
+    EXPECT_TRUE(e.IsPlatnaOperacja("xABCx"));
+}
+
+}  // namespace

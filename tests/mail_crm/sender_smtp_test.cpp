@@ -1,0 +1,233 @@
+// The invoice sender end to end: selected invoices of a demo company are
+// printed to PDF, mailed to a real SMTP server on loopback and marked.
+#include "mail_crm/dokmailsender.h"
+#include "tests/mail_crm/mailtest.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace mailtest;
+
+namespace {
+
+class SenderSmtp : public MailCompanyTest {
+protected:
+    void SetUp() override
+    {
+        MailCompanyTest::SetUp();
+        ASSERT_TRUE(smtp.ok());
+    }
+    // A batch sender with the server's STARTTLS listener and the demo prints assigned.
+    std::unique_ptr<TDokMailSender> Sender(TSenderKind kind = TSenderKind::Batch)
+    {
+        auto s = std::make_unique<TDokMailSender>(kind);
+        s->WaitMs = 0;
+        s->OnLog = [this](const QString& t) { log << t; };
+        s->OnMessage = [this](const QString& t) { boxes << t; };
+        TMailSettings& c = s->S;
+        c.przypisania[KlasaPln] = "0:1:Faktura VAT (standard)";
+        c.przypisania[KlasaPlnBezVat] = "1:22:Faktura z listą PZ";
+        c.przypisania[KlasaWue] = "1:5:Faktura walutowa";
+        c.przypisania[KlasaPue] = "1:5:Faktura walutowa";
+        c.przypisania[KlasaWueVPln] = "0:1:Faktura VAT (standard)";
+        c.mailfrom = "Biuro Rachunkowe Łódź";
+        c.replyto = "faktury@biuro.example";
+        c.serveraddress = "localhost";
+        c.serverport = QString::number(smtp.starttls);
+        c.smtpuser = SmtpServer::User;
+        c.smtppassword = SmtpServer::Password;
+        c.cafile = smtp.ca;
+        c.subject = "Faktura zażółć";
+        c.body = "Dzień dobry,\nw załączeniu faktura.";
+        c.sciezka = data.path() + "/zalaczniki";
+        return s;
+    }
+
+    SmtpServer smtp;
+    QStringList log;
+    QStringList boxes;
+};
+
+TEST_F(SenderSmtp, SelectedInvoicesArePrintedMailedOverStartTlsAndMarked)
+{
+    Select({"FA/1/2024", "FA/2/2024", "FA/3/2024", "FA/4/2024", "FA/5/2024"});
+    auto s = Sender();
+    s->S.addFaNr = true;
+    s->S.addKntKod = true;
+    s->S.addOdbKod = true;
+    EXPECT_EQ(s->Wybor(), 5);
+    QList<QPair<int, int>> progress;
+    s->OnProgress = [&](int v, int m) { progress.append({v, m}); };
+
+    EXPECT_EQ(s->Wyslij(), 4);
+
+    EXPECT_TRUE(log.contains("NIE wysyłam FA/5/2024 - brak adresu email"));
+    EXPECT_TRUE(log.contains("Wysyłam FA/1/2024 jako \"PLN\" do \"biuro@klient-pl.example\""));
+    EXPECT_TRUE(log.contains("Wysyłam FA/2/2024 jako \"PLN bez VAT\" do \"biuro@klient-pl.example\""));
+    EXPECT_TRUE(log.contains("Wysyłam FA/3/2024 jako \"wewnątrz UE\" do \"rechnung@kunde-ue.example\""));
+    EXPECT_TRUE(log.contains("Wysyłam FA/4/2024 jako \"poza UE\" do \"invoices@buyer.example\""));
+    EXPECT_EQ(log.filter("   ...wysłano poprawnie").size(), 4);
+    EXPECT_TRUE(log.contains("TLS:utUseExplicitTLS"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], "Zakończono przetwarzanie 5 wpisów. Wysłano 4 dokumentów");
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), qMakePair(5, 5));
+
+    const QStringList mails = smtp.Mails();
+    ASSERT_EQ(mails.size(), 4);
+    const QStringList numbers = {"FA/1/2024", "FA/2/2024", "FA/3/2024", "FA/4/2024"};
+    const QStringList to = {"biuro@klient-pl.example", "biuro@klient-pl.example", "rechnung@kunde-ue.example",
+                            "invoices@buyer.example"};
+    const QStringList knt = {"KLIENT-PL", "KLIENT-PL", "KLIENT-UE", "KLIENT-POZAUE"};
+    const QStringList kntName = {"Klient Krajowy", "Klient Krajowy", "EU Kunde GmbH", "Overseas Buyer Ltd"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(numbers[i].toStdString());
+        const QJsonObject m = SmtpServer::Read(mails[i]);
+        const QJsonObject meta = SmtpServer::Meta(mails[i]);
+        EXPECT_TRUE(meta.value("tls").toBool());
+        EXPECT_TRUE(meta.value("authenticated").toBool());
+        EXPECT_EQ(meta.value("helo").toString(), "[127.0.0.1]");
+        EXPECT_EQ(meta.value("mail_from").toString(), "faktury@biuro.example");
+        EXPECT_EQ(m.value("From").toString(), "Biuro Rachunkowe Łódź <faktury@biuro.example>");
+        EXPECT_EQ(m.value("Reply-To").toString(), "faktury@biuro.example");
+        EXPECT_EQ(m.value("To").toString(), to[i]);
+        EXPECT_EQ(m.value("Subject").toString(),
+                  "Faktura zażółć - " + numbers[i] + " - " + knt[i] + " - " + knt[i]);
+        const QString mid = m.value("Message-ID").toString();
+        const int id = DocId(numbers[i]);
+        EXPECT_TRUE(QRegularExpression("^<\\d{8}_\\d{6}_" + QString::number(id) + "_\\d_\\d+@localhost>$")
+                        .match(mid)
+                        .hasMatch())
+            << mid.toStdString();
+        EXPECT_EQ(Mark(numbers[i]), mid.mid(1, mid.indexOf('@') - 1));
+        EXPECT_TRUE(m.value("body").toString().startsWith("Dzień dobry,\nw załączeniu faktura."));
+        EXPECT_TRUE(m.value("body").toString().contains("...wysłano za pomocą modułu QZ:ReVoVozidu v"));
+        const QJsonArray att = m.value("attachments").toArray();
+        ASSERT_EQ(att.size(), 1);
+        EXPECT_EQ(att[0].toObject().value("filename").toString(), QString::number(id) + ".pdf");
+        EXPECT_EQ(att[0].toObject().value("type").toString(), "application/pdf");
+        const QString text = PdfToText(att[0].toObject().value("path").toString());
+        EXPECT_TRUE(text.contains(numbers[i])) << text.toStdString();
+        EXPECT_TRUE(text.contains(kntName[i])) << text.toStdString();
+        const QString own = OwnReaderText(att[0].toObject().value("path").toString());
+        EXPECT_TRUE(own.contains(numbers[i])) << own.toStdString();
+        EXPECT_TRUE(own.contains(kntName[i])) << own.toStdString();
+    }
+    EXPECT_TRUE(Mark("FA/5/2024").isEmpty());
+    // The zero-VAT invoice took user print 22, which lists related receipts.
+    EXPECT_TRUE(PdfToText(SmtpServer::Read(mails[1]).value("attachments").toArray()[0].toObject().value("path").toString())
+                    .contains("Powiązane PZ"));
+}
+
+TEST_F(SenderSmtp, ARejectedRecipientIsTriedThreeTimesAndNotMarked)
+{
+    Exec("update CDN.Kontrahenci set Knt_Email = 'ktos@odrzuc.example' where Knt_Kod = 'KLIENT-PL'");
+    Select({"FA/1/2024"});
+    auto s = Sender();
+    s->Wybor();
+    EXPECT_EQ(s->Wyslij(), 0);
+    ASSERT_EQ(s->MessageIds.size(), 3);
+    const QString base = s->MessageIds[0].section('@', 0, 0);
+    EXPECT_EQ(s->MessageIds[1], base + "_p2@localhost");
+    EXPECT_EQ(s->MessageIds[2], base + "_p2_p3@localhost");
+    EXPECT_TRUE(log.contains("   1 próba wysyłki nieudana"));
+    EXPECT_TRUE(log.contains("   3 próba wysyłki nieudana"));
+    EXPECT_FALSE(log.filter(" Błąd wysyłania emaila:").isEmpty());
+    EXPECT_TRUE(smtp.Mails().isEmpty());
+    EXPECT_TRUE(Mark("FA/1/2024").isEmpty());
+}
+
+TEST_F(SenderSmtp, AServerWhoseCertificateIsNotTrustedGetsNothing)
+{
+    Select({"FA/1/2024"});
+    auto s = Sender();
+    s->S.serverport = QString::number(smtp.untrusted);
+    s->Wybor();
+    EXPECT_EQ(s->Wyslij(), 0);
+    EXPECT_EQ(log.filter(" Błąd wysyłania emaila:").size(), 3);
+    EXPECT_TRUE(smtp.Mails().isEmpty());
+    EXPECT_TRUE(Mark("FA/1/2024").isEmpty());
+}
+
+TEST_F(SenderSmtp, AServerWithoutStartTlsNeverSeesTheLogin)
+{
+    Select({"FA/1/2024"});
+    for (bool force : {false, true}) {
+        auto s = Sender();
+        s->S.serverport = QString::number(smtp.plain);
+        s->S.forceTls = force;
+        s->Wybor();
+        EXPECT_EQ(s->Wyslij(), 0);
+    }
+    EXPECT_FALSE(smtp.PlainSawAuth());
+    EXPECT_TRUE(smtp.Mails().isEmpty());
+}
+
+TEST_F(SenderSmtp, TheTestAddressGetsEveryMailAndNothingIsMarked)
+{
+    Select({"FA/1/2024", "FA/5/2024"});
+    auto s = Sender();
+    s->S.testAddress = "  test@biuro.example ";
+    s->Wybor();
+    EXPECT_EQ(s->Wyslij(), 2);
+    const QStringList mails = smtp.Mails();
+    ASSERT_EQ(mails.size(), 2);
+    for (const QString& m : mails)
+        EXPECT_EQ(SmtpServer::Read(m).value("To").toString(), "test@biuro.example");
+    EXPECT_TRUE(log.contains(" Zmiana wysyłki na adres testowy:\"test@biuro.example\""));
+    EXPECT_TRUE(Mark("FA/1/2024").isEmpty());
+    EXPECT_TRUE(Mark("FA/5/2024").isEmpty());
+}
+
+TEST_F(SenderSmtp, ImplicitTlsDeliversAndChecksTheCertificate)
+{
+    TSmtpMessage m;
+    m.fromName = "Nadawca";
+    m.replyTo = "a@biuro.example";
+    m.sendTo = "b@klient.example";
+    m.subject = "Temat\r\nBcc: wstrzykniety@zly.example";
+    m.body = "treść";
+    m.messageId = "x_1@localhost";
+    TSmtpServer srv;
+    srv.host = "localhost";
+    srv.port = smtp.implicit;
+    srv.implicitTls = true;
+    srv.user = SmtpServer::User;
+    srv.password = SmtpServer::Password;
+    srv.caFile = smtp.ca;
+    QStringList lines;
+    const TSmtpResult r = SendSmtpMail(m, srv, [&](const QString& t) { lines << t; }, {});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(lines.contains(" connected"));
+    ASSERT_EQ(smtp.Mails().size(), 1);
+    const QJsonObject got = SmtpServer::Read(smtp.Mails()[0]);
+    EXPECT_EQ(got.value("Subject").toString(), "TematBcc: wstrzykniety@zly.example");
+    EXPECT_EQ(SmtpServer::Meta(smtp.Mails()[0]).value("rcpt_tos").toArray().size(), 1);
+
+    // Without the test CA the same server is refused.
+    srv.caFile.clear();
+    const TSmtpResult r2 = SendSmtpMail(m, srv, {}, {});
+    EXPECT_FALSE(r2.ok);
+    EXPECT_EQ(smtp.Mails().size(), 1);
+}
+
+TEST_F(SenderSmtp, TheNotifierSendsThePlainMessageWithItsOwnSettings)
+{
+    ctx->SetProcID(25023);
+    Select({"PZ/1/2024"});
+    auto s = Sender(TSenderKind::Notifier);
+    s->S.addFaNr = true;  // not the notifier's: ignored
+    s->Wybor();
+    EXPECT_EQ(s->Wyslij(), 1);
+    ASSERT_EQ(smtp.Mails().size(), 1);
+    const QJsonObject m = SmtpServer::Read(smtp.Mails()[0]);
+    EXPECT_EQ(m.value("Subject").toString(), "Faktura zażółć");
+    EXPECT_TRUE(m.value("Reply-To").isNull());
+    EXPECT_NE(SmtpServer::Meta(smtp.Mails()[0]).value("helo").toString(), "[127.0.0.1]");
+    EXPECT_FALSE(m.value("body").toString().contains("ReVoVozidu"));
+    EXPECT_FALSE(log.contains("TLS:utUseExplicitTLS"));
+    EXPECT_FALSE(Mark("PZ/1/2024").isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The PDF invoice import on a real company database (SQLite, made by the
+// ERP stand-in): the invoices of the six layouts become purchase VAT entries
+// that read back as the data written into the PDFs; documents that cannot be
+// entered leave an "ERR:" line and nothing else while the run goes on.
+#include "common/core/globals.h"
+#include "common/core/textutils.h"
+#include "pdf/pdfparser.h"
+#include "pdf/ui/pdf2vat_engine.h"
+#include "platform/erp/session.h"
+#include "tests/pdf/import/pdfimport_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+class Pdf2VatEngineRun : public PdfImportTest {
+protected:
+    void SetUp() override
+    {
+        PdfImportTest::SetUp();
+        e.SetLogin(erp::Login::Create(company.companyConnStr, company.operatorCode));
+        e.Rejestr = "ZAKUP";
+        e.OnMemo = [this](const QString& l) { memo << l; };
+    }
+    TPdf2VatEngine::Wynik Run(const QStringList& files)
+    {
+        memo.clear();
+        return e.Importuj(files);
+    }
+    // Entries of this import (the demo's opening entries have no tag).
+    int Entries() { return Count("select count(*) from VatNag where VaN_ImportAppId='qzpdf2vat'"); }
+    QString Row(const QString& nr, const QString& column)
+    {
+        return Sql("select " + column + " from VatNag where VaN_Dokument='" + nr + "'").toString();
+    }
+
+    TPdf2VatEngine e;
+    QStringList memo;
+};
+
+// The parsed document of page 1 of a fixture, as the engine reads it.
+TTextDocument Parsed(const QString& path, int page = 1)
+{
+    TPDFimp imp;
+    imp.Import(path);
+    return TPDFParserFactory().IdentyfyAndCreatePDFParser(imp)->GetDocument(imp, page);
+}
+
+QString IsoDate(const QString& text)
+{
+    QDate d;
+    return TPdf2VatEngine::CzytajDate(text, d) ? d.toString("yyyy-MM-dd") : QString();
+}
+
+TEST_F(Pdf2VatEngineRun, SixLayoutsAndAnUnknownFileReadBackAsWritten)
+{
+    // A TauronMulti invoice whose annex tables name their supply point in
+    // the "Nr punktu poboru" column, as the annex header says; its rows merge
+    // into the supply points' rows. (The committed fixture's annex rows carry
+    // a description there and match no point; see the failure cases.)
+    TauronData tauronData;
+    for (TauronData::Point& pt : tauronData.points)
+        for (LRow& r : pt.rows)
+            if (r.name != "Ogółem:")
+                r.name = pt.ppe;
+    const QStringList files = {Fixture("getentra.pdf"), Fixture("n3net.pdf"),   FixturePath("pdf/lo_faktura.pdf"),
+                               Fixture("play.pdf"),     Fixture("kmd.pdf"),     Fixture("wsmwroc.pdf"),
+                               Plik("tauron.pdf", BuildLayoutPdf(TauronPages(tauronData)))};
+    ASSERT_EQ(Run(files), TPdf2VatEngine::Wynik::Zakonczono);
+
+    // One entry per document; four notes on the WsMWroc pages.
+    EXPECT_EQ(Entries(), 4 + 4 + 1) << memo.join('\n').toStdString();
+    for (const char* tag : {"GetEntra", "N3Net", "Play", "Kmd", "WsMWroc", "TauronMulti"})
+        EXPECT_TRUE(memo.contains(QString("Rozpoznano: ") + tag + "!")) << tag;
+    // The unknown file: its line, its page-1 listing, and the run went on.
+    EXPECT_TRUE(memo.contains("ERR: Dokumentu NIE rozpoznano!"));
+    EXPECT_TRUE(memo.contains("Page: 001"));
+    EXPECT_TRUE(memo.contains("idx, btIdx, a, b, c, d, x, y, dx, dy, txt"));
+    EXPECT_EQ(e.BledyPrzebiegu(), 1);
+    EXPECT_EQ(memo.last(), "Przetwarzanie zakończone...");
+
+    struct Expect {
+        QString file, nr, knt;
+    };
+    const QList<Expect> expected = {{"getentra.pdf", GetEntraData().nr, "ENERGIA"},
+                                    {"n3net.pdf", N3NetData().nr, "TELEKOM"},
+                                    {"play.pdf", PlayData().nr, "TELEKOM"},
+                                    {"kmd.pdf", KmdData().nr, "TELEKOM"}};
+    for (const Expect& x : expected) {
+        SCOPED_TRACE(x.file.toStdString());
+        const TTextDocument d = Parsed(Fixture(x.file));
+        ASSERT_EQ(d.hdr.nr_dok.s, x.nr);
+        EXPECT_EQ(Row(x.nr, "VaN_Rejestr"), "ZAKUP");
+        EXPECT_EQ(Row(x.nr, "VaN_Typ"), "1");
+        EXPECT_EQ(Row(x.nr, "date(VaN_DataWys)"), IsoDate(d.hdr.data_wys.s));
+        EXPECT_EQ(Row(x.nr, "date(VaN_DataZap)"), IsoDate(d.hdr.data_wys.s));
+        EXPECT_EQ(Row(x.nr, "date(VaN_DataOpe)"), IsoDate(d.hdr.data_sprz.s));
+        EXPECT_EQ(Row(x.nr, "date(VaN_Termin)"), IsoDate(d.hdr.data_plat.s));
+        EXPECT_FALSE(Row(x.nr, "date(VaN_Termin)").isEmpty());
+        EXPECT_EQ(Row(x.nr, "VaN_PodID").toLongLong(), KntId(x.knt));
+        EXPECT_EQ(Row(x.nr, "(select FPl_Nazwa from FormyPlatnosci where FPl_FPlId=VaN_FPlId)"), "przelew");
+        EXPECT_TRUE(Row(x.nr, "VaN_KategoriaOpis").endsWith(" - " + d.hdr.uwagi.s));
+        EXPECT_EQ(Row(x.nr, "VaN_ImportAppId"), "qzpdf2vat");
+        EXPECT_EQ(Row(x.nr, "VaN_KntKonto"), d.hdr.sprz_nrkonta.s);
+        EXPECT_EQ(Row(x.nr, "VaN_PlatnikRachunekNr"), d.hdr.sprz_nrkonta.s);
+        EXPECT_EQ(Row(x.nr, "(select count(*) from VatTab where VaT_VaNID=VaN_VaNID)").toInt(), d.poz.size());
+        EXPECT_EQ(Row(x.nr, "(select count(*) from VatTab where VaT_VaNID=VaN_VaNID and VaT_RodzajZakupu<>4)"),
+                  "0");
+    }
+    // A few values as the layouts print them.
+    EXPECT_EQ(Row(N3NetData().nr, "date(VaN_DataWys)"), "2024-05-31");
+    EXPECT_EQ(Row(N3NetData().nr, "VaN_RazemNetto").toDouble(), 59.99);
+    EXPECT_EQ(Row(N3NetData().nr, "VaN_RazemVAT").toDouble(), 13.80);
+    EXPECT_EQ(Row(PlayData().nr, "VaN_RazemBrutto").toDouble(), 135.30);
+    EXPECT_EQ(Row(PlayData().nr, "date(VaN_Termin)"), "2024-06-14");
+    // The GetEntra supplier is found through its payment schedule: the
+    // schedule's number goes with the entry.
+    EXPECT_EQ(Row(GetEntraData().nr, "VaN_PlatnikRachunekLp").toLongLong(),
+              Sql("select SPL_SplId from SchematPlatnosci").toLongLong());
+    // WsMWroc: rate "-2" is "not subject", rate 0.
+    EXPECT_EQ(Count("select count(*) from VatTab join VatNag on VaN_VaNID=VaT_VaNID where VaN_KntNazwa1 like "
+                    "'Dostawca%' and VaT_Flaga=4 and VaT_Stawka=0"),
+              4);
+    // TauronMulti: one entry whose rate lines are the annex's supply points.
+    const QString tauron = TauronData().nr;
+    EXPECT_EQ(Row(tauron, "VaN_Typ"), "1");
+    EXPECT_EQ(Row(tauron, "(select group_concat(VaT_KatOpis, '|') from VatTab where VaT_VaNID=VaN_VaNID)"),
+              "Energia elektryczna-Miasto,Słoneczna 5|Energia elektryczna-Wieś,Polna 2")
+        << memo.mid(memo.indexOf("Rozpoznano: TauronMulti!")).join('\n').toStdString();
+}
+
+TEST_F(Pdf2VatEngineRun, ADocumentThatCannotBeEnteredLeavesNothingAndTheRunGoesOn)
+{
+    struct Case {
+        const char* name;
+        QByteArray pdf;
+        QString field;  // what its ERR line names
+    };
+    N3NetData badDate;
+    badDate.nr = "FV/BAD/DATE";
+    badDate.dataWys = "31 maja";
+    N3NetData badAmount;
+    badAmount.nr = "FV/BAD/AMOUNT";
+    badAmount.rows[1].net = "dziesięć";
+    N3NetData noSupplier;
+    noSupplier.nr = "FV/NO/KNT";
+    noSupplier.account = "99 9999 9999 9999 9999 9999 9999";
+    const QList<Case> cases = {
+        {"bad_date.pdf", BuildLayoutPdf({N3NetPage(badDate)}), "data_wys"},
+        {"bad_amount.pdf", BuildLayoutPdf({N3NetPage(badAmount)}), "wartość netto w pozycji 2"},
+        {"no_supplier.pdf", BuildLayoutPdf({N3NetPage(noSupplier)}), "Brak w Optimie kontrahenta"},
+        {"missing.pdf", QByteArray(), "Nie udało się odczytać pliku"},
+        // The committed TauronMulti fixture: its annex rows match no supply point.
+        {"tauronmulti.pdf", QByteArray(), "Punkt poboru"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = Entries();
+        N3NetData good;
+        good.nr = QString("FV/GOOD/") + c.name;
+        const QString bad = c.pdf.isEmpty() ? (QString(c.name) == "missing.pdf" ? data.path() + "/missing.pdf"
+                                                                                 : Fixture(c.name))
+                                            : Plik(c.name, c.pdf);
+        ASSERT_EQ(Run({bad, Plik(QString("good_") + c.name, BuildLayoutPdf({N3NetPage(good)}))}),
+                  TPdf2VatEngine::Wynik::Zakonczono);
+        const QStringList errs = memo.filter(QRegularExpression("^ERR:"));
+        ASSERT_EQ(errs.size(), 1) << memo.join('\n').toStdString();
+        EXPECT_TRUE(errs[0].contains(c.field)) << errs[0].toStdString();
+        if (!errs[0].contains("Brak w Optimie")) {
+            EXPECT_TRUE(errs[0].contains(c.name)) << "names the file: " << errs[0].toStdString();
+        }
+        EXPECT_EQ(e.BledyPrzebiegu(), 1);
+        // Only the good file's entry; nothing of the failed one rides along
+        // with the next Save.
+        EXPECT_EQ(Entries(), before + 1);
+        EXPECT_EQ(Row(good.nr, "VaN_Typ"), "1");
+        for (const auto& o : e.Sesja->Objects())
+            EXPECT_FALSE(o->IsPending()) << o->ClassName().toStdString();
+    }
+    EXPECT_EQ(Count("select count(*) from VatNag where VaN_Dokument in ('FV/BAD/DATE','FV/BAD/AMOUNT','FV/NO/KNT',"
+                    "'P/24/05/001234')"),
+              0);
+}
+
+TEST_F(Pdf2VatEngineRun, AmountsWithThousandsGroupsAreRead)
+{
+    N3NetData d;
+    d.nr = "FV/GROUPS";
+    d.rows = {{"1", "Usługa", "", "1", "1 234,50", "1 234,50", "23", "283,94", "1 518,44"},
+              {"2", "Usługa 2", "", "1", QString("1") + QChar(0xA0) + "000,00", QString("1") + QChar(0xA0) + "000,00",
+               "23", "230,00", "1 230,00"}};
+    ASSERT_EQ(Run({Plik("groups.pdf", BuildLayoutPdf({N3NetPage(d)}))}), TPdf2VatEngine::Wynik::Zakonczono);
+    ASSERT_EQ(e.BledyPrzebiegu(), 0) << memo.join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(Row(d.nr, "VaN_RazemNetto").toDouble(), 2234.50);
+    EXPECT_DOUBLE_EQ(Row(d.nr, "VaN_RazemVAT").toDouble(), 513.94);
+}
+
+TEST_F(Pdf2VatEngineRun, DatesAsPrintedAndFileNamesOutsideTheCodePage)
+{
+    N3NetData n;
+    n.nr = "FV/DATES/N3";
+    n.dataWys = "31.05.2024";
+    n.dataSprz = "30.05.2024";
+    WsMWrocData w;
+    w.nr = "WS/DATES";
+    w.date = "01.03.2024";
+    w.due = "15.03.2024";
+    // A name Windows-1250 cannot write still opens.
+    ASSERT_EQ(Run({Plik(QString::fromUtf8("faktura_日本_ŁÓDŹ.pdf"), BuildLayoutPdf({N3NetPage(n)})),
+                   Plik("ws.pdf", BuildLayoutPdf({WsMWrocPage(w)}))}),
+              TPdf2VatEngine::Wynik::Zakonczono);
+    ASSERT_EQ(e.BledyPrzebiegu(), 0) << memo.join('\n').toStdString();
+    EXPECT_EQ(Row(n.nr, "date(VaN_DataWys)"), "2024-05-31");
+    EXPECT_EQ(Row(n.nr, "date(VaN_DataOpe)"), "2024-05-30");
+    EXPECT_EQ(Row(w.nr, "date(VaN_DataWys)"), "2024-03-01");
+    EXPECT_EQ(Row(w.nr, "date(VaN_Termin)"), "2024-03-15");
+}
+
+TEST_F(Pdf2VatEngineRun, TwelveDocumentsRenewTheSessionOnceAfterTheEleventh)
+{
+    QStringList files;
+    for (int i = 1; i <= 12; ++i) {
+        PlayData d;
+        d.nr = QString("F/RENEW/%1").arg(i);
+        files << Plik(QString("play%1.pdf").arg(i), BuildLayoutPdf({PlayPage(d)}));
+    }
+    QList<std::shared_ptr<erp::Session>> sessions;  // held, so no address is reused
+    e.OnMemo = [&](const QString& l) {
+        memo << l;
+        if (l.startsWith("  Importowano zapis: ") && (sessions.isEmpty() || sessions.last() != e.Sesja))
+            sessions << e.Sesja;
+    };
+    ASSERT_EQ(Run(files), TPdf2VatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(Count("select count(*) from VatNag where VaN_Dokument like 'F/RENEW/%'"), 12);
+    EXPECT_EQ(memo.filter("  Importowano zapis: ").size(), 12);
+    EXPECT_EQ(sessions.size(), 2) << "one renewal";
+    EXPECT_EQ(e.DocsSinceSave, 1);
+}
+
+TEST_F(Pdf2VatEngineRun, BlockedImportReadsTheFilesAndEntersNothing)
+{
+    e.DoNotImport = true;
+    ASSERT_EQ(Run({Fixture("n3net.pdf"), Fixture("play.pdf")}), TPdf2VatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(memo.filter("Zablokowano import do Optimy!").size(), 2);
+    EXPECT_TRUE(memo.filter("Rozpoznano").isEmpty());
+    EXPECT_EQ(Entries(), 0);
+    ASSERT_TRUE(e.CurrentPdf);
+    EXPECT_EQ(QFileInfo(e.CurrentFile).fileName(), "play.pdf");
+}
+
+TEST_F(Pdf2VatEngineRun, UnknownLayoutsListPageOneAndDumpItWhenAsked)
+{
+    // cairo writes the Play invoice as one text block: no parser takes it.
+    ASSERT_EQ(Run({Fixture("play_cairo.pdf")}), TPdf2VatEngine::Wynik::Zakonczono);
+    EXPECT_TRUE(memo.contains("ERR: Dokumentu NIE rozpoznano!"));
+    EXPECT_EQ(Entries(), 0);
+
+    // The listing asked for by hand, into the dump files named after the file read.
+    memo.clear();
+    e.ShowData(*e.CurrentPdf, 1, true, QFileInfo(e.CurrentFile).fileName(), true, false, 0, false, false, false);
+    const QString log = QDir(LogDir).filePath("play_cairo.pdf_p001.log");
+    const QString deb = QDir(LogDir).filePath("play_cairo.pdf_p001deb.log");
+    QFile f(log), g(deb);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << log.toStdString();
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly)) << deb.toStdString();
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.startsWith("idx, btIdx, a, b, c, d, x, y, dx, dy, txt\r\n"));
+    EXPECT_TRUE(text.contains("btIdx, x, y, txt\r\n"));
+    const QStringList runs = memo.filter(QRegularExpression("^\\d+, .*\"$"));
+    ASSERT_FALSE(runs.isEmpty());
+    EXPECT_TRUE(text.contains(runs.first() + "\r\n"));
+    const QString debText = QString::fromUtf8(g.readAll());
+    EXPECT_TRUE(debText.startsWith("[si], idx, btIdx, a, b, c, d, x, y, dx, dy, txt\r\n"));
+    EXPECT_TRUE(debText.contains("Tm={") || debText.contains(" Tm=")) << debText.left(400).toStdString();
+}
+
+TEST_F(Pdf2VatEngineRun, AnUnknownPageOfManyRunsIsListedUpToALimit)
+{
+    LPage page;
+    for (int i = 0; i < 5200; ++i)
+        page << LBlock{{double(20 + (i % 50) * 10), double(800 - (i / 50) * 7), QString::number(i)}};
+    ASSERT_EQ(Run({Plik("many.pdf", BuildLayoutPdf({page}))}), TPdf2VatEngine::Wynik::Zakonczono);
+    EXPECT_TRUE(memo.contains("ERR: Dokumentu NIE rozpoznano!"));
+    EXPECT_EQ(memo.filter(QRegularExpression("^\\d+, .*\"$")).size(), 2 * 5000);
+    EXPECT_EQ(memo.filter("Pominięto kolejnych 200 ").size(), 2);
+}
+
+TEST_F(Pdf2VatEngineRun, DatesReadWhateverTheLocale)
+{
+    QDate d;
+    EXPECT_TRUE(TPdf2VatEngine::CzytajDate("2024-05-31", d));
+    EXPECT_EQ(d, QDate(2024, 5, 31));
+    EXPECT_TRUE(TPdf2VatEngine::CzytajDate("2024-5-3", d));
+    EXPECT_EQ(d, QDate(2024, 5, 3));
+    EXPECT_FALSE(TPdf2VatEngine::CzytajDate("", d));
+    EXPECT_FALSE(TPdf2VatEngine::CzytajDate("2024-13-01", d));
+    EXPECT_FALSE(TPdf2VatEngine::CzytajDate("31 maja", d));
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// The PDF import window used as a person uses it: opened for the purchase
+// register list (20100, "Import z PDF (spółdzielnie)"), the register list
+// closed, the files chosen in the dialog, "Importuj", "Przerwij" and
+// "Pokaż dane strony:" clicked, and what the window then shows.
+#include "common/core/globals.h"
+#include "common/dm.h"
+#include "host/dispatch_table.h"
+#include "host/window_registry.h"
+#include "pdf/ui/updf2vat.h"
+#include "platform/shell/ui_service.h"
+#include "tests/pdf/import/pdfimport_support.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class Pdf2VatWindow : public PdfImportTest {
+protected:
+    QStringList Memo(TFrmPDF2Vat& f) { return f.LOG->toPlainText().split('\n'); }
+    // Shows the window and closes the register list the filter dropped down.
+    void Open(TFrmPDF2Vat& f)
+    {
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        ASSERT_FALSE(f.STARTBUTTON->isEnabled());
+        f.lkRejVatZak->hidePopup();
+    }
+    // Answers the dialog with the files and clicks "Importuj".
+    void Importuj(TFrmPDF2Vat& f, const QStringList& files)
+    {
+        ui->filesAnswers << files;
+        QTest::mouseClick(f.STARTBUTTON, Qt::LeftButton);
+    }
+    QList<ScriptedUi::Shown> Boxes()
+    {
+        QList<ScriptedUi::Shown> r;
+        for (const auto& s : ui->shown)
+            if (s.kind == "message")
+                r << s;
+        return r;
+    }
+    void Screenshot(QWidget* w, const QString& name)
+    {
+        const QPixmap p = w->grab();
+        EXPECT_FALSE(p.isNull());
+        const QString dir = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            EXPECT_TRUE(p.save(QDir(dir).filePath(name), "PNG"));
+    }
+};
+
+TEST_F(Pdf2VatWindow, OpenedByTheDispatcherForTheRegisterList)
+{
+    const DispatchEntry* e = FindDispatchEntry(20100);
+    ASSERT_NE(e, nullptr);
+    const QStringList captions = DispatchCaptions(*e);
+    const int choice = captions.indexOf("Import z PDF (spółdzielnie)");
+    ASSERT_EQ(choice, 11) << "choice 12";
+    RegisterAllModuleWindows();
+    std::unique_ptr<QWidget> w(CreateModuleWindow(EffectiveWindowClass(e->functions[size_t(choice)])));
+    auto* f = dynamic_cast<TFrmPDF2Vat*>(w.get());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle().left(10), "QZ:Pdf2Vat");
+    EXPECT_EQ(f->MODULENAME->text(), "qz_pdf2vat");
+    EXPECT_TRUE(f->cb_bez_kat->isHidden());
+    EXPECT_TRUE(f->cb_bez_knt->isHidden());
+    EXPECT_FALSE(f->lkRejVat->isEnabled());
+}
+
+TEST_F(Pdf2VatWindow, DodajKntTakesThePostOfficeApartAndSavesOnTheRunsSession)
+{
+    TFrmPDF2Vat f;
+    f.Silnik().TakeLoginFromContext();
+    f.OdnowSesje();
+    ASSERT_TRUE(f.DodajKnt(f.Silnik().Kontrahenci, "NOWY", "Nowy Dostawca", "1234563218", "Polna", "1", "2",
+                           "05-090", "Janki", "Raszyn", "22 111", "22 222", "biuro@nowy.pl"));
+    EXPECT_EQ(Sql("select Knt_Miasto || '|' || Knt_Poczta from Kontrahenci where Knt_Kod='NOWY'").toString(),
+              "Janki|Raszyn");
+}
+
+TEST_F(Pdf2VatWindow, TheFilterPositionsThePurchaseListOnlyAsTheListWritesIt)
+{
+    struct Case {
+        QString filter, current, logged;
+    };
+    const QList<Case> cases = {
+        {"VaN_Typ = 1 AND VaN_Rejestr = 'ZAKUP'", "ZAKUP", "rej:ZAKUP"},
+        {"van_typ = 1 and van_rejestr = 'ZAKUP'", "", "rej:van_typ = 1 and van_rejestr = 'ZAKUP'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter.toStdString());
+        ctx.SetFiltr(c.filter);
+        TFrmPDF2Vat f;
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        EXPECT_EQ(f.lkRejVatZak->currentText(), c.current);
+        EXPECT_TRUE(Memo(f).contains(c.logged));
+        EXPECT_EQ(f.lkRejVat->count(), 1) << "the sales registers";
+        // "Importuj" waits for the person to close the register list.
+        EXPECT_FALSE(f.STARTBUTTON->isEnabled());
+        f.lkRejVatZak->showPopup();
+        f.lkRejVatZak->hidePopup();
+        EXPECT_TRUE(f.STARTBUTTON->isEnabled());
+        f.close();
+    }
+}
+
+TEST_F(Pdf2VatWindow, ARunShowsItsLinesAndBoxAndACleanRunAfterItShowsNone)
+{
+    TFrmPDF2Vat f;
+    Open(f);
+    ASSERT_TRUE(f.STARTBUTTON->isEnabled());
+    N3NetData second;
+    second.nr = "FV/OKNO/2";
+    Importuj(f, {Fixture("n3net.pdf"), FixturePath("pdf/lo_faktura.pdf"), Plik("b.pdf", BuildLayoutPdf({N3NetPage(second)}))});
+
+    ASSERT_EQ(ui->shown.first().kind, "openMany");
+    EXPECT_EQ(ui->shown.first().title, "Import plików PDF do rejestru VAT Comarch Optima");
+    EXPECT_EQ(ui->shown.first().text, "Pliki PDF do importu (*.pdf)");
+    const QStringList memo = Memo(f);
+    EXPECT_EQ(memo.filter("  Importowano zapis: ").size(), 2);
+    EXPECT_TRUE(memo.contains("ERR: Dokumentu NIE rozpoznano!"));
+    EXPECT_TRUE(memo.contains("Page: 001"));
+    EXPECT_EQ(memo.last(), "Przetwarzanie zakończone...");
+    EXPECT_TRUE(f.pg2->isVisibleTo(&f));
+    EXPECT_EQ(f.pg2->value(), f.pg2->maximum());
+    EXPECT_EQ(f.pg2->maximum(), 3);
+    EXPECT_TRUE(f.STARTBUTTON->isEnabled());
+    EXPECT_TRUE(f.BtnShowDoc->isEnabled());
+    auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, "Błędy przetwarzania");
+    EXPECT_EQ(boxes[0].text, "Wystąpiły błędy. PRZEJRZYJ listę dokonanych operacji !!!");
+    EXPECT_EQ(boxes[0].icon, UiService::Icon::Critical);
+    EXPECT_EQ(Count("select count(*) from VatNag where VaN_ImportAppId='qzpdf2vat'"), 2);
+    EXPECT_TRUE(data.LogLines().filter("Wybrano 3 plików do importu").size() == 1);
+    Screenshot(&f, "pdf2vat-window.png");
+
+    // The memo still holds the first run's "ERR:" lines; a clean run shows no box.
+    N3NetData third;
+    third.nr = "FV/OKNO/3";
+    Importuj(f, {Plik("c.pdf", BuildLayoutPdf({N3NetPage(third)}))});
+    EXPECT_TRUE(f.LOG->toPlainText().contains("ERR:"));
+    EXPECT_EQ(Boxes().size(), 1);
+    EXPECT_FALSE(f.pg2->isVisibleTo(&f)) << "one file: no file bar";
+    EXPECT_TRUE(data.LogLines().filter("Wybrano plik \"" + data.path() + "/c.pdf\" do importu").size() == 1);
+}
+
+TEST_F(Pdf2VatWindow, PrzerwijStopsTheRunBetweenFiles)
+{
+    QStringList files;
+    for (int i = 1; i <= 30; ++i) {
+        PlayData d;
+        d.nr = QString("F/STOP/%1").arg(i);
+        files << Plik(QString("p%1.pdf").arg(i), BuildLayoutPdf({PlayPage(d)}));
+    }
+    TFrmPDF2Vat f;
+    Open(f);
+    bool clicked = false;
+    QObject::connect(f.LOG, &QPlainTextEdit::textChanged, [&] {
+        if (!clicked && f.LOG->toPlainText().count("  Importowano zapis: ") == 3) {
+            clicked = true;
+            QTimer::singleShot(0, [&] { QTest::mouseClick(f.STOPBUTTON, Qt::LeftButton); });
+        }
+    });
+    Importuj(f, files);
+    ASSERT_TRUE(clicked);
+    const QStringList memo = Memo(f);
+    EXPECT_EQ(memo.last(), "ERR: Przerwano na żądanie użytkownika");
+    const int imported = memo.filter("  Importowano zapis: ").size();
+    EXPECT_GE(imported, 3);
+    EXPECT_LE(imported, 4) << "stopped within one file";
+    EXPECT_EQ(Count("select count(*) from VatNag where VaN_Dokument like 'F/STOP/%'"), imported);
+    EXPECT_TRUE(Boxes().isEmpty()) << "no box after a stop";
+    EXPECT_TRUE(f.STARTBUTTON->isEnabled());
+}
+
+TEST_F(Pdf2VatWindow, CancelledDialogSettingsAndTheMapAcrossShows)
+{
+    {
+        TFrmPDF2Vat f;
+        Open(f);
+        f.CFG->setPlainText("ustawienie=1");
+        f.MapaPlatnosci->setRowCount(0);  // the person cleared the map
+        QTest::mouseClick(f.STARTBUTTON, Qt::LeftButton);  // and cancels the dialog
+        EXPECT_EQ(f.STOPFLAGA(), 1);
+        EXPECT_EQ(Memo(f).filter("Ret from OpenDialog").size(), 0);
+        f.close();
+    }
+    EXPECT_TRUE(QFile::exists(QDir(DataDir).filePath("qz_pdf2vat.cfg")));
+    EXPECT_FALSE(QFile::exists(QDir(DataDir).filePath("qz_plat.cfg"))) << "an empty map is not written";
+    TFrmPDF2Vat g;
+    Open(g);
+    EXPECT_EQ(g.CFG->toPlainText(), "ustawienie=1");
+    EXPECT_EQ(g.MapaPlatnosci->rowCount(), 2) << "the default map stays";
+}
+
+TEST_F(Pdf2VatWindow, AMapThatCannotBeWrittenOnCloseIsLogged)
+{
+    // Something else holds the map file's name: the write fails.
+    ASSERT_TRUE(QDir(DataDir).mkpath("qz_plat.cfg/x"));
+    {
+        TFrmPDF2Vat f;
+        Open(f);
+        f.close();
+    }
+    EXPECT_EQ(data.LogLines().filter("Błąd: nie udało się zapisać mapowania form płatności").size(), 1);
+}
+
+TEST_F(Pdf2VatWindow, ReaderLinesReachTheMemoAtTheTimerTick)
+{
+    TFrmPDF2Vat f;
+    Open(f);
+    f.LogLevel->setValue(7);
+    f.cb_donotimport->setChecked(true);
+    Importuj(f, {Fixture("kmd.pdf")});
+    ASSERT_FALSE(f.PendingLog.isEmpty());
+    EXPECT_TRUE(f.PendingLog.first().startsWith("["));
+    EXPECT_TRUE(Memo(f).contains("Zablokowano import do Optimy!"));
+    const QString last = f.PendingLog.last();
+    ASSERT_FALSE(f.LOG->toPlainText().endsWith(last));
+    QTRY_VERIFY_WITH_TIMEOUT(f.PendingLog.isEmpty(), 2000);
+    EXPECT_TRUE(f.LOG->toPlainText().endsWith(last));
+    EXPECT_EQ(f.Timer1->interval(), 500);
+    EXPECT_EQ(Count("select count(*) from VatNag where VaN_ImportAppId='qzpdf2vat'"), 0);
+}
+
+TEST_F(Pdf2VatWindow, ShowingAPageDrawsItInThePreviewOpenedOnTheWay)
+{
+    TFrmPDF2Vat f;
+    Open(f);
+    f.cb_donotimport->setChecked(true);
+    Importuj(f, {Fixture("n3net.pdf")});
+    ASSERT_EQ(f.Podglad(), nullptr) << "never opened";
+    f.cb_show->setChecked(true);
+    f.cb_save->setChecked(true);
+    f.LOG->clear();
+    QTest::mouseClick(f.BtnShowDoc, Qt::LeftButton);
+    ASSERT_NE(f.Podglad(), nullptr);
+    EXPECT_TRUE(f.Podglad()->isVisible());
+    const QImage& img = f.Podglad()->Obraz;
+    ASSERT_FALSE(img.isNull());
+    int dark = 0;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            if (qGray(img.pixel(x, y)) < 128)
+                ++dark;
+    EXPECT_GT(dark, 100) << "the runs' texts are drawn";
+    const QStringList memo = Memo(f);
+    EXPECT_TRUE(memo.contains("Page: 001"));
+    EXPECT_TRUE(memo.contains("mar_x:20 mar_y:20"));
+    // The dump files carry the name of the file the listed reader read.
+    EXPECT_TRUE(QFile::exists(QDir(LogDir).filePath("n3net.pdf_p001.log")));
+    QTest::qWait(50);
+    Screenshot(f.Podglad(), "pdf2vat-preview.png");
+    // The button shows the same preview again.
+    TPdfViewForm* first = f.Podglad();
+    QTest::mouseClick(f.PdfPreviewBtn, Qt::LeftButton);
+    EXPECT_EQ(f.Podglad(), first);
+}
+
+}  // namespace

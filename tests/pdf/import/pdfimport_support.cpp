@@ -1,0 +1,95 @@
+#include "tests/pdf/import/pdfimport_support.h"
+
+#include "common/core/qzerror.h"
+#include "common/dm.h"
+#include "platform/db/sqlitecompat.h"
+#include "platform/erp/session.h"
+#include "platform/shell/ui_service.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+
+void SeedSuppliers(const erp::DemoCompany& company)
+{
+    auto sesja = erp::Login::Create(company.companyConnStr, company.operatorCode)->CreateSession();
+    auto kontrahenci = sesja->CreateObject("CDN.Kontrahenci");
+    auto telekom = kontrahenci->AddNew();
+    telekom->Set("Akronim", "TELEKOM");
+    telekom->Set("Nazwa1", QStringLiteral("Dostawca Usług Sp. z o.o."));
+    telekom->Set("NipE", "8990000000");
+    telekom->Set("RachunekNr", kKontoTelekom);
+    auto energia = kontrahenci->AddNew();
+    energia->Set("Akronim", "ENERGIA");
+    energia->Set("Nazwa1", QStringLiteral("Energia Wrocław S.A."));
+    energia->Set("NipE", "8960000000");
+    sesja->Save();
+    sesja->Db().Exec("insert into CDN.SchematPlatnosci (SPL_PodmiotTyp, SPL_PodmiotID, SPL_LiczbaPorz,"
+                     " SPL_RachunekNr, SPL_RachunekNr0) values (1, ?, 3, ?, ?)",
+                     {energia->ID(), "12 1020 5226 0000 6102 0417 7895", kKontoEnergia0});
+}
+
+void PdfImportTest::SetUp()
+{
+    company = erp::InitDemoCompany(data.path() + "/optima", true);
+    SeedSuppliers(company);
+    ownDm = !DM;
+    if (ownDm)
+        DM = new TDM;
+    DM->AC.SetConnectionString(company.companyConnStr);
+    ctx.SetLogin(erp::Login::Create(company.companyConnStr, company.operatorCode));
+    ctx.SetFiltr("VaN_Typ = 1 AND VaN_Rejestr = 'ZAKUP'");
+    savedCtx = OptimaObj;
+    OptimaObj = &ctx;
+    ui = std::make_shared<ScriptedUi>();
+    savedUi = SetUiService(ui);
+}
+
+void PdfImportTest::TearDown()
+{
+    SetUiService(savedUi);
+    OptimaObj = savedCtx;
+    DM->AC.Close();
+    if (ownDm) {
+        delete DM;
+        DM = nullptr;
+    }
+}
+
+QString PdfImportTest::Plik(const QString& name, const QByteArray& bytes)
+{
+    const QString path = data.path() + "/" + name;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+QString PdfImportTest::Fixture(const QString& name)
+{
+    return FixturePath("pdf/invoices/" + name);
+}
+
+QVariant PdfImportTest::Sql(const QString& sql)
+{
+    const QString raw = "p-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QVariant v;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
+        db.setDatabaseName(company.companyPath);
+        EXPECT_TRUE(db.open());
+        RegisterSqlServerCompat(db);
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        if (q.next())
+            v = q.value(0);
+    }
+    QSqlDatabase::removeDatabase(raw);
+    return v;
+}
+
+qint64 PdfImportTest::KntId(const QString& kod)
+{
+    return Sql("select Knt_KntId from Kontrahenci where Knt_Kod='" + kod + "'").toLongLong();
+}

@@ -1,0 +1,57 @@
+// One document import run on a company database, for the kill test: the XML
+// document import ("xml") or the Petrax import ("petrax") over a folder until
+// no file is left, logging as the windows do.
+//   trade_kill_child <data dir> <company.db> <folder> xml|petrax
+#include "common/core/globals.h"
+#include "common/dm.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/session.h"
+#include "trade/xmlimport.h"
+#include "tests/support/killtest.h"
+#include "trade/xmlimport2.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() != 5) {
+        std::fprintf(stderr, "usage: trade_kill_child <data dir> <company.db> <folder> xml|petrax\n");
+        return 2;
+    }
+    killtest::PrepareChild(a[1]);
+    const QString cs = erp::SqliteConnectionString(a[2]);
+    TDM dm;
+    DM = &dm;
+    DM->AC.SetConnectionString(cs);
+    auto login = erp::Login::Create(cs, "CDNOperator");
+    if (a[4] == "petrax") {
+        TPetraxImportEngine e;
+        e.SetLogin(login);
+        e.PrzyPokazaniu("306000");
+        e.sciezkaxml = a[3];
+        e.automat = true;
+        for (;;) {
+            e.Odswiez();
+            if (e.clds1.IsEmpty())
+                break;
+            e.Importuj();
+        }
+    } else {
+        TXmlImportEngine e;
+        e.SetLogin(login);
+        e.PrzyPokazaniu("302000");
+        e.sciezkaxml = a[3];
+        e.automat = true;
+        for (;;) {
+            e.Odswiez();
+            if (e.clds1.IsEmpty())
+                break;
+            e.Importuj();
+        }
+    }
+    DM = nullptr;
+    return 0;
+}

@@ -1,0 +1,58 @@
+// Kill test: the import runs in a child process on a company database and is
+// killed (SIGKILL) when its log holds N success lines; every document the log
+// calls created must then be in the database.
+#include "tests/trade/tradetest.h"
+
+#include "tests/support/killtest.h"
+
+using namespace tradetest;
+
+namespace {
+
+class KillTest : public TradeTest {
+protected:
+    void RunAndKill(const QString& mode, int after, const QString& marker)
+    {
+        const killtest::Result r =
+            killtest::RunAndKill(QString(QZ_BINARY_DIR) + "/tests/trade/kill/trade_kill_child",
+                                 {data.path(), company.companyPath, folder, mode}, data.path() + "/log", marker, after);
+        ASSERT_TRUE(r.started);
+        EXPECT_TRUE(r.killed) << "the import ended before " << after << " documents";
+        // Every document the log calls created is in the database, whole.
+        const QStringList inDb = Rows("select TrN_NumerPelny from CDN.TraNag");
+        for (const QString& n : killtest::After(r.log, "Utworzono dokument: "))
+            EXPECT_TRUE(inDb.contains(n)) << n.toStdString();
+        EXPECT_EQ(Rows("select count(*) from CDN.TraNag where not exists"
+                       " (select 1 from CDN.TraElem where TrE_TrNId = TrN_TrNID)"),
+                  QStringList{"0"});
+    }
+};
+
+TEST_F(KillTest, XmlImportKilledAtSeveralMoments)
+{
+    Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1) values ('KNT1', 'Odbiorca');");
+    for (int i = 0; i < 40; ++i)
+        Write(folder + QString("/d%1.xml").arg(i, 3, 10, QChar('0')),
+              OptimaXml(QString("FA/%1").arg(i), 302000, "KNT1", "",
+                        Pozycja("KAWA250", "", "1", "1") + Pozycja("HERB100", "", "2", "3")));
+    for (int after : {1, 7, 15})
+        RunAndKill("xml", after, "Przetwarzanie zakończone poprawnie");
+}
+
+TEST_F(KillTest, PetraxImportKilledAtSeveralMoments)
+{
+    for (int f = 0; f < 10; ++f) {
+        QByteArray x = "<DokumentyWz>";
+        for (int d = 0; d < 4; ++d)
+            x += QString("<DokumentWZ><Numer>WZ/%1/%2</Numer><SymbolAsortymentu>KAWA250</SymbolAsortymentu>"
+                         "<IloscNetto>2</IloscNetto><CenaNetto>10</CenaNetto></DokumentWZ>")
+                     .arg(f)
+                     .arg(d)
+                     .toUtf8();
+        Write(folder + QString("/p%1.xml").arg(f, 2, 10, QChar('0')), x + "</DokumentyWz>");
+    }
+    for (int after : {2, 9, 21})
+        RunAndKill("petrax", after, "Przetwarzanie zakończone poprawnie: ");
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#pragma once
+// A company made by the ERP stand-in with the data module and the ERP context
+// pointed at it, the host settings the document importers read, and a watched
+// folder, for the trade document tests.
+#include "common/core/codepages.h"
+#include "common/core/qzerror.h"
+#include "platform/shell/ui_service.h"
+#include "common/dm.h"
+#include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/session.h"
+#include "tests/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+namespace tradetest {
+
+inline const char* kNsOptima = "http://www.cdn.com.pl/optima/dokument";
+inline const char* kNsInvoice = "http://b2b.example.pl/schemas/InvoiceData";
+inline const char* kNsOrder = "http://b2b.example.pl/schemas/Order";
+inline const char* kNipFirmy = "5250001009";
+
+class TradeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        company = erp::InitDemoCompany(data.path() + "/optima", true);
+        ownDm = !DM;
+        if (ownDm)
+            DM = new TDM;
+        DM->AC.Close();
+        DM->AC.SetConnectionString(company.companyConnStr);
+        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
+        oldCtx = OptimaObj;
+        ctx = new TOptimaObj;
+        ctx->SetAdoConnectionString(company.companyConnStr);
+        ctx->SetLogin(login);
+        ctx->SetSesja(erp::ToVariant(login->CreateSession()));
+        OptimaObj = ctx;
+        QSettings s(data.path() + "/qz_host.ini", QSettings::IniFormat);
+        s.beginGroup("Dokumenty");
+        s.setValue("NipFirmy", kNipFirmy);
+        s.setValue("NamespaceOptima", kNsOptima);
+        s.setValue("NamespaceInvoice", kNsInvoice);
+        s.setValue("NamespaceOrder", kNsOrder);
+        s.setValue("DystrybutorNip", "1130000000");
+        s.setValue("DystrybutorUlica", "Postępu 14");
+        s.setValue("DystrybutorMiasto", "Warszawa");
+        s.endGroup();
+        s.sync();
+        folder = data.path() + "/in";
+        QDir().mkpath(folder);
+    }
+    void TearDown() override
+    {
+        OptimaObj = oldCtx;
+        delete ctx;
+        if (ownDm) {
+            delete DM;
+            DM = nullptr;
+        }
+    }
+
+    void Exec(const QString& script)
+    {
+        TAdoConnection c;
+        c.SetConnectionString(company.companyConnStr);
+        c.ExecScript(script);
+    }
+    // Rows of a query as "a|b|c" lines.
+    QStringList Rows(const QString& sql)
+    {
+        TAdoConnection c;
+        c.SetConnectionString(company.companyConnStr);
+        TAdoQuery q(&c);
+        q.SetSQL(sql);
+        q.Open();
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList r;
+            for (const QString& f : q.FieldNames())
+                r << q.AsString(f);
+            out << r.join('|');
+        }
+        return out;
+    }
+    // Writes a file; an XML file is checked by an independent tool first
+    // (`wellFormed` false for the cases that must not be).
+    void Write(const QString& path, const QByteArray& bytes, bool wellFormed = true)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        if (wellFormed && path.endsWith(".xml")) {
+            QProcess p;
+            p.start("xmllint", {"--noout", path});
+            ASSERT_TRUE(p.waitForFinished(30000));
+            ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        }
+    }
+    QStringList Files(const QString& dir)
+    {
+        return QDir(dir).entryList(QDir::Files, QDir::Name);
+    }
+
+    TempDataDir data;
+    erp::DemoCompany company;
+    std::shared_ptr<erp::Login> login;
+    TOptimaObj* ctx = nullptr;
+    TOptimaObj* oldCtx = nullptr;
+    bool ownDm = false;
+    QString folder;
+};
+
+// An ERP document export in windows-1250.
+inline QByteArray OptimaXml(const QString& numer, int rodzaj, const QString& kod, const QString& nip,
+                            const QString& pozycje, const QString& extra = QString(), const QString& platnosc = "gotówka")
+{
+    const QString x = QString(R"(<?xml version="1.0" encoding="windows-1250"?>
+<ROOT xmlns="%1">
+ <DOKUMENT>
+  <NAGLOWEK>
+   <GENERATOR>Comarch Opt!ma</GENERATOR>
+   <RODZAJ_DOKUMENTU>%2</RODZAJ_DOKUMENTU>
+   <NUMER_PELNY>%3</NUMER_PELNY>
+   <DATA_WYSTAWIENIA>2025-03-01</DATA_WYSTAWIENIA>
+   <DATA_OPERACJI>2025-03-02</DATA_OPERACJI>
+   <TYP_NETTO_BRUTTO>1</TYP_NETTO_BRUTTO>
+   <OPIS>Dostawa dla Łódź</OPIS>
+   <PLATNIK><KOD>%4</KOD><NAZWA>Żółta Spółka</NAZWA><NIP>%5</NIP><ADRES><MIASTO>Łódź</MIASTO><ULICA>Piotrkowska 1</ULICA></ADRES></PLATNIK>
+   <SPRZEDAWCA><NIP>7770001122</NIP><NAZWA>Hurtownia</NAZWA></SPRZEDAWCA>
+   <WALUTA><SYMBOL>PLN</SYMBOL></WALUTA>
+   <PLATNOSC><FORMA>%7</FORMA><TERMIN></TERMIN></PLATNOSC>
+   %6
+  </NAGLOWEK>
+  <POZYCJE>%8</POZYCJE>
+ </DOKUMENT>
+</ROOT>
+)")
+                          .arg(kNsOptima)
+                          .arg(rodzaj)
+                          .arg(numer, kod, nip, extra, platnosc, pozycje);
+    return EncodeCodePage(x, 1);
+}
+
+inline QString Pozycja(const QString& kod, const QString& ean, const QString& ilosc, const QString& cena,
+                       const QString& atr = QString())
+{
+    return QString("<POZYCJA><TOWAR><KOD>%1</KOD><NAZWA>Towar</NAZWA><EAN>%2</EAN></TOWAR>"
+                   "<STAWKA_VAT><STAWKA>23</STAWKA><FLAGA>2</FLAGA></STAWKA_VAT>"
+                   "<CENY><PO_RABACIE_WAL_DOKUMENTU>%4</PO_RABACIE_WAL_DOKUMENTU></CENY><JM>szt.</JM>"
+                   "<ILOSC>%3</ILOSC>%5</POZYCJA>")
+        .arg(kod, ean, ilosc, cena, atr.isEmpty() ? QString() : "<ATRYBUTY><ATRYBUT><KOD>SN</KOD><WARTOSC>" + atr +
+                                                                       "</WARTOSC></ATRYBUT></ATRYBUTY>");
+}
+
+}  // namespace tradetest

@@ -1,0 +1,237 @@
+// The XML document import window used as a person uses it: folder typed,
+// "Odswież dokumenty" and "Importuj dokument" clicked, automatic mode checked;
+// what it wrote read back from the company database by SQL.
+#include "tests/trade/tradetest.h"
+#include "trade/pliki.h"
+#include "trade/xmlimport.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace tradetest;
+
+namespace {
+
+class XmlImportWindow : public TradeTest {
+protected:
+    void SetUp() override
+    {
+        TradeTest::SetUp();
+        UstawZegarPrzeniesien([] { return QDateTime(QDate(2025, 3, 5), QTime(14, 7, 9)); });
+        Exec(R"(
+            insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE) values ('KNT1', 'Odbiorca', '1112223344', '1112223344');
+            insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE, Knt_PodatekVat) values ('HURT', 'Hurtownia', '7770001122', '7770001122', 1);
+            insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE, Knt_PodatekVat) values ('ABCDATA', 'ABC Data', '1130000000', '1130000000', 1);
+        )");
+        Write(data.path() + "/sciezka.txt", folder.toUtf8() + "\n");
+    }
+    void TearDown() override
+    {
+        UstawZegarPrzeniesien(nullptr);
+        TradeTest::TearDown();
+    }
+    // Shows the window with a document kind, as the dispatcher would.
+    std::unique_ptr<TFrmXML_import> Open(const QString& rdok)
+    {
+        auto w = std::make_unique<TFrmXML_import>();
+        w->RDOK->setText(rdok);
+        w->show();
+        return w;
+    }
+    QStringList Memo(TFrmXML_import& w) { return w.Memo2->toPlainText().split('\n'); }
+};
+
+TEST_F(XmlImportWindow, ErpExportBecomesABufferedInvoiceAndTheFileMovesToImported)
+{
+    Write(folder + "/doc.xml",
+          OptimaXml("FA/7/2025", 302000, "KNT1", "111-222-33-44",
+                    Pozycja("KAWA250", "", "3.0000", "10.50", "S1") + Pozycja("", "5900000000024", "2.50", "4") +
+                        Pozycja("DK-CUK-1", "", "1", "3.2")));
+    auto w = Open("302000");
+    EXPECT_TRUE(w->windowTitle().startsWith("Import Dokumentów z pliku XML     v"));
+    EXPECT_EQ(w->sciezkaxml->text(), folder);
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    ASSERT_EQ(w->dbg1->model()->rowCount(), 1);
+    EXPECT_EQ(w->dbg2->model()->rowCount(), 3);
+    EXPECT_EQ(w->pg->value(), w->pg->maximum());
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    const QStringList memo = Memo(*w);
+    EXPECT_TRUE(memo.contains("Przetwarzanie zakończone poprawnie")) << memo.join("\n").toStdString();
+    EXPECT_TRUE(memo.contains("Produkt rozpoznany jako  \"CUKIER1\" na podstawie Kodu u Dostawcy \"DK-CUK-1\"."));
+    EXPECT_EQ(memo.filter("Brak pola \"Wartosc\"").size(), 3);
+    const QString year = QString::number(QDate::currentDate().year());
+    EXPECT_EQ(Rows("select TrN_Rodzaj, TrN_TypDokumentu, TrN_Bufor, TrN_NumerPelny, Knt_Kod, TrN_Uwagi, FPl_Nazwa,"
+                   " Mag_Symbol, substr(TrN_DataWys,1,10), substr(TrN_Termin,1,10) from CDN.TraNag"
+                   " join CDN.Kontrahenci on Knt_KntId = TrN_PodID join CDN.FormyPlatnosci on FPl_FPlId = TrN_FPlId"
+                   " join CDN.Magazyny on Mag_MagId = TrN_MagZrdId"),
+              QStringList{"302000|302|1|FA/1/" + year + "|KNT1|Dostawa dla Łódź|gotówka|MAGAZYN|2025-03-01|2025-03-16"});
+    EXPECT_EQ(Rows("select TrE_Lp, TrE_TwrKod, TrE_Ilosc, TrE_CenaT, TrE_WartoscNetto, TrE_Jm from CDN.TraElem order by TrE_Lp"),
+              (QStringList{"1|KAWA250|3|10.5|31.5|szt.", "2|HERB100|2.5|4|10|szt.", "3|CUKIER1|1|3.2|3.2|szt."}));
+    EXPECT_EQ(Files(folder), QStringList());
+    EXPECT_EQ(Files(folder + "/Imported"), QStringList{"doc_250305_140709.xml"});
+    EXPECT_TRUE(w->plikdoimportu->text().isEmpty());
+}
+
+TEST_F(XmlImportWindow, InvoiceToTheOwnCompanyIsTakenFromTheSellerAsAPurchaseInvoice)
+{
+    Write(folder + "/sub/fv.xml", QString(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Invoice xmlns="%1"><DocumentInfo><DocType>INVOICEDATA</DocType></DocumentInfo>
+<Header><DocName>Faktura VAT</DocName><InvoiceId>FA/12345/2025</InvoiceId><InvoiceDate>2025-03-01T00:00:00</InvoiceDate>
+<SaleDate>2025-03-01T00:00:00</SaleDate><DueDate>2025-03-15T00:00:00</DueDate><ClientId>NASZA</ClientId>
+<ClientOrderId>ZAM-1</ClientOrderId><Notices>pilne</Notices><Currency>PLN</Currency><PaymentMethod>przelew</PaymentMethod>
+<Seller><Name>Hurtownia</Name><TaxId>777-000-11-22</TaxId></Seller>
+<BillTo><Name>My</Name><TaxId>PL%2</TaxId></BillTo></Header>
+<Lines><Line><ProductId>HERB100</ProductId><Qty> 4 </Qty><Price>5.25</Price><VatCode>23</VatCode></Line></Lines></Invoice>
+)").arg(kNsInvoice, kNipFirmy).toUtf8());
+    auto w = Open("301000");
+    QTest::keyClicks(w->sciezkaxml, "");
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    ASSERT_EQ(w->dbg1->model()->rowCount(), 1);
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    const QStringList memo = Memo(*w);
+    EXPECT_TRUE(memo.contains("zamiana: sprzedawca-->knt. NIP:777-000-11-22")) << memo.join("\n").toStdString();
+    // The window's kind is created, in its own series; the whole invoice number is kept.
+    EXPECT_EQ(Rows("select TrN_Rodzaj, substr(TrN_NumerPelny,1,3), Knt_Kod, FPl_Nazwa, TrN_NumerObcy, TrN_Uwagi from CDN.TraNag"
+                   " join CDN.Kontrahenci on Knt_KntId = TrN_PodID join CDN.FormyPlatnosci on FPl_FPlId = TrN_FPlId"),
+              QStringList{"301000|FZ/|HURT|przelew (PK-B1)|FA/12345/2025|ZAM-1|pilne"});
+    EXPECT_EQ(Files(folder + "/sub/Imported"), QStringList{"fv_250305_140709.xml"});
+}
+
+TEST_F(XmlImportWindow, UnknownContractorGoesToTheCatchAllOnlyWhenNotStrict)
+{
+    Write(folder + "/a.xml", OptimaXml("FA/1", 302000, "NIEMA", "999", Pozycja("KAWA250", "", "1", "1")));
+    auto w = Open("302000");
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    EXPECT_TRUE(Memo(*w).contains("Brak kontrahenta z NIP: \"999\""));
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"0"});
+    EXPECT_EQ(Files(folder + "/Errors"), QStringList{"a_250305_140709.xml"});
+
+    Write(folder + "/a.xml", OptimaXml("FA/1", 302000, "NIEMA", "999", Pozycja("KAWA250", "", "1", "1")));
+    QTest::mouseClick(w->ck_strict_knt, Qt::LeftButton);
+    ASSERT_FALSE(w->ck_strict_knt->isChecked());
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    const QStringList memo = Memo(*w);
+    EXPECT_TRUE(memo.contains("Brak kontrahenta: \"NIEMA\""));
+    EXPECT_TRUE(memo.contains("Zmieniam na \"!NIEOKREŚLONY!\"."));
+    EXPECT_EQ(Rows("select Knt_Kod from CDN.TraNag join CDN.Kontrahenci on Knt_KntId = TrN_PodID"),
+              QStringList{"!NIEOKREŚLONY!"});
+}
+
+TEST_F(XmlImportWindow, RejectedAndFailedFilesNeverBlockTheFolder)
+{
+    // A foreign order offered as our invoice: refused; a second file of the same
+    // name gets a counter instead of staying in the folder.
+    const QByteArray ro = OptimaXml("RO/1", 308000, "KNT1", "", Pozycja("KAWA250", "", "1", "1"));
+    Write(folder + "/x.xml", ro);
+    auto w = Open("302000");
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    Write(folder + "/x.xml", ro);
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    EXPECT_TRUE(Memo(*w).contains("Błąd: niedozwolona zamiana typu src->opt (np. import obcego RO jako nasza FA) (308000,302000)"));
+    EXPECT_EQ(Files(folder + "/Errors"), (QStringList{"x_250305_140709.xml", "x_250305_140709_1.xml"}));
+    EXPECT_EQ(Files(folder), QStringList());
+}
+
+TEST_F(XmlImportWindow, AnImportedFileThatCannotMoveIsNeverImportedAgain)
+{
+    Write(folder + "/d.xml", OptimaXml("FA/9", 302000, "KNT1", "", Pozycja("KAWA250", "", "1", "1")));
+    Write(folder + "/Imported/d_250305_140709.xml", "zajęte", false);
+    auto ui = std::make_shared<ScriptedUi>();
+    auto prev = SetUiService(ui);
+    auto w = Open("302000");
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    EXPECT_EQ(w->dbg1->model()->rowCount(), 0);
+    SetUiService(prev);
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"1"});
+    EXPECT_TRUE(Memo(*w).filter("Błąd przenoszenia:").size() == 1);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_TRUE(ui->shown[0].text.contains("nie zostanie zaimportowany ponownie"));
+    EXPECT_EQ(QFile(folder + "/Imported/d_250305_140709.xml").size(), QByteArray("zajęte").size());
+}
+
+TEST_F(XmlImportWindow, AutomaticModeImportsEveryFileAndLocksTheControls)
+{
+    for (int i = 1; i <= 3; ++i)
+        Write(folder + QString("/f%1.xml").arg(i),
+              OptimaXml(QString("FA/%1").arg(i), 302000, "KNT1", "", Pozycja("NIEZNANY", "", "1", "1")));
+    Write(folder + "/f0.xml", OptimaXml("FA/0", 302000, "KNT1", "", Pozycja("KAWA250", "", "1", "1")));
+    UstawZegarPrzeniesien(nullptr);
+    auto w = Open("302000");
+    QTest::mouseClick(w->ck_strict_tow, Qt::LeftButton);
+    w->AkcjaImport->setInterval(20);
+    QTest::mouseClick(w->cbAutomat, Qt::LeftButton);
+    EXPECT_TRUE(w->ck_strict_tow->isChecked());
+    EXPECT_FALSE(w->ck_strict_tow->isEnabled());
+    EXPECT_FALSE(w->Importuj_dok->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Files(folder).isEmpty(); }, 10000));
+    QTest::mouseClick(w->cbAutomat, Qt::LeftButton);
+    EXPECT_TRUE(w->Importuj_dok->isEnabled());
+    EXPECT_EQ(Rows("select TrN_NumerObcy from CDN.TraNag"), QStringList{""});
+    EXPECT_EQ(Files(folder + "/Imported").size(), 1) << Memo(*w).join("\n").toStdString();
+    EXPECT_EQ(Files(folder + "/Errors").size(), 3);
+    EXPECT_EQ(Memo(*w).filter("Brak w optimie towaru o kodzie: \"NIEZNANY\"").size(), 3);
+}
+
+TEST_F(XmlImportWindow, ForeignCurrencyRateAndGoodsByPlu)
+{
+    auto eur = [](const QString& typ) {
+        QByteArray x = OptimaXml("FA/E", 302000, "KNT1", "", Pozycja("", "103", "1", "2"));
+        x.replace("<WALUTA><SYMBOL>PLN</SYMBOL></WALUTA>",
+                  ("<WALUTA><SYMBOL>EUR</SYMBOL><KURS_L>4.2575</KURS_L><KURS_NUMER>" + typ +
+                   "</KURS_NUMER><KURS_DATA>2025-02-28</KURS_DATA></WALUTA>").toUtf8());
+        return x;
+    };
+    Write(folder + "/e1.xml", eur("1"));
+    Write(folder + "/e2.xml", eur("1 or 1=1"));
+    auto w = Open("302000");
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+        QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    }
+    // The rate type is taken only by a whole number.
+    EXPECT_EQ(Rows("select TrN_Waluta, WKu_Symbol, TrN_KursL, substr(TrN_DataKur,1,10), TrE_TwrKod from CDN.TraNag"
+                   " join CDN.TypyKursowWalut on WKu_WKuID = TrN_WKuId join CDN.TraElem on TrE_TrNId = TrN_TrNID"),
+              QStringList{"EUR|NBP|4.2575|2025-02-28|CUKIER1"});
+    EXPECT_EQ(Memo(*w).filter("UWAGA: Brak kursu waluty (KURS), daty kursu (DATAKURSU) lub typu kursu (TYPKURSU).").size(), 1);
+    EXPECT_EQ(Files(folder + "/Errors").size(), 1);
+}
+
+TEST_F(XmlImportWindow, ClientPresetWritesDocumentAndPositionAttributes)
+{
+    QSettings(data.path() + "/qz_host.ini", QSettings::IniFormat).setValue("Dokumenty/NipDranesk", kNipFirmy);
+    Exec(R"(
+        insert into CDN.DefAtrybuty (DeA_Kod, DeA_Typ) values ('WAGA', 4);
+        insert into CDN.DefAtrybuty (DeA_Kod, DeA_Typ) values ('STANOWISKO', 1);
+    )");
+    const QString atr = "<ATRYBUTY><ATRYBUT><KOD>WAGA</KOD><WARTOSC>10 kg</WARTOSC></ATRYBUT>"
+                        "<ATRYBUT><KOD>WAGA</KOD><WARTOSC>12 kg</WARTOSC></ATRYBUT></ATRYBUTY>";
+    QByteArray x = OptimaXml("PZ/5", 307000, "KNT1", "", Pozycja("KAWA250", "", "2", "1"), "", "gotówka");
+    x.replace("<POZYCJE>", EncodeCodePage(atr, 1) + "<POZYCJE>");
+    x.replace("<NAZWA>Towar</NAZWA>", "<NAZWA>Towar</NAZWA><OPIS>St. 4</OPIS>");
+    Write(folder + "/pz.xml", x);
+    auto w = Open("307000");
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    const QStringList memo = Memo(*w);
+    EXPECT_TRUE(memo.contains("CFG Dranesk_Import_z_XML loaded")) << memo.join("\n").toStdString();
+    EXPECT_TRUE(memo.contains("Ustawiam Opis Kat na \"PZ/5\""));
+    EXPECT_EQ(Rows("select substr(TrN_NumerPelny,1,3), TrN_KategoriaOpis, DAt_Kod, DAt_WartoscTxt from CDN.TraNag"
+                   " join CDN.DokAtrybuty on DAt_TrNId = TrN_TrNID"),
+              QStringList{"PZ/|PZ/5|WAGA|12 kg"});
+    EXPECT_EQ(Rows("select TEA_Kod, TEA_Wartosc, TEA_TypDokumentu from CDN.TraElemAtr"), QStringList{"STANOWISKO|St. 4|307"})
+        << memo.join("\n").toStdString();
+}
+
+}  // namespace

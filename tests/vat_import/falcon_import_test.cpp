@@ -1,0 +1,358 @@
+// The Falcon import against a real PostgreSQL server (the test cluster) and
+// a real SQLite company: the engine over a day of sample documents, totals
+// checked with psql, and the window used through its controls.
+#include "common/core/globals.h"
+#include "common/core/scramble.h"
+#include "common/dm.h"
+#include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/session.h"
+#include "platform/shell/ui_service.h"
+#include "tests/testsupport.h"
+#include "tests/vat_import/falcon_pg.h"
+#include "vat_import/falcon2vat.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+class FalconImport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        company = erp::InitDemoCompany(data.path() + "/optima", true);
+        erp::SeedChainContractors(company.companyConnStr);
+        ownDm = !DM;
+        if (ownDm)
+            DM = new TDM;
+        DM->AC.SetConnectionString(company.companyConnStr);
+        ctx.SetLogin(erp::Login::Create(company.companyConnStr, company.operatorCode));
+        ctx.SetAdoConnectionString(company.companyConnStr);
+        savedCtx = OptimaObj;
+        OptimaObj = &ctx;
+        ui = std::make_shared<ScriptedUi>();
+        savedUi = SetUiService(ui);
+    }
+    void TearDown() override
+    {
+        SetUiService(savedUi);
+        OptimaObj = savedCtx;
+        if (!baza.isEmpty())
+            falcontest::Usun(pg, baza);
+        DM->AC.Close();
+        if (ownDm) {
+            delete DM;
+            DM = nullptr;
+        }
+    }
+    QVariant Scalar(const QString& sql)
+    {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL(sql);
+        q.Open();
+        return q.IsEmpty() ? QVariant() : q.Value(q.FieldNames().first());
+    }
+    void Engine(TFalconImport& e)
+    {
+        e.Rejestry = {"KRAJ", "UNIA", "POZA", "KRAJ-K", "UNIA-K", "POZA-K"};
+        for (int i = 0; i < 6; ++i) {
+            const QStringList a = RozbijCommaText(TFalconUstawienia::DomyslneKategorie()[i]);
+            const QStringList b = RozbijCommaText(TFalconUstawienia::DomyslneKategorieStrefa()[i]);
+            for (int c = 0; c < 5; ++c) {
+                e.Kategorie[i][c] = a.value(c);
+                e.KategorieStrefa[i][c] = b.value(c);
+            }
+        }
+        e.Mapa = TMapaPlatnosci({{"gotówka", "gotówka"}, {"przelew", "przelew"}});
+        e.ConnStrFirmy = company.companyConnStr;
+        e.Polacz(pg.host, baza, pg.user, pg.password);
+    }
+
+    TempDataDir data;
+    erp::DemoCompany company;
+    TOptimaObj ctx;
+    TOptimaObj* savedCtx = nullptr;
+    std::shared_ptr<ScriptedUi> ui;
+    std::shared_ptr<UiService> savedUi;
+    bool ownDm = false;
+    falcontest::Serwer pg;
+    QString baza;
+};
+
+TEST_F(FalconImport, ADayOfDocumentsIntoTheSixRegisters)
+{
+    FALCON_SERWER(s);
+    pg = s;
+    baza = falcontest::Utworz(pg, falcontest::Przyklad());
+    TFalconImport e;
+    QStringList memo;
+    e.OnMemo = [&](const QString& l) { memo << l; };
+    Engine(e);
+    ASSERT_TRUE(e.Odswiez("2025-03-01", ""));
+    ASSERT_EQ(e.aq1.Liczba(), 10);  // other warehouse, cancelled and unreleased left out
+    e.ImportujVatClick(true);
+    const QString log = memo.join('\n');
+    EXPECT_EQ(memo.filter("    Importowano zapis: ").size(), 9) << log.toStdString();
+
+    auto jeden = [&](const QString& nr, const QString& kol) {
+        return Scalar("select " + kol + " from CDN.VatNag where VaN_Dokument = '" + nr + "'");
+    };
+    // Registers by kind and country; contractors found by EAN or created.
+    EXPECT_EQ(jeden("FS/1/MG", "VaN_Rejestr").toString(), "KRAJ");
+    EXPECT_EQ(jeden("FS/2/MG", "VaN_Rejestr").toString(), "UNIA");
+    EXPECT_EQ(jeden("FS/3/MG", "VaN_Rejestr").toString(), "POZA");
+    EXPECT_EQ(jeden("KS/1/MG", "VaN_Rejestr").toString(), "KRAJ-K");
+    EXPECT_EQ(jeden("FS/1/MG", "VaN_ImportAppId").toString(), "qzptx");
+    EXPECT_EQ(Scalar("select k.Knt_Kod from CDN.VatNag v join CDN.Kontrahenci k on k.Knt_KntId = v.VaN_PodID "
+                     "where v.VaN_Dokument = 'FS/1/MG'").toString(),
+              "HURT-1001");
+    EXPECT_EQ(Scalar("select count(*) from CDN.Kontrahenci where Knt_Kod in ('EAN2001', 'EAN3001')").toInt(), 2);
+    EXPECT_EQ(jeden("FS/2/MG", "VaN_Export").toInt(), 3);  // the created EU contractor's kind
+    EXPECT_EQ(jeden("FS/1/MG", "VaN_Export").toInt(), 0);
+    // Corrections: with its sale, and without one after it.
+    EXPECT_EQ(jeden("KS/1/MG", "VaN_Korekta || '/' || VaN_KorektaDo").toString(), "1/FS/1/MG");
+    EXPECT_EQ(jeden("KS/2/MG", "VaN_Korekta || '/' || VaN_KorektaDo").toString(), "1/");
+    EXPECT_DOUBLE_EQ(jeden("KS/1/MG", "VaN_RazemNetto").toDouble(), -40.0);
+    // Categories by goods class, transport, scrap and the eco zone.
+    auto kat = [&](const QString& nr, double stawka, double netto) {
+        return Scalar("select k.Kat_KodSzczegol from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID "
+                      "left join CDN.Kategorie k on k.Kat_KatID = t.VaT_KatID where v.VaN_Dokument = '" + nr +
+                      "' and t.VaT_Stawka = " + QString::number(stawka) + " and t.VaT_NettoSys = " +
+                      QString::number(netto))
+            .toString();
+    };
+    EXPECT_EQ(kat("FS/1/MG", 8, 200), "702-1");
+    EXPECT_EQ(kat("FS/1/MG", 23, 150), "730-1");
+    EXPECT_EQ(kat("FS/1/MG", 23, 10), "760-5");
+    EXPECT_EQ(kat("FS/1/MG", 23, 40), "700-1");
+    EXPECT_EQ(kat("FS/7/MG", 23, 10), "");
+    EXPECT_TRUE(log.contains("Nieznana klasa towaru \"Z\""));
+    EXPECT_EQ(jeden("FS/1/MG", "VaN_SplitPay").toInt(), 1);
+    // Rate -2: not subject, 0 %.
+    EXPECT_EQ(Scalar("select t.VaT_Flaga || '/' || t.VaT_Stawka from CDN.VatTab t join CDN.VatNag v on "
+                     "v.VaN_VaNID = t.VaT_VaNID where v.VaN_Dokument = 'FS/3/MG'").toString().left(3),
+              "4/0");
+    // EUR in net mode: the currency amounts divided by the rate, the home amounts kept.
+    EXPECT_EQ(jeden("FS/4/MG", "VaN_Waluta").toString(), "EUR");
+    EXPECT_EQ(jeden("FS/4/MG", "VaN_TrybNettoVAT").toInt(), 1);
+    EXPECT_NEAR(jeden("FS/4/MG", "VaN_KursL").toDouble(), 4.321, 1e-9);
+    EXPECT_NEAR(Scalar("select t.VaT_Netto from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID "
+                       "where v.VaN_Dokument = 'FS/4/MG'").toDouble(), 100.0, 0.005);
+    EXPECT_EQ(jeden("FS/5/MG", "VaN_Waluta").toString(), "");  // the next document takes nothing over
+    EXPECT_EQ(jeden("FS/5/MG", "VaN_TrybNettoVAT").toInt(), 0);
+    EXPECT_EQ(jeden("FS/6/MG", "VaN_TrybNettoVAT").toInt(), 0);
+    EXPECT_EQ(jeden("FS/6/MG", "VaN_Waluta").toString(), "EUR");
+    // A cent of rounding goes into the first line; five zloty fail the document.
+    EXPECT_EQ(jeden("FS/5/MG", "VaN_KategoriaOpis").toString(), "Uwaga: różnica kwoty BruttoWal: 0.01");
+    EXPECT_DOUBLE_EQ(jeden("FS/5/MG", "VaN_RazemBrutto").toDouble(), 12.37);
+    EXPECT_FALSE(jeden("FS/8/MG", "count(*)").toInt());
+    EXPECT_TRUE(log.contains("Nie udało się dodać zapisu do R.Vat \"FS/8/MG\". Opis: \"Różnica kwoty brutto"));
+    // JPK_V7: GTU codes of the goods and the contractor's procedure.
+    auto kody = [&](const QString& nr) {
+        return Scalar("select group_concat(k.KV7_Kod) from (select k.KV7_Kod from CDN.DokKodyJPKV7 d join "
+                      "CDN.KodyJPKV7 k on k.KV7_KV7ID = d.DKV7_KV7ID join CDN.VatNag v on v.VaN_VaNID = "
+                      "d.DKV7_ParentID where v.VaN_Dokument = '" + nr + "' order by k.KV7_Kod) k")
+            .toString();
+    };
+    // Split payment: the ERP attaches "MPP" on save and the import takes it off.
+    EXPECT_EQ(kody("FS/1/MG"), "GTU_03,GTU_12,TP");
+    EXPECT_TRUE(log.contains("    Usunięto procedurę MPP z JPKV7"));
+
+    // psql reads the same totals from Falcon.
+    for (const char* nr : {"FS/1", "FS/2", "FS/3", "KS/1", "KS/2", "FS/6", "FS/7"}) {
+        const double brutto =
+            falcontest::Psql(pg, baza, "select netto + vat from fak where nr_rach = '" + QString(nr) + "'").toDouble();
+        EXPECT_DOUBLE_EQ(jeden(QString(nr) + "/MG", "VaN_RazemBrutto").toDouble(), brutto) << nr;
+    }
+    EXPECT_DOUBLE_EQ(jeden("FS/4/MG", "round(VaN_RazemBruttoWal, 2)").toDouble(),
+                     falcontest::Psql(pg, baza, "select wal_netto + wal_vat from fak where numer = 106").toDouble());
+}
+
+TEST_F(FalconImport, AnEmptyRegisterFailsTheDocumentAndSeventeenRunWithRenewal)
+{
+    FALCON_SERWER(s);
+    pg = s;
+    QStringList sql;
+    for (int i = 1; i <= 17; ++i) {
+        sql << QString("insert into fak (numer, nr_rach, dop, data, typ, ilpoz, f_plat, netto, vat, kl, exp, mg, "
+                       "anul, zatw) values (%1, 'A/%1', 'M', '2025-03-02', 'WZ', 1, 'gotówka', 10.00, 2.30, 1001, "
+                       "'', '01', false, '+')")
+                   .arg(200 + i)
+            << QString("insert into poz values (%1, 1, 1, 10.00, 23, 2.30, 0)").arg(200 + i);
+    }
+    baza = falcontest::Utworz(pg, sql);
+    TFalconImport e;
+    QStringList memo;
+    e.OnMemo = [&](const QString& l) { memo << l; };
+    Engine(e);
+    e.Rejestry[0].clear();
+    ASSERT_TRUE(e.Odswiez("2025-03-02", "201"));
+    e.ImportujVatClick(false);
+    EXPECT_EQ(memo.filter("Nie udało się dodać zapisu do R.Vat \"A/201/M\". Opis: \"Nie wybrano rejestru VAT nr 1").size(),
+              1);
+    EXPECT_EQ(Scalar("select count(*) from CDN.VatNag where VaN_Dokument like 'A/%'").toInt(), 0);
+
+    e.Rejestry[0] = "KRAJ";
+    ASSERT_TRUE(e.Odswiez("2025-03-02", ""));
+    int sesje = 0;
+    std::shared_ptr<erp::Session> ostatnia;
+    e.OnPump = [&] {
+        if (e.Sesja != ostatnia) {
+            ostatnia = e.Sesja;
+            ++sesje;
+        }
+    };
+    e.ImportujVatClick(true);
+    EXPECT_EQ(Scalar("select count(*) from CDN.VatNag where VaN_Dokument like 'A/%'").toInt(), 17);
+    EXPECT_EQ(sesje, 2);  // a fresh session before the 16th document
+    // A date that is no date leaves the list closed.
+    memo.clear();
+    EXPECT_FALSE(e.Odswiez("2025-02-30", ""));
+    EXPECT_FALSE(e.aq1.Otwarty);
+    EXPECT_EQ(memo.filter("Nieprawidłowa data do importu: \"2025-02-30\"").size(), 1);
+}
+
+TEST(FalconFormat, CurrencyMarkAndCommaText)
+{
+    struct C {
+        const char* exp;
+        bool netto;
+        const char* waluta;
+        double kurs;
+        bool ok;
+    };
+    for (const C& c : {C{"NEUR4.3210", true, "EUR", 4.321, true}, C{"nEUR4.3210", true, "EUR", 4.321, true},
+                       C{" EUR4.3210", false, "EUR", 4.321, true}, C{"N", false, "", 0, false},
+                       C{"", false, "", 0, false}, C{"NEURabc", true, "EUR", 0, false},
+                       C{"NUSD  1.5  ", true, "USD", 1.5, true}, C{"NEUR0", true, "EUR", 0, false}}) {
+        const TZnakWaluty z = CzytajExp(c.exp);
+        EXPECT_EQ(z.Netto, c.netto) << c.exp;
+        EXPECT_EQ(z.Waluta, c.waluta) << c.exp;
+        EXPECT_EQ(z.KursPoprawny, c.ok) << c.exp;
+        EXPECT_DOUBLE_EQ(z.Kurs, c.kurs) << c.exp;
+    }
+    struct T {
+        const char* tekst;
+        QStringList komorki;
+    };
+    for (const T& t : {T{"730-1,703-1,700-1,702-1,760-5", {"730-1", "703-1", "700-1", "702-1", "760-5"}},
+                       T{"a,b", {"a", "b"}}, T{"\"a b\",\"c,d\",\"e\"\"f\"", {"a b", "c,d", "e\"f"}},
+                       T{"a,,b", {"a", "", "b"}}, T{"a b", {"a", "b"}}, T{"", {}}}) {
+        EXPECT_EQ(RozbijCommaText(t.tekst), t.komorki) << t.tekst;
+    }
+    for (const QStringList& k : {QStringList{"a b", "c,d", "e\"f", "", "x"}, QStringList{"730-1", "703-1"}})
+        EXPECT_EQ(RozbijCommaText(ZlozCommaText(k)), k);
+}
+
+TEST_F(FalconImport, SettingsFileRoundTripAndDefaults)
+{
+    TFalconUstawienia d;
+    QString blad;
+    EXPECT_FALSE(d.Wczytaj(blad));
+    EXPECT_FALSE(blad.isEmpty());
+    EXPECT_EQ(d.baza, "opsdb");
+    EXPECT_EQ(d.uzytkownik, "postgres");
+    TFalconUstawienia u;
+    u.serwer = "/tmp/gniazdo";
+    u.haslo = "ta%USR%jne;x";
+    for (int i = 0; i < 6; ++i) {
+        u.rejestry[i] = "R" + QString::number(i);
+        u.kategorie[i] = "k" + QString::number(i) + ",x";
+        u.kategorieStrefa[i] = "s" + QString::number(i);
+    }
+    ASSERT_TRUE(u.Zapisz());
+    QFile f(TFalconUstawienia::Sciezka());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 22);
+    EXPECT_EQ(lines[3], ScrambleStr(u.haslo));
+    EXPECT_EQ(lines[15], "k5,x");
+    EXPECT_EQ(lines[21], "s5");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(TFalconUstawienia::Sciezka()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    TFalconUstawienia r;
+    ASSERT_TRUE(r.Wczytaj(blad));
+    EXPECT_EQ(r.haslo, u.haslo);
+    EXPECT_EQ(r.serwer, u.serwer);
+    EXPECT_EQ(r.rejestry, u.rejestry);
+    EXPECT_EQ(r.kategorie, u.kategorie);
+    EXPECT_EQ(r.kategorieStrefa, u.kategorieStrefa);
+}
+
+TEST_F(FalconImport, WindowUsedThroughItsControls)
+{
+    FALCON_SERWER(s);
+    pg = s;
+    baza = falcontest::Utworz(pg, falcontest::Przyklad());
+    {
+        TFalconUstawienia u;
+        u.serwer = pg.host;
+        u.baza = baza;
+        u.uzytkownik = pg.user;
+        u.haslo = pg.password;
+        u.rejestry = {"SPRZEDAŻ", "SPRZEDAŻ", "SPRZEDAŻ", "SPRZEDAŻ", "SPRZEDAŻ", "BRAK"};
+        u.kategorie[1] = "T2,U2";
+        ASSERT_TRUE(u.Zapisz());
+    }
+    TFrmFalcon2Vat f;
+    f.show();
+    const QString memo0 = f.Memo2->toPlainText();
+    EXPECT_TRUE(memo0.contains("ACFalcon.connected!")) << memo0.toStdString();
+    EXPECT_FALSE(memo0.contains(pg.password));
+    EXPECT_EQ(f.lkRej[0]->currentText(), "SPRZEDAŻ");
+    EXPECT_EQ(f.lkRej[5]->currentIndex(), -1);
+    EXPECT_TRUE(memo0.contains("Nie odnaleziono pozycji \"BRAK\" na liście lkRejVatPozaUniKor"));
+    EXPECT_EQ(f.sgkats->item(1, 1)->text(), "U2");
+    EXPECT_EQ(f.sgkats->item(1, 2)->text(), "");
+    EXPECT_EQ(f.sgkats->item(0, 4)->text(), "760-5");
+    EXPECT_EQ(f.sgkatsStrefa->item(0, 0)->text(), "*730-1");
+    EXPECT_FALSE(f.Importuj_dok->isEnabled());
+
+    // Double clicks: the document number shows the JPK grid, the log the query texts.
+    QTest::mouseDClick(f.enumer, Qt::LeftButton);
+    EXPECT_TRUE(f.DBGrid3->isVisible());
+    EXPECT_TRUE(f.ck_jpkonly->isVisible());
+    QTest::mouseDClick(f.Memo2->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(f.fa_sql->isVisible());
+    EXPECT_TRUE(f.fa_sql->toPlainText().startsWith("SELECT fak.numrec as fak_id"));
+    QTest::mouseDClick(f.Memo2->viewport(), Qt::LeftButton);
+    EXPECT_FALSE(f.poz_sql->isVisible());
+    // The demo company's transfer form has the plain name.
+    f.MapaPlatnosci->item(1, 1)->setText("przelew");
+    f.edata->clear();
+    QTest::keyClicks(f.edata, "2025-03-01");
+    QTest::mouseClick(f.Odswiez_dokumenty_btn, Qt::LeftButton);
+    ASSERT_EQ(f.dbg1->rowCount(), 10);
+    EXPECT_TRUE(f.Importuj_dok->isEnabled());
+    EXPECT_GT(f.dbg2->rowCount(), 0);
+    // One click imports the current document and moves to the next.
+    QTest::mouseClick(f.Importuj_dok, Qt::LeftButton);
+    EXPECT_EQ(Scalar("select count(*) from CDN.VatNag where VaN_Dokument = 'FS/1/MG'").toInt(), 1)
+        << f.Memo2->toPlainText().toStdString();
+    EXPECT_EQ(f.dbg1->currentRow(), 1);
+    // Enter in a grid does the same.
+    QTest::keyClick(f.dbg1, Qt::Key_Return);
+    EXPECT_EQ(Scalar("select count(*) from CDN.VatNag where VaN_Dokument = 'FS/2/MG'").toInt(), 1);
+    // With "Importuj po kolei" the rest follow, and the refresh button hides.
+    f.cbAutomat->setChecked(true);
+    EXPECT_FALSE(f.Odswiez_dokumenty_btn->isVisible());
+    QTest::mouseClick(f.Importuj_dok, Qt::LeftButton);
+    EXPECT_TRUE(f.Memo2->toPlainText().contains("Przetwarzanie zakończone."));
+    EXPECT_EQ(Scalar("select count(*) from CDN.VatNag where VaN_Rejestr = 'SPRZEDAŻ' and VaN_ImportAppId = 'qzptx'")
+                  .toInt(),
+              9);  // all but FS/8
+}
+
+}  // namespace

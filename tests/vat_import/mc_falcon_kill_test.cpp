@@ -1,0 +1,147 @@
+// The MC and Falcon imports killed part-way: whatever the log calls imported
+// is in the company database, whenever the process dies.
+#include "common/core/codepages.h"
+#include "platform/db/sqlitecompat.h"
+#include "platform/erp/demo.h"
+#include "tests/support/killtest.h"
+#include "tests/testsupport.h"
+#include "tests/vat_import/falcon_pg.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every entry the log names by its full number is in the database.
+void CheckLogAgainstDatabase(const erp::DemoCompany& company, const killtest::Result& r, const QString& marker,
+                             int atLeast, const QString& numberLike)
+{
+    const QString raw = "kill-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
+        db.setDatabaseName(company.companyPath);
+        ASSERT_TRUE(db.open());
+        RegisterSqlServerCompat(db);
+        const QStringList docs = killtest::After(r.log, marker);
+        EXPECT_GE(docs.size(), atLeast);
+        for (const QString& d : docs) {
+            QSqlQuery q(db);
+            q.prepare("select count(*) from VatNag where VaN_IdentKsieg = ?");
+            q.addBindValue(d);
+            ASSERT_TRUE(q.exec());
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toInt(), 1) << d.toStdString();
+        }
+        QSqlQuery q(db);
+        q.prepare("select count(*) from VatNag where VaN_Dokument like ?");
+        q.addBindValue(numberLike);
+        ASSERT_TRUE(q.exec());
+        ASSERT_TRUE(q.next());
+        EXPECT_GE(q.value(0).toInt(), docs.size());
+        ASSERT_TRUE(q.exec("pragma integrity_check"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), "ok");
+    }
+    QSqlDatabase::removeDatabase(raw);
+}
+
+QString McLine(const QString& nr, const QString& id, const QString& ean)
+{
+    auto pad = [](const QString& s, int w, bool right = false) {
+        return right ? s.rightJustified(w, ' ') : s.leftJustified(w, ' ');
+    };
+    return pad(ean, 10) + "|" + pad(nr, 20) + "|" + pad("1", 6) + "|20250301|20250315|20250301|" +
+           pad("100.00", 20, true) + "|" + pad("123.00", 20, true) + "|00|" + pad("23.00", 20, true) +
+           "|210000      |" + pad(id, 2, true) + "|543";
+}
+
+class McKill : public ::testing::TestWithParam<int> {};
+
+TEST_P(McKill, EverythingTheLogCallsImportedIsInTheDatabase)
+{
+    TempDataDir data;
+    const erp::DemoCompany company = erp::InitDemoCompany(data.path() + "/optima", true);
+    erp::SeedChainContractors(company.companyConnStr);
+    const QString file = data.path() + "/inv0001.001";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 200; ++i) {
+            const QString ean = i % 2 ? "5900000001" : "5900000002";
+            f.write(EncodeCodePage(McLine("M/" + QString::number(i), "  ", ean), 1) + "\r\n");
+            f.write(EncodeCodePage(McLine("M/" + QString::number(i), "5", ean), 1) + "\r\n");
+        }
+    }
+    const QString child = QString(QZ_BINARY_DIR) + "/tests/vat_import/kill/mc_kill_child";
+    const QString childData = data.path() + "/child";
+    const killtest::Result r = killtest::RunAndKill(
+        child, {childData, company.companyConnStr, company.operatorCode, file, "SPRZEDAŻ"}, childData + "/log",
+        "Importowano dokument: ", GetParam());
+    ASSERT_TRUE(r.started);
+    ASSERT_TRUE(r.killed) << "the import ended before the kill point: " << r.exitCode;
+    CheckLogAgainstDatabase(company, r, "Importowano dokument: ", GetParam(), "M/%");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, McKill, ::testing::Values(1, 21, 77));
+
+class FalconKill : public ::testing::TestWithParam<int> {};
+
+TEST_P(FalconKill, EverythingTheLogCallsImportedIsInTheDatabase)
+{
+    FALCON_SERWER(pg);
+    QStringList sql;
+    QStringList poz;
+    for (int i = 1; i <= 200; ++i) {
+        sql << QString("insert into fak (numer, nr_rach, dop, data, typ, ilpoz, f_plat, netto, vat, kl, exp, mg, "
+                       "anul, zatw) values (%1, 'K/%1', 'M', '2025-03-03', 'WZ', 1, 'gotówka', 10.00, 2.30, %2, '', "
+                       "'01', false, '+')")
+                   .arg(1000 + i)
+                   .arg(i % 3 ? 1001 : 5000 + i);  // every third contractor new (created)
+        poz << QString("(%1, 1, 1, 10.00, 23, 2.30, 0)").arg(1000 + i);
+    }
+    sql << "insert into poz values " + poz.join(',');
+    QStringList custom;
+    for (int i = 3; i <= 200; i += 3)
+        custom << QString("(%1, 'N%1', 'Nowy %1', 'PL', '%2', false)").arg(5000 + i).arg(1000000000 + i);
+    sql << "insert into custom (numer, skr, nazwa, nip_kraj, nip, ue) values " + custom.join(',');
+    const QString baza = falcontest::Utworz(pg, sql);
+
+    TempDataDir data;
+    const erp::DemoCompany company = erp::InitDemoCompany(data.path() + "/optima", true);
+    erp::SeedChainContractors(company.companyConnStr);
+    const QString child = QString(QZ_BINARY_DIR) + "/tests/vat_import/kill/falcon_kill_child";
+    const QString childData = data.path() + "/child";
+    const killtest::Result r = killtest::RunAndKill(
+        child, {childData, company.companyConnStr, company.operatorCode, pg.host, baza, pg.user, "2025-03-03"},
+        childData + "/log", "Importowano zapis: ", GetParam());
+    falcontest::Usun(pg, baza);
+    ASSERT_TRUE(r.started);
+    ASSERT_TRUE(r.killed) << "the import ended before the kill point: " << r.exitCode << "\n"
+                          << r.log.mid(r.log.size() - 30).join('\n').toStdString();
+    CheckLogAgainstDatabase(company, r, "Importowano zapis: ", GetParam(), "K/%");
+    // Every contractor the log calls added is there too.
+    const QStringList added = killtest::After(r.log, "Dodano kontrahenta  (nip: ");
+    const QString raw = "killk-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
+        db.setDatabaseName(company.companyPath);
+        ASSERT_TRUE(db.open());
+        RegisterSqlServerCompat(db);
+        for (const QString& a : added) {
+            QSqlQuery q(db);
+            q.prepare("select count(*) from Kontrahenci where Knt_Kod = ?");
+            q.addBindValue(a.section(" kod: ", 1).chopped(1));
+            ASSERT_TRUE(q.exec());
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toInt(), 1) << a.toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(raw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, FalconKill, ::testing::Values(1, 16, 50));
+
+}  // namespace

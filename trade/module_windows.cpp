@@ -1,0 +1,13 @@
+#include "trade/module_windows.h"
+
+#include "host/window_registry.h"
+#include "trade/wybortowaru.h"
+#include "trade/xmlimport.h"
+#include "trade/xmlimport2.h"
+
+void RegisterTradeModuleWindows()
+{
+    RegisterModuleWindow("TFrmXML_import", [] { return new TFrmXML_import(); });
+    RegisterModuleWindow("TFrmXML_import2", [] { return new TFrmXML_import2(); });
+    RegisterModuleWindow("TFrmWyborTowaru", [] { return new TFrmWyborTowaru(); });
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Makes the trade document importers' windows known to the dispatcher.
+void RegisterTradeModuleWindows();

@@ -1,0 +1,85 @@
+#pragma once
+// One ERP trade or warehouse document in the buffer from the current header
+// row of clds1 and all rows of clds2: contractor (with the swap to the seller
+// for documents the own company received and the catch-all contractor),
+// payment form through the payment map, warehouse, series, dates, currency,
+// due date and, per position, the goods (by code, EAN, supplier code or PLU,
+// or through the goods matching dialog). Shared by every document importer.
+#include "common/memtable.h"
+#include "trade/qzconfig.h"
+#include "vat_import/vatpattern.h"
+
+#include <QList>
+#include <QPair>
+#include <functional>
+#include <memory>
+
+class TAdoQuery;
+namespace erp {
+class Session;
+class BusinessObject;
+}  // namespace erp
+
+// Kind pairs the import accepts (source kind's thousands to the window's kind).
+bool DozwolonaPara(int rodzajZrodla, int rodzajOkna);
+// The pairs for which a payer that is the own company is swapped for the seller.
+bool ParaSprzedawcy(int rodzajZrodla, int rodzajOkna);
+
+// What the goods matching dialog is given about a foreign item.
+struct TTowarZrodlowy {
+    QString szukany;     // the code or the EAN searched for
+    bool poEan = false;  // searched by EAN
+    QString kod, ean, numerKat, vatFlaga, vat, opis, nazwa, waluta, cenaNetto, jm;
+    int dostawcaId = 0;
+};
+
+// Results of the goods matching dialog.
+enum TWynikDopasowania { DopasowanieWybrano = 1, DopasowanieDodano = 6, DopasowanieAnulowano = 2, DopasowaniePomin = 50 };
+
+class TTworcaDokumentu {
+public:
+    enum class Wariant {
+        Xml,     // the XML document import window
+        Petrax,  // the Petrax goods-issue import: nothing needs to exist, no seller swap
+    };
+
+    TTworcaDokumentu(Tqz_config& cfg, TMemTable& clds1, TMemTable& clds2, TAdoQuery& aq)
+        : cfg_(cfg), clds1_(clds1), clds2_(clds2), aq_(aq)
+    {
+    }
+
+    std::function<void(const QString&)> Log;         // the window's log (program log and memo)
+    std::function<void(const QString&)> LogProgram;  // the program log only
+    std::function<void()> ProcessEvents;
+    // Opens the goods matching dialog; answers its result and the chosen code.
+    // Empty: no dialog may open (automatic mode), the position is skipped.
+    std::function<int(const TTowarZrodlowy&, QString& kod)> DopasujTowar;
+
+    TMapaPlatnosci MapaPlatnosci;
+    QList<QPair<QString, QString>> MapaJednostek;
+    QString NipFirmy;
+    Wariant wariant = Wariant::Xml;
+
+    // Creates and saves the document of kind `rodzaj` (the window's kind, or
+    // the source kind where the window takes any) from a source of kind
+    // `rodzajZrodla`. False when it stopped: nothing of the document stays in
+    // the session.
+    bool UtworzDokument(const std::shared_ptr<erp::Session>& sesja, int rodzajZrodla, int rodzaj, bool strictKnt,
+                        bool strictTow);
+
+    qint64 OstatniId() const { return ostatniId_; }
+    QString OstatniNumer() const { return ostatniNumer_; }
+
+private:
+    void WriteLog(const QString& s) const;
+    void WriteProgramLog(const QString& s) const;
+    QString Naglowek(const QString& pole) const;  // throws QzError for a missing field
+    QString Pozycja(const QString& pole) const;
+
+    Tqz_config& cfg_;
+    TMemTable& clds1_;
+    TMemTable& clds2_;
+    TAdoQuery& aq_;
+    qint64 ostatniId_ = 0;
+    QString ostatniNumer_;
+};

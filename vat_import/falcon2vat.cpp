@@ -1,0 +1,1223 @@
+#include "vat_import/falcon2vat.h"
+
+#include "common/core/globals.h"
+#include "common/core/log.h"
+#include "common/core/qzerror.h"
+#include "common/core/scramble.h"
+#include "common/core/sysutils.h"
+#include "common/dm.h"
+#include "common/lookups.h"
+#include "common/optimaobj.h"
+#include "common/writers.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/session.h"
+#include "vat_import/mc_format.h"
+#include "vat_import/vatr_format.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableWidget>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <cmath>
+
+// ------------------------------------------------------------------ SQL texts
+
+namespace FalconSql {
+QStringList fa_sql()
+{
+    return {"SELECT fak.numrec as fak_id, fak.numer, fak.nr_rach as trn_numer,fak.dop, fak.data, ",
+            "fak.data_o,data_p,data_utw, cast (trim(czas) as time) as czas,fak.typ,fakflow.id1 as do_f,",
+            " fak.ilpoz,fak.f_plat, fak.tplat as termin_plat, fak.netto,fak.vat,wal_netto,",
+            " wal_vat,fak.zapl, fak.lastmod, fak.kl as knt_id, fak.kl1 as plat_id,fak.kom as komentarz, ",
+            "fak.exp, mg.nazwa as magazyn,is_split_payment",
+            "FROM fak ",
+            " inner join mg on fak.mg=mg.symbol",
+            " left join fakflow on fak.numer=fakflow.id2 and fak.typ='ZW'",
+            " where trim(mg.symbol) in ('01','10','60','61','80') and fak.anul=false and fak.zatw='+' and ",
+            "fak.typ in ",
+            "('WZ','ZW') ",
+            " %CONDITION%",
+            " order by fak.numrec"};
+}
+QStringList poz_sql()
+{
+    return {"select  sum(poz.wart_net) as wart_net, poz.vat as stawka_vat,",
+            "case when poz.vat>0 then ",
+            "  cast((sum(poz.wart_net)*(poz.vat/100)) as decimal(10,2)) ",
+            "else 0",
+            "end as wart_vat,produkcja,towar.typ,",
+            "case ",
+            "  trim(towar.symbol)",
+            " when '511' then 1",
+            " when '512' then 1",
+            " when '513' then 1",
+            " when '514' then 1",
+            " else 0 ",
+            "end as tr, sum(poz.wart_vat) as suma_vat,",
+            "case ",
+            "  trim(towar.symbol)",
+            " when 'Y-07 02 80' then 1",
+            " when 'Y-17 04 04' then 1",
+            " when 'Y-17 04 05' then 1",
+            " else 0 ",
+            "end as odpady,towar.is_rozl_strefa_eko",
+            " from poz",
+            "inner join towar on towar.numer=poz.towar",
+            " where num_fak=:fak_numer",
+            "group by poz.vat,produkcja,towar.typ,tr,odpady,towar.is_rozl_strefa_eko",
+            "order by stawka_vat"};
+}
+QStringList zw_sql()
+{
+    return {"select -sum(wart_net*fc) as wart_net, stawka_vat, ",
+            "case when stawka_vat>0 then",
+            "  cast((-sum(wart_net*(stawka_vat/100)*fc)) as decimal(10,2))",
+            " else 0 ",
+            " end as wart_vat,produkcja,typ,tr,-sum(wart_vat*fc) as suma_vat,odpady,is_rozl_strefa_eko",
+            "  from ( ",
+            "         select  case  mod(poz.lp,2) when 0 then -1 else 1 end as fc, poz.wart_net, ",
+            "         poz.vat as stawka_vat,poz.wart_vat, produkcja, towar.typ,",
+            "         case trim(towar.symbol)",
+            "              when '511' then 1",
+            "              when '512' then 1",
+            "              when '513' then 1",
+            "              when '514' then 1",
+            "              else 0",
+            "         end as tr,",
+            "         case trim(towar.symbol)",
+            "              when 'Y-07 02 80' then 1",
+            "              when 'Y-17 04 04' then 1",
+            "              when 'Y-17 04 05' then 1",
+            "              else 0 ",
+            "         end as odpady,towar.is_rozl_strefa_eko ",
+            "from poz",
+            "inner join towar on towar.numer=poz.towar",
+            " where num_fak=:fak_numer",
+            " order by poz.lp",
+            ") x",
+            "group by stawka_vat,produkcja,typ,tr,odpady,is_rozl_strefa_eko"};
+}
+QStringList knt_sql()
+{
+    return {"select custom.numrec, custom.numer as knt_id,num_plat, skr as knt_kod, kod as kodp, nazwa, nazwa2, "
+            "miasto, ulica, tel, email,",
+            "cast(nip_kraj as varchar) as nip_kraj, cast (nip as varchar) as nip, fk, cast (custom.opis as varchar) "
+            "as opis,",
+            " cast (memo as varchar) as memo,konto_num as konto_bnk,fplat,tplat, waluta, ue,adr_kor_id,adr_wys_id,",
+            "  cast(dic.value as varchar) as jpk",
+            " from custom",
+            " left join dic on dic.id=custom.jpkpp_list",
+            " where numer=:knt_id"};
+}
+QStringList jpk_sql()
+{
+    return {"select distinct cast(towar.jpk_gtu_dic_id as varchar) as jpk_id,dicid,cast",
+            "(dic.value as varchar) as jpk",
+            " from poz",
+            "inner join towar on towar.numer=poz.towar",
+            " left join dic on dic.id=towar.jpk_gtu_dic_id",
+            " where num_fak=:fak_numer and trim(cast( towar.jpk_gtu_dic_id as varchar))<>'' ",
+            "group by cast(towar.jpk_gtu_dic_id as varchar),dicid,cast(dic.value as varchar)"};
+}
+QStringList jpk_sql2()
+{
+    return {"select distinct towar.numer,towar.symbol, cast(towar.jpk_gtu_dic_id as varchar) as jpk_id, dicid, "
+            "cast(dic.value as varchar) as jpk",
+            " from poz",
+            "left join towar on towar.numer=poz.towar",
+            " left join dic on dic.id=towar.jpk_gtu_dic_id",
+            " where num_fak=:fak_numer"};
+}
+}  // namespace FalconSql
+
+// ------------------------------------------------------------------ helpers
+
+QVariant TFalconZbior::Wartosc(const QString& kolumna) const
+{
+    if (Eof())
+        return QVariant();
+    for (int i = 0; i < Kolumny.size(); ++i)
+        if (Kolumny[i].compare(kolumna, Qt::CaseInsensitive) == 0)
+            return Wiersze[Pozycja].value(i);
+    throw QzError("Pole '" + kolumna + "' nie istnieje", "EDatabaseError");
+}
+
+QString TFalconZbior::Tekst(const QString& kolumna) const
+{
+    const QVariant v = Wartosc(kolumna);
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? "True" : "False";
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString("yyyy-MM-dd");
+    return v.toString();
+}
+
+TZnakWaluty CzytajExp(const QString& exp)
+{
+    TZnakWaluty z;
+    z.Waluta = exp.mid(1, 3).trimmed();
+    if (z.Waluta.isEmpty())
+        return z;
+    z.Netto = exp.left(1).compare("N", Qt::CaseInsensitive) == 0;
+    z.KursTekst = exp.mid(4, 10).trimmed();
+    try {
+        const TCurrency k = CurrencyFromDotText(z.KursTekst);
+        if (k <= 0)
+            throw QzError("'" + z.KursTekst + "' nie jest poprawnym kursem", "EConvertError");
+        z.Kurs = double(k) / 10000.0;
+        z.KursPoprawny = true;
+    } catch (const QzError& e) {
+        z.Blad = e.Message();
+    }
+    return z;
+}
+
+QString ZlozCommaText(const QStringList& komorki)
+{
+    QStringList out;
+    for (const QString& k : komorki) {
+        if (k.contains(' ') || k.contains(',') || k.contains('"') || (k.isEmpty() && komorki.size() > 1))
+            out << '"' + QString(k).replace("\"", "\"\"") + '"';
+        else
+            out << k;
+    }
+    return out.join(',');
+}
+
+QStringList RozbijCommaText(const QString& t)
+{
+    QStringList out;
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    auto blank = [](QChar c) { return c.unicode() <= ' '; };
+    while (i < n && blank(t[i]))
+        ++i;
+    while (i < n) {
+        QString cell;
+        if (t[i] == u'"') {
+            ++i;
+            while (i < n) {
+                if (t[i] == u'"') {
+                    if (i + 1 < n && t[i + 1] == u'"') {
+                        cell += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                cell += t[i++];
+            }
+        } else {
+            while (i < n && t[i] != u',' && !blank(t[i]))
+                cell += t[i++];
+        }
+        out << cell;
+        while (i < n && blank(t[i]))
+            ++i;
+        if (i < n && t[i] == u',') {
+            ++i;
+            while (i < n && blank(t[i]))
+                ++i;
+            if (i == n)
+                out << QString();
+        }
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------ settings
+
+QString TFalconUstawienia::Sciezka()
+{
+    return DataDir + "/falcon2vat_cfg.txt";
+}
+
+const std::array<const char*, 6>& TFalconUstawienia::DomyslneKategorie()
+{
+    static const std::array<const char*, 6> d = {
+        "730-1,703-1,700-1,702-1,760-5",   "730-3,703-3,700-3,702-3,760-05", "730-2,703-2,700-2,702-2,760-05",
+        "730-1,703-1,700-1,702-1,760-05", "730-3,703-3,700-3,702-3,760-05", "730-2,703-2,700-2,702-2,760-05"};
+    return d;
+}
+
+const std::array<const char*, 6>& TFalconUstawienia::DomyslneKategorieStrefa()
+{
+    static const std::array<const char*, 6> d = {
+        "*730-1,703-1,700-1,702-1,760-5", "730-3,703-3,700-3,702-3,760-05", "730-2,703-2,700-2,702-2,760-05",
+        "730-1,703-1,700-1,702-1,760-05", "730-3,703-3,700-3,702-3,760-05", "730-2,703-2,700-2,702-2,760-05"};
+    return d;
+}
+
+bool TFalconUstawienia::Wczytaj(QString& blad, const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        blad = "Nie można otworzyć pliku \"" + path + "\": " + f.errorString();
+        return false;
+    }
+    QStringList l = QString::fromUtf8(f.readAll()).split('\n');
+    for (QString& s : l)
+        if (s.endsWith('\r'))
+            s.chop(1);
+    if (!l.isEmpty() && l.last().isEmpty())
+        l.removeLast();
+    if (l.isEmpty())
+        return false;
+    auto line = [&l](int i) { return i < l.size() ? l[i] : QString(); };
+    serwer = line(0);
+    baza = line(1);
+    uzytkownik = line(2);
+    haslo = line(3).isEmpty() ? QString() : UnscrambleStr(line(3));
+    for (int i = 0; i < 6; ++i) {
+        rejestry[i] = line(4 + i);
+        kategorie[i] = line(10 + i);
+        kategorieStrefa[i] = line(16 + i);
+    }
+    return true;
+}
+
+bool TFalconUstawienia::Zapisz(const QString& path) const
+{
+    QStringList l = {serwer, baza, uzytkownik, haslo.isEmpty() ? QString() : ScrambleStr(haslo)};
+    for (const QString& r : rejestry)
+        l << r;
+    for (const QString& k : kategorie)
+        l << k;
+    for (const QString& k : kategorieStrefa)
+        l << k;
+    if (!PrepareOwnerOnlyFile(path))
+        throw QzError("Nie można zabezpieczyć pliku \"" + path + "\"", "EFCreateError");
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw QzError("Nie można zapisać pliku \"" + path + "\": " + f.errorString(), "EFCreateError");
+    f.write((l.join("\r\n") + "\r\n").toUtf8());
+    if (!f.commit())
+        throw QzError("Nie można zapisać pliku \"" + path + "\": " + f.errorString(), "EFCreateError");
+    return true;
+}
+
+// ------------------------------------------------------------------ engine
+
+TFalconImport::TFalconImport()
+    : TVatImportEngine(TRegulaOdnowy::Co16Przejsc, TPoBledzie::OdnowSesje),
+      connName_("falcon-" + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    // The contractor writer and the JPK_V7 codes go through connections of
+    // their own: every document is committed by its own Save.
+    SaveInBatches = false;
+}
+
+TFalconImport::~TFalconImport()
+{
+    Rozlacz();
+}
+
+void TFalconImport::Rozlacz()
+{
+    if (QSqlDatabase::contains(connName_)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connName_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connName_);
+    }
+}
+
+bool TFalconImport::Polaczono() const
+{
+    return QSqlDatabase::contains(connName_) && QSqlDatabase::database(connName_, false).isOpen();
+}
+
+void TFalconImport::Polacz(const QString& serwer, const QString& baza, const QString& uzytkownik,
+                           const QString& haslo)
+{
+    Rozlacz();
+    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", connName_);
+    // Each value is its own field: no text of one can change another.
+    db.setHostName(serwer);
+    db.setDatabaseName(baza);
+    db.setUserName(uzytkownik);
+    db.setPassword(haslo);
+    db.setConnectOptions("connect_timeout=10");
+    if (!db.open()) {
+        const QString m = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connName_);
+        throw QzError(m, "EPgError");
+    }
+}
+
+TFalconZbior TFalconImport::Otworz(const QStringList& sql, const QHash<QString, QVariant>& parametry)
+{
+    TFalconZbior z;
+    if (!Polaczono())
+        throw QzError("Brak połączenia z bazą Falcon", "EPgError");
+    QSqlQuery q(QSqlDatabase::database(connName_, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(sql.join('\n')))
+        throw QzError(q.lastError().text(), "EPgError");
+    for (auto it = parametry.cbegin(); it != parametry.cend(); ++it)
+        q.bindValue(":" + it.key(), it.value());
+    ++Zapytania;
+    if (!q.exec())
+        throw QzError(q.lastError().text(), "EPgError");
+    const QSqlRecord r = q.record();
+    for (int i = 0; i < r.count(); ++i)
+        z.Kolumny << r.fieldName(i);
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < r.count(); ++i)
+            row << q.value(i);
+        z.Wiersze << row;
+    }
+    z.Otwarty = true;
+    return z;
+}
+
+bool TFalconImport::Odswiez(const QString& edata, const QString& enumer)
+{
+    aq1.Zamknij();
+    QString warunek;
+    QHash<QString, QVariant> p;
+    if (!edata.isEmpty()) {
+        const QDate d = QDate::fromString(edata.trimmed(), "yyyy-MM-dd");
+        if (!d.isValid()) {
+            WriteLog("Nieprawidłowa data do importu: \"" + edata + "\" (oczekiwana postać RRRR-MM-DD).");
+            return false;
+        }
+        warunek += " and fak.data=:dok_data ";
+        p.insert("dok_data", d);
+    }
+    if (!enumer.isEmpty()) {
+        warunek += " and fak.numer=:dok_numer ";
+        p.insert("dok_numer", enumer);
+    }
+    QStringList sql = FalconSql::fa_sql();
+    for (QString& l : sql)
+        l.replace("%CONDITION%", warunek);
+    aq1 = Otworz(sql, p);
+    WriteLog("Liczba elementów do importu:" + QString::number(aq1.Liczba()));
+    UstawBiezacy(0);
+    return true;
+}
+
+void TFalconImport::UstawBiezacy(int wiersz)
+{
+    aq1.Pozycja = wiersz;
+    aq2.Zamknij();
+    aq3.Zamknij();
+    // Closed unless this row reopens it: a return without its sale must not
+    // show (or take) the sale of the row before.
+    aq4.Zamknij();
+    aq6.Zamknij();
+    if (aq1.Eof()) {
+        if (OnBiezacy)
+            OnBiezacy(wiersz);
+        return;
+    }
+    const QString typ = aq1.Tekst("typ").trimmed().toUpper();
+    const QVariant numer = aq1.Wartosc("numer");
+    aq2 = Otworz(typ == "WZ" ? FalconSql::poz_sql() : FalconSql::zw_sql(), {{"fak_numer", numer}});
+    aq3 = Otworz(FalconSql::knt_sql(), {{"knt_id", aq1.Wartosc("knt_id")}});
+    const QString doF = aq1.Tekst("do_f").trimmed();
+    if (typ != "WZ" && !doF.isEmpty()) {
+        WriteLog("prv:" + doF);
+        QStringList sql = FalconSql::fa_sql();
+        for (QString& l : sql)
+            l.replace("%CONDITION%", " and fak.numer=:dok_numer ");
+        aq4 = Otworz(sql, {{"dok_numer", aq1.Wartosc("do_f")}});
+    }
+    QStringList s6 = FalconSql::jpk_sql2();
+    if (TylkoJpk)
+        s6 << " and trim(cast( towar.jpk_gtu_dic_id as varchar))<>''";
+    aq6 = Otworz(s6, {{"fak_numer", numer}});
+    if (OnBiezacy)
+        OnBiezacy(wiersz);
+}
+
+void TFalconImport::ImportujVatClick(bool automat)
+{
+    if (aq1.Eof())
+        return;
+    TakeLoginFromContext();
+    automat_ = automat;
+    STOPFLAGA = 0;
+    Odnowa().Reset();
+    OdnowSesje();
+    const int max = automat ? aq1.Liczba() : aq1.Wartosc("ilpoz").toInt();
+    Progress(0, max);
+    if (automat)
+        WriteLog("Uruchomiono import wielokrotny.");
+    int zrobione = 0;
+    for (;;) {
+        OdnowWgReguly(0);
+        Pump();
+        if (STOPFLAGA == 1) {
+            WriteLog(VatLog::Przerwano());
+            return;
+        }
+        ImportujDokument();
+        ++zrobione;
+        UstawBiezacy(aq1.Pozycja + 1);
+        if (automat)
+            Progress(zrobione, max);
+        if (!automat || aq1.Eof()) {
+            Progress(max, max);
+            WriteLog(VatLog::Zakonczono());
+            return;
+        }
+    }
+}
+
+namespace {
+
+QVariant Kwota(TCurrency c)
+{
+    return QVariant::fromValue(CurrToDecimal(c));
+}
+
+TCurrency Waluta4(double v)
+{
+    return static_cast<TCurrency>(std::llround(v * 10000.0));
+}
+
+// A whole number of a field (0 and a log line for anything else).
+int Calkowita(const TFalconZbior& z, const QString& pole, const QString& nazwa, TVatImportEngine& e)
+{
+    try {
+        const QVariant v = z.Wartosc(pole);
+        if (v.isNull())
+            return 0;
+        if (v.typeId() == QMetaType::Bool)
+            return v.toBool() ? 1 : 0;
+        bool ok = false;
+        const int n = v.toString().trimmed().toInt(&ok);
+        if (!ok)
+            throw QzError("'" + v.toString() + "' nie jest liczbą całkowitą", "EConvertError");
+        return n;
+    } catch (const QzError& ex) {
+        e.WriteLog("Błąd w polu " + nazwa + " !!! [" + ex.Message() + "]");
+        return 0;
+    }
+}
+
+}  // namespace
+
+void TFalconImport::ImportujDokument()
+{
+    const QString numerDok = aq1.Tekst("trn_numer").trimmed() + "/" + aq1.Tekst("dop").trimmed();
+    std::shared_ptr<erp::BusinessObject> oVat;
+    try {
+        // 1-2. The contractor.
+        const QString kntId = aq3.Tekst("knt_id").trimmed();
+        const QString nipKraj = aq3.Tekst("nip_kraj").trimmed().toUpper();
+        const bool ue = aq3.Wartosc("ue").toBool();
+        QString nip = aq3.Tekst("nip").trimmed();
+        nip.remove('-').remove(' ');
+        WriteLog("id:\"" + kntId + "\"" + "/nipkraj:\"" + nipKraj + "\"" + "/ue:\"" + (ue ? "True" : "False") + "\"" +
+                 "/nip\"" + nip + "\"" + "/nazwa:\"" + aq3.Tekst("nazwa").trimmed() + "\"");
+        QString kod;
+        auto znaleziono = [&](const char* jak) {
+            kod = DM->AQ.AsString("Knt_Kod");
+            WriteLog("Znaleziono kontrahenta w Optimie (Kod:\"" + kod + "\",Ean:\"" + DM->AQ.AsString("Knt_Ean") +
+                     "\",nip:\"" + DM->AQ.AsString("Knt_NipPelny") + "\",Export:\"" +
+                     DM->AQ.AsString("Knt_Export") + "\", ) po " + jak);
+        };
+        if (SzukajKntPoEan(DM->AQ, kntId)) {
+            znaleziono("EANie");
+        } else {
+            WriteLog("  Brak w Optimie kontrahenta o numerze EAN: \"" + kntId + "\" (NIP: " + nip + ")");
+            if (SzukajKntPoNip(DM->AQ, nip)) {
+                znaleziono("NIPie");
+            } else {
+                WriteLog("  Brak w Optimie kontrahenta o numerze NIP: \"" + nip + "\" (ean: " + kntId + ")");
+                if (::DodajKnt(erp::ToVariant(Kontrahenci), "EAN" + kntId, aq3.Tekst("nazwa").trimmed(), nip, nipKraj,
+                             aq3.Tekst("ulica").trimmed(), QString(), QString(), aq3.Tekst("kodp").trimmed(),
+                             aq3.Tekst("miasto").trimmed(), aq3.Tekst("tel").trimmed(), QString(),
+                             aq3.Tekst("email").trimmed(), ue, kntId)) {
+                    WriteLog("  Dodano kontrahenta  (nip: " + nip + " kod: EAN" + kntId + ")");
+                    kod = "EAN" + kntId;
+                }
+            }
+        }
+
+        // 3-4. Header values and the currency mark.
+        const QString typ = aq1.Tekst("typ").trimmed().toUpper();
+        const QDate data = aq1.Wartosc("data").toDate();
+        QDate dataO = aq1.Wartosc("data_o").toDate();
+        if (aq1.Wartosc("data_o").isNull()) {
+            dataO = data;
+            WriteLog("Pusta data operacji - przyjmuję datę wystawienia jako datę operacji.");
+        }
+        const TZnakWaluty w = CzytajExp(aq1.Tekst("exp"));
+        if (!w.Waluta.isEmpty()) {
+            if (w.KursPoprawny)
+                WriteLog("Konwersja(\"" + aq1.Tekst("exp") + "\"," + w.Waluta + "," + w.KursTekst +
+                         "): " + ShortNumber(w.Kurs));
+            else {
+                WriteLog("Błąd konwersji kursu/i/lub waluty (\"" + aq1.Tekst("exp") + "\"," + w.Waluta + "," +
+                         w.KursTekst + "): " + w.Blad);
+                // A rate carried over from another document would price this one wrongly.
+                throw QzError("Dokument w walucie " + w.Waluta + " bez poprawnego kursu", "EConvertError");
+            }
+        }
+
+        // 5-6. The entry, its register and category row.
+        oVat = RejestryVat->AddNew();
+        WriteLog("oVat");
+        if (w.Netto)
+            oVat->Set("TrybNettoVAT", 1);
+        const bool kraj = nipKraj.isEmpty() || nipKraj == "PL";
+        const int wiersz = (typ == "WZ" ? 0 : 3) + (kraj ? 0 : ue ? 1 : 2);
+        const QString rejestr = Rejestry[wiersz];
+        if (rejestr.trimmed().isEmpty())
+            throw QzError("Nie wybrano rejestru VAT nr " + QString::number(wiersz + 1) +
+                              " w konfiguracji - dokument nie został zaimportowany.",
+                          "EVatImportError");
+        oVat->Set("Rejestr", rejestr);
+        oVat->Set("Typ", TypRejestru);
+        WriteLog("      Rejestr: \"" + rejestr + "\", typ" + " = \"" + oVat->Get("Typ").toString() + "\"");
+
+        // 7-8. Correction and dates.
+        if (typ != "WZ") {
+            const QString korektaDo = aq4.Otwarty && !aq4.Pusty()
+                                          ? aq4.Tekst("trn_numer").trimmed() + "/" + aq4.Tekst("dop").trimmed()
+                                          : QString();
+            WriteLog("      Dokument typu korekta do:\"" + korektaDo + "\"");
+            oVat->Set("Korekta", 1);
+            oVat->Set("KorektaDo", korektaDo);
+        }
+        oVat->Set("DataWys", data);
+        WriteLog("      strDATA_WYSTAWIENIA = \"" + data.toString("yyyy-MM-dd") + "\"");
+        oVat->Set("DataOpe", dataO);
+        WriteLog("      strDATA_SPRZEDAZY = \"" + dataO.toString("yyyy-MM-dd") + "\"");
+        oVat->Set("DataZap", data);
+
+        // 9. The contractor, and its export kind.
+        std::shared_ptr<erp::BusinessObject> podmiot = PodmiotPoKodzie(kod);
+        oVat->Set("Podmiot", erp::ToVariant(podmiot));
+        oVat->Set("Export", podmiot->Get("Export").toInt());
+
+        // 10. Currency.
+        if (!w.Waluta.isEmpty()) {
+            try {
+                auto waluty = Sesja->CreateObject("CDN.waluty");
+                auto typy = Sesja->CreateObject("CDN.TypyKursowWalut");
+                const auto wal = waluty->ItemWhere({{"WNa_Symbol", w.Waluta}});
+                const auto typKursu = typy->ItemWhere({{"WKu_Symbol", QStringLiteral("<-->")}});
+                oVat->Set("Waluta", erp::ToVariant(wal));
+                oVat->Set("WalutaDoVAT", erp::ToVariant(wal));
+                oVat->Set("TypKursuWaluty", erp::ToVariant(typKursu));
+                oVat->Set("DataKur", data);
+                oVat->Set("KursL", w.Kurs);
+                oVat->Set("KursM", 1);
+                oVat->Set("DataKurDoVAT", data);
+                oVat->Set("TypKursuWalutyDoVAT", erp::ToVariant(typKursu));
+                oVat->Set("KursLDoVAT", w.Kurs);
+                oVat->Set("KursMDoVAT", 1);
+            } catch (const QzError& e) {
+                WriteLog("Błąd przypisywania waluty lub kursu:" + e.Message());
+            }
+        }
+
+        // 11-13. Number, payment form, due date.
+        oVat->Set("Dokument", numerDok);
+        QString platnosc = aq1.Tekst("f_plat").trimmed();
+        if (platnosc.isEmpty())
+            platnosc = "<BRAK>";
+        oVat->Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(platnosc, Mapa)));
+        const QString termin = aq1.Tekst("termin_plat").trimmed();
+        if (!termin.isEmpty()) {
+            const QDate t = dataO.addDays(termin.toInt());
+            oVat->Set("Termin", t);
+            WriteLog("      strTERMIN. = \"" + termin + "\", oVat.Termin=" + t.toString("yyyy-MM-dd"));
+        }
+        WriteLog("      Kw.Netto Dokumentu: \"" + aq1.Tekst("netto") + "\"");
+        oVat->Set("ImportAppID", "qzptx");
+        if (w.Netto)
+            oVat->Set("TrybNettoVAT", 1);
+        WriteLog("     Pozycje:");
+
+        // 15. The elements, one per line group.
+        if (aq2.Pusty())
+            throw QzError("Dokument nie ma pozycji", "EVatImportError");
+        const QVariant elementy = oVat->Get("Elementy");
+        auto kategorie = Sesja->CreateObject("CDN.Kategorie");
+        int grupy = 0;
+        for (aq2.Pozycja = 0; !aq2.Eof(); ++aq2.Pozycja) {
+            Pump();
+            QString stawkaTekst = aq2.Tekst("stawka_vat").trimmed();
+            QString status = "opodatkowana";
+            if (stawkaTekst == "-2" || stawkaTekst == "-2.00") {
+                stawkaTekst = "0";
+                status = "nie podlega";
+            }
+            QString rodzaj = "towary";
+            const QVariant el = erp::CallMethod(elementy, "AddNew");
+            const QString klasa = aq2.Tekst("typ").trimmed().toUpper();
+            const int tr = Calkowita(aq2, "tr", "tr", *this);
+            const int produkcja = Calkowita(aq2, "produkcja", "produkcja", *this);
+            const int odpady = Calkowita(aq2, "odpady", "odpady", *this);
+            const bool strefa = aq2.Wartosc("is_rozl_strefa_eko").toBool();
+            const auto& siatka = strefa ? KategorieStrefa[wiersz] : Kategorie[wiersz];
+            QString kat;
+            if (klasa == "U") {
+                rodzaj = "usługi";
+                kat = tr == 1 ? siatka[3] : siatka[1];
+            } else if (klasa == "T") {
+                kat = siatka[0];
+                if (produkcja == 1)
+                    kat = siatka[2];
+                if (odpady == 1)
+                    kat = siatka[4];
+            } else {
+                // No column of the grids belongs to such goods.
+                WriteLog("   Nieznana klasa towaru \"" + klasa + "\" - pozycja bez kategorii");
+            }
+            const TRodzajIFlaga rf = UstawRodzajIFlageVat(rodzaj, status, [this](const QString& l) { WriteLog(l); });
+            if (rf.RodzajZakupu)
+                erp::SetProperty(el, "RodzajZakupu", rf.RodzajZakupu);
+            const int typEl = erp::GetProperty(el, "Typ").toInt();
+            if (!kat.isEmpty()) {
+                try {
+                    if (SzukajKategorii(DM->AQ, kat, typEl))
+                        erp::SetProperty(el, "Kategoria",
+                                         erp::ToVariant(kategorie->ItemWhere({{"Kat_KodSzczegol", kat}})));
+                    else
+                        WriteLog("   Nie znaleziono w systemie kategorii \"" + kat + "\" typ=" +
+                                 QString::number(typEl));
+                } catch (const QzError& e) {
+                    WriteLog("   Nie udało się przypisać kategorii pozycji: \"" + kat + "\" typ=" +
+                             QString::number(typEl) + " err:\"" + e.Message() + "\"");
+                }
+            }
+            bool ok = false;
+            double stawka = stawkaTekst.toDouble(&ok);
+            if (!ok)
+                stawka = 0;
+            erp::SetProperty(el, "Stawka", stawka);
+            erp::SetProperty(el, "Flaga", rf.Flaga);
+            const TCurrency netSys = CurrencyFromDotText(aq2.Tekst("wart_net"));
+            const TCurrency vatSys = CurrencyFromDotText(aq2.Tekst("wart_vat"));
+            TCurrency net = netSys, vat = vatSys;
+            if (!w.Waluta.isEmpty() && w.Netto) {
+                net = Waluta4(double(netSys) / 10000.0 / w.Kurs);
+                vat = Waluta4(double(vatSys) / 10000.0 / w.Kurs);
+            }
+            erp::SetProperty(el, "NettoSys", Kwota(netSys));
+            erp::SetProperty(el, "Netto", Kwota(net));
+            erp::SetProperty(el, "VATSys", Kwota(vatSys));
+            erp::SetProperty(el, "VAT", Kwota(vat));
+            WriteLog("    Dodano Element:  STAWKA_VAT = \"" + stawkaTekst + "\"," + "  STATUS_VAT = \"" + status +
+                     "\", " + "  Kat:\"" + kat + "\" [" + klasa + "," + QString::number(tr) + "," +
+                     QString::number(produkcja) + "," + QString::number(odpady) + "," + (strefa ? "-1" : "0") +
+                     "]," + " Kw.Netto Pozycji: \"" + aq2.Tekst("wart_net") + "\"" + " NETTO = \"" +
+                     ShortNumber(double(net) / 10000.0) + "\"" + " VAT = \"" +
+                     ShortNumber(erp::GetProperty(el, "VAT").toDouble()) + "\" ");
+            ++grupy;
+            if (!automat_)
+                Progress(grupy, aq1.Wartosc("ilpoz").toInt());
+        }
+        if (w.Netto)
+            oVat->Set("TrybNettoVAT", 1);
+
+        // 17. The gross against Falcon's.
+        const TCurrency oczekiwane =
+            w.Netto ? CurrencyFromDotText(aq1.Tekst("wal_netto")) + CurrencyFromDotText(aq1.Tekst("wal_vat"))
+                    : CurrencyFromDotText(aq1.Tekst("netto")) + CurrencyFromDotText(aq1.Tekst("vat"));
+        const TCurrency optima = Waluta4(oVat->Get("RazemBruttoWal").toDouble());
+        const TCurrency roznica = oczekiwane - optima;
+        if (std::llabs(roznica) >= 100) {
+            const QString tekst = "Uwaga: różnica kwoty BruttoWal: " + TekstKwoty(roznica);
+            const QString oba = " Falcon:" + TekstKwoty(oczekiwane) + " Optima:" + TekstKwoty(optima);
+            // Rounding of the line groups moves into the first line; more
+            // than that means the amounts themselves disagree.
+            if (std::llabs(roznica) > 100LL * grupy)
+                throw QzError("Różnica kwoty brutto większa niż zaokrąglenia pozycji:" + oba, "EVatImportError");
+            oVat->Set("KategoriaOpis", tekst);
+            WriteLog(tekst + oba);
+            const QVariant pierwszy = erp::CallMethod(elementy, "Item", {0});
+            const TCurrency brutto = Waluta4(erp::GetProperty(pierwszy, "Netto").toDouble() +
+                                             erp::GetProperty(pierwszy, "VAT").toDouble());
+            erp::SetProperty(pierwszy, "Brutto", Kwota(brutto + roznica));
+        }
+        if (aq1.Wartosc("is_split_payment").toBool()) {
+            oVat->Set("SplitPay", 1);
+            WriteLog("  Zastosowano SplitPayment");
+        }
+
+        // 19. Saved: from here on the entry stays, whatever the codes do.
+        Sesja->Save();
+        WriteLog("    Importowano zapis: " + oVat->Get("NumerPelny").toString());
+        const int vanId = int(oVat->ID());
+
+        if (oVat->Get("SplitPay").toInt() == 1) {
+            WriteLog("    Usuwam procedurę MPP z JPKV7");
+            const int mpp = SzukajKoduJpkV7(ConnStrFirmy, "MPP", 2);
+            if (mpp >= 0 && UsunKodJpkV7Dok(ConnStrFirmy, vanId, 2, mpp, 0))
+                WriteLog("    Usunięto procedurę MPP z JPKV7");
+        }
+        auto dodajKod = [&](const QString& jpk, bool knt) {
+            bool ok = false;
+            const int n = jpk.trimmed().toInt(&ok);
+            if (ok && n > 0) {
+                const QString code = "GTU_" + QString::number(n).rightJustified(2, '0');
+                WriteLog(knt ? "    Dodaję GTU JPKV7(knt): \"" + code + "\"" : "    Dodaję GTU JPKV7: \"" + code + "\"");
+                const int id = SzukajKoduJpkV7(ConnStrFirmy, code, 1);
+                if (id < 0)
+                    WriteLog("    Brak w Optimie kodu JPKV7 \"" + code + "\"");
+                else if (DodajKodJpkV7Dok(ConnStrFirmy, vanId, 2, id, 0))
+                    WriteLog(knt ? "    GTU JPKV7(knt) dodano!" : "    GTU JPKV7 dodano!");
+            } else if (!jpk.trimmed().isEmpty() && !(ok && n == 0)) {
+                WriteLog("    Dodaję procedurę JPKV7: \"" + jpk + "\"");
+                const int id = SzukajKoduJpkV7(ConnStrFirmy, jpk, 2);
+                if (id < 0)
+                    WriteLog("    Brak w Optimie kodu JPKV7 \"" + jpk + "\"");
+                else if (DodajKodJpkV7Dok(ConnStrFirmy, vanId, 2, id, 0))
+                    WriteLog("    Procedurę JPKV7 dodano!");
+            }
+        };
+        // 21. The goods' codes.
+        WriteLog("     Atrybuty JPK:");
+        try {
+            aq5 = Otworz(FalconSql::jpk_sql(), {{"fak_numer", aq1.Wartosc("numer")}});
+            QString poprzedni = "xxx";
+            for (aq5.Pozycja = 0; !aq5.Eof(); ++aq5.Pozycja) {
+                const QString id = aq5.Tekst("jpk_id");
+                if (id == poprzedni)
+                    continue;
+                poprzedni = id;
+                WriteLog("    raw: \"" + id + "\"/\"" + aq5.Tekst("dicid") + "\"/\"" + aq5.Tekst("jpk") + "\"");
+                dodajKod(aq5.Tekst("jpk").trimmed(), false);
+            }
+        } catch (const QzError& e) {
+            WriteLog("   Nie udało się przypisać kategorii JPK: \"" + e.Message());
+        }
+        // 22. The contractor's code.
+        WriteLog("     Atrybuty JPK(knt):");
+        try {
+            const QString jpk = aq3.Tekst("jpk").trimmed().toUpper();
+            WriteLog("    jpk(knt): \"" + jpk + "\"");
+            dodajKod(jpk, true);
+        } catch (const QzError& e) {
+            WriteLog("   Nie udało się przypisać kategorii JPK: \"" + e.Message());
+        }
+    } catch (const QzError& e) {
+        PoBledzieDokumentu(numerDok, e.Message(), {oVat}, "  ");
+    }
+}
+
+// ------------------------------------------------------------------ window
+
+namespace {
+
+const char* const kRejestry[6] = {"lkRejVatKraj",    "lkRejVatUni",    "lkRejVatPozaUni",
+                                  "lkRejVatKrajKor", "lkRejVatUniKor", "lkRejVatPozaUniKor"};
+const char* const kRejestryEtykiety[6] = {
+    "1. Rejestr VAT sprzedaż krajowa:",        "2. Rejestr VAT sprzedaż wewnątrzunijna:",
+    "3. Rejestr VAT sprzedaż pozaunijna:",     "4. Rejestr VAT sprzedaż krajowa korekty:",
+    "5. Rejestr VAT sprzedaż wew-u korekty:", "6. Rejestr VAT sprzedaż poza-u korekty:"};
+
+QTableWidget* Siatka(QWidget* parent, const char* name)
+{
+    auto* t = new QTableWidget(parent);
+    t->setObjectName(name);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    return t;
+}
+
+void Pokaz(QTableWidget* t, const TFalconZbior& z)
+{
+    // Column titles the grids give some of the query's columns.
+    static const QHash<QString, QString> tytuly = {{"fak_id", "ID"},      {"numer", "ID2"},
+                                                   {"trn_numer", "Numer"}, {"dop", "Numer2"},
+                                                   {"is_rozl_strefa_eko", "strefa"}};
+    t->clear();
+    t->setColumnCount(z.Kolumny.size());
+    QStringList naglowki;
+    for (const QString& k : z.Kolumny)
+        naglowki << (t->objectName() == "dbg1" || k == "is_rozl_strefa_eko" ? tytuly.value(k, k) : k);
+    t->setHorizontalHeaderLabels(naglowki);
+    t->setRowCount(z.Wiersze.size());
+    for (int r = 0; r < z.Wiersze.size(); ++r)
+        for (int c = 0; c < z.Kolumny.size(); ++c) {
+            const QVariant v = z.Wiersze[r].value(c);
+            QString s = v.isNull() ? QString() : v.typeId() == QMetaType::QDate ? v.toDate().toString("yyyy-MM-dd")
+                                                                                  : v.toString();
+            t->setItem(r, c, new QTableWidgetItem(s));
+        }
+}
+
+}  // namespace
+
+TFrmFalcon2Vat::TFrmFalcon2Vat(QWidget* parent)
+    : TVatImportForm(std::make_unique<TFalconImport>(),
+                     {{QStringLiteral("gotówka"), QStringLiteral("gotówka")},
+                      {QStringLiteral("przelew"), QStringLiteral("przelew (PK-B1)")}},
+                     parent)
+{
+    setObjectName("FrmFalcon2Vat");
+    setWindowTitle("Import Faktur z bazy Falcon do rejestru VAT");
+    LogToFile("Falcon2Vat created...");
+    auto named = [](auto* w, const char* name) {
+        w->setObjectName(name);
+        return w;
+    };
+    Button2->setVisible(false);  // the pattern's "Importuj": here "Importuj dokument"
+    KodRej->setVisible(false);
+    LblKodRej->setVisible(false);
+    MapaPlatnosci->setHorizontalHeaderLabels({"Falcon", "Optima"});
+
+    Odswiez_dokumenty_btn = named(new QPushButton("Odswież dokumenty", this), "Odswiez_dokumenty_btn");
+    edata = named(new QLineEdit(this), "edata");
+    enumer = named(new QLineEdit(this), "enumer");
+    Importuj_dok = named(new QPushButton("Importuj dokument", this), "Importuj_dok");
+    Importuj_dok->setEnabled(false);
+    cbAutomat = named(new QCheckBox("Importuj po kolei", this), "cbAutomat");
+    ck_jpkonly = named(new QCheckBox("Tylko JPK", this), "ck_jpkonly");
+    ck_jpkonly->setChecked(true);
+    ck_jpkonly->setVisible(false);
+    btnZmienTowar = named(new QPushButton("Konfiguruj", this), "btnZmienTowar");
+    Zapisz_Konfiguracje = named(new QPushButton("Zapisz konfigurację", this), "Zapisz_Konfiguracje");
+    dbg1 = Siatka(this, "dbg1");
+    dbg2 = Siatka(this, "dbg2");
+    DBGrid1 = Siatka(this, "DBGrid1");
+    DBGrid2 = Siatka(this, "DBGrid2");
+    DBGrid3 = Siatka(this, "DBGrid3");
+    DBGrid3->setVisible(false);
+
+    int r = 0;
+    Gora()->addWidget(new QLabel("Data do importu:", this), r, 0);
+    Gora()->addWidget(edata, r, 1);
+    Gora()->addWidget(new QLabel("Dokument do importu:", this), r, 2);
+    Gora()->addWidget(enumer, r, 3);
+    Gora()->addWidget(Odswiez_dokumenty_btn, r, 4);
+    ++r;
+    Gora()->addWidget(Importuj_dok, r, 0);
+    Gora()->addWidget(cbAutomat, r, 1);
+    Gora()->addWidget(ck_jpkonly, r, 2);
+    Gora()->addWidget(btnZmienTowar, r, 3);
+    ++r;
+    Gora()->addWidget(new QLabel("Lista dokumentów do importu:", this), r++, 0, 1, 5);
+    Gora()->addWidget(dbg1, r++, 0, 1, 5);
+    Gora()->addWidget(new QLabel("Stawki i wartości bieżącego dokumentu do importu:", this), r++, 0, 1, 5);
+    Gora()->addWidget(dbg2, r++, 0, 1, 5);
+    Gora()->addWidget(new QLabel("Dane kontrahenta:", this), r++, 0, 1, 5);
+    Gora()->addWidget(DBGrid1, r++, 0, 1, 5);
+    Gora()->addWidget(new QLabel("Dokument pierwotny bieżącej korekty:", this), r++, 0, 1, 5);
+    Gora()->addWidget(DBGrid2, r++, 0, 1, 5);
+    Gora()->addWidget(DBGrid3, r++, 0, 1, 5);
+    fa_sql = named(new QPlainTextEdit(FalconSql::fa_sql().join('\n'), this), "fa_sql");
+    poz_sql = named(new QPlainTextEdit(FalconSql::poz_sql().join('\n'), this), "poz_sql");
+    for (QPlainTextEdit* m : {fa_sql, poz_sql}) {
+        m->setReadOnly(true);
+        m->setVisible(false);
+        Gora()->addWidget(m, r++, 0, 1, 5);
+    }
+    Gora()->addWidget(new QLabel("Przebieg operacji:", this), r++, 0, 1, 5);
+
+    gb_zmien = GroupBox1;
+    gb_zmien->setObjectName("gb_zmien");
+    gb_zmien->setTitle("| Konfiguracja |");
+    eserwer = named(new QLineEdit(this), "eserwer");
+    ebaza = named(new QLineEdit("opsdb", this), "ebaza");
+    euser = named(new QLineEdit("postgres", this), "euser");
+    epwd = named(new QLineEdit(TFalconUstawienia().haslo, this), "epwd");
+    epwd->setEchoMode(QLineEdit::Password);
+    int o = 4;
+    for (auto [lbl, w] : {std::pair{"Serwer\\instancja:", eserwer}, std::pair{"Nazwa bazy:", ebaza},
+                          std::pair{"Nazwa użytkownika:", euser}, std::pair{"Hasło do bazy:", epwd}}) {
+        Opcje()->addWidget(new QLabel(lbl, this), o, 0);
+        Opcje()->addWidget(w, o++, 1);
+    }
+    for (int i = 0; i < 6; ++i) {
+        lkRej[i] = named(new QComboBox(this), kRejestry[i]);
+        lkRej[i]->setMaxVisibleItems(15);
+        Opcje()->addWidget(new QLabel(kRejestryEtykiety[i], this), o, 0);
+        Opcje()->addWidget(lkRej[i], o++, 1);
+    }
+    auto siatkaKat = [&](const char* name) {
+        auto* t = new QTableWidget(6, 5, this);
+        t->setObjectName(name);
+        t->setHorizontalHeaderLabels({"Towar", "Usługa", "Produkt", "Transport", "Złom"});
+        return t;
+    };
+    sgkats = siatkaKat("sgkats");
+    sgkatsStrefa = siatkaKat("sgkatsStrefa");
+    Opcje()->addWidget(new QLabel("Kategorie:", this), o++, 0, 1, 2);
+    Opcje()->addWidget(sgkats, o++, 0, 1, 2);
+    Opcje()->addWidget(new QLabel("Kategorie STREFA:", this), o++, 0, 1, 2);
+    Opcje()->addWidget(sgkatsStrefa, o++, 0, 1, 2);
+    Opcje()->addWidget(Zapisz_Konfiguracje, o++, 0, 1, 2);
+    gb_zmien->setVisible(false);
+
+    connect(Odswiez_dokumenty_btn, &QPushButton::clicked, this, [this] { Odswiez_dokumenty_btnClick(); });
+    connect(Importuj_dok, &QPushButton::clicked, this, [this] { ImportujVatClick(); });
+    connect(cbAutomat, &QCheckBox::toggled, this, [this](bool on) { Odswiez_dokumenty_btn->setVisible(!on); });
+    connect(btnZmienTowar, &QPushButton::clicked, this, [this] {
+        gb_zmien->setVisible(true);
+        gb_zmien->raise();
+    });
+    connect(Zapisz_Konfiguracje, &QPushButton::clicked, this, [this] { Zapisz_KonfiguracjeClick(); });
+    connect(dbg1, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+        if (row >= 0 && row != Engine().aq1.Pozycja) {
+            try {
+                Engine().UstawBiezacy(row);
+            } catch (const QzError& e) {
+                Engine().WriteLog(e.Message());
+            }
+        }
+    });
+    connect(ck_jpkonly, &QCheckBox::toggled, this, [this](bool on) { Engine().TylkoJpk = on; });
+    for (QTableWidget* g : {dbg1, dbg2, DBGrid1, DBGrid3})
+        g->installEventFilter(this);
+    enumer->installEventFilter(this);
+    Memo2->viewport()->installEventFilter(this);
+    Engine().OnBiezacy = [this](int) { PokazBiezacy(); };
+    // While the window is still being built, log lines go to the program log only.
+    Silnik().OnMemo = [this](const QString& l) {
+        if (!laduje_)
+            Memo2->appendPlainText(l);
+    };
+    resize(1000, 887);
+}
+
+bool TFrmFalcon2Vat::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && o != enumer && o != Memo2) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            Importuj_dok->click();
+            return true;
+        }
+    }
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        if (o == enumer) {
+            DBGrid3->setVisible(true);
+            ck_jpkonly->setVisible(true);
+        } else if (o == Memo2 || o == Memo2->viewport()) {
+            fa_sql->setVisible(!fa_sql->isVisible());
+            poz_sql->setVisible(!poz_sql->isVisible());
+            for (QTableWidget* g : {dbg1, dbg2})
+                for (int c = 0; c < g->columnCount(); ++c)
+                    Memo2->appendPlainText(QString::number(g->columnWidth(c)));
+        }
+    }
+    return TVatImportForm::eventFilter(o, e);
+}
+
+void TFrmFalcon2Vat::PokazBiezacy()
+{
+    TFalconImport& e = Engine();
+    if (dbg1->currentRow() != e.aq1.Pozycja && e.aq1.Pozycja < dbg1->rowCount()) {
+        const QSignalBlocker b(dbg1);
+        dbg1->setCurrentCell(e.aq1.Pozycja, 0);
+    }
+    Pokaz(dbg2, e.aq2);
+    Pokaz(DBGrid1, e.aq3);
+    Pokaz(DBGrid2, e.aq4);
+    Pokaz(DBGrid3, e.aq6);
+}
+
+bool TFrmFalcon2Vat::UstawPozycjeListy(QComboBox* lista, const QString& wartosc, bool loguj)
+{
+    const int i = lista->findText(wartosc, Qt::MatchFixedString);
+    if (i >= 0 && !wartosc.isEmpty()) {
+        lista->setCurrentIndex(i);
+        if (loguj)
+            Engine().WriteLog("Odnaleziono pozycję \"" + wartosc + "\" na liście " + lista->objectName());
+        YieldMessages();
+        return true;
+    }
+    lista->setCurrentIndex(-1);
+    if (loguj)
+        Engine().WriteLog("Nie odnaleziono pozycji \"" + wartosc + "\" na liście " + lista->objectName());
+    return false;
+}
+
+void TFrmFalcon2Vat::UstawWierszSiatki(QTableWidget* siatka, int wiersz, const QString& tekst,
+                                       const QString& domyslny)
+{
+    QString t = tekst.trimmed();
+    if (t.isEmpty())
+        t = domyslny;
+    const QStringList k = RozbijCommaText(t);
+    for (int c = 0; c < siatka->columnCount(); ++c)
+        siatka->setItem(wiersz - 1, c, new QTableWidgetItem(c < k.size() ? k[c] : QString()));
+}
+
+void TFrmFalcon2Vat::WczytajKonfiguracje(TFalconUstawienia& u)
+{
+    const QString path = TFalconUstawienia::Sciezka();
+    Engine().WriteLog("Wczytuję konfigurację z \"" + path + "\"");
+    YieldMessages();
+    QString blad;
+    if (!u.Wczytaj(blad, path)) {
+        if (blad.isEmpty())
+            Engine().WriteLog("Uwaga - pusty plik konfiguracji ");
+        else
+            Engine().WriteLog("Błąd: nie udało się wczytać konfiguracji. Opis błędu: \"" + blad + "\"");
+        return;
+    }
+    eserwer->setText(u.serwer);
+    ebaza->setText(u.baza);
+    euser->setText(u.uzytkownik);
+    epwd->setText(u.haslo);
+    Engine().WriteLog("Wczytano konfigurację z \"" + path + "\"");
+}
+
+void TFrmFalcon2Vat::showEvent(QShowEvent* e)
+{
+    TVatImportForm::showEvent(e);
+    if (shown_)
+        return;
+    shown_ = true;
+    TFalconImport& eng = Engine();
+    eng.WriteLog("Falcon2Vat running...");
+    resize(width(), 887);
+    edata->setText(QDate::currentDate().addDays(-1).toString("yyyy-MM-dd"));
+    DopiszWersjeDoTytulu(this);
+    try {
+        UstawNaPierwszymPlanie(this);
+    } catch (const QzError& ex) {
+        eng.WriteLog("Błąd: nie udało się ustawić okna na pierwszym planie. Opis błędu: \"" + ex.Message() + "\"");
+    }
+    TMapaPlatnosci m = Mapa();
+    if (m.Load(TMapaPlatnosci::DefaultPath()))
+        UstawMape(m);
+    else
+        eng.WriteLog("Błąd: nie udało się wczytać konfiguracji płatności. Opis błędu: \"brak pliku " +
+                     TMapaPlatnosci::DefaultPath() + "\"");
+    if (OptimaObj) {
+        try {
+            DM->AC.Close();
+            DM->AC.SetConnectionString(OptimaObj->AdoConnectionString());
+            DM->AC.Open();
+            eng.WriteLog("AC.connected!");
+        } catch (const QzError& ex) {
+            eng.WriteLog(ex.Message());
+        }
+        eng.ConnStrFirmy = OptimaObj->AdoConnectionString();
+    }
+    TFalconUstawienia u;
+    WczytajKonfiguracje(u);
+    laduje_ = false;
+    try {
+        eng.Polacz(eserwer->text(), ebaza->text(), euser->text(), epwd->text());
+        eng.WriteLog("ACFalcon.connected!");
+    } catch (const QzError& ex) {
+        eng.WriteLog("Błąd: nie udało się połączyć z bazą Falcon. Opis błędu: \"" + ex.Message() + "\"");
+    }
+    // Every list offers the sales registers that already hold entries.
+    QStringList rejestry;
+    try {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL("SELECT distinct [VaN_Rejestr],van_typ from [CDN].[VatNag] where van_typ=2 group by "
+                 "[VaN_Rejestr],van_typ  order by [VaN_Rejestr],van_typ ");
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            rejestry << q.AsString("VaN_Rejestr");
+    } catch (const QzError& ex) {
+        eng.WriteLog(ex.Message());
+    }
+    for (int i = 0; i < 6; ++i) {
+        lkRej[i]->clear();
+        lkRej[i]->addItems(rejestry);
+        UstawPozycjeListy(lkRej[i], u.rejestry[i]);
+    }
+    for (int i = 0; i < 6; ++i) {
+        UstawWierszSiatki(sgkats, i + 1, u.kategorie[i], TFalconUstawienia::DomyslneKategorie()[i]);
+        UstawWierszSiatki(sgkatsStrefa, i + 1, u.kategorieStrefa[i], TFalconUstawienia::DomyslneKategorieStrefa()[i]);
+    }
+}
+
+void TFrmFalcon2Vat::closeEvent(QCloseEvent* e)
+{
+    Engine().aq1.Zamknij();
+    TVatImportForm::closeEvent(e);
+}
+
+void TFrmFalcon2Vat::Odswiez_dokumenty_btnClick()
+{
+    try {
+        if (Engine().Odswiez(edata->text(), enumer->text()) && Engine().aq1.Liczba() > 0)
+            Importuj_dok->setEnabled(true);
+        Pokaz(dbg1, Engine().aq1);
+        PokazBiezacy();
+    } catch (const QzError& e) {
+        Engine().WriteLog(e.Message());
+    }
+}
+
+void TFrmFalcon2Vat::DoUstawien()
+{
+    TFalconImport& e = Engine();
+    for (int i = 0; i < 6; ++i) {
+        e.Rejestry[i] = lkRej[i]->currentText();
+        for (int c = 0; c < 5; ++c) {
+            auto* a = sgkats->item(i, c);
+            auto* b = sgkatsStrefa->item(i, c);
+            e.Kategorie[i][c] = a ? a->text().trimmed() : QString();
+            e.KategorieStrefa[i][c] = b ? b->text().trimmed() : QString();
+        }
+    }
+    e.Mapa = Mapa();
+}
+
+void TFrmFalcon2Vat::ImportujVatClick()
+{
+    DoUstawien();
+    try {
+        Engine().ImportujVatClick(cbAutomat->isChecked());
+    } catch (const QzError& e) {
+        Engine().WriteLog(e.Message());
+    }
+}
+
+void TFrmFalcon2Vat::Zapisz_KonfiguracjeClick()
+{
+    TFalconUstawienia u;
+    u.serwer = eserwer->text();
+    u.baza = ebaza->text();
+    u.uzytkownik = euser->text();
+    u.haslo = epwd->text();
+    for (int i = 0; i < 6; ++i) {
+        u.rejestry[i] = lkRej[i]->currentText();
+        QStringList a, b;
+        for (int c = 0; c < 5; ++c) {
+            a << (sgkats->item(i, c) ? sgkats->item(i, c)->text() : QString());
+            b << (sgkatsStrefa->item(i, c) ? sgkatsStrefa->item(i, c)->text() : QString());
+        }
+        u.kategorie[i] = ZlozCommaText(a);
+        u.kategorieStrefa[i] = ZlozCommaText(b);
+    }
+    YieldMessages();
+    const QString path = TFalconUstawienia::Sciezka();
+    Engine().WriteLog("Zapisuję konfigurację do \"" + path + "\"");
+    u.Zapisz(path);
+    Engine().WriteLog("Zapisano konfigurację do \"" + path + "\"");
+    Engine().WriteLog("Zapisuję mapę płatności do \"" + TMapaPlatnosci::DefaultPath() + "\"");
+    Mapa().Save(TMapaPlatnosci::DefaultPath());
+    gb_zmien->setVisible(false);
+}

@@ -1,0 +1,176 @@
+#pragma once
+// Sales documents of the Falcon sales system, read from its PostgreSQL
+// database, into the ERP's sales VAT registers: one entry per released,
+// not cancelled "WZ" (sale) or "ZW" (return, booked as a correction), in one
+// of six registers by document kind and the contractor's country, with
+// categories from two grids, currency and rate, split payment and JPK_V7
+// codes attached after the save.
+#include "vat_import/vatimport.h"
+#include "vat_import/vatimport_form.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QVariant>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QTableWidget;
+class QPlainTextEdit;
+
+// Rows read from the Falcon database at once, with a cursor over them.
+class TFalconZbior {
+public:
+    QStringList Kolumny;
+    QList<QVariantList> Wiersze;
+    int Pozycja = 0;
+    bool Otwarty = false;
+
+    void Zamknij() { Kolumny.clear(); Wiersze.clear(); Pozycja = 0; Otwarty = false; }
+    bool Pusty() const { return Wiersze.isEmpty(); }
+    bool Eof() const { return Pozycja >= Wiersze.size(); }
+    int Liczba() const { return Wiersze.size(); }
+    QVariant Wartosc(const QString& kolumna) const;
+    QString Tekst(const QString& kolumna) const;  // null reads as empty
+};
+
+// The texts of the six Falcon queries, one memo line each.
+namespace FalconSql {
+QStringList fa_sql();
+QStringList poz_sql();
+QStringList zw_sql();
+QStringList knt_sql();
+QStringList jpk_sql();
+QStringList jpk_sql2();
+}  // namespace FalconSql
+
+// The currency mark of a document: "N" in place 1 for net mode, the currency
+// in places 2-4, the rate in places 5-14.
+struct TZnakWaluty {
+    bool Netto = false;
+    QString Waluta;
+    QString KursTekst;
+    double Kurs = 0;
+    bool KursPoprawny = false;
+    QString Blad;  // the conversion error, when the rate is no number
+};
+TZnakWaluty CzytajExp(const QString& exp);
+
+// Comma text: cells joined by ","; a cell holding a blank, a comma or a
+// double quote written in double quotes (a quote inside doubled).
+QString ZlozCommaText(const QStringList& komorki);
+QStringList RozbijCommaText(const QString& tekst);
+
+// The import's settings ("falcon2vat_cfg.txt" in DataDir, 22 lines).
+struct TFalconUstawienia {
+    QString serwer;
+    QString baza = "opsdb";
+    QString uzytkownik = "postgres";
+    QString haslo = "falco";
+    std::array<QString, 6> rejestry;
+    std::array<QString, 6> kategorie;        // comma texts of the rows of "Kategorie:"
+    std::array<QString, 6> kategorieStrefa;  // comma texts of the rows of "Kategorie STREFA:"
+
+    static QString Sciezka();
+    static const std::array<const char*, 6>& DomyslneKategorie();
+    static const std::array<const char*, 6>& DomyslneKategorieStrefa();
+    // Reads the lines (the password unscrambled); false when the file cannot
+    // be read or holds no line (the fields then stay).
+    bool Wczytaj(QString& blad, const QString& path = Sciezka());
+    // Writes the 22 lines, the password scrambled, the file the user's alone.
+    bool Zapisz(const QString& path = Sciezka()) const;
+};
+
+class TFalconImport : public TVatImportEngine {
+public:
+    TFalconImport();
+    ~TFalconImport() override;
+
+    // The Falcon connection: server (a host name or a socket folder),
+    // database, user and password as separate values. Throws QzError.
+    void Polacz(const QString& serwer, const QString& baza, const QString& uzytkownik, const QString& haslo);
+    bool Polaczono() const;
+    void Rozlacz();
+
+    // Fills the document list; `edata` "RRRR-MM-DD" or empty, `enumer` a
+    // document number or empty. False (logged) when the date is no date.
+    bool Odswiez(const QString& edata, const QString& enumer);
+    // Makes a row of the list current and reads its lines, contractor and
+    // corrected document.
+    void UstawBiezacy(int wiersz);
+
+    // The run over the current document, or from it to the end of the list.
+    void ImportujVatClick(bool automat);
+
+    TFalconZbior aq1, aq2, aq3, aq4, aq5, aq6;
+    bool TylkoJpk = true;
+
+    // Settings the window copies in before a run.
+    std::array<QString, 6> Rejestry;
+    std::array<std::array<QString, 5>, 6> Kategorie;
+    std::array<std::array<QString, 5>, 6> KategorieStrefa;
+    TMapaPlatnosci Mapa;
+    int TypRejestru = 2;          // Van_Typ of the register list
+    QString ConnStrFirmy;         // the company database, for the JPK_V7 codes
+
+    std::function<void(int)> OnBiezacy;  // the list's current row changed
+    int Zapytania = 0;                   // queries sent to the Falcon database
+
+private:
+    TFalconZbior Otworz(const QStringList& sql, const QHash<QString, QVariant>& parametry);
+    void ImportujDokument();
+    QString connName_;
+    bool automat_ = false;
+};
+
+class TFrmFalcon2Vat : public TVatImportForm {
+    Q_OBJECT
+public:
+    explicit TFrmFalcon2Vat(QWidget* parent = nullptr);
+
+    QPushButton* Odswiez_dokumenty_btn = nullptr;
+    QLineEdit* edata = nullptr;
+    QLineEdit* enumer = nullptr;
+    QPushButton* Importuj_dok = nullptr;
+    QCheckBox* cbAutomat = nullptr;
+    QCheckBox* ck_jpkonly = nullptr;
+    QPushButton* btnZmienTowar = nullptr;
+    QPushButton* Zapisz_Konfiguracje = nullptr;
+    QTableWidget* dbg1 = nullptr;
+    QTableWidget* dbg2 = nullptr;
+    QTableWidget* DBGrid1 = nullptr;
+    QTableWidget* DBGrid2 = nullptr;
+    QTableWidget* DBGrid3 = nullptr;
+    QGroupBox* gb_zmien = nullptr;
+    QLineEdit* eserwer = nullptr;
+    QLineEdit* ebaza = nullptr;
+    QLineEdit* euser = nullptr;
+    QLineEdit* epwd = nullptr;
+    std::array<QComboBox*, 6> lkRej{};   // lkRejVatKraj ... lkRejVatPozaUniKor
+    QTableWidget* sgkats = nullptr;
+    QTableWidget* sgkatsStrefa = nullptr;
+    // The query texts, shown for diagnosis by a double click on the log.
+    QPlainTextEdit* fa_sql = nullptr;
+    QPlainTextEdit* poz_sql = nullptr;
+
+    TFalconImport& Engine() { return static_cast<TFalconImport&>(Silnik()); }
+
+    void Odswiez_dokumenty_btnClick();
+    void ImportujVatClick();
+    void Zapisz_KonfiguracjeClick();
+    bool UstawPozycjeListy(QComboBox* lista, const QString& wartosc, bool loguj = true);
+    static void UstawWierszSiatki(QTableWidget* siatka, int wiersz, const QString& tekst, const QString& domyslny);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void WczytajKonfiguracje(TFalconUstawienia& u);
+    void PokazBiezacy();
+    void DoUstawien();
+    bool shown_ = false;
+    bool laduje_ = true;
+};
