@@ -17,6 +17,8 @@ PKGS=(
   jq
   libxml2-dev libxml2-utils
   postgresql
+  libshp-dev shapelib libfreexl-dev
+  python3-xlwt python3-xlrd python3-dbfread
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,14 +1,21 @@
 #include "vat_import/module_windows.h"
 
 #include "host/window_registry.h"
+#include "vat_import/dbf2vat.h"
 #include "vat_import/epp2vat.h"
 #include "vat_import/falcon2vat.h"
 #include "vat_import/mc2vat.h"
+#include "vat_import/rvat_platnosci.h"
 #include "vat_import/vatr2vat.h"
+#include "vat_import/xls2vk.h"
 
 void RegisterVatImportModuleWindows()
 {
     RegisterModuleWindow("TFrmVatR2VAT", [] { return new TFrmVatR2VAT(); });
+    RegisterModuleWindow("TFrmDBF2VAT", [] { return new TFrmDBF2VAT(); });
+    RegisterModuleWindow("TFrmXLS2VK", [] { return new TFrmXLS2VK(); });
+    RegisterModuleWindow("TFrmRVAT_PPL", [] { return new TFrmRVAT_PPL(); });
+    RegisterModuleWindow("TFrmRVAT_FuPrOWa", [] { return new TFrmRVAT_FuPrOWa(); });
     RegisterModuleWindow("TFrmSgt2VAT", [] { return new TFrmSgt2VAT(); });
     RegisterModuleWindow("TFrmLotos2VAT", [] { return new TFrmLotos2VAT(); });
     RegisterModuleWindow("TFrmMC2Vat", [] { return new TFrmMC2Vat(); });

@@ -122,7 +122,7 @@ void TVatImportForm::PrzygotujPrzyPokazaniu(const QString& ostrzezenieBrakRejest
 {
     DopiszWersjeDoTytulu(this);
     TMapaPlatnosci m = Mapa();
-    if (m.Load(TMapaPlatnosci::DefaultPath()))
+    if (m.Load(PlikMapy()))
         UstawMape(m);
     try {
         UstawNaPierwszymPlanie(this);
@@ -153,8 +153,8 @@ void TVatImportForm::ZapiszMape()
         return;
     zapisano_ = true;
     QString blad;
-    if (!Mapa().Save(TMapaPlatnosci::DefaultPath(), &blad) && !blad.isEmpty())
-        BladZapisuMapy(TMapaPlatnosci::DefaultPath(), blad);
+    if (!Mapa().Save(PlikMapy(), &blad) && !blad.isEmpty())
+        BladZapisuMapy(PlikMapy(), blad);
 }
 
 void TVatImportForm::closeEvent(QCloseEvent* e)

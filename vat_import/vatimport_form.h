@@ -54,6 +54,10 @@ public:
     // Before a run: the target register must be set, else the warning is
     // logged and shown and the run does not start.
     bool RejestrUstawiony(const QString& ostrzezenieBrakRejestru);
+    // The file the map is loaded from and saved to ("qz_plat.cfg" in
+    // DataDir unless an importer keeps its own).
+    void UstawPlikMapy(const QString& path) { plikMapy_ = path; }
+    QString PlikMapy() const { return plikMapy_.isEmpty() ? TMapaPlatnosci::DefaultPath() : plikMapy_; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -75,4 +79,5 @@ private:
     QGridLayout* opcje_ = nullptr;
     int typRejestru_ = 0;
     bool zapisano_ = false;
+    QString plikMapy_;
 };

@@ -1,6 +1,7 @@
 #include "platform/db/adoconnection.h"
 
 #include "common/core/qzerror.h"
+#include "platform/db/filetable.h"
 #include "platform/db/sqlitecompat.h"
 
 #include <QFile>
@@ -205,6 +206,8 @@ void TAdoConnection::SetDefaultDatabase(const QString& db)
 
 bool TAdoConnection::Connected() const
 {
+    if (fileOpen_)
+        return true;
     if (shared_)
         return shared_->Db().isOpen();
     return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
@@ -238,6 +241,17 @@ void TAdoConnection::Open()
     Close();
     if (connStr_.trimmed().isEmpty())
         throw QzError("Brak parametrów połączenia z bazą danych", "EOleException");
+    // Outside files (a dBASE folder, a workbook) are read through the file
+    // tables; connecting only checks that the file or folder is there.
+    if (const TFileTableTarget ft = MapFileTableConnStr(connStr_); ft.kind != TFileTableKind::None) {
+        const QFileInfo fi(ft.path);
+        if (ft.kind == TFileTableKind::Dbf ? !fi.isDir() : !fi.isFile())
+            throw QzError("Nie odnaleziono " + QString(ft.kind == TFileTableKind::Dbf ? "folderu" : "pliku") + " \"" +
+                              ft.path + "\"",
+                          "EOleException");
+        fileOpen_ = true;
+        return;
+    }
     const TDbTarget t = MapConnectionString(connStr_, defaultDb_);
     if (t.kind == TDbKind::SQLite && !QFileInfo(t.databaseName).isFile())
         throw QzError("Plik bazy danych nie istnieje: " + t.databaseName, "EOleException");
@@ -314,6 +328,7 @@ void TAdoConnection::Open()
 
 void TAdoConnection::Close()
 {
+    fileOpen_ = false;
     shared_.reset();
     ownUnits_ = 0;
     if (QSqlDatabase::contains(name_)) {

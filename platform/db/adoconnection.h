@@ -102,6 +102,7 @@ public:
 private:
     std::shared_ptr<TSharedSqlite> shared_;  // SQLite: the shared connection while open
     int ownUnits_ = 0;                        // units of other engines open on this connection
+    bool fileOpen_ = false;                   // a file-table string was connected
     mutable int kind_ = -1;                   // Kind() of the current string, worked out once
     QString name_;
     QString connStr_;

@@ -2,6 +2,7 @@
 
 #include "common/core/qzerror.h"
 #include "platform/db/adoconnection.h"
+#include "platform/db/filetable.h"
 #include "platform/db/sqldialect.h"
 #include "platform/db/sqlitecompat.h"
 
@@ -398,6 +399,38 @@ struct TAdoQuery::Impl {
             if (p.first.compare(name, Qt::CaseInsensitive) == 0)
                 return p.second;
         throw QzError("Parametr '" + name + "' nie ma wartości", "EOleException");
+    }
+
+    // A table of an outside file: every row read as text cells.
+    void OpenFileTable(const TFileTableTarget& ft)
+    {
+        QString t = table;
+        if (t.isEmpty()) {
+            static const QRegularExpression re(R"(^\s*select\s+\*\s+from\s+(.+?)\s*$)",
+                                               QRegularExpression::CaseInsensitiveOption);
+            const auto m = re.match(sql);
+            if (!m.hasMatch())
+                throw DbError("Tabela pliku: oczekiwano \"select * from <tabela>\"");
+            t = m.captured(1);
+        }
+        if (!conn->Connected())
+            conn->Open();
+        auto ftab = TFileTable::Open(ft, t);
+        rows.clear();
+        const QStringList names = ftab->FieldNames();
+        UseFields("filetable:" + ft.path + "/" + t, names);
+        QStringList cells;
+        while (ftab->Next(cells)) {
+            QVector<QVariant> r;
+            r.reserve(names.size());
+            for (const QString& c : cells)
+                r.append(c);
+            rows.append(r);
+        }
+        readOnly = true;
+        active = true;
+        state = State::Browse;
+        Rebuild();
     }
 
     QString EffectiveSql() const
@@ -819,6 +852,13 @@ void TAdoQuery::Open()
 {
     if (d->active)
         return;
+    if (d->conn) {
+        if (const TFileTableTarget ft = MapFileTableConnStr(d->conn->ConnectionString());
+            ft.kind != TFileTableKind::None) {
+            d->OpenFileTable(ft);
+            return;
+        }
+    }
     const QString text = d->EffectiveSql();
     if (text.trimmed().isEmpty())
         throw DbError("Brak tekstu zapytania");

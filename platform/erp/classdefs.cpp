@@ -329,7 +329,7 @@ QList<ClassDef> Build()
         T("KorektaDo", "VaN_KorektaDo"), I("Detal", "VaN_Detal"), I("Fiskalna", "VaN_Fiskalna"),
         R("Kategoria", "VaN_KatID", "CDN.Kategorie"), T("KategoriaOpis", "VaN_KategoriaOpis"),
         T("ImportAppID", "VaN_ImportAppId"), I("TrybNettoVAT", "VaN_TrybNettoVAT"), I("Rolnik", "VaN_Rolnik"),
-        Ro("NumerPelny", "VaN_IdentKsieg"), Ro("RazemNetto", "VaN_RazemNetto"), Ro("RazemVAT", "VaN_RazemVAT"),
+        Ro("NumerPelny", "VaN_IdentKsieg"), Ro("IdentKsieg", "VaN_IdentKsieg"), Ro("RazemNetto", "VaN_RazemNetto"), Ro("RazemVAT", "VaN_RazemVAT"),
         Ro("RazemBrutto", "VaN_RazemBrutto"), Ro("RazemBruttoWal", "VaN_RazemBruttoWal"),
         L("Elementy", "ElementVat"), I("SplitPay", "VaN_SplitPay"), I("Export", "VaN_Export"),
         R("Waluta", "VaN_WaNID", "CDN.waluty"), R("WalutaDoVAT", "VaN_WaNIDDoVAT", "CDN.waluty"),
@@ -360,7 +360,16 @@ QList<ClassDef> Build()
         " select 2, VaN_VaNID, KV7_KV7ID, 0 from CDN.VatNag, CDN.KodyJPKV7"
         " where VaN_VaNID = ? and VaN_SplitPay = 1 and KV7_Kod = 'MPP' and KV7_Rodzaj = 2"
         " and not exists (select 1 from CDN.DokKodyJPKV7 d where d.DKV7_ParentTyp = 2"
-        " and d.DKV7_ParentID = VaN_VaNID and d.DKV7_KV7ID = KV7_KV7ID)"};
+        " and d.DKV7_ParentID = VaN_VaNID and d.DKV7_KV7ID = KV7_KV7ID)",
+        // A new entry with a payment form gets its payment in the schedule (a
+        // purchase is paid out, a sale comes in), due at the entry's term; once.
+        "insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_DokumentID, BZd_Kierunek, BZd_Kwota, BZd_KwotaSys,"
+        " BZd_Termin, BZd_DataDok, BZd_NumerPelny, BZd_NumerObcy, BZd_PodmiotTyp, BZd_PodmiotID, BZd_FPlId, BZd_Waluta)"
+        " select 2, VaN_VaNID, case when VaN_Typ = 1 then -1 else 1 end, VaN_RazemBrutto, VaN_RazemBrutto,"
+        " coalesce(VaN_Termin, VaN_DataWys), VaN_DataWys, VaN_IdentKsieg, VaN_Dokument, VaN_PodmiotTyp, VaN_PodID,"
+        " VaN_FPlId, case when VaN_Waluta = '' then 'PLN' else VaN_Waluta end"
+        " from CDN.VatNag where VaN_VaNID = ? and VaN_FPlId is not null and not exists (select 1 from"
+        " CDN.BnkZdarzenia z where z.BZd_DokumentTyp = 2 and z.BZd_DokumentID = VaN_VaNID)"};
     all << van;
 
     ClassDef vat;
@@ -381,6 +390,30 @@ QList<ClassDef> Build()
         {"VaT_BruttoSys", D::AddUnlessSet, "VaT_NettoSys", "VaT_VATSys"},
     };
     all << vat;
+
+    // Events of the payment schedule (cash and bank): the payments of a
+    // document (DokumentTyp 1 trade document, 2 VAT register entry).
+    ClassDef bzd;
+    bzd.collection = "CDN.ZdarzeniaKB";
+    bzd.className = "ZdarzenieKB";
+    bzd.table = "CDN.BnkZdarzenia";
+    bzd.idColumn = "BZd_BZdID";
+    bzd.props = {
+        I("DokumentTyp", "BZd_DokumentTyp"), I("DokumentID", "BZd_DokumentID"), I("Kierunek", "BZd_Kierunek"),
+        M("Kwota", "BZd_Kwota"), M("KwotaSys", "BZd_KwotaSys"), Ro("KwotaRozSys", "BZd_KwotaRozSys"),
+        Dt("Termin", "BZd_Termin"), Dt("DataDok", "BZd_DataDok"), Dt("DataReal", "BZd_DataReal"),
+        T("NumerPelny", "BZd_NumerPelny"), T("NumerObcy", "BZd_NumerObcy"), I("Stan", "BZd_Stan"),
+        T("Opis", "BZd_Opis"), T("ElixirO1", "BZd_ElixirO1"), S("Waluta", "WalutaZdarzenia"),
+        R("Podmiot", "BZd_PodmiotID", "CDN.Kontrahenci"), R("FormaPlatnosci", "BZd_FPlId", "CDN.FormyPlatnosci"),
+        R("Rachunek", "BZd_BRaID", "CDN.Rachunki"), R("DefinicjaDokumentu", "BZd_DDfId", "CDN.DefinicjeDokumentow"),
+    };
+    bzd.insertDefaults = {{"BZd_PodmiotTyp", 1}};
+    all << bzd;
+
+    ClassDef bzdWal;
+    bzdWal.className = "WalutaZdarzenia";
+    bzdWal.props = {T("Symbol", "BZd_Waluta")};
+    all << bzdWal;
 
     // Cash/bank accounts, reports and records, and document definitions.
     ClassDef bra;
@@ -453,6 +486,16 @@ QList<ClassDef> Build()
     };
     all << bzp;
 
+    // Accounting years (each with its chart of accounts).
+    ClassDef oob;
+    oob.collection = "CDN.Okresy";
+    oob.className = "OkresObrachunkowy";
+    oob.table = "CDN.OkresyObrach";
+    oob.idColumn = "OOb_OObID";
+    oob.props = {T("Symbol", "OOb_Symbol"), T("Nazwa", "OOb_Nazwa"), Dt("DataOtw", "OOb_DataOtw"),
+                 Dt("DataZam", "OOb_DataZam"), I("Zamkniety", "OOb_Zamkniety")};
+    all << oob;
+
     // The chart of accounts of every accounting year, and the currencies.
     ClassDef acc;
     acc.collection = "CDN.Konta";
@@ -489,6 +532,9 @@ QList<ClassDef> Build()
     //   line     80       Flaga        flag set to 1              DeE_Flaga
     //   line     85       Termin       settlement term            DeE_Termin
     //   line     93       TerminPlat   settlement term (again)    DeE_TerminPlat
+    // The stand-in adds what the XLS posting import keeps: Stan (the stage, 1
+    // while filled, 2 when handed over), the contractor (PodmiotTyp,
+    // PodmiotID), and the sums of both sides read back (KwotaWn, KwotaMa).
     // A posting whose journal or accounting year does not exist is refused at save.
     ClassDef den;
     den.collection = "CDN.Dekrety";
@@ -497,12 +543,16 @@ QList<ClassDef> Build()
     den.idColumn = "DeN_DeNId";
     den.props = {I("DziennikID", "DeN_DziId"), I("OkresID", "DeN_OObId"), I("Flaga", "DeN_Flaga"),
                  Dt("DataDok", "DeN_DataDok"), Dt("DataWys", "DeN_DataWys"), Dt("DataOpe", "DeN_DataOpe"),
-                 T("Dokument", "DeN_Dokument"), T("Opis", "DeN_Opis"), L("Elementy", "ElementDekretu")};
+                 T("Dokument", "DeN_Dokument"), T("Opis", "DeN_Opis"), L("Elementy", "ElementDekretu"),
+                 I("Stan", "DeN_Stan"), I("PodmiotTyp", "DeN_PodmiotTyp"), I("PodmiotID", "DeN_PodmiotID"),
+                 Ro("IdentKsieg", "DeN_IdentKsieg"), Ro("KwotaWn", "DeN_KwotaWn"), Ro("KwotaMa", "DeN_KwotaMa")};
     den.derived = {
         {"DeN_OObId", D::MustExist, "CDN.OkresyObrach", "OOb_OObID"},
         {"DeN_DziId", D::MustExist, "CDN.Dzienniki", "Dzi_DziId"},
         {"DeN_DataWys", D::CopyIfEmpty, "DeN_DataDok", {}},
         {"DeN_DataOpe", D::CopyIfEmpty, "DeN_DataDok", {}},
+        {"DeN_KwotaWn", D::SumChildren, "Elementy", "DeE_KwotaWn"},
+        {"DeN_KwotaMa", D::SumChildren, "Elementy", "DeE_KwotaMa"},
         {"DeN_TS_Zal", D::StampInsert, {}, {}},
         {"DeN_TS_Mod", D::Stamp, {}, {}},
     };
@@ -518,7 +568,13 @@ QList<ClassDef> Build()
                  R("KontoWn", "DeE_KontoWnId", "CDN.Konta"), R("KontoMa", "DeE_KontoMaId", "CDN.Konta"),
                  M("Kwota", "DeE_Kwota"), M("KwotaWal", "DeE_KwotaWal"), I("SlownikTyp", "DeE_SlownikTyp"),
                  I("SlownikId", "DeE_SlownikId"), T("Opis", "DeE_Opis"), I("Flaga", "DeE_Flaga"),
-                 Dt("Termin", "DeE_Termin"), Dt("TerminPlat", "DeE_TerminPlat"), Ro("Lp", "DeE_Lp")};
+                 Dt("Termin", "DeE_Termin"), Dt("TerminPlat", "DeE_TerminPlat"), Ro("Lp", "DeE_Lp"),
+                 Ro("KwotaWn", "DeE_KwotaWn"), Ro("KwotaMa", "DeE_KwotaMa")};
+    // The amount counts on each side that has an account.
+    dee.derived = {
+        {"DeE_KwotaWn", D::IfSet, "DeE_KontoWnId", "DeE_Kwota"},
+        {"DeE_KwotaMa", D::IfSet, "DeE_KontoMaId", "DeE_Kwota"},
+    };
     all << dee;
     // CRM contacts and tasks; a task split off a cyclic contact names the
     // occurrence it came from.

@@ -44,6 +44,7 @@ enum class DeriveKind {
     FromRef,      // column := column `b` of the object that Ref property `a` points at
     FromRefIfEmpty, // the same, only while the column is empty (a value set by the caller stays)
     SumChildren,  // column := sum of column `b` over the children of property `a`
+    IfSet,        // column := column `b` when column `a` holds a value, else 0
     Stamp,        // column := the time of the save (every save)
     StampInsert,  // column := the time of the first save
     Sign,         // column := 1 when column `a` is 0 or more, else -1

@@ -196,6 +196,97 @@ void SeedCompany(DbLink& db)
                     {typ, rej, "BO/" + rej, rej + "/1/" + QString::number(QDate::currentDate().year()), d, d, d,
                      QStringLiteral("!NIEOKREŚLONY!"), now, now});
     }
+    if (Empty(db, "CDN.Grupy")) {
+        // The register groups the imports check a register code against.
+        db.Exec("insert into CDN.Grupy (Gru_Typ, Gru_Nazwa) values (1, 'ZAKUP')");
+        db.Exec("insert into CDN.Grupy (Gru_Typ, Gru_Nazwa) values (2, ?)", {QStringLiteral("SPRZEDAŻ")});
+    }
+}
+
+// The purchase side of the demo: a farmer (dictionary account 201-2001) with
+// an invoice, its VAT entry, its FRR and its payment (the fund deduction's
+// case), and an invoice whose VAT entry is 12.34 below it (the differential
+// payment's case). Once per company.
+void SeedPurchases(DbLink& db)
+{
+    {
+        DbRows have = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod = 'ROLNIK'");
+        if (have.next() && have.value(0).toInt() > 0)
+            return;
+        // Bank receipts and payments beside the company's cash ones, and a
+        // cash register beside its bank account.
+        const QList<std::tuple<QString, QString, int, int>> defs = {{"BP", "Bank przyjmie", 202, 1},
+                                                                     {"BW", "Bank wyda", 202, -1}};
+        for (const auto& [sym, nazwa, klasa, kier] : defs)
+            db.Exec("insert into CDN.DokDefinicje (DDf_Symbol, DDf_Nazwa, DDf_Klasa, DDf_KierunekOrg)"
+                    " select ?, ?, ?, ? where not exists (select 1 from CDN.DokDefinicje where DDf_Symbol = ?)",
+                    {sym, nazwa, klasa, kier, sym});
+        db.Exec("insert into CDN.BnkRachunki (BRa_Symbol, BRa_Nazwa, BRa_Typ, BRa_Waluta) select 'KASA', 'Kasa', 1, 'PLN'"
+                " where not exists (select 1 from CDN.BnkRachunki where BRa_Symbol = 'KASA')");
+        // The chart of accounts the XLS posting import books on: a supplier's
+        // dictionary account (201 + its EAN), VAT settlement, a cost account
+        // with its settlement pair.
+        DbRows oq = db.Exec("select max(OOb_OObID) from CDN.OkresyObrach");
+        const qint64 oob = oq.next() ? oq.value(0).toLongLong() : 1;
+        const QList<QPair<QString, QString>> konta = {
+            {"201-2001", QStringLiteral("Gospodarstwo Rolne Jabłoń")}, {"221-10", "VAT naliczony"},
+            {"401-001-1234567", QStringLiteral("Zużycie materiałów")}, {"1234567-000-000-0000-0000", "Koszty wg rodzajów"},
+            {"490-000-123-000-0000-0000", QStringLiteral("Rozliczenie kosztów")}};
+        for (const auto& [numer, nazwa] : konta)
+            db.Exec("insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa) select ?, ?, ?"
+                    " where not exists (select 1 from CDN.Konta where Acc_OObId = ? and Acc_Numer = ?)",
+                    {oob, numer, nazwa, oob, numer});
+        const QString now = DbDateText(QDateTime::currentDateTime());
+        // A farmer's purchase invoice with its VAT entry, its FRR and its
+        // payment (the fund deduction's case), and an invoice whose VAT entry
+        // is 12.34 below it (the differential payment's case).
+        const QString d = DbDateText(QDateTime(QDate(QDate::currentDate().year(), 1, 15), QTime(0, 0)));
+        const QString t = DbDateText(QDateTime(QDate(QDate::currentDate().year(), 1, 29), QTime(0, 0)));
+        const QString y = QString::number(QDate::currentDate().year());
+        db.Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_NipE, Knt_Nip, Knt_Ean,"
+                " Knt_KrajISO, Knt_TS_Zal, Knt_TS_Mod) values (1, 'ROLNIK', ?, '812-123-45-67', '8121234567', '2001',"
+                " 'PL', ?, ?)",
+                {QStringLiteral("Gospodarstwo Rolne Jabłoń"), now, now});
+        DbRows kq = db.Exec("select max(Knt_KntId) from CDN.Kontrahenci");
+        const qint64 knt = kq.next() ? kq.value(0).toLongLong() : 1;
+        DbRows fq = db.Exec("select FPl_FPlId from CDN.FormyPlatnosci where FPl_Nazwa = 'przelew'");
+        const QVariant fpl = fq.next() ? fq.value(0) : QVariant();
+        DbRows bq = db.Exec("select BRa_BRaID from CDN.BnkRachunki where BRa_Symbol = 'BANK'");
+        const QVariant bra = bq.next() ? bq.value(0) : QVariant();
+        struct Faktura {
+            QString numer, obcy;
+            double trn, van;
+            int rolnik;
+        };
+        const QList<Faktura> faktury = {{"FZ/1/" + y, "FV/ROL/1", 12345.67, 12345.67, 1},
+                                        {"FZ/2/" + y, "FV/77/" + y, 1000.00, 987.66, 0}};
+        for (const Faktura& f : faktury) {
+            db.Exec("insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_IdentKsieg, VaN_DataWys, VaN_DataOpe,"
+                    " VaN_DataZap, VaN_Termin, VaN_PodmiotTyp, VaN_PodID, VaN_KntNazwa1, VaN_FPlId, VaN_Rolnik,"
+                    " VaN_RazemNetto, VaN_RazemBrutto, VaN_RazemNettoWal, VaN_RazemBruttoWal, VaN_Waluta, VaN_TS_Zal,"
+                    " VaN_TS_Mod) values (1, 'ZAKUP', ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, 'PLN', ?, ?)",
+                    {f.obcy, "ZAKUP/" + f.numer, d, d, d, t, knt, QStringLiteral("Gospodarstwo Rolne Jabłoń"), fpl,
+                     f.rolnik, f.van, f.van, f.van, f.van, now, now});
+            DbRows vq = db.Exec("select max(VaN_VaNID) from CDN.VatNag");
+            const qint64 van = vq.next() ? vq.value(0).toLongLong() : 0;
+            db.Exec("insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_NumerObcy, TrN_DataDok, TrN_DataWys,"
+                    " TrN_DataOpe, TrN_Termin, TrN_PodID, TrN_PodNazwa1, TrN_FPlId, TrN_RazemNetto, TrN_RazemBrutto,"
+                    " TrN_RazemNettoWal, TrN_RazemBruttoWal, TrN_Waluta, TrN_VaNId, TrN_TS_Zal, TrN_TS_Mod)"
+                    " values (301, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'PLN', ?, ?, ?)",
+                    {f.numer, f.obcy, d, d, d, t, knt, QStringLiteral("Gospodarstwo Rolne Jabłoń"), fpl, f.trn, f.trn,
+                     f.trn, f.trn, van, now, now});
+            DbRows tq = db.Exec("select max(TrN_TrNID) from CDN.TraNag");
+            const qint64 trn = tq.next() ? tq.value(0).toLongLong() : 0;
+            db.Exec("insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_DokumentID, BZd_Kierunek, BZd_Kwota, BZd_KwotaSys,"
+                    " BZd_Termin, BZd_DataDok, BZd_DataReal, BZd_NumerPelny, BZd_NumerObcy, BZd_PodmiotTyp, BZd_PodmiotID,"
+                    " BZd_FPlId, BZd_Waluta, BZd_Stan, BZd_BRaID) values (1, ?, -1, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, 'PLN', 0, ?)",
+                    {trn, f.trn, f.trn, t, d, t, f.numer, f.obcy, knt, fpl, bra});
+            if (f.rolnik)
+                db.Exec("insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_DataDok, TrN_PodID, TrN_PodNazwa1,"
+                        " TrN_FaId, TrN_Waluta, TrN_TS_Zal, TrN_TS_Mod) values (350, ?, ?, ?, ?, ?, 'PLN', ?, ?)",
+                        {"FRR/1/" + y, d, knt, QStringLiteral("Gospodarstwo Rolne Jabłoń"), trn, now, now});
+        }
+    }
 }
 
 // The document printout of the demo prints: an HTML text whose {{name}}
@@ -277,6 +368,19 @@ void Build(const QString& path, SchemaKind kind)
 }
 
 }  // namespace
+
+void AddDemoPurchases(const DemoCompany& company)
+{
+    DbLink db(company.companyConnStr);
+    db.Begin();
+    try {
+        SeedPurchases(db);
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
 
 void SeedChainContractors(const QString& companyConnStr)
 {

@@ -31,14 +31,24 @@ QString SqliteConnectionString(const QString& path);
 // Creates company.db and config.db in dir (DefaultDemoDir() when empty) with
 // the whole schema and the seed rows: the contractor "!NIEOKREŚLONY!", the
 // payment forms "gotówka" and "przelew", a warehouse, an accounting year with
-// journals, JPK_V7 codes, VAT registers, the countries (Poland, the EU, Norway,
-// Switzerland), a home bank, a tax office with its account, the KP/KW
+// journals, JPK_V7 codes, VAT registers with their groups (ZAKUP,
+// SPRZEDAŻ), the countries (Poland, the EU, Norway, Switzerland), a home bank, a tax office with its account, the KP/KW
 // definitions of cash/bank records, a PLN bank account "BANK" with an open
 // report of the current month, the operator CDNOperator. Files that
 // exist already are kept: missing tables are added, seeds go only into empty
 // tables. With fresh set, existing files are deleted first.
 // Throws QzError when a file cannot be created.
 DemoCompany InitDemoCompany(const QString& dir = QString(), bool fresh = false);
+
+// Adds the demo's purchases (done by "optima-sim init"): a farmer "ROLNIK"
+// (tax id 8121234567, EAN 2001) with two purchase invoices of this year in the
+// register "ZAKUP" and their payments, one of them farmer's with an FRR, the
+// other with its VAT entry 12.34 below the invoice. Nothing when the farmer
+// is there already. With them the bank definitions "BP"/"BW", a cash
+// register "KASA" and the accounts the XLS posting import books on
+// ("201-2001", "221-10", "401-001-1234567", "1234567-000-000-0000-0000",
+// "490-000-123-000-0000-0000") in the latest accounting year. Throws QzError.
+void AddDemoPurchases(const DemoCompany& company);
 
 // Business documents for trying the modules out (optima-sim init): the
 // document attribute definition "WYSLANO_EML", contractors

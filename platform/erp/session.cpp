@@ -1444,6 +1444,9 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             SetSlot(x.column, std::round(sum * 10000.0) / 10000.0);
             break;
         }
+        case DeriveKind::IfSet:
+            SetSlot(x.column, Slot(x.a).isValid() ? Slot(x.b) : QVariant(0));
+            break;
         case DeriveKind::Sign:
             SetSlot(x.column, Slot(x.a).toDouble() >= 0 ? 1 : -1);
             break;

@@ -14,5 +14,11 @@ CREATE TABLE CDN.BnkZdarzenia (
     BZd_PodmiotTyp INTEGER NOT NULL DEFAULT 0,
     BZd_PodmiotID INTEGER,
     BZd_FPlId INTEGER,
-    BZd_Waluta TEXT COLLATE Polish_CI_AS NOT NULL DEFAULT ''
+    BZd_Waluta TEXT COLLATE Polish_CI_AS NOT NULL DEFAULT '',
+    BZd_Stan INTEGER NOT NULL DEFAULT 0,
+    BZd_Opis TEXT COLLATE Polish_CI_AS NOT NULL DEFAULT '',
+    BZd_DDfId INTEGER,
+    BZd_BRaID INTEGER,
+    BZd_ElixirO1 TEXT COLLATE Polish_CI_AS NOT NULL DEFAULT ''
 );
+CREATE INDEX CDN.BZdDokument ON BnkZdarzenia (BZd_DokumentID, BZd_DokumentTyp);

@@ -8,6 +8,14 @@ CREATE TABLE CDN.DekretyNag (
     DeN_DataOpe DATETIME,
     DeN_Opis TEXT COLLATE Polish_CI_AS NOT NULL DEFAULT '',
     DeN_Flaga INTEGER NOT NULL DEFAULT 0,
+    DeN_Stan INTEGER NOT NULL DEFAULT 0,
+    DeN_PodmiotTyp INTEGER NOT NULL DEFAULT 0,
+    DeN_PodmiotID INTEGER,
+    DeN_IdentKsieg TEXT COLLATE Polish_CI_AS,
+    DeN_IdentKsiegNumeracja TEXT COLLATE Polish_CI_AS,
+    DeN_IdentKsiegDDfID INTEGER,
+    DeN_KwotaWn DECIMAL(15,2) NOT NULL DEFAULT 0,
+    DeN_KwotaMa DECIMAL(15,2) NOT NULL DEFAULT 0,
     DeN_TS_Zal DATETIME,
     DeN_TS_Mod DATETIME
 );

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
+#include <shapefil.h>
 
 namespace {
 
@@ -22,6 +23,59 @@ QString VatRLine(const QMap<int, QString>& fields, const QStringList& groups)
         f << fields.value(i, "0");
     f += groups;
     return f.join(',');
+}
+
+// The Kamsoft program's export of a purchase register: a dBASE IV table with
+// its texts in CP852, written through shapelib.
+void WriteKamsoftDbf(const QString& path)
+{
+    QFile::remove(path);
+    DBFHandle h = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/100");
+    if (!h)
+        return;
+    const QList<QPair<const char*, int>> texts = {{"TYPD", 10}, {"NDOK", 20}, {"NDKR", 20}};
+    for (const auto& [n, w] : texts)
+        DBFAddField(h, n, FTString, w, 0);
+    DBFAddNativeFieldType(h, "DTA2", 'D', 8, 0);
+    DBFAddNativeFieldType(h, "DTA4", 'D', 8, 0);
+    DBFAddField(h, "NIPK", FTString, 15, 0);
+    DBFAddField(h, "NZWK", FTString, 40, 0);
+    DBFAddField(h, "ADRK", FTString, 40, 0);
+    DBFAddField(h, "KODP", FTString, 6, 0);
+    const char* amounts[] = {"P51", "P61", "P52", "P62", "P53", "P63", "P12", "P13", "P11", "P04", "P09", "P05", "P10"};
+    for (const char* n : amounts)
+        DBFAddField(h, n, FTDouble, 12, 2);
+    struct Rec {
+        QString typ, ndok, ndkr, dta2, dta4, nip, nazwa, adres, kod;
+        double p51, p61, p52, p62;
+    };
+    // An invoice of the demo's farmer, one of a supplier the import adds, a
+    // correction of the first, and a receipt of another type that is passed over.
+    const QList<Rec> recs = {
+        {"FZV", "FZV/101/03/25", "", "20250303", "20250317", "812-123-45-67", QStringLiteral("Gospodarstwo Rolne Jabłoń"),
+         QStringLiteral("Jabłoniowa 3"), "26-600", 1000.0, 230.0, 200.0, 16.0},
+        {"FZV", "FZV/102/03/25", "", "20250305", "20250319", "631-010-00-04", QStringLiteral("Hurtownia Zielarska Łąka"),
+         QStringLiteral("Wiśniowa 12/3"), "44-100", 450.0, 103.5, 0, 0},
+        {"KZV", "KZV/7/03/25", "FZV/101/03/25", "20250310", "20250324", "812-123-45-67",
+         QStringLiteral("Gospodarstwo Rolne Jabłoń"), QStringLiteral("Jabłoniowa 3"), "26-600", -100.0, -23.0, 0, 0},
+        {"PAR", "PAR/1/03/25", "", "20250311", "20250311", "", "", "", "", 10.0, 2.3, 0, 0},
+    };
+    for (int i = 0; i < recs.size(); ++i) {
+        const Rec& r = recs[i];
+        const QList<QString> t = {r.typ, r.ndok, r.ndkr, r.dta2, r.dta4, r.nip, r.nazwa, r.adres, r.kod};
+        for (int f = 0; f < t.size(); ++f) {
+            QByteArray b = EncodeCodePage(t[f], 2);
+            if (f == 3 || f == 4)  // dates go in as their eight digits
+                DBFWriteAttributeDirectly(h, i, f, b.data());
+            else
+                DBFWriteStringAttribute(h, i, f, b.constData());
+        }
+        const double v[] = {r.p51, r.p61, r.p52, r.p62, 0, 0, r.p51 + r.p52, r.p61 + r.p62, r.p51 + r.p52 + r.p61 + r.p62,
+                            0, 0, 0, 0};
+        for (int k = 0; k < 13; ++k)
+            DBFWriteDoubleAttribute(h, i, 9 + k, v[k]);
+    }
+    DBFClose(h);
 }
 
 // Statements of the demo bank account for the open report of the current
@@ -218,6 +272,8 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
         sesja->Save();
     }
 
+    // The purchases the payment tools of the purchase register work on.
+    erp::AddDemoPurchases(company);
     // The suppliers of the sample PDF invoices, found by the bank account the
     // invoices print: one by its own account, one by an account of its
     // payment schedule.
@@ -282,6 +338,11 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
     QFile f(samples + "/vat_r.txt");
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
+    WriteKamsoftDbf(samples + "/kamsoft.dbf");
+    QFile::remove(samples + "/vk_przyklad.xls");
+    if (QFile::copy(":/samples/vk_przyklad.xls", samples + "/vk_przyklad.xls"))
+        QFile::setPermissions(samples + "/vk_przyklad.xls", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                                 QFile::ReadOther);
     WriteBankSamples(samples);
 
     // Documents for the XML document import (folder "xml": an ERP export in

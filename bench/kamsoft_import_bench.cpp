@@ -1,0 +1,198 @@
+// The Kamsoft DBF import and the XLS VAT-and-posting import on 20,000
+// documents each into a fresh SQLite company database (compare with
+// vatr_import_bench on as many documents), and the reading alone beside the
+// independent readers python3-dbfread and python3-xlrd. Peak memory of the
+// process is reported as "maxrss_MB" (the DBF records stream; FreeXL holds the
+// workbook whole). QZ_BENCH_DOCS in the environment sets the count.
+#include "common/core/globals.h"
+#include "common/dm.h"
+#include "platform/db/adodataset.h"
+#include "platform/db/filetable.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/session.h"
+#include "tests/vat_import/dbfwrite.h"
+#include "vat_import/dbf2vat.h"
+#include "vat_import/xls2vk.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+const int kDocs = [] {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("QZ_BENCH_DOCS", &ok);
+    return ok && n > 0 ? n : 20000;
+}();
+
+QTemporaryDir& Dir()
+{
+    static QTemporaryDir d;
+    return d;
+}
+
+const QString& DbfFile()
+{
+    static const QString path = [] {
+        QList<dbfwrite::Record> recs;
+        recs.reserve(kDocs);
+        for (int i = 0; i < kDocs; ++i) {
+            dbfwrite::Record r;
+            r.values = {{"TYPD", "FZV"}, {"NDOK", "B/" + QString::number(i + 1)}, {"DTA2", "20250305"},
+                        {"DTA4", "20250319"}, {"NIPK", QString::number(1000000000LL + (i % 50) * 7919LL)},
+                        {"NZWK", "Spółka " + QString::number(i % 50)}, {"P51", "100.00"}, {"P61", "23.00"},
+                        {"P12", "100.00"}, {"P13", "23.00"}, {"P11", "123.00"}};
+            recs << r;
+        }
+        const QString p = Dir().path() + "/bench.dbf";
+        dbfwrite::Write(p, dbfwrite::KamsoftFields(), recs);
+        return p;
+    }();
+    return path;
+}
+
+const QString& XlsFile()
+{
+    static const QString path = [] {
+        const QString p = Dir().path() + "/bench.xls";
+        QProcess py;
+        py.start("/usr/bin/python3",
+                 {"-c",
+                  "import sys, xlwt\n"
+                  "wb = xlwt.Workbook(encoding='utf-8'); ws = wb.add_sheet('Arkusz1')\n"
+                  "ws.write(0, 0, 'Numer')\n"
+                  "for i in range(int(sys.argv[2])):\n"
+                  "    for c, v in enumerate(['B/%d' % (i + 1), '8121234567', 123.0, '2025-07-16', '2025-07-15',\n"
+                  "                           '2025-07-15', '2025-07-29', 'przelew', '401-001-1234567', '23',\n"
+                  "                           100.0, 23.0, 'x']):\n"
+                  "        ws.write(1 + 2 * i, c, v)\n"
+                  "wb.save(sys.argv[1])\n",
+                  p, QString::number(kDocs)});
+        py.waitForFinished(-1);
+        return p;
+    }();
+    return path;
+}
+
+void Rss(benchmark::State& state)
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["maxrss_MB"] = double(u.ru_maxrss) / 1024.0;
+}
+
+void Python(benchmark::State& state, const QString& code, const QString& file)
+{
+    for (auto _ : state) {
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c", code, file});
+        py.waitForFinished(-1);
+        if (py.exitCode() != 0)
+            state.SkipWithError("python3 reader not available");
+    }
+}
+
+void Read(benchmark::State& state, bool dbf)
+{
+    const QString f = dbf ? DbfFile() : XlsFile();
+    for (auto _ : state) {
+        auto t = dbf ? TFileTable::OpenDbf(f) : TFileTable::OpenXls(f, "Arkusz1", false);
+        QStringList cells;
+        int n = 0;
+        while (t->Next(cells))
+            ++n;
+        benchmark::DoNotOptimize(n);
+    }
+    Rss(state);
+}
+
+void Import(benchmark::State& state, bool dbf)
+{
+    const QString f = dbf ? DbfFile() : XlsFile();
+    int run = 0;
+    int imported = 0;
+    auto licz = [&imported](const QString& l) {
+        if (l.startsWith("Importowano dokument: "))
+            ++imported;
+        else if (qEnvironmentVariableIsSet("QZ_BENCH_TRACE"))
+            std::fprintf(stderr, "%s\n", qPrintable(l));
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        const erp::DemoCompany c = erp::InitDemoCompany(Dir().path() + "/c" + QString::number(run++), true);
+        erp::AddDemoPurchases(c);
+        DM = new TDM;
+        DM->AC.SetConnectionString(c.companyConnStr);
+        auto login = erp::Login::Create(c.companyConnStr, c.operatorCode);
+        state.ResumeTiming();
+        if (dbf) {
+            TDbf2VatImport e;
+            e.LogToProgramLog = false;
+            e.OnMemo = licz;
+            e.SetLogin(login);
+            e.Importuj(f, "ZAKUP", "FZV", "KZV", TMapaPlatnosci());
+        } else {
+            TXls2VkImport e;
+            e.LogToProgramLog = false;
+            e.OnMemo = licz;
+            e.SetLogin(login);
+            TXls2VkUstawienia u;
+            u.Rejestr = "ZAKUP";
+            u.OkresId = 1;
+            u.DziennikId = 1;
+            e.WczytajArkusz(f);
+            e.Importuj(u, TMapaPlatnosci());
+        }
+        state.PauseTiming();
+        DM->atDBF.Close();
+        DM->ACJet.Close();
+        DM->AC.Close();
+        delete DM;
+        DM = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["docs"] = kDocs;
+    state.counters["imported"] = imported;
+    Rss(state);
+}
+
+void BM_DbfRead(benchmark::State& s) { Read(s, true); }
+void BM_DbfreadPython(benchmark::State& s)
+{
+    Python(s, "import sys, dbfread\nn = sum(1 for r in dbfread.DBF(sys.argv[1], encoding='cp852'))\n", DbfFile());
+}
+void BM_DbfImport(benchmark::State& s) { Import(s, true); }
+void BM_XlsRead(benchmark::State& s) { Read(s, false); }
+void BM_XlrdPython(benchmark::State& s)
+{
+    Python(s,
+           "import sys, xlrd\ns = xlrd.open_workbook(sys.argv[1]).sheet_by_name('Arkusz1')\n"
+           "n = sum(len(s.row_values(r)) for r in range(s.nrows))\n",
+           XlsFile());
+}
+void BM_XlsImport(benchmark::State& s) { Import(s, false); }
+
+BENCHMARK(BM_DbfRead)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DbfreadPython)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DbfImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_XlsRead)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_XlrdPython)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_XlsImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    DataDir = Dir().path();
+    LogRoot = DataDir + "/log";
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

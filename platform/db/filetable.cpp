@@ -1,0 +1,401 @@
+#include "platform/db/filetable.h"
+
+#include "common/core/codepages.h"
+#include "common/core/qzerror.h"
+#include "platform/db/connstr.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <freexl.h>
+#include <shapefil.h>
+
+namespace {
+
+QString CutTable(QString t)
+{
+    t = t.trimmed();
+    if (t.startsWith('[') && t.endsWith(']'))
+        t = t.mid(1, t.size() - 2);
+    if (t.startsWith('`') && t.endsWith('`'))
+        t = t.mid(1, t.size() - 2);
+    if (t.endsWith('$'))
+        t.chop(1);
+    return t;
+}
+
+// shapelib's file hooks over a buffer: the name handed to DBFOpenLL carries
+// the buffer's address ("qzmem" + hex digits; shapelib adds ".dbf").
+struct TMemFile {
+    const QByteArray* data;
+    qint64 pos = 0;
+};
+
+SAFile MemOpen(const char* name, const char* access)
+{
+    const QByteArray n(name);
+    if (!n.startsWith("qzmem") || !n.endsWith(".dbf") || QByteArray(access).contains('w') ||
+        QByteArray(access).contains('+'))
+        return nullptr;
+    bool ok = false;
+    const quintptr p = n.mid(5, n.size() - 9).toULongLong(&ok, 16);
+    if (!ok || !p)
+        return nullptr;
+    return reinterpret_cast<SAFile>(new TMemFile{reinterpret_cast<const QByteArray*>(p)});
+}
+
+SAOffset MemRead(void* buf, SAOffset size, SAOffset nmemb, SAFile file)
+{
+    auto* f = reinterpret_cast<TMemFile*>(file);
+    if (size == 0)
+        return 0;
+    const qint64 left = qMax<qint64>(0, f->data->size() - f->pos);
+    const SAOffset items = qMin<SAOffset>(nmemb, SAOffset(left) / size);
+    std::memcpy(buf, f->data->constData() + f->pos, items * size);
+    f->pos += qint64(items * size);
+    return items;
+}
+
+SAOffset MemWrite(void*, SAOffset, SAOffset, SAFile)
+{
+    return 0;
+}
+
+SAOffset MemSeek(SAFile file, SAOffset offset, int whence)
+{
+    auto* f = reinterpret_cast<TMemFile*>(file);
+    qint64 base = whence == SEEK_CUR ? f->pos : whence == SEEK_END ? f->data->size() : 0;
+    const qint64 to = base + qint64(offset);
+    if (to < 0)
+        return SAOffset(-1);
+    f->pos = to;
+    return 0;
+}
+
+SAOffset MemTell(SAFile file)
+{
+    return SAOffset(reinterpret_cast<TMemFile*>(file)->pos);
+}
+
+int MemFlush(SAFile)
+{
+    return 0;
+}
+
+int MemClose(SAFile file)
+{
+    delete reinterpret_cast<TMemFile*>(file);
+    return 0;
+}
+
+int MemRemove(const char*)
+{
+    return -1;
+}
+
+void MemError(const char*) {}
+
+double MemAtof(const char* s)
+{
+    return std::atof(s);
+}
+
+class TDbfTable : public TFileTable {
+public:
+    explicit TDbfTable(const QString& file)
+    {
+        h_ = DBFOpen(QFile::encodeName(file).constData(), "rb");
+        if (!h_)
+            throw QzError("Nie można otworzyć tabeli DBF \"" + file + "\"", "EOleException");
+        Init();
+    }
+    explicit TDbfTable(const QByteArray& bytes) : bytes_(bytes)
+    {
+        SAHooks hooks;
+        hooks.FOpen = MemOpen;
+        hooks.FRead = MemRead;
+        hooks.FWrite = MemWrite;
+        hooks.FSeek = MemSeek;
+        hooks.FTell = MemTell;
+        hooks.FFlush = MemFlush;
+        hooks.FClose = MemClose;
+        hooks.Remove = MemRemove;
+        hooks.Error = MemError;
+        hooks.Atof = MemAtof;
+        const QByteArray name = "qzmem" + QByteArray::number(quintptr(&bytes_), 16);
+        h_ = DBFOpenLL(name.constData(), "rb", &hooks);
+        if (!h_)
+            throw QzError("Nie można otworzyć tabeli DBF", "EOleException");
+        Init();
+    }
+    void Init()
+    {
+        const int n = DBFGetFieldCount(h_);
+        for (int i = 0; i < n; ++i) {
+            char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+            int width = 0, dec = 0;
+            DBFGetFieldInfo(h_, i, name, &width, &dec);
+            fields_ << DecodeCodePage(QByteArrayView(name, qstrnlen(name, sizeof name)), RowCP852).trimmed();
+            types_ << DBFGetNativeFieldType(h_, i);
+        }
+        count_ = DBFGetRecordCount(h_);
+    }
+    ~TDbfTable() override
+    {
+        if (h_)
+            DBFClose(h_);
+    }
+    int RecordCount() const override { return count_; }
+    bool Next(QStringList& cells) override
+    {
+        while (rec_ < count_ && DBFIsRecordDeleted(h_, rec_))
+            ++rec_;
+        if (rec_ >= count_)
+            return false;
+        cells.clear();
+        for (int i = 0; i < fields_.size(); ++i) {
+            const char* raw = DBFReadStringAttribute(h_, rec_, i);
+            const QByteArray b = raw ? QByteArray(raw) : QByteArray();
+            switch (types_[i]) {
+            case 'N':
+            case 'F':
+                cells << FileTableDecimalText(b);
+                break;
+            case 'D': {
+                const QByteArray d = b.trimmed();
+                if (d.size() == 8 && d != "00000000")
+                    cells << QString::fromLatin1(d.left(4) + '-' + d.mid(4, 2) + '-' + d.mid(6, 2));
+                else
+                    cells << QString();
+                break;
+            }
+            default: {
+                QString t = DecodeCodePage(b, RowCP852);
+                while (!t.isEmpty() && t.back() == u' ')
+                    t.chop(1);
+                cells << t;
+            }
+            }
+        }
+        ++rec_;
+        return true;
+    }
+
+private:
+    QByteArray bytes_;
+    DBFHandle h_ = nullptr;
+    QList<char> types_;
+    int count_ = 0;
+    int rec_ = 0;
+};
+
+class TXlsTable : public TFileTable {
+public:
+    TXlsTable(const QString& file, const QString& sheetIn, bool header)
+    {
+        const QString sheet = CutTable(sheetIn);
+        if (freexl_open(QFile::encodeName(file).constData(), &h_) != FREEXL_OK) {
+            Close();
+            throw QzError("Nie można otworzyć skoroszytu \"" + file + "\"", "EOleException");
+        }
+        unsigned int n = 0;
+        freexl_get_info(h_, FREEXL_BIFF_SHEET_COUNT, &n);
+        int found = -1;
+        for (unsigned int i = 0; i < n && found < 0; ++i) {
+            const char* name = nullptr;
+            if (freexl_get_worksheet_name(h_, static_cast<unsigned short>(i), &name) == FREEXL_OK && name &&
+                QString::fromUtf8(name).compare(sheet, Qt::CaseInsensitive) == 0)
+                found = int(i);
+        }
+        if (found < 0) {
+            Close();
+            throw QzError("Skoroszyt \"" + file + "\" nie zawiera arkusza \"" + sheet + "\"", "EOleException");
+        }
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (freexl_select_active_worksheet(h_, static_cast<unsigned short>(found)) != FREEXL_OK ||
+            freexl_worksheet_dimensions(h_, &rows, &cols) != FREEXL_OK) {
+            Close();
+            throw QzError("Nie można odczytać arkusza \"" + sheet + "\"", "EOleException");
+        }
+        rows_ = rows;
+        cols_ = cols;
+        QStringList first;
+        if (header && rows_ > 0 && Next(first)) {
+            headerRows_ = 1;
+            for (int c = 0; c < first.size(); ++c)
+                fields_ << (first[c].isEmpty() ? "F" + QString::number(c + 1) : first[c]);
+        } else {
+            for (int c = 0; c < cols_; ++c)
+                fields_ << "F" + QString::number(c + 1);
+        }
+    }
+    ~TXlsTable() override { Close(); }
+    int RecordCount() const override { return int(rows_) - headerRows_; }
+    bool Next(QStringList& cells) override
+    {
+        if (row_ >= rows_)
+            return false;
+        cells.clear();
+        for (unsigned short c = 0; c < cols_; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(h_, row_, c, &v) != FREEXL_OK) {
+                cells << QString();
+                continue;
+            }
+            switch (v.type) {
+            case FREEXL_CELL_INT:
+                cells << QString::number(v.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                cells << FileTableNumberText(v.value.double_value);
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_TIME:
+                cells << QString::fromUtf8(v.value.text_value);
+                break;
+            case FREEXL_CELL_DATETIME: {
+                QString t = QString::fromUtf8(v.value.text_value);
+                if (t.endsWith(" 00:00:00"))
+                    t.chop(9);
+                cells << t;
+                break;
+            }
+            default:
+                cells << QString();
+            }
+        }
+        ++row_;
+        return true;
+    }
+
+private:
+    void Close()
+    {
+        if (h_)
+            freexl_close(h_);
+        h_ = nullptr;
+    }
+    const void* h_ = nullptr;
+    unsigned int rows_ = 0;
+    unsigned short cols_ = 0;
+    unsigned int row_ = 0;
+    int headerRows_ = 0;
+};
+
+QString FindDbfFile(const QString& folder, const QString& tableIn)
+{
+    QString table = CutTable(tableIn);
+    if (table.endsWith(".dbf", Qt::CaseInsensitive))
+        table.chop(4);
+    const QDir dir(folder);
+    for (const QString& f : dir.entryList(QDir::Files))
+        if (f.compare(table + ".dbf", Qt::CaseInsensitive) == 0)
+            return dir.filePath(f);
+    throw QzError("Nie odnaleziono tabeli \"" + table + "\" w folderze \"" + folder + "\"", "EOleException");
+}
+
+}  // namespace
+
+TFileTableTarget MapFileTableConnStr(const QString& connStr)
+{
+    TFileTableTarget t;
+    QList<TConnStrEntry> e;
+    try {
+        e = ParseConnectionString(connStr);
+    } catch (const QzError&) {
+        return t;
+    }
+    const QString provider = ConnStrValue(e, "Provider").toLower();
+    if (!provider.startsWith("microsoft.jet.oledb") && !provider.startsWith("microsoft.ace.oledb"))
+        return t;
+    const QString ext = ConnStrValue(e, "Extended Properties");
+    const QString extLower = ext.toLower();
+    t.path = ConnStrValue(e, "Data Source");
+    if (extLower.startsWith("dbase")) {
+        t.kind = TFileTableKind::Dbf;
+    } else if (extLower.startsWith("excel")) {
+        t.kind = TFileTableKind::Xls;
+        for (const QString& part : ext.split(';')) {
+            const QString p = part.trimmed();
+            if (p.startsWith("HDR=", Qt::CaseInsensitive))
+                t.header = p.mid(4).trimmed().compare("No", Qt::CaseInsensitive) != 0;
+        }
+    }
+    return t;
+}
+
+QString FileTableNumberText(double v)
+{
+    if (!std::isfinite(v))
+        return QString();
+    if (v == 0)
+        return "0";
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return QString::fromLatin1(buf, r.ptr - buf);
+}
+
+QString FileTableDecimalText(const QByteArray& raw)
+{
+    const QByteArray t = raw.trimmed();
+    if (t.isEmpty())
+        return QString();
+    qsizetype i = 0;
+    const bool neg = t[0] == '-';
+    if (neg || t[0] == '+')
+        ++i;
+    QByteArray whole, frac;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+        whole += t[i++];
+    if (i < t.size() && (t[i] == '.' || t[i] == ','))
+        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9';)
+            frac += t[i++];
+    if (i != t.size() || (whole.isEmpty() && frac.isEmpty()))
+        return QString::fromLatin1(t);
+    while (whole.size() > 1 && whole[0] == '0')
+        whole.remove(0, 1);
+    if (whole.isEmpty())
+        whole = "0";
+    while (!frac.isEmpty() && frac.back() == '0')
+        frac.chop(1);
+    QByteArray out = whole;
+    if (!frac.isEmpty())
+        out += '.' + frac;
+    if (neg && out != "0")
+        out.prepend('-');
+    return QString::fromLatin1(out);
+}
+
+std::unique_ptr<TFileTable> TFileTable::Open(const TFileTableTarget& target, const QString& table)
+{
+    switch (target.kind) {
+    case TFileTableKind::Dbf:
+        return OpenDbf(FindDbfFile(target.path, table));
+    case TFileTableKind::Xls:
+        return OpenXls(target.path, table, target.header);
+    default:
+        throw QzError("Połączenie nie wskazuje pliku DBF ani XLS", "EOleException");
+    }
+}
+
+std::unique_ptr<TFileTable> TFileTable::OpenDbf(const QString& file)
+{
+    return std::make_unique<TDbfTable>(file);
+}
+
+std::unique_ptr<TFileTable> TFileTable::OpenDbfMemory(const QByteArray& bytes)
+{
+    return std::make_unique<TDbfTable>(bytes);
+}
+
+std::unique_ptr<TFileTable> TFileTable::OpenXls(const QString& file, const QString& sheet, bool header)
+{
+    return std::make_unique<TXlsTable>(file, sheet, header);
+}

@@ -1,0 +1,229 @@
+// The DBF, XLS and payment-tool windows used as a person uses them: the file
+// chosen in the dialog, lists picked with the keyboard, buttons clicked, and
+// what the window then shows.
+#include "common/core/globals.h"
+#include "common/dm.h"
+#include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/session.h"
+#include "platform/shell/ui_service.h"
+#include "tests/testsupport.h"
+#include "tests/vat_import/dbfwrite.h"
+#include "vat_import/dbf2vat.h"
+#include "vat_import/rvat_platnosci.h"
+#include "vat_import/xls2vk.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class KamsoftWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        company = erp::InitDemoCompany(data.path() + "/optima", true);
+        erp::AddDemoPurchases(company);
+        ownDm = !DM;
+        if (ownDm)
+            DM = new TDM;
+        DM->AC.SetConnectionString(company.companyConnStr);
+        auto login = erp::Login::Create(company.companyConnStr, company.operatorCode);
+        ctx.SetLogin(login);
+        ctx.SetSesja(erp::ToVariant(login->CreateSession()));
+        ctx.SetAdoConnectionString(company.companyConnStr);
+        ctx.SetFiltr("VaN_Typ = 1 AND VaN_Rejestr = 'ZAKUP'");
+        savedCtx = OptimaObj;
+        OptimaObj = &ctx;
+        ui = std::make_shared<ScriptedUi>();
+        savedUi = SetUiService(ui);
+    }
+    void TearDown() override
+    {
+        SetUiService(savedUi);
+        OptimaObj = savedCtx;
+        DM->AQvatnag.Close();
+        DM->atDBF.Close();
+        DM->ACJet.Close();
+        DM->AC.Close();
+        if (ownDm) {
+            delete DM;
+            DM = nullptr;
+        }
+    }
+    int Count(const QString& sql)
+    {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL(sql);
+        q.Open();
+        return q.Value(q.FieldNames().first()).toInt();
+    }
+    QString Dbf(int records)
+    {
+        QList<dbfwrite::Record> r;
+        for (int i = 0; i < records; ++i) {
+            dbfwrite::Record x;
+            x.values = {{"TYPD", "FZV"}, {"NDOK", "D/" + QString::number(i + 1)}, {"DTA2", "20250305"},
+                        {"DTA4", "20250319"}, {"NIPK", "8121234567"}, {"P51", "100.00"}, {"P61", "23.00"},
+                        {"P12", "100.00"}, {"P13", "23.00"}, {"P11", "123.00"}};
+            r << x;
+        }
+        const QString path = data.path() + "/kamsoft.dbf";
+        EXPECT_TRUE(dbfwrite::Write(path, dbfwrite::KamsoftFields(), r));
+        return path;
+    }
+    static QStringList Memo(QPlainTextEdit* m) { return m->toPlainText().split('\n'); }
+
+    TempDataDir data;
+    erp::DemoCompany company;
+    TOptimaObj ctx;
+    TOptimaObj* savedCtx = nullptr;
+    std::shared_ptr<ScriptedUi> ui;
+    std::shared_ptr<UiService> savedUi;
+    bool ownDm = false;
+};
+
+TEST_F(KamsoftWindows, DbfWindowImportsTheChosenFileAndStopsOnPrzerwij)
+{
+    TFrmDBF2VAT f;
+    f.show();
+    EXPECT_TRUE(f.windowTitle().startsWith("Import rejestru VAT z pliku DBF     v"));
+    EXPECT_EQ(f.KodRej->text(), "ZAKUP");
+    EXPECT_EQ(f.DFV->text(), "FZV");
+    EXPECT_EQ(f.DKFV->text(), "KZV");
+    ui->fileAnswers << Dbf(300);
+    // The person clicks "Przerwij" once the memo shows the fifth document.
+    bool clicked = false;
+    QObject::connect(f.Memo2, &QPlainTextEdit::textChanged, [&] {
+        if (!clicked && f.Memo2->toPlainText().count("Importowano dokument: ") == 5) {
+            clicked = true;
+            QTimer::singleShot(0, [&] { QTest::mouseClick(f.Button1, Qt::LeftButton); });
+        }
+    });
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    ASSERT_TRUE(clicked);
+    const QStringList memo = Memo(f.Memo2);
+    EXPECT_EQ(memo.last(), "Przerwano przetwarzanie na żądanie użytkownika.");
+    const int imported = int(memo.filter("Importowano dokument: ").size());
+    EXPECT_GE(imported, 5);
+    EXPECT_LT(imported, 300);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument like 'D/%'"), imported);
+    EXPECT_LT(f.pg->value(), 300);
+    for (const auto& s : ui->shown)
+        EXPECT_NE(s.text, "Przetwarzanie zakończone.");
+
+    // A whole run: the bar full and the closing box.
+    f.Memo2->clear();
+    ui->fileAnswers << Dbf(12);
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    EXPECT_EQ(Memo(f.Memo2).filter("Importowano dokument: ").size(), 12);
+    EXPECT_EQ(f.pg->value(), f.pg->maximum());
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_EQ(ui->shown.last().text, "Przetwarzanie zakończone.");
+}
+
+TEST_F(KamsoftWindows, XlsWindowNeedsYearJournalAndRegisterThenImports)
+{
+    TFrmXLS2VK f;
+    f.show();
+    EXPECT_TRUE(f.windowTitle().startsWith("Import VAT i DK     v"));
+    EXPECT_FALSE(f.Button2->isEnabled());
+    EXPECT_FALSE(f.lkDzienniki->isEnabled());
+    EXPECT_EQ(f.konto_rozliczenia_vat->text(), "221-10");
+    ASSERT_GE(f.lkRejVat->findText("ZAKUP"), 0);
+    // Picked with the keyboard, as a person does in a closed list.
+    f.lkRokObrach->setFocus();
+    QTest::keyClick(f.lkRokObrach, Qt::Key_Down);
+    ASSERT_GE(f.lkRokObrach->currentIndex(), 0);
+    EXPECT_TRUE(f.lkDzienniki->isEnabled());
+    while (f.lkRejVat->currentText() != "ZAKUP" && f.lkRejVat->currentIndex() < f.lkRejVat->count() - 1)
+        QTest::keyClick(f.lkRejVat, Qt::Key_Down);
+    ASSERT_EQ(f.lkRejVat->currentText(), "ZAKUP");
+    while (f.lkDzienniki->currentText() != "ZAK" && f.lkDzienniki->currentIndex() < f.lkDzienniki->count() - 1)
+        QTest::keyClick(f.lkDzienniki, Qt::Key_Down);
+    ASSERT_EQ(f.lkDzienniki->currentText(), "ZAK");
+    EXPECT_TRUE(f.Button2->isEnabled());
+    ui->fileAnswers << FixturePath("vat_import/xls2vk.xls");
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    const QStringList memo = Memo(f.Memo2);
+    EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 3) << memo.join('\n').toStdString();
+    EXPECT_EQ(f.DBGrid1->rowCount(), 12);
+    EXPECT_EQ(f.DBGrid1->item(1, 0)->text(), "FZ/100/2025");
+    EXPECT_EQ(f.DBGrid1->item(1, 3)->text(), "2025-07-16");
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_EQ(ui->shown.last().text, "Przetwarzanie zakończone.");
+    EXPECT_EQ(Count("select count(*) from CDN.DekretyNag d join CDN.Dzienniki z on z.Dzi_DziId = d.DeN_DziId "
+                    "where z.Dzi_Symbol = 'ZAK'"),
+              3);
+    // The settings and the map go to files of their own.
+    f.konto_slownik_knt->setText("202");
+    f.close();
+    QFile cfg(DataDir + "/qz_xls2vk.cfg");
+    ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(cfg.readAll()).split('\n').mid(0, 6),
+              (QStringList{"konto_slownik_knt", "202", "konto_rozliczenia_vat", "221-10", "konto_rozliczenia_kosztow",
+                           "490-000"}));
+    EXPECT_TRUE(QFile::exists(DataDir + "/qz_xls2vk_plat.cfg"));
+    EXPECT_FALSE(QFile::exists(DataDir + "/qz_plat.cfg"));
+    TFrmXLS2VK g;
+    EXPECT_EQ(g.konto_slownik_knt->text(), "202");
+}
+
+TEST_F(KamsoftWindows, DifferentialPaymentsWindowListsCopiesGeneratesAndCloses)
+{
+    TFrmRVAT_PPL f;
+    f.show();
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
+    ASSERT_EQ(f.dbgRejVat->rowCount(), 1);
+    EXPECT_EQ(f.dbgRejVat->horizontalHeaderItem(8)->text(), "Różnica RV-PŁ");
+    EXPECT_EQ(f.dbgRejVat->item(0, 8)->text().toDouble(), -12.34);
+    EXPECT_FALSE(f.Generuj->isEnabled());
+    QTest::mouseClick(f.Kopiuj, Qt::LeftButton);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].text, "Skopiowano do schowka.");
+    const QStringList clip = QApplication::clipboard()->text().split('\n');
+    ASSERT_EQ(clip.size(), 2);
+    EXPECT_TRUE(clip[0].startsWith("Rejestr;Kod kontrahenta;Nazwa Kontrahenta;"));
+    EXPECT_TRUE(clip[1].startsWith("ZAKUP;ROLNIK;"));
+    f.dbKP->setFocus();
+    QTest::keyClick(f.dbKP, Qt::Key_Down);
+    EXPECT_FALSE(f.Generuj->isEnabled());
+    QTest::keyClick(f.dbKW, Qt::Key_Down);
+    ASSERT_TRUE(f.Generuj->isEnabled());
+    EXPECT_EQ(f.dbKP->currentText(), "KP");
+    QTest::mouseClick(f.Generuj, Qt::LeftButton);
+    EXPECT_EQ(ui->shown.last().text, "Przetwarzanie zakończone.");
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(Count("select count(*) from CDN.BnkZdarzenia b join CDN.DokDefinicje d on d.DDf_DDfID = b.BZd_DDfId "
+                    "where d.DDf_Symbol = 'KP' and BZd_KwotaSys = 12.34"),
+              1);
+}
+
+TEST_F(KamsoftWindows, FundWindowWithNothingListedSaysSoAndCloses)
+{
+    ctx.SetFiltr("VaN_Rejestr = 'INNY'");
+    TFrmRVAT_FuPrOWa f;
+    f.show();
+    EXPECT_EQ(f.Generuj->objectName(), "BtnGenPot");
+    EXPECT_EQ(f.dbgRejVat->rowCount(), 0);
+    QTest::keyClick(f.dbKP, Qt::Key_Down);
+    QTest::keyClick(f.dbKW, Qt::Key_Down);
+    ASSERT_TRUE(f.Generuj->isEnabled());
+    QTest::mouseClick(f.Generuj, Qt::LeftButton);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].text, "Brak dokumentów do przetwarzania...");
+    EXPECT_FALSE(f.isVisible());
+}
+
+}  // namespace

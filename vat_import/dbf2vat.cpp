@@ -1,0 +1,295 @@
+#include "vat_import/dbf2vat.h"
+
+#include "common/core/globals.h"
+#include "common/core/qzerror.h"
+#include "common/dm.h"
+#include "common/lookups.h"
+#include "common/writers.h"
+#include "platform/db/connstr.h"
+#include "platform/erp/session.h"
+#include "platform/shell/ui_service.h"
+#include "vat_import/vatr_format.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QVariant Kwota(TCurrency c)
+{
+    return QVariant::fromValue(CurrToDecimal(c));
+}
+
+QString KwotaTekst(TCurrency c)
+{
+    return QString::number(double(c) / 10000.0, 'f', 2);
+}
+
+QDate Data(const QString& iso)
+{
+    return QDate::fromString(iso, Qt::ISODate);
+}
+
+}  // namespace
+
+TDbf2VatImport::TDbf2VatImport()
+    : TVatImportEngine(TRegulaOdnowy::IndeksCo10, TPoBledzie::NoweKolekcje)
+{
+}
+
+QString TDbf2VatImport::ConnectionStringDla(const QString& plik)
+{
+    // The folder is quoted when it holds a ";" or a quote, so a folder name
+    // can never add entries of its own to the string.
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + QuoteConnStrValue(QFileInfo(plik).absolutePath()) +
+           ";Extended Properties=dBASE IV;User ID=Admin;Password=";
+}
+
+QString TDbf2VatImport::TabelaDla(const QString& plik)
+{
+    const QString name = QFileInfo(plik).fileName();
+    const int p = name.toUpper().indexOf(".DBF");
+    return p < 0 ? name : name.left(p);
+}
+
+TDbf2VatImport::Wynik TDbf2VatImport::Importuj(const QString& plik, const QString& kodRej, const QString& dfv,
+                                               const QString& dkfv, const TMapaPlatnosci& mapa)
+{
+    STOPFLAGA = 0;
+    TAdoQuery& t = DM->atDBF;
+    try {
+        t.Close();
+        DM->ACJet.Close();
+        DM->ACJet.SetConnectionString(ConnectionStringDla(plik));
+        DM->ACJet.Open();
+        t.SetConnection(&DM->ACJet);
+        t.SetSQL(QString());
+        t.SetTableName(TabelaDla(plik));
+        t.Open();
+    } catch (const QzError& e) {
+        if (OnMemo)
+            OnMemo("Błąd połączenia z bazą DBF Kamsoft'u:\n" + e.Message());
+        return Wynik::BladPliku;
+    }
+
+    // The register is looked up once: a code that names no register stops
+    // the run before anything is written.
+    TAdoQuery& r = DM->atRejVat;
+    r.Close();
+    r.SetTableName(QString());
+    r.SetSQL(" SELECT * FROM CDN.Grupy where Gru_Typ in (1,2) and Gru_Nazwa=:vr");
+    r.SetParam("vr", kodRej);
+    r.Open();
+    if (r.IsEmpty()) {
+        WriteLog("NIE odnaleziono rejestru sprzedaży VAT: \"" + kodRej + "\"");
+        return Wynik::BrakRejestru;
+    }
+    if (r.RecordCount() > 1)
+        WriteLog("Niejednoznaczna nazwa rejestru VAT: \"" + kodRej + "\"");
+    const int typ = r.AsInteger("Gru_Typ");
+
+    Odnowa().Reset();
+    OdnowSesje();
+    const int n = t.RecordCount();
+    Progress(0, n);
+    t.First();
+    for (int i = 0; !t.Eof(); ++i, t.Next()) {
+        Progress(i, n);
+        const QString typd = t.AsString("TYPD");
+        const bool faktura = dfv.isEmpty() || typd.startsWith(dfv);
+        const bool korekta = !dkfv.isEmpty() && typd.startsWith(dkfv);
+        if (!faktura && !korekta)
+            continue;
+        QString numer = t.AsString("NDOK");
+        try {
+            OdnowWgReguly(i);
+        } catch (const QzError& e) {
+            PoBledzieDokumentu(numer, e.Message(), {});
+            continue;
+        }
+        Pump();
+        if (STOPFLAGA == 1) {
+            WriteLog(VatLog::Przerwano());
+            return Wynik::Przerwano;
+        }
+        ImportujRekord(i, kodRej, typ, dkfv, mapa);
+    }
+    Progress(n, n);
+    return Wynik::Zakonczono;
+}
+
+void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const QString& dkfv,
+                                    const TMapaPlatnosci& mapa)
+{
+    TAdoQuery& t = DM->atDBF;
+    const QString numer = t.AsString("NDOK");
+    std::shared_ptr<erp::BusinessObject> oVat;
+    try {
+        QString nip = t.AsString("NIPK");
+        nip.remove('-');
+        if (nip.isEmpty()) {
+            WriteLog("brak NIP - dokument otrzyma kontrahenta \"!NIEOKREŚLONY!\"");
+        } else {
+            // A contractor created from a prefixed tax id holds the number
+            // without its prefix: that is what the lookup asks for.
+            const QString bezPrefiksu = (nip.size() > 2 && nip[0] >= QChar(':')) ? nip.mid(2) : nip;
+            if (SzukajKntPoNip(DM->AQ, bezPrefiksu)) {
+                nip = bezPrefiksu;
+            } else {
+                WriteLog("brak kontrahenta - próbuję dodać...");
+                const QString nazwa = t.AsString("NZWK");
+                const QString adres = t.AsString("ADRK");
+                const QString kodp = t.AsString("KODP");
+                WriteLog("pobrano dane z Jet'a");
+                UtworzKontrahenta(nazwa, "VAT" + nip, nip,
+                                  [&](const std::shared_ptr<erp::BusinessObject>& knt, QString& n) {
+                                      knt->Set("Akronim", "VAT" + n);
+                                      const QVariant a = knt->Get("Adres");
+                                      erp::SetProperty(a, "Ulica", adres);
+                                      erp::SetProperty(a, "KodPocztowyZKreska", kodp);
+                                      knt->Set("Nazwa1", nazwa);
+                                      return UstawNipKontrahenta(knt, n);
+                                  },
+                                  "zapisuję...");
+            }
+        }
+
+        // Amounts, read exactly from the fields' digits.
+        auto kw = [&t](const char* pole) { return CurrencyFromDotText(t.AsString(pole).isEmpty() ? "0" : t.AsString(pole)); };
+        const TCurrency p51 = kw("P51"), p61 = kw("P61"), p52 = kw("P52"), p62 = kw("P62"), p53 = kw("P53"),
+                        p63 = kw("P63"), p12 = kw("P12"), p13 = kw("P13"), p11 = kw("P11");
+        // Two further amount pairs have no rate this import could give them:
+        // a record that uses them would lose those amounts in the register.
+        const TCurrency p04 = t.HasField("P04") ? kw("P04") : 0, p09 = t.HasField("P09") ? kw("P09") : 0,
+                        p05 = t.HasField("P05") ? kw("P05") : 0, p10 = t.HasField("P10") ? kw("P10") : 0;
+        if (p04 != 0 || p09 != 0 || p05 != 0 || p10 != 0)
+            throw QzError("kwoty bez stawki w polach P04/P09/P05/P10: " + KwotaTekst(p04) + "/" + KwotaTekst(p09) +
+                              " " + KwotaTekst(p05) + "/" + KwotaTekst(p10) + " - dokument nie został zapisany",
+                          "EDbfError");
+        if (p51 + p52 + p53 != p12 || p61 + p62 + p63 != p13)
+            throw QzError("pozycje nie sumują się do razem: netto " + KwotaTekst(p51 + p52 + p53) + " <> " +
+                              KwotaTekst(p12) + ", vat " + KwotaTekst(p61 + p62 + p63) + " <> " + KwotaTekst(p13),
+                          "EDbfError");
+
+        oVat = RejestryVat->AddNew();
+        WriteLog("oVat");
+        oVat->Set("Rejestr", kodRej);
+        oVat->Set("Typ", typ);
+        WriteLog("Przypisano typu rejestru VAT: " + QString::number(typ));
+        const QString dta2 = t.AsString("DTA2"), dta4 = t.AsString("DTA4");
+        oVat->Set("DataWys", Data(dta2));
+        WriteLog("      strDATA_WYSTAWIENIA = \"" + dta2 + "\"");
+        oVat->Set("DataOpe", Data(dta2));
+        WriteLog("      strDATA_SPRZEDAZY = \"" + dta2 + "\"");
+        oVat->Set("DataZap", Data(dta2));
+        oVat->Set("Termin", Data(dta4));
+        WriteLog("      strTERMIN = \"" + dta4 + "\"");
+        oVat->Set("Korekta", 0);
+        if (!dkfv.isEmpty() && t.AsString("TYPD").startsWith(dkfv)) {
+            oVat->Set("Korekta", 1);
+            oVat->Set("KorektaDo", t.AsString("NDKR"));
+        }
+        oVat->Set("Podmiot", erp::ToVariant(Podmiot(nip)));
+        WriteLog("oPodmiot");
+        WriteLog("      strNIP = \"" + nip + "\"");
+        oVat->Set("Dokument", numer);
+        const QString platnosc = "przelew";
+        oVat->Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(platnosc, mapa)));
+        WriteLog("FormaPlatnosci: \"" + platnosc + "\"");
+        WriteLog("      Pozycje:");
+        if (p11 != p12 + p13)
+            WriteLog("Błąd kwot: n+v<>b n=" + KwotaTekst(p12) + "  v=" + KwotaTekst(p13) + "  b=" + KwotaTekst(p11) +
+                     "  spr=" + KwotaTekst(p12 + p13));
+        const QVariant elementy = oVat->Get("Elementy");
+        const struct {
+            int stawka;
+            TCurrency netto, vat;
+        } stawki[] = {{23, p51, p61}, {8, p52, p62}, {5, p53, p63}};
+        for (const auto& s : stawki) {
+            if (s.netto == 0 && s.vat == 0)
+                continue;
+            const QVariant el = erp::CallMethod(elementy, "AddNew");
+            erp::SetProperty(el, "Flaga", 2);
+            erp::SetProperty(el, "Stawka", double(s.stawka));
+            erp::SetProperty(el, "Netto", Kwota(s.netto));
+            erp::SetProperty(el, "NettoSys", Kwota(s.netto));
+            erp::SetProperty(el, "VAT", Kwota(s.vat));
+            erp::SetProperty(el, "VATSys", Kwota(s.vat));
+            WriteLog("Dodano " + QString::number(s.stawka) + "%");
+        }
+        Pump();
+        Sesja->Save();
+        WriteLog("Importowano dokument: " + oVat->Get("NumerPelny").toString());
+    } catch (const QzError& e) {
+        PoBledzieDokumentu(numer, e.Message(), {oVat});
+    } catch (const std::exception& e) {
+        PoBledzieDokumentu(numer, QString::fromUtf8(e.what()), {oVat});
+    }
+}
+
+TFrmDBF2VAT::TFrmDBF2VAT(QWidget* parent)
+    : TVatImportForm(std::make_unique<TDbf2VatImport>(), TMapaPlatnosci::DomyslneWiersze(), parent)
+{
+    setObjectName("FrmDBF2VAT");
+    setWindowTitle("Import rejestru VAT z pliku DBF");
+    LblKodRej->setText("Kod rejestru:");
+    auto* lblDfv = new QLabel("Dokumenty FV:", this);
+    DFV = new QLineEdit("FZV", this);
+    DFV->setObjectName("DFV");
+    auto* lblDkfv = new QLabel("Dokumenty korekt FV:", this);
+    DKFV = new QLineEdit("KZV", this);
+    DKFV->setObjectName("DKFV");
+    GroupBox1->setTitle("| Opcje |");
+    Opcje()->addWidget(lblDfv, 4, 0);
+    Opcje()->addWidget(DFV, 4, 1);
+    Opcje()->addWidget(lblDkfv, 5, 0);
+    Opcje()->addWidget(DKFV, 5, 1);
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        try {
+            Button2Click();
+        } catch (const QzError& e) {
+            Engine().WriteLog(e.Message());
+        }
+    });
+}
+
+void TFrmDBF2VAT::showEvent(QShowEvent* e)
+{
+    TVatImportForm::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        PrzygotujPrzyPokazaniu("Nie ustawiono rejestru w Optimie.");
+    }
+}
+
+void TFrmDBF2VAT::Button2Click()
+{
+    if (!RejestrUstawiony("Nie ustawiono rejestru w Optimie."))
+        return;
+    TDbf2VatImport& engine = Engine();
+    engine.TakeLoginFromContext();
+    engine.STOPFLAGA = 0;
+    const QString plik = Ui().OpenFile(this, "Import pliku DBF z Kamsoft do rejestru VAT Comarch Optima", DataDir,
+                                       "Pliki DBF eksport z programu Kamsoft (*.dbf *.DBF)");
+    if (plik.isEmpty())
+        return;
+    Button2->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TDbf2VatImport::Wynik w;
+    try {
+        w = engine.Importuj(plik, KodRej->text().trimmed(), DFV->text(), DKFV->text(), Mapa());
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        Button2->setEnabled(true);
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    Button2->setEnabled(true);
+    if (w == TDbf2VatImport::Wynik::Zakonczono)
+        Ui().Message(this, windowTitle(), VatLog::Zakonczono(), UiService::Icon::Information, UiService::Ok);
+}
