@@ -149,6 +149,12 @@ QWidget* ModuleWindow(const QString& className)
     return it != registry().constEnd() ? it->instance.data() : nullptr;
 }
 
+void FreeModuleWindows()
+{
+    for (auto it = registry().begin(); it != registry().end(); ++it)
+        delete it->instance.data();
+}
+
 void RegisterAllModuleWindows()
 {
     static std::once_flag once;

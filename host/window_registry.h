@@ -43,6 +43,9 @@ QWidget* CreateModuleWindow(const QString& className);
 // The class's program-wide window reference: the last window created (null
 // when none was created or it was freed).
 QWidget* ModuleWindow(const QString& className);
+// Frees every module window still alive (the program keeps them until it
+// ends; a test process that opens many frees them between tests).
+void FreeModuleWindows();
 
 // Calls the registration routine of every module library (once per process).
 void RegisterAllModuleWindows();

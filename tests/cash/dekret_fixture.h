@@ -140,7 +140,7 @@ public:
     void Wire(TDekretEngine& e)
     {
         e.OnLog = [this](const QString& t) { log << t; };
-        e.OnInfo = [this](const QString& t) { Ui().Message(nullptr, "", t, UiService::Icon::Information, UiService::Ok); };
+        e.OnInfo = [](const QString& t) { Ui().Message(nullptr, "", t, UiService::Icon::Information, UiService::Ok); };
         e.DziId = dzi;
         e.OObId = oob;
     }

@@ -210,6 +210,7 @@ protected:
     }
     void TearDown() override
     {
+        FreeModuleWindows();
         DropDispatcherDummy();
         delete OptimaObj;
         OptimaObj = nullptr;

@@ -55,8 +55,9 @@ protected:
         const QPixmap p = w->grab();
         EXPECT_FALSE(p.isNull());
         const QString dir = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
             EXPECT_TRUE(p.save(QDir(dir).filePath(name), "PNG"));
+        }
     }
 };
 
