@@ -17,6 +17,8 @@ PKGS=(
   jq
   libxml2-dev libxml2-utils
   postgresql
+  libcups2-dev
+  zint zbar-tools
 )
 missing=()
 for p in "${PKGS[@]}"; do
