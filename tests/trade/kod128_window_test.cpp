@@ -172,6 +172,9 @@ TEST_F(Kod128Window, ZplPrintAndPreview)
     QWidget* seen = nullptr;
     QTimer::singleShot(50, [&] {
         seen = QApplication::activeModalWidget();
+        const QString shots = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
+        if (seen && !shots.isEmpty())
+            seen->grab().save(shots + "/podglad_etykiety.png");
         if (seen)
             seen->close();
     });
