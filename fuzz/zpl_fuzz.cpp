@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ++fields;
         i = end;
     }
-    if (z.count(u'~') != base.count(u'~') || z.count("^XZ") != 2 || fields < 4)
+    if (z.count(u'~') != base.count(u'~') || z.count("^XZ") != 2 || fields < 3)  // a bar code no set can take has no symbol field
         __builtin_trap();
     return 0;
 }

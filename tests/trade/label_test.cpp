@@ -207,6 +207,19 @@ TEST_F(LabelPrinting, ChoosesLabelPrinterByName)
     EXPECT_EQ(ChooseLabelPrinter({}, -1), -1);
 }
 
+TEST_F(LabelPrinting, NetworkPrintersComeFromTheHostSettings)
+{
+    QFile ini(DataDir + "/qz_host.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Drukarki]\nEtykiety=socket://127.0.0.1:9100, ftp://x/y, socket://zebra-magazyn:9100\n");
+    ini.close();
+    const QStringList all = TLabelPrinters::Instance().Installed();
+    EXPECT_TRUE(all.contains("socket://127.0.0.1:9100"));
+    EXPECT_TRUE(all.contains("socket://zebra-magazyn:9100"));
+    EXPECT_FALSE(all.contains("ftp://x/y")) << "only raw TCP destinations";
+    EXPECT_EQ(ChooseLabelPrinter(all, all.indexOf("socket://127.0.0.1:9100")), all.indexOf("socket://zebra-magazyn:9100"));
+}
+
 TEST_F(LabelPrinting, RawTcpPrinterGetsTheFileByteForByte)
 {
     Sink sink;
