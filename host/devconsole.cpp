@@ -11,6 +11,7 @@
 #include "host/dummy.h"
 #include "host/installer.h"
 #include "host/window_registry.h"
+#include "trade/gs1iz.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -220,10 +221,12 @@ TDevConsole::TDevConsole(TDummy* w) : QObject(w), window(w)
     });
     connect(Button2, &QPushButton::clicked, this, [this] { RunGuarded([this] { RunWProcId(); }); });
     connect(Button13, &QPushButton::clicked, this, [this] { SplitMemoLine(); });
-    connect(Button10, &QPushButton::clicked, this, [] {
-        // The GS1 application-identifier parser of the trade documents is
-        // not part of this build yet.
-        LogToFile("Button10: parser GS1 (TIZList) nie jest jeszcze dostępny w tej wersji programu");
+    connect(Button10, &QPushButton::clicked, this, [this] {
+        // Only exercises the GS1 parser; the rows are not shown.
+        RunGuarded([] {
+            TIZList lista;
+            lista.ParseStr(MasterIZList(), "0159154926380250310301438010260716165610103006");
+        });
     });
     connect(Button4, &QPushButton::clicked, this, [] { QThread::msleep(1000); });
     connect(Button7, &QPushButton::clicked, this, [] { LogToFile("Attempt to run PKody..."); });

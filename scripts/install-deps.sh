@@ -19,6 +19,8 @@ PKGS=(
   postgresql
   libshp-dev shapelib libfreexl-dev
   python3-xlwt python3-xlrd python3-dbfread
+  libcups2-dev
+  zint zbar-tools
 )
 missing=()
 for p in "${PKGS[@]}"; do

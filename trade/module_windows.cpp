@@ -1,6 +1,7 @@
 #include "trade/module_windows.h"
 
 #include "host/window_registry.h"
+#include "trade/kod128.h"
 #include "trade/wybortowaru.h"
 #include "trade/xmlimport.h"
 #include "trade/xmlimport2.h"
@@ -10,4 +11,6 @@ void RegisterTradeModuleWindows()
     RegisterModuleWindow("TFrmXML_import", [] { return new TFrmXML_import(); });
     RegisterModuleWindow("TFrmXML_import2", [] { return new TFrmXML_import2(); });
     RegisterModuleWindow("TFrmWyborTowaru", [] { return new TFrmWyborTowaru(); });
+    RegisterModuleWindow("TFrmKod128", [] { return new TFrmKod128(); });
+    RegisterModuleWindow("TLabelPreview", [] { return new TLabelPreview(); });
 }

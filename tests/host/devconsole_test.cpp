@@ -184,6 +184,40 @@ TEST(SplitDelimitedText, StringListRules)
         EXPECT_EQ(SplitDelimitedText(QString::fromUtf8(c.line)), c.fields) << c.line;
 }
 
+// Kod128 opens the barcode generator modally; a symbol drawn there is
+// measured as the generator reports it. Button10 runs the GS1 parser on its
+// fixed text without a message. With QZ_SCREENSHOT_DIR set (under Xvfb) the
+// generator's picture is saved there for a look by eye.
+TEST_F(DevConsole, Kod128OpensTheGeneratorAndButton10RunsTheGs1Parser)
+{
+    RegisterAllModuleWindows();
+    ASSERT_TRUE(IsModuleWindowRegistered("TFrmKod128"));
+    QString title, width;
+    WhenModalShown([&](QWidget* w) {
+        title = w->windowTitle();
+        auto* edit = w->findChild<QLineEdit*>("Edit1");
+        edit->clear();
+        QTest::keyClicks(edit, "12345678");
+        w->findChild<QCheckBox*>("txtprint")->setChecked(true);
+        QTest::mouseClick(w->findChild<QPushButton*>("btnGeneruj"), Qt::LeftButton);
+        width = w->findChild<QPlainTextEdit*>("Memo1")->toPlainText().split('\n').last();
+        const QString shots = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            w->grab().save(shots + "/kod128.png");
+        w->close();
+    });
+    QTest::mouseClick(console->btnKod128, Qt::LeftButton);
+    EXPECT_EQ(title, QStringLiteral("Generator kodów Code128/EAN128"));
+    EXPECT_EQ(width, "px.len=316");
+    EXPECT_TRUE(Texts(data.LogLines()).contains("Attempt to run Kod128..."));
+
+    ui->shown.clear();
+    const int before = static_cast<int>(data.LogLines().size());
+    QTest::mouseClick(console->Button10, Qt::LeftButton);
+    EXPECT_TRUE(ui->shown.isEmpty());
+    EXPECT_EQ(data.LogLines().size(), before) << "the parser's rows are not shown or logged";
+}
+
 TEST_F(DevConsole, Button13AppendsTheFieldsOfTheFirstLine)
 {
     console->Memo2->setPlainText("FA,\"Hurtownia \"\"Alfa\"\", Sp. z o.o.\",,12.50 PLN\ndruga,linia");
