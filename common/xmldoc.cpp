@@ -189,3 +189,8 @@ TXmlNode TXmlDoc::Root() const
         throw QzError("Dokument XML nie jest wczytany", "EOleException");
     return TXmlNode(xmlDocGetRootElement(doc_));
 }
+
+QString TXmlDoc::Version() const
+{
+    return doc_ ? FromXml(doc_->version) : QString();
+}

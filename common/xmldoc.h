@@ -59,6 +59,8 @@ public:
     void Release();
     bool Active() const { return doc_ != nullptr; }
     TXmlNode Root() const;
+    // The version of the XML declaration ("1.0"); empty when none was loaded.
+    QString Version() const;
 
 private:
     _xmlDoc* doc_ = nullptr;

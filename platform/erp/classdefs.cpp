@@ -332,6 +332,21 @@ QList<ClassDef> Build()
         {"VaN_TS_Zal", D::StampInsert, {}, {}},
         {"VaN_TS_Mod", D::Stamp, {}, {}},
     };
+    // The entry's payment in the cash and bank schedule, unsettled.
+    van.companions = {{"CDN.BnkZdarzenia",
+                       "VaN_FPlId",
+                       {{"BZd_DokumentTyp", "=2"},
+                        {"BZd_DokumentID", "#id"},
+                        {"BZd_NumerPelny", "VaN_IdentKsieg"},
+                        {"BZd_Kwota", "VaN_RazemBrutto"},
+                        {"BZd_KwotaSys", "VaN_RazemBrutto"},
+                        {"BZd_KwotaRozSys", "=0"},
+                        {"BZd_Kierunek", "=1"},
+                        {"BZd_Termin", "VaN_Termin"},
+                        {"BZd_DataDok", "VaN_DataWys"},
+                        {"BZd_PodmiotTyp", "VaN_PodmiotTyp"},
+                        {"BZd_PodmiotID", "VaN_PodID"},
+                        {"BZd_FPlId", "VaN_FPlId"}}}};
     all << van;
 
     ClassDef vat;
