@@ -64,40 +64,45 @@ TPetraxImport::TPetraxImport() : TVatImportEngine(TRegulaOdnowy::Co16Przejsc, TP
 TPetraxImport::Wynik TPetraxImport::Importuj(const QString& plik, const TPetraxUstawienia& u)
 {
     Odnowa().Reset();
-    TXmlDoc xml;
+    // The file is read twice, one document at a time: once to see that it is
+    // whole and well-formed (nothing is written from a broken file), then to
+    // import it.
+    TXmlStrumien::Podsumowanie sum;
     try {
-        xml.LoadFile(plik);
+        sum = TXmlStrumien::Sprawdz(plik);
     } catch (const QzError& e) {
         WriteLog("Błąd pliku XML:" + e.Message());
         return Wynik::BladPliku;
     }
-    const TXmlNode root = xml.Root();
-    if (root.Name() != "ROOT") {
+    if (sum.Korzen != "ROOT") {
         WriteLog("Błąd pliku XML: brak elementu <ROOT>. Koniec przetwarzania.");
         return Wynik::BladPliku;
     }
-    const QList<TXmlNode> dokumenty = root.Children();
-    if (dokumenty.isEmpty()) {
+    const int n = sum.Liczba.value("ROOT");
+    if (n == 0) {
         WriteLog("Brak dokumentów w pliku XML (pusty element <ROOT>). Koniec przetwarzania.");
         return Wynik::BladPliku;
     }
     OdnowSesje();
-    const int n = int(dokumenty.size());
     Progress(0, n);
-    WriteLog("Pierwszy element:" + dokumenty.first().Name());
     Wynik wynik = Wynik::Zakonczono;
+    int i = 0;
     try {
-        for (int i = 0; i < n; ++i) {
+        TXmlStrumien::Przejdz(plik, {}, [&](const QString&, const TXmlNode& d) {
+            if (i == 0)
+                WriteLog("Pierwszy element:" + d.Name());
             Progress(i, n);
             OdnowWgReguly(i);
             Pump();
             if (STOPFLAGA == 1) {
                 WriteLog(VatLog::Przerwano());
                 wynik = Wynik::Przerwano;
-                break;
+                return false;
             }
-            ImportujDokument(dokumenty[i], u);
-        }
+            ImportujDokument(d, u);
+            ++i;
+            return true;
+        });
     } catch (...) {
         try {
             ZatwierdzPaczke();
