@@ -1,7 +1,7 @@
 // The Petrax XML import of 10,000 documents beside the VAT_R import of the
 // same documents, each into a fresh SQLite company database; and the reading
-// of a 20 MB Petrax-like file (parse and walk of every document, as the
-// import reads it) beside "xmllint --stream --noout" of the same file, with
+// of a 20 MB Petrax-like file (the check of the whole file and the walk of
+// every document, as the import reads it) beside "xmllint --stream --noout" of the same file, with
 // the process's peak memory. Run: build-bench/bench/xml_import_bench
 // (QZ_BENCH_DOCS=1000 for a quick run). The program log is off in both imports.
 #include "common/core/globals.h"
@@ -145,15 +145,16 @@ void BM_ReadPetrax20MB(benchmark::State& state)
     const QString path = BigFile();
     int docs = 0;
     for (auto _ : state) {
-        TXmlDoc xml;
-        xml.LoadFile(path);
+        // As the import reads it: the check of the whole file, then the documents one by one.
+        TXmlStrumien::Sprawdz(path);
         docs = 0;
-        for (TXmlNode d = xml.Root().FirstChild(); d; d = d.NextSibling()) {
+        TXmlStrumien::Przejdz(path, {}, [&docs](const QString&, const TXmlNode& d) {
             benchmark::DoNotOptimize(d.Path("NAGLOWEK/NUMER_PELNY").Text());
             for (TXmlNode p = d.Path("POZYCJE/POZYCJA"); p; p = p.NextSibling())
                 benchmark::DoNotOptimize(p.PathText("WARTOSC_NETTO"));
             ++docs;
-        }
+            return true;
+        });
     }
     state.counters["docs"] = docs;
     state.counters["file_MB"] = double(QFile(path).size()) / (1024.0 * 1024.0);

@@ -87,96 +87,128 @@ TWfMagImport::Wynik TWfMagImport::Importuj(const QString& plik, const TWfmUstawi
     artPoId_.clear();
     Odnowa().Reset();
 
+    static const QString kKnt = "KARTOTEKA_KONTRAHENTOW", kArt = "KARTOTEKA_ARTYKULOW", kDok = "DOKUMENTY";
+    const QSet<QString> zejdz{kKnt, kArt, kDok};
+    // The file is read one element at a time: once whole, to see that it is
+    // well-formed before anything is written; then its lists; then its
+    // documents.
     WriteLog("Początek parsowania XML");
-    TXmlDoc xml;
+    TXmlStrumien::Podsumowanie sum;
     try {
-        xml.LoadFile(plik);
+        sum = TXmlStrumien::Sprawdz(plik, zejdz);
     } catch (const QzError& e) {
         WriteLog("Błąd pliku XML:" + e.Message());
         return Wynik::BladPliku;
     }
     WriteLog("Koniec parsowania XML");
-    const TXmlNode root = xml.Root();
 
-    for (const TXmlNode& k : root.Child("KARTOTEKA_KONTRAHENTOW").Children()) {
-        TWfmKontrahent r;
-        const QString id = k.PathText("ID_KONTRAHENTA");
-        if (!Calkowita(id, r.ID_KONTRAHENTA)) {
-            WriteLog("Błędny identyfikator kontrahenta ID_KONTRAHENTA=\"" + id +
-                     "\" w kartotece kontrahentów. Koniec przetwarzania.");
-            return Wynik::BladPliku;
-        }
-        r.KOD_KONTRAHENTA = id;
-        r.NAZWA = k.PathText("NAZWA").left(255);
-        r.NIP = k.PathText("NIP").left(255);
-        r.KOD_POCZTOWY = k.PathText("KOD_POCZTOWY").left(255);
-        r.MIEJSCOWOSC = k.PathText("MIEJSCOWOSC").left(255);
-        r.ULICA_LOKAL = k.PathText("ULICA_LOKAL").left(255);
-        r.NAZWA_PELNA = k.PathText("NAZWA_PELNA").left(255);
-        r.ADRES = k.PathText("ADRES").left(255);
-        r.SYMBOL_KRAJU_KONTRAHENTA = k.PathText("SYMBOL_KRAJU_KONTRAHENTA").left(255);
-        r.NAZWA_GRUPY = k.PathText("NAZWA_GRUPY").left(255);
-        if (!Calkowita(k.PathText("CZY_KONTRAHENT_UE"), r.CZY_KONTRAHENT_UE))
-            WriteLog("Brak pola \"CZY_KONTRAHENT_UE\"");
-        kntPoId_.insert(r.ID_KONTRAHENTA, int(clds1.size()));
-        clds1 << r;
-        Pump();
-        if (STOPFLAGA == 1) {
-            WriteLog("Przerwano przetwarzanie kartoteki kontrahentów");
-            break;
-        }
-    }
+    bool zlyId = false, kntStop = false, artStop = false;
+    QString info[5];
+    TXmlStrumien::Przejdz(
+        plik, zejdz,
+        [&](const QString& rodzic, const TXmlNode& k) {
+            if (rodzic == kKnt) {
+                if (kntStop)
+                    return true;
+                TWfmKontrahent r;
+                const QString id = k.PathText("ID_KONTRAHENTA");
+                if (!Calkowita(id, r.ID_KONTRAHENTA)) {
+                    WriteLog("Błędny identyfikator kontrahenta ID_KONTRAHENTA=\"" + id +
+                             "\" w kartotece kontrahentów. Koniec przetwarzania.");
+                    zlyId = true;
+                    return false;
+                }
+                r.KOD_KONTRAHENTA = id;
+                r.NAZWA = k.PathText("NAZWA").left(255);
+                r.NIP = k.PathText("NIP").left(255);
+                r.KOD_POCZTOWY = k.PathText("KOD_POCZTOWY").left(255);
+                r.MIEJSCOWOSC = k.PathText("MIEJSCOWOSC").left(255);
+                r.ULICA_LOKAL = k.PathText("ULICA_LOKAL").left(255);
+                r.NAZWA_PELNA = k.PathText("NAZWA_PELNA").left(255);
+                r.ADRES = k.PathText("ADRES").left(255);
+                r.SYMBOL_KRAJU_KONTRAHENTA = k.PathText("SYMBOL_KRAJU_KONTRAHENTA").left(255);
+                r.NAZWA_GRUPY = k.PathText("NAZWA_GRUPY").left(255);
+                if (!Calkowita(k.PathText("CZY_KONTRAHENT_UE"), r.CZY_KONTRAHENT_UE))
+                    WriteLog("Brak pola \"CZY_KONTRAHENT_UE\"");
+                kntPoId_.insert(r.ID_KONTRAHENTA, int(clds1.size()));
+                clds1 << r;
+                Pump();
+                if (STOPFLAGA == 1) {
+                    WriteLog("Przerwano przetwarzanie kartoteki kontrahentów");
+                    kntStop = true;
+                }
+            } else if (rodzic == kArt) {
+                if (artStop)
+                    return true;
+                TWfmArtykul r;
+                const QString id = k.PathText("ID_ARTYKULU");
+                if (!Calkowita(id, r.ID_ARTYKULU)) {
+                    WriteLog("Błędny identyfikator artykułu ID_ARTYKULU=\"" + id +
+                             "\" w kartotece artykułów. Koniec przetwarzania.");
+                    zlyId = true;
+                    return false;
+                }
+                r.NAZWA_ARTYKULU = k.PathText("NAZWA_ARTYKULU").left(255);
+                r.KOD_KRESKOWY = k.PathText("KOD_KRESKOWY").left(255);
+                r.RODZAJ_ARTYKULU = k.PathText("RODZAJ_ARTYKULU").left(255);
+                r.INDEKS_KATALOGOWY = k.PathText("INDEKS_KATALOGOWY").left(255);
+                r.INDEKS_HANDLOWY = k.PathText("INDEKS_HANDLOWY").left(255);
+                artPoId_.insert(r.ID_ARTYKULU, int(clds2.size()));
+                clds2 << r;
+                Pump();
+                if (STOPFLAGA == 1) {
+                    WriteLog("Przerwano przetwarzanie kartoteki towarów");
+                    artStop = true;
+                }
+            } else if (k.Name() == "INFO_EKSPORTU") {
+                const char* pola[5] = {"WERSJA_MAGIKA", "NAZWA_PROGRAMU", "WERSJA_PROGRAMU", "DATA_EKSPORTU",
+                                       "GODZINA_EKSPORTU"};
+                for (int i = 0; i < 5; ++i)
+                    info[i] = k.PathText(pola[i]);
+            }
+            return true;
+        },
+        {kKnt, kArt, sum.Korzen});
+    if (zlyId)
+        return Wynik::BladPliku;
     WriteLog(" Knt lookup ok.");
-    for (const TXmlNode& a : root.Child("KARTOTEKA_ARTYKULOW").Children()) {
-        TWfmArtykul r;
-        const QString id = a.PathText("ID_ARTYKULU");
-        if (!Calkowita(id, r.ID_ARTYKULU)) {
-            WriteLog("Błędny identyfikator artykułu ID_ARTYKULU=\"" + id +
-                     "\" w kartotece artykułów. Koniec przetwarzania.");
-            return Wynik::BladPliku;
-        }
-        r.NAZWA_ARTYKULU = a.PathText("NAZWA_ARTYKULU").left(255);
-        r.KOD_KRESKOWY = a.PathText("KOD_KRESKOWY").left(255);
-        r.RODZAJ_ARTYKULU = a.PathText("RODZAJ_ARTYKULU").left(255);
-        r.INDEKS_KATALOGOWY = a.PathText("INDEKS_KATALOGOWY").left(255);
-        r.INDEKS_HANDLOWY = a.PathText("INDEKS_HANDLOWY").left(255);
-        artPoId_.insert(r.ID_ARTYKULU, int(clds2.size()));
-        clds2 << r;
-        Pump();
-        if (STOPFLAGA == 1) {
-            WriteLog("Przerwano przetwarzanie kartoteki towarów");
-            break;
-        }
-    }
     WriteLog(" Art lookup ok.");
 
-    const TXmlNode info = root.Child("INFO_EKSPORTU");
-    const QList<TXmlNode> docs = root.Child("DOKUMENTY").Children();
-    if (docs.isEmpty()) {
+    const int n = sum.Liczba.value(kDok);
+    if (n == 0) {
         WriteLog("Brak dokumentów w pliku XML (pusty element <DOKUMENTY>). Koniec przetwarzania.");
         return Wynik::BladPliku;
     }
     OdnowSesje();
-    WriteLog(" Dane pliku XML: Eksportowano \"Magikiem\": v" + info.PathText("WERSJA_MAGIKA") + ",  z programu: " +
-             info.PathText("NAZWA_PROGRAMU") + " wersja: " + info.PathText("WERSJA_PROGRAMU") + ", dnia " +
-             info.PathText("DATA_EKSPORTU") + " g." + info.PathText("GODZINA_EKSPORTU"));
-    const int n = int(docs.size());
+    WriteLog(" Dane pliku XML: Eksportowano \"Magikiem\": v" + info[0] + ",  z programu: " + info[1] + " wersja: " +
+             info[2] + ", dnia " + info[3] + " g." + info[4]);
     Progress(0, n);
-    WriteLog("Pierwszy " + docs.first().Name() + " " + docs.first().PathText("NAGLOWEK_DOKUMENTU/NUMER"));
-    for (int i = 0; i < n; ++i) {
-        Progress(i, n);
-        OdnowWgReguly(i);
-        Pump();
-        if (STOPFLAGA == 1) {
-            WriteLog(VatLog::Przerwano());
-            return Wynik::Przerwano;
-        }
-        ImportujDokument(docs[i], u);
+    Wynik wynik = Wynik::Zakonczono;
+    int i = 0;
+    TXmlStrumien::Przejdz(
+        plik, zejdz,
+        [&](const QString&, const TXmlNode& d) {
+            if (i == 0)
+                WriteLog("Pierwszy " + d.Name() + " " + d.PathText("NAGLOWEK_DOKUMENTU/NUMER"));
+            Progress(i, n);
+            OdnowWgReguly(i);
+            Pump();
+            if (STOPFLAGA == 1) {
+                WriteLog(VatLog::Przerwano());
+                wynik = Wynik::Przerwano;
+                return false;
+            }
+            ImportujDokument(d, u);
+            ++i;
+            return true;
+        },
+        {kDok});
+    if (wynik == Wynik::Zakonczono) {
+        Progress(n, n);
+        if (OnMemo)
+            OnMemo(VatLog::Zakonczono());
     }
-    Progress(n, n);
-    if (OnMemo)
-        OnMemo(VatLog::Zakonczono());
-    return Wynik::Zakonczono;
+    return wynik;
 }
 
 void TWfMagImport::DodajKodJpk(int vanId, const QString& kod, int rodzaj, const QString& connStr)
