@@ -15,10 +15,17 @@ QString FromXml(const xmlChar* s)
     return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
 }
 
+// The parser's messages reach the caller through the error it raises; the
+// generic channel (encoding conversion, for one) would print them on stderr.
+void Quiet(void*, const char*, ...) {}
+
 void InitOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetGenericErrorFunc(nullptr, Quiet);
+    });
 }
 
 bool IsElement(const xmlNode* n)

@@ -1,8 +1,8 @@
 // The XML VAT register imports' reading over arbitrary bytes, without the
 // ERP: the XML parser as the imports call it, the walk over the documents,
 // positions and lists of the three exports with every value converted as the
-// imports convert it, and the older medical export's line repair and block
-// split. Run, e.g.:
+// imports convert it (whole and element by element), and the older medical
+// export's line repair and block split. Run, e.g.:
 //   build-fuzz/fuzz/xml_vat_fuzz -dict=fuzz/xml_vat.dict -max_len=16384 -timeout=10 \
 //       -max_total_time=600 build-fuzz/xvcorpus fuzz/seeds_xml_vat
 #include "common/core/qzerror.h"
@@ -13,6 +13,8 @@
 #include "vat_import/wfmxml2vat.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdint>
 
 namespace {
@@ -77,6 +79,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         xml.LoadBytes(bytes, "f.xml");
         Przejdz(xml.Root());
+    } catch (const QzError&) {
+    }
+    // The element-by-element reading the imports use, over the same bytes as a file.
+    static QTemporaryDir dir;
+    static const QString path = dir.path() + "/f.xml";
+    {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(bytes);
+    }
+    try {
+        const QSet<QString> zejdz{"KARTOTEKA_KONTRAHENTOW", "KARTOTEKA_ARTYKULOW", "DOKUMENTY"};
+        TXmlStrumien::Sprawdz(path, zejdz);
+        TXmlStrumien::Przejdz(path, zejdz, [](const QString&, const TXmlNode& n) {
+            TXmlNode root = n;
+            Przejdz(root);
+            return true;
+        });
     } catch (const QzError&) {
     }
     const TSoftMedicaBloki b = PodzielStaryPlik(CzytajLinie(bytes));
