@@ -34,7 +34,7 @@ QByteArray PetraxFile(int n)
 
 class XmlWindows : public XmlVatTest {
 protected:
-    static QStringList Memo(QDialog& f, QPlainTextEdit* m) { return m->toPlainText().split('\n'); }
+    static QStringList Memo(QDialog&, QPlainTextEdit* m) { return m->toPlainText().split(QLatin1Char(0x0a)); }
     // A click on the box itself (the widget may be wider than its text).
     static void Tick(QCheckBox* c) { QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(6, c->height() / 2)); }
 };
