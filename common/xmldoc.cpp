@@ -5,6 +5,7 @@
 #include <QFile>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 #include <mutex>
 
 namespace {
@@ -14,10 +15,17 @@ QString FromXml(const xmlChar* s)
     return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
 }
 
+// The parser's messages reach the caller through the error it raises; the
+// generic channel (encoding conversion, for one) would print them on stderr.
+void Quiet(void*, const char*, ...) {}
+
 void InitOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetGenericErrorFunc(nullptr, Quiet);
+    });
 }
 
 bool IsElement(const xmlNode* n)
@@ -188,4 +196,108 @@ TXmlNode TXmlDoc::Root() const
     if (!doc_)
         throw QzError("Dokument XML nie jest wczytany", "EOleException");
     return TXmlNode(xmlDocGetRootElement(doc_));
+}
+
+QString TXmlDoc::Version() const
+{
+    return doc_ ? FromXml(doc_->version) : QString();
+}
+
+namespace {
+
+constexpr int kStreamOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS |
+                               XML_PARSE_COMPACT;
+
+QString ReaderName(xmlTextReaderPtr r)
+{
+    return FromXml(xmlTextReaderConstLocalName(r));
+}
+
+// Runs the reader over the file; `visit` receives every element handed over
+// (null node in a counting pass).
+TXmlStrumien::Podsumowanie Walk(const QString& path, const QSet<QString>& zejdz, bool expand,
+                                const TXmlStrumien::TWezel& visit, const QSet<QString>& tylko = {})
+{
+    InitOnce();
+    TXmlStrumien::Podsumowanie sum;
+    struct Err {
+        QString text;
+    } err;
+    xmlTextReaderPtr r = xmlReaderForFile(QFile::encodeName(path).constData(), nullptr, kStreamOptions);
+    if (!r)
+        throw QzError("Nie można otworzyć pliku: " + path, "EOleException");
+    xmlTextReaderSetStructuredErrorHandler(
+        r,
+        [](void* arg, xmlErrorPtr e) {
+            auto* er = static_cast<Err*>(arg);
+            if (er->text.isEmpty() && e && e->message)
+                er->text = QString::fromUtf8(e->message).trimmed() + " (linia " + QString::number(e->line) + ")";
+        },
+        &err);
+    auto fail = [&](const QString& why) {
+        xmlFreeTextReader(r);
+        throw QzError("Błąd parsowania XML: " + (why.isEmpty() ? QStringLiteral("niepoprawny dokument") : why),
+                      "EOleException");
+    };
+    QString parent;      // name of the depth-1 element being descended into
+    bool stop = false;
+    int ret = xmlTextReaderRead(r);
+    while (ret == 1 && !stop) {
+        const int type = xmlTextReaderNodeType(r);
+        const int depth = xmlTextReaderDepth(r);
+        if (type == XML_READER_TYPE_DOCUMENT_TYPE)
+            fail("Dokument XML z deklaracją DTD nie jest obsługiwany");
+        if (type != XML_READER_TYPE_ELEMENT) {
+            ret = xmlTextReaderRead(r);
+            continue;
+        }
+        if (depth == 0) {
+            sum.Korzen = ReaderName(r);
+            ret = xmlTextReaderRead(r);
+            continue;
+        }
+        const QString name = ReaderName(r);
+        if (depth == 1 && zejdz.contains(name)) {
+            parent = name;
+            sum.Liczba[name];  // present, also when it has no children
+            ret = xmlTextReaderRead(r);
+            continue;
+        }
+        const bool handed = depth == 1 ? !zejdz.contains(name) : (depth == 2 && !parent.isEmpty());
+        if (depth == 1)
+            parent.clear();
+        if (!handed) {
+            ret = xmlTextReaderNext(r);
+            continue;
+        }
+        const QString owner = depth == 1 ? sum.Korzen : parent;
+        ++sum.Liczba[owner];
+        if (expand && (tylko.isEmpty() || tylko.contains(owner))) {
+            xmlNodePtr n = xmlTextReaderExpand(r);
+            if (!n)
+                fail(err.text);
+            if (visit && !visit(owner, TXmlNode(n)))
+                stop = true;
+        }
+        ret = xmlTextReaderNext(r);
+    }
+    if (ret < 0)
+        fail(err.text);
+    if (sum.Korzen.isEmpty() && !stop)
+        fail(err.text.isEmpty() ? QStringLiteral("brak elementu głównego") : err.text);
+    xmlFreeTextReader(r);
+    return sum;
+}
+
+}  // namespace
+
+TXmlStrumien::Podsumowanie TXmlStrumien::Sprawdz(const QString& path, const QSet<QString>& zejdz)
+{
+    return Walk(path, zejdz, false, nullptr);
+}
+
+void TXmlStrumien::Przejdz(const QString& path, const QSet<QString>& zejdz, const TWezel& wezel,
+                           const QSet<QString>& tylko)
+{
+    Walk(path, zejdz, true, wezel, tylko);
 }

@@ -5,7 +5,10 @@
 // encoding (windows-1250, ISO-8859-2, UTF-8...) is honoured.
 #include <QByteArray>
 #include <QList>
+#include <QHash>
+#include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 
 struct _xmlNode;
@@ -59,7 +62,35 @@ public:
     void Release();
     bool Active() const { return doc_ != nullptr; }
     TXmlNode Root() const;
+    // The version of the XML declaration ("1.0"); empty when none was loaded.
+    QString Version() const;
 
 private:
     _xmlDoc* doc_ = nullptr;
+};
+
+// A file read element by element (libxml2's reader), for exports too large to
+// hold as one tree: the elements below the document element are handed over
+// one at a time, each as a small tree of its own that lives until the
+// callback returns. An element of the document element whose name is in
+// `zejdz` is not handed over itself: its child elements are, one at a time.
+// The same rules as TXmlDoc: no network, no DTD, no entity expansion.
+class TXmlStrumien {
+public:
+    struct Podsumowanie {
+        QString Korzen;                 // name of the document element
+        QHash<QString, int> Liczba;     // child elements handed over, by parent name (the root's own name for its children)
+    };
+    using TWezel = std::function<bool(const QString& rodzic, const TXmlNode& wezel)>;
+
+    // Reads the whole file once without keeping anything: whether it is
+    // well-formed, its document element, and how many elements a walk would
+    // hand over. Throws QzError (Polish text with the parser's message).
+    static Podsumowanie Sprawdz(const QString& path, const QSet<QString>& zejdz = {});
+    // The walk; `wezel` returning false ends it early. With `tylko` given,
+    // only the elements of those parents are handed over (the rest are passed
+    // over unread). Throws QzError for a file that turns out not to be
+    // well-formed.
+    static void Przejdz(const QString& path, const QSet<QString>& zejdz, const TWezel& wezel,
+                        const QSet<QString>& tylko = {});
 };

@@ -8,6 +8,10 @@
 #include "vat_import/rvat_platnosci.h"
 #include "vat_import/vatr2vat.h"
 #include "vat_import/xls2vk.h"
+#include "vat_import/petxml2vat.h"
+#include "vat_import/softmedica.h"
+#include "vat_import/vatr2vat.h"
+#include "vat_import/wfmxml2vat.h"
 
 void RegisterVatImportModuleWindows()
 {
@@ -20,4 +24,8 @@ void RegisterVatImportModuleWindows()
     RegisterModuleWindow("TFrmLotos2VAT", [] { return new TFrmLotos2VAT(); });
     RegisterModuleWindow("TFrmMC2Vat", [] { return new TFrmMC2Vat(); });
     RegisterModuleWindow("TFrmFalcon2Vat", [] { return new TFrmFalcon2Vat(); });
+    RegisterModuleWindow("TFrmPetXml2vat", [] { return new TFrmPetXml2vat(); });
+    RegisterModuleWindow("TFrmRVAT_import2", [] { return new TFrmRVAT_import2(); });
+    RegisterModuleWindow("TFrmRVAT_import", [] { return new TFrmRVAT_import(); });
+    RegisterModuleWindow("TFrmWfmXml2vat", [] { return new TFrmWfmXml2vat(); });
 }

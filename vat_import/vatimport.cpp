@@ -2,6 +2,8 @@
 
 #include "common/core/log.h"
 #include "common/core/qzerror.h"
+#include "common/dm.h"
+#include "common/lookups.h"
 #include "common/optimaobj.h"
 #include "platform/erp/session.h"
 
@@ -275,6 +277,38 @@ bool TVatImportEngine::UtworzKontrahenta(const QString& nazwa, const QString& ko
         OdnowSesje();
         return false;
     }
+}
+
+bool TVatImportEngine::PominDokument(const QString& numer)
+{
+    if (SkipToDoc.isEmpty())
+        return false;
+    if (numer != SkipToDoc) {
+        WriteLog("Pomijam dokument \"" + numer + "\"");
+        return true;
+    }
+    SkipToDoc.clear();
+    return false;
+}
+
+bool TVatImportEngine::KoniecPodczasPomijania()
+{
+    if (SkipToDoc.isEmpty())
+        return false;
+    WriteLog("Nie ma więcej dokumentów.");
+    return true;
+}
+
+std::shared_ptr<erp::BusinessObject> TVatImportEngine::Kategoria(const QString& kodSzczegol)
+{
+    if (!Sesja)
+        throw QzError("Brak sesji importu", "EOleException");
+    return Sesja->CreateObject("CDN.Kategorie")->ItemWhere({{"Kat_KodSzczegol", kodSzczegol}});
+}
+
+bool TVatImportEngine::JestKategoria(const QString& kodSzczegol, int typ)
+{
+    return DM && SzukajKategorii(DM->AQ, kodSzczegol, typ);
 }
 
 QString UstawNipKontrahenta(const std::shared_ptr<erp::BusinessObject>& knt, QString& nip)

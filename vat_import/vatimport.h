@@ -113,6 +113,22 @@ public:
                            const QString& przedZapisem = QString(),
                            const std::function<void()>& poBledzie = nullptr);
 
+    // The skip rule of the importers that can start at a given document:
+    // while SkipToDoc is set and the number differs, the document is passed
+    // over ("Pomijam dokument" logged, true returned); the matching document
+    // clears SkipToDoc and is imported.
+    QString SkipToDoc;
+    bool PominDokument(const QString& numer);
+    // At the end of the documents: true (and "Nie ma więcej dokumentów."
+    // logged) when the run was still skipping.
+    bool KoniecPodczasPomijania();
+
+    // The ERP category with that detailed code, from "CDN.Kategorie" of the
+    // importer's session (bound code); throws QzError when there is none.
+    std::shared_ptr<erp::BusinessObject> Kategoria(const QString& kodSzczegol);
+    // Whether a category of that detailed code exists for the register type.
+    static bool JestKategoria(const QString& kodSzczegol, int typ);
+
     std::shared_ptr<erp::Session> Sesja;
     std::shared_ptr<erp::Collection> RejestryVat;
     std::shared_ptr<erp::Collection> Kontrahenci;

@@ -2,10 +2,13 @@
 
 #include "common/core/qzerror.h"
 #include "common/core/sysutils.h"
+#include "common/dm.h"
+#include "platform/db/adodataset.h"
 #include "common/optimaobj.h"
 #include "platform/shell/ui_service.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -118,7 +121,7 @@ void TVatImportForm::UstawMape(const TMapaPlatnosci& m)
     }
 }
 
-void TVatImportForm::PrzygotujPrzyPokazaniu(const QString& ostrzezenieBrakRejestru)
+void TVatImportForm::PrzygotujOkno()
 {
     DopiszWersjeDoTytulu(this);
     TMapaPlatnosci m = Mapa();
@@ -129,6 +132,11 @@ void TVatImportForm::PrzygotujPrzyPokazaniu(const QString& ostrzezenieBrakRejest
     } catch (const QzError& e) {
         engine_->WriteLog("Błąd: nie udało się ustawić okna na pierwszym planie. Opis błędu: \"" + e.Message() + "\"");
     }
+}
+
+void TVatImportForm::PrzygotujPrzyPokazaniu(const QString& ostrzezenieBrakRejestru)
+{
+    PrzygotujOkno();
     const TRejestrZFiltra r = UstawRejestrZFiltra(OptimaObj ? OptimaObj->Filtr() : QString());
     typRejestru_ = r.Typ;
     KodRej->setText(r.Kod);
@@ -169,4 +177,78 @@ void TVatImportForm::done(int r)
     engine_->STOPFLAGA = 1;
     ZapiszMape();
     QDialog::done(r);
+}
+
+TVatImportListForm::TVatImportListForm(std::unique_ptr<TVatImportEngine> engine,
+                                       QList<TMapaPlatnosci::Row> domyslnaMapa, bool zakup, QWidget* parent)
+    : TVatImportForm(std::move(engine), std::move(domyslnaMapa), parent)
+{
+    LblKodRej->setVisible(false);
+    KodRej->setVisible(false);
+    Label3 = new QLabel("Kod rejestru sprzedaży VAT:", this);
+    Label3->setObjectName("Label3");
+    lkRejVat = new QComboBox(this);
+    lkRejVat->setObjectName("lkRejVat");
+    lkRejVat->setMaxVisibleItems(15);
+    Gora()->addWidget(Label3, 0, 0);
+    Gora()->addWidget(lkRejVat, 0, 1);
+    if (zakup) {
+        Label4 = new QLabel("Kod rejestru zakupu VAT:", this);
+        Label4->setObjectName("Label4");
+        lkRejVatZak = new QComboBox(this);
+        lkRejVatZak->setObjectName("lkRejVatZak");
+        lkRejVatZak->setMaxVisibleItems(15);
+        Gora()->addWidget(Label4, 1, 0);
+        Gora()->addWidget(lkRejVatZak, 1, 1);
+    }
+}
+
+bool TVatImportListForm::WczytajRejestry(TAdoQuery& q, QComboBox* lista, int typ, const QString& bladPrefiks)
+{
+    lista->clear();
+    lista->setCurrentIndex(-1);
+    try {
+        // The kind is a number of the program's own, never text from outside.
+        q.Close();
+        q.SetSQL(QStringList{"SELECT distinct [VaN_Rejestr],van_typ from [CDN].[VatNag] where van_typ=" +
+                                 QString::number(typ) + " ",
+                             " group by [VaN_Rejestr],van_typ   order by [VaN_Rejestr],van_typ "});
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            lista->addItem(q.AsString("VaN_Rejestr"), q.AsInteger("van_typ"));
+        lista->setCurrentIndex(-1);
+        return true;
+    } catch (const QzError& e) {
+        Silnik().WriteLog(bladPrefiks + e.Message() + "\"");
+        return false;
+    }
+}
+
+void TVatImportListForm::RejestrZFiltraNaLiscie()
+{
+    const TRejestrZFiltra r = UstawRejestrZFiltra(OptimaObj ? OptimaObj->Filtr() : QString());
+    if (!DM)
+        return;
+    WczytajRejestry(DM->atRejVat, lkRejVat, r.Typ,
+                    "Błąd: nie udało się pobrać listy rejestrów. Opis błędu: \"");
+    if (r.Kod.isEmpty())
+        return;
+    const int i = lkRejVat->findText(r.Kod, Qt::MatchFixedString);
+    if (i >= 0) {
+        lkRejVat->setCurrentIndex(i);
+        DM->atRejVat.Locate("VaN_Rejestr", r.Kod);
+        Silnik().WriteLog("Odnaleziono rejestr \"" + r.Kod + "\" na liście combo");
+    } else {
+        Silnik().WriteLog("Nie odnaleziono rejestru \"" + r.Kod + "\" na liście combo");
+    }
+}
+
+QString TVatImportListForm::Rejestr(const QComboBox* lista)
+{
+    return lista && lista->currentIndex() >= 0 ? lista->currentText() : QString();
+}
+
+int TVatImportListForm::TypRejestruListy(const QComboBox* lista)
+{
+    return lista && lista->currentIndex() >= 0 ? lista->currentData().toInt() : 0;
 }

@@ -48,6 +48,9 @@ public:
     // Show-time steps: version in the caption, map from "qz_plat.cfg", front,
     // register from the filter. The register warning text is the importer's.
     void PrzygotujPrzyPokazaniu(const QString& ostrzezenieBrakRejestru);
+    // The steps without the register: version in the caption, map from
+    // "qz_plat.cfg", the window brought to the front.
+    void PrzygotujOkno();
     // The register kind found in the filter at show time.
     int TypRejestru() const { return typRejestru_; }
     TVatImportEngine& Silnik() { return *engine_; }
@@ -80,4 +83,33 @@ private:
     int typRejestru_ = 0;
     bool zapisano_ = false;
     QString plikMapy_;
+};
+
+class QComboBox;
+class TAdoQuery;
+
+// The importer window whose target registers are picked from lists of the
+// company's registers (sales `lkRejVat`, purchase `lkRejVatZak`) instead of a
+// register code: the lists are read into the data module's `atRejVat` and
+// `atRejVatZak` and shown as combos; an item's data is the register's kind.
+class TVatImportListForm : public TVatImportForm {
+    Q_OBJECT
+public:
+    TVatImportListForm(std::unique_ptr<TVatImportEngine> engine, QList<TMapaPlatnosci::Row> domyslnaMapa,
+                       bool zakup, QWidget* parent = nullptr);
+
+    QLabel* Label3 = nullptr;
+    QComboBox* lkRejVat = nullptr;
+    QLabel* Label4 = nullptr;
+    QComboBox* lkRejVatZak = nullptr;  // only with purchase registers
+
+    // Fills the list from the distinct registers of that kind in the entries;
+    // a failure is logged with `bladPrefiks` and the message. True when read.
+    bool WczytajRejestry(TAdoQuery& q, QComboBox* lista, int typ, const QString& bladPrefiks);
+    // The register kind and code of the ERP list filter: the registers of
+    // that kind listed in `lkRejVat` and the code chosen there when listed.
+    void RejestrZFiltraNaLiscie();
+    // The chosen register code (empty when none) and its kind.
+    static QString Rejestr(const QComboBox* lista);
+    static int TypRejestruListy(const QComboBox* lista);
 };

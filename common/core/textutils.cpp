@@ -323,6 +323,27 @@ QDate DateFromYYYYMMDD(const QString& text)
     return MakeDate(y, m, d, text);
 }
 
+QDate DateFromText(const QString& text, const TFormatSettings& fs)
+{
+    const QString t = text.trimmed();
+    if (t.size() >= 10 && t[4] == u'-' && t[7] == u'-' && (t.size() == 10 || t[10] == u' ' || t[10] == u'T')) {
+        bool digits = true;
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+            digits = digits && t[i] >= u'0' && t[i] <= u'9';
+        if (digits)
+            return MakeDate(DigitsAt(t, 0, 4), DigitsAt(t, 5, 2), DigitsAt(t, 8, 2), text);
+    }
+    if (!t.isEmpty() && !fs.ShortDateFormat.isEmpty()) {
+        QDate d = QDate::fromString(t, fs.ShortDateFormat);
+        // A two-digit year of the short form counts from 2000, not 1900.
+        if (d.isValid() && !fs.ShortDateFormat.contains(QLatin1String("yyyy")) && d.year() < 1950)
+            d = d.addYears(100);
+        if (d.isValid())
+            return d;
+    }
+    throw QzConvertError(QString("'%1' nie jest poprawną datą").arg(text));
+}
+
 // ---------------------------------------------------------------------------
 // Check digits
 

@@ -76,6 +76,10 @@ QString NormalizeDateStr(const QString& text);
 QDate DateFromYYMMDD(const QString& text);
 QDate DateFromYY_MM_DD(const QString& text);
 QDate DateFromYYYYMMDD(const QString& text);
+// A date another program wrote: "yyyy-mm-dd" first (blanks around it and a
+// time after it, behind a blank or "T", ignored), else the format's short
+// date form (the user's regional one for FmtDot). QzConvertError otherwise.
+QDate DateFromText(const QString& text, const TFormatSettings& fs = FmtDot);
 
 // The expected tenth digit of a Polish tax id (NIP), or '@' when the cleaned
 // text is not 9 or 10 characters long or the remainder is 10. QzConvertError

@@ -124,6 +124,23 @@ void SeedCompany(DbLink& db)
         for (const auto& [kod, rodzaj] : codes)
             db.Exec("insert into CDN.KodyJPKV7 (KV7_Kod, KV7_Rodzaj, KV7_Opis) values (?, ?, ?)", {kod, rodzaj, kod});
     }
+    if (Empty(db, "CDN.Grupy")) {
+        // The VAT register groups (kind 1 purchase, 2 sales) of the demo registers.
+        db.Exec("insert into CDN.Grupy (Gru_Typ, Gru_Nazwa) values (2, ?)", {QStringLiteral("SPRZEDAŻ")});
+        db.Exec("insert into CDN.Grupy (Gru_Typ, Gru_Nazwa) values (1, ?)", {QStringLiteral("ZAKUP")});
+    }
+    if (Empty(db, "CDN.Kategorie")) {
+        // A few categories of sales (2) and purchases (1), by their detailed codes.
+        const QList<std::tuple<int, QString, QString, QString>> kat = {
+            {2, "PRZYCHODY", "701-1", "Sprzedaż paliw"},
+            {2, "PRZYCHODY", "701-2", "Sprzedaż towarów"},
+            {2, "PRZYCHODY", "USLUGI", "Sprzedaż usług"},
+            {1, "KOSZTY", "401-1", "Zakup materiałów"},
+            {1, "KOSZTY", "402-1", "Zakup paliwa"}};
+        for (const auto& [typ, ogolny, szczegol, opis] : kat)
+            db.Exec("insert into CDN.Kategorie (Kat_Typ, Kat_KodOgolny, Kat_KodSzczegol, Kat_Opis) values (?, ?, ?, ?)",
+                    {typ, ogolny, szczegol, opis});
+    }
     if (Empty(db, "CDN.KrajeZG")) {
         // Poland, the countries of the EU list the contractor's export kind is
         // taken from, and two countries outside it.

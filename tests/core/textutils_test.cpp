@@ -264,3 +264,20 @@ TEST(NumberFormats, FixedSeparatorsWhateverTheLocale)
     EXPECT_EQ(FloatToStr(1e20, FmtDot), "1E20");
     QLocale::setDefault(QLocale::c());
 }
+
+TEST(DateFromText, IsoFirstThenTheUsersShortFormat)
+{
+    for (const QLocale& loc : {QLocale(QLocale::Polish, QLocale::Poland), QLocale::c(),
+                               QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        TFormatSettings fs = FmtDot;
+        fs.ShortDateFormat = loc.dateFormat(QLocale::ShortFormat);
+        const std::string name = loc.name().toStdString();
+        EXPECT_EQ(DateFromText("2024-03-20", fs), QDate(2024, 3, 20)) << name;
+        EXPECT_EQ(DateFromText(" 2024-03-20T10:11:12 ", fs), QDate(2024, 3, 20)) << name;
+        EXPECT_EQ(DateFromText("2024-03-20 00:00:00", fs), QDate(2024, 3, 20)) << name;
+        // The user's own short form is read as well.
+        EXPECT_EQ(DateFromText(QDate(2024, 3, 20).toString(fs.ShortDateFormat), fs), QDate(2024, 3, 20)) << name;
+        for (const char* bad : {"", "2024-02-30", "jutro", "2024-03-20x"})
+            EXPECT_THROW(DateFromText(bad, fs), QzConvertError) << name << " " << bad;
+    }
+}

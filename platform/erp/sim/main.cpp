@@ -8,8 +8,12 @@
 //       lists the script prints attached to window N (all attachments without N)
 //   optima-sim windows [--seconds S]
 //       serves the ERP's windows on the session bus (for S seconds, or until ended)
+//   optima-sim settle NUMBER AMOUNT
+//       settles AMOUNT (in "." notation) of the payment of the VAT register
+//       entry with that full number, as a cash or bank record would
 #include "platform/erp/demo.h"
 #include "platform/erp/demo_payroll.h"
+#include "platform/erp/dblink.h"
 #include "platform/erp/sim/scriptprint.h"
 #include "platform/erp/sim/samples.h"
 #include "platform/erp/sim/simstate.h"
@@ -18,6 +22,7 @@
 #include "common/core/qzerror.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
@@ -37,7 +42,8 @@ int Usage()
     return Fail("użycie: optima-sim init [FOLDER]\n"
                 "       optima-sim print --window N [--kont K] [--filter F] [--object KOLEKCJA:ID]\n"
                 "       optima-sim prints [--window N]\n"
-                "       optima-sim windows [--seconds S]");
+                "       optima-sim windows [--seconds S]\n"
+                "       optima-sim settle NUMER KWOTA");
 }
 
 int RunInit(const QStringList& args)
@@ -59,6 +65,33 @@ int RunInit(const QStringList& args)
         const QString samples = WriteDemoSamples(c);
         WriteDemoFilters(c.dir);
         std::printf("%s\n%s\n%s\n", qPrintable(c.companyPath), qPrintable(c.configPath), qPrintable(samples));
+        return 0;
+    } catch (const QzError& e) {
+        return Fail(e.Message());
+    }
+}
+
+int RunSettle(const QStringList& args)
+{
+    if (args.size() != 2)
+        return Usage();
+    bool ok = false;
+    const double amount = args[1].toDouble(&ok);
+    if (!ok)
+        return Fail("KWOTA wymaga liczby z kropką dziesiętną, np. 123.45");
+    SimState st;
+    if (!LoadSimState(st))
+        return Fail("brak firmy demonstracyjnej - najpierw: optima-sim init");
+    try {
+        erp::DbLink db(st.companyConnStr);
+        erp::DbRows q = db.Exec("select count(*) from CDN.BnkZdarzenia where BZd_DokumentTyp = 2 and BZd_NumerPelny = ?",
+                                {args[0]});
+        if (!q.next() || q.value(0).toInt() == 0)
+            return Fail("brak płatności zapisu rejestru VAT o numerze " + args[0]);
+        db.Exec("update CDN.BnkZdarzenia set BZd_KwotaRozSys = ?, BZd_DataReal = ? where BZd_DokumentTyp = 2 and"
+                " BZd_NumerPelny = ?",
+                {amount, erp::DbDateText(QDateTime::currentDateTime()), args[0]});
+        std::printf("Rozliczono %s: %s\n", qPrintable(args[0]), qPrintable(args[1]));
         return 0;
     } catch (const QzError& e) {
         return Fail(e.Message());
@@ -217,5 +250,7 @@ int main(int argc, char** argv)
         return RunPrints(args.mid(1));
     if (args.first() == "windows")
         return RunWindows(args.mid(1));
+    if (args.first() == "settle")
+        return RunSettle(args.mid(1));
     return Usage();
 }

@@ -250,6 +250,90 @@ void WriteDekretSamples(const QString& samples)
 
 }  // namespace
 
+// Exports of other programs for the XML VAT register imports: the fuel-trade
+// system's (windows-1250), the medical practice system's in its current and
+// its older form (the older one with the unterminated CDATA it writes), and
+// the sales and warehouse program's (day numbers as dates).
+static void WriteVatXmlSamples(const QString& dir)
+{
+    QDir().mkpath(dir);
+    auto write = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile f(dir + "/" + name);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    };
+    write("petrax_03_2025.xml",
+          EncodeCodePage(QStringLiteral(
+                             "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<ROOT>\r\n"
+                             "<DOKUMENT><NAGLOWEK><TYP_DOKUMENTU>Faktura</TYP_DOKUMENTU><DETAL>0</DETAL><PLATNIK>"
+                             "<KOD>PIEKARNIA</KOD><NIP>796-000-34-87</NIP><NAZWA>Piekarnia Złoty Kłos</NAZWA></PLATNIK>"
+                             "<DATA_WYSTAWIENIA>2025-03-03</DATA_WYSTAWIENIA><DATA_OPERACJI>2025-03-03</DATA_OPERACJI>"
+                             "<PLATNOSC_DOKUMENTU><FORMA_PLATNOSCI>przelew</FORMA_PLATNOSCI><TERMIN_PLATNOSCI>14"
+                             "</TERMIN_PLATNOSCI></PLATNOSC_DOKUMENTU><NUMER_PELNY>PX/1/03/2025</NUMER_PELNY>"
+                             "<KWOTY><RAZEM_NETTO>1000.00</RAZEM_NETTO></KWOTY></NAGLOWEK>"
+                             "<KONTA_SYMFONIA><POZYCJA><KWOTA>1000.00</KWOTA><KONTO>701-1</KONTO><OPIS>Paliwa"
+                             "</OPIS></POZYCJA></KONTA_SYMFONIA><POZYCJE><POZYCJA><STAWKA_VAT><STAWKA>23</STAWKA>"
+                             "<FLAGA>0</FLAGA></STAWKA_VAT><WARTOSC_NETTO>1000.00</WARTOSC_NETTO><WARTOSC_BRUTTO>"
+                             "1230.00</WARTOSC_BRUTTO></POZYCJA></POZYCJE></DOKUMENT>\r\n"
+                             "<DOKUMENT><NAGLOWEK><TYP_DOKUMENTU>Paragon</TYP_DOKUMENTU><PLATNIK><KOD>!NIEOKREŚLONY!"
+                             "</KOD></PLATNIK><DATA_WYSTAWIENIA>2025-03-04</DATA_WYSTAWIENIA><DATA_OPERACJI/>"
+                             "<PLATNOSC_DOKUMENTU><FORMA_PLATNOSCI>gotówka</FORMA_PLATNOSCI></PLATNOSC_DOKUMENTU>"
+                             "<NUMER_PELNY>PAR/7/03/2025</NUMER_PELNY><KWOTY><RAZEM_NETTO>81.30</RAZEM_NETTO></KWOTY>"
+                             "</NAGLOWEK><POZYCJE><POZYCJA><STAWKA_VAT><STAWKA>23</STAWKA><FLAGA>0</FLAGA>"
+                             "</STAWKA_VAT><WARTOSC_NETTO>81.30</WARTOSC_NETTO><WARTOSC_BRUTTO>100.00"
+                             "</WARTOSC_BRUTTO></POZYCJA></POZYCJE></DOKUMENT>\r\n</ROOT>\r\n"),
+                         1));
+    const QString zapis = QStringLiteral(
+        "<ZAPIS><TYP>Faktura</TYP><PODMIOT>KLIENT</PODMIOT><DATA_WYSTAWIENIA>2025-03-05</DATA_WYSTAWIENIA>"
+        "<DATA_SPRZEDAZY>2025-03-05</DATA_SPRZEDAZY><TERMIN>2025-03-19</TERMIN><FORMA_PLATNOSCI>przelew"
+        "</FORMA_PLATNOSCI><NIP_KRAJ/><NIP>631-010-00-04</NIP><NAZWA1>Gospodarstwo Łąka Śląska</NAZWA1>"
+        "<NUMER>SM/1/2025</NUMER><KRAJ>Polska</KRAJ><ULICA>Wiśniowa</ULICA><NR_DOMU>12</NR_DOMU><NR_LOKALU>3"
+        "</NR_LOKALU><MIASTO>Gliwice</MIASTO><KOD_POCZTOWY>44-100</KOD_POCZTOWY><POCZTA>Gliwice</POCZTA>"
+        "<KATEGORIA_POS>USLUGI</KATEGORIA_POS><OPIS>Badania okresowe</OPIS><POZYCJE><POZYCJA><STAWKA_VAT>0"
+        "</STAWKA_VAT><STATUS_VAT>zwolniona</STATUS_VAT><RODZAJ_SPRZEDAZY>Usługi</RODZAJ_SPRZEDAZY><NETTO>450.00"
+        "</NETTO><NETTO_SYS>450.00</NETTO_SYS><VAT>0.00</VAT><VAT_SYS>0.00</VAT_SYS></POZYCJA></POZYCJE></ZAPIS>");
+    write("softmedica_03_2025.xml",
+          (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<EKSPORT><REJESTR_SPRZEDAZY_VAT>"
+                          "<REJESTR>SPRZEDAŻ</REJESTR><ZAPISY>") +
+           zapis + "</ZAPISY></REJESTR_SPRZEDAZY_VAT></EKSPORT>\r\n")
+              .toUtf8());
+    write("softmedica_stary_03_2025.xml",
+          EncodeCodePage(QStringLiteral("<EKSPORT>\r\n<KONTRAHENCI>\r\n<KONTRAHENT><NAZWA1><![CDATA[Kowalski & Syn]]"
+                                        "</NAZWA1></KONTRAHENT>\r\n</KONTRAHENCI>\r\n<REJESTRY_SPRZEDAZY_VAT>\r\n"
+                                        "<REJESTR_SPRZEDAZY_VAT>\r\n<REJESTR>SPRZEDAŻ</REJESTR>\r\n"
+                                        "<DATA_WYSTAWIENIA>2025-03-06</DATA_WYSTAWIENIA>\r\n"
+                                        "<DATA_SPRZEDAZY>2025-03-06</DATA_SPRZEDAZY>\r\n<TERMIN>2025-03-20</TERMIN>\r\n"
+                                        "<FORMA_PLATNOSCI>gotówka</FORMA_PLATNOSCI>\r\n<NIP>521-300-37-00</NIP>\r\n"
+                                        "<NAZWA1><![CDATA[Kowalski & Syn]]</NAZWA1>\r\n<NUMER>15/2025</NUMER>\r\n"
+                                        "<MIASTO>Łódź</MIASTO>\r\n<POZYCJE><POZYCJA><KATEGORIA_POS>Badania"
+                                        "</KATEGORIA_POS><STAWKA_VAT>0</STAWKA_VAT><STATUS_VAT>zwolniona</STATUS_VAT>"
+                                        "<NETTO>80.00</NETTO><NETTO_SYS>80.00</NETTO_SYS><VAT>0</VAT><VAT_SYS>0</VAT_SYS>"
+                                        "</POZYCJA></POZYCJE>\r\n</REJESTR_SPRZEDAZY_VAT>\r\n"
+                                        "</REJESTRY_SPRZEDAZY_VAT>\r\n</EKSPORT>\r\n"),
+                         1));
+    write("wfmag_03_2025.xml",
+          QStringLiteral(
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<MAGIK_EKSPORT><INFO_EKSPORTU><WERSJA_MAGIKA>3.1"
+              "</WERSJA_MAGIKA><NAZWA_PROGRAMU>WF-MAG dla Windows</NAZWA_PROGRAMU><WERSJA_PROGRAMU>2025.1"
+              "</WERSJA_PROGRAMU><DATA_EKSPORTU>2025-03-31</DATA_EKSPORTU><GODZINA_EKSPORTU>18:00</GODZINA_EKSPORTU>"
+              "</INFO_EKSPORTU><KARTOTEKA_KONTRAHENTOW><KONTRAHENT><ID_KONTRAHENTA>2</ID_KONTRAHENTA><NAZWA>Piekarnia"
+              "</NAZWA><NIP>796-000-34-87</NIP><KOD_POCZTOWY>26-600</KOD_POCZTOWY><MIEJSCOWOSC>Radom</MIEJSCOWOSC>"
+              "<ULICA_LOKAL>Żeromskiego 5</ULICA_LOKAL><NAZWA_PELNA>Piekarnia Złoty Kłos</NAZWA_PELNA>"
+              "<CZY_KONTRAHENT_UE>0</CZY_KONTRAHENT_UE></KONTRAHENT></KARTOTEKA_KONTRAHENTOW><KARTOTEKA_ARTYKULOW>"
+              "<ARTYKUL><ID_ARTYKULU>10</ID_ARTYKULU><NAZWA_ARTYKULU>Olej napędowy</NAZWA_ARTYKULU><INDEKS_HANDLOWY>"
+              "701-1</INDEKS_HANDLOWY></ARTYKUL></KARTOTEKA_ARTYKULOW><DOKUMENTY><DOKUMENT><NAGLOWEK_DOKUMENTU>"
+              "<NUMER>FV/12/03/2025</NUMER><ID_PLATNIKA>2</ID_PLATNIKA><DATY><DATA_WYSTAWIENIA>81895"
+              "</DATA_WYSTAWIENIA><DATA_SPRZEDAZY>81895</DATA_SPRZEDAZY><TERMIN_PLATNOSCI>81909</TERMIN_PLATNOSCI>"
+              "</DATY><FORMA_PLATNOSCI>przelew</FORMA_PLATNOSCI><ZAKUP_SPRZEDAZ>S</ZAKUP_SPRZEDAZ>"
+              "<CZY_DOKUMENT_KOREKTY>0</CZY_DOKUMENT_KOREKTY><WARTOSCI_NAGLOWKA><NETTO_SPRZEDAZY>500.00"
+              "</NETTO_SPRZEDAZY><NETTO_ZAKUPU>0.00</NETTO_ZAKUPU></WARTOSCI_NAGLOWKA><OPIS>Paliwo do pieców</OPIS>"
+              "<FA_Z_PARAGONU>tak</FA_Z_PARAGONU></NAGLOWEK_DOKUMENTU><POZYCJE_DOKUMENTU><POZYCJA><KOD_VAT>23"
+              "</KOD_VAT><ID_ARTYKULU>10</ID_ARTYKULU><WARTOSCI_POZYCJI><WARTOSC_NETTO>500.00</WARTOSC_NETTO>"
+              "<WARTOSC_BRUTTO>615.00</WARTOSC_BRUTTO></WARTOSCI_POZYCJI></POZYCJA></POZYCJE_DOKUMENTU></DOKUMENT>"
+              "</DOKUMENTY></MAGIK_EKSPORT>\r\n")
+              .toUtf8());
+}
+
 QString WriteDemoSamples(const erp::DemoCompany& company)
 {
     // The customer the sample's first and third documents are for; the
@@ -416,6 +500,7 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
     if (csv.open(QIODevice::WriteOnly))
         csv.write((dodatki.join("\r\n") + "\r\n").toUtf8());
     WriteDekretSamples(samples);
+    WriteVatXmlSamples(samples + "/vat_xml");
     return samples;
 }
 
