@@ -140,6 +140,15 @@ void SeedCompany(DbLink& db)
         for (const auto& [typ, ogolny, szczegol, opis] : kat)
             db.Exec("insert into CDN.Kategorie (Kat_Typ, Kat_KodOgolny, Kat_KodSzczegol, Kat_Opis) values (?, ?, ?, ?)",
                     {typ, ogolny, szczegol, opis});
+        // The sales categories the Falcon import's category grids name by default.
+        QStringList codes;
+        for (const char* k : {"730", "703", "700", "702"})
+            for (const char* n : {"1", "2", "3"})
+                codes << QString(k) + "-" + n;
+        codes << "760-5" << "760-05";
+        for (const QString& c : codes)
+            db.Exec("insert into CDN.Kategorie (Kat_Typ, Kat_KodOgolny, Kat_KodSzczegol, Kat_Opis) values (2, ?, ?, ?)",
+                    {c.section('-', 0, 0), c, "Sprzedaż " + c});
     }
     if (Empty(db, "CDN.KrajeZG")) {
         // Poland, the countries of the EU list the contractor's export kind is
@@ -162,17 +171,6 @@ void SeedCompany(DbLink& db)
     db.Exec("insert into CDN.TypyKursowWalut (WKu_Symbol, WKu_Nazwa) select '<-->', ?"
             " where not exists (select 1 from CDN.TypyKursowWalut where WKu_Symbol = '<-->')",
             {QStringLiteral("kurs wpisany ręcznie")});
-    if (Empty(db, "CDN.Kategorie")) {
-        // The sales categories the Falcon import's category grids name by default.
-        QStringList codes;
-        for (const char* k : {"730", "703", "700", "702"})
-            for (const char* n : {"1", "2", "3"})
-                codes << QString(k) + "-" + n;
-        codes << "760-5" << "760-05";
-        for (const QString& c : codes)
-            db.Exec("insert into CDN.Kategorie (Kat_Typ, Kat_KodOgolny, Kat_KodSzczegol, Kat_Opis) values (2, ?, ?, ?)",
-                    {c.section('-', 0, 0), c, "Sprzedaż " + c});
-    }
     if (Empty(db, "CDN.BnkNazwy"))
         db.Exec("insert into CDN.BnkNazwy (BNa_PodmiotTyp, BNa_Akronim, BNa_Nazwa1, BNa_Nazwa2, BNa_Kraj, BNa_Ulica,"
                 " BNa_NrDomu, BNa_Miasto, BNa_KodPocztowy, BNa_Poczta) values (2, ?, ?, ?, ?, ?, ?, ?, ?, ?)",

@@ -54,6 +54,7 @@ TEST_F(TradeWindows, EveryXmlImportListOpensTheWindowWithItsKind)
                                 w->close();
                             }});
         PokazOkno("x");
+        FreeModuleWindows();  // eleven windows of one class: each freed before the next
         EXPECT_EQ(cls, "TFrmXML_import") << id;
         EXPECT_EQ(rdok, kind) << id;
         EXPECT_TRUE(title.startsWith("Import Dokumentów z pliku XML     v")) << title.toStdString();
