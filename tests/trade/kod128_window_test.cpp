@@ -169,16 +169,25 @@ TEST_F(Kod128Window, ZplPrintAndPreview)
     EXPECT_TRUE(bytes.endsWith("^PQ1,0,1,Y^XZ\r\n"));
     EXPECT_TRUE(data.LogLines().filter("Drukowanie zakończono...").size() == 1);
 
+    // The preview is answered once it is shown (a slow build may show it
+    // after several ticks).
     QWidget* seen = nullptr;
-    QTimer::singleShot(50, [&] {
-        seen = QApplication::activeModalWidget();
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* m = QApplication::activeModalWidget();
+        if (!m || m == w.get())
+            return;
+        answer.stop();
+        seen = m;
         const QString shots = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
-        if (seen && !shots.isEmpty())
+        if (!shots.isEmpty())
             seen->grab().save(shots + "/podglad_etykiety.png");
-        if (seen)
-            seen->close();
+        seen->close();
     });
+    answer.start();
     QTest::mouseClick(w->btnPreview, Qt::LeftButton);
+    answer.stop();
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(seen->windowTitle(), "Podgląd etykiety");
     EXPECT_EQ(seen->size(), QSize(468, 702));
