@@ -127,13 +127,18 @@ void BM_VatRImport(benchmark::State& state)
     });
 }
 
-// The same rows (entry, two rate lines) by prepared statements in one transaction.
+// The same rows (entry, two rate lines, and the entry's payment in the cash
+// and bank schedule, which the ERP writes with every entry that has a payment
+// form) by prepared statements in one transaction.
 void BM_PlainInserts(benchmark::State& state)
 {
     OnFreshCompany(state, [](FreshCompany& f) {
         QSqlDatabase& db = f.db;
         db.transaction();
-        QSqlQuery nag(db), tab(db);
+        QSqlQuery nag(db), tab(db), bzd(db);
+        bzd.prepare("insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_DokumentID, BZd_Kierunek, BZd_Kwota, "
+                    "BZd_KwotaSys, BZd_Termin, BZd_DataDok, BZd_NumerPelny, BZd_NumerObcy, BZd_PodmiotTyp, "
+                    "BZd_PodmiotID, BZd_FPlId, BZd_Waluta) values (2,?,1,?,?,?,?,?,?,1,?,1,'PLN')");
         nag.prepare("insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_DataWys, VaN_DataOpe, "
                     "VaN_DataZap, VaN_Termin, VaN_PodID, VaN_KntNipE, VaN_FPlId, VaN_RazemNetto, VaN_RazemVAT, "
                     "VaN_RazemBrutto, VaN_IdentKsieg) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
@@ -148,6 +153,10 @@ void BM_PlainInserts(benchmark::State& state)
                 nag.bindValue(i, v[i]);
             nag.exec();
             const qint64 id = nag.lastInsertId().toLongLong();
+            const QVariantList z = {id, 177.0, 177.0, QDate(2025, 3, 15), date, v[13], v[2], v[7]};
+            for (int i = 0; i < z.size(); ++i)
+                bzd.bindValue(i, z[i]);
+            bzd.exec();
             const QList<QVariantList> lines = {{id, 1, 23.0, 2, 100.0, 23.0, 123.0, 100.0, 23.0, 123.0},
                                                {id, 2, 8.0, 2, 50.0, 4.0, 54.0, 50.0, 4.0, 54.0}};
             for (const QVariantList& l : lines) {
