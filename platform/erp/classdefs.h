@@ -71,17 +71,6 @@ struct DeriveDef {
     QString b;
 };
 
-// A row of another table written once, when an object is first saved and a
-// column of its row holds a value (a VAT register entry with a payment form
-// gets its payment in the cash and bank schedule). Each column takes a
-// source: a column of the saved row, "#id" for the row's id, or "=" and a
-// whole number.
-struct CompanionRowDef {
-    QString table;
-    QString whenColumn;
-    QList<QPair<QString, QString>> columns;  // target column, source
-};
-
 // A method that writes its arguments, in order, into the given columns.
 struct MethodDef {
     QString name;
@@ -99,7 +88,6 @@ struct ClassDef {
     QList<PropDef> props;
     QList<QPair<QString, QVariant>> insertDefaults;  // columns written on insert when unset
     QList<DeriveDef> derived;
-    QList<CompanionRowDef> companions;
     QList<MethodDef> methods;
     QString recomputeMethod;  // name of a method that runs the derived columns now
     // A saved object whose column holds 0 refuses every change (a trade

@@ -1693,42 +1693,6 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
     }
     for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
         it.value()->Write(db, id_, done, stamp);
-    if (insert)
-        WriteCompanions(db);
-}
-
-void BusinessObject::WriteCompanions(DbLink& db)
-{
-    for (const CompanionRowDef& c : def_->companions) {
-        if (!Slot(lay_->Slot(c.whenColumn)).isValid())
-            continue;
-        QString cols, marks;
-        QVariantList params;
-        for (const auto& [column, source] : c.columns) {
-            QVariant v;
-            if (source == QLatin1String("#id"))
-                v = id_;
-            else if (source.startsWith('='))
-                v = source.mid(1).toLongLong();
-            else
-                v = Slot(lay_->Slot(source));
-            if (!v.isValid())
-                continue;
-            if (!cols.isEmpty()) {
-                cols += QLatin1String(", ");
-                marks += QLatin1String(", ");
-            }
-            cols += column;
-            marks += QLatin1Char('?');
-            params << v;
-        }
-        try {
-            db.Exec("insert into " + c.table + " (" + cols + ") values (" + marks + ")", params);
-        } catch (const QzError& e) {
-            throw QzError("Nie można zapisać obiektu " + def_->className + ": " + e.Message(), "EOleException",
-                          "DISP_E_EXCEPTION");
-        }
-    }
 }
 
 void BusinessObject::AfterCommit()

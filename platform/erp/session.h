@@ -227,8 +227,6 @@ public:
     bool Detached() const { return detached_; }
     void WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QString* stamp = nullptr);
     void AfterCommit();
-    // Rows of other tables the class writes with a new object (ClassDef::companions).
-    void WriteCompanions(DbLink& db);
     void SetOwner(const std::shared_ptr<BusinessObject>& owner) { owner_ = owner; }
     std::shared_ptr<BusinessObject> Owner() const { return owner_.lock(); }
     class Lines;
