@@ -251,7 +251,7 @@ int TRaZozIz::SprawdzNaglowekSantander()
     return ile;
 }
 
-bool TRaZozIz::ImportMBiznes(const QString& plik)
+bool TRaZozIz::ImportCsv(const QString& plik, int (TRaZozIz::*sprawdzNaglowek)(), const TWariantBnk& wariant)
 {
     QByteArray b;
     if (!ZaladujPlik(plik, b)) {
@@ -259,45 +259,28 @@ bool TRaZozIz::ImportMBiznes(const QString& plik)
         return false;
     }
     Lista = WczytajCsv(b);
-    const int ile = SprawdzNaglowekMBiznes();
+    const int ile = (this->*sprawdzNaglowek)();
     if (ile < 1) {
         Niepowodzenie();
         return false;
     }
-    return WierszeCsv(WariantMBiznes(), ile);
+    return WierszeCsv(wariant, ile);
+}
+
+bool TRaZozIz::ImportMBiznes(const QString& plik)
+{
+    return ImportCsv(plik, &TRaZozIz::SprawdzNaglowekMBiznes, WariantMBiznes());
 }
 
 bool TRaZozIz::ImportMultiPlus(const QString& plik)
 {
-    QByteArray b;
-    if (!ZaladujPlik(plik, b)) {
-        Niepowodzenie();
-        return false;
-    }
-    Lista = WczytajCsv(b);
-    const int ile = SprawdzNaglowekMultiPlus();
-    if (ile < 1) {
-        Niepowodzenie();
-        return false;
-    }
-    return WierszeCsv(WariantMultiPlus(), ile);
+    return ImportCsv(plik, &TRaZozIz::SprawdzNaglowekMultiPlus, WariantMultiPlus());
 }
 
 bool TRaZozIz::ImportSantander(const QString& plik)
 {
     LogDebug("Sprawdzam nagłówek...");
-    QByteArray b;
-    if (!ZaladujPlik(plik, b)) {
-        Niepowodzenie();
-        return false;
-    }
-    Lista = WczytajCsv(b);
-    const int ile = SprawdzNaglowekSantander();
-    if (ile < 1) {
-        Niepowodzenie();
-        return false;
-    }
-    return WierszeCsv(WariantSantander(), ile);
+    return ImportCsv(plik, &TRaZozIz::SprawdzNaglowekSantander, WariantSantander());
 }
 
 bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)

@@ -127,6 +127,8 @@ public:
     void CzytajPole61(const QString& data, const TMt940Wariant& w, TmtOperacja& op) const;
     // The header checks of the CSV kinds over the memo; the accepted count
     // of operations (0 when the check stopped).
+    // A CSV statement: the file loaded, its header checked, its rows recorded.
+    bool ImportCsv(const QString& plik, int (TRaZozIz::*sprawdzNaglowek)(), const TWariantBnk& wariant);
     int SprawdzNaglowekMBiznes();
     int SprawdzNaglowekMultiPlus();
     int SprawdzNaglowekSantander();
