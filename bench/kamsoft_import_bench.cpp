@@ -1,20 +1,29 @@
 // The Kamsoft DBF import and the XLS VAT-and-posting import on 20,000
-// documents each into a fresh SQLite company database (compare with
-// vatr_import_bench on as many documents), and the reading alone beside the
-// independent readers python3-dbfread and python3-xlrd. Peak memory of the
-// process is reported as "maxrss_MB" (the DBF records stream; FreeXL holds the
-// workbook whole). QZ_BENCH_DOCS in the environment sets the count.
+// documents each into a fresh SQLite company database, beside the VAT_R import
+// (vatr_import_bench's) on as many documents in the same run: the ratios are
+// printed at the end. The reading alone beside the independent readers
+// python3-dbfread and python3-xlrd. Peak memory is measured per benchmark:
+// "peak_MB" is this process's peak resident size from the benchmark's start
+// (the kernel's peak is reset first), "child_peak_MB" that of the child that
+// reads the workbook (FreeXL holds it whole there), "file_MB" the input's size.
+// QZ_BENCH_DOCS in the environment sets the count.
+#include "bench/vatr_fixture.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/filetable.h"
+#include "platform/db/xlssheet.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 #include "tests/vat_import/dbfwrite.h"
 #include "vat_import/dbf2vat.h"
+#include "vat_import/vatr2vat.h"
 #include "vat_import/xls2vk.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -78,11 +87,40 @@ const QString& XlsFile()
     return path;
 }
 
-void Rss(benchmark::State& state)
+// The kernel's peak resident size of this process, and its reset, so that
+// each benchmark's peak is its own and not that of the ones before it.
+void ResetPeak()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    state.counters["maxrss_MB"] = double(u.ru_maxrss) / 1024.0;
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double PeakMB()
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:"))
+            return l.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+void Rss(benchmark::State& state, const QString& file = QString())
+{
+    state.counters["peak_MB"] = PeakMB();
+    if (!file.isEmpty())
+        state.counters["file_MB"] = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
+    if (file.endsWith(".xls"))
+        state.counters["child_peak_MB"] = double(xlssheet::LastChildPeakKb()) / 1024.0;
+}
+
+// Seconds of each import, for the ratios printed at the end.
+QMap<QString, double>& Seconds()
+{
+    static QMap<QString, double> m;
+    return m;
 }
 
 void Python(benchmark::State& state, const QString& code, const QString& file)
@@ -99,6 +137,7 @@ void Python(benchmark::State& state, const QString& code, const QString& file)
 void Read(benchmark::State& state, bool dbf)
 {
     const QString f = dbf ? DbfFile() : XlsFile();
+    ResetPeak();
     for (auto _ : state) {
         auto t = dbf ? TFileTable::OpenDbf(f) : TFileTable::OpenXls(f, "Arkusz1", false);
         QStringList cells;
@@ -107,12 +146,13 @@ void Read(benchmark::State& state, bool dbf)
             ++n;
         benchmark::DoNotOptimize(n);
     }
-    Rss(state);
+    Rss(state, f);
 }
 
 void Import(benchmark::State& state, bool dbf)
 {
     const QString f = dbf ? DbfFile() : XlsFile();
+    ResetPeak();
     int run = 0;
     int imported = 0;
     auto licz = [&imported](const QString& l) {
@@ -129,6 +169,8 @@ void Import(benchmark::State& state, bool dbf)
         DM->AC.SetConnectionString(c.companyConnStr);
         auto login = erp::Login::Create(c.companyConnStr, c.operatorCode);
         state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         if (dbf) {
             TDbf2VatImport e;
             e.LogToProgramLog = false;
@@ -147,10 +189,49 @@ void Import(benchmark::State& state, bool dbf)
             e.WczytajArkusz(f);
             e.Importuj(u, TMapaPlatnosci());
         }
+        Seconds()[dbf ? "DBF" : "XLS"] = double(timer.nsecsElapsed()) / 1e9;
         state.PauseTiming();
         DM->atDBF.Close();
         DM->ACJet.Close();
         DM->AC.Close();
+        delete DM;
+        DM = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["docs"] = kDocs;
+    state.counters["imported"] = imported;
+    Rss(state, f);
+}
+
+// vatr_import_bench's import on as many documents, in this run.
+void BM_VatRImport(benchmark::State& state)
+{
+    ResetPeak();
+    int imported = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DM = new TDM;
+        auto c = std::make_unique<vatrbench::FreshCompany>(kDocs);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            TVatRImport e;
+            e.LogToProgramLog = false;
+            e.OnMemo = [&imported](const QString& l) {
+                if (l.startsWith("Importowano dokument"))
+                    ++imported;
+            };
+            e.SetLogin(c->login);
+            e.WczytajPlik(c->file);
+            e.SprawdzLiczbePol();
+            e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
+        }
+        Seconds()["VAT_R"] = double(timer.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        c->db = QSqlDatabase();
+        DM->AC.Close();
+        c.reset();
         delete DM;
         DM = nullptr;
         state.ResumeTiming();
@@ -176,12 +257,13 @@ void BM_XlrdPython(benchmark::State& s)
 }
 void BM_XlsImport(benchmark::State& s) { Import(s, false); }
 
-BENCHMARK(BM_DbfRead)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DbfreadPython)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DbfImport)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_XlsRead)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_XlrdPython)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_XlsImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DbfRead)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DbfreadPython)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_XlsRead)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_XlrdPython)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_VatRImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DbfImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_XlsImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
@@ -194,5 +276,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const auto& t = Seconds();
+    if (t.value("VAT_R") > 0)
+        for (const char* k : {"DBF", "XLS"})
+            if (t.contains(k))
+                std::printf("%s import / VAT_R import on %d documents: %.2f s / %.2f s = %.2f\n", k, kDocs,
+                            t.value(k), t.value("VAT_R"), t.value(k) / t.value("VAT_R"));
     return 0;
 }

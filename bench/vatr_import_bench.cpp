@@ -10,6 +10,7 @@
 // numbering of the entries are part of the measured import; the plain side
 // only inserts. A third run issues the import's own statements straight
 // through the SQLite API, to show how much of the import is SQLite's work.
+#include "bench/vatr_fixture.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
 #include "platform/db/adodataset.h"
@@ -38,64 +39,9 @@ const int kDocs = [] {
     const int n = qEnvironmentVariableIntValue("QZ_BENCH_DOCS", &ok);
     return ok && n > 0 ? n : QZ_BENCH_DOCS;
 }();
-constexpr int kContractors = 50;
-
-QString Nip(int k)
-{
-    return QString("%1").arg(1000000000LL + k * 7919LL);
-}
-
-QString WriteFile(const QString& dir)
-{
-    const QString path = dir + "/vat_r.txt";
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    for (int d = 0; d < kDocs; ++d) {
-        QList<QByteArray> fields;
-        for (int i = 1; i <= 60; ++i)
-            fields << "0";
-        fields[0] = QByteArray::number(d + 1);
-        fields[1] = "S1";
-        fields[2] = "25/03/01";
-        fields[3] = "25/03/01";
-        fields[5] = "FV/" + QByteArray::number(d + 1) + "/2025";
-        fields[13] = "\"Kontrahent\"";
-        fields[18] = Nip(d % kContractors).toLatin1();
-        fields[37] = "1";
-        fields[38] = "25/03/15";
-        fields << "2" << "23.00" << "100.00" << "23.00" << "0" << "8.00" << "50.00" << "4.00";
-        f.write(fields.join(',') + "\r\n");
-    }
-    return path;
-}
-
-// A fresh company with the contractors the documents name, its VAT_R file,
-// and the data module connected to it; made and dropped outside the timing.
-struct FreshCompany {
-    QTemporaryDir dir;
-    std::shared_ptr<erp::Login> login;
-    erp::DemoCompany company;
-    QString file;
-    QSqlDatabase db;
-
-    FreshCompany()
-    {
-        company = erp::InitDemoCompany(dir.path(), true);
-        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
-        auto s = login->CreateSession();
-        auto knt = s->CreateObject("CDN.Kontrahenci");
-        for (int k = 0; k < kContractors; ++k) {
-            auto o = knt->AddNew();
-            o->Set("Akronim", "K" + QString::number(k));
-            o->Set("Nazwa1", "Kontrahent " + QString::number(k));
-            o->Set("NipE", Nip(k));
-        }
-        s->Save();
-        file = WriteFile(dir.path());
-        DM->AC.SetConnectionString(company.companyConnStr);
-        db = DM->AC.Database();
-    }
-};
+using vatrbench::FreshCompany;
+using vatrbench::kContractors;
+using vatrbench::Nip;
 
 // Each iteration times `run` alone on a fresh company.
 template <class Run>
@@ -103,7 +49,7 @@ void OnFreshCompany(benchmark::State& state, Run run)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        auto f = std::make_unique<FreshCompany>();
+        auto f = std::make_unique<FreshCompany>(kDocs);
         state.ResumeTiming();
         run(*f);
         state.PauseTiming();

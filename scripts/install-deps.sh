@@ -21,6 +21,7 @@ PKGS=(
   python3-xlwt python3-xlrd python3-dbfread
   libcups2-dev
   zint zbar-tools
+  cups-ipp-utils cups-daemon
 )
 missing=()
 for p in "${PKGS[@]}"; do

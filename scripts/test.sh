@@ -30,6 +30,11 @@ fi
 pg_cluster="$PWD/scripts/pg_test_cluster.sh"
 eval "$(bash "$pg_cluster" start)"
 trap 'bash "$pg_cluster" stop "$QZ_TEST_PGPID" "$QZ_TEST_PGDIR"' EXIT
+# CUPS for the label-printing test: a private cupsd with a raw queue whose
+# device is an IPP printer that keeps what it receives; stopped by its pids.
+cups_sink="$PWD/scripts/cups_test_sink.sh"
+eval "$(bash "$cups_sink" start)"
+trap 'bash "$pg_cluster" stop "$QZ_TEST_PGPID" "$QZ_TEST_PGDIR"; bash "$cups_sink" stop "$QZ_TEST_CUPS_PIDS" "$QZ_TEST_CUPS_DIR"' EXIT
 status=0
 (cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300) || status=1
 echo "--- the suite under AddressSanitizer and UndefinedBehaviorSanitizer"

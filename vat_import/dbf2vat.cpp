@@ -6,6 +6,7 @@
 #include "common/lookups.h"
 #include "common/writers.h"
 #include "platform/db/connstr.h"
+#include "platform/db/filetable.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "vat_import/vatr_format.h"
@@ -37,6 +38,19 @@ QDate Data(const QString& iso)
 
 }  // namespace
 
+QString TDbf2VatImport::TRekordDbf::AsString(const QString& pole) const
+{
+    for (int i = 0; i < pola.size(); ++i)
+        if (pola[i].compare(pole, Qt::CaseInsensitive) == 0)
+            return i < komorki.size() ? komorki[i] : QString();
+    throw QzError("Pole '" + pole + "' nie istnieje", "EDatabaseError");
+}
+
+bool TDbf2VatImport::TRekordDbf::HasField(const QString& pole) const
+{
+    return pola.contains(pole, Qt::CaseInsensitive);
+}
+
 TDbf2VatImport::TDbf2VatImport()
     : TVatImportEngine(TRegulaOdnowy::IndeksCo10, TPoBledzie::NoweKolekcje)
 {
@@ -61,21 +75,21 @@ TDbf2VatImport::Wynik TDbf2VatImport::Importuj(const QString& plik, const QStrin
                                                const QString& dkfv, const TMapaPlatnosci& mapa)
 {
     STOPFLAGA = 0;
-    TAdoQuery& t = DM->atDBF;
+    // The records are read one at a time straight from the file table (the
+    // data module's table would hold the whole file).
+    std::unique_ptr<TFileTable> t;
     try {
-        t.Close();
+        DM->atDBF.Close();
         DM->ACJet.Close();
         DM->ACJet.SetConnectionString(ConnectionStringDla(plik));
         DM->ACJet.Open();
-        t.SetConnection(&DM->ACJet);
-        t.SetSQL(QString());
-        t.SetTableName(TabelaDla(plik));
-        t.Open();
+        t = TFileTable::Open(MapFileTableConnStr(DM->ACJet.ConnectionString()), TabelaDla(plik));
     } catch (const QzError& e) {
         if (OnMemo)
             OnMemo("Błąd połączenia z bazą DBF Kamsoft'u:\n" + e.Message());
         return Wynik::BladPliku;
     }
+    rekord_.pola = t->FieldNames();
 
     // The register is looked up once: a code that names no register stops
     // the run before anything is written.
@@ -95,17 +109,23 @@ TDbf2VatImport::Wynik TDbf2VatImport::Importuj(const QString& plik, const QStrin
 
     Odnowa().Reset();
     OdnowSesje();
-    const int n = t.RecordCount();
+    const int n = t->RecordCount();
     Progress(0, n);
-    t.First();
-    for (int i = 0; !t.Eof(); ++i, t.Next()) {
+    for (int i = 0;; ++i) {
+        try {
+            if (!t->Next(rekord_.komorki))
+                break;
+        } catch (const QzError& e) {
+            WriteLog("Błąd odczytu pliku DBF: " + e.Message());
+            return Wynik::BladPliku;
+        }
         Progress(i, n);
-        const QString typd = t.AsString("TYPD");
+        const QString typd = rekord_.AsString("TYPD");
         const bool faktura = dfv.isEmpty() || typd.startsWith(dfv);
         const bool korekta = !dkfv.isEmpty() && typd.startsWith(dkfv);
         if (!faktura && !korekta)
             continue;
-        QString numer = t.AsString("NDOK");
+        QString numer = rekord_.AsString("NDOK");
         try {
             OdnowWgReguly(i);
         } catch (const QzError& e) {
@@ -126,7 +146,7 @@ TDbf2VatImport::Wynik TDbf2VatImport::Importuj(const QString& plik, const QStrin
 void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const QString& dkfv,
                                     const TMapaPlatnosci& mapa)
 {
-    TAdoQuery& t = DM->atDBF;
+    const TRekordDbf& t = rekord_;
     const QString numer = t.AsString("NDOK");
     std::shared_ptr<erp::BusinessObject> oVat;
     try {

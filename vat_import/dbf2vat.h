@@ -20,6 +20,14 @@ public:
     static QString TabelaDla(const QString& plik);
 
 private:
+    // The record being imported, as the file table gave it.
+    struct TRekordDbf {
+        QStringList pola;
+        QStringList komorki;
+        QString AsString(const QString& pole) const;  // throws when the table has no such field
+        bool HasField(const QString& pole) const;
+    };
+    TRekordDbf rekord_;
     void ImportujRekord(int i, const QString& kodRej, int typ, const QString& dkfv, const TMapaPlatnosci& mapa);
 };
 

@@ -109,12 +109,44 @@ std::shared_ptr<erp::BusinessObject> TXls2VkImport::Konto(const QString& numer, 
     }
 }
 
+void TXls2VkImport::WypiszSlownikSesji()
+{
+    // A diagnostic listing for the window only (not the program log): the
+    // session's dictionary object, its count and its keys; each step that
+    // fails leaves its mark and the run goes on.
+    auto memo = [this](const QString& line) {
+        if (OnMemo)
+            OnMemo(line);
+    };
+    QVariant slownik;
+    QVariantList klucze;
+    try {
+        slownik = erp::CallMethod(erp::ToVariant(Sesja), "CreateObject", {QString("CDNLib.Dictionary")});
+        memo("varCnt=" + QString::number(erp::GetProperty(slownik, "Count").toInt()));
+    } catch (const std::exception&) {
+        memo("e1");
+    }
+    try {
+        klucze = erp::CallMethod(slownik, "Keys").toList();
+        memo("sssCnt=" + QString::number(klucze.size()));
+    } catch (const std::exception&) {
+        memo("e2");
+    }
+    try {
+        for (int i = 0; i < klucze.size(); ++i)
+            memo("key[" + QString::number(i) + "]=\"" + klucze[i].toString() + "\"");
+    } catch (const std::exception&) {
+        memo("e3");
+    }
+}
+
 TXls2VkImport::Wynik TXls2VkImport::Importuj(const TXls2VkUstawienia& u, const TMapaPlatnosci& mapa)
 {
     STOPFLAGA = 0;
     WriteLog("filtr:" + (OptimaObj ? OptimaObj->Filtr() : QString()));
     Odnowa().Reset();
     OdnowSesje();
+    WypiszSlownikSesji();
     const int n = Wiersze.size();
     Progress(0, n);
     {

@@ -41,6 +41,7 @@ public:
     QList<QStringList> Wiersze;
 
 private:
+    void WypiszSlownikSesji();
     QString Kom(int wiersz, int kolumna) const;
     void ImportujDokument(int pierwszy, const QList<int>& stawki, const QDate daty[4], const QString& bladDaty,
                           const TXls2VkUstawienia& u, const TMapaPlatnosci& mapa);

@@ -3,6 +3,7 @@
 #include "common/core/codepages.h"
 #include "common/core/qzerror.h"
 #include "platform/db/connstr.h"
+#include "platform/db/xlssheet.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <freexl.h>
 #include <shapefil.h>
 
 namespace {
@@ -193,102 +193,6 @@ private:
     int rec_ = 0;
 };
 
-class TXlsTable : public TFileTable {
-public:
-    TXlsTable(const QString& file, const QString& sheetIn, bool header)
-    {
-        const QString sheet = CutTable(sheetIn);
-        if (freexl_open(QFile::encodeName(file).constData(), &h_) != FREEXL_OK) {
-            Close();
-            throw QzError("Nie można otworzyć skoroszytu \"" + file + "\"", "EOleException");
-        }
-        unsigned int n = 0;
-        freexl_get_info(h_, FREEXL_BIFF_SHEET_COUNT, &n);
-        int found = -1;
-        for (unsigned int i = 0; i < n && found < 0; ++i) {
-            const char* name = nullptr;
-            if (freexl_get_worksheet_name(h_, static_cast<unsigned short>(i), &name) == FREEXL_OK && name &&
-                QString::fromUtf8(name).compare(sheet, Qt::CaseInsensitive) == 0)
-                found = int(i);
-        }
-        if (found < 0) {
-            Close();
-            throw QzError("Skoroszyt \"" + file + "\" nie zawiera arkusza \"" + sheet + "\"", "EOleException");
-        }
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        if (freexl_select_active_worksheet(h_, static_cast<unsigned short>(found)) != FREEXL_OK ||
-            freexl_worksheet_dimensions(h_, &rows, &cols) != FREEXL_OK) {
-            Close();
-            throw QzError("Nie można odczytać arkusza \"" + sheet + "\"", "EOleException");
-        }
-        rows_ = rows;
-        cols_ = cols;
-        QStringList first;
-        if (header && rows_ > 0 && Next(first)) {
-            headerRows_ = 1;
-            for (int c = 0; c < first.size(); ++c)
-                fields_ << (first[c].isEmpty() ? "F" + QString::number(c + 1) : first[c]);
-        } else {
-            for (int c = 0; c < cols_; ++c)
-                fields_ << "F" + QString::number(c + 1);
-        }
-    }
-    ~TXlsTable() override { Close(); }
-    int RecordCount() const override { return int(rows_) - headerRows_; }
-    bool Next(QStringList& cells) override
-    {
-        if (row_ >= rows_)
-            return false;
-        cells.clear();
-        for (unsigned short c = 0; c < cols_; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(h_, row_, c, &v) != FREEXL_OK) {
-                cells << QString();
-                continue;
-            }
-            switch (v.type) {
-            case FREEXL_CELL_INT:
-                cells << QString::number(v.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                cells << FileTableNumberText(v.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_TIME:
-                cells << QString::fromUtf8(v.value.text_value);
-                break;
-            case FREEXL_CELL_DATETIME: {
-                QString t = QString::fromUtf8(v.value.text_value);
-                if (t.endsWith(" 00:00:00"))
-                    t.chop(9);
-                cells << t;
-                break;
-            }
-            default:
-                cells << QString();
-            }
-        }
-        ++row_;
-        return true;
-    }
-
-private:
-    void Close()
-    {
-        if (h_)
-            freexl_close(h_);
-        h_ = nullptr;
-    }
-    const void* h_ = nullptr;
-    unsigned int rows_ = 0;
-    unsigned short cols_ = 0;
-    unsigned int row_ = 0;
-    int headerRows_ = 0;
-};
-
 QString FindDbfFile(const QString& folder, const QString& tableIn)
 {
     QString table = CutTable(tableIn);
@@ -397,5 +301,5 @@ std::unique_ptr<TFileTable> TFileTable::OpenDbfMemory(const QByteArray& bytes)
 
 std::unique_ptr<TFileTable> TFileTable::OpenXls(const QString& file, const QString& sheet, bool header)
 {
-    return std::make_unique<TXlsTable>(file, sheet, header);
+    return xlssheet::OpenInChild(file, CutTable(sheet), header);
 }

@@ -43,6 +43,8 @@ public:
     static std::unique_ptr<TFileTable> Open(const TFileTableTarget& target, const QString& table);
     // The same straight from a file (dBASE by its path; Excel with the sheet).
     static std::unique_ptr<TFileTable> OpenDbf(const QString& file);
+    // The workbook is read in a child process (see xlssheet.h): a workbook
+    // that breaks the reading library ends as QzError here or in Next.
     static std::unique_ptr<TFileTable> OpenXls(const QString& file, const QString& sheet, bool header);
     // A dBASE table held in memory (read through shapelib's file hooks).
     static std::unique_ptr<TFileTable> OpenDbfMemory(const QByteArray& bytes);
@@ -52,7 +54,8 @@ public:
     // an upper bound of what Next gives).
     virtual int RecordCount() const = 0;
     // The next row's cells (one per field); false after the last row. Rows
-    // are read one at a time, so a large dBASE table is never held whole.
+    // are read one at a time, so a large table is never held whole here.
+    // Throws QzError when the rest of the table cannot be read.
     virtual bool Next(QStringList& cells) = 0;
 
 protected:

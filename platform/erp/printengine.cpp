@@ -105,6 +105,12 @@ public:
                     return ToVariant(v);
             throw QzError("Brak elementu: " + args[0].toString(), "EOleError");
         }
+        if (NazwaTo(name, "Keys")) {  // the keys in the order added, as a variant array
+            QVariantList keys;
+            for (const auto& item : items)
+                keys << item.first;
+            return keys;
+        }
         return ErpObject::Call(name, args);
     }
     QList<QPair<QString, ObjectPtr>> items;

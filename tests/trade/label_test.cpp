@@ -20,7 +20,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <arpa/inet.h>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -273,4 +276,55 @@ TEST_F(LabelPrinting, UnreachablePrintersAreLoggedNotThrown)
     EXPECT_EQ(log.filter("Wynik błędu OpenPrinter:").size(), 2);
     EXPECT_EQ(log.filter("Wynik błędu kolejkowania:").size(), 2);
     EXPECT_EQ(log.filter("Drukowanie zakończono...").size(), 2);
+}
+
+// The CUPS path end to end: a private cupsd with a raw queue whose device is
+// an IPP printer keeping what it receives (scripts/cups_test_sink.sh, started
+// by scripts/test.sh). The queue is found among the CUPS destinations by its
+// name, and the printer gets the label's program byte for byte.
+TEST_F(LabelPrinting, CupsRawQueueGetsTheProgramByteForByte)
+{
+    const QByteArray server = qgetenv("QZ_TEST_CUPS_SERVER");
+    const QString queue = qEnvironmentVariable("QZ_TEST_CUPS_QUEUE");
+    const QString sinkDir = qEnvironmentVariable("QZ_TEST_CUPS_SINK");
+    if (server.isEmpty() || queue.isEmpty() || !QFileInfo(sinkDir).isDir())
+        GTEST_SKIP() << "no private CUPS: start it with scripts/cups_test_sink.sh (scripts/test.sh does)";
+    cupsSetServer(server.constData());
+    struct ServerBack {
+        ~ServerBack() { cupsSetServer(nullptr); }
+    } back;
+
+    QComboBox cb;
+    SelectLabelPrinter(&cb);
+    EXPECT_EQ(TLabelPrinters::Instance().Current(), queue) << "the ZEBRA queue is preselected";
+    TLabelPrinters::Instance().SetCurrent(queue);
+
+    const QByteArray program = DefaultLabel().GetZPLBytes();
+    const QString file = DataDir + "/lastprint.txt";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(program);
+    f.close();
+    const QStringList before = QDir(sinkDir).entryList(QDir::Files);
+    PrintRawFile(file);
+    const QStringList log = data.LogLines();
+    for (const char* l : {"Wynik OpenPrinter: OK", "Wynik AddJob(0): OK", "Wynik AddJob(size): OK",
+                          "Wynik kolejkowania: OK", "Drukowanie zakończono..."})
+        EXPECT_TRUE(LogHas(log, QString::fromUtf8(l))) << l;
+
+    // The printer writes the document while it arrives: wait for all of it.
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && got != program) {
+        for (const QString& n : QDir(sinkDir).entryList(QDir::Files))
+            if (!before.contains(n)) {
+                QFile r(sinkDir + "/" + n);
+                if (r.open(QIODevice::ReadOnly))
+                    got = r.readAll();
+            }
+        if (got != program)
+            QTest::qWait(100);
+    }
+    EXPECT_EQ(got, program);
 }

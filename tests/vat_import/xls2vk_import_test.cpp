@@ -137,6 +137,13 @@ TEST_F(XlsImport, ImportsEntriesWithBalancedPostingsAndFailsIncompleteDocuments)
     const int vatBefore = Count("select count(*) from CDN.VatNag");
     ASSERT_EQ(e.Importuj(u, TMapaPlatnosci()), TXls2VkImport::Wynik::Zakonczono);
     const QString all = memo.join('\n');
+    // The session's dictionary (a fresh one: no keys) is listed in the memo
+    // only, before the first document.
+    const int listed = int(memo.indexOf("varCnt=0"));
+    ASSERT_GE(listed, 0) << all.toStdString();
+    EXPECT_EQ(memo.value(listed + 1), "sssCnt=0");
+    EXPECT_LT(listed, int(memo.indexOf("okres ok")));
+    EXPECT_FALSE(data.LogLines().join('\n').contains("varCnt=")) << "not in the program log";
 
     EXPECT_EQ(Count("select count(*) from CDN.VatNag"), vatBefore + 3) << all.toStdString();
     EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = 'FZ/101/2025'"), 1);
@@ -195,6 +202,22 @@ TEST_F(XlsImport, ImportsEntriesWithBalancedPostingsAndFailsIncompleteDocuments)
 
 // A link statement that fails after the entry and the posting were saved
 // takes both back with it.
+// The dictionary the listing reads: its keys in the order added, late-bound
+// as the ERP's own dictionary object is used.
+TEST_F(XlsImport, SessionDictionaryListsItsKeys)
+{
+    const QVariant s = erp::ToVariant(login->CreateSession());
+    const QVariant d = erp::CallMethod(s, "CreateObject", {QString("CDNLib.Dictionary")});
+    EXPECT_EQ(erp::CallMethod(d, "Keys").toList().size(), 0);
+    for (const char* k : {"Identyfikator", "Lista_PZ"}) {
+        const QVariant z = erp::CallMethod(s, "CreateObject", {QString("CDN.ZmiennaDyn")});
+        erp::SetProperty(z, "Nazwa", QString(k));
+        erp::CallMethod(d, "Add", {QString(k), z});
+    }
+    EXPECT_EQ(erp::GetProperty(d, "Count").toInt(), 2);
+    EXPECT_EQ(erp::CallMethod(d, "Keys").toList(), (QVariantList{"Identyfikator", "Lista_PZ"}));
+}
+
 TEST_F(XlsImport, FailedLinkStatementUndoesEntryAndPosting)
 {
     QSqlQuery t(DM->AC.Database());
