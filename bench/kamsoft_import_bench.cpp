@@ -4,7 +4,8 @@
 // printed at the end. The reading alone beside the independent readers
 // python3-dbfread and python3-xlrd. Peak memory is measured per benchmark:
 // "peak_MB" is this process's peak resident size from the benchmark's start
-// (the kernel's peak is reset first), "child_peak_MB" that of the child that
+// (the kernel's peak is reset first), "growth_MB" how far that peak is above
+// what the process held at the start, "child_peak_MB" that of the child that
 // reads the workbook (FreeXL holds it whole there), "file_MB" the input's size.
 // QZ_BENCH_DOCS in the environment sets the count.
 #include "bench/vatr_fixture.h"
@@ -87,6 +88,29 @@ const QString& XlsFile()
     return path;
 }
 
+double StatusMB(const QByteArray& key)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith(key))
+            return l.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+double PeakMB()
+{
+    return StatusMB("VmHWM:");
+}
+
+// What the process held when the benchmark started (its peak was reset to it).
+double& BaseMB()
+{
+    static double base = 0;
+    return base;
+}
+
 // The kernel's peak resident size of this process, and its reset, so that
 // each benchmark's peak is its own and not that of the ones before it.
 void ResetPeak()
@@ -94,22 +118,14 @@ void ResetPeak()
     QFile f("/proc/self/clear_refs");
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
-}
-
-double PeakMB()
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith("VmHWM:"))
-            return l.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
+    f.close();
+    BaseMB() = StatusMB("VmRSS:");
 }
 
 void Rss(benchmark::State& state, const QString& file = QString())
 {
     state.counters["peak_MB"] = PeakMB();
+    state.counters["growth_MB"] = PeakMB() - BaseMB();
     if (!file.isEmpty())
         state.counters["file_MB"] = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
     if (file.endsWith(".xls"))

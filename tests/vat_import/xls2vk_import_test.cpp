@@ -202,6 +202,20 @@ TEST_F(XlsImport, ImportsEntriesWithBalancedPostingsAndFailsIncompleteDocuments)
 
 // A link statement that fails after the entry and the posting were saved
 // takes both back with it.
+// A workbook that breaks the reading library (its reading child) is an error
+// of the file in the import's log; the program goes on.
+TEST_F(XlsImport, MalformedWorkbookIsLoggedAndNothingImported)
+{
+    TXls2VkImport e;
+    QStringList memo;
+    e.OnMemo = [&](const QString& l) { memo << l; };
+    e.SetLogin(login);
+    EXPECT_FALSE(e.WczytajArkusz(FixturePath("vat_import/crashes/freexl-iconv-overread.xls")));
+    ASSERT_FALSE(memo.isEmpty());
+    EXPECT_TRUE(memo.first().startsWith("Błąd otwarcia pliku imporu\n")) << memo.first().toStdString();
+    EXPECT_TRUE(e.Wiersze.isEmpty());
+}
+
 // The dictionary the listing reads: its keys in the order added, late-bound
 // as the ERP's own dictionary object is used.
 TEST_F(XlsImport, SessionDictionaryListsItsKeys)
