@@ -275,6 +275,7 @@ QTableWidget* Siatka(QWidget* parent, const char* name, const QStringList& title
     t->setColumnCount(int(titles.size()));
     t->setHorizontalHeaderLabels(titles);
     t->verticalHeader()->setDefaultSectionSize(20);
+    t->horizontalHeader()->setStretchLastSection(true);
     return t;
 }
 
@@ -286,9 +287,15 @@ void Wypelnij(QTableWidget* t, TAdoQuery& q, const QStringList& fields)
     t->setRowCount(q.RecordCount());
     q.First();
     for (int r = 0; !q.Eof(); ++r, q.Next())
-        for (int c = 0; c < fields.size(); ++c)
-            t->setItem(r, c, new QTableWidgetItem(q.AsString(fields[c])));
+        for (int c = 0; c < fields.size(); ++c) {
+            // Document dates are days: shown without the time of day.
+            const QString v = fields[c].endsWith("_DataDok") && !q.IsNull(fields[c])
+                                  ? q.AsDateTime(fields[c]).date().toString("yyyy-MM-dd")
+                                  : q.AsString(fields[c]);
+            t->setItem(r, c, new QTableWidgetItem(v));
+        }
     q.First();
+    t->resizeColumnsToContents();
 }
 
 const QStringList kPolaObd = {"DoN_DoNID", "DoN_NumerPelny", "DoN_Tytul", "DoN_NumerObcy", "DoN_Dotyczy",
