@@ -58,6 +58,28 @@ const QString& XlsFile()
     return path;
 }
 
+// Resets the process's peak resident size (Linux: "5" into clear_refs), so
+// that the next reading is the peak of what ran since.
+void ResetPeak()
+{
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double StatusMB(const QByteArray& key)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith(key))
+            return l.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+double PeakMB() { return StatusMB("VmHWM:"); }
+double NowMB() { return StatusMB("VmRSS:"); }
+
 void Rss(benchmark::State& state)
 {
     rusage u{};
@@ -68,6 +90,7 @@ void Rss(benchmark::State& state)
 void BM_FreeXlBare(benchmark::State& state)
 {
     const QByteArray f = QFile::encodeName(XlsFile());
+    ResetPeak();
     for (auto _ : state) {
         const void* h = nullptr;
         if (freexl_open(f.constData(), &h) != FREEXL_OK) {
@@ -88,6 +111,7 @@ void BM_FreeXlBare(benchmark::State& state)
         benchmark::DoNotOptimize(n);
         freexl_close(h);
     }
+    state.counters["peak_MB"] = PeakMB();
     state.counters["rows"] = kRows;
     Rss(state);
 }
@@ -128,9 +152,13 @@ void BM_DiscountImport(benchmark::State& state)
             if (l.startsWith(" importuję: "))
                 ++rows;
         };
+        const double before = NowMB();
+        ResetPeak();
         state.ResumeTiming();
         e.Importuj(XlsFile(), TXls2RabatEngine::Rodzaj::Rabaty, DM->AQ);
         state.PauseTiming();
+        state.counters["import_peak_MB"] = PeakMB();
+        state.counters["rss_before_MB"] = before;
         TAdoQuery q(&DM->AC);
         q.SetSQL("select count(*) as n from CDN.Rabaty");
         q.Open();
