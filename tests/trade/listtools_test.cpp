@@ -469,6 +469,16 @@ TEST_F(Rabaty, AttributeRowsAreLoggedRowByRow)
               (QStringList{"KAWA250|0|robusta|-", "HERB100|1||dla klienta"}));
 }
 
+TEST_F(Rabaty, SheetWithoutAFirstHeaderPassesOverItsFirstRow)
+{
+    e.Log = [this](const QString& t) { log << t; };
+    EXPECT_EQ(e.Importuj(FixturePath("trade/bez_naglowka.xls"), TXls2RabatEngine::Rodzaj::Atrybuty, DM->AQ),
+              TXls2RabatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(log.filter(" importuję: ").size(), 1) << log.join(QChar(10)).toStdString();
+    EXPECT_EQ(Rows("select Twr_Kod, TwA_WartoscTxt from CDN.TwrAtrybuty join CDN.Towary on Twr_TwrId = TwA_TwrId"),
+              QStringList{"HERB100|wczytany"});
+}
+
 TEST_F(Rabaty, SheetThatCannotBeOpenedEndsTheRun)
 {
     e.Log = [this](const QString& t) { log << t; };
