@@ -2,9 +2,13 @@
 
 #include "host/window_registry.h"
 #include "trade/kod128.h"
+#include "trade/skannrwz.h"
+#include "trade/twrobd2fa.h"
 #include "trade/wybortowaru.h"
 #include "trade/xmlimport.h"
+#include "trade/xls2rabat.h"
 #include "trade/xmlimport2.h"
+#include "trade/zzdok.h"
 
 void RegisterTradeModuleWindows()
 {
@@ -13,4 +17,9 @@ void RegisterTradeModuleWindows()
     RegisterModuleWindow("TFrmWyborTowaru", [] { return new TFrmWyborTowaru(); });
     RegisterModuleWindow("TFrmKod128", [] { return new TFrmKod128(); });
     RegisterModuleWindow("TLabelPreview", [] { return new TLabelPreview(); });
+    RegisterModuleWindow("TFrmZZdok", [] { return new TFrmZZdok(); });
+    RegisterModuleWindow("TFrmTwrObd2Fa1", [] { return new TFrmTwrObd2Fa1(); });
+    RegisterModuleWindow("TFrmTwrObd2Fa2", [] { return new TFrmTwrObd2Fa2(); });
+    RegisterModuleWindow("TFrmSkanNrWz", [] { return new TFrmSkanNrWz(); });
+    RegisterModuleWindow("TFrmXLS2Rabat", [] { return new TFrmXLS2Rabat(); });
 }

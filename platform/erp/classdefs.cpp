@@ -295,7 +295,7 @@ QList<ClassDef> Build()
         I("Flaga", "Twr_Flaga"), T("StawkaSprzedazyTxt", "Twr_StawkaTxt"), T("StawkaZakupuTxt", "Twr_StawkaZakTxt"),
         I("Typ", "Twr_Typ"), I("UdostepniajWCenniku", "Twr_UdostepniajWCenniku"), I("ESklep", "Twr_ESklep"),
         I("NieAktywny", "Twr_NieAktywny"), T("WalutaSymbol", "Twr_Waluta"),
-        R("Dostawca", "Twr_DstId", "CDN.Kontrahenci"), L("Ceny", "CenaTowaru"),
+        R("Dostawca", "Twr_DstId", "CDN.Kontrahenci"), L("Ceny", "CenaTowaru"), L("Atrybuty", "AtrybutTowaru"),
     };
     twr.derived = {
         {"Twr_TS_Zal", D::StampInsert, {}, {}},
@@ -311,6 +311,18 @@ QList<ClassDef> Build()
     twc.props = {I("Numer", "TwC_TwCNumer"), M("Wartosc", "TwC_Wartosc"), T("Waluta", "TwC_Waluta"),
                  I("Typ", "TwC_Typ"), T("NazwaCeny", "TwC_Nazwa"), {"TwrId", K::OwnerValue, "Twr_TwrId", {}}};
     all << twc;
+
+    // Attributes of goods, in the order they were added; the code comes from
+    // the definition; CzyPrzenosic: carried over to new transactions' positions.
+    ClassDef twa;
+    twa.className = "AtrybutTowaru";
+    twa.table = "CDN.TwrAtrybuty";
+    twa.idColumn = "TwA_TwAId";
+    twa.parentColumn = "TwA_TwrId";
+    twa.props = {I("DeAID", "TwA_DeAId"), R("Definicja", "TwA_DeAId", "CDN.DefAtrybuty"),
+                 V("Kod", "DeA_Kod", "Definicja"), T("Wartosc", "TwA_WartoscTxt"),
+                 I("CzyPrzenosic", "TwA_CzyPrzenosic"), I("Zalezny", "TwA_Zalezny")};
+    all << twa;
 
     // VAT register entries with their rate lines.
     ClassDef van;

@@ -638,3 +638,59 @@ void SeedDemoPostings(const DemoCompany& c)
 }
 
 }  // namespace erp
+
+namespace erp {
+
+void SeedDemoListTools(const DemoCompany& c)
+{
+    DbLink db(c.companyConnStr);
+    db.Begin();
+    try {
+        DbRows have = db.Exec("select count(*) from CDN.DefAtrybuty where DeA_Kod = 'OBDID'");
+        if (have.next() && have.value(0).toInt() > 0) {
+            db.Commit();
+            return;
+        }
+        const QString now = DbNowText();
+        const QList<std::tuple<QString, QString, int>> defs = {
+            {"SKAN_CZAS", "Czas skanowania WZ", 4}, {"SKAN_ID", "Operator skanujący WZ", 4},
+            {"OBDID", "Dokument OBD", 1}, {"CECHA1", "Cecha towaru", 1}};
+        for (const auto& [kod, nazwa, typ] : defs)
+            db.Exec("insert into CDN.DefAtrybuty (DeA_Kod, DeA_Nazwa, DeA_Typ, DeA_Format) values (?, ?, ?, 1)",
+                    {kod, nazwa, typ});
+        DbRows r = db.Exec("insert into CDN.DokNag (DoN_Typ, DoN_NumerPelny, DoN_NumerObcy, DoN_DataDok, DoN_Dotyczy,"
+                           " DoN_Tytul) values (1, 'OBD/1/2024', 'AT-17/2024', ?, ?, ?)",
+                           {DbDateText(QDate(2024, 3, 1)), QStringLiteral("KAWA250"),
+                            QStringLiteral("Atest jakości kawy")});
+        const qint64 obd1 = r.lastInsertId().toLongLong();
+        db.Exec("insert into CDN.DokNagPliki (DnP_DoNID, DnP_DataDok, DnP_Typ, DnP_NazwaPliku, DnP_Sciezka)"
+                " values (?, ?, 1, 'atest_kawa.pdf', '/srv/obd/2024/')",
+                {obd1, DbDateText(QDate(2024, 3, 1))});
+        db.Exec("insert into CDN.DokNag (DoN_Typ, DoN_NumerPelny, DoN_NumerObcy, DoN_DataDok, DoN_Dotyczy, DoN_Tytul)"
+                " values (1, 'OBD/2/2024', '', ?, ?, ?)",
+                {DbDateText(QDate(2024, 3, 2)), QStringLiteral("HERB100"), QStringLiteral("Certyfikat herbaty")});
+        db.Exec("insert into CDN.Grupy (Gru_Typ, Gru_Nazwa) values (31, 'HURTOWNIE')");
+        db.Exec("insert into CDN.TwrGrupy (TwG_GIDTyp, TwG_GIDNumer, TwG_GrONumer, TwG_Kod, TwG_Nazwa)"
+                " values (-16, 1001, 0, 'SPOZYWCZE', ?)",
+                {QStringLiteral("Artykuły spożywcze")});
+        DbRows knt = db.Exec("select min(Knt_KntId) from CDN.Kontrahenci");
+        const QVariant kntId = knt.next() ? knt.value(0) : QVariant();
+        const QList<QPair<QString, int>> wz = {{"WZ/1/2024", 1}, {"WZ/2/2024", 1}, {"WZ/3/2024", 0}};
+        int day = 10;
+        for (const auto& [numer, bufor] : wz) {
+            const QString data = DbDateText(QDate(2024, 3, day));
+            const QString ts = DbDateText(QDateTime(QDate(2024, 3, day), QTime(8, 0)));
+            ++day;
+            db.Exec("insert into CDN.TraNag (TrN_TypDokumentu, TrN_Rodzaj, TrN_Bufor, TrN_NumerPelny, TrN_DataDok,"
+                    " TrN_DataWys, TrN_DataOpe, TrN_PodmiotTyp, TrN_PodID, TrN_TS_Zal, TrN_TS_Mod)"
+                    " values (306, 306000, ?, ?, ?, ?, ?, 1, ?, ?, ?)",
+                    {bufor, numer, data, data, data, kntId, ts, now});
+        }
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+}  // namespace erp

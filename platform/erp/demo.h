@@ -68,3 +68,16 @@ void SeedDemoDocuments(const DemoCompany& c);
 void SeedDemoPostings(const DemoCompany& c);
 
 }  // namespace erp
+
+namespace erp {
+
+// What the list tools work on (optima-sim init): the attribute definitions
+// "SKAN_CZAS" and "SKAN_ID" (document attributes, type 4), "OBDID" and
+// "CECHA1" (goods attributes, type 1); the register documents "OBD/1/2024"
+// (with one attached file) and "OBD/2/2024" (without files); the contractor
+// group "HURTOWNIE" (type 31) and the goods group "SPOZYWCZE"; goods-issue
+// documents "WZ/1/2024" and "WZ/2/2024" in the buffer and "WZ/3/2024"
+// confirmed. Added once (kept when "OBDID" is defined). Throws QzError.
+void SeedDemoListTools(const DemoCompany& c);
+
+}  // namespace erp

@@ -12,3 +12,4 @@ CREATE TABLE CDN.TwrAtrybuty (
     TwA_CzyObowiazkowyDostawy INTEGER NOT NULL DEFAULT 0,
     TwA_CzyPrzenosicNaDostawy INTEGER NOT NULL DEFAULT 0
 );
+CREATE INDEX CDN.TwATwr ON TwrAtrybuty (TwA_TwrId, TwA_DeAId);

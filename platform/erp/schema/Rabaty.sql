@@ -1,0 +1,14 @@
+CREATE TABLE CDN.Rabaty (
+    Rab_RabId INTEGER PRIMARY KEY AUTOINCREMENT,
+    Rab_Typ INTEGER NOT NULL,
+    Rab_TypCenyNB INTEGER NOT NULL DEFAULT 1,
+    Rab_TwrId INTEGER,
+    Rab_PodmiotTyp INTEGER,
+    Rab_PodmiotId INTEGER,
+    Rab_Rabat DECIMAL(15,4) NOT NULL DEFAULT 0,
+    Rab_Cena DECIMAL(15,4) NOT NULL DEFAULT 0,
+    Rab_Waluta TEXT COLLATE Polish_CI_AS NOT NULL DEFAULT '',
+    Rab_RabatISklep INTEGER NOT NULL DEFAULT 0,
+    Rab_Opis TEXT COLLATE Polish_CI_AS NOT NULL DEFAULT ''
+);
+CREATE INDEX CDN.RabKlucz ON Rabaty (Rab_Typ, Rab_TwrId, Rab_PodmiotId);

@@ -1,0 +1,79 @@
+#pragma once
+// Discounts or goods attribute values from an .xls workbook (window "Import
+// Rabatów lub Atrybutów z plików XLS"): the filter chosen in the open dialog
+// picks the kind; the sheet "Rabaty" writes CDN.Rabaty, the sheet
+// "AtrybutyElem" the goods attributes (CDN.TwrAtrybuty), row by row.
+#include "platform/erp/oledecimal.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class TAdoQuery;
+class TSheetModel;
+
+class TXls2RabatEngine {
+public:
+    enum class Rodzaj { Rabaty = 1, Atrybuty = 2 };
+    enum class Wynik { Blad, Przerwano, Zakonczono };
+
+    std::function<void(const QString&)> Log;          // default: the program log only
+    std::function<void()> ClearLog;
+    std::function<void(const QStringList&)> OnHeader;  // the sheet's columns, before the rows
+    std::function<void(const QStringList&)> OnRow;     // each row read (the window's grid)
+    std::function<void(int)> SetProgressMax;
+    std::function<void(int)> SetProgress;
+    std::function<void()> ProcessEvents;              // after each row, so "Przerwij" is seen
+
+    bool STOPFLAGA = false;
+
+    // Reads the sheet of the kind from the workbook and imports its rows.
+    // The query is the one the writers use (the data module's AQ).
+    Wynik Importuj(const QString& plik, Rodzaj rodzaj, TAdoQuery& q);
+
+    // One discount row; whether it was taken.
+    bool ImportujRabat(TAdoQuery& q, int typ, const QString& kntKod, const QString& gruKnt, const QString& twrKod,
+                       const QString& twgKod, TCurrency procent, TCurrency cena, const QString& waluta,
+                       const QString& opis);
+    // One attribute row; whether the value was stored. Never throws.
+    bool ImportujAtrybut(TAdoQuery& q, const QString& atrKod, const QString& twrKod, const QString& kntKod,
+                         const QString& wartosc);
+
+private:
+    void WriteLog(const QString& t);
+};
+
+class TFrmXLS2Rabat : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmXLS2Rabat(QWidget* parent = nullptr);
+    ~TFrmXLS2Rabat() override;
+
+    TXls2RabatEngine& Engine() { return engine_; }
+
+    QPushButton* Button2 = nullptr;  // "Importuj"
+    QPushButton* Button1 = nullptr;  // "Przerwij"
+    QPlainTextEdit* Memo2 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    QProgressBar* pg = nullptr;
+
+    static QString Filtr();
+
+    void FormShow();
+    void Button2Click();
+    void Button1Click();
+    void WriteLog(const QString& text);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    TXls2RabatEngine engine_;
+    TSheetModel* model_ = nullptr;
+    bool running_ = false;
+};
