@@ -124,6 +124,8 @@ void TRozliczka::Wczytaj(const QVariant& dokHaMag)
     z.ID = erp::GetProperty(dokHaMag, "ID").toLongLong();
     zal_ = z;
 
+    ZapiszLogRozliczki("cds<>nil");
+    ZapiszLogRozliczki("cds1");
     wydatki_.clear();
     dokumentZwrotu_.clear();
     zmieniona_ = false;
@@ -133,14 +135,19 @@ void TRozliczka::Wczytaj(const QVariant& dokHaMag)
     if (!QDir().mkpath(folder))
         ZapiszLogRozliczki("Nie udało się utworzyć folderu: " + folder);
     ZapiszLogRozliczki("cds2:sciezka1=" + plik_);
+    ZapiszLogRozliczki("cds3");
     QFile f(plik_);
     if (f.exists()) {
+        ZapiszLogRozliczki("cds4");
         try {
             if (!f.open(QIODevice::ReadOnly))
                 throw QzError("Nie można otworzyć pliku " + plik_ + ": " + f.errorString(), "EFOpenError");
             wydatki_ = RozliczkaPakiet::Czytaj(f.readAll());
-            if (!wydatki_.isEmpty() && !wydatki_.first().nrdok.isEmpty())
+            ZapiszLogRozliczki("cds5");
+            if (!wydatki_.isEmpty() && !wydatki_.first().nrdok.isEmpty()) {
                 dokumentZwrotu_ = wydatki_.first().nrdok;
+                ZapiszLogRozliczki("cds5a");
+            }
         } catch (const QzError& e) {
             ZapiszLogRozliczki("cds.e:" + e.Message());
             wydatki_.clear();
@@ -148,6 +155,7 @@ void TRozliczka::Wczytaj(const QVariant& dokHaMag)
             throw QzError("Nie udało się wczytać listy wydatków z pliku " + plik_ + ": " + e.Message(), "EDBClient");
         }
     }
+    ZapiszLogRozliczki("cds6");
     Przelicz();
 }
 
@@ -192,12 +200,15 @@ void TRozliczka::DodajWydatek(const QString& opis, double kwota)
 {
     if (Rozliczona())
         throw QzError("Zaliczka jest już rozliczona dokumentem " + dokumentZwrotu_, "EDatabaseError");
+    ZapiszLogRozliczki("newrec");
     TWydatek w;
     w.lp = int(wydatki_.size()) + 1;
+    ZapiszLogRozliczki("beforepost");
     w.OpisDokumentu = opis.left(200);
     w.Kwota = Round4(kwota);
     wydatki_ << w;
     zmieniona_ = true;
+    ZapiszLogRozliczki("cds.afterpost");
 }
 
 void TRozliczka::ZmienWydatek(int index, const QString& opis, double kwota)
@@ -206,9 +217,11 @@ void TRozliczka::ZmienWydatek(int index, const QString& opis, double kwota)
         throw QzError("Zaliczka jest już rozliczona dokumentem " + dokumentZwrotu_, "EDatabaseError");
     if (index < 0 || index >= wydatki_.size())
         return;
+    ZapiszLogRozliczki("beforepost");
     wydatki_[index].OpisDokumentu = opis.left(200);
     wydatki_[index].Kwota = Round4(kwota);
     zmieniona_ = true;
+    ZapiszLogRozliczki("cds.afterpost");
 }
 
 void TRozliczka::UsunWydatek(int index)
@@ -377,7 +390,7 @@ QString TRozliczka::DomyslnySzablon()
         "<tr><td>Kwota zaliczki:</td><td>[kwotazaliczki] zł</td></tr>"
         "</table><p>Zestawienie wydatków:</p>"
         "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
-        "<tr><th>lp</th><th>Opis dokumentu</th><th>Kwota</th></tr>"
+        "<tr><th width=\"6%\">lp</th><th>Opis dokumentu</th><th width=\"20%\">Kwota</th></tr>"
         "<!--ds--><tr><td align=\"right\">[ds.\"lp\"]</td><td>[ds.\"OpisDokumentu\"]</td>"
         "<td align=\"right\">[ds.\"Kwota\"]</td></tr><!--/ds-->"
         "<tr><td></td><td align=\"right\"><b>Razem:</b></td><td align=\"right\"><b>[razem]</b></td></tr>"

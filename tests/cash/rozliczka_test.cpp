@@ -370,6 +370,8 @@ TEST_F(Rozliczka, PrintoutNamesTheAdvanceTheExpensesAndTheDifference)
     const QString numer = r.UtworzDokument(ctx->Sesja(), "KP", "KW");
     const QString pdf = data.path() + "/rozliczka.pdf";
     r.DrukujPdf(pdf);
+    if (!qEnvironmentVariable("QZ_SCREENSHOT_DIR").isEmpty())
+        QFile::copy(pdf, qEnvironmentVariable("QZ_SCREENSHOT_DIR") + "/rozliczka.pdf");
     ASSERT_FALSE(QStandardPaths::findExecutable("pdftotext").isEmpty()) << "poppler-utils";
     QProcess p;
     p.start("pdftotext", {"-layout", pdf, "-"});
@@ -588,6 +590,34 @@ TEST_F(Rozliczka, ScheduleWindowChangesThePayerThroughItsControls)
     ASSERT_FALSE(ui->shown.isEmpty());
     EXPECT_EQ(ui->shown.last().text, QStringLiteral("Przetwarzanie zakończone."));
     EXPECT_EQ(Count("select count(*) from CDN.BnkZdarzenia where BZd_PodmiotTyp = 3"), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Rozliczka, ScheduleWindowChangesTheDateThroughItsControls)
+{
+    ctx->SetFiltr(Select(adv.zdarzenia));
+    TFrmZmKonPP w;
+    w.show();
+    EXPECT_EQ(w.dt1->date(), QDate::currentDate());
+    EXPECT_FALSE(w.ZmienDaty->isEnabled());
+    w.dt1->setDate(QDate(2026, 3, 9));
+    ASSERT_TRUE(w.ZmienDaty->isEnabled());
+    QTest::mouseClick(w.ZmienDaty, Qt::LeftButton);
+    const QStringList lines = w.Memo1->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("FV/PP/1/")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(") ---> ")) << lines[0].toStdString();
+    TAdoQuery q(&DM->AC);
+    q.SetSQL("select BZd_DataReal from CDN.BnkZdarzenia where BZd_NumerObcy like 'FV/PP/%'");
+    q.Open();
+    int n = 0;
+    for (q.First(); !q.Eof(); q.Next(), ++n)
+        EXPECT_EQ(q.AsDateTime("BZd_DataReal"), QDateTime(QDate(2026, 3, 9), QTime(0, 0)));
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(ui->shown.last().text, QStringLiteral("Przetwarzanie zakończone."));
 }
 
 }  // namespace
