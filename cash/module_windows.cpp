@@ -2,6 +2,8 @@
 
 #include "cash/dekret_forms.h"
 #include "cash/razoziz_form.h"
+#include "cash/rozliczka_form.h"
+#include "cash/zmkonpp_form.h"
 #include "host/window_registry.h"
 
 void RegisterCashModuleWindows()
@@ -10,4 +12,6 @@ void RegisterCashModuleWindows()
     RegisterModuleWindow("TFrmCLHFFix", [] { return new TFrmCLHFFix(); });
     RegisterModuleWindow("TFrmDid2Uv", [] { return new TFrmDid2Uv(); });
     RegisterModuleWindow("TProXML2Ks", [] { return new TProXML2Ks(); });
+    RegisterModuleWindow("TFrmRozliczka", [] { return new TFrmRozliczka(); });
+    RegisterModuleWindow("TFrmZmKonPP", [] { return new TFrmZmKonPP(); });
 }

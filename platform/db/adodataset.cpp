@@ -688,6 +688,20 @@ struct TAdoQuery::Impl {
         static const QRegularExpression re(
             R"(^\s*select\s.*?\sfrom\s+((?:\[[^\]]+\]|\w+)(?:\.(?:\[[^\]]+\]|\w+))?)\s*(?:(?:as\s+)?\w+\s*)?(?:where\s.*|order\s.*)?$)",
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        // A join that reads the columns of one of its tables only
+        // ("select T.* from ... join ... T ..."): ADO writes that table.
+        static const QRegularExpression oneTable(R"(^\s*select\s+\[?(\w+)\]?\.\*\s+from\s)",
+                                                 QRegularExpression::CaseInsensitiveOption);
+        const auto one = oneTable.match(sql);
+        if (one.hasMatch() && !sql.contains(QRegularExpression(R"(\bunion\b)", QRegularExpression::CaseInsensitiveOption))) {
+            const QRegularExpression ref(
+                R"(\b(?:from|join)\s+((?:\[?\w+\]?\.)?\[?)" + QRegularExpression::escape(one.captured(1)) +
+                    R"(\]?)(?=\s|$))",
+                QRegularExpression::CaseInsensitiveOption);
+            const auto r = ref.match(sql);
+            if (r.hasMatch())
+                return r.captured(1);
+        }
         const auto m = re.match(sql);
         if (!m.hasMatch() || sql.contains(QRegularExpression(R"(\bjoin\b|\bunion\b)", QRegularExpression::CaseInsensitiveOption)))
             throw QzError("Tego zbioru danych nie można zmieniać (zapytanie nie dotyczy jednej tabeli)", "EDatabaseError");

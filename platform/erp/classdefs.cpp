@@ -469,18 +469,25 @@ QList<ClassDef> Build()
         R("Rachunek", "BZp_BRaID", "CDN.Rachunki"), R("RaportKB", "BZp_BRpID", "CDN.RaportyKB"),
         R("DefinicjaDokumentu", "BZp_DDfID", "CDN.DefinicjeDokumentow"),
         M("KwotaKierunkowa", "BZp_KwotaKierunkowa"), M("KwotaKierunkowaSys", "BZp_KwotaKierunkowaSys"),
-        Ro("Kwota", "BZp_Kwota"), Ro("Kierunek", "BZp_Kierunek"), Ro("Lp", "BZp_BRpLp"),
+        M("Kwota", "BZp_Kwota"), I("Kierunek", "BZp_Kierunek"), Ro("Lp", "BZp_BRpLp"),
         Ro("NumerNr", "BZp_NumerNr"), T("NumerPelny", "BZp_NumerString"), T("NumerObcy", "BZp_NumerObcy"),
         Dt("DataDok", "BZp_DataDok"), Dt("DataKur", "BZp_DataKur"), R("Podmiot", "BZp_PodmiotID", "CDN.Kontrahenci"),
         T("Nazwa1", "BZp_Nazwa1"), T("Nazwa2", "BZp_Nazwa2"), T("Nazwa3", "BZp_Nazwa3"), I("IBAN", "BZp_IBAN"),
         T("RachunekNr", "BZp_RachunekNr"), I("PodmiotRachunekLp", "BZp_PodmiotRachunekLp"),
         T("KontoPrzeciwstawne", "BZp_KontoPrzeciwstawne"), T("Opis", "BZp_Opis"),
+        // A record made the way the ERP's own windows make one: state,
+        // currency symbol, direction and a positive amount; the payer may be
+        // an employee (PodmiotTyp 3, see the Podmiot reference).
+        Tr("Stan"), S("Waluta", "WalutaZapisuKB"), Ro("PodmiotTyp", "BZp_PodmiotTyp"),
     };
     bzp.insertDefaults = {{"BZp_PodmiotTyp", 1}, {"BZp_Rozliczono", 1}, {"BZp_Rozliczono2", 1},
                           {"BZp_Rozliczono2MW", 1}, {"BZp_OpeZalID", 1}, {"BZp_OpeModID", 1},
                           {"BZp_StaZalId", 1}, {"BZp_StaModId", 1}};
     bzp.methods = {{"UstawDomyslnaDefinicjeDokumentu", {"BZp_Kierunek"}}};
     bzp.derived = {
+        // Direction and amount set instead of the signed amount give it.
+        {"BZp_KwotaKierunkowa", D::ProductOnInsert, "BZp_Kierunek", "BZp_Kwota"},
+        {"BZp_KwotaKierunkowaSys", D::ProductOnInsert, "BZp_Kierunek", "BZp_Kwota"},
         {"BZp_Kierunek", D::Sign, "BZp_KwotaKierunkowa", {}},
         {"BZp_Kwota", D::Abs, "BZp_KwotaKierunkowa", {}},
         {"BZp_KwotaSys", D::Abs, "BZp_KwotaKierunkowaSys", {}},
@@ -497,6 +504,11 @@ QList<ClassDef> Build()
         {"BZp_TS_Mod", D::Stamp, {}, {}},
     };
     all << bzp;
+
+    ClassDef bzpWal;
+    bzpWal.className = "WalutaZapisuKB";
+    bzpWal.props = {T("Symbol", "BZp_Waluta")};
+    all << bzpWal;
 
     // Accounting years (each with its chart of accounts).
     ClassDef oob;

@@ -275,6 +275,18 @@ QString DatabaseNameOf(const QString& connStr, QString* server)
     return db;
 }
 
+
+// A payer (Podmiot) is a contractor or an employee, told apart by the type
+// column beside the id column ("BZp_PodmiotTyp" beside "BZp_PodmiotID");
+// empty for any other reference.
+constexpr int kPodmiotPracownik = 3;
+QString PayerTypeColumn(const PropDef& p)
+{
+    if (!p.column.endsWith(QLatin1String("_PodmiotID"), Qt::CaseInsensitive))
+        return QString();
+    return p.column.left(p.column.size() - 2) + "Typ";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Connection, Firm, Login
@@ -1174,7 +1186,11 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
                 return ToVariant(t);
         const qint64 id = Slot(k).toLongLong();
         auto s = session_.lock();
-        auto t = s ? s->ObjectById(FindCollection(p.target), id) : nullptr;
+        const QString payerType = PayerTypeColumn(p);
+        const ClassDef* target = !payerType.isEmpty() && Column(payerType).toInt() == kPodmiotPracownik
+                                     ? FindCollection("CDN.Pracownicy")
+                                     : FindCollection(p.target);
+        auto t = s && target ? s->ObjectById(target, id) : nullptr;
         return t ? ToVariant(t) : QVariant();
     }
     case PropKind::ReadOnly: {
@@ -1248,8 +1264,12 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
             SetSlot(k, QVariant());
         } else {
             auto t = std::dynamic_pointer_cast<BusinessObject>(FromVariant(value));
-            if (!t || t->Def() != FindCollection(p.target))
+            const QString payerType = PayerTypeColumn(p);
+            const bool employee = t && !payerType.isEmpty() && t->Def() == FindCollection("CDN.Pracownicy");
+            if (!t || (t->Def() != FindCollection(p.target) && !employee))
                 TypeMismatch(p.name);
+            if (!payerType.isEmpty())
+                SetColumn(payerType, employee ? kPodmiotPracownik : 1);
             if (t->IsNew()) {
                 SetSlot(k, QVariant());
                 refObjs_.insert(k, t);
@@ -1428,7 +1448,8 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             auto it = targets.find(x.prop);
             if (it == targets.end())
                 it = targets.insert(x.prop, std::dynamic_pointer_cast<BusinessObject>(FromVariant(ReadProp(*x.prop))));
-            if (*it)
+            // A payer of another kind (an employee) has none of the contractor's columns.
+            if (*it && (*it)->Def() == FindCollection(x.prop->target))
                 SetSlot(x.column, (*it)->Slot(x.b));
             break;
         }

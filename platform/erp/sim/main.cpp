@@ -13,6 +13,7 @@
 //       entry with that full number, as a cash or bank record would
 #include "platform/erp/demo.h"
 #include "platform/erp/demo_payroll.h"
+#include "platform/erp/demo_advance.h"
 #include "platform/erp/dblink.h"
 #include "platform/erp/sim/scriptprint.h"
 #include "platform/erp/sim/samples.h"
@@ -57,6 +58,7 @@ int RunInit(const QStringList& args)
         erp::SeedDemoPostings(c);
         erp::SeedDemoCrmPayroll(c);
         erp::SeedDemoListTools(c);
+        erp::SeedDemoCashAdvance(c);
         SimState s;
         s.companyConnStr = c.companyConnStr;
         s.configConnStr = c.configConnStr;
