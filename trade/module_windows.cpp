@@ -1,7 +1,10 @@
 #include "trade/module_windows.h"
 
 #include "host/window_registry.h"
+#include "trade/genrwi.h"
+#include "trade/importpozycji.h"
 #include "trade/kod128.h"
+#include "trade/prp.h"
 #include "trade/wybortowaru.h"
 #include "trade/xmlimport.h"
 #include "trade/xmlimport2.h"
@@ -13,4 +16,7 @@ void RegisterTradeModuleWindows()
     RegisterModuleWindow("TFrmWyborTowaru", [] { return new TFrmWyborTowaru(); });
     RegisterModuleWindow("TFrmKod128", [] { return new TFrmKod128(); });
     RegisterModuleWindow("TLabelPreview", [] { return new TLabelPreview(); });
+    RegisterModuleWindow("TFrmImportPozycji", [] { return new TFrmImportPozycji(); });
+    RegisterModuleWindow("TFrmGenRWI", [] { return new TFrmGenRWI(); });
+    RegisterModuleWindow("TFrmPRP", [] { return new TFrmPRP(); });
 }

@@ -395,6 +395,26 @@ std::unique_ptr<TFileTable> TFileTable::OpenDbfMemory(const QByteArray& bytes)
     return std::make_unique<TDbfTable>(bytes);
 }
 
+QStringList TFileTable::XlsSheetNames(const QString& file)
+{
+    const void* h = nullptr;
+    if (freexl_open_info(QFile::encodeName(file).constData(), &h) != FREEXL_OK) {
+        if (h)
+            freexl_close(h);
+        throw QzError("Nie można otworzyć skoroszytu \"" + file + "\"", "EOleException");
+    }
+    QStringList names;
+    unsigned int n = 0;
+    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &n);
+    for (unsigned int i = 0; i < n; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(h, static_cast<unsigned short>(i), &name) == FREEXL_OK && name)
+            names << QString::fromUtf8(name);
+    }
+    freexl_close(h);
+    return names;
+}
+
 std::unique_ptr<TFileTable> TFileTable::OpenXls(const QString& file, const QString& sheet, bool header)
 {
     return std::make_unique<TXlsTable>(file, sheet, header);

@@ -44,6 +44,9 @@ public:
     // The same straight from a file (dBASE by its path; Excel with the sheet).
     static std::unique_ptr<TFileTable> OpenDbf(const QString& file);
     static std::unique_ptr<TFileTable> OpenXls(const QString& file, const QString& sheet, bool header);
+    // The worksheet names of an .xls workbook in their order; QzError when the
+    // file cannot be read as a workbook.
+    static QStringList XlsSheetNames(const QString& file);
     // A dBASE table held in memory (read through shapelib's file hooks).
     static std::unique_ptr<TFileTable> OpenDbfMemory(const QByteArray& bytes);
 

@@ -56,6 +56,7 @@ int RunInit(const QStringList& args)
         erp::SeedDemoDocuments(c);
         erp::SeedDemoPostings(c);
         erp::SeedDemoCrmPayroll(c);
+        erp::SeedDemoPozycje(c);
         SimState s;
         s.companyConnStr = c.companyConnStr;
         s.configConnStr = c.configConnStr;
