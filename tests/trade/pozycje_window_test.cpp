@@ -202,7 +202,7 @@ TEST_F(PozycjeWindow, DiscountWindowSpreadsTheAmountAndClosesUnlessItsMemoIsShow
     // Bad input: a message, nothing saved, the window open.
     TFrmPRP w3;
     w3.show();
-    QTest::keyClicks(w3.Edit3, "dużo");
+    QTest::keyClicks(w3.Edit3, "dwa");
     QTest::mouseClick(w3.OdejmijProcenty, Qt::LeftButton);
     EXPECT_TRUE(w3.isVisible());
     ASSERT_FALSE(ui->shown.isEmpty());
