@@ -12,6 +12,7 @@
 #include "trade/importpozycji.h"
 #include "trade/prp.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -83,7 +84,7 @@ TEST_F(PozycjeWindows, RwiWindowOpensDirectlyFor25029AndMakesTheDocument)
     EXPECT_EQ(terminations, 1);
 }
 
-TEST_F(PozycjeWindows, DocumentWindowOffersDiscountsAndPositions)
+TEST_F(PozycjeWindows, DocumentWindowsSecondChoiceAddsPositions)
 {
     Context(25004);
     QString title;
@@ -103,10 +104,13 @@ TEST_F(PozycjeWindows, DocumentWindowOffersDiscountsAndPositions)
     PokazOkno("x");
     EXPECT_TRUE(title.startsWith("QZ:murvek - Import/eksport pozycji dokumentu     v")) << title.toStdString();
     EXPECT_TRUE(log.contains("Skończono dodawać pozycje do dok. FA/BUFOR/1")) << log.join('\n').toStdString();
+}
 
+TEST_F(PozycjeWindows, DocumentWindowsFirstChoiceSpreadsADiscount)
+{
     Context(25004);
     QString prpTitle;
-    ModalDriver driver2({Press(1), [&](QWidget* w) {
+    ModalDriver driver({Press(1), [&](QWidget* w) {
                              auto* f = qobject_cast<TFrmPRP*>(w);
                              ASSERT_NE(f, nullptr) << w->metaObject()->className();
                              prpTitle = f->windowTitle();
@@ -158,7 +162,7 @@ TEST(PozycjeWindowsThroughBus, OptimaSimPrintOpensTheRwiAndThePositionsWindows)
 {
     ThroughBus({"--window", "25029"}, "wait 300\nclose\n");
     // The demo's buffered invoice is the current object of the document window.
-    ThroughBus({"--window", "25004", "--object", "CDN.DokumentyHaMag:5"}, "wait 300\nselect 2\nwait 300\nclose\n");
+    ThroughBus({"--window", "25004", "--object", "CDN.DokumentyHaMag:8"}, "wait 300\nselect 2\nwait 300\nclose\n");
 }
 
 }  // namespace
