@@ -346,3 +346,24 @@ TEST_F(ArkuszTest, SheetThatCannotBeOpenedImportsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PozycjeTest, PositionWhoseSaveFailedIsDroppedAndTheRunGoesOn)
+{
+    // The database refuses one quantity; the position of that line must not
+    // stay pending and fail every later save.
+    QProcess p;
+    p.start("sqlite3", {company.companyPath, "create trigger zakaz before insert on TraElem when new.TrE_Ilosc = 13"
+                                            " begin select raise(abort, 'zakazana ilość'); end;"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    e.cb_often = true;
+    EXPECT_FALSE(e.DodajPozycjeDokumentu({"KAWA250,1", "HERB100,13", "CUKIER1,2", "KAWA250,3"}));
+    EXPECT_EQ(Nowe(), (QStringList{"3|KAWA250|1", "4|CUKIER1|2", "6|KAWA250|3"}));
+    ASSERT_EQ(log.filter("Nie udało się dodać ").size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter("Nie udało się dodać ").value(0).startsWith("Nie udało się dodać \"HERB100\". Błąd: \""));
+    EXPECT_TRUE(log.contains("Skończono dodawać pozycje do dok. FA/BUFOR/1"));
+}
+
+}  // namespace
