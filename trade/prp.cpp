@@ -292,11 +292,11 @@ void TFrmPRP::keyReleaseEvent(QKeyEvent* e)
     QDialog::keyReleaseEvent(e);
 }
 
-void TFrmPRP::Wykonaj(const std::function<bool()>& f)
+void TFrmPRP::Wykonaj(const std::function<bool()>& f, bool zawszeZamknij)
 {
     engine_.opRabatem = op_rabatem->isChecked();
     try {
-        if (f() && !Memo1->isVisible())
+        if (f() && (zawszeZamknij || !Memo1->isVisible()))
             accept();
     } catch (const QzError& e) {
         // A number that cannot be read or a failed ERP call: nothing was saved.
@@ -323,5 +323,6 @@ void TFrmPRP::RabatProcentowyClick()
 
 void TFrmPRP::OdejmijProcentyClick()
 {
-    Wykonaj([this] { return engine_.OdejmijProcenty(Edit3->text()); });
+    // The percent-point tool closes the window also in the diagnostic state.
+    Wykonaj([this] { return engine_.OdejmijProcenty(Edit3->text()); }, true);
 }

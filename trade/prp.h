@@ -75,6 +75,6 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void Wykonaj(const std::function<bool()>& f);
+    void Wykonaj(const std::function<bool()>& f, bool zawszeZamknij = false);
     TPrpEngine engine_;
 };
