@@ -1,9 +1,12 @@
 #include "trade/module_windows.h"
 
 #include "host/window_registry.h"
+#include "trade/genrwi.h"
+#include "trade/importpozycji.h"
 #include "trade/kod128.h"
 #include "trade/skannrwz.h"
 #include "trade/twrobd2fa.h"
+#include "trade/prp.h"
 #include "trade/wybortowaru.h"
 #include "trade/xmlimport.h"
 #include "trade/xls2rabat.h"
@@ -22,4 +25,7 @@ void RegisterTradeModuleWindows()
     RegisterModuleWindow("TFrmTwrObd2Fa2", [] { return new TFrmTwrObd2Fa2(); });
     RegisterModuleWindow("TFrmSkanNrWz", [] { return new TFrmSkanNrWz(); });
     RegisterModuleWindow("TFrmXLS2Rabat", [] { return new TFrmXLS2Rabat(); });
+    RegisterModuleWindow("TFrmImportPozycji", [] { return new TFrmImportPozycji(); });
+    RegisterModuleWindow("TFrmGenRWI", [] { return new TFrmGenRWI(); });
+    RegisterModuleWindow("TFrmPRP", [] { return new TFrmPRP(); });
 }

@@ -299,6 +299,17 @@ std::unique_ptr<TFileTable> TFileTable::OpenDbfMemory(const QByteArray& bytes)
     return std::make_unique<TDbfTable>(bytes);
 }
 
+QStringList TFileTable::XlsSheetNames(const QString& file)
+{
+    // Read in a child as the sheets are: listing the names parses the whole
+    // workbook's directory, which is where a malformed file breaks FreeXL.
+    std::unique_ptr<TFileTable> t = xlssheet::OpenInChild(file, "*", false, true);
+    QStringList names, row;
+    while (t->Next(row))
+        names << row.value(0);
+    return names;
+}
+
 std::unique_ptr<TFileTable> TFileTable::OpenXls(const QString& file, const QString& sheet, bool header)
 {
     return xlssheet::OpenInChild(file, CutTable(sheet), header);

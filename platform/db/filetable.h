@@ -46,6 +46,9 @@ public:
     // The workbook is read in a child process (see xlssheet.h): a workbook
     // that breaks the reading library ends as QzError here or in Next.
     static std::unique_ptr<TFileTable> OpenXls(const QString& file, const QString& sheet, bool header);
+    // The worksheet names of an .xls workbook in their order; QzError when the
+    // file cannot be read as a workbook.
+    static QStringList XlsSheetNames(const QString& file);
     // A dBASE table held in memory (read through shapelib's file hooks).
     static std::unique_ptr<TFileTable> OpenDbfMemory(const QByteArray& bytes);
 

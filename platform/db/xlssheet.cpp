@@ -9,6 +9,8 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <freexl.h>
 #include <poll.h>
@@ -369,12 +371,42 @@ int WriteSheet(int fd, const QByteArray& file, const QString& sheet)
     return finish('Z');
 }
 
+int WriteSheetNames(int fd, const QByteArray& file)
+{
+    TOut out(fd);
+    const void* h = nullptr;
+    if (freexl_open_info(file.constData(), &h) != FREEXL_OK) {
+        if (h)
+            freexl_close(h);
+        out.Byte('E');
+        return out.Flush() ? 0 : 3;
+    }
+    unsigned int n = 0;
+    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &n);
+    std::vector<std::string> names;
+    for (unsigned int i = 0; i < n; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(h, static_cast<unsigned short>(i), &name) == FREEXL_OK && name)
+            names.emplace_back(name);
+    }
+    freexl_close(h);
+    out.Byte('O');
+    out.U32(quint32(names.size()));
+    out.U16(1);
+    for (const std::string& name : names) {
+        out.Byte('R');
+        out.Text(name.data(), name.size());
+    }
+    out.Byte('Z');
+    return out.Flush() ? 0 : 3;
+}
+
 std::unique_ptr<TFileTable> ReadStream(int fd, const QString& file, const QString& sheet, bool header, int childPid)
 {
     return std::make_unique<TXlsStreamTable>(fd, file, sheet, header, childPid);
 }
 
-std::unique_ptr<TFileTable> OpenInChild(const QString& file, const QString& sheet, bool header)
+std::unique_ptr<TFileTable> OpenInChild(const QString& file, const QString& sheet, bool header, bool namesOnly)
 {
     const QByteArray path = QFile::encodeName(file);
     int p[2];
@@ -403,7 +435,7 @@ std::unique_ptr<TFileTable> OpenInChild(const QString& file, const QString& shee
 #ifdef QZ_XLS_SANITIZED
         __sanitizer_set_death_callback(nullptr);
 #endif
-        _exit(WriteSheet(p[1], path, sheet));
+        _exit(namesOnly ? WriteSheetNames(p[1], path) : WriteSheet(p[1], path, sheet));
     }
     close(p[1]);
     return ReadStream(p[0], file, sheet, header, pid);

@@ -34,7 +34,12 @@ std::unique_ptr<TFileTable> ReadStream(int fd, const QString& file, const QStrin
 
 // Forks the child that reads `sheet` (without brackets or "$") of `file` and
 // answers the parent's side of its stream. Throws QzError as OpenXls does.
-std::unique_ptr<TFileTable> OpenInChild(const QString& file, const QString& sheet, bool header);
+// With `namesOnly` the child sends the workbook's sheet names instead, one
+// row of one cell each (read with `header` false).
+std::unique_ptr<TFileTable> OpenInChild(const QString& file, const QString& sheet, bool header,
+                                        bool namesOnly = false);
+// The child's work of the names-only stream.
+int WriteSheetNames(int fd, const QByteArray& file);
 
 // Peak memory (kB) of the last reading child reaped (benchmarks report it).
 long LastChildPeakKb();

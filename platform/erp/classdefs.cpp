@@ -260,9 +260,29 @@ QList<ClassDef> Build()
         F("Stawka", "TrE_Stawka"), I("Flaga", "TrE_Flaga"), M("WartoscNetto", "TrE_WartoscNetto"),
         M("WartoscBrutto", "TrE_WartoscBrutto"), I("Lp", "TrE_Lp"), F("IloscJM", "TrE_Ilosc"),
         M("CenaWWD", "TrE_CenaT"), T("TowarOpis", "TrE_Opis"), L("Atrybuty", "AtrybutElementu"),
+        M("Cena0WD", "TrE_Cena0"), M("WartoscNettoWal", "TrE_WartoscNetto"),
+        M("WartoscBruttoWal", "TrE_WartoscBrutto"), I("MagID", "TrE_MagId"), R("Towar", "TrE_TwrId", "CDN.Towary"),
+        V("TowarEAN", "Twr_EAN", "Towar"), L("Dostawy", "DostawaElementu"),
     };
+    // The name printed on the position (the goods keep theirs); the delivery
+    // records are taken over as they stand when the position is saved.
+    tre.methods = {{"UstawNazweTowaru", {"TrE_TwrNazwa"}}, {"UstawDostawy", {}}, {"UsunDostawy", {}}};
+    tre.priceModel.ilosc = "TrE_Ilosc";
+    tre.priceModel.cena0 = "TrE_Cena0";
+    tre.priceModel.cena = "TrE_CenaT";
+    tre.priceModel.rabat = "TrE_Rabat";
+    tre.priceModel.netto = "TrE_WartoscNetto";
+    tre.priceModel.brutto = "TrE_WartoscBrutto";
+    tre.priceModel.stawka = "TrE_Stawka";
+    tre.priceModel.ownerTypNB = "TrN_TypNB";
+    tre.priceModel.goodsTable = "CDN.Towary";
+    tre.priceModel.goodsKeys = {{"TrE_TwrId", "Twr_TwrId"}, {"TrE_TwrKod", "Twr_Kod"}};
+    tre.priceModel.goodsFill = {{"TrE_TwrId", "Twr_TwrId"}, {"TrE_TwrKod", "Twr_Kod"}, {"TrE_TwrNazwa", "Twr_Nazwa"},
+                                {"TrE_Jm", "Twr_Jm"},       {"TrE_Stawka", "Twr_Stawka"}, {"TrE_Flaga", "Twr_Flaga"}};
     tre.derived = {
         {"TrE_TwrId", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_TwrId"},
+        {"TrE_TwrKod", D::LookupIfEmpty, "TrE_TwrId", "CDN.Towary|Twr_TwrId|Twr_Kod"},
+        {"TrE_Cena0", D::CopyIfEmpty, "TrE_CenaT", {}},
         {"TrE_TwrNazwa", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Nazwa"},
         {"TrE_Jm", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Jm"},
         {"TrE_Stawka", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Stawka"},
@@ -271,6 +291,17 @@ QList<ClassDef> Build()
         {"TrE_WartoscBrutto", D::GrossOnInsert, "TrE_WartoscNetto", "TrE_Stawka"},
     };
     all << tre;
+
+    // Delivery records of a position: the delivery feature (definition id,
+    // code, value), the value and the quantity of the delivery.
+    ClassDef ted;
+    ted.className = "DostawaElementu";
+    ted.table = "CDN.TraElemDostawy";
+    ted.idColumn = "TED_TEDId";
+    ted.parentColumn = "TED_TrEId";
+    ted.props = {I("CechaDeAId", "TED_DeAId"), T("CechaKod", "TED_Kod"), T("CechaWartosc", "TED_Cecha"),
+                 M("Wartosc", "TED_Wartosc"), F("Ilosc", "TED_Ilosc")};
+    all << ted;
 
     // Attributes of a document position.
     ClassDef tea;

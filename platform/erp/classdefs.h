@@ -77,6 +77,23 @@ struct MethodDef {
     QStringList columns;
 };
 
+// Lines that price themselves as the ERP's document positions do: the
+// quantity, the initial price, the price after discount, the discount in
+// percent and the net and gross values hang together. Setting the quantity or
+// a price recomputes the values (to one grosz); setting a value derives the
+// price (to 1/10000) and the discount; setting the discount derives the price
+// (to one grosz) and the values. Whether the price is net or gross follows the
+// owner's column `ownerTypNB` (1 net). Setting a goods key (`goodsKeys`: line
+// column -> goods column) fills `goodsFill` (line column -> goods column) from
+// the goods table at once, so the rate is known before the save.
+struct PriceModelDef {
+    QString ilosc, cena0, cena, rabat, netto, brutto, stawka, ownerTypNB;
+    QString goodsTable;
+    QList<QPair<QString, QString>> goodsKeys;
+    QList<QPair<QString, QString>> goodsFill;
+    bool On() const { return !ilosc.isEmpty(); }
+};
+
 struct ClassDef {
     QString collection;    // "CDN.Kontrahenci"; empty for sub-object and line classes
     QString className;     // "Kontrahent"
@@ -96,6 +113,7 @@ struct ClassDef {
     // Statements run after the object's row is written (each "?" is its id):
     // what the ERP does of its own accord when such an object is saved.
     QStringList afterWrite;
+    PriceModelDef priceModel;
 
     const PropDef* Prop(const QString& name) const;      // case-insensitive
     const MethodDef* Method(const QString& name) const;  // case-insensitive

@@ -637,6 +637,62 @@ void SeedDemoPostings(const DemoCompany& c)
     }
 }
 
+void SeedDemoPozycje(const DemoCompany& c)
+{
+    DbLink db(c.companyConnStr);
+    db.Begin();
+    try {
+        DbRows have = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod = 'HURTOWNIA-KAWY'");
+        if (have.next() && have.value(0).toInt() > 0) {
+            db.Commit();
+            return;
+        }
+        const QString now = DbNowText();
+        // The delivery feature of the positions and the goods code a supplier uses.
+        db.Exec("insert into CDN.DefAtrybuty (DeA_Kod, DeA_Nazwa, DeA_Typ, DeA_Zalezny) select 'CECHA1', ?, 1, 0"
+                " where not exists (select 1 from CDN.DefAtrybuty where DeA_Kod = 'CECHA1')",
+                {QStringLiteral("Partia dostawy")});
+        db.Exec("insert into CDN.DefAtrybuty (DeA_Kod, DeA_Nazwa, DeA_Typ, DeA_Zalezny) select 'KOD_U_KONTRAHENTA', ?, 1, 1"
+                " where not exists (select 1 from CDN.DefAtrybuty where DeA_Kod = 'KOD_U_KONTRAHENTA')",
+                {QStringLiteral("Kod towaru u kontrahenta")});
+        db.Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_KrajISO, Knt_PodatekVat)"
+                " values (1, 'HURTOWNIA-KAWY', ?, 'PL', 1)",
+                {QStringLiteral("Hurtownia Kawy Sp. z o.o.")});
+        const QString knt = "(select Knt_KntId from CDN.Kontrahenci where Knt_Kod = 'HURTOWNIA-KAWY')";
+        const QString twr = "(select Twr_TwrId from CDN.Towary where Twr_Kod = ?)";
+        db.Exec("insert into CDN.TwrAtrybuty (TwA_DeAId, TwA_TwrId, TwA_Zalezny, TwA_WartoscTxt) select DeA_DeAId, " +
+                    twr + ", 1, '' from CDN.DefAtrybuty where DeA_Kod = 'KOD_U_KONTRAHENTA'",
+                {QStringLiteral("HERB100")});
+        db.Exec("insert into CDN.TwrKntAtrybuty (TKA_TwAId, TKA_PodmiotTyp, TKA_PodmiotId, TKA_WartoscTxt)"
+                " select max(TwA_TwAId), 1, " + knt + ", 'HK-HERBATA' from CDN.TwrAtrybuty");
+        // Stock in the main warehouse (one quantity with a fractional part, one sold out).
+        const QList<QPair<QString, double>> stany = {{"KAWA250", 12}, {"HERB100", 5.5}, {"CUKIER1", 0}};
+        for (const auto& st : stany)
+            db.Exec("insert into CDN.TwrZasoby (TwZ_TwrId, TwZ_MagId, TwZ_Ilosc) select " + twr +
+                        ", Mag_MagId, ? from CDN.Magazyny where Mag_Symbol = 'MAGAZYN'",
+                    {st.first, st.second});
+        // A sales invoice in the buffer to add positions to and to discount.
+        db.Exec("insert into CDN.TraNag (TrN_TypDokumentu, TrN_Rodzaj, TrN_TypNB, TrN_Bufor, TrN_NumerPelny,"
+                " TrN_DataDok, TrN_PodID, TrN_OdbID, TrN_PodNazwa1, TrN_Waluta, TrN_RazemNetto, TrN_RazemBrutto,"
+                " TrN_RazemVat, TrN_RazemNettoWal, TrN_RazemBruttoWal, TrN_TS_Zal, TrN_TS_Mod) select 302, 302000, 1, 1,"
+                " 'FA/BUFOR/1', ?, Knt_KntId, Knt_KntId, Knt_Nazwa1, 'PLN', 40, 49.2, 9.2, 40, 49.2, ?, ?"
+                " from CDN.Kontrahenci where Knt_Kod = 'HURTOWNIA-KAWY'",
+                {now, now, now});
+        db.Exec("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrId, TrE_TwrKod, TrE_TwrNazwa, TrE_Jm, TrE_Ilosc,"
+                " TrE_Cena0, TrE_CenaT, TrE_Stawka, TrE_WartoscNetto, TrE_WartoscBrutto)"
+                " select max(TrN_TrNID), 1, Twr_TwrId, Twr_Kod, Twr_Nazwa, Twr_Jm, 1, 20, 20, 23, 20, 24.6"
+                " from CDN.TraNag, CDN.Towary where Twr_Kod = 'KAWA250' group by Twr_TwrId");
+        db.Exec("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrId, TrE_TwrKod, TrE_TwrNazwa, TrE_Jm, TrE_Ilosc,"
+                " TrE_Cena0, TrE_CenaT, TrE_Stawka, TrE_WartoscNetto, TrE_WartoscBrutto)"
+                " select max(TrN_TrNID), 2, Twr_TwrId, Twr_Kod, Twr_Nazwa, Twr_Jm, 2, 10, 10, 23, 20, 24.6"
+                " from CDN.TraNag, CDN.Towary where Twr_Kod = 'HERB100' group by Twr_TwrId");
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
 }  // namespace erp
 
 namespace erp {

@@ -67,6 +67,14 @@ void SeedDemoDocuments(const DemoCompany& c);
 // Added once (kept when "GOSC-HOTEL" exists). Throws QzError.
 void SeedDemoPostings(const DemoCompany& c);
 
+// What the positions tools work on (optima-sim init): the attribute
+// definitions "CECHA1" (delivery feature) and "KOD_U_KONTRAHENTA"
+// (contractor-dependent goods code), the supplier "HURTOWNIA-KAWY" whose code
+// of HERB100 is "HK-HERBATA", stock in "MAGAZYN" (KAWA250 12, HERB100 5.5,
+// CUKIER1 0) and the buffered sales invoice "FA/BUFOR/1" with two positions.
+// Added once (kept when "HURTOWNIA-KAWY" exists). Throws QzError.
+void SeedDemoPozycje(const DemoCompany& c);
+
 }  // namespace erp
 
 namespace erp {

@@ -1284,8 +1284,103 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
         const int k = PropSlot(p);
         SetSlot(k, ToDb(p, value));
         written_.insert(k);
+        if (def_->priceModel.On())
+            PriceModel(p.column);
         MarkChanged();
     }
+    }
+}
+
+namespace {
+double Round2(double v) { return std::round(v * 100.0) / 100.0; }
+double Round4(double v) { return std::round(v * 10000.0) / 10000.0; }
+}  // namespace
+
+void BusinessObject::PriceModel(const QString& column)
+{
+    const PriceModelDef& m = def_->priceModel;
+    auto is = [&column](const QString& c) { return column.compare(c, Qt::CaseInsensitive) == 0; };
+    auto has = [this](const QString& c) {
+        const QVariant v = Column(c);
+        return v.isValid() && !v.isNull() && !v.toString().isEmpty();
+    };
+    auto num = [this](const QString& c) { return Column(c).toDouble(); };
+
+    // A goods key fills the goods' data in at once (the rate prices the gross value).
+    for (const auto& [lineCol, goodsCol] : m.goodsKeys) {
+        if (!is(lineCol))
+            continue;
+        auto s = session_.lock();
+        const QVariant key = Column(lineCol);
+        if (!s || !key.isValid() || key.isNull())
+            break;
+        QStringList cols;
+        for (const auto& f : m.goodsFill)
+            cols << f.second;
+        DbRows q = s->Db().Exec("select " + cols.join(',') + " from " + m.goodsTable + " where " + goodsCol +
+                                    " = ? order by 1 limit 1",
+                                {key});
+        if (q.next())
+            for (int i = 0; i < m.goodsFill.size(); ++i)
+                SetColumn(m.goodsFill[i].first, q.value(i));
+        break;
+    }
+
+    auto owner = owner_.lock();
+    const QVariant nb = owner ? owner->Column(m.ownerTypNB) : QVariant();
+    const bool odNetto = !nb.isValid() || nb.isNull() || nb.toInt() == 1;
+    const bool stawkaZnana = has(m.stawka);
+    const double st = num(m.stawka);
+    const double q = num(m.ilosc);
+    auto cena0 = [&]() { return has(m.cena0) && num(m.cena0) != 0 ? num(m.cena0) : num(m.cena); };
+    // The other value from one value through the rate (only once the rate is known).
+    auto drugaWartosc = [&](bool zNetto) {
+        if (!stawkaZnana)
+            return;
+        if (zNetto)
+            SetColumn(m.brutto, Round2(num(m.netto) * (1.0 + st / 100.0)));
+        else
+            SetColumn(m.netto, Round2(num(m.brutto) / (1.0 + st / 100.0)));
+    };
+    auto wartosciZCeny = [&]() {
+        if (!has(m.ilosc) || !has(m.cena))
+            return;
+        const double w = Round2(q * num(m.cena));
+        SetColumn(odNetto ? m.netto : m.brutto, w);
+        drugaWartosc(odNetto);
+    };
+    auto rabatZCeny = [&]() {
+        const double c0 = cena0();
+        if (c0 != 0)
+            SetColumn(m.rabat, Round2((1.0 - num(m.cena) / c0) * 100.0));
+    };
+
+    if (is(m.ilosc) || is(m.stawka)) {
+        wartosciZCeny();
+    } else if (is(m.cena)) {
+        if (has(m.cena0))
+            rabatZCeny();
+        wartosciZCeny();
+    } else if (is(m.cena0)) {
+        SetColumn(m.cena, Round2(num(m.cena0) * (1.0 - num(m.rabat) / 100.0)));
+        wartosciZCeny();
+    } else if (is(m.rabat)) {
+        // Kept to hundredths of a percent, as the ERP stores it.
+        SetColumn(m.rabat, Round2(num(m.rabat)));
+        const double c0 = cena0();
+        if (!has(m.cena0))
+            SetColumn(m.cena0, c0);
+        SetColumn(m.cena, Round2(c0 * (1.0 - num(m.rabat) / 100.0)));
+        wartosciZCeny();
+    } else if (is(m.netto) || is(m.brutto)) {
+        const bool zNetto = is(m.netto);
+        drugaWartosc(zNetto);
+        if (q != 0) {
+            if (!has(m.cena0) && has(m.cena))
+                SetColumn(m.cena0, num(m.cena));
+            SetColumn(m.cena, Round4(num(odNetto ? m.netto : m.brutto) / q));
+            rabatZCeny();
+        }
     }
 }
 
@@ -1541,8 +1636,9 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         }
         case DeriveKind::CopyIfEmpty: {
             const QVariant cur = Slot(x.column);
-            if (!cur.isValid() || cur.isNull() || cur.toString().isEmpty())
-                SetSlot(x.column, Slot(x.a));
+            const QVariant src = Slot(x.a);
+            if ((!cur.isValid() || cur.isNull() || cur.toString().isEmpty()) && src.isValid() && !src.isNull())
+                SetSlot(x.column, src);
             break;
         }
         case DeriveKind::MustExist: {

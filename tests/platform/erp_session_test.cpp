@@ -376,3 +376,56 @@ TEST_F(ErpSession, ObjectsAndSessionsDoNotKeepEachOtherForever)
     kept.reset();
     EXPECT_TRUE(gone.expired());
 }
+
+// Positions price themselves: a value derives the price (to 1/10000) and the
+// discount, a discount derives the price (to one grosz) and the values, the
+// goods key fills the rate at once, and the totals sum the positions before
+// any save.
+TEST_F(ErpSession, PositionsPriceThemselvesToTheGrosz)
+{
+    auto doc = session_->CreateObject("CDN.DokumentyHaMag")->AddNew();
+    doc->Set("TypDokumentu", 302);
+    doc->Set("TypNB", 1);
+    auto lines = doc->Get("Elementy");
+    auto poz = FromVariant(CallMethod(lines, "AddNew"));
+    poz->Set("TowarKod", "CUKIER1");  // rate 8
+    EXPECT_EQ(poz->Get("Stawka").toDouble(), 8.0);
+    poz->Set("IloscJM", 2);
+    poz->Set("CenaT", 10);
+    EXPECT_EQ(poz->Get("WartoscNettoWal").toDouble(), 20.0);
+    EXPECT_EQ(poz->Get("WartoscBruttoWal").toDouble(), 21.6);
+    struct Step {
+        const char* prop;
+        double value;
+        double cena, rabat, netto, brutto;
+    };
+    const QList<Step> steps = {
+        {"WartoscNettoWal", 16.99, 8.495, 15.05, 16.99, 18.35},
+        {"WartoscNettoWal", 16.98, 8.49, 15.1, 16.98, 18.34},
+        {"Rabat", 25, 7.5, 25, 15, 16.2},
+        {"Rabat", 33.333, 6.67, 33.33, 13.34, 14.41},
+        {"WartoscBruttoWal", 21.6, 10, 0, 20, 21.6},
+        {"IloscJM", 3, 10, 0, 30, 32.4},
+    };
+    for (const Step& s : steps) {
+        poz->Set(s.prop, s.value);
+        EXPECT_DOUBLE_EQ(poz->Get("CenaWWD").toDouble(), s.cena) << s.prop << " " << s.value;
+        EXPECT_DOUBLE_EQ(poz->Get("Rabat").toDouble(), s.rabat) << s.prop << " " << s.value;
+        EXPECT_DOUBLE_EQ(poz->Get("WartoscNettoWal").toDouble(), s.netto) << s.prop << " " << s.value;
+        EXPECT_DOUBLE_EQ(poz->Get("WartoscBruttoWal").toDouble(), s.brutto) << s.prop << " " << s.value;
+        EXPECT_DOUBLE_EQ(poz->Get("Cena0WD").toDouble(), 10.0);
+    }
+    auto druga = FromVariant(CallMethod(lines, "AddNew"));
+    druga->Set("TowarID", Scalar("select Twr_TwrId from CDN.Towary where Twr_Kod = 'KAWA250'"));
+    EXPECT_EQ(druga->Get("TowarKod").toString(), "KAWA250");
+    EXPECT_EQ(druga->Get("TowarEAN").toString(), "5900000000017");
+    druga->Set("IloscJM", 1);
+    druga->Set("CenaT", 5);
+    druga->Call("UstawNazweTowaru", {QStringLiteral("Kawa na prezent")});
+    doc->Call("PrzeliczAgregaty", {1});
+    EXPECT_DOUBLE_EQ(doc->Get("RazemNettoWal").toDouble(), 35.0);
+    session_->Save();
+    EXPECT_EQ(Scalar("select TrE_TwrNazwa from CDN.TraElem where TrE_TwrKod = 'KAWA250'").toString(), "Kawa na prezent");
+    EXPECT_DOUBLE_EQ(Scalar("select TrN_RazemBrutto from CDN.TraNag where TrN_TrNID = ?", {doc->ID()}).toDouble(),
+                     38.55);
+}

@@ -55,4 +55,35 @@ TEST_F(KillTest, PetraxImportKilledAtSeveralMoments)
         RunAndKill("petrax", after, "Przetwarzanie zakończone poprawnie: ");
 }
 
+TEST_F(KillTest, LineImportKilledKeepsWhatEachSaveWrote)
+{
+    erp::SeedDemoPozycje(company);
+    const QString id = Rows("select TrN_TrNID from CDN.TraNag where TrN_NumerPelny = 'FA/BUFOR/1'").value(0);
+    for (const char* mode : {"pozycje", "pozycje-often"}) {
+        const bool often = QString(mode) == "pozycje-often";
+        for (int after : {1, 4, 12}) {
+            Exec("delete from CDN.TraElem where TrE_Lp > 2;");
+            const QString marker = often ? "Dodaję " : "odnawiam sesję";
+            // A data folder of its own per run: the kill counts the lines of its log only.
+            const QString dir = data.path() + "/" + mode + QString::number(after);
+            QDir().mkpath(dir);
+            const killtest::Result r =
+                killtest::RunAndKill(QString(QZ_BINARY_DIR) + "/tests/trade/kill/trade_kill_child",
+                                     {dir, company.companyPath, id, mode}, dir + "/log", marker, after);
+            ASSERT_TRUE(r.started);
+            EXPECT_TRUE(r.killed) << mode << " ended before " << after;
+            const int n = Rows("select count(*) from CDN.TraElem where TrE_Lp > 2").value(0).toInt();
+            // Every line the log calls saved is there, each position whole.
+            EXPECT_GE(n, often ? after - 1 : 30 * (after - 1) + 1) << mode << " " << after;
+            if (!often) {
+                EXPECT_EQ((n - 1) % 30, 0) << "saves write 30 lines at once: " << n;
+            }
+            EXPECT_EQ(Rows("select count(*) from CDN.TraElem where TrE_Lp > 2 and (TrE_TwrId is null or TrE_Ilosc = 0)"),
+                      QStringList{"0"});
+            EXPECT_EQ(Rows("select count(distinct TrE_Lp) from CDN.TraElem where TrE_Lp > 2"),
+                      QStringList{QString::number(n)});
+        }
+    }
+}
+
 }  // namespace

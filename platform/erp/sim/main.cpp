@@ -59,6 +59,7 @@ int RunInit(const QStringList& args)
         erp::SeedDemoCrmPayroll(c);
         erp::SeedDemoListTools(c);
         erp::SeedDemoCashAdvance(c);
+        erp::SeedDemoPozycje(c);
         SimState s;
         s.companyConnStr = c.companyConnStr;
         s.configConnStr = c.configConnStr;

@@ -1,11 +1,14 @@
 // One document import run on a company database, for the kill test: the XML
 // document import ("xml") or the Petrax import ("petrax") over a folder until
 // no file is left, logging as the windows do.
-//   trade_kill_child <data dir> <company.db> <folder> xml|petrax
+// or the line import into one document ("pozycje", "pozycje-often": saving
+// after every line), whose id then stands in place of the folder.
+//   trade_kill_child <data dir> <company.db> <folder or document id> xml|petrax|pozycje|pozycje-often
 #include "common/core/globals.h"
 #include "common/dm.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
+#include "trade/pozycje.h"
 #include "trade/xmlimport.h"
 #include "tests/support/killtest.h"
 #include "trade/xmlimport2.h"
@@ -27,7 +30,16 @@ int main(int argc, char** argv)
     DM = &dm;
     DM->AC.SetConnectionString(cs);
     auto login = erp::Login::Create(cs, "CDNOperator");
-    if (a[4] == "petrax") {
+    if (a[4].startsWith("pozycje")) {
+        TImportPozycjiEngine e;
+        e.SetLogin(login);
+        e.recID = a[3].toInt();
+        e.cb_often = a[4] == "pozycje-often";
+        QStringList lines;
+        for (int i = 0; i < 3000; ++i)
+            lines << (i % 2 ? "KAWA250,1" : "5900000000024,2");
+        e.DodajPozycjeDokumentu(lines);
+    } else if (a[4] == "petrax") {
         TPetraxImportEngine e;
         e.SetLogin(login);
         e.PrzyPokazaniu("306000");

@@ -1,0 +1,68 @@
+#pragma once
+// An internal release (RWI) from the current stock of one warehouse: every
+// goods item of type 1 with stock above zero becomes a position with its
+// whole quantity. The engine lists the stock lines and makes the document;
+// the window picks the warehouse and shows the lines for editing.
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+namespace erp {
+class Login;
+}
+
+class TGenRwiEngine {
+public:
+    std::function<void(const QString&)> OnStatus;     // the status bar
+    std::function<void(const QString&)> OnKomunikat;  // a message box (default: the dialog service)
+    void SetLogin(std::shared_ptr<erp::Login> l) { login_ = std::move(l); }
+
+    void WriteLog(const QString& text);
+    // Symbols of the active warehouses, in the list's order.
+    QStringList Magazyny();
+    // Mag_MagId of the active warehouse with that symbol, or 0.
+    int IdMagazynu(const QString& symbol);
+    // The stock lines ("code,quantity") of a warehouse; true when there is one.
+    bool sprawdzStany(int numermag, QStringList& lines);
+    // Makes the document from the lines; answers its id (0 when nothing was saved).
+    qint64 DodajPozycjeDokumentu(const QStringList& lines, const QString& magazyn, bool wBuforze);
+
+private:
+    std::shared_ptr<erp::Login> login_;
+};
+
+class TFrmGenRWI : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmGenRWI(QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;
+    QComboBox* cbMagDoc = nullptr;
+    QCheckBox* PW_w_buforze = nullptr;
+    QPushButton* DodajPozycje = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QPushButton* btnOdswiezStany = nullptr;
+    QPushButton* Odswiez_magazyny = nullptr;
+
+    TGenRwiEngine& Engine() { return engine_; }
+    void cbMagDocCloseUp();
+    void btnOdswiezStanyClick();
+    void Odswiez_magazynyClick();
+    void DodajPozycjeClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    TGenRwiEngine engine_;
+    bool zaladowano_ = false;
+};

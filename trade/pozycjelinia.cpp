@@ -1,0 +1,108 @@
+#include "trade/pozycjelinia.h"
+
+#include "common/core/codepages.h"
+#include "common/core/globals.h"
+#include "common/core/qzerror.h"
+#include "common/core/textutils.h"
+
+#include <QFile>
+#include <cmath>
+
+namespace {
+QString Q(const QString& s) { return "\"" + s + "\""; }
+}  // namespace
+
+bool CzytajLiczbePozycji(const QString& text, double& value)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 40)
+        return false;
+    int i = 0;
+    if (t[0] == '-' || t[0] == '+')
+        ++i;
+    int digits = 0, dots = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9')
+            ++digits;
+        else if (t[i] == '.' && ++dots == 1)
+            continue;
+        else
+            return false;
+    }
+    if (digits == 0)
+        return false;
+    bool ok = false;
+    value = t.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+bool CzytajKwotePozycji(const QString& text, TCurrency& value)
+{
+    double v = 0;
+    if (!CzytajLiczbePozycji(text, v) || std::fabs(v) > 9.2e14)
+        return false;
+    value = static_cast<TCurrency>(std::llround(v * 10000.0));
+    return true;
+}
+
+TLiniaPozycji ParsujLiniePozycji(const QString& line, int index)
+{
+    TLiniaPozycji r;
+    const QString t = line.trimmed();
+    if (t.isEmpty())
+        return r;
+    if (t.compare("rw", Qt::CaseInsensitive) == 0 || t.compare("pw", Qt::CaseInsensitive) == 0) {
+        r.rodzaj = TLiniaPozycji::RwPw;
+        return r;
+    }
+    TSplitFields f;
+    const int n = SplitDelimited(t, ",", f, true);
+    r.klucz = n >= 1 ? f[1] : QString();
+    if (index == 0 && r.klucz.compare("ean", Qt::CaseInsensitive) == 0) {
+        r.rodzaj = TLiniaPozycji::Naglowek;
+        return r;
+    }
+    r.rodzaj = TLiniaPozycji::Pozycja;
+    r.iloscTekst = n >= 2 ? f[2] : QString();
+    r.iloscOk = CzytajLiczbePozycji(r.iloscTekst, r.ilosc);
+    if (!r.iloscOk)
+        r.ilosc = 0;
+    if (n >= 3 && !CzytajKwotePozycji(f[3], r.cena))
+        r.cena = 0;
+    if (n >= 4)
+        r.tekst = f[4];
+    return r;
+}
+
+QString DekodujTekstPozycji(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool le = bytes[0] == '\xFF';
+        QString out;
+        out.reserve(bytes.size() / 2);
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+            out += QChar(char16_t(le ? (a | (b << 8)) : ((a << 8) | b)));
+        }
+        return out;
+    }
+    return DecodeCodePage(bytes, RowWindows1250);
+}
+
+QString WczytajTekstPozycji(const QString& path, qint64 limit)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw QzError("Nie można odczytać pliku " + Q(path) + ": " + f.errorString(), "EFOpenError");
+    if (f.size() > limit)
+        throw QzError("Plik " + Q(path) + " jest za duży (" + QString::number(f.size()) + " B, najwyżej " +
+                          QString::number(limit) + " B)",
+                      "EFOpenError");
+    const QByteArray bytes = f.read(limit + 1);
+    if (bytes.size() > limit)
+        throw QzError("Plik " + Q(path) + " jest za duży (najwyżej " + QString::number(limit) + " B)", "EFOpenError");
+    return DekodujTekstPozycji(bytes);
+}
+

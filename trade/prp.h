@@ -1,0 +1,80 @@
+#pragma once
+// Proportional discounts over the open document: an amount spread over the
+// positions in proportion to their values (prices kept to one grosz, the
+// rounding difference carried to the next position), a percent of the
+// document's total turned into such an amount, and a number of percent
+// points added to every position's discount. Each tool notes what it did in
+// the document's remarks and saves the document.
+#include "platform/erp/oledecimal.h"
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+namespace erp {
+class Login;
+class BusinessObject;
+}  // namespace erp
+
+class TPrpEngine {
+public:
+    bool opRabatem = false;       // "Zmieniaj rabat zamiast ceny"
+    bool trybProcentowy = false;  // the remark names the percent (set by the percent tool)
+    QString procentTekst;         // the percent as typed, for that remark
+    int recID = 0;                // 0: the context's
+
+    std::function<void(const QString&)> OnLog;
+    std::function<void(const QString&)> OnKomunikat;  // a refusal shown to the user
+    void SetLogin(std::shared_ptr<erp::Login> l) { login_ = std::move(l); }
+
+    void WriteLog(const QString& text);
+    // A number typed into an edit: the first "," read as "."; QzConvertError otherwise.
+    static double CzytajLiczbe(const QString& text);
+    static QString Kwota(TCurrency c);  // shortest decimal form, "."
+
+    // The amount tool; true when the document was saved.
+    bool RabatKwotowy(const QString& kwotaTekst);
+    // The percent tool on the current document: answers the amount it
+    // computed (the text for Edit1) and runs the amount tool with it.
+    bool RabatProcentowy(const QString& procent, QString& kwotaTekst);
+    // The percent-point tool on the current document.
+    bool OdejmijProcenty(const QString& punkty);
+
+private:
+    void Odmowa(const QString& text);
+    std::shared_ptr<erp::BusinessObject> BiezacyDokument();
+    std::shared_ptr<erp::Login> login_;
+};
+
+class TFrmPRP : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmPRP(QWidget* parent = nullptr);
+
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* RabatKwotowy = nullptr;
+    QCheckBox* op_rabatem = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QPushButton* RabatProcentowy = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QPushButton* OdejmijProcenty = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+
+    TPrpEngine& Engine() { return engine_; }
+    void RabatKwotowyClick();
+    void RabatProcentowyClick();
+    void OdejmijProcentyClick();
+
+protected:
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void Wykonaj(const std::function<bool()>& f, bool zawszeZamknij = false);
+    TPrpEngine engine_;
+};
