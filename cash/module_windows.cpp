@@ -2,6 +2,7 @@
 
 #include "cash/dekret_forms.h"
 #include "cash/razoziz_form.h"
+#include "cash/shop_forms.h"
 #include "host/window_registry.h"
 
 void RegisterCashModuleWindows()
@@ -10,4 +11,8 @@ void RegisterCashModuleWindows()
     RegisterModuleWindow("TFrmCLHFFix", [] { return new TFrmCLHFFix(); });
     RegisterModuleWindow("TFrmDid2Uv", [] { return new TFrmDid2Uv(); });
     RegisterModuleWindow("TProXML2Ks", [] { return new TProXML2Ks(); });
+    RegisterModuleWindow("TFrmVaRar", [] { return new TFrmVaRar(); });
+    RegisterModuleWindow("TFrmVaRar2", [] { return new TFrmVaRar2(); });
+    RegisterModuleWindow("TFrmVaRar3", [] { return new TFrmVaRar3(); });
+    RegisterModuleWindow("TFrmPcm2RapKas", [] { return new TFrmPcm2RapKas(); });
 }

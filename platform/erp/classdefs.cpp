@@ -260,6 +260,7 @@ QList<ClassDef> Build()
         F("Stawka", "TrE_Stawka"), I("Flaga", "TrE_Flaga"), M("WartoscNetto", "TrE_WartoscNetto"),
         M("WartoscBrutto", "TrE_WartoscBrutto"), I("Lp", "TrE_Lp"), F("IloscJM", "TrE_Ilosc"),
         M("CenaWWD", "TrE_CenaT"), T("TowarOpis", "TrE_Opis"), L("Atrybuty", "AtrybutElementu"),
+        M("WartoscBruttoWal", "TrE_WartoscBrutto"), M("WartoscNettoWal", "TrE_WartoscNetto"),
     };
     tre.derived = {
         {"TrE_TwrId", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_TwrId"},
@@ -267,9 +268,13 @@ QList<ClassDef> Build()
         {"TrE_Jm", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Jm"},
         {"TrE_Stawka", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Stawka"},
         {"TrE_Flaga", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Flaga"},
+        // A document priced gross (TypNB 2) takes its lines' prices as gross prices.
+        {"TrE_WartoscBrutto", D::GrossPriced, "TrN_TypNB", "TrE_Ilosc;TrE_CenaT;TrE_Stawka;TrE_WartoscNetto"},
         {"TrE_WartoscNetto", D::ProductOnInsert, "TrE_Ilosc", "TrE_CenaT"},
         {"TrE_WartoscBrutto", D::GrossOnInsert, "TrE_WartoscNetto", "TrE_Stawka"},
     };
+    // Verify works the line's values out now, as the save would.
+    tre.recomputeMethod = "Verify";
     all << tre;
 
     // Attributes of a document position.
@@ -457,7 +462,8 @@ QList<ClassDef> Build()
         R("Rachunek", "BZp_BRaID", "CDN.Rachunki"), R("RaportKB", "BZp_BRpID", "CDN.RaportyKB"),
         R("DefinicjaDokumentu", "BZp_DDfID", "CDN.DefinicjeDokumentow"),
         M("KwotaKierunkowa", "BZp_KwotaKierunkowa"), M("KwotaKierunkowaSys", "BZp_KwotaKierunkowaSys"),
-        Ro("Kwota", "BZp_Kwota"), Ro("Kierunek", "BZp_Kierunek"), Ro("Lp", "BZp_BRpLp"),
+        M("Kwota", "BZp_Kwota"), I("Kierunek", "BZp_Kierunek"), Ro("Lp", "BZp_BRpLp"),
+        Tr("Stan"), S("Waluta", "WalutaZapisuKB"),
         Ro("NumerNr", "BZp_NumerNr"), T("NumerPelny", "BZp_NumerString"), T("NumerObcy", "BZp_NumerObcy"),
         Dt("DataDok", "BZp_DataDok"), Dt("DataKur", "BZp_DataKur"), R("Podmiot", "BZp_PodmiotID", "CDN.Kontrahenci"),
         T("Nazwa1", "BZp_Nazwa1"), T("Nazwa2", "BZp_Nazwa2"), T("Nazwa3", "BZp_Nazwa3"), I("IBAN", "BZp_IBAN"),
@@ -468,13 +474,19 @@ QList<ClassDef> Build()
                           {"BZp_Rozliczono2MW", 1}, {"BZp_OpeZalID", 1}, {"BZp_OpeModID", 1},
                           {"BZp_StaZalId", 1}, {"BZp_StaModId", 1}};
     bzp.methods = {{"UstawDomyslnaDefinicjeDokumentu", {"BZp_Kierunek"}}};
+    // A record given a direction and an amount (instead of a signed amount)
+    // gets the signed amount from them; a record saved without a report
+    // joins the report of its account that covers its date.
     bzp.derived = {
+        {"BZp_KwotaKierunkowa", D::SignedUnlessSet, "BZp_Kierunek", "BZp_Kwota"},
+        {"BZp_KwotaKierunkowaSys", D::SignedUnlessSet, "BZp_Kierunek", "BZp_Kwota"},
+        {"BZp_BRpID", D::CoveringReport, "BZp_BRaID", "BZp_DataDok"},
         {"BZp_Kierunek", D::Sign, "BZp_KwotaKierunkowa", {}},
         {"BZp_Kwota", D::Abs, "BZp_KwotaKierunkowa", {}},
         {"BZp_KwotaSys", D::Abs, "BZp_KwotaKierunkowaSys", {}},
         {"BZp_Typ", D::FromRef, "Rachunek", "BRa_Typ"},
         {"BZp_Waluta", D::FromRef, "Rachunek", "BRa_Waluta"},
-        {"BZp_WalutaDok", D::FromRef, "Rachunek", "BRa_Waluta"},
+        {"BZp_WalutaDok", D::FromRefIfEmpty, "Rachunek", "BRa_Waluta"},
         {"BZp_Nazwa1", D::FromRefIfEmpty, "Podmiot", "Knt_Nazwa1"},
         {"BZp_Nazwa2", D::FromRefIfEmpty, "Podmiot", "Knt_Nazwa2"},
         {"BZp_Nazwa3", D::FromRefIfEmpty, "Podmiot", "Knt_Nazwa3"},
@@ -485,6 +497,11 @@ QList<ClassDef> Build()
         {"BZp_TS_Mod", D::Stamp, {}, {}},
     };
     all << bzp;
+
+    ClassDef bzpWal;
+    bzpWal.className = "WalutaZapisuKB";
+    bzpWal.props = {T("Symbol", "BZp_WalutaDok")};
+    all << bzpWal;
 
     // Accounting years (each with its chart of accounts).
     ClassDef oob;

@@ -974,7 +974,8 @@ struct BusinessObject::Layout {
                 x.a = Slot(d.a);
                 break;
             case DeriveKind::MustExist:
-                break;  // `a` and `b` name another table
+            case DeriveKind::GrossPriced:
+                break;  // `a` and `b` name another table, or the owner's and several columns
             default:
                 if (!d.a.isEmpty())
                     x.a = Slot(d.a);
@@ -1448,11 +1449,52 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             SetSlot(x.column, Slot(x.a).isValid() ? Slot(x.b) : QVariant(0));
             break;
         case DeriveKind::Sign:
-            SetSlot(x.column, Slot(x.a).toDouble() >= 0 ? 1 : -1);
+            // A direction set through its own property stays (a record of 0 is still a KW).
+            if (!written_.contains(x.column))
+                SetSlot(x.column, Slot(x.a).toDouble() >= 0 ? 1 : -1);
             break;
         case DeriveKind::Abs:
-            SetSlot(x.column, std::round(std::fabs(Slot(x.a).toDouble()) * 10000.0) / 10000.0);
+            if (!written_.contains(x.column))
+                SetSlot(x.column, std::round(std::fabs(Slot(x.a).toDouble()) * 10000.0) / 10000.0);
             break;
+        case DeriveKind::SignedUnlessSet:
+            if (!written_.contains(x.column) && written_.contains(x.b)) {
+                const double v = std::fabs(Slot(x.b).toDouble());
+                SetSlot(x.column, std::round((Slot(x.a).toDouble() < 0 ? -v : v) * 10000.0) / 10000.0);
+            }
+            break;
+        case DeriveKind::GrossPriced: {
+            const auto owner = Owner();
+            if (!owner || owner->Column(d.a).toInt() != 2)
+                break;
+            const QStringList c = d.b.split(u';');
+            if (c.size() != 4)
+                break;
+            const int net = lay_->Slot(c[3]);
+            double gross = Slot(x.column).toDouble();
+            if (!written_.contains(x.column)) {
+                gross = std::round(Column(c[0]).toDouble() * Column(c[1]).toDouble() * 100.0) / 100.0;
+                SetSlot(x.column, gross);
+            }
+            if (!written_.contains(net))
+                SetSlot(net, std::round(gross / (1.0 + Column(c[2]).toDouble() / 100.0) * 100.0) / 100.0);
+            break;
+        }
+        case DeriveKind::CoveringReport: {
+            const QVariant cur = Slot(x.column);
+            if (cur.isValid() && !cur.isNull() && cur.toLongLong() != 0)
+                break;
+            const QVariant acc = Slot(x.a);
+            const QString day = DbDateText(DateFromDb(Slot(x.b))).left(10);
+            DbRows q = db.Exec("select BRp_BRpID from CDN.BnkRaporty where BRp_BRaID = ? and substr(BRp_DataDok, 1, 10) <= ?"
+                               " and substr(BRp_DataZam, 1, 10) >= ? order by BRp_DataDok desc, BRp_BRpID desc limit 1",
+                               {acc.isValid() && !acc.isNull() ? acc : QVariant(qlonglong(0)), day, day});
+            if (!q.next())
+                throw QzError("Brak raportu kasowo-bankowego obejmującego datę " + day + " dla rachunku zapisu",
+                              "EOleException", "DISP_E_EXCEPTION");
+            SetSlot(x.column, q.value(0));
+            break;
+        }
         case DeriveKind::NextInGroup: {
             const QVariant cur = Slot(x.column);
             if (cur.isValid() && !cur.isNull() && cur.toLongLong() != 0)
