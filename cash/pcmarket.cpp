@@ -526,6 +526,7 @@ void TPcmImport::Importuj()
             WriteLog("Wartość nagłówka: " + aq1.AsString("SPRZEDAZ"));
     }
     STOPFLAGA = 0;
+    TShopLookupCache cache;
     if (aq1.Active() && !aq1.IsEmpty() && !aq1.Eof()) {
         int ile = cbAutomat ? aq1.RecordCount() : 1;
         while (!aq1.Eof() && ile-- > 0 && STOPFLAGA == 0) {

@@ -137,6 +137,7 @@ void WypelnijTabele(QTableWidget* t, TAdoQuery& q, const QList<Kolumna>& kol, co
         t->selectRow(cur - 1);
     for (int c = 0; c < kol.size(); ++c)
         t->setColumnHidden(c, ukryte.contains(QString::fromLatin1(kol[c].pole)));
+    t->resizeColumnsToContents();
 }
 
 }  // namespace
@@ -281,6 +282,7 @@ void TFrmVaRar::PokazListe()
         for (int c = 0; c < 7; ++c)
             dbg1->setItem(r, c, new QTableWidgetItem(v[c]));
     }
+    dbg1->resizeColumnsToContents();
     plikdoimportu->setText(engine_.plikdoimportu);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/erp/session.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -91,6 +92,31 @@ bool DataZTekstu(const QString& text, QDateTime& v)
     return true;
 }
 
+namespace {
+
+struct TowarEan {
+    bool found = false;
+    QString kod;
+    int gid = 0;
+    bool grupaKnown = false;
+    QString grupa;
+};
+thread_local QHash<QString, TowarEan>* tCache = nullptr;
+
+}  // namespace
+
+TShopLookupCache::TShopLookupCache()
+{
+    if (!tCache)
+        tCache = new QHash<QString, TowarEan>();
+}
+
+TShopLookupCache::~TShopLookupCache()
+{
+    delete tCache;
+    tCache = nullptr;
+}
+
 int KlasyfikujPozycjeEan(const TShopMemo& memo, TAdoQuery& lookup, const QString& tylkoDlaKodu,
                          const QString& tylkoDlaGrupy, const QString& kod, int& brakujace, QString& kodTowaru)
 {
@@ -102,19 +128,32 @@ int KlasyfikujPozycjeEan(const TShopMemo& memo, TAdoQuery& lookup, const QString
         }
         return 0;
     }
-    if (!SzukajTowaruPoEan(lookup, kod)) {
+    TowarEan local;
+    TowarEan* t = &local;
+    if (tCache) {
+        auto it = tCache->find(kod);
+        if (it == tCache->end()) {
+            it = tCache->insert(kod, TowarEan());
+            if (SzukajTowaruPoEan(lookup, kod))
+                *it = TowarEan{true, lookup.AsString("Twr_Kod"), lookup.AsInteger("Twr_TwGGIDNumer"), false, {}};
+        }
+        t = &*it;
+    } else if (SzukajTowaruPoEan(lookup, kod)) {
+        local = TowarEan{true, lookup.AsString("Twr_Kod"), lookup.AsInteger("Twr_TwGGIDNumer"), false, {}};
+    }
+    if (!t->found) {
         ++brakujace;
         Log(memo, "Uwaga: brak w Optimie towaru o kodzie EAN " + Cytat(kod));
         return 0;
     }
-    kodTowaru = lookup.AsString("Twr_Kod");
+    kodTowaru = t->kod;
     const bool kodPasuje = tylkoDlaKodu.isEmpty() || tylkoDlaKodu == kod;
     if (!tylkoDlaGrupy.isEmpty()) {
-        const int gid = lookup.AsInteger("Twr_TwGGIDNumer");
-        QString grupa;
-        if (SzukajGrupyTowaruPoId(lookup, gid))
-            grupa = lookup.AsString("TwG_Kod");
-        return grupa == tylkoDlaGrupy && kodPasuje ? 1 : 0;
+        if (!t->grupaKnown) {
+            t->grupa = SzukajGrupyTowaruPoId(lookup, t->gid) ? lookup.AsString("TwG_Kod") : QString();
+            t->grupaKnown = true;
+        }
+        return t->grupa == tylkoDlaGrupy && kodPasuje ? 1 : 0;
     }
     return kodPasuje ? 1 : 0;
 }

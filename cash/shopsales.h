@@ -31,6 +31,18 @@ bool KwotaZTekstu(const QString& text, double& v);
 // the text is no date.
 bool DataZTekstu(const QString& text, QDateTime& v);
 
+// While one exists (an import run), the goods found by EAN and their group
+// codes are remembered, so a report's positions are looked up once, not on
+// every pass of every document. Not nested; the goods are not expected to
+// change during the run.
+class TShopLookupCache {
+public:
+    TShopLookupCache();
+    ~TShopLookupCache();
+    TShopLookupCache(const TShopLookupCache&) = delete;
+    TShopLookupCache& operator=(const TShopLookupCache&) = delete;
+};
+
 // 1 when the position belongs to the document being built, else 0; counts
 // unknown EANs in `brakujace` and gives the goods code in `kodTowaru`.
 int KlasyfikujPozycjeEan(const TShopMemo& memo, TAdoQuery& lookup, const QString& tylkoDlaKodu,

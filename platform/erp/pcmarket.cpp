@@ -48,6 +48,13 @@ CREATE TABLE SklepPozDok (SklepId INTEGER NOT NULL, SklepDokId INTEGER NOT NULL,
 CREATE TABLE SklepTekstDok (SklepId INTEGER NOT NULL, SklepDokId INTEGER NOT NULL, Znaczenie INTEGER NOT NULL,
     Tekst TEXT NOT NULL DEFAULT '');
 CREATE INDEX DokTyp ON Dok (TypDok, Data);
+CREATE INDEX DokKasaDok ON DokKasa (DokId);
+CREATE INDEX DokKasaKasa ON DokKasa (KasaId);
+CREATE INDEX KasaNumer ON Kasa (Numer);
+CREATE INDEX TekstDokDok ON TekstDok (DokId);
+CREATE INDEX DokKontrDok ON DokKontr (DokId);
+CREATE INDEX SklepTowarId ON SklepTowar (SklepId, SklepTowId);
+CREATE INDEX SklepKasaId ON SklepKasa (SklepId, KasaId);
 CREATE INDEX PozDokDok ON PozDok (DokId);
 CREATE INDEX SklepDokTyp ON SklepDok (TypDok, Data);
 CREATE INDEX SklepPozDokDok ON SklepPozDok (SklepId, SklepDokId);
@@ -250,6 +257,8 @@ void WritePcMarketDay(const QString& path, const QDate& day, const QList<TPcmRap
         throw;
     }
     db.Handle().commit();
+    // Statistics for the planner, as the point-of-sale database's server keeps them.
+    db.Exec("ANALYZE");
 }
 
 QList<TPcmRaport> PcMarketDemoReports()

@@ -1399,6 +1399,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
     };
     // Each object pointed at is read once for all the columns taken from it.
     QHash<const PropDef*, std::shared_ptr<BusinessObject>> targets;
+    QHash<QString, QHash<QString, QVariant>> lookupRows;
     const QList<Layout::Derived>& columnSlots = lay_->DerivedOf();
     for (int di = 0; di < def_->derived.size(); ++di) {
         const DeriveDef& d = def_->derived[di];
@@ -1543,9 +1544,31 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             const QStringList t = d.b.split('|');
             if (t.size() != 3)
                 break;
-            DbRows q = db.Exec("select " + t[2] + " from " + t[0] + " where " + t[1] + " = ? order by 1 limit 1", {key});
-            if (q.next())
-                SetSlot(x.column, q.value(0));
+            // Several columns of a line are taken from the same row (the goods
+            // of a document line): the row is read once per run, and used when
+            // it is the only row of that key (else each column by its own query).
+            const QString rk = t[0] + "|" + t[1] + "|" + key.toString();
+            auto row = lookupRows.find(rk);
+            if (row == lookupRows.end()) {
+                QHash<QString, QVariant> m;
+                DbRows all = db.Exec("select * from " + t[0] + " where " + t[1] + " = ? limit 2", {key});
+                int n = 0;
+                while (all.next() && ++n == 1)
+                    for (int c = 0; c < all.columnCount(); ++c)
+                        m.insert(all.columnName(c).toLower(), all.value(c));
+                if (n != 1)
+                    m.clear();
+                m.insert(QStringLiteral("\x01rows"), n);
+                row = lookupRows.insert(rk, m);
+            }
+            const int rows = row->value(QStringLiteral("\x01rows")).toInt();
+            if (rows == 1 && row->contains(t[2].toLower())) {
+                SetSlot(x.column, row->value(t[2].toLower()));
+            } else if (rows > 1) {
+                DbRows q = db.Exec("select " + t[2] + " from " + t[0] + " where " + t[1] + " = ? order by 1 limit 1", {key});
+                if (q.next())
+                    SetSlot(x.column, q.value(0));
+            }
             break;
         }
         case DeriveKind::ProductOnInsert:
