@@ -583,7 +583,11 @@ bool TPcmImport::WierszDokumentow(const std::shared_ptr<erp::Session>& sesja)
     const int sklep = PcmNumerSklepu(aq1.AsInteger("NR_SKLEPU"), Wariant == TPcmWariant::VaRar2);
     const QString symbol = PcmSymbolKasy(sklep);
     const QString nrdok = aq1.AsString("nrdok");
-    const double internet = Wariant == TPcmWariant::VaRar2 && Rodzaj == 305000 ? GetInternetSell(edata, sklep) : 0;
+    // The internet sales of the report's own till: looked up by the store
+    // number, the sales of till 1 would be booked again with every other
+    // till's report of that store.
+    const double internet =
+        Wariant == TPcmWariant::VaRar2 && Rodzaj == 305000 ? GetInternetSell(edata, aq1.AsInteger("NR_SKLEPU")) : 0;
     double skumulowane = 0;
     TAdoQuery lookup(Baza);
     const TShopMemo memo = Memo();

@@ -247,3 +247,34 @@ TEST_F(ShopImportTest, RecordWithoutAccountFailsAndZeroKwIsStillKw)
     EXPECT_FALSE(DodajZapisKB(s, "NR089", 1, 5, "x", QDateTime(QDate(2001, 1, 1), QTime()), QString(), {}));
     EXPECT_EQ(Rows("select * from CDN.BnkZapisy").size(), 1);
 }
+
+TEST_F(ShopImportTest, OnlyRoundingDifferencesAreCorrectedAndEachTillBooksItsOwnInternetSales)
+{
+    erp::TPcmRaport b = RaportSklepu89();
+    b.kasa = 2089;
+    b.nrdok = "RK/2089/1";
+    b.teksty.clear();
+    erp::WritePcMarketDay(pcm, day, {RaportSklepu89(), b});
+    {
+        // Washing powder is in no group of the list: its 24.60 would go onto
+        // the clothing; the row fails instead and leaves nothing.
+        TPcmImport e(TPcmWariant::VaRar3);
+        Engine(e);
+        e.edtAsort_NieOdziez = "320";
+        e.ListaGrup = {"TOWARY HANDLOWE_CH"};
+        e.Odswiez();
+        e.Importuj();
+        EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 0);
+        EXPECT_EQ(Scalar("select count(*) from CDN.BnkZapisy").toInt(), 0);
+        EXPECT_TRUE(MemoHas("jest większa niż zaokrąglenia pozycji"));
+        EXPECT_TRUE(MemoHas("Błąd przetwarzania dokumentu"));
+    }
+    TPcmImport e(TPcmWariant::VaRar2);
+    Engine(e);
+    e.Odswiez();
+    e.cbAutomat = true;
+    e.Importuj();
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 4);
+    // Till 89's internet sales once; till 2089 has none of its own.
+    EXPECT_EQ(Scalar("select count(*) from CDN.BnkZapisy where BZp_Opis like 'IS:%'").toInt(), 1);
+}
