@@ -197,6 +197,7 @@ TFrmVaRar::TFrmVaRar(QWidget* parent) : QDialog(parent)
     dbg1->setObjectName("dbg1");
     dbg1->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbg1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbg1->installEventFilter(this);
     lay->addWidget(dbg1, 2);
     lay->addWidget(new QLabel("Przebieg operacji:"));
     Memo2 = new QPlainTextEdit(this);
@@ -323,6 +324,21 @@ void TFrmVaRar::showEvent(QShowEvent* e)
     ktow->setText(engine_.ktow);
     ckg->setText(engine_.ckg);
     KopiujDoSilnika();
+}
+
+bool TFrmVaRar::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == dbg1 && e->type() == QEvent::KeyPress) {
+        engine_.Wybrano = true;
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            if (dbg1->currentRow() >= 0)
+                engine_.Biezacy = dbg1->currentRow();
+            Importuj_dok->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void TFrmVaRar::closeEvent(QCloseEvent* e)

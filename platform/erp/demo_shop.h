@@ -8,7 +8,7 @@
 namespace erp {
 
 // Cash accounts "NR089" and "NR007" each with a report of the current
-// month, the warehouse "MAGAZYN SKLEP NR 89", the payment forms "SK-89" and
+// month and one of the previous month, the warehouse "MAGAZYN SKLEP NR 89", the payment forms "SK-89" and
 // "karta", the clothing goods "T999" (per kilogram), goods with the EANs
 // 5900000000011 (group "TOWARY HANDLOWE_CH") and 5900000000028 (group
 // "TOWAR_HANDLWY_OUTLET"), the groups "TOWARY HANDLOWE_CH",

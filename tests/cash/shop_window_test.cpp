@@ -155,7 +155,8 @@ TEST_F(ShopWindow, VaRarListsImportsAndRunsAutomatically)
     QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
     EXPECT_EQ(w.dbg1->rowCount(), 2);
     EXPECT_EQ(w.dbg1->horizontalHeaderItem(5)->text(), QStringLiteral("Wypłata z kasy"));
-    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    // Enter in the list imports the row.
+    QTest::keyClick(w.dbg1, Qt::Key_Return);
     EXPECT_TRUE(w.Memo2->toPlainText().contains("Przetwarzanie zakończone poprawnie"));
     EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 2);
     w.cbAutomat->setChecked(true);

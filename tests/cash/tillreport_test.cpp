@@ -5,6 +5,7 @@
 #include "shop_fixture.h"
 
 #include "common/core/codepages.h"
+#include "common/core/qzerror.h"
 #include "common/lookups.h"
 #include "platform/db/sqldialect.h"
 
@@ -160,6 +161,12 @@ TEST(TillReportTables, TemplateQuotingAndWhatMayEnterTheSql)
     EXPECT_EQ(ConnStrValue(entries, "Data Source"), "srv");
     // Only the first occurrence of a placeholder is replaced.
     EXPECT_EQ(PcmWypelnijSzablon("%USR%-%USR%", "", "u", "", ""), "u-%USR%");
+
+    // The point-of-sale file is attached under the schema its SQL names.
+    EXPECT_EQ(MapConnectionString("Provider=QZSQLite;Data Source=/tmp/p.db;Schema=dbo").schema, "dbo");
+    EXPECT_EQ(MapConnectionString("Provider=QZSQLite;Data Source=/tmp/p.db").schema, "CDN");
+    EXPECT_THROW(MapConnectionString("Provider=QZSQLite;Data Source=/tmp/p.db;Schema=\"a b\""), QzError);
+    EXPECT_THROW(MapConnectionString("Provider=QZSQLite;Data Source=/tmp/p.db;Schema=main"), QzError);
 
     EXPECT_TRUE(PcmPoprawnaListaAsort("2,26"));
     EXPECT_TRUE(PcmPoprawnaListaAsort(" 2 , 26 "));
