@@ -4,6 +4,7 @@
 #include "cash/razoziz_form.h"
 #include "cash/rozliczka_form.h"
 #include "cash/zmkonpp_form.h"
+#include "cash/shop_forms.h"
 #include "host/window_registry.h"
 
 void RegisterCashModuleWindows()
@@ -14,4 +15,8 @@ void RegisterCashModuleWindows()
     RegisterModuleWindow("TProXML2Ks", [] { return new TProXML2Ks(); });
     RegisterModuleWindow("TFrmRozliczka", [] { return new TFrmRozliczka(); });
     RegisterModuleWindow("TFrmZmKonPP", [] { return new TFrmZmKonPP(); });
+    RegisterModuleWindow("TFrmVaRar", [] { return new TFrmVaRar(); });
+    RegisterModuleWindow("TFrmVaRar2", [] { return new TFrmVaRar2(); });
+    RegisterModuleWindow("TFrmVaRar3", [] { return new TFrmVaRar3(); });
+    RegisterModuleWindow("TFrmPcm2RapKas", [] { return new TFrmPcm2RapKas(); });
 }

@@ -260,6 +260,8 @@ void TAdoConnection::Open()
     QString connName = name_;
     if (t.kind == TDbKind::SQLite) {
         key = FileKey(t.databaseName);
+        if (!key.isEmpty() && t.schema.compare("CDN", Qt::CaseInsensitive) != 0)
+            key += "|" + t.schema.toLower();
         if (auto sp = tShared.value(key).lock(); sp && sp->Db().isOpen()) {
             shared_ = sp;
             return;
@@ -291,17 +293,18 @@ void TAdoConnection::Open()
                 try {
                     RegisterSqlServerCompat(db);
                     QSqlQuery q(db);
-                    q.prepare("ATTACH DATABASE ? AS CDN");
+                    const bool company = t.schema.compare("CDN", Qt::CaseInsensitive) == 0;
+                    q.prepare("ATTACH DATABASE ? AS " + t.schema);
                     q.addBindValue(t.databaseName);
                     if (!q.exec())
                         error = q.lastError().text();
                     // WAL: readers do not wait for the writer and a commit
                     // writes the log only; NORMAL syncs at checkpoints.
                     QSqlQuery p(db);
-                    if (error.isEmpty() && !(p.exec("PRAGMA CDN.journal_mode=WAL") &&
-                                             p.exec("PRAGMA CDN.synchronous=NORMAL")))
+                    if (error.isEmpty() && company &&
+                        !(p.exec("PRAGMA CDN.journal_mode=WAL") && p.exec("PRAGMA CDN.synchronous=NORMAL")))
                         error = p.lastError().text();
-                    if (error.isEmpty())
+                    if (error.isEmpty() && company)
                         AttachNeighbourDatabases(db, t.databaseName);
                 } catch (const QzError& e) {
                     error = e.Message();

@@ -1,5 +1,7 @@
 #include "platform/db/connstr.h"
 
+#include <QRegularExpression>
+
 #include "common/core/qzerror.h"
 
 #include <QDir>
@@ -236,6 +238,13 @@ TDbTarget MapConnectionString(const QString& connStr, const QString& defaultData
             file = QDir(src).filePath(db + ".db");
         }
         t.databaseName = QDir::cleanPath(file);
+        if (const QString schema = ConnStrValue(e, "Schema").trimmed(); !schema.isEmpty()) {
+            static const QRegularExpression plain("^[A-Za-z_][A-Za-z0-9_]{0,62}$");
+            if (!plain.match(schema).hasMatch() || schema.compare("main", Qt::CaseInsensitive) == 0 ||
+                schema.compare("temp", Qt::CaseInsensitive) == 0)
+                throw QzError("Nieprawidłowa nazwa schematu: " + schema, "EOleException");
+            t.schema = schema;
+        }
         return t;
     }
 

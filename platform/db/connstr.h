@@ -13,7 +13,9 @@
 //    (file /path/folder/CDN_Firma.db; a default database set on the connection
 //    replaces Initial Catalog). The file must exist (an empty file is an empty
 //    database). It is attached under the name CDN, so "CDN.Kontrahenci" and
-//    "[CDN].[Kontrahenci]" name its tables. Other entries (User ID, Password,
+//    "[CDN].[Kontrahenci]" name its tables; "Schema=dbo" attaches it under
+//    that name instead (a plain name), for a foreign database whose SQL names
+//    its tables "dbo.Dok" (the point-of-sale database). Other entries (User ID, Password,
 //    Extended Properties, ...) are accepted and not used, so the host may
 //    append its entries to such a string.
 //  - SQL Server ("Provider=SQLOLEDB.1", "SQLNCLI*", "MSOLEDBSQL*"): ODBC through
@@ -57,6 +59,7 @@ struct TDbTarget {
     QString userName;
     QString password;
     QString connectOptions;
+    QString schema = "CDN";  // SQLite: the name the file is attached under
 };
 
 // Throws QzError (Polish message) when the string names no usable database.

@@ -323,6 +323,64 @@ QString TranslateStatement(QVector<Token> t, QHash<QString, QString>& vars, TSql
         }
     }
 
+    // cast(x as decimal(p,s)) rounds on SQL Server; SQLite's cast keeps
+    // every digit, so it becomes round(x, s).
+    if (d == TSqlDialect::SQLite) {
+        for (int i = 0; i < t.size(); ++i) {
+            if (!IsWord(t[i], "cast"))
+                continue;
+            const int lp = NextSig(t, i);
+            if (lp < 0 || t[lp].type != Tk::LParen)
+                continue;
+            int depth = 0;
+            int as = -1;
+            for (int k = lp + 1; k < t.size(); ++k) {
+                if (t[k].type == Tk::LParen) {
+                    ++depth;
+                } else if (t[k].type == Tk::RParen) {
+                    if (depth-- == 0)
+                        break;
+                } else if (depth == 0 && IsWord(t[k], "as")) {
+                    as = k;
+                    break;
+                }
+            }
+            if (as < 0)
+                continue;
+            const int ty = NextSig(t, as);
+            if (ty < 0 || !(IsWord(t[ty], "decimal") || IsWord(t[ty], "numeric")))
+                continue;
+            const int tp = NextSig(t, ty);
+            if (tp < 0 || t[tp].type != Tk::LParen)
+                continue;
+            const int prec = NextSig(t, tp);
+            if (prec < 0 || t[prec].type != Tk::Number)
+                continue;
+            int k = NextSig(t, prec);
+            QString scale = "0";
+            if (k >= 0 && t[k].type == Tk::Comma) {
+                const int sc = NextSig(t, k);
+                if (sc < 0 || t[sc].type != Tk::Number)
+                    continue;
+                scale = t[sc].text;
+                k = NextSig(t, sc);
+            }
+            if (k < 0 || t[k].type != Tk::RParen)
+                continue;
+            const int close = NextSig(t, k);
+            if (close < 0 || t[close].type != Tk::RParen)
+                continue;
+            t[i].text = "round";
+            t[as].text = ",";
+            t[as].type = Tk::Comma;
+            for (int x = as + 1; x <= k; ++x)
+                t[x].text.clear();
+            t[ty].text = scale;
+            t[ty].type = Tk::Number;
+            i = close;
+        }
+    }
+
     // Texts joined with "+", N'' literals, CURRENT_TIMESTAMP and engine names.
     JoinTexts(t);
     for (int i = 0; i < t.size(); ++i) {

@@ -287,9 +287,13 @@ QList<ClassDef> Build()
         {"TrE_Jm", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Jm"},
         {"TrE_Stawka", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Stawka"},
         {"TrE_Flaga", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Flaga"},
+        // A document priced gross (TypNB 2) takes its lines' prices as gross prices.
+        {"TrE_WartoscBrutto", D::GrossPriced, "TrN_TypNB", "TrE_Ilosc;TrE_CenaT;TrE_Stawka;TrE_WartoscNetto"},
         {"TrE_WartoscNetto", D::ProductOnInsert, "TrE_Ilosc", "TrE_CenaT"},
         {"TrE_WartoscBrutto", D::GrossOnInsert, "TrE_WartoscNetto", "TrE_Stawka"},
     };
+    // Verify works the line's values out now, as the save would.
+    tre.recomputeMethod = "Verify";
     all << tre;
 
     // Delivery records of a position: the delivery feature (definition id,
@@ -515,16 +519,19 @@ QList<ClassDef> Build()
                           {"BZp_Rozliczono2MW", 1}, {"BZp_OpeZalID", 1}, {"BZp_OpeModID", 1},
                           {"BZp_StaZalId", 1}, {"BZp_StaModId", 1}};
     bzp.methods = {{"UstawDomyslnaDefinicjeDokumentu", {"BZp_Kierunek"}}};
+    // A record given a direction and an amount (instead of a signed amount)
+    // gets the signed amount from them; a record saved without a report
+    // joins the report of its account that covers its date.
     bzp.derived = {
-        // Direction and amount set instead of the signed amount give it.
-        {"BZp_KwotaKierunkowa", D::ProductOnInsert, "BZp_Kierunek", "BZp_Kwota"},
-        {"BZp_KwotaKierunkowaSys", D::ProductOnInsert, "BZp_Kierunek", "BZp_Kwota"},
+        {"BZp_KwotaKierunkowa", D::SignedUnlessSet, "BZp_Kierunek", "BZp_Kwota"},
+        {"BZp_KwotaKierunkowaSys", D::SignedUnlessSet, "BZp_Kierunek", "BZp_Kwota"},
+        {"BZp_BRpID", D::CoveringReport, "BZp_BRaID", "BZp_DataDok"},
         {"BZp_Kierunek", D::Sign, "BZp_KwotaKierunkowa", {}},
         {"BZp_Kwota", D::Abs, "BZp_KwotaKierunkowa", {}},
         {"BZp_KwotaSys", D::Abs, "BZp_KwotaKierunkowaSys", {}},
         {"BZp_Typ", D::FromRef, "Rachunek", "BRa_Typ"},
         {"BZp_Waluta", D::FromRef, "Rachunek", "BRa_Waluta"},
-        {"BZp_WalutaDok", D::FromRef, "Rachunek", "BRa_Waluta"},
+        {"BZp_WalutaDok", D::FromRefIfEmpty, "Rachunek", "BRa_Waluta"},
         {"BZp_Nazwa1", D::FromRefIfEmpty, "Podmiot", "Knt_Nazwa1"},
         {"BZp_Nazwa2", D::FromRefIfEmpty, "Podmiot", "Knt_Nazwa2"},
         {"BZp_Nazwa3", D::FromRefIfEmpty, "Podmiot", "Knt_Nazwa3"},
@@ -538,7 +545,7 @@ QList<ClassDef> Build()
 
     ClassDef bzpWal;
     bzpWal.className = "WalutaZapisuKB";
-    bzpWal.props = {T("Symbol", "BZp_Waluta")};
+    bzpWal.props = {T("Symbol", "BZp_WalutaDok")};
     all << bzpWal;
 
     // Accounting years (each with its chart of accounts).

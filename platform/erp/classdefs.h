@@ -61,7 +61,14 @@ enum class DeriveKind {
     ProductOnInsert, // on insert, when not set: column `a` * column `b`, rounded to 2 decimals
     GrossOnInsert,   // on insert, when not set: column `a` * (1 + column `b` / 100), rounded to 2 decimals
     CopyIfEmpty,     // when empty: column := column `a`
-    MustExist        // the save fails unless a row of table `a` has key column `b` equal to the column
+    MustExist,       // the save fails unless a row of table `a` has key column `b` equal to the column
+    SignedUnlessSet, // unless the column's own property was set, and only when column `b`'s was:
+                     // column := column `b` with the sign of column `a` (a direction -1 or 1)
+    GrossPriced,     // lines of an owner whose column `a` is 2 (priced gross): unless set through its
+                     // own property, the column (gross value) := quantity * price rounded to 2 decimals,
+                     // and the net value := gross / (1 + rate / 100); `b` is "quantity;price;rate;net"
+    CoveringReport   // when 0 or empty: the id of the cash/bank report of the account in column `a`
+                     // whose dates cover the date in column `b`; the save fails when there is none
 };
 
 struct DeriveDef {

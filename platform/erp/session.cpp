@@ -986,7 +986,8 @@ struct BusinessObject::Layout {
                 x.a = Slot(d.a);
                 break;
             case DeriveKind::MustExist:
-                break;  // `a` and `b` name another table
+            case DeriveKind::GrossPriced:
+                break;  // `a` and `b` name another table, or the owner's and several columns
             default:
                 if (!d.a.isEmpty())
                     x.a = Slot(d.a);
@@ -1513,6 +1514,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
     };
     // Each object pointed at is read once for all the columns taken from it.
     QHash<const PropDef*, std::shared_ptr<BusinessObject>> targets;
+    QHash<QString, QHash<QString, QVariant>> lookupRows;
     const QList<Layout::Derived>& columnSlots = lay_->DerivedOf();
     for (int di = 0; di < def_->derived.size(); ++di) {
         const DeriveDef& d = def_->derived[di];
@@ -1564,11 +1566,52 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             SetSlot(x.column, Slot(x.a).isValid() ? Slot(x.b) : QVariant(0));
             break;
         case DeriveKind::Sign:
-            SetSlot(x.column, Slot(x.a).toDouble() >= 0 ? 1 : -1);
+            // A direction set through its own property stays (a record of 0 is still a KW).
+            if (!written_.contains(x.column))
+                SetSlot(x.column, Slot(x.a).toDouble() >= 0 ? 1 : -1);
             break;
         case DeriveKind::Abs:
-            SetSlot(x.column, std::round(std::fabs(Slot(x.a).toDouble()) * 10000.0) / 10000.0);
+            if (!written_.contains(x.column))
+                SetSlot(x.column, std::round(std::fabs(Slot(x.a).toDouble()) * 10000.0) / 10000.0);
             break;
+        case DeriveKind::SignedUnlessSet:
+            if (!written_.contains(x.column) && written_.contains(x.b)) {
+                const double v = std::fabs(Slot(x.b).toDouble());
+                SetSlot(x.column, std::round((Slot(x.a).toDouble() < 0 ? -v : v) * 10000.0) / 10000.0);
+            }
+            break;
+        case DeriveKind::GrossPriced: {
+            const auto owner = Owner();
+            if (!owner || owner->Column(d.a).toInt() != 2)
+                break;
+            const QStringList c = d.b.split(u';');
+            if (c.size() != 4)
+                break;
+            const int net = lay_->Slot(c[3]);
+            double gross = Slot(x.column).toDouble();
+            if (!written_.contains(x.column)) {
+                gross = std::round(Column(c[0]).toDouble() * Column(c[1]).toDouble() * 100.0) / 100.0;
+                SetSlot(x.column, gross);
+            }
+            if (!written_.contains(net))
+                SetSlot(net, std::round(gross / (1.0 + Column(c[2]).toDouble() / 100.0) * 100.0) / 100.0);
+            break;
+        }
+        case DeriveKind::CoveringReport: {
+            const QVariant cur = Slot(x.column);
+            if (cur.isValid() && !cur.isNull() && cur.toLongLong() != 0)
+                break;
+            const QVariant acc = Slot(x.a);
+            const QString day = DbDateText(DateFromDb(Slot(x.b))).left(10);
+            DbRows q = db.Exec("select BRp_BRpID from CDN.BnkRaporty where BRp_BRaID = ? and substr(BRp_DataDok, 1, 10) <= ?"
+                               " and substr(BRp_DataZam, 1, 10) >= ? order by BRp_DataDok desc, BRp_BRpID desc limit 1",
+                               {acc.isValid() && !acc.isNull() ? acc : QVariant(qlonglong(0)), day, day});
+            if (!q.next())
+                throw QzError("Brak raportu kasowo-bankowego obejmującego datę " + day + " dla rachunku zapisu",
+                              "EOleException", "DISP_E_EXCEPTION");
+            SetSlot(x.column, q.value(0));
+            break;
+        }
         case DeriveKind::NextInGroup: {
             const QVariant cur = Slot(x.column);
             if (cur.isValid() && !cur.isNull() && cur.toLongLong() != 0)
@@ -1617,9 +1660,31 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             const QStringList t = d.b.split('|');
             if (t.size() != 3)
                 break;
-            DbRows q = db.Exec("select " + t[2] + " from " + t[0] + " where " + t[1] + " = ? order by 1 limit 1", {key});
-            if (q.next())
-                SetSlot(x.column, q.value(0));
+            // Several columns of a line are taken from the same row (the goods
+            // of a document line): the row is read once per run, and used when
+            // it is the only row of that key (else each column by its own query).
+            const QString rk = t[0] + "|" + t[1] + "|" + key.toString();
+            auto row = lookupRows.find(rk);
+            if (row == lookupRows.end()) {
+                QHash<QString, QVariant> m;
+                DbRows all = db.Exec("select * from " + t[0] + " where " + t[1] + " = ? limit 2", {key});
+                int n = 0;
+                while (all.next() && ++n == 1)
+                    for (int c = 0; c < all.columnCount(); ++c)
+                        m.insert(all.columnName(c).toLower(), all.value(c));
+                if (n != 1)
+                    m.clear();
+                m.insert(QStringLiteral("\x01rows"), n);
+                row = lookupRows.insert(rk, m);
+            }
+            const int rows = row->value(QStringLiteral("\x01rows")).toInt();
+            if (rows == 1 && row->contains(t[2].toLower())) {
+                SetSlot(x.column, row->value(t[2].toLower()));
+            } else if (rows > 1) {
+                DbRows q = db.Exec("select " + t[2] + " from " + t[0] + " where " + t[1] + " = ? order by 1 limit 1", {key});
+                if (q.next())
+                    SetSlot(x.column, q.value(0));
+            }
             break;
         }
         case DeriveKind::ProductOnInsert:

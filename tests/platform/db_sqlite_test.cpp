@@ -110,7 +110,7 @@ TEST_F(SqliteDb, TSqlFunctions)
     EXPECT_EQ(One("select LEN('ab  ')"), "2");
     EXPECT_EQ(One("select LEFT('Łódź', 2) + '|' + RIGHT('Łódź', 2)"), "Łó|dź");
     EXPECT_EQ(One("select LTRIM('  a') + RTRIM('b  ') + '.'"), "ab.");
-    EXPECT_EQ(One("select CAST(12.345 as decimal(9,2))"), "12.345");  // affinity only, as SQLite stores it
+    EXPECT_EQ(One("select CAST(12.345 as decimal(9,2))"), "12.35");  // rounded to the scale, as SQL Server does
     EXPECT_EQ(One("select CAST(ROUND(1234.5678*0.001, 2) AS MONEY)"), "1.23");
     const QDateTime now = QDateTime::fromString(One("select GETDATE()"), "yyyy-MM-dd HH:mm:ss");
     EXPECT_LT(qAbs(now.secsTo(QDateTime::currentDateTime())), 5);

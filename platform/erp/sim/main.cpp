@@ -12,6 +12,7 @@
 //       settles AMOUNT (in "." notation) of the payment of the VAT register
 //       entry with that full number, as a cash or bank record would
 #include "platform/erp/demo.h"
+#include "platform/erp/demo_shop.h"
 #include "platform/erp/demo_payroll.h"
 #include "platform/erp/demo_advance.h"
 #include "platform/erp/dblink.h"
@@ -60,6 +61,8 @@ int RunInit(const QStringList& args)
         erp::SeedDemoListTools(c);
         erp::SeedDemoCashAdvance(c);
         erp::SeedDemoPozycje(c);
+        erp::SeedDemoShop(c);
+        erp::WriteDemoPcMarket(c);
         SimState s;
         s.companyConnStr = c.companyConnStr;
         s.configConnStr = c.configConnStr;

@@ -1,0 +1,77 @@
+#pragma once
+// Shop sales into the ERP: one receipt or sales invoice per report row (and
+// kind of goods), the goods classification of a report position, a
+// contractor from an invoice's buyer, one cash record (KP/KW) and the cash
+// report of an account for a date range. Used by the till-report imports.
+//
+// Every step is logged with LogToFile; the lines a caller's progress memo
+// shows too go to `memo` when given.
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TAdoQuery;
+namespace erp {
+class Session;
+class Collection;
+}
+
+using TShopMemo = std::function<void(const QString&)>;
+
+// "\"" + s + "\"".
+QString Cytat(const QString& s);
+// An amount as the messages show it: "." and no needless zeros (45, 0.01, 12.5).
+QString KwotaTekst(double v);
+// An amount read from text: "," taken as ".", no thousands separator; false
+// when the text is no number (an empty text included).
+bool KwotaZTekstu(const QString& text, double& v);
+// A report date as the reports and queries give it ("2025-03-05",
+// "2025-03-05 00:00:00", "2025-03-05T00:00:00", "05.03.2025"); false when
+// the text is no date.
+bool DataZTekstu(const QString& text, QDateTime& v);
+
+// While one exists (an import run), the goods found by EAN and their group
+// codes are remembered, so a report's positions are looked up once, not on
+// every pass of every document. Not nested; the goods are not expected to
+// change during the run.
+class TShopLookupCache {
+public:
+    TShopLookupCache();
+    ~TShopLookupCache();
+    TShopLookupCache(const TShopLookupCache&) = delete;
+    TShopLookupCache& operator=(const TShopLookupCache&) = delete;
+};
+
+// 1 when the position belongs to the document being built, else 0; counts
+// unknown EANs in `brakujace` and gives the goods code in `kodTowaru`.
+int KlasyfikujPozycjeEan(const TShopMemo& memo, TAdoQuery& lookup, const QString& tylkoDlaKodu,
+                         const QString& tylkoDlaGrupy, const QString& kod, int& brakujace, QString& kodTowaru);
+
+// One receipt (305000) or sales invoice (302000) from the report row the
+// header dataset stands on and the positions that pass the filters. True
+// when saved or when no position passed; false when it could not be made
+// (then nothing of it stays in the session).
+bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery& naglowek, int rodzaj,
+                           const QString& platnosc, const QString& uwagi, TAdoQuery& pozycje,
+                           const QString& tylkoDlaKodu, const QString& tylkoDlaGrupy, TAdoQuery& lookup,
+                           const QString& kodTowaruOdziez, const QString& cenaZaKg, double& skumulowane,
+                           const TShopMemo& memo);
+
+// A contractor from an invoice's buyer data; true when added.
+bool DodajKntProsty(const std::shared_ptr<erp::Collection>& kontrahenci, const QString& kod, const QString& nazwa,
+                    const QString& email, const QString& telefon2, const QString& telefon, const QString& miasto,
+                    const QString& kodPocztowy, const QString& nrLokalu, const QString& nrDomu, const QString& ulica,
+                    const QString& nip);
+
+// One cash record on the account of that symbol (kierunek 1: KP, else KW),
+// saved with the session. False, with the reason logged, when it could not
+// be made: an unknown account included (a record without an account is
+// never saved).
+bool DodajZapisKB(const std::shared_ptr<erp::Session>& sesja, const QString& symbol, int kierunek, double kwota,
+                  const QString& opis, const QDateTime& dataDok, const QString& kntKod, const TShopMemo& memo);
+
+// Makes sure the account has a cash report covering dataOtw..dataZam: true
+// when one covers the range already or a new one was saved.
+bool DodajRaportKB(const std::shared_ptr<erp::Session>& sesja, const QString& symbol, const QDate& dataOtw,
+                   const QDate& dataZam);

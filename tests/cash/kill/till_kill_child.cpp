@@ -1,0 +1,42 @@
+// Runs the TXT till-report import over a folder as the automatic mode does
+// (one report per tick) and ends; the kill test sends it SIGKILL part-way.
+// Arguments: data folder, company connection string, operator code, the
+// report folder.
+#include "cash/tillreport.h"
+#include "common/dm.h"
+#include "platform/erp/session.h"
+#include "tests/support/killtest.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() != 5) {
+        std::fprintf(stderr, "usage: till_kill_child DATADIR CONNSTR OPERATOR FOLDER\n");
+        return 2;
+    }
+    killtest::PrepareChild(a[1]);
+    DM = new TDM;
+    DM->AC.SetConnectionString(a[2]);
+    int rc = 0;
+    {
+        auto login = erp::Login::Create(a[2], a[3]);
+        TVaRar e;
+        e.sciezkatxt = a[4];
+        e.Baza = &DM->AC;
+        e.NowaSesja = [login] { return login->CreateSession(); };
+        for (;;) {
+            e.Odswiez();
+            if (e.clds1.isEmpty())
+                break;
+            if (!e.Importuj())
+                rc = 1;
+        }
+    }
+    DM->AC.Close();
+    delete DM;
+    return rc;
+}

@@ -1,0 +1,156 @@
+#pragma once
+// A company database from the ERP stand-in with the shop seeds (cash
+// accounts NR089/NR007, store warehouse and payment forms, goods, groups,
+// "KARTY", "PA"), the context of a call, and a PCMarket SQLite file written
+// by the test.
+#include "cash/pcmarket.h"
+#include "cash/tillreport.h"
+#include "common/dm.h"
+#include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/demo_shop.h"
+#include "platform/erp/pcmarket.h"
+#include "platform/erp/session.h"
+#include "platform/shell/ui_service.h"
+#include "tests/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace shoptest {
+
+class ShopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        company = erp::InitDemoCompany(data.path() + "/optima", true);
+        erp::SeedDemoShop(company);
+        ownDm = !DM;
+        if (ownDm)
+            DM = new TDM;
+        DM->AC.SetConnectionString(company.companyConnStr);
+        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
+        ctx = new TOptimaObj;
+        OptimaObj = ctx;
+        ctx->SetAdoConnectionString(company.companyConnStr);
+        ctx->SetSesja(erp::ToVariant(login->CreateSession()));
+        ui = std::make_shared<ScriptedUi>();
+        oldUi = SetUiService(ui);
+        QDir().mkpath(data.path() + "/pcm");
+        pcm = data.path() + "/pcm/pcmarket_19.db";
+        erp::CreatePcMarketDatabase(pcm);
+        day = QDate::currentDate();
+    }
+    void TearDown() override
+    {
+        SetUiService(oldUi);
+        OptimaObj = nullptr;
+        delete ctx;
+        DM->AC.Close();
+        if (ownDm) {
+            delete DM;
+            DM = nullptr;
+        }
+    }
+    void Exec(const QString& sql)
+    {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL(sql);
+        q.ExecSQL();
+    }
+    QList<QVariantMap> Rows(const QString& sql)
+    {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL(sql);
+        q.Open();
+        QList<QVariantMap> r;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QVariantMap m;
+            for (const QString& f : q.FieldNames())
+                m[f.toLower()] = q.Value(f);
+            r << m;
+        }
+        return r;
+    }
+    QVariant Scalar(const QString& sql)
+    {
+        const auto r = Rows(sql);
+        return r.isEmpty() ? QVariant() : r[0].first();
+    }
+    void Engine(TPcmImport& e, int rodzaj = 305000)
+    {
+        e.Szablon = erp::PcMarketSqliteTemplate();
+        e.eserwer = data.path() + "/pcm";
+        e.ebaza = "pcmarket_19";
+        e.Rodzaj = rodzaj;
+        e.edata = day.toString("yyyy-MM-dd");
+        e.Baza = &DM->AC;
+        auto l = login;
+        e.NowaSesja = [l] { return l->CreateSession(); };
+        e.OnLog = [this](const QString& s) { memo << s; };
+        ASSERT_TRUE(e.Polacz());
+    }
+    bool MemoHas(const QString& s) const
+    {
+        for (const QString& l : memo)
+            if (l.contains(s))
+                return true;
+        return false;
+    }
+    int LogCount(const QString& s) const
+    {
+        int n = 0;
+        for (const QString& l : data.LogLines())
+            n += l.contains(s) ? 1 : 0;
+        return n;
+    }
+
+    TempDataDir data;
+    erp::DemoCompany company;
+    std::shared_ptr<erp::Login> login;
+    TOptimaObj* ctx = nullptr;
+    bool ownDm = false;
+    std::shared_ptr<ScriptedUi> ui;
+    std::shared_ptr<UiService> oldUi;
+    QString pcm;
+    QDate day;
+    QStringList memo;
+};
+
+// Store 89, till 1: soap and washing powder by piece (assortment 320),
+// clothing worth 45.00 gross, card sales, a withdrawal and an internet sale;
+// the report's total is 0.01 below the documents (a rounding difference).
+inline erp::TPcmRaport RaportSklepu89()
+{
+    erp::TPcmRaport r;
+    r.sklep = 89;
+    r.kasa = 89;
+    r.nrdok = "RK/89/1";
+    r.karta = 20;
+    r.wyplaty = {50};
+    r.pozycje = {{"5900000000011", "Mydło", 320, 3, 12.0, 2300},
+                 {"5900000000028", "Proszek", 320, 1, 20.0, 2300},
+                 {"ODZ-1", "Bluzka", 2, 1, 20.3252, 2300},
+                 {"ODZ-2", "Sweter", 2, 1, 16.2602, 2300}};
+    // 14.76 + 24.60 + 25.00 + 20.00 = 84.36
+    r.razem = 84.35;
+    r.teksty = {"a;b;12,50;3;", "c;d;7.5;3;"};
+    return r;
+}
+
+// Till 2 of store 89 with goods Optima does not know.
+inline erp::TPcmRaport RaportNieznanyEan()
+{
+    erp::TPcmRaport r;
+    r.sklep = 89;
+    r.kasa = 2089;
+    r.nrdok = "RK/2089/1";
+    r.karta = 5;
+    r.wyplaty = {30};
+    r.pozycje = {{"5900000000011", "Mydło", 320, 1, 4.0, 2300}, {"5909999999999", "Nieznany", 320, 1, 10.0, 2300}};
+    return r;
+}
+
+}  // namespace shoptest

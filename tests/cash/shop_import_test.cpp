@@ -1,0 +1,282 @@
+// The PCMarket till-report imports end to end: a company database from the
+// stand-in, a PCMarket SQLite file of both layouts, receipts/invoices and
+// KW records read back through SQL.
+#include "shop_fixture.h"
+
+#include <cmath>
+
+using namespace shoptest;
+
+namespace {
+
+struct Elem {
+    QString kod;
+    double ilosc, cena, brutto;
+};
+
+}  // namespace
+
+class ShopImportTest : public ShopTest {
+protected:
+    QList<Elem> Elementy(const QString& uwagiLike)
+    {
+        QList<Elem> out;
+        for (const auto& r : Rows("select TrE_TwrKod, TrE_Ilosc, TrE_CenaT, TrE_WartoscBrutto from CDN.TraElem"
+                                  " inner join CDN.TraNag on TrN_TrNID = TrE_TrNId where TrN_Uwagi like '" +
+                                  uwagiLike + "%' order by TrE_Lp"))
+            out << Elem{r["tre_twrkod"].toString(), r["tre_ilosc"].toDouble(), r["tre_cenat"].toDouble(),
+                        r["tre_wartoscbrutto"].toDouble()};
+        return out;
+    }
+    QList<QVariantMap> Kw()
+    {
+        return Rows("select BZp_Kwota, BZp_Kierunek, BZp_Opis, Knt_Kod, BRa_Symbol, BZp_BRpID from CDN.BnkZapisy"
+                    " inner join CDN.BnkRachunki on BRa_BRaID = BZp_BRaID"
+                    " left join CDN.Kontrahenci on Knt_KntId = BZp_PodmiotID order by BZp_BZpID");
+    }
+};
+
+TEST_F(ShopImportTest, OlderLayoutReceiptsWithKwAndUnknownEanLeavesNothing)
+{
+    erp::WritePcMarketDay(pcm, day, {RaportSklepu89(), RaportNieznanyEan()});
+    TPcmImport e(TPcmWariant::VaRar2);
+    Engine(e);
+    e.Odswiez();
+    ASSERT_EQ(e.aq1.RecordCount(), 2);
+    EXPECT_TRUE(MemoHas("Liczba elementów do importu: 2. Data: " + e.edata));
+    // The positions of the first report: two piece goods and one clothing row (summed per position rounded).
+    ASSERT_EQ(e.aq2.RecordCount(), 3);
+    e.aq2.First();
+    EXPECT_EQ(e.aq2.AsString("Kod"), "1");
+    EXPECT_DOUBLE_EQ(e.aq2.AsFloat("WartoscBrutto"), 45.00);
+    e.cbAutomat = true;
+    e.Importuj();
+
+    const auto nag = Rows("select * from CDN.TraNag order by TrN_TrNID");
+    ASSERT_EQ(nag.size(), 2);
+    const qint64 mag = Scalar("select Mag_MagId from CDN.Magazyny where Mag_Symbol = 'MAGAZYN SKLEP NR 89'").toLongLong();
+    const qint64 fpl = Scalar("select FPl_FPlId from CDN.FormyPlatnosci where FPl_Nazwa = 'SK-89'").toLongLong();
+    for (const auto& n : nag) {
+        EXPECT_EQ(n["trn_rodzaj"].toInt(), 305000);
+        EXPECT_EQ(n["trn_typdokumentu"].toInt(), 305);
+        EXPECT_EQ(n["trn_bufor"].toInt(), 1);
+        EXPECT_EQ(n["trn_magzrdid"].toLongLong(), mag);
+        EXPECT_EQ(n["trn_fplid"].toLongLong(), fpl);
+        EXPECT_EQ(n["trn_kategoriaopis"].toString(), "1");
+        EXPECT_TRUE(n["trn_numerpelny"].toString().startsWith("PA"));
+    }
+    EXPECT_TRUE(nag[0]["trn_uwagi"].toString().startsWith("RK/89/1 - chemia\r\nSuma: 84.35"));
+
+    const auto chemia = Elementy("RK/89/1 - chemia");
+    ASSERT_EQ(chemia.size(), 2);
+    EXPECT_EQ(chemia[0].kod, "MYDLO");
+    EXPECT_DOUBLE_EQ(chemia[0].ilosc, 3);
+    EXPECT_DOUBLE_EQ(chemia[0].cena, 4.92);
+    EXPECT_DOUBLE_EQ(chemia[0].brutto, 14.76);
+    EXPECT_EQ(chemia[1].kod, "PROSZEK");
+    EXPECT_DOUBLE_EQ(chemia[1].brutto, 24.60);
+    const auto odziez = Elementy(QStringLiteral("RK/89/1 - odzież"));
+    ASSERT_EQ(odziez.size(), 1);
+    EXPECT_EQ(odziez[0].kod, "T999");
+    EXPECT_NEAR(odziez[0].ilosc, 15.0, 1e-4);
+    // The report's total is 0.01 below the documents: the last element absorbs
+    // it, and its value set as the ERP's positions take it gives the price
+    // (to four decimals) 44.99 / 15.
+    EXPECT_DOUBLE_EQ(odziez[0].brutto, 44.99);
+    EXPECT_DOUBLE_EQ(odziez[0].cena, 2.9993);
+    EXPECT_EQ(LogCount(" ALL diff = 0.01 - skorygowano na ostatniej pozycji dokumentu"), 1);
+    EXPECT_NEAR(Scalar("select sum(TrN_RazemBrutto) from CDN.TraNag").toDouble(), 84.35, 1e-9);
+
+    // KW: card sales, internet sales (12,50 + 7.5), the withdrawal; none of the failed report.
+    const auto kw = Kw();
+    ASSERT_EQ(kw.size(), 3);
+    EXPECT_DOUBLE_EQ(kw[0]["bzp_kwota"].toDouble(), 20);
+    EXPECT_EQ(kw[0]["knt_kod"].toString(), "KARTY");
+    EXPECT_EQ(kw[0]["bzp_opis"].toString(), "RK/89/1");
+    EXPECT_DOUBLE_EQ(kw[1]["bzp_kwota"].toDouble(), 20);
+    EXPECT_EQ(kw[1]["bzp_opis"].toString(), "IS:RK/89/1");
+    EXPECT_DOUBLE_EQ(kw[2]["bzp_kwota"].toDouble(), 50);
+    EXPECT_EQ(kw[2]["knt_kod"].toString(), QStringLiteral("!NIEOKREŚLONY!"));
+    for (const auto& k : kw) {
+        EXPECT_EQ(k["bzp_kierunek"].toInt(), -1);
+        EXPECT_EQ(k["bra_symbol"].toString(), "NR089");
+        EXPECT_GT(k["bzp_brpid"].toLongLong(), 0);
+    }
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag where TrN_Uwagi like 'RK/2089%'").toInt(), 0);
+    EXPECT_TRUE(MemoHas("Uwaga: brak w Optimie towaru o kodzie EAN \"5909999999999\""));
+    EXPECT_EQ(LogCount("Przetwarzanie zakończone"), 1);
+    EXPECT_EQ(LogCount("Błąd przetwarzania dokumentu"), 1);
+}
+
+TEST_F(ShopImportTest, NewerLayoutSplitsByGroupsAndInvoicesAddTheBuyer)
+{
+    erp::TPcmRaport fa;
+    fa.faktura = true;
+    fa.sklep = 89;
+    fa.kasa = 89;
+    fa.nrdok = "FV/89/7";
+    fa.nip = "5250000000";
+    fa.knazwa = "Hurtownia Odzieży";
+    fa.ulica = "Polna";
+    fa.nrDomu = "3";
+    fa.miasto = "Łódź";
+    fa.kod = "90-001";
+    fa.pozycje = {{"5900000000011", "Mydło", 320, 2, 8.0, 2300}, {"ODZ-1", "Bluzka", 2, 1, 20.3252, 2300}};
+    erp::WritePcMarketDay(pcm, day, {RaportSklepu89(), fa});
+
+    {
+        TPcmImport e(TPcmWariant::VaRar3);
+        Engine(e);
+        e.edtAsort_NieOdziez = "320";
+        e.ListaGrup = {"TOWARY HANDLOWE_CH", "", "TOWAR_HANDLWY_OUTLET"};
+        e.Odswiez();
+        ASSERT_EQ(e.aq1.RecordCount(), 1);
+        EXPECT_EQ(e.aq1.AsString("NR_KASY"), "1");
+        e.Importuj();
+        EXPECT_EQ(Elementy("RK/89/1 - TOWARY HANDLOWE_CH").size(), 1);
+        EXPECT_EQ(Elementy("RK/89/1 - TOWAR_HANDLWY_OUTLET").size(), 1);
+        EXPECT_EQ(Elementy(QStringLiteral("RK/89/1 - odzież")).size(), 1);
+        EXPECT_EQ(Kw().size(), 2);  // card sales and the withdrawal: no internet sales here
+    }
+    {
+        TPcmImport e(TPcmWariant::VaRar3);
+        Engine(e, 302000);
+        e.edtAsort_NieOdziez = "320";
+        e.ListaGrup = {"TOWARY HANDLOWE_CH"};
+        e.Odswiez();
+        ASSERT_EQ(e.aq1.RecordCount(), 1);
+        EXPECT_EQ(e.aq1.AsString("NIP"), "5250000000");
+        e.Importuj();
+    }
+    const auto fv = Rows("select * from CDN.TraNag where TrN_Rodzaj = 302000 order by TrN_TrNID");
+    ASSERT_EQ(fv.size(), 2);
+    const auto knt = Rows("select * from CDN.Kontrahenci where Knt_Kod = 'KNT_5250000000'");
+    ASSERT_EQ(knt.size(), 1);
+    EXPECT_EQ(knt[0]["knt_nazwa1"].toString(), QStringLiteral("Hurtownia Odzieży"));
+    EXPECT_EQ(knt[0]["knt_miasto"].toString(), QStringLiteral("Łódź"));
+    for (const auto& n : fv) {
+        EXPECT_EQ(n["trn_podid"].toLongLong(), knt[0]["knt_kntid"].toLongLong());
+        EXPECT_TRUE(n["trn_numerpelny"].toString().startsWith("FA"));
+    }
+    EXPECT_EQ(Kw().size(), 2);  // invoices book no KW
+}
+
+TEST_F(ShopImportTest, EmptyAssortmentListAndBadPrefixNeverReachTheSql)
+{
+    erp::WritePcMarketDay(pcm, day, {RaportSklepu89()});
+    TPcmImport e(TPcmWariant::VaRar3);
+    Engine(e);
+    e.edtAsort_NieOdziez = "";
+    e.Odswiez();
+    // No assortment named: every goods item is clothing, and the SQL stays valid.
+    ASSERT_EQ(e.aq2.RecordCount(), 1);
+    EXPECT_EQ(e.aq2.AsString("Kod"), "1");
+    e.edtAsort_NieOdziez = "320) or (1=1";
+    EXPECT_FALSE(e.PobierzPozycje());
+    EXPECT_TRUE(MemoHas("Błąd pobierania pozycji raportu: nieprawidłowa lista asortymentów"));
+
+    TPcmImport e2(TPcmWariant::VaRar2);
+    Engine(e2);
+    e2.epfx = "dbo.Dok; drop table Dok; --";
+    e2.Odswiez();
+    EXPECT_FALSE(e2.aq1.Active());
+    EXPECT_TRUE(MemoHas("Błąd: nieprawidłowy prefiks nazwy tabel źródłowych"));
+}
+
+TEST_F(ShopImportTest, DailyReportsBecomeCashReportsWithKpAndKw)
+{
+    // Account NR089 has only a report that opens later than the day imported.
+    Exec("delete from CDN.BnkRaporty where BRp_BRaID = (select BRa_BRaID from CDN.BnkRachunki where BRa_Symbol='NR089')");
+    const qint64 acc = Scalar("select BRa_BRaID from CDN.BnkRachunki where BRa_Symbol='NR089'").toLongLong();
+    Exec(QString("insert into CDN.BnkRaporty (BRp_BRaID, BRp_NumerPelny, BRp_DataDok, BRp_DataZam) values (%1, 'LATER',"
+                 " '%2 00:00:00.000', '%3 00:00:00.000')")
+             .arg(acc)
+             .arg(day.addDays(2).toString("yyyy-MM-dd"), day.addDays(9).toString("yyyy-MM-dd")));
+    erp::TPcmRaport a = RaportSklepu89();
+    erp::TPcmRaport b = RaportNieznanyEan();  // till 2089: store 89 too
+    b.wyplaty.clear();
+    erp::TPcmRaport c;
+    c.sklep = 5;
+    c.kasa = 5;
+    c.nrdok = "RK/5/1";
+    c.pozycje = {{"5900000000011", "Mydło", 320, 1, 4.0, 2300}};
+    erp::WritePcMarketDay(pcm, day, {a, b, c});
+
+    TPcmImport e(TPcmWariant::RapKas);
+    Engine(e);
+    e.Odswiez();
+    ASSERT_EQ(e.aq1.RecordCount(), 3);
+    e.cbAutomat = true;
+    e.Importuj();
+
+    const auto rap = Rows(QString("select * from CDN.BnkRaporty where BRp_BRaID = %1 order by BRp_BRpID").arg(acc));
+    ASSERT_EQ(rap.size(), 2);
+    EXPECT_TRUE(rap[1]["brp_datadok"].toString().startsWith(day.toString("yyyy-MM-dd")));
+    EXPECT_TRUE(rap[1]["brp_datazam"].toString().startsWith(day.toString("yyyy-MM-dd")));
+    EXPECT_EQ(LogCount(QStringLiteral("już istnieje !")), 1);  // the second till finds the day's report
+
+    const auto z = Rows("select * from CDN.BnkZapisy order by BZp_BZpID");
+    ASSERT_EQ(z.size(), 3);  // two KP, one KW; nothing for the store without an account
+    EXPECT_EQ(z[0]["bzp_kierunek"].toInt(), 1);
+    EXPECT_DOUBLE_EQ(z[0]["bzp_kwota"].toDouble(), 84.35 - 20);
+    EXPECT_EQ(z[0]["bzp_opis"].toString(), "RK/89/1");
+    EXPECT_EQ(z[1]["bzp_kierunek"].toInt(), -1);
+    EXPECT_DOUBLE_EQ(z[1]["bzp_kwota"].toDouble(), 50);
+    EXPECT_EQ(z[1]["bzp_opis"].toString(), "KW/89/1");
+    EXPECT_EQ(z[2]["bzp_kierunek"].toInt(), 1);
+    for (const auto& r : z)
+        EXPECT_EQ(r["bzp_brpid"].toLongLong(), rap[1]["brp_brpid"].toLongLong());
+    EXPECT_TRUE(MemoHas("Nie udało się pobrać informacji o rachunku dla Symbolu \"NR005\"") ||
+                LogCount("Nie udało się pobrać informacji o rachunku dla Symbolu \"NR005\"") > 0);
+    // A day without withdrawals is no error; the unknown account is.
+    EXPECT_EQ(LogCount("Błąd konwersji kwoty wypłaty"), 0);
+    EXPECT_EQ(LogCount("Błąd przetwarzania dokumentu"), 1);
+}
+
+TEST_F(ShopImportTest, RecordWithoutAccountFailsAndZeroKwIsStillKw)
+{
+    auto s = login->CreateSession();
+    const QDateTime d(day, QTime(0, 0));
+    EXPECT_FALSE(DodajZapisKB(s, "NR999", -1, 10, "x", d, QString(), {}));
+    EXPECT_EQ(LogCount("Nie udało się pobrać informacji o rachunku dla Symbolu \"NR999\""), 1);
+    EXPECT_TRUE(DodajZapisKB(s, "NR089", -1, 0, "zero", d, QString(), {}));
+    const auto z = Rows("select * from CDN.BnkZapisy");
+    ASSERT_EQ(z.size(), 1);
+    EXPECT_EQ(z[0]["bzp_kierunek"].toInt(), -1);
+    EXPECT_DOUBLE_EQ(z[0]["bzp_kwota"].toDouble(), 0);
+    EXPECT_TRUE(z[0]["bzp_numerstring"].toString().startsWith("KW"));
+    // No report covers a date far away: the record is refused, not saved without one.
+    EXPECT_FALSE(DodajZapisKB(s, "NR089", 1, 5, "x", QDateTime(QDate(2001, 1, 1), QTime()), QString(), {}));
+    EXPECT_EQ(Rows("select * from CDN.BnkZapisy").size(), 1);
+}
+
+TEST_F(ShopImportTest, OnlyRoundingDifferencesAreCorrectedAndEachTillBooksItsOwnInternetSales)
+{
+    erp::TPcmRaport b = RaportSklepu89();
+    b.kasa = 2089;
+    b.nrdok = "RK/2089/1";
+    b.teksty.clear();
+    erp::WritePcMarketDay(pcm, day, {RaportSklepu89(), b});
+    {
+        // Washing powder is in no group of the list: its 24.60 would go onto
+        // the clothing; the row fails instead and leaves nothing.
+        TPcmImport e(TPcmWariant::VaRar3);
+        Engine(e);
+        e.edtAsort_NieOdziez = "320";
+        e.ListaGrup = {"TOWARY HANDLOWE_CH"};
+        e.Odswiez();
+        e.Importuj();
+        EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 0);
+        EXPECT_EQ(Scalar("select count(*) from CDN.BnkZapisy").toInt(), 0);
+        EXPECT_TRUE(MemoHas("jest większa niż zaokrąglenia pozycji"));
+        EXPECT_TRUE(MemoHas("Błąd przetwarzania dokumentu"));
+    }
+    TPcmImport e(TPcmWariant::VaRar2);
+    Engine(e);
+    e.Odswiez();
+    e.cbAutomat = true;
+    e.Importuj();
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 4);
+    // Till 89's internet sales once; till 2089 has none of its own.
+    EXPECT_EQ(Scalar("select count(*) from CDN.BnkZapisy where BZp_Opis like 'IS:%'").toInt(), 1);
+}

@@ -1,0 +1,212 @@
+// The till-report windows reached the way a user reaches them: the receipt
+// list (29045, choices 3, 5, 6), the sales-invoice list (25001, choices 4
+// and 5) and the cash-report list (23009, directly), in process on a real
+// company with a PCMarket file, and through the bus with the ERP stand-in's
+// print. With QZ_SCREENSHOT_DIR set (under Xvfb) each window is pictured
+// after its import:
+//   QZ_SCREENSHOT_DIR=/tmp/shots xvfb-run -a build/tests/host/test_host -platform xcb --gtest_filter='ShopWindows*'
+#include "cash/shop_forms.h"
+#include "common/core/scramble.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/demo_shop.h"
+#include "platform/erp/pcmarket.h"
+#include "platform/erp/session.h"
+#include "tests/host/dbus_bus.h"
+#include "tests/host/dispatch_fixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryFile>
+#include <QTest>
+
+using namespace dispatchtest;
+
+namespace {
+
+class ShopWindows : public DispatchTest {
+protected:
+    void SetUp() override
+    {
+        DispatchTest::SetUp();
+        company = erp::InitDemoCompany(dir.path() + "/optima", true);
+        erp::SeedDemoShop(company);
+        pcm = dir.path() + "/pcm";
+        QDir().mkpath(pcm);
+        erp::CreatePcMarketDatabase(pcm + "/pcmarket_19.db");
+        erp::WritePcMarketDay(pcm + "/pcmarket_19.db", QDate::currentDate(), erp::PcMarketDemoReports());
+        const QString t = erp::PcMarketSqliteTemplate();
+        WriteFile("pa2_cfg.txt", ("T999\r\n3\r\n" + pcm + "\r\npcmarket_19\r\nsa\r\n" + ScrambleStr("x") + "\r\n" + t +
+                                  "\r\nKARTY\r\n")
+                                     .toUtf8());
+        WriteFile("pa3_cfg.txt", ("T999\r\n3\r\n" + pcm + "\r\npcmarket_19\r\nsa\r\n" + ScrambleStr("x") + "\r\n" + t +
+                                  "\r\nKARTY\r\n320\r\nTOWARY HANDLOWE_CH\r\nTOWAR_HANDLWY_OUTLET\r\n\r\n")
+                                     .toUtf8());
+        WriteFile("pcm2rapkas_cfg.txt",
+                  (pcm + "\r\npcmarket_19\r\nsa\r\n" + ScrambleStr("x") + "\r\nKARTY\r\n" + t + "\r\n").toUtf8());
+    }
+    void Context(int procId)
+    {
+        TOptimaObj* c = NewContext(procId);
+        c->SetAdoConnectionString(company.companyConnStr);
+        c->SetLogin(erp::Login::Create(company.companyConnStr, company.operatorCode));
+    }
+    void Shot(QWidget* w, const QString& name)
+    {
+        const QString shots = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
+        if (shots.isEmpty())
+            return;
+        QTest::qWait(150);
+        EXPECT_TRUE(w->grab().save(shots + "/" + name + ".png", "PNG"));
+    }
+    // Refresh, import every row, picture, close.
+    ModalDriver::Action RunPcm(const QString& rdok, const QString& shot, QString* memo)
+    {
+        return [this, rdok, shot, memo](QWidget* w) {
+            auto* f = qobject_cast<TFrmPcmImport*>(w);
+            ASSERT_NE(f, nullptr) << w->metaObject()->className();
+            EXPECT_EQ(f->RDOK->text(), rdok);
+            f->edata->setText(QDate::currentDate().toString("yyyy-MM-dd"));
+            QTest::mouseClick(f->Odswiez_dokumenty_btn, Qt::LeftButton);
+            f->cbAutomat->setChecked(true);
+            QTest::mouseClick(f->Importuj_dok, Qt::LeftButton);
+            *memo = f->Memo2->toPlainText();
+            Shot(f, shot);
+            f->close();
+        };
+    }
+    erp::DemoCompany company;
+    QString pcm;
+};
+
+TEST_F(ShopWindows, ReceiptListChoicesFiveAndSixImportPcMarketReports)
+{
+    QString m2, m3;
+    Context(29045);
+    {
+        ModalDriver driver({Press(5), RunPcm("305000", "varar2-receipts", &m2)});
+        PokazOkno("x");
+    }
+    EXPECT_TRUE(m2.contains("Przetwarzanie zakończone")) << m2.toStdString();
+    EXPECT_TRUE(m2.contains("Liczba elementów do importu: 3"));
+    FreeModuleWindows();
+    Context(29045);
+    {
+        ModalDriver driver({Press(6), RunPcm("305000", "varar3-receipts", &m3)});
+        PokazOkno("x");
+    }
+    EXPECT_TRUE(m3.contains("Import:    ktow=\"T999\""));
+    EXPECT_EQ(terminations, 2);
+}
+
+TEST_F(ShopWindows, InvoiceListChoicesFourAndFiveGetTheInvoiceKind)
+{
+    QString title4, title5, memo;
+    Context(25001);
+    {
+        ModalDriver driver({Press(4), [&](QWidget* w) {
+                                auto* f = qobject_cast<TFrmVaRar2*>(w);
+                                ASSERT_NE(f, nullptr) << w->metaObject()->className();
+                                EXPECT_EQ(f->RDOK->text(), "302000");
+                                title4 = f->windowTitle();
+                                f->close();
+                            }});
+        PokazOkno("x");
+    }
+    FreeModuleWindows();
+    Context(25001);
+    {
+        ModalDriver driver({Press(5), [&](QWidget* w) {
+                                auto* f = qobject_cast<TFrmVaRar3*>(w);
+                                ASSERT_NE(f, nullptr) << w->metaObject()->className();
+                                title5 = f->windowTitle();
+                                f->close();
+                            }});
+        PokazOkno("x");
+    }
+    EXPECT_TRUE(title4.startsWith("Import raportów kasowych z bazy PCMarket jako FA w Optimie")) << title4.toStdString();
+    EXPECT_TRUE(title5.startsWith("VaRar3: Import raportów kasowych z bazy PCMarket jako FA w Optimie"));
+}
+
+TEST_F(ShopWindows, CashReportListOpensThePointOfSaleReportsDirectly)
+{
+    QString memo;
+    Context(23009);
+    {
+        ModalDriver driver({RunPcm("0", "pcm2rapkas", &memo)});
+        PokazOkno("x");
+    }
+    EXPECT_TRUE(memo.contains("Liczba elementów do importu:3")) << memo.toStdString();
+    EXPECT_TRUE(memo.contains("Przetwarzanie zakończone"));
+}
+
+TEST_F(ShopWindows, ReceiptListChoiceThreeImportsTxtReports)
+{
+    const QString folder = dir.path() + "/txt";
+    QDir().mkpath(folder);
+    WriteFile("sciezka_pa.txt", folder.toUtf8());
+    const QString d = QDate::currentDate().toString("yyyy-MM-dd");
+    for (int i = 1; i <= 3; ++i) {
+        QFile f(folder + QString("/raport%1.txt").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((d + "\r\n089\r\n" + QString::number(i) + "\r\n1" + QString::number(i) + "0,00\r\n20\r\n5\r\n").toLatin1());
+    }
+    QString memo;
+    Context(29045);
+    ModalDriver driver({Press(3), [&](QWidget* w) {
+                            auto* f = qobject_cast<TFrmVaRar*>(w);
+                            ASSERT_NE(f, nullptr) << w->metaObject()->className();
+                            EXPECT_EQ(f->RDOK->text(), "305000");
+                            QTest::mouseClick(f->Odswiez_dokumenty_btn, Qt::LeftButton);
+                            QTest::mouseClick(f->Importuj_dok, Qt::LeftButton);
+                            QTest::mouseClick(f->Odswiez_dokumenty_btn, Qt::LeftButton);
+                            memo = f->Memo2->toPlainText();
+                            Shot(f, "varar-txt");
+                            f->close();
+                        }});
+    PokazOkno("x");
+    EXPECT_TRUE(memo.contains("Przetwarzanie zakończone poprawnie")) << memo.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/imported"));
+}
+
+// Through the bus: the stand-in's script print starts the program, the
+// selection is answered and the window closed.
+void ThroughBus(const QString& window, const QString& script)
+{
+    ASSERT_TRUE(QFileInfo::exists(QzProgram()));
+    QTemporaryFile s;
+    ASSERT_TRUE(s.open());
+    s.write(script.toUtf8());
+    s.flush();
+    qputenv("QZ_UI_SCRIPT", s.fileName().toUtf8());
+    TestBus bus;
+    qunsetenv("QZ_UI_SCRIPT");
+    ASSERT_TRUE(bus.ok());
+    QString out;
+    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}, &out), 0) << out.toStdString();
+    ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}, &out), 0) << out.toStdString();
+    EXPECT_EQ(bus.run(OptimaSimProgram(), {"print", "--window", window}, &out, 60000), 0) << out.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return !bus.hasOwner("QZ.QZ"); }, 15000));
+    QStringList t;
+    for (const QString& l : bus.qzLogLines())
+        t << l.mid(24);
+    const int id = t.indexOf("Id=" + window);
+    ASSERT_GE(id, 0) << t.join('\n').toStdString();
+    EXPECT_TRUE(t.mid(id).filter("QZ Open Window Error").isEmpty()) << t.join('\n').toStdString();
+    EXPECT_GT(t.indexOf("QZ Window Closed.", id), id) << t.join('\n').toStdString();
+}
+
+TEST(ShopWindowsThroughBus, OptimaSimPrintOpensEveryTillReportWindow)
+{
+    for (const char* c : {"3", "5", "6"})
+        ThroughBus("29045", QString("wait 300\nselect ") + c + "\nwait 300\nclose\n");
+    for (const char* c : {"4", "5"})
+        ThroughBus("25001", QString("wait 300\nselect ") + c + "\nwait 300\nclose\n");
+    ThroughBus("23009", "wait 300\nclose\n");
+}
+
+}  // namespace
