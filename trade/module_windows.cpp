@@ -1,6 +1,8 @@
 #include "trade/module_windows.h"
 
 #include "host/window_registry.h"
+#include "trade/importrcp2.h"
+#include "trade/importxls.h"
 #include "trade/kod128.h"
 #include "trade/wybortowaru.h"
 #include "trade/xmlimport.h"
@@ -13,4 +15,8 @@ void RegisterTradeModuleWindows()
     RegisterModuleWindow("TFrmWyborTowaru", [] { return new TFrmWyborTowaru(); });
     RegisterModuleWindow("TFrmKod128", [] { return new TFrmKod128(); });
     RegisterModuleWindow("TLabelPreview", [] { return new TLabelPreview(); });
+    // Documents from sheets, CSV and time-clock files.
+    RegisterModuleWindow("TFrmImport_z_XLS", [] { return new TFrmImport_z_XLS(); });
+    RegisterModuleWindow("TFrmImport_z_RCP", [] { return new TFrmImport_z_RCP(); });
+    RegisterModuleWindow("TFrmImportRCP2", [] { return new TFrmImportRCP2(); });
 }

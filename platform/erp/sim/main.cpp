@@ -13,6 +13,7 @@
 //       entry with that full number, as a cash or bank record would
 #include "platform/erp/demo.h"
 #include "platform/erp/demo_payroll.h"
+#include "platform/erp/demo_sheetdocs.h"
 #include "platform/erp/dblink.h"
 #include "platform/erp/sim/scriptprint.h"
 #include "platform/erp/sim/samples.h"
@@ -56,6 +57,7 @@ int RunInit(const QStringList& args)
         erp::SeedDemoDocuments(c);
         erp::SeedDemoPostings(c);
         erp::SeedDemoCrmPayroll(c);
+        erp::SeedDemoSheetDocuments(c);
         SimState s;
         s.companyConnStr = c.companyConnStr;
         s.configConnStr = c.configConnStr;
