@@ -31,17 +31,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             e.WczytajIPolicz(lines);
         } catch (const QzError&) {
         }
+        // The pure path with every czas cleared: what algorithm 2 writes is within the norm.
+        TOdbicia rows;
+        for (const QString& l : lines) {
+            QStringList r = l.split(u';').mid(0, 8);
+            while (r.size() < 9)
+                r << QString();
+            rows << r;
+        }
+        SortujOdbicia(rows);
+        const int przed = int(rows.size());
+        LiczCzasAlg2(rows, e.maxCzasMin, e.przerwaMin, e.koniec, e.poczatek, nullptr);
         const int cap = qMax(0, e.maxCzasMin - e.przerwaMin);
-        for (e.clds2.First(); !e.clds2.Eof(); e.clds2.Next()) {
-            const QString czas = e.clds2.AsString("czas");
-            if (czas.isEmpty())
+        int policzone = 0;
+        for (const QStringList& r : rows) {
+            if (r[RcpCzas].isEmpty())
                 continue;
+            ++policzone;
             bool ok = false;
-            const double h = czas.toDouble(&ok);
-            // What algorithm 2 writes is a positive span within the norm.
-            if (!e.algorytm1 && ok && (h < 0 || h * 60 > cap + 1))
+            const double h = r[RcpCzas].toDouble(&ok);
+            if (!ok || h < 0 || h * 60 > cap + 1)
                 __builtin_trap();
         }
+        // Every counted pair removed its entry row.
+        if (przed - int(rows.size()) != policzone)
+            __builtin_trap();
     }
     {
         TRcp2ImportEngine e;

@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -580,6 +581,9 @@ TFrmImport_z_RCP::TFrmImport_z_RCP(QWidget* parent) : QDialog(parent)
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     DBGrid1 = named(new QTableView(this), "DBGrid1");
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line a row, as a grid of records shows them.
+    DBGrid1->setWordWrap(false);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
     PG = named(new QProgressBar(this), "PG");
     PG->setValue(0);
     RDOK = named(new QLineEdit("309000", this), "RDOK");
@@ -602,9 +606,10 @@ TFrmImport_z_RCP::TFrmImport_z_RCP(QWidget* parent) : QDialog(parent)
     g->addWidget(czasprzerwy, 4, 3);
     g->addWidget(Button1, 5, 0);
     g->addWidget(btnStop, 5, 1);
-    g->addWidget(DBGrid1, 6, 0, 1, 4);
-    g->addWidget(Memo1, 7, 0, 1, 4);
-    g->addWidget(PG, 8, 0, 1, 4);
+    g->addWidget(DBGrid1, 6, 0, 1, 5);
+    g->addWidget(Memo1, 7, 0, 1, 5);
+    g->addWidget(PG, 8, 0, 1, 5);
+    g->setColumnStretch(4, 1);
     g->setRowStretch(6, 3);
     g->setRowStretch(7, 2);
     resize(820, 640);

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -219,6 +220,9 @@ TFrmImportRCP2::TFrmImportRCP2(QWidget* parent) : QDialog(parent)
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     DBGrid1 = named(new QTableView(this), "DBGrid1");
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line a row, as a grid of records shows them.
+    DBGrid1->setWordWrap(false);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
     PG = named(new QProgressBar(this), "PG");
     PG->setValue(0);
     RDOK = named(new QLineEdit("309000", this), "RDOK");

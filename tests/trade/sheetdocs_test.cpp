@@ -412,6 +412,44 @@ TEST_F(SheetDocs, ActionCsvAfterPwCsvInOneWindowUsesNoPwColumns)
     EXPECT_EQ(e.cfg.Str_f_Jm, "");
 }
 
+TEST_F(SheetDocs, GoodsDialogSwapsSkipsAndLooksTheCodeUpAgain)
+{
+    Write(Path("dialog.csv"), Cp1250("Dostawca,ID produktu,EAN,Ilość\r\n-\r\n"
+                                     "DOST-A,OBCY-1,,1\r\n"       // chosen: KAWA250
+                                     "DOST-A,OBCY-2,,2\r\n"       // added under its own code
+                                     "DOST-A,,5909990000001,3\r\n"  // by EAN: skip the rest
+                                     "DOST-A,OBCY-3,,4\r\n"       // no dialog any more
+                                     "DOST-B,OBCY-4,,5\r\n"));    // a new document asks again
+    QList<TTowarZrodlowy> asked;
+    TXlsImportEngine e;
+    Wire(e);
+    e.DopasujTowarOkno = [&](const TTowarZrodlowy& z, QString& kod) {
+        asked << z;
+        if (z.szukany == "OBCY-1") {
+            kod = "KAWA250";
+            return int(DopasowanieWybrano);
+        }
+        if (z.szukany == "OBCY-2") {
+            Exec("insert into CDN.Towary (Twr_Kod, Twr_Nazwa) values ('OBCY-2', 'Dodany w oknie')");
+            kod = "OBCY-2";
+            return int(DopasowanieDodano);
+        }
+        if (z.poEan)
+            return int(DopasowaniePomin);
+        return int(DopasowanieAnulowano);
+    };
+    e.Importuj(Path("dialog.csv"), 1);
+    ASSERT_EQ(asked.size(), 4) << memo.join('\n').toStdString();
+    EXPECT_EQ(asked[2].szukany, "5909990000001");
+    EXPECT_TRUE(asked[2].poEan);
+    EXPECT_EQ(asked[3].szukany, "OBCY-4");
+    const QString log = memo.join('\n');
+    EXPECT_TRUE(log.contains("Zamiana \"OBCY-1\" na \"KAWA250\"")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Dodano towar"));
+    EXPECT_EQ(Rows("select TrE_TwrKod, TrE_Ilosc from CDN.TraElem order by TrE_TrEID"),
+              QStringList({"KAWA250|1", "OBCY-2|2"}));
+}
+
 TEST_F(SheetDocs, CsvUnderASheetFilterIsShownNotImported)
 {
     Write(Path("action.csv"), ActionCsv());
