@@ -301,11 +301,13 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
         bool dalej = true;
         while (start && dalej && !ds.Eof()) {
             if (tryb == Tryb::Csv && filterIndex == 4) {
-                // Rows without a quantity are left out before a document starts.
+                // Rows without a quantity are left out before a document starts; zero is
+                // compared as a number ("0.000" too), other text goes on to the position test.
                 QString il;
-                double v = 0;
+                double v = -1;
                 Pole(ds, cfg.Str_f_IloscTowaru, il);
-                if (!TekstNaLiczbe(CommaToDot(il.trimmed()), v) || v == 0) {
+                il = CommaToDot(il.trimmed());
+                if (il.isEmpty() || (TekstNaLiczbe(il, v) && v == 0)) {
                     ds.Next();
                     ++wierszeZrobione_;
                     continue;
