@@ -13,45 +13,6 @@
 #include <QProcess>
 #include <QProgressBar>
 
-void FillDataSetFromLines(TMemTable& table, const QStringList& lines, const QString& separator, QProgressBar* bar)
-{
-    const int count = int(lines.size());
-    if (bar)
-        bar->setMaximum(count);
-    if (count == 0)
-        throw QzError("Brak wiersza nagłówka: nie można utworzyć tabeli", "EDatabaseError");
-
-    // Own buffers: the shared ones belong to the callers.
-    TSplitFields header;
-    TSplitFields values;
-    const int k = SplitDelimited(lines.at(0), separator, header, true);
-
-    table.Close();
-    table.ClearFieldDefs();
-    for (int i = 1; i <= k; ++i)
-        table.AddFieldDef(header[i], 255, false);
-    table.CreateDataSet();
-
-    for (int r = 1; r < count; ++r) {
-        if (bar && r % 1000 == 0) {
-            bar->setValue(r);
-            QCoreApplication::processEvents();
-        }
-        // A short line must not inherit the fields of the line before it.
-        values.Clear();
-        SplitDelimited(lines.at(r), separator, values, true);
-        table.Append();
-        for (int i = 1; i <= k; ++i)
-            table.SetValue(header[i], values[i]);
-        table.Post();
-    }
-}
-
-void FillDataSetFromText(TMemTable& table, const QStringList& lines, const QString& separator)
-{
-    FillDataSetFromLines(table, lines, separator.left(255), nullptr);
-}
-
 void LogLine(const QString& text)
 {
     LogToFile(text);

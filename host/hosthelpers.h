@@ -5,6 +5,7 @@
 // buffer and dumping a query for the log.
 #include "common/core/globals.h"
 #include "common/core/sysutils.h"
+#include "common/filldataset.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,21 +16,9 @@ class QWidget;
 class TAdoQuery;
 class TMemTable;
 
-// Rebuilds the table from the lines: line 0 (split by the separator, fields
-// trimmed) gives the column names, one text column of size 255 each; every
-// further line becomes one record, its fields assigned to the columns in
-// order (values trimmed, each cut to 255 characters). A line with fewer fields
-// than columns leaves the missing columns empty; fields beyond the columns are
-// ignored. The lines are text already decoded. With a bar, its maximum is the
-// number of lines and its position follows every 1000th line (pending window
-// events are processed there). Throws QzError without a header line; errors of
-// the table (a duplicate column name) pass to the caller.
 // The program's first command-line argument; empty when there is none.
 QString FirstArgument();
 
-void FillDataSetFromLines(TMemTable& table, const QStringList& lines, const QString& separator, QProgressBar* bar);
-// The same without a bar; the separator is cut to 255 characters.
-void FillDataSetFromText(TMemTable& table, const QStringList& lines, const QString& separator);
 
 // One line in the program log; never throws.
 void LogLine(const QString& text);

@@ -3,6 +3,8 @@
 #include "host/window_registry.h"
 #include "trade/genrwi.h"
 #include "trade/importpozycji.h"
+#include "trade/importrcp2.h"
+#include "trade/importxls.h"
 #include "trade/kod128.h"
 #include "trade/skannrwz.h"
 #include "trade/twrobd2fa.h"
@@ -28,4 +30,8 @@ void RegisterTradeModuleWindows()
     RegisterModuleWindow("TFrmImportPozycji", [] { return new TFrmImportPozycji(); });
     RegisterModuleWindow("TFrmGenRWI", [] { return new TFrmGenRWI(); });
     RegisterModuleWindow("TFrmPRP", [] { return new TFrmPRP(); });
+    // Documents from sheets, CSV and time-clock files.
+    RegisterModuleWindow("TFrmImport_z_XLS", [] { return new TFrmImport_z_XLS(); });
+    RegisterModuleWindow("TFrmImport_z_RCP", [] { return new TFrmImport_z_RCP(); });
+    RegisterModuleWindow("TFrmImportRCP2", [] { return new TFrmImportRCP2(); });
 }

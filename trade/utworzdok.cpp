@@ -463,16 +463,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             }
             try {
                 ean = Pozycja(cfg_.Str_f_EAN);
-                if (!ean.isEmpty() && SzukajTowaruPoEan(aq_, ean)) {
-                    const QString twr = aq_.AsString("Twr_Kod");
-                    if (!kodTw.isEmpty() && kodTw != twr) {
-                        WriteLog("Uwaga: kodowi EAN " + Q(ean) + " w bazie odpowiada produkt o kodzie " + Q(twr) +
-                                 " zamiast importowanego " + Q(kodTw));
-                        kodTw = twr;
-                    } else if (kodTw.isEmpty()) {
-                        kodTw = twr;
-                    }
-                }
+                KodZEan(ean, kodTw);
             } catch (const QzError&) {
             }
             try {
@@ -501,19 +492,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 z.cenaNetto = cena;
                 z.jm = jm;
                 z.dostawcaId = int(kntId);
-                QString ret;
-                const int wynik = DopasujTowar(z, ret);
-                if (wynik == DopasowaniePomin) {
-                    pominDalsze = true;
-                } else if (wynik == DopasowanieWybrano) {
-                    WriteLog(poEan ? "Zamiana towaru z EAN:" + Q(ean) + " na " + Q(ret)
-                                   : "Zamiana " + Q(kodTw) + " na " + Q(ret));
-                    kodTw = ret;
-                } else if (wynik == DopasowanieDodano) {
-                    WriteLog(poEan ? "Dodano towar o EAN: " + Q(ean) + " jako nowy o kodzie: " + Q(ret)
-                                   : "Dodano towar o kodzie: " + Q(kodTw) + " jako nowy o kodzie: " + Q(ret));
-                    kodTw = ret;
-                }
+                DopasujTowarDialogiem(z, kodTw, pominDalsze);
             };
             if (!kodTw.isEmpty() && !SzukajTowaruPoKodzie(aq_, kodTw)) {
                 if (strictTow) {
@@ -577,13 +556,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             try {
                 const QString a = Pozycja(cfg_.Str_f_TENATRYBUT_KOD);
                 if (!a.isEmpty() && !a.startsWith("brak") && Flaga(cfg_.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji)) {
-                    if (SzukajDefAtrybutu(aq_, cfg_.Str_f_TENATRYBUT_KOD, 1)) {
-                        auto atr = el->Children(*el->Def()->Prop("Atrybuty"))->AddNew();
-                        atr->Set("TypDokumentu", dok->Get("TypDokumentu"));
-                        atr->Set("DeAId", aq_.AsInteger("DeA_DeAId"));
-                        atr->Set("Kod", cfg_.Str_f_TENATRYBUT_KOD);
-                        atr->Set("Wartosc", a);
-                    } else {
+                    if (!DodajAtrybutPozycji(el, dok->Get("TypDokumentu"), cfg_.Str_f_TENATRYBUT_KOD, a)) {
                         WriteLog("Nie zdefiniowano w Optimie atrybutu towaru o nazwie " + Q(cfg_.Str_f_TENATRYBUT_KOD));
                     }
                 }
@@ -618,4 +591,53 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
         WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(kod) + ". Błąd: " + Q(e.Message()));
         return porzuc();
     }
+}
+
+bool TTworcaDokumentu::KodZEan(const QString& ean, QString& kod)
+{
+    if (ean.isEmpty() || !SzukajTowaruPoEan(aq_, ean))
+        return false;
+    const QString twr = aq_.AsString("Twr_Kod");
+    if (!kod.isEmpty() && kod != twr)
+        WriteLog("Uwaga: kodowi EAN " + Q(ean) + " w bazie odpowiada produkt o kodzie " + Q(twr) +
+                 " zamiast importowanego " + Q(kod));
+    kod = twr;
+    return true;
+}
+
+int TTworcaDokumentu::DopasujTowarDialogiem(const TTowarZrodlowy& z, QString& kod, bool& pomin, bool zDodaniem)
+{
+    if (pomin || !DopasujTowar)
+        return 0;
+    QString ret;
+    const int wynik = DopasujTowar(z, ret);
+    if (wynik == DopasowaniePomin) {
+        pomin = true;
+    } else if (wynik == DopasowanieWybrano) {
+        WriteLog(z.poEan ? "Zamiana towaru z EAN:" + Q(z.ean) + " na " + Q(ret) : "Zamiana " + Q(kod) + " na " + Q(ret));
+        kod = ret;
+    } else if (wynik == DopasowanieDodano && zDodaniem) {
+        WriteLog(z.poEan ? "Dodano towar o EAN: " + Q(z.ean) + " jako nowy o kodzie: " + Q(ret)
+                         : "Dodano towar o kodzie: " + Q(kod) + " jako nowy o kodzie: " + Q(ret));
+        kod = ret;
+    }
+    return wynik;
+}
+
+bool TTworcaDokumentu::DodajAtrybutPozycji(const std::shared_ptr<erp::BusinessObject>& el, const QVariant& typDokumentu,
+                                           const QString& kod, const QString& wartosc)
+{
+    if (!SzukajDefAtrybutu(aq_, kod, 1))
+        return false;
+    auto atr = el->Children(*el->Def()->Prop("Atrybuty"))->AddNew();
+    atr->Set("TypDokumentu", typDokumentu);
+    atr->Set("DeAId", aq_.AsInteger("DeA_DeAId"));
+    atr->Set("Kod", kod);
+    atr->Set("Wartosc", wartosc);
+    return true;
+}
+
+qint64 TTworcaDokumentu::KontrahentZastepczy()
+{
+    return SzukajKntPoKodzie(aq_, cfg_.StrNIEOKRESLONY) ? aq_.AsInteger("Knt_KntId") : 0;
 }

@@ -70,6 +70,23 @@ public:
     qint64 OstatniId() const { return ostatniId_; }
     QString OstatniNumer() const { return ostatniNumer_; }
 
+    // Steps shared with the importers that build documents row by row (sheets,
+    // CSV and time-clock files); each logs through Log as UtworzDokument does.
+    // An EAN that finds goods gives an empty code that goods' code and replaces
+    // a different one (logged); false when the EAN finds nothing.
+    bool KodZEan(const QString& ean, QString& kod);
+    // The goods matching dialog for one unmatched code (or EAN): result 1 takes
+    // the chosen code (logged), 6 too when `zDodaniem`, 50 sets `pomin` so that
+    // no further dialog opens for the document. No dialog while `pomin` is on
+    // or no DopasujTowar is set (answers 0).
+    int DopasujTowarDialogiem(const TTowarZrodlowy& z, QString& kod, bool& pomin, bool zDodaniem = true);
+    // The position attribute (definition of type 1 with that code) with its
+    // value; false when the ERP has no such definition.
+    bool DodajAtrybutPozycji(const std::shared_ptr<erp::BusinessObject>& el, const QVariant& typDokumentu,
+                             const QString& kod, const QString& wartosc);
+    // Id of the catch-all contractor StrNIEOKRESLONY; 0 when the ERP has none.
+    qint64 KontrahentZastepczy();
+
 private:
     void WriteLog(const QString& s) const;
     void WriteProgramLog(const QString& s) const;

@@ -37,6 +37,10 @@ PropDef L(const char* n, const char* cls) { return {n, K::Children, {}, cls}; }
 PropDef Ro(const char* n, const char* c) { return {n, K::ReadOnly, c, {}}; }
 PropDef Tr(const char* n) { return {n, K::Transient, {}, {}}; }
 PropDef V(const char* n, const char* c, const char* refProp) { return {n, K::Via, c, refProp}; }
+PropDef RV(const char* n, const char* c, const char* collection, const char* view)
+{
+    return {n, K::Ref, c, collection, view};
+}
 
 QList<ClassDef> Build()
 {
@@ -204,7 +208,7 @@ QList<ClassDef> Build()
         I("Bufor", "TrN_Bufor"), I("Anulowany", "TrN_Anulowany"), T("NumerPelny", "TrN_NumerPelny"),
         T("NumerObcy", "TrN_NumerObcy"), Dt("DataDok", "TrN_DataDok"), Dt("DataWys", "TrN_DataWys"),
         Dt("DataOpe", "TrN_DataOpe"), Dt("Termin", "TrN_Termin"), R("Podmiot", "TrN_PodID", "CDN.Kontrahenci"),
-        R("Odbiorca", "TrN_OdbID", "CDN.Kontrahenci"), I("PodID", "TrN_PodID"), I("OdbID", "TrN_OdbID"),
+        RV("Odbiorca", "TrN_OdbID", "CDN.Kontrahenci", "OdbiorcaDokumentu"), I("PodID", "TrN_PodID"), I("OdbID", "TrN_OdbID"),
         I("MagazynZrodlowyID", "TrN_MagZrdId"), I("MagazynDocelowyID", "TrN_MagDocId"),
         R("FormaPlatnosci", "TrN_FPlId", "CDN.FormyPlatnosci"), M("RazemNetto", "TrN_RazemNetto"),
         Dt("DataSprzedazy", "TrN_DataOpe"), T("WalutaSymbol", "TrN_Waluta"),
@@ -218,6 +222,8 @@ QList<ClassDef> Build()
     dok.insertDefaults = {{"TrN_PodmiotTyp", 1}};
     dok.derived = {
         {"TrN_PodNazwa1", D::FromRef, "Podmiot", "Knt_Nazwa1"},
+        // The recipient's name on the document: the contractor's unless written through Odbiorca.Nazwa1.
+        {"TrN_OdbNazwa1", D::FromRefIfEmpty, "Odbiorca", "Knt_Nazwa1"},
         {"TrN_RazemNetto", D::SumChildren, "Elementy", "TrE_WartoscNetto"},
         {"TrN_RazemBrutto", D::SumChildren, "Elementy", "TrE_WartoscBrutto"},
         {"TrN_RazemVat", D::Diff, "TrN_RazemBrutto", "TrN_RazemNetto"},
@@ -233,6 +239,12 @@ QList<ClassDef> Build()
     dok.recomputeMethod = "PrzeliczAgregaty";
     dok.lockedWhenZero = "TrN_Bufor";
     all << dok;
+
+    // The recipient as a document sees it: its name is the document's own copy.
+    ClassDef odb;
+    odb.className = "OdbiorcaDokumentu";
+    odb.props = {T("Nazwa1", "TrN_OdbNazwa1")};
+    all << odb;
 
     // The numerator of a document: the document definition (series) it numbers by.
     ClassDef num;
@@ -289,6 +301,7 @@ QList<ClassDef> Build()
         {"TrE_Flaga", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Flaga"},
         // A document priced gross (TypNB 2) takes its lines' prices as gross prices.
         {"TrE_WartoscBrutto", D::GrossPriced, "TrN_TypNB", "TrE_Ilosc;TrE_CenaT;TrE_Stawka;TrE_WartoscNetto"},
+        {"TrE_WartoscNetto", D::NetOfGrossOnInsert, "TrE_WartoscBrutto", "TrE_Stawka"},
         {"TrE_WartoscNetto", D::ProductOnInsert, "TrE_Ilosc", "TrE_CenaT"},
         {"TrE_WartoscBrutto", D::GrossOnInsert, "TrE_WartoscNetto", "TrE_Stawka"},
     };

@@ -33,6 +33,11 @@ struct PropDef {
     PropKind kind;
     QString column;  // column of the row ("" for Sub, Children, Transient)
     QString target;  // Ref: collection; Sub/Children: class name
+    // Ref only: a class viewing columns of this row that the referenced object
+    // is read through; its properties (a document's own copy of the
+    // recipient's name) are read and written on this row, every other name
+    // goes to the referenced object, which is never changed that way.
+    QString view = {};
 };
 
 enum class DeriveKind {
@@ -60,6 +65,8 @@ enum class DeriveKind {
                    // another table whose key column equals it; `b` is "table|keyColumn|valueColumn"
     ProductOnInsert, // on insert, when not set: column `a` * column `b`, rounded to 2 decimals
     GrossOnInsert,   // on insert, when not set: column `a` * (1 + column `b` / 100), rounded to 2 decimals
+    NetOfGrossOnInsert, // on insert, when not set and column `a` (a gross value) is: a / (1 + column `b` / 100),
+                        // rounded to 2 decimals
     CopyIfEmpty,     // when empty: column := column `a`
     MustExist,       // the save fails unless a row of table `a` has key column `b` equal to the column
     SignedUnlessSet, // unless the column's own property was set, and only when column `b`'s was:

@@ -255,6 +255,45 @@ private:
     const ClassDef* def_;
 };
 
+// The object a Ref property with a view points at: the view's names are
+// columns of the owner's row, every other name is the referenced object's.
+class RefView : public ErpObject {
+public:
+    RefView(std::shared_ptr<BusinessObject> owner, const ClassDef* view, ObjectPtr target)
+        : owner_(std::move(owner)), view_(view), target_(std::move(target))
+    {
+    }
+    QString ClassName() const override { return target_ ? target_->ClassName() : view_->className; }
+    QVariant Get(const QString& name) override
+    {
+        if (view_->Prop(name) || !target_)
+            return owner_->GetVia(view_, name);
+        return target_->Get(name);
+    }
+    void Set(const QString& name, const QVariant& value) override
+    {
+        // Only the document's own copy changes; the referenced record stays as it is.
+        if (!view_->Prop(name))
+            throw QzError("Właściwości nie można zmienić: " + name, "EOleError", "DISP_E_MEMBERNOTFOUND");
+        owner_->SetVia(view_, name, value);
+    }
+    const ObjectPtr& Target() const { return target_; }
+
+private:
+    std::shared_ptr<BusinessObject> owner_;
+    const ClassDef* view_;
+    ObjectPtr target_;
+};
+
+// The business object a Ref property's value stands for (through a view too).
+std::shared_ptr<BusinessObject> RefTarget(const QVariant& v)
+{
+    ObjectPtr o = FromVariant(v);
+    if (auto view = std::dynamic_pointer_cast<RefView>(o))
+        o = view->Target();
+    return std::dynamic_pointer_cast<BusinessObject>(o);
+}
+
 QString DatabaseNameOf(const QString& connStr, QString* server)
 {
     QList<TConnStrEntry> e;
@@ -1182,16 +1221,21 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
         return ToVariant(Children(p));
     case PropKind::Ref: {
         const int k = PropSlot(p);
+        std::shared_ptr<BusinessObject> t;
         if (!refObjs_.isEmpty())
-            if (auto t = refObjs_.value(k))
-                return ToVariant(t);
-        const qint64 id = Slot(k).toLongLong();
-        auto s = session_.lock();
-        const QString payerType = PayerTypeColumn(p);
-        const ClassDef* target = !payerType.isEmpty() && Column(payerType).toInt() == kPodmiotPracownik
-                                     ? FindCollection("CDN.Pracownicy")
-                                     : FindCollection(p.target);
-        auto t = s && target ? s->ObjectById(target, id) : nullptr;
+            t = refObjs_.value(k);
+        if (!t) {
+            const qint64 id = Slot(k).toLongLong();
+            auto s = session_.lock();
+            const QString payerType = PayerTypeColumn(p);
+            const ClassDef* target = !payerType.isEmpty() && Column(payerType).toInt() == kPodmiotPracownik
+                                         ? FindCollection("CDN.Pracownicy")
+                                         : FindCollection(p.target);
+            t = s && target ? s->ObjectById(target, id) : nullptr;
+        }
+        if (!p.view.isEmpty() && t)
+            return ToVariant(std::make_shared<RefView>(std::static_pointer_cast<BusinessObject>(shared_from_this()),
+                                                       FindClass(p.view), t));
         return t ? ToVariant(t) : QVariant();
     }
     case PropKind::ReadOnly: {
@@ -1220,7 +1264,7 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
         const PropDef* ref = def_->Prop(p.target);
         if (!ref || ref->kind != PropKind::Ref)
             return QVariant();
-        auto t = std::dynamic_pointer_cast<BusinessObject>(FromVariant(ReadProp(*ref)));
+        auto t = RefTarget(ReadProp(*ref));
         return t ? t->Column(p.column) : QVariant();
     }
     default:
@@ -1544,7 +1588,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 break;
             auto it = targets.find(x.prop);
             if (it == targets.end())
-                it = targets.insert(x.prop, std::dynamic_pointer_cast<BusinessObject>(FromVariant(ReadProp(*x.prop))));
+                it = targets.insert(x.prop, RefTarget(ReadProp(*x.prop)));
             // A payer of another kind (an employee) has none of the contractor's columns.
             if (*it && (*it)->Def() == FindCollection(x.prop->target))
                 SetSlot(x.column, (*it)->Slot(x.b));
@@ -1633,7 +1677,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 break;
             auto target = [this](const QString& prop) -> std::shared_ptr<BusinessObject> {
                 const PropDef* p = def_->Prop(prop);
-                return p ? std::dynamic_pointer_cast<BusinessObject>(FromVariant(ReadProp(*p))) : nullptr;
+                return p ? RefTarget(ReadProp(*p)) : nullptr;
             };
             const QStringList refs = d.b.split(u';');
             const auto ddf = target(d.a);
@@ -1697,6 +1741,16 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             const double v = d.kind == DeriveKind::ProductOnInsert ? a.toDouble() * b.toDouble()
                                                                    : a.toDouble() * (1.0 + b.toDouble() / 100.0);
             SetSlot(x.column, std::round(v * 100.0) / 100.0);
+            break;
+        }
+        case DeriveKind::NetOfGrossOnInsert: {
+            const QVariant cur = Slot(x.column);
+            const QVariant a = Slot(x.a);
+            const QVariant b = Slot(x.b);
+            if (!insert || (cur.isValid() && !cur.isNull()) || !a.isValid() || a.isNull())
+                break;
+            const double rate = b.isValid() && !b.isNull() ? b.toDouble() : 0.0;
+            SetSlot(x.column, std::round(a.toDouble() / (1.0 + rate / 100.0) * 100.0) / 100.0);
             break;
         }
         case DeriveKind::CopyIfEmpty: {

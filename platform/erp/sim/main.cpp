@@ -15,6 +15,7 @@
 #include "platform/erp/demo_shop.h"
 #include "platform/erp/demo_payroll.h"
 #include "platform/erp/demo_advance.h"
+#include "platform/erp/demo_sheetdocs.h"
 #include "platform/erp/dblink.h"
 #include "platform/erp/sim/scriptprint.h"
 #include "platform/erp/sim/samples.h"
@@ -63,6 +64,7 @@ int RunInit(const QStringList& args)
         erp::SeedDemoPozycje(c);
         erp::SeedDemoShop(c);
         erp::WriteDemoPcMarket(c);
+        erp::SeedDemoSheetDocuments(c);
         SimState s;
         s.companyConnStr = c.companyConnStr;
         s.configConnStr = c.configConnStr;

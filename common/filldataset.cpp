@@ -1,0 +1,67 @@
+#include "common/filldataset.h"
+
+#include "common/core/qzerror.h"
+#include "common/core/textutils.h"
+#include "common/memtable.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+
+namespace {
+
+void Fill(TMemTable& table, const QStringList& lines, const QString& separator, QProgressBar* bar,
+          const TZaDlugaWartosc& zaDluga)
+{
+    const int count = int(lines.size());
+    if (bar)
+        bar->setMaximum(count);
+    if (count == 0)
+        throw QzError("Brak wiersza nagłówka: nie można utworzyć tabeli", "EDatabaseError");
+
+    // Own buffers: the shared ones belong to the callers.
+    TSplitFields header;
+    TSplitFields values;
+    const int k = SplitDelimited(lines.at(0), separator, header, true);
+
+    table.Close();
+    table.ClearFieldDefs();
+    for (int i = 1; i <= k; ++i)
+        table.AddFieldDef(header[i], 255, false);
+    table.CreateDataSet();
+
+    for (int r = 1; r < count; ++r) {
+        if (bar && r % 1000 == 0) {
+            bar->setValue(r);
+            QCoreApplication::processEvents();
+        }
+        // A short line must not inherit the fields of the line before it.
+        values.Clear();
+        SplitDelimited(lines.at(r), separator, values, true);
+        table.Append();
+        for (int i = 1; i <= k; ++i) {
+            if (zaDluga && values[i].size() > 255)
+                zaDluga(r, header[i], int(values[i].size()));
+            table.SetValue(header[i], values[i]);
+        }
+        table.Post();
+    }
+}
+
+}  // namespace
+
+void FillDataSetFromLines(TMemTable& table, const QStringList& lines, const QString& separator, QProgressBar* bar)
+{
+    Fill(table, lines, separator, bar, nullptr);
+}
+
+void FillDataSetFromText(TMemTable& table, const QStringList& lines, const QString& separator,
+                         const TZaDlugaWartosc& zaDluga)
+{
+    Fill(table, lines, separator.left(255), nullptr, zaDluga);
+}
+
+void FillDataSetFromText(TMemTable& table, const QStringList& lines, const QString& separator)
+{
+    FillDataSetFromLines(table, lines, separator.left(255), nullptr);
+}
+

@@ -1,0 +1,234 @@
+// The sheet/CSV and time-clock windows reached the way a user reaches them:
+// the PZ list (25023) offers "Import z plików XLS lub CSV", "Import z RCP" and
+// "Import z CSV (RCP2)", the purchase invoice list (29046) the sheet import
+// first; in process on a company made as "optima-sim init" makes it (each
+// window saved after a real run as <id>-<class>.png when QZ_SCREENSHOT_DIR is
+// set), and through the bus with the ERP stand-in's script print.
+#include "common/core/codepages.h"
+#include "platform/erp/demo_sheetdocs.h"
+#include "platform/erp/session.h"
+#include "tests/host/dbus_bus.h"
+#include "tests/host/dispatch_fixture.h"
+#include "trade/importrcp2.h"
+#include "trade/importxls.h"
+
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryFile>
+#include <QTimeEdit>
+
+using namespace dispatchtest;
+
+namespace {
+
+class SheetDocsWindows : public DispatchTest {
+protected:
+    void SetUp() override
+    {
+        DispatchTest::SetUp();
+        company = erp::InitDemoCompany(dir.path() + "/optima", true);
+        erp::SeedDemoSheetDocuments(company);
+        connStr = company.companyConnStr + "Password=x;";
+        TAdoConnection c;
+        c.SetConnectionString(company.companyConnStr);
+        c.ExecScript("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1) values ('DOST-A', 'Hurtownia Łódź');"
+                     "insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1) values ('DOST-B', 'Kawiarnia Żółw');");
+    }
+    void TearDown() override
+    {
+        if (DM)
+            DM->AC.Close();
+        DispatchTest::TearDown();
+    }
+    void Context(int id, const QString& filter)
+    {
+        TOptimaObj* o = NewContext(id, connStr);
+        o->SetAdoConnectionString(connStr);
+        auto login = erp::Login::Create(connStr, company.operatorCode);
+        o->SetLogin(login);
+        o->SetSesja(erp::ToVariant(login->CreateSession()));
+        o->SetFiltr(filter);
+    }
+    QString File(const QString& name, const QByteArray& bytes)
+    {
+        const QString p = dir.path() + "/" + name;
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return p;
+    }
+    static void Shot(QWidget* w, const QString& name)
+    {
+        const QString d = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
+        if (!d.isEmpty())
+            w->grab().save(d + "/" + name + ".png", "PNG");
+    }
+    static QStringList Memo(QPlainTextEdit* m) { return m->toPlainText().split('\n'); }
+    erp::DemoCompany company;
+    QString connStr;
+};
+
+QByteArray ActionCsv()
+{
+    return EncodeCodePage(
+        QStringLiteral("Dostawca,ID produktu,EAN,Ilość,Cena,Wartosc,Opis,Waluta,Data,Termin,Numer faktury\r\n"
+                       ",,,szt,zł,zł,,,,,\r\n"
+                       "DOST-A,KAWA250,,2,\"12,50\",25.00,Kawa ziarnista,PLN,2025-04-01,2025-04-15,FA/1/2025\r\n"
+                       "DOST-A,HERB100,,1,5,,Herbata,PLN,2025-04-01,2025-04-15,FA/1/2025\r\n"
+                       "DOST-B,CUKIER1,,3,4,,Cukier,PLN,2025-04-02,,FA/2/2025\r\n"
+                       "DOST-B,KAWA250,,3,4,,Kawa,PLN,2025-04-02,,FA/2/2025\r\n"),
+        RowWindows1250);
+}
+
+TEST_F(SheetDocsWindows, SheetImportIsTheSecondChoiceOfThePzList)
+{
+    Context(25023, "(TrN_MagZrdId = 1)");
+    const QString csv = File("action.csv", ActionCsv());
+    QString title, rdok;
+    int rows = -1;
+    QStringList memo;
+    ModalDriver driver({Press(2), [&](QWidget* w) {
+                            auto* f = dynamic_cast<TFrmImport_z_XLS*>(w);
+                            ASSERT_NE(f, nullptr);
+                            title = f->windowTitle();
+                            rdok = f->RDOK->text();
+                            ui_->fileAnswers << csv;
+                            ui_->filterAnswers << 1;
+                            f->Button1->click();
+                            memo = Memo(f->Memo1);
+                            rows = f->DBGrid1->model()->rowCount();
+                            Shot(f, "25023-TFrmImport_z_XLS");
+                            f->close();
+                        }});
+    PokazOkno("x");
+    EXPECT_TRUE(title.startsWith("Import dokumentu z arkusza XLS lub pliku CSV     v")) << title.toStdString();
+    EXPECT_EQ(rdok, "307000");
+    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(memo.filter("Utworzono dokument: PZ").size(), 2) << memo.join('\n').toStdString();
+}
+
+TEST_F(SheetDocsWindows, SheetImportOpensFirstForPurchaseInvoices)
+{
+    Context(29046, "");
+    QString rdok;
+    QStringList memo;
+    ModalDriver driver({Press(1), [&](QWidget* w) {
+                            auto* f = dynamic_cast<TFrmImport_z_XLS*>(w);
+                            ASSERT_NE(f, nullptr);
+                            rdok = f->RDOK->text();
+                            ui_->fileAnswers << FixturePath("trade/zamowienia.xls");
+                            ui_->filterAnswers << 2;
+                            f->Button1->click();
+                            memo = Memo(f->Memo1);
+                            Shot(f, "29046-TFrmImport_z_XLS");
+                            f->close();
+                        }});
+    PokazOkno("x");
+    EXPECT_EQ(rdok, "301000");
+    EXPECT_EQ(memo.filter("Utworzono dokument: FZ").size(), 2) << memo.join('\n').toStdString();
+}
+
+TEST_F(SheetDocsWindows, TimeClockImportIsTheThirdChoice)
+{
+    Context(25023, "(TrN_MagZrdId = 2)");
+    const QString rcp = File("karty.rcp", "00012345;2025;3;3;7;0;0;0;\r\n00012345;2025;3;3;15;38;0;16;\r\n"
+                                          "00012345;2025;3;4;6;55;0;0;\r\n00012345;2025;3;4;14;10;0;16;\r\n");
+    QStringList memo;
+    bool closed = false;
+    ModalDriver driver({Press(3), [&](QWidget* w) {
+                            auto* f = dynamic_cast<TFrmImport_z_RCP*>(w);
+                            ASSERT_NE(f, nullptr);
+                            f->rb1->click();
+                            ui_->fileAnswers << rcp;
+                            // The window closes when the import is done: its picture is taken just before.
+                            f->Engine().OnZamknij = [f, &closed] {
+                                Shot(f, "25023-TFrmImport_z_RCP");
+                                closed = true;
+                                f->accept();
+                            };
+                            f->Button1->click();
+                            memo = Memo(f->Memo1);
+                            if (f->isVisible())
+                                f->close();
+                        }});
+    PokazOkno("x");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(memo.filter("Utworzono dokument: PZ").size(), 1) << memo.join('\n').toStdString();
+    // The warehouse of the list's filter ("Id magazynu:2" at show; the import clears the memo).
+    EXPECT_TRUE(LogFrom("Id magazynu:").value(0) == "Id magazynu:2");
+    TAdoConnection c;
+    c.SetConnectionString(company.companyConnStr);
+    TAdoQuery q(&c);
+    q.SetSQL("select TrN_MagZrdId, (select sum(TrE_Ilosc) from CDN.TraElem) from CDN.TraNag");
+    q.Open();
+    EXPECT_EQ(q.AsString(q.FieldNames().at(0)) + "|" + q.AsString(q.FieldNames().at(1)), "2|16");  // 8.75 + 7.25
+}
+
+TEST_F(SheetDocsWindows, WorkTimeImportIsTheSixthChoice)
+{
+    Context(25023, "");
+    const QString csv = File("praca.csv", EncodeCodePage(QStringLiteral("Kod_Kontrahenta;Data_Dok;Min_Pracy;Uwagi\r\n"
+                                                                        "PODWYKONAWCA-01;2025-06-02;150;montaż\r\n"
+                                                                        "PODWYKONAWCA-01;2025-06-03;-20;błąd\r\n"
+                                                                        "PODWYKONAWCA-01;2025-06-04;61;\r\n"),
+                                                         RowWindows1250));
+    QStringList memo;
+    ModalDriver driver({Press(6), [&](QWidget* w) {
+                            auto* f = dynamic_cast<TFrmImportRCP2*>(w);
+                            ASSERT_NE(f, nullptr);
+                            ui_->fileAnswers << csv;
+                            f->Engine().OnZamknij = [f] {
+                                Shot(f, "25023-TFrmImportRCP2");
+                                f->accept();
+                            };
+                            f->Button1->click();
+                            memo = Memo(f->Memo1);
+                            if (f->isVisible())
+                                f->close();
+                        }});
+    PokazOkno("x");
+    EXPECT_EQ(memo.filter("Utworzono dokument: PZ").size(), 1) << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter("Ujemna liczba minut").size(), 1);
+}
+
+// Through the bus: the stand-in's script print of the PZ list starts the
+// program, the UI script chooses "Import z RCP", answers the open dialog and
+// starts the import; the window closes itself when it is done.
+TEST(SheetDocsWindowsThroughBus, PzListTimeClockImport)
+{
+    ASSERT_TRUE(QFileInfo::exists(QzProgram()));
+    QTemporaryFile rcp(QDir::tempPath() + "/XXXXXX.rcp");
+    ASSERT_TRUE(rcp.open());
+    rcp.write("00012345;2025;3;3;7;0;0;0;\r\n00012345;2025;3;3;15;38;0;16;\r\n");
+    rcp.flush();
+    QTemporaryFile script;
+    ASSERT_TRUE(script.open());
+    script.write(QString("wait 300\nselect 3\nwait 500\nclick rb1\nfile %1\nclick Button1\n").arg(rcp.fileName()).toUtf8());
+    script.flush();
+    qputenv("QZ_UI_SCRIPT", script.fileName().toUtf8());
+    TestBus bus;
+    qunsetenv("QZ_UI_SCRIPT");
+    ASSERT_TRUE(bus.ok());
+    QString out;
+    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}, &out), 0) << out.toStdString();
+    ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}, &out), 0) << out.toStdString();
+    EXPECT_EQ(bus.run(OptimaSimProgram(), {"print", "--window", "25023", "--filter", "(TrN_MagZrdId = 1)"}, &out, 60000),
+              0)
+        << out.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return !bus.hasOwner("QZ.QZ"); }, 15000));
+    QStringList t;
+    for (const QString& l : bus.qzLogLines())
+        t << l.mid(24);
+    const int id = t.lastIndexOf("Id=25023");
+    ASSERT_GE(id, 0) << t.join('\n').toStdString();
+    EXPECT_TRUE(t.mid(id).filter("QZ Open Window Error").isEmpty()) << t.join('\n').toStdString();
+    EXPECT_EQ(t.mid(id).filter("Utworzono dokument: PZ").size(), 1) << t.join('\n').toStdString();
+    EXPECT_TRUE(t.mid(id).contains("Przetwarzanie zakończone..")) << t.join('\n').toStdString();
+    EXPECT_GT(t.indexOf("QZ Window Closed.", id), id) << t.join('\n').toStdString();
+}
+
+}  // namespace

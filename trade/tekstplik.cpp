@@ -1,0 +1,108 @@
+#include "trade/tekstplik.h"
+
+#include "common/core/codepages.h"
+#include "common/core/qzerror.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <cmath>
+
+QByteArray CzytajPlikCaly(const QString& path, qint64 limit)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw QzError("Nie można odczytać pliku \"" + path + "\": " + f.errorString(), "EFOpenError");
+    if (f.size() > limit)
+        throw QzError("Nie można odczytać pliku \"" + path + "\": plik jest za duży (" + QString::number(f.size()) +
+                          " B, najwyżej " + QString::number(limit) + " B)",
+                      "EFOpenError");
+    // A file that grows while it is read is still cut at the bound.
+    QByteArray b = f.read(limit + 1);
+    if (b.size() > limit)
+        throw QzError("Nie można odczytać pliku \"" + path + "\": plik jest za duży", "EFOpenError");
+    return b;
+}
+
+QStringList DekodujLinie(const QByteArray& bytes)
+{
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        text = d.decode(QByteArrayView(bytes).sliced(2));
+    } else {
+        text = DecodeCodePage(bytes, RowWindows1250);
+    }
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << text.mid(start);
+    return lines;
+}
+
+QDateTime TekstNaDate(const QString& text)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return QDateTime();
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime t = m.captured(4).isEmpty()
+                        ? QTime(0, 0)
+                        : QTime(m.captured(4).toInt(), m.captured(5).toInt(),
+                                m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
+    if (!d.isValid() || !t.isValid())
+        return QDateTime();
+    return QDateTime(d, t);
+}
+
+bool TekstNaLiczbe(const QString& text, double& value)
+{
+    QString s = text.trimmed();
+    s.replace(u',', u'.');
+    bool ok = false;
+    const double v = QLocale::c().toDouble(s, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+int MagazynZFiltra(const QString& filtr)
+{
+    QString f = filtr.toUpper();
+    f.remove(u' ');
+    static const QRegularExpression re(QStringLiteral(R"(TRN_MAGZRDID[=<>](\d{1,7})\))"));
+    const auto m = re.match(f);
+    if (!m.hasMatch())
+        return 1;
+    bool ok = false;
+    const int id = m.captured(1).toInt(&ok);
+    return ok ? id : 1;
+}
+
+QString MinutyNaGodziny(qint64 minuty)
+{
+    const qint64 godziny = minuty / 60;
+    const qint64 reszta = minuty % 60;
+    // Integer arithmetic for the rounding: 166.66 / 100 is 16666 / 10000.
+    const qint64 setne = (reszta * 16666 + 5000) / 10000;
+    QString s = QString::number(setne);
+    if (s.size() < 2)
+        s.prepend(u'0');
+    return QString::number(godziny) + "." + s;
+}
