@@ -101,6 +101,20 @@ QStringList PolaLinii(const QString& linia)
     return pola;
 }
 
+TOdwolanieKnt OdwolanieKontrahenta(const QString& konto)
+{
+    TOdwolanieKnt r;
+    const QString ogon = konto.mid(4).trimmed();
+    if (SameCyfry(ogon, 13)) {
+        r.ean = ogon;
+        return r;
+    }
+    const QString nip = QString(ogon).remove(u'-');
+    if (SameCyfry(nip, 10) && NipCheckDigit(nip) == nip[9])
+        r.nip = nip;
+    return r;
+}
+
 QString ZlozLinie(const QStringList& pola)
 {
     const int n = pola.size() > 7 ? 8 : 7;
@@ -198,9 +212,25 @@ QList<const TKonto*> TIndeksKont::Slownikowe(qint64 parId, qint64 slownikId) con
 
 void TDekretEngine::WriteLog(const QString& text) const
 {
-    LogToFile(text);
+    if (logPaczka_ > 0)
+        logBufor_ << text;
+    else
+        LogToFile(text);
     if (OnLog)
         OnLog(text);
+}
+
+TDekretEngine::TPaczkaLogu::TPaczkaLogu(const TDekretEngine& e) : e_(e)
+{
+    ++e_.logPaczka_;
+}
+
+TDekretEngine::TPaczkaLogu::~TPaczkaLogu()
+{
+    if (--e_.logPaczka_ == 0 && !e_.logBufor_.isEmpty()) {
+        LogLinesToFile(e_.logBufor_);
+        e_.logBufor_.clear();
+    }
 }
 
 void TDekretEngine::Info(const QString& text) const
@@ -301,17 +331,12 @@ bool TDekretEngine::SprawdzKonta(QStringList& linie, int rodzaj)
             continue;
         }
         // Otherwise a contractor reference: four characters, then an EAN or a tax id.
-        const QString ogon = konto.mid(4).trimmed();
+        const TOdwolanieKnt odw = OdwolanieKontrahenta(konto);
         qint64 kntId = 0;
-        QString ean;
-        if (SameCyfry(ogon, 13)) {
-            ean = ogon;
-        } else {
-            const QString nip = QString(ogon).remove(u'-');
-            if (SameCyfry(nip, 10) && NipCheckDigit(nip) == nip[9] && SzukajKntPoNip(DM->AQ, nip)) {
-                ean = DM->AQ.AsString("Knt_EAN");
-                kntId = DM->AQ.Value("Knt_KntId").toLongLong();
-            }
+        QString ean = odw.ean;
+        if (!odw.nip.isEmpty() && SzukajKntPoNip(DM->AQ, odw.nip)) {
+            ean = DM->AQ.AsString("Knt_EAN");
+            kntId = DM->AQ.Value("Knt_KntId").toLongLong();
         }
         if (!ean.isEmpty() && SzukajKntPoEan(DM->AQ, ean))
             kntId = DM->AQ.Value("Knt_KntId").toLongLong();
@@ -356,7 +381,11 @@ erp::ObjectPtr TDekretEngine::NowyDekret(const erp::ObjectPtr& sesja, const QStr
 
 erp::ObjectPtr TDekretEngine::Konto(const erp::ObjectPtr& sesja, const QString& numer)
 {
-    const QString klucz = QString::number(OObId) + "|" + numer.toLower();
+    if (kontaOob_ != OObId) {
+        kontaCache_.clear();
+        kontaOob_ = OObId;
+    }
+    const QString klucz = numer.toLower();
     auto it = kontaCache_.constFind(klucz);
     if (it != kontaCache_.cend())
         return *it;
@@ -466,10 +495,13 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
     const QVariant elementy = dek->Get("Elementy");
     bool ok = true;
     Progress(0, int(zapisy.size()));
-    for (int i = 0; i < zapisy.size(); ++i) {
-        ok = DodajZapis(sesja, elementy, zapisy[i]) && ok;
-        Progress(i + 1, int(zapisy.size()));
-        Pump();
+    {
+        const TPaczkaLogu paczka(*this);
+        for (int i = 0; i < zapisy.size(); ++i) {
+            ok = DodajZapis(sesja, elementy, zapisy[i]) && ok;
+            Progress(i + 1, int(zapisy.size()));
+            Pump();
+        }
     }
     if (!ok) {
         s->RestoreState(poziom);
