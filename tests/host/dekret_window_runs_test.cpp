@@ -171,10 +171,10 @@ TEST_F(DekretWindowRuns, ChoiceThreeImportsTheWatchedFolder)
                             files = f->dbg1->model()->rowCount();
                             positions = f->dbg2->model()->rowCount();
                             f->Importuj_dok->click();
-                            f->Odswiez_dokumenty_btn->click();
-                            after = f->dbg1->model()->rowCount();
                             memo = f->mlog->toPlainText();
                             Shot(f, 3);
+                            f->Odswiez_dokumenty_btn->click();
+                            after = f->dbg1->model()->rowCount();
                             f->close();
                         }});
     PokazOkno("x");
