@@ -168,7 +168,64 @@ void BM_HotelPostings(benchmark::State& state)
 }
 
 // The same rows: two posting headers, the GL lines with the closing line and
-// the invoices with theirs, accounts by id from one read of the chart.
+// the invoices with theirs, accounts by id from one read of the chart. A
+// function of its own, so that an instruction count can be limited to it
+// (valgrind --tool=callgrind --toggle-collect='*WritePlain*').
+[[gnu::noinline]] void WritePlain(FreshCompany* f)
+{
+    QSqlDatabase& db = f->db;
+    QHash<QString, QPair<qint64, qint64>> konta;  // number -> id, dictionary id
+    QSqlQuery a(db);
+    a.exec("select Acc_Numer, Acc_AccId, Acc_SlownikId from CDN.Konta where Acc_OObId = " + QString::number(f->oob));
+    while (a.next())
+        konta.insert(a.value(0).toString(), {a.value(1).toLongLong(), a.value(2).toLongLong()});
+    db.transaction();
+    QSqlQuery nag(db), el(db);
+    nag.prepare("insert into CDN.DekretyNag (DeN_OObId, DeN_DziId, DeN_Dokument, DeN_DataDok, DeN_DataWys, "
+                "DeN_DataOpe, DeN_Flaga) values (?, ?, ?, ?, ?, ?, 1)");
+    el.prepare("insert into CDN.DekretyElem (DeE_DeNId, DeE_Lp, DeE_KontoWnId, DeE_KontoMaId, DeE_Kwota, "
+               "DeE_SlownikTyp, DeE_SlownikId, DeE_Opis, DeE_Termin, DeE_TerminPlat, DeE_Flaga) "
+               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QDate d(2025, 1, 31);
+    const QVariant none(QMetaType::fromType<qlonglong>());
+    auto header = [&](const QString& dok) {
+        for (const QVariant& v : QVariantList{f->oob, f->dzi, dok, d, d, d})
+            nag.addBindValue(v);
+        nag.exec();
+        return nag.lastInsertId().toLongLong();
+    };
+    auto line = [&](qint64 id, int lp, const QString& wn, const QString& ma, double kwota, const QString& opis,
+                    const QVariant& termin) {
+        const auto kw = konta.value(wn), km = konta.value(ma);
+        const qint64 sl = km.second ? km.second : kw.second;
+        for (const QVariant& v : QVariantList{id, lp, wn.isEmpty() ? none : QVariant(kw.first),
+                                              ma.isEmpty() ? none : QVariant(km.first), kwota, sl ? 1 : 0, sl,
+                                              opis, termin, termin, sl ? 1 : 0})
+            el.addBindValue(v);
+        el.exec();
+    };
+    const qint64 g = header("gl20250131");
+    double suma = 0;
+    for (int i = 0; i < kGlLines; ++i) {
+        const double k = GlAmount(i).toDouble();
+        suma += k;
+        line(g, i + 1, k > 0 ? Ledger(i % kLedger) : QString(), k < 0 ? Ledger(i % kLedger) : QString(),
+             std::abs(k), "noclegi", QVariant());
+    }
+    line(g, kGlLines + 1, suma < 0 ? "243-02" : "", suma < 0 ? "" : "243-02", std::abs(suma), "gl20250131",
+         QVariant());
+    const qint64 c = header("clhf20250131");
+    double sumaCl = 0;
+    for (int i = 0; i < kInvoices; ++i) {
+        const double k = 100 + i % 900 + (i % 100) / 100.0;
+        sumaCl += k;
+        line(c, i + 1, "201-" + QString::number(i % kContractors + 3), QString(), k,
+             QString("FV/%1/2025 - ").arg(i + 1) + Ean(i % kContractors), QDate(2025, 1, 31));
+    }
+    line(c, kInvoices + 1, QString(), "243-04", sumaCl, "clhf20250131", QVariant());
+    db.commit();
+}
+
 void BM_PlainInserts(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -176,57 +233,7 @@ void BM_PlainInserts(benchmark::State& state)
         auto f = std::make_unique<FreshCompany>();
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        QSqlDatabase& db = f->db;
-        QHash<QString, QPair<qint64, qint64>> konta;  // number -> id, dictionary id
-        QSqlQuery a(db);
-        a.exec("select Acc_Numer, Acc_AccId, Acc_SlownikId from CDN.Konta where Acc_OObId = " + QString::number(f->oob));
-        while (a.next())
-            konta.insert(a.value(0).toString(), {a.value(1).toLongLong(), a.value(2).toLongLong()});
-        db.transaction();
-        QSqlQuery nag(db), el(db);
-        nag.prepare("insert into CDN.DekretyNag (DeN_OObId, DeN_DziId, DeN_Dokument, DeN_DataDok, DeN_DataWys, "
-                    "DeN_DataOpe, DeN_Flaga) values (?, ?, ?, ?, ?, ?, 1)");
-        el.prepare("insert into CDN.DekretyElem (DeE_DeNId, DeE_Lp, DeE_KontoWnId, DeE_KontoMaId, DeE_Kwota, "
-                   "DeE_SlownikTyp, DeE_SlownikId, DeE_Opis, DeE_Termin, DeE_TerminPlat, DeE_Flaga) "
-                   "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        const QDate d(2025, 1, 31);
-        const QVariant none(QMetaType::fromType<qlonglong>());
-        auto header = [&](const QString& dok) {
-            for (const QVariant& v : QVariantList{f->oob, f->dzi, dok, d, d, d})
-                nag.addBindValue(v);
-            nag.exec();
-            return nag.lastInsertId().toLongLong();
-        };
-        auto line = [&](qint64 id, int lp, const QString& wn, const QString& ma, double kwota, const QString& opis,
-                        const QVariant& termin) {
-            const auto kw = konta.value(wn), km = konta.value(ma);
-            const qint64 sl = km.second ? km.second : kw.second;
-            for (const QVariant& v : QVariantList{id, lp, wn.isEmpty() ? none : QVariant(kw.first),
-                                                  ma.isEmpty() ? none : QVariant(km.first), kwota, sl ? 1 : 0, sl,
-                                                  opis, termin, termin, sl ? 1 : 0})
-                el.addBindValue(v);
-            el.exec();
-        };
-        const qint64 g = header("gl20250131");
-        double suma = 0;
-        for (int i = 0; i < kGlLines; ++i) {
-            const double k = GlAmount(i).toDouble();
-            suma += k;
-            line(g, i + 1, k > 0 ? Ledger(i % kLedger) : QString(), k < 0 ? Ledger(i % kLedger) : QString(),
-                 std::abs(k), "noclegi", QVariant());
-        }
-        line(g, kGlLines + 1, suma < 0 ? "243-02" : "", suma < 0 ? "" : "243-02", std::abs(suma), "gl20250131",
-             QVariant());
-        const qint64 c = header("clhf20250131");
-        double sumaCl = 0;
-        for (int i = 0; i < kInvoices; ++i) {
-            const double k = 100 + i % 900 + (i % 100) / 100.0;
-            sumaCl += k;
-            line(c, i + 1, "201-" + QString::number(i % kContractors + 3), QString(), k,
-                 QString("FV/%1/2025 - ").arg(i + 1) + Ean(i % kContractors), QDate(2025, 1, 31));
-        }
-        line(c, kInvoices + 1, QString(), "243-04", sumaCl, "clhf20250131", QVariant());
-        db.commit();
+        WritePlain(f.get());
         plainS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
         f.reset();

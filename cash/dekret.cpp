@@ -47,9 +47,50 @@ QString NazwaBezRozszerzenia(const QString& path)
     return dot >= 0 ? n.left(dot) : n;
 }
 
+namespace {
+// The usual amount of a file, [+-]digits[.digits] with at most four decimals
+// and fifteen integer digits, read straight into units: exact, and without
+// the cost of a floating-point conversion per field. Null for any other form
+// (and beyond the amount range).
+std::optional<TCurrency> KwotaProsta(const QString& t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    bool minus = false;
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        minus = t[i++] == u'-';
+    quint64 calosc = 0;
+    int cyfry = 0, ulamek = 0;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+        if (++cyfry > 15)
+            return std::nullopt;
+        calosc = calosc * 10 + quint64(t[i++].unicode() - u'0');
+    }
+    quint64 czesc = 0;
+    if (i < n && t[i] == u'.') {
+        ++i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+            if (++ulamek > 4)
+                return std::nullopt;
+            czesc = czesc * 10 + quint64(t[i++].unicode() - u'0');
+        }
+    }
+    if (i != n || cyfry + ulamek == 0)
+        return std::nullopt;
+    for (int k = ulamek; k < 4; ++k)
+        czesc *= 10;
+    const quint64 jednostki = calosc * 10000 + czesc;
+    if (jednostki > 9000000000000000000ULL)
+        return std::nullopt;  // out of range: the general reading reports it
+    return minus ? -TCurrency(jednostki) : TCurrency(jednostki);
+}
+}  // namespace
+
 TCurrency KwotaZTekstu(const QString& text)
 {
     const QString t = text.trimmed().replace(u',', u'.');
+    if (const std::optional<TCurrency> k = KwotaProsta(t))
+        return *k;
     const double v = StrToFloat(t, FmtDot);
     if (!std::isfinite(v) || std::fabs(v) > 9.0e14)
         throw QzConvertError("'" + text + "' is not a valid floating point value");
@@ -132,7 +173,9 @@ TZapisDekretu ZapisZLinii(const QStringList& pola)
     z.kwota = KwotaZTekstu(pola.value(2));
     z.opis = pola.value(3);
     z.waluta = pola.value(4);
-    z.kurs = StrToFloat(pola.value(5).trimmed().replace(u',', u'.'), FmtDot);
+    const QString kurs = pola.value(5).trimmed().replace(u',', u'.');
+    const std::optional<TCurrency> kursProsty = KwotaProsta(kurs);
+    z.kurs = kursProsty ? KwotaNaDouble(*kursProsty) : StrToFloat(kurs, FmtDot);
     z.kwotaWal = KwotaZTekstu(pola.value(6));
     if (pola.size() > 7)
         z.termin = DateFromYYYYMMDD(pola.value(7));

@@ -33,11 +33,14 @@ TEST(DekretText, NamesAmountsAndSourceLines)
         {"/a/b/clhf20250131.txt", "clhf20250131"}, {"gl.2025.txt", "gl"}, {"bez", "bez"}, {"/x/.ukryty", ""}};
     for (const auto& [p, n] : nazwy)
         EXPECT_EQ(NazwaBezRozszerzenia(p), n) << p.toStdString();
-    const QList<QPair<QString, QString>> kwoty = {{"1230", "1230.00"}, {"12,5", "12.50"}, {"-7", "-7.00"},
-                                                  {"0.125", "0.125"},  {" 3.4567 ", "3.4567"}};
+    const QList<QPair<QString, QString>> kwoty = {
+        {"1230", "1230.00"}, {"12,5", "12.50"},   {"-7", "-7.00"},      {"0.125", "0.125"},
+        {" 3.4567 ", "3.4567"}, {"+5", "5.00"},   {".5", "0.50"},       {"1e3", "1000.00"},
+        {"0.12345", "0.1235"},  {"-0", "0.00"},   {"899999999999999.9999", "899999999999999.9999"}};
     for (const auto& [t, k] : kwoty)
         EXPECT_EQ(KwotaNaTekst(KwotaZTekstu(t)), k) << t.toStdString();
-    EXPECT_THROW(KwotaZTekstu("12a"), QzConvertError);
+    for (const char* zla : {"12a", "", "-", ".", "900000000000001", "1.2.3"})
+        EXPECT_THROW(KwotaZTekstu(zla), QzConvertError) << zla;
     struct Z {
         const char* linia;
         QDate data;
