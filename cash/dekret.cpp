@@ -411,6 +411,7 @@ erp::ObjectPtr TDekretEngine::NowyDekret(const erp::ObjectPtr& sesja, const QStr
     auto s = SesjaErp(sesja);
     if (s != kontaSesji_.lock()) {
         kontaCache_.clear();
+        kontaKolekcja_.reset();
         kontaSesji_ = s;
     }
     erp::ObjectPtr dek = s->CreateObject("CDN.Dekrety")->AddNew();
@@ -432,7 +433,12 @@ erp::ObjectPtr TDekretEngine::Konto(const erp::ObjectPtr& sesja, const QString& 
     auto it = kontaCache_.constFind(klucz);
     if (it != kontaCache_.cend())
         return *it;
-    erp::ObjectPtr k = SesjaErp(sesja)->CreateObject("CDN.Konta")->ItemWhere({{"Acc_OObId", OObId}, {"Acc_Numer", numer}});
+    if (!kontaKolekcja_ || kontaSesji_.lock() != SesjaErp(sesja)) {
+        kontaCache_.clear();
+        kontaSesji_ = SesjaErp(sesja);
+        kontaKolekcja_ = SesjaErp(sesja)->CreateObject("CDN.Konta");
+    }
+    erp::ObjectPtr k = kontaKolekcja_->ItemWhere({{"Acc_OObId", OObId}, {"Acc_Numer", numer}});
     kontaCache_.insert(klucz, k);
     return k;
 }

@@ -17,6 +17,10 @@
 #include <functional>
 #include <optional>
 
+namespace erp {
+class Collection;
+}
+
 // ---------------------------------------------------------------------------
 // Small routines of the posting file.
 
@@ -188,6 +192,7 @@ private:
     QHash<QString, erp::ObjectPtr> kontaCache_;  // accounts of the session in kontaSesji_ and the year kontaOob_
     qint64 kontaOob_ = 0;
     std::weak_ptr<erp::ErpObject> kontaSesji_;
+    std::shared_ptr<erp::Collection> kontaKolekcja_;  // "CDN.Konta" of kontaSesji_, made once per session
 };
 
 // Encoding of the posting and source files.
