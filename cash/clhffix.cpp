@@ -118,22 +118,27 @@ bool TClhfFix::PrzetwarzajPlikCL(const QString& Katalog, const QString& Nazwa)
     dek.KontoNadrzedne = QString::number(parId);
 
     Dekret.Progress(0, int(m1.size()));
+    QHash<QString, qint64> kntPoKodzie;  // a guest's invoices repeat its code: one query per code
     for (int i = 0; i < m1.size(); ++i) {
         if (m1[i].trimmed().isEmpty())
             continue;
         dek.DodajFakture(m1[i]);
         TclhfFaktura& f = dek.Faktury(dek.FakturyCount() - 1);
         if (f.FaStatus < 90) {
-            TAdoQuery& q = DM->AQ;
-            q.Close();
-            q.SetSQL("select Knt_KntId from CDN.Kontrahenci where Knt_Ean = :ean order by Knt_KntId");
-            q.SetParam("ean", f.EAN_kontrahenta);
-            q.Open();
-            if (q.IsEmpty()) {
-                Dekret.Info(QStringLiteral("BRAK w Optimie kontrahenta o kodzie: \"") + f.EAN_kontrahenta + "\"");
-                return false;
+            qint64 kntId = kntPoKodzie.value(f.EAN_kontrahenta);
+            if (kntId == 0) {
+                TAdoQuery& q = DM->AQ;
+                q.Close();
+                q.SetSQL("select Knt_KntId from CDN.Kontrahenci where Knt_Ean = :ean order by Knt_KntId");
+                q.SetParam("ean", f.EAN_kontrahenta);
+                q.Open();
+                if (q.IsEmpty()) {
+                    Dekret.Info(QStringLiteral("BRAK w Optimie kontrahenta o kodzie: \"") + f.EAN_kontrahenta + "\"");
+                    return false;
+                }
+                kntId = q.Value("Knt_KntId").toLongLong();
+                kntPoKodzie.insert(f.EAN_kontrahenta, kntId);
             }
-            const qint64 kntId = q.Value("Knt_KntId").toLongLong();
             const TKonto* konto = nullptr;
             for (const TKonto* a : Dekret.Konta().Slownikowe(parId, kntId))
                 if (a->numer.startsWith(konto_nadrzedne, Qt::CaseInsensitive)) {

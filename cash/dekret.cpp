@@ -47,9 +47,50 @@ QString NazwaBezRozszerzenia(const QString& path)
     return dot >= 0 ? n.left(dot) : n;
 }
 
+namespace {
+// The usual amount of a file, [+-]digits[.digits] with at most four decimals
+// and fifteen integer digits, read straight into units: exact, and without
+// the cost of a floating-point conversion per field. Null for any other form
+// (and beyond the amount range).
+std::optional<TCurrency> KwotaProsta(const QString& t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    bool minus = false;
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        minus = t[i++] == u'-';
+    quint64 calosc = 0;
+    int cyfry = 0, ulamek = 0;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+        if (++cyfry > 15)
+            return std::nullopt;
+        calosc = calosc * 10 + quint64(t[i++].unicode() - u'0');
+    }
+    quint64 czesc = 0;
+    if (i < n && t[i] == u'.') {
+        ++i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+            if (++ulamek > 4)
+                return std::nullopt;
+            czesc = czesc * 10 + quint64(t[i++].unicode() - u'0');
+        }
+    }
+    if (i != n || cyfry + ulamek == 0)
+        return std::nullopt;
+    for (int k = ulamek; k < 4; ++k)
+        czesc *= 10;
+    const quint64 jednostki = calosc * 10000 + czesc;
+    if (jednostki > 9000000000000000000ULL)
+        return std::nullopt;  // out of range: the general reading reports it
+    return minus ? -TCurrency(jednostki) : TCurrency(jednostki);
+}
+}  // namespace
+
 TCurrency KwotaZTekstu(const QString& text)
 {
     const QString t = text.trimmed().replace(u',', u'.');
+    if (const std::optional<TCurrency> k = KwotaProsta(t))
+        return *k;
     const double v = StrToFloat(t, FmtDot);
     if (!std::isfinite(v) || std::fabs(v) > 9.0e14)
         throw QzConvertError("'" + text + "' is not a valid floating point value");
@@ -101,6 +142,20 @@ QStringList PolaLinii(const QString& linia)
     return pola;
 }
 
+TOdwolanieKnt OdwolanieKontrahenta(const QString& konto)
+{
+    TOdwolanieKnt r;
+    const QString ogon = konto.mid(4).trimmed();
+    if (SameCyfry(ogon, 13)) {
+        r.ean = ogon;
+        return r;
+    }
+    const QString nip = QString(ogon).remove(u'-');
+    if (SameCyfry(nip, 10) && NipCheckDigit(nip) == nip[9])
+        r.nip = nip;
+    return r;
+}
+
 QString ZlozLinie(const QStringList& pola)
 {
     const int n = pola.size() > 7 ? 8 : 7;
@@ -118,7 +173,9 @@ TZapisDekretu ZapisZLinii(const QStringList& pola)
     z.kwota = KwotaZTekstu(pola.value(2));
     z.opis = pola.value(3);
     z.waluta = pola.value(4);
-    z.kurs = StrToFloat(pola.value(5).trimmed().replace(u',', u'.'), FmtDot);
+    const QString kurs = pola.value(5).trimmed().replace(u',', u'.');
+    const std::optional<TCurrency> kursProsty = KwotaProsta(kurs);
+    z.kurs = kursProsty ? KwotaNaDouble(*kursProsty) : StrToFloat(kurs, FmtDot);
     z.kwotaWal = KwotaZTekstu(pola.value(6));
     if (pola.size() > 7)
         z.termin = DateFromYYYYMMDD(pola.value(7));
@@ -198,9 +255,25 @@ QList<const TKonto*> TIndeksKont::Slownikowe(qint64 parId, qint64 slownikId) con
 
 void TDekretEngine::WriteLog(const QString& text) const
 {
-    LogToFile(text);
+    if (logPaczka_ > 0)
+        logBufor_ << text;
+    else
+        LogToFile(text);
     if (OnLog)
         OnLog(text);
+}
+
+TDekretEngine::TPaczkaLogu::TPaczkaLogu(const TDekretEngine& e) : e_(e)
+{
+    ++e_.logPaczka_;
+}
+
+TDekretEngine::TPaczkaLogu::~TPaczkaLogu()
+{
+    if (--e_.logPaczka_ == 0 && !e_.logBufor_.isEmpty()) {
+        LogLinesToFile(e_.logBufor_);
+        e_.logBufor_.clear();
+    }
 }
 
 void TDekretEngine::Info(const QString& text) const
@@ -301,17 +374,12 @@ bool TDekretEngine::SprawdzKonta(QStringList& linie, int rodzaj)
             continue;
         }
         // Otherwise a contractor reference: four characters, then an EAN or a tax id.
-        const QString ogon = konto.mid(4).trimmed();
+        const TOdwolanieKnt odw = OdwolanieKontrahenta(konto);
         qint64 kntId = 0;
-        QString ean;
-        if (SameCyfry(ogon, 13)) {
-            ean = ogon;
-        } else {
-            const QString nip = QString(ogon).remove(u'-');
-            if (SameCyfry(nip, 10) && NipCheckDigit(nip) == nip[9] && SzukajKntPoNip(DM->AQ, nip)) {
-                ean = DM->AQ.AsString("Knt_EAN");
-                kntId = DM->AQ.Value("Knt_KntId").toLongLong();
-            }
+        QString ean = odw.ean;
+        if (!odw.nip.isEmpty() && SzukajKntPoNip(DM->AQ, odw.nip)) {
+            ean = DM->AQ.AsString("Knt_EAN");
+            kntId = DM->AQ.Value("Knt_KntId").toLongLong();
         }
         if (!ean.isEmpty() && SzukajKntPoEan(DM->AQ, ean))
             kntId = DM->AQ.Value("Knt_KntId").toLongLong();
@@ -343,6 +411,7 @@ erp::ObjectPtr TDekretEngine::NowyDekret(const erp::ObjectPtr& sesja, const QStr
     auto s = SesjaErp(sesja);
     if (s != kontaSesji_.lock()) {
         kontaCache_.clear();
+        kontaKolekcja_.reset();
         kontaSesji_ = s;
     }
     erp::ObjectPtr dek = s->CreateObject("CDN.Dekrety")->AddNew();
@@ -356,11 +425,20 @@ erp::ObjectPtr TDekretEngine::NowyDekret(const erp::ObjectPtr& sesja, const QStr
 
 erp::ObjectPtr TDekretEngine::Konto(const erp::ObjectPtr& sesja, const QString& numer)
 {
-    const QString klucz = QString::number(OObId) + "|" + numer.toLower();
+    if (kontaOob_ != OObId) {
+        kontaCache_.clear();
+        kontaOob_ = OObId;
+    }
+    const QString klucz = numer.toLower();
     auto it = kontaCache_.constFind(klucz);
     if (it != kontaCache_.cend())
         return *it;
-    erp::ObjectPtr k = SesjaErp(sesja)->CreateObject("CDN.Konta")->ItemWhere({{"Acc_OObId", OObId}, {"Acc_Numer", numer}});
+    if (!kontaKolekcja_ || kontaSesji_.lock() != SesjaErp(sesja)) {
+        kontaCache_.clear();
+        kontaSesji_ = SesjaErp(sesja);
+        kontaKolekcja_ = SesjaErp(sesja)->CreateObject("CDN.Konta");
+    }
+    erp::ObjectPtr k = kontaKolekcja_->ItemWhere({{"Acc_OObId", OObId}, {"Acc_Numer", numer}});
     kontaCache_.insert(klucz, k);
     return k;
 }
@@ -466,10 +544,13 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
     const QVariant elementy = dek->Get("Elementy");
     bool ok = true;
     Progress(0, int(zapisy.size()));
-    for (int i = 0; i < zapisy.size(); ++i) {
-        ok = DodajZapis(sesja, elementy, zapisy[i]) && ok;
-        Progress(i + 1, int(zapisy.size()));
-        Pump();
+    {
+        const TPaczkaLogu paczka(*this);
+        for (int i = 0; i < zapisy.size(); ++i) {
+            ok = DodajZapis(sesja, elementy, zapisy[i]) && ok;
+            Progress(i + 1, int(zapisy.size()));
+            Pump();
+        }
     }
     if (!ok) {
         s->RestoreState(poziom);

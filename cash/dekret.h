@@ -17,6 +17,10 @@
 #include <functional>
 #include <optional>
 
+namespace erp {
+class Collection;
+}
+
 // ---------------------------------------------------------------------------
 // Small routines of the posting file.
 
@@ -43,6 +47,15 @@ TZrodloDekretu ZrodloDekretu(const QString& linia);
 // The fields of one posting line, trimmed and without double quotes, in a
 // list of the line's own.
 QStringList PolaLinii(const QString& linia);
+
+// The contractor an account text of a posting file refers to when it is no
+// account of the chart: four characters, then a 13-digit EAN or a 10-digit
+// tax id (dashes allowed) whose check digit is right. Both empty: no reference.
+struct TOdwolanieKnt {
+    QString ean;
+    QString nip;
+};
+TOdwolanieKnt OdwolanieKontrahenta(const QString& konto);
 
 // A posting line rebuilt from its fields: fields 1 to 8 (or 1 to 7 when the
 // line had no eighth), each followed by ",".
@@ -163,11 +176,23 @@ public:
     qint64 KontoNadrzedneId() const { return parentId_; }
 
 private:
+    // While a posting's lines are built, program-log lines are collected and
+    // written in one go when the building ends (the log opens its file per
+    // write); the window's memo still gets each line at once.
+    struct TPaczkaLogu {
+        explicit TPaczkaLogu(const TDekretEngine& e);
+        ~TPaczkaLogu();
+        const TDekretEngine& e_;
+    };
+    mutable QStringList logBufor_;
+    mutable int logPaczka_ = 0;
     erp::ObjectPtr Konto(const erp::ObjectPtr& sesja, const QString& numer);
     TIndeksKont konta_;
     qint64 parentId_ = 0;
-    QHash<QString, erp::ObjectPtr> kontaCache_;  // accounts of the session in kontaSesji_
+    QHash<QString, erp::ObjectPtr> kontaCache_;  // accounts of the session in kontaSesji_ and the year kontaOob_
+    qint64 kontaOob_ = 0;
     std::weak_ptr<erp::ErpObject> kontaSesji_;
+    std::shared_ptr<erp::Collection> kontaKolekcja_;  // "CDN.Konta" of kontaSesji_, made once per session
 };
 
 // Encoding of the posting and source files.

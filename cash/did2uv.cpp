@@ -142,43 +142,15 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1)
         Dekret.WriteLog(QStringLiteral("Błąd numeru dziennika lub okresu obrachunkowego."));
         return false;
     }
-    QStringList wiersze = m1.mid(3);
-    // Every data row is a document; only empty lines at the end are no rows.
-    while (wiersze.size() > 1 && wiersze.back().trimmed().isEmpty())
-        wiersze.removeLast();
-    struct TDok {
-        QString numer;
-        QDate data;
-        QString zlecenie;
-        TZapisDekretu zapis;
-    };
-    // Every row is read before anything is built: a conversion error leaves nothing behind.
-    QList<TDok> doki;
-    for (int i = 1; i < wiersze.size(); ++i) {
-        TDok d;
-        d.numer = MemoCellByHeader(wiersze, ",", "NR_DOK_CAIRO", i);
-        d.data = DataDokumentu(MemoCellByHeader(wiersze, ",", "DATA_DOKUMENTU", i));
-        d.zlecenie = MemoCellByHeader(wiersze, ",", "NR_ZLEC_CAIRO", i);
-        const QStringList pola = PolaLinii(wiersze[i]);
-        if (pola.size() <= 4) {
-            Dekret.WriteLog(QStringLiteral("Wiersz %1 pliku ma za mało pól, aby utworzyć zapis dekretu: ").arg(i + 1) +
-                            wiersze[i]);
-            Dekret.WriteLog(QStringLiteral("Dekrety pliku nie zostały zapisane."));
-            return false;
-        }
-        const bool rws = pola[0] == QLatin1String("RWS");
-        d.zapis.kontoWn = rws ? konto_prod : konto_mag_got;
-        d.zapis.kontoMa = rws ? konto_mag_sur : konto_prod;
-        d.zapis.kwota = KwotaZTekstu(pola[2]);
-        d.zapis.opis = pola[4];
-        doki << d;
-    }
+    QList<TDokProdukcji> doki;
+    if (!CzytajWiersze(m1.mid(3), doki))
+        return false;
     auto s = std::dynamic_pointer_cast<erp::Session>(sesja);
     const int poziom = s ? s->SaveState() : 0;
     Dekret.Progress(0, int(doki.size()));
     bool ok = true;
     for (int i = 0; i < doki.size(); ++i) {
-        const TDok& d = doki[i];
+        const TDokProdukcji& d = doki[i];
         erp::ObjectPtr dek = Dekret.NowyDekret(sesja, d.numer, d.data);
         const QString dokument = dek->Get("Dokument").toString();
         const QString data = DateToStr(dek->Get("DataDok").toDate(), FmtDot);
@@ -199,4 +171,32 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1)
         return false;
     }
     return Dekret.Zapisz(sesja, m1.value(0));
+}
+
+bool TDid2Uv::CzytajWiersze(QStringList wiersze, QList<TDokProdukcji>& doki) const
+{
+    // Every data row is a document; only empty lines at the end are no rows.
+    while (wiersze.size() > 1 && wiersze.back().trimmed().isEmpty())
+        wiersze.removeLast();
+    // Every row is read before anything is built: a conversion error leaves nothing behind.
+    for (int i = 1; i < wiersze.size(); ++i) {
+        TDokProdukcji d;
+        d.numer = MemoCellByHeader(wiersze, ",", "NR_DOK_CAIRO", i);
+        d.data = DataDokumentu(MemoCellByHeader(wiersze, ",", "DATA_DOKUMENTU", i));
+        d.zlecenie = MemoCellByHeader(wiersze, ",", "NR_ZLEC_CAIRO", i);
+        const QStringList pola = PolaLinii(wiersze[i]);
+        if (pola.size() <= 4) {
+            Dekret.WriteLog(QStringLiteral("Wiersz %1 pliku ma za mało pól, aby utworzyć zapis dekretu: ").arg(i + 1) +
+                            wiersze[i]);
+            Dekret.WriteLog(QStringLiteral("Dekrety pliku nie zostały zapisane."));
+            return false;
+        }
+        const bool rws = pola[0] == QLatin1String("RWS");
+        d.zapis.kontoWn = rws ? konto_prod : konto_mag_got;
+        d.zapis.kontoMa = rws ? konto_mag_sur : konto_prod;
+        d.zapis.kwota = KwotaZTekstu(pola[2]);
+        d.zapis.opis = pola[4];
+        doki << d;
+    }
+    return true;
 }

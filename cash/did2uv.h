@@ -41,6 +41,18 @@ public:
     bool PrzetwarzajWybrany(const QString& plik);
     // The import of M2 (empties it).
     bool ImportujM2();
+    // One data row of a production file as a posting: document number, date,
+    // order number and its one line between the accounts of the row's type.
+    struct TDokProdukcji {
+        QString numer;
+        QDate data;
+        QString zlecenie;
+        TZapisDekretu zapis;
+    };
+    // The data rows of a file (row 0 the header row; empty rows at the end are
+    // no rows), read by column name. False (logged) when a row has too few
+    // fields; a date or an amount that cannot be read is QzConvertError.
+    bool CzytajWiersze(QStringList wiersze, QList<TDokProdukcji>& doki) const;
     // The postings of the lines (0 document name, 1 journal id, 2 year id,
     // 3 the header row, then the data rows).
     bool UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1);

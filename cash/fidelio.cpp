@@ -1,7 +1,20 @@
 #include "cash/fidelio.h"
 
 #include "cash/dekret.h"
+#include "common/core/qzerror.h"
 #include "common/core/textutils.h"
+
+namespace {
+// A file's sum outside the amount range is refused like an amount that cannot
+// be read, instead of wrapping round into a wrong closing line.
+void DodajDoSumy(TCurrency& suma, TCurrency kwota)
+{
+    TCurrency wynik = 0;
+    if (__builtin_add_overflow(suma, kwota, &wynik))
+        throw QzConvertError(QStringLiteral("Suma kwot pliku przekracza dopuszczalny zakres"));
+    suma = wynik;
+}
+}  // namespace
 
 void TLiniaStala::Start(const QString& dane)
 {
@@ -77,13 +90,11 @@ void TclhfDekret::DodajFakture(const QString& val)
     auto f = std::make_unique<TclhfFaktura>();
     f->OnBlad = OnBlad;
     f->ParsujString(val, NazwaPlikuWe);
-    for (auto it = faktury_.rbegin(); it != faktury_.rend(); ++it)
-        if ((*it)->numer_faktury == f->numer_faktury) {
-            f->FaStatus = 90;
-            break;
-        }
+    if (numery_.contains(f->numer_faktury))
+        f->FaStatus = 90;
     if (f->FaStatus == 0)
-        suma_ += f->kwota_brutto;
+        DodajDoSumy(suma_, f->kwota_brutto);
+    numery_.insert(f->numer_faktury);
     faktury_.push_back(std::move(f));
 }
 
@@ -130,7 +141,7 @@ void TglhfDekret::DodajZapis(const QString& val)
     auto z = std::make_unique<TZapisDekretuGL>();
     z->OnBlad = OnBlad;
     z->ParsujString(val, NazwaPlikuWe);
-    suma_ += z->kwota;
+    DodajDoSumy(suma_, z->kwota);
     zapisy_.push_back(std::move(z));
 }
 

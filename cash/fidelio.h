@@ -7,6 +7,7 @@
 #include "platform/erp/oledecimal.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -65,6 +66,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<TclhfFaktura>> faktury_;
+    QSet<QString> numery_;  // the invoice numbers of faktury_: the repeat check looks up, not back
     TCurrency suma_ = 0;
 };
 

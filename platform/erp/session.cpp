@@ -541,15 +541,40 @@ void Session::Track(const std::shared_ptr<BusinessObject>& o)
         if (!l || l == o)
             loaded_.removeAt(i);
     }
+    UnindexLoaded(o.get());
+}
+
+void Session::UnindexLoaded(const BusinessObject* o)
+{
+    if (!loadedIndexOk_)
+        return;
+    auto it = loadedIndex_.find(LoadedKey(o->Def(), o->ID()));
+    if (it == loadedIndex_.end()) {
+        LoadedChanged();  // indexed under another id: rebuild
+        return;
+    }
+    for (qsizetype i = it->size() - 1; i >= 0; --i) {
+        auto l = (*it)[i].lock();
+        if (!l || l.get() == o)
+            it->removeAt(i);
+    }
 }
 
 void Session::TrackLoaded(const std::shared_ptr<BusinessObject>& o)
 {
-    for (int i = loaded_.size() - 1; i >= 0; --i)
-        if (loaded_[i].expired())
-            loaded_.removeAt(i);
+    // Expired entries are swept once loaded_ has doubled since the last sweep,
+    // not on every call.
+    if (loaded_.size() >= 2 * loadedCleanAt_ + 64) {
+        for (int i = loaded_.size() - 1; i >= 0; --i)
+            if (loaded_[i].expired())
+                loaded_.removeAt(i);
+        loadedCleanAt_ = loaded_.size();
+        LoadedChanged();
+    }
     loaded_ << o;
     o->HoldSession(true);
+    if (loadedIndexOk_)
+        loadedIndex_[LoadedKey(o->Def(), o->ID())] << o;
 }
 
 bool Session::Holds(const BusinessObject* o) const
@@ -574,7 +599,17 @@ std::shared_ptr<BusinessObject> Session::Find(const ClassDef* def, qint64 id) co
     for (const auto& o : objects_)
         if (o->Def() == def && o->ID() == id && !o->Detached())
             return o;
-    for (const auto& w : loaded_)
+    if (!loadedIndexOk_) {
+        loadedIndex_.clear();
+        for (const auto& w : loaded_)
+            if (auto o = w.lock())
+                loadedIndex_[LoadedKey(o->Def(), o->ID())] << w;
+        loadedIndexOk_ = true;
+    }
+    const auto it = loadedIndex_.constFind(LoadedKey(def, id));
+    if (it == loadedIndex_.cend())
+        return nullptr;
+    for (const auto& w : *it)
         if (auto o = w.lock())
             if (o->Def() == def && o->ID() == id && !o->Detached())
                 return o;
@@ -701,6 +736,7 @@ void Session::RestoreState(int level)
     }
     objects_ = pending;
     loaded_ = loaded;
+    LoadedChanged();
     states_.resize(level);
 }
 
@@ -715,6 +751,7 @@ void Session::RemoveObject(const ObjectPtr& obj)
         if (!l || l == o)
             loaded_.removeAt(i);
     }
+    LoadedChanged();
     o->Detach();
 }
 
@@ -723,6 +760,7 @@ void Session::Resync()
     const auto all = Objects();
     objects_.clear();
     loaded_.clear();
+    LoadedChanged();
     for (const auto& o : all) {
         if (o->IsNew()) {
             objects_ << o;

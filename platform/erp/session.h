@@ -174,6 +174,16 @@ private:
     // their users; kept here so one row is one object).
     QList<std::shared_ptr<BusinessObject>> objects_;
     QList<std::weak_ptr<BusinessObject>> loaded_;
+    // loaded_ by class and id, so that looking one row's object up does not
+    // walk every object read so far (an import reading thousands of accounts
+    // one by one). Rebuilt by Find when marked stale; entries whose object
+    // expired or left loaded_ are dropped or skipped.
+    using LoadedKey = QPair<const ClassDef*, qint64>;
+    mutable QHash<LoadedKey, QList<std::weak_ptr<BusinessObject>>> loadedIndex_;
+    mutable bool loadedIndexOk_ = false;
+    qsizetype loadedCleanAt_ = 0;  // size of loaded_ after its last sweep of expired entries
+    void LoadedChanged() { loadedIndexOk_ = false; }
+    void UnindexLoaded(const BusinessObject* o);
     QList<std::shared_ptr<State>> states_;
     bool batch_ = false;
 };

@@ -33,11 +33,14 @@ TEST(DekretText, NamesAmountsAndSourceLines)
         {"/a/b/clhf20250131.txt", "clhf20250131"}, {"gl.2025.txt", "gl"}, {"bez", "bez"}, {"/x/.ukryty", ""}};
     for (const auto& [p, n] : nazwy)
         EXPECT_EQ(NazwaBezRozszerzenia(p), n) << p.toStdString();
-    const QList<QPair<QString, QString>> kwoty = {{"1230", "1230.00"}, {"12,5", "12.50"}, {"-7", "-7.00"},
-                                                  {"0.125", "0.125"},  {" 3.4567 ", "3.4567"}};
+    const QList<QPair<QString, QString>> kwoty = {
+        {"1230", "1230.00"}, {"12,5", "12.50"},   {"-7", "-7.00"},      {"0.125", "0.125"},
+        {" 3.4567 ", "3.4567"}, {"+5", "5.00"},   {".5", "0.50"},       {"1e3", "1000.00"},
+        {"0.12345", "0.1235"},  {"-0", "0.00"},   {"899999999999999.9999", "899999999999999.9999"}};
     for (const auto& [t, k] : kwoty)
         EXPECT_EQ(KwotaNaTekst(KwotaZTekstu(t)), k) << t.toStdString();
-    EXPECT_THROW(KwotaZTekstu("12a"), QzConvertError);
+    for (const char* zla : {"12a", "", "-", ".", "900000000000001", "1.2.3"})
+        EXPECT_THROW(KwotaZTekstu(zla), QzConvertError) << zla;
     struct Z {
         const char* linia;
         QDate data;
@@ -89,6 +92,14 @@ TEST(FidelioLines, FixedWidthChecks)
     EXPECT_EQ(g.Zapisy(1).KwotaTekst(), "-7.00");
     EXPECT_EQ(g.GetSumaAsAbsString(), "107.00");
     EXPECT_THROW(g.DodajZapis(Gl("221", "1x", "zla kwota")), QzConvertError);
+    // Amounts whose sum leaves the range: refused, the sum stays as it was.
+    g.DodajZapis(Gl("100", "900000000000000", "a"));
+    EXPECT_THROW(g.DodajZapis(Gl("100", "900000000000000", "b")), QzConvertError);
+    EXPECT_EQ(g.ZapisyCount(), 3);
+    TclhfDekret duze;
+    duze.DodajFakture(ClhfLine("10000001", "FV/1", "20250131", "900000000000000"));
+    EXPECT_THROW(duze.DodajFakture(ClhfLine("10000001", "FV/2", "20250131", "900000000000000")), QzConvertError);
+    EXPECT_EQ(duze.GetSumaAsString(), "900000000000000.00");
 }
 
 TEST_F(Dekret, GlSourceChecksTheYearBareDateTheParentAccount)
@@ -191,6 +202,17 @@ TEST_F(Dekret, BadLinesAndMissingPiecesSaveNothing)
                  QzConvertError);
     EXPECT_EQ(Postings(), 0);
     EXPECT_EQ(Scalar("select count(*) from CDN.DekretyElem").toInt(), 0);
+}
+
+TEST_F(Dekret, TheClosingLineIsCheckedInTheYearToo)
+{
+    TDekretEngine e;
+    Wire(e);
+    e.KontoNadrzedne = "201";
+    EXPECT_FALSE(e.ImportujLinie({"clhf20250131", "201-1,,5.00,x,,0.0000,0.00,", ",999,5.00,zamkniecie,,0.0000,0.00,", ""},
+                                 "z", login->CreateSession()));
+    EXPECT_EQ(Messages().value(0), "BRAK w Optimie konta w bieżącym okresie obrachunkowym:\n\"999\"");
+    EXPECT_EQ(Postings(), 0);
 }
 
 TEST_F(Dekret, MainAccountFilterMeansNoParent)
@@ -297,6 +319,21 @@ TEST_F(ClhfConv, GlLedgerWithDictionary)
     ASSERT_TRUE(c.PrzetwarzajPlikGL(in, "gl20250201.txt"));
     EXPECT_EQ(Lines("gl20250201").size(), 2);
     EXPECT_DOUBLE_EQ(Imbalance(), 0.0);
+}
+
+TEST_F(ClhfConv, WildcardsInFileValuesMatchNothing)
+{
+    // "%" and "_" from a file are characters, not patterns.
+    Write("in/gl20250131.txt", {Gl("700%", "10.00", "a"), Gl("221", "-10.00", "b")});
+    EXPECT_FALSE(c.PrzetwarzajPlikGL(data.path() + "/in", "gl20250131.txt"));
+    EXPECT_EQ(Messages().filter("BRAK w Optimie konta o kodzie: 700%\n").size(), 1) << Messages().join("|").toStdString();
+    Write("in/clhf20250131.txt", {ClhfLine("1000000%", "FV/1", "20250131", "1.00")});
+    EXPECT_FALSE(c.PrzetwarzajPlikCL(data.path() + "/in", "clhf20250131.txt"));
+    Write("in/clhf20250201.txt", {ClhfLine("1000000_", "FV/2", "20250201", "1.00")});
+    EXPECT_FALSE(c.PrzetwarzajPlikCL(data.path() + "/in", "clhf20250201.txt"));
+    EXPECT_TRUE(Messages().contains("BRAK w Optimie kontrahenta o kodzie: \"1000000%\""));
+    EXPECT_TRUE(Messages().contains("BRAK w Optimie kontrahenta o kodzie: \"1000000_\""));
+    EXPECT_EQ(Postings(), 0);
 }
 
 class Produkcja : public DekretTest {

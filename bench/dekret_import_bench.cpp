@@ -1,0 +1,266 @@
+// The hotel conversions posting into a fresh SQLite company: a GL ledger file
+// of 20,000 lines and a CLHF file of 10,000 invoices of 5,000 contractors
+// (each with its dictionary account under "201"), converted and posted as one
+// journal posting each, beside the same posting rows written by plain
+// prepared statements in one transaction. The chart holds the contractors'
+// 5,000 dictionary accounts and 500 ledger accounts, so a check that scanned
+// the chart per line would show. Counter posting_to_plain_ratio: the time of
+// the conversions over the time of the plain inserts (goal: at most 3).
+// Run: build/bench/dekret_import_bench (QZ_BENCH_SCALE=10 in the environment
+// runs a tenth of the rows for a quick profiling run).
+#include "cash/clhffix.h"
+#include "common/core/codepages.h"
+#include "common/core/globals.h"
+#include "common/dm.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/session.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+const int kScale = [] {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("QZ_BENCH_SCALE", &ok);
+    return ok && n > 0 ? n : 1;
+}();
+const int kGlLines = 20000 / kScale;
+const int kInvoices = 10000 / kScale;
+const int kContractors = 5000 / kScale;
+constexpr int kLedger = 500;
+
+QString Ean(int k)
+{
+    return QString::number(30000000 + k);
+}
+QString Ledger(int k)
+{
+    return QString("5%1-%2").arg(10 + k / 25).arg(k % 25 + 1, 2, 10, QChar(u'0'));
+}
+QString GlAmount(int i)
+{
+    // Debits and credits that do not cancel: the file has a closing line.
+    const int cents = 1000 + (i * 37) % 50000;
+    return (i % 2 ? "-" : "") + QString::number(cents / 100) + "." + QString::number(cents % 100).rightJustified(2, u'0');
+}
+
+void Write8bit(const QString& path, const QStringList& lines)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    QByteArray b;
+    for (const QString& l : lines)
+        b += EncodeCodePage(l, RowWindows1250) + "\r\n";
+    f.write(b);
+}
+
+// A fresh company with the posting seeds, the contractors and accounts, both
+// input files, and the data module connected to it; made outside the timing.
+struct FreshCompany {
+    QTemporaryDir dir;
+    erp::DemoCompany company;
+    std::shared_ptr<erp::Login> login;
+    QSqlDatabase db;
+    qint64 oob = 0, dzi = 0;
+    QString in;
+
+    FreshCompany()
+    {
+        company = erp::InitDemoCompany(dir.path() + "/optima", true);
+        erp::SeedDemoPostings(company);
+        DM->AC.SetConnectionString(company.companyConnStr);
+        db = DM->AC.Database();
+        QSqlQuery q(db);
+        q.exec("select max(OOb_OObID) from CDN.OkresyObrach");
+        q.next();
+        oob = q.value(0).toLongLong();
+        q.exec("select Dzi_DziId from CDN.Dzienniki where Dzi_Symbol = 'INNE'");
+        q.next();
+        dzi = q.value(0).toLongLong();
+        q.exec("select Acc_AccId from CDN.Konta where Acc_Numer = '201' and Acc_OObId = " + QString::number(oob));
+        q.next();
+        const qint64 parent = q.value(0).toLongLong();
+        db.transaction();
+        QSqlQuery knt(db), acc(db);
+        knt.prepare("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Ean, Knt_KrajISO) "
+                    "values (1, ?, ?, ?, 'PL')");
+        acc.prepare("insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa, Acc_ParId, Acc_SlownikTyp, Acc_SlownikId) "
+                    "values (?, ?, ?, ?, ?, ?)");
+        for (int k = 0; k < kContractors; ++k) {
+            knt.addBindValue("HOTEL-" + QString::number(k));
+            knt.addBindValue("Gość " + QString::number(k));
+            knt.addBindValue(Ean(k));
+            knt.exec();
+            const qint64 id = knt.lastInsertId().toLongLong();
+            for (const QVariant& v : QVariantList{oob, "201-" + QString::number(k + 3), "Gość", parent, 1, id})
+                acc.addBindValue(v);
+            acc.exec();
+        }
+        for (int k = 0; k < kLedger; ++k) {
+            for (const QVariant& v : QVariantList{oob, Ledger(k), "Konto hotelowe", QVariant(QMetaType::fromType<qlonglong>()),
+                                                  0, QVariant(QMetaType::fromType<qlonglong>())})
+                acc.addBindValue(v);
+            acc.exec();
+        }
+        db.commit();
+
+        in = dir.path() + "/in";
+        QDir().mkpath(in);
+        QStringList gl;
+        for (int i = 0; i < kGlLines; ++i)
+            gl << Ledger(i % kLedger).leftJustified(6) + " 000000 20250131 " + GlAmount(i).rightJustified(16) + " " +
+                      QString("noclegi %1").arg(i).leftJustified(25);
+        Write8bit(in + "/gl20250131.txt", gl);
+        QStringList cl;
+        for (int i = 0; i < kInvoices; ++i)
+            cl << QString("%1 ").arg(i % 1000000, 6, 10, QChar(u'0')) + Ean(i % kContractors) + " " +
+                      QString("FV/%1/2025").arg(i + 1).leftJustified(17) + " 20250131 20250131 20250214 " +
+                      QString("%1.%2").arg(100 + i % 900).arg(i % 100, 2, 10, QChar(u'0')).rightJustified(15) +
+                      " 00 90 ";
+        Write8bit(in + "/clhf20250131.txt", cl);
+    }
+    ~FreshCompany()
+    {
+        db = QSqlDatabase();
+        DM->atKonta.Close();
+        DM->AQ.Close();
+        DM->AC.Close();
+    }
+};
+
+double postingS = 0, plainS = 0;
+
+void BM_HotelPostings(benchmark::State& state)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto f = std::make_unique<FreshCompany>();
+        TClhfFix c;
+        c.Dekret.DziId = f->dzi;
+        c.Dekret.OObId = f->oob;
+        std::shared_ptr<erp::Login> login = erp::Login::Create(f->company.companyConnStr, f->company.operatorCode);
+        c.NowaSesja = [login] { return erp::ObjectPtr(login->CreateSession()); };
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool gl = c.PrzetwarzajPlikGL(f->in, "gl20250131.txt");
+        const bool cl = c.PrzetwarzajPlikCL(f->in, "clhf20250131.txt");
+        postingS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        if (!gl || !cl)
+            state.SkipWithError("a conversion failed");
+        QSqlQuery q(f->db);
+        q.exec("select count(*) from CDN.DekretyElem");
+        q.next();
+        rows = q.value(0).toInt();
+        f.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
+// The same rows: two posting headers, the GL lines with the closing line and
+// the invoices with theirs, accounts by id from one read of the chart. A
+// function of its own, so that an instruction count can be limited to it
+// (valgrind --tool=callgrind --toggle-collect='*WritePlain*').
+[[gnu::noinline]] void WritePlain(FreshCompany* f)
+{
+    QSqlDatabase& db = f->db;
+    QHash<QString, QPair<qint64, qint64>> konta;  // number -> id, dictionary id
+    QSqlQuery a(db);
+    a.exec("select Acc_Numer, Acc_AccId, Acc_SlownikId from CDN.Konta where Acc_OObId = " + QString::number(f->oob));
+    while (a.next())
+        konta.insert(a.value(0).toString(), {a.value(1).toLongLong(), a.value(2).toLongLong()});
+    db.transaction();
+    QSqlQuery nag(db), el(db);
+    nag.prepare("insert into CDN.DekretyNag (DeN_OObId, DeN_DziId, DeN_Dokument, DeN_DataDok, DeN_DataWys, "
+                "DeN_DataOpe, DeN_Flaga) values (?, ?, ?, ?, ?, ?, 1)");
+    el.prepare("insert into CDN.DekretyElem (DeE_DeNId, DeE_Lp, DeE_KontoWnId, DeE_KontoMaId, DeE_Kwota, "
+               "DeE_SlownikTyp, DeE_SlownikId, DeE_Opis, DeE_Termin, DeE_TerminPlat, DeE_Flaga) "
+               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QDate d(2025, 1, 31);
+    const QVariant none(QMetaType::fromType<qlonglong>());
+    auto header = [&](const QString& dok) {
+        for (const QVariant& v : QVariantList{f->oob, f->dzi, dok, d, d, d})
+            nag.addBindValue(v);
+        nag.exec();
+        return nag.lastInsertId().toLongLong();
+    };
+    auto line = [&](qint64 id, int lp, const QString& wn, const QString& ma, double kwota, const QString& opis,
+                    const QVariant& termin) {
+        const auto kw = konta.value(wn), km = konta.value(ma);
+        const qint64 sl = km.second ? km.second : kw.second;
+        for (const QVariant& v : QVariantList{id, lp, wn.isEmpty() ? none : QVariant(kw.first),
+                                              ma.isEmpty() ? none : QVariant(km.first), kwota, sl ? 1 : 0, sl,
+                                              opis, termin, termin, sl ? 1 : 0})
+            el.addBindValue(v);
+        el.exec();
+    };
+    const qint64 g = header("gl20250131");
+    double suma = 0;
+    for (int i = 0; i < kGlLines; ++i) {
+        const double k = GlAmount(i).toDouble();
+        suma += k;
+        line(g, i + 1, k > 0 ? Ledger(i % kLedger) : QString(), k < 0 ? Ledger(i % kLedger) : QString(),
+             std::abs(k), "noclegi", QVariant());
+    }
+    line(g, kGlLines + 1, suma < 0 ? "243-02" : "", suma < 0 ? "" : "243-02", std::abs(suma), "gl20250131",
+         QVariant());
+    const qint64 c = header("clhf20250131");
+    double sumaCl = 0;
+    for (int i = 0; i < kInvoices; ++i) {
+        const double k = 100 + i % 900 + (i % 100) / 100.0;
+        sumaCl += k;
+        line(c, i + 1, "201-" + QString::number(i % kContractors + 3), QString(), k,
+             QString("FV/%1/2025 - ").arg(i + 1) + Ean(i % kContractors), QDate(2025, 1, 31));
+    }
+    line(c, kInvoices + 1, QString(), "243-04", sumaCl, "clhf20250131", QVariant());
+    db.commit();
+}
+
+void BM_PlainInserts(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto f = std::make_unique<FreshCompany>();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        WritePlain(f.get());
+        plainS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        f.reset();
+        state.ResumeTiming();
+    }
+    if (postingS > 0 && plainS > 0)
+        state.counters["posting_to_plain_ratio"] = postingS / plainS;
+}
+
+}  // namespace
+
+BENCHMARK(BM_HotelPostings)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PlainInserts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir data;
+    DataDir = data.path();
+    LogRoot = data.path() + "/log";
+    DM = new TDM;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete DM;
+    DM = nullptr;
+    return 0;
+}
