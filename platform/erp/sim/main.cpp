@@ -23,8 +23,14 @@
 #include "platform/erp/sim/simwindows.h"
 #include "platform/erp/sim/simconfig.h"
 #include "common/core/qzerror.h"
+#include "common/core/scramble.h"
+#include "platform/erp/pcmarket.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QDateTime>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -49,6 +55,33 @@ int Usage()
                 "       optima-sim settle NUMER KWOTA");
 }
 
+// The add-on's settings of the three point-of-sale windows, pointed at the
+// demo's point-of-sale file, so that they can be tried at once; settings a
+// person saved already are left alone.
+void WriteDemoPcMarketSettings(const QString& pcmarketFile)
+{
+    const QString data =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/QZ";
+    if (!QDir().mkpath(data))
+        return;
+    const QString server = QFileInfo(pcmarketFile).absolutePath();
+    const QString t = erp::PcMarketSqliteTemplate();
+    const QString pwd = ScrambleStr(QString());
+    const QList<QPair<QString, QString>> files = {
+        {"pa2_cfg.txt", "T999\r\n3\r\n" + server + "\r\npcmarket_19\r\nsa\r\n" + pwd + "\r\n" + t + "\r\nKARTY\r\n"},
+        {"pa3_cfg.txt", "T999\r\n3\r\n" + server + "\r\npcmarket_19\r\nsa\r\n" + pwd + "\r\n" + t +
+                            "\r\nKARTY\r\n2,26\r\nTOWARY HANDLOWE_CH\r\nTOWAR_HANDLWY_OUTLET\r\n" +
+                            QStringLiteral("Grupa Główna") + "\r\n"},
+        {"pcm2rapkas_cfg.txt", server + "\r\npcmarket_19\r\nsa\r\n" + pwd + "\r\nKARTY\r\n" + t + "\r\n"},
+    };
+    for (const auto& f : files) {
+        QFile out(data + "/" + f.first);
+        if (out.exists() || !out.open(QIODevice::WriteOnly))
+            continue;
+        out.write(f.second.toUtf8());
+    }
+}
+
 int RunInit(const QStringList& args)
 {
     if (args.size() > 1)
@@ -63,7 +96,7 @@ int RunInit(const QStringList& args)
         erp::SeedDemoCashAdvance(c);
         erp::SeedDemoPozycje(c);
         erp::SeedDemoShop(c);
-        erp::WriteDemoPcMarket(c);
+        WriteDemoPcMarketSettings(erp::WriteDemoPcMarket(c));
         erp::SeedDemoSheetDocuments(c);
         SimState s;
         s.companyConnStr = c.companyConnStr;
