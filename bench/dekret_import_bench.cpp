@@ -8,6 +8,7 @@
 // the conversions over the time of the plain inserts (goal: at most 3).
 // Run: build/bench/dekret_import_bench (QZ_BENCH_SCALE=10 in the environment
 // runs a tenth of the rows for a quick profiling run).
+#include "bench/bench_main.h"
 #include "cash/clhffix.h"
 #include "common/core/codepages.h"
 #include "common/core/globals.h"
@@ -251,16 +252,5 @@ BENCHMARK(BM_PlainInserts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRea
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    DataDir = data.path();
-    LogRoot = data.path() + "/log";
-    DM = new TDM;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete DM;
-    DM = nullptr;
-    return 0;
+    return RunQzBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 // - 30 PetroRetail/Lotos files of 1,000 receipts each in one run.
 // The program log is off (it opens its file for every line by design).
 // Run: build-bench/bench/epp_import_bench (QZ_BENCH_DOCS=1000 for a quick run).
+#include "bench/bench_main.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
 #include "platform/erp/demo.h"
@@ -287,15 +288,5 @@ BENCHMARK(BM_Lotos30FilesOf1000Receipts)->Iterations(1)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    DataDir = data.path();
-    LogRoot = DataDir + "/log";
-    DM = new TDM;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete DM;
-    return 0;
+    return RunQzBenchmarks(argc, argv);
 }

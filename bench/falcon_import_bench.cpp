@@ -4,6 +4,7 @@
 // SQLite company. Counters: the time ratio falcon/vatr and the Falcon queries
 // per document. Run: eval "$(bash scripts/pg_test_cluster.sh start)";
 // build/bench/falcon_import_bench
+#include "bench/bench_main.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
@@ -126,16 +127,5 @@ BENCHMARK(BM_VatRImportAsMany)->Unit(benchmark::kMillisecond)->Iterations(1)->Us
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    DataDir = data.path();
-    LogRoot = data.path() + "/log";
-    DM = new TDM;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete DM;
-    DM = nullptr;
-    return 0;
+    return RunQzBenchmarks(argc, argv);
 }

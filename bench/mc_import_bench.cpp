@@ -5,6 +5,7 @@
 // (mc/vatr, goal at most 1.3) and the peak resident memory against the file
 // size (goal: at most 3 x file + 50 MB; the file is read whole). On a busy
 // machine the processor-time ratio is the steadier of the two.
+#include "bench/bench_main.h"
 #include "common/core/codepages.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
@@ -180,16 +181,5 @@ BENCHMARK(BM_VatRImportSameLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    DataDir = data.path();
-    LogRoot = data.path() + "/log";
-    DM = new TDM;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete DM;
-    DM = nullptr;
-    return 0;
+    return RunQzBenchmarks(argc, argv);
 }

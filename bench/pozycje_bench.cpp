@@ -4,6 +4,7 @@
 // inserted by plain statements in one transaction. The ratio is the cost of
 // the business objects and the periodic saves.
 // Run: build/bench/pozycje_bench
+#include "bench/bench_main.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
 #include "platform/db/adoconnection.h"
@@ -91,15 +92,5 @@ BENCHMARK(BM_PlainInsertOf10000Rows)->Iterations(2)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    DataDir = data.path();
-    LogRoot = DataDir + "/log";
-    DM = new TDM;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete DM;
-    return 0;
+    return RunQzBenchmarks(argc, argv);
 }

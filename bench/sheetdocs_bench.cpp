@@ -7,6 +7,7 @@
 //  - a 1,000,000-swipe time-clock file decoded, split, ordered and paired by
 //    each algorithm beside a plain sort of the same records by text.
 // Run: build/bench/sheetdocs_bench
+#include "bench/bench_main.h"
 #include "common/core/globals.h"
 #include "common/core/codepages.h"
 #include "common/core/textutils.h"
@@ -222,15 +223,5 @@ BENCHMARK(BM_Rcp1MSwipesPlainSort)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    DataDir = data.path();
-    LogRoot = DataDir + "/log";
-    DM = new TDM;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete DM;
-    return 0;
+    return RunQzBenchmarks(argc, argv);
 }

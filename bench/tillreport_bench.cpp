@@ -4,6 +4,7 @@
 // documents, elements and records written by plain prepared statements in
 // one transaction. Run: build/bench/tillreport_bench (QZ_BENCH_REPORTS=50 in
 // the environment for a quick profiling run).
+#include "bench/bench_main.h"
 #include "cash/pcmarket.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
@@ -196,15 +197,5 @@ BENCHMARK(BM_PlainInserts)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRea
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    DataDir = data.path();
-    LogRoot = DataDir + "/log";
-    DM = new TDM;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete DM;
-    return 0;
+    return RunQzBenchmarks(argc, argv);
 }

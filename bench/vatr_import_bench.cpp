@@ -10,6 +10,7 @@
 // numbering of the entries are part of the measured import; the plain side
 // only inserts. A third run issues the import's own statements straight
 // through the SQLite API, to show how much of the import is SQLite's work.
+#include "bench/bench_main.h"
 #include "bench/vatr_fixture.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
@@ -228,15 +229,5 @@ BENCHMARK(BM_ImportStatementsRaw)->Iterations(1)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    DataDir = data.path();
-    LogRoot = DataDir + "/log";
-    DM = new TDM;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete DM;
-    return 0;
+    return RunQzBenchmarks(argc, argv);
 }

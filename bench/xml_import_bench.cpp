@@ -4,6 +4,7 @@
 // every document, as the import reads it) beside "xmllint --stream --noout" of the same file, with
 // the process's peak memory. Run: build-bench/bench/xml_import_bench
 // (QZ_BENCH_DOCS=1000 for a quick run). The program log is off in both imports.
+#include "bench/bench_main.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
 #include "common/xmldoc.h"
@@ -207,15 +208,5 @@ BENCHMARK(BM_VatRImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    DataDir = data.path();
-    LogRoot = DataDir + "/log";
-    DM = new TDM;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete DM;
-    return 0;
+    return RunQzBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 //    growth, reported as a multiple of the file size; the goal is below 15x:
 //    a DOM keeps a node per element and per text).
 // Run: build/bench/xmlimport_bench
+#include "bench/bench_main.h"
 #include "common/core/globals.h"
 #include "common/core/codepages.h"
 #include "common/dm.h"
@@ -195,15 +196,5 @@ BENCHMARK(BM_MemoryOfA20MBFile)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    DataDir = data.path();
-    LogRoot = DataDir + "/log";
-    DM = new TDM;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete DM;
-    return 0;
+    return RunQzBenchmarks(argc, argv);
 }
