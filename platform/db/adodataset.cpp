@@ -345,6 +345,11 @@ struct TAdoQuery::Impl {
     TAdoQuery* self = nullptr;
     TAdoConnection* conn = nullptr;
     QString sql;
+    // The parameter names of `sql` once asked for (a query reopened with new
+    // values asks for them on every value); kept while the text stays.
+    QString paramNamesOf;
+    QStringList paramNames;
+    bool paramNamesKnown = false;
     QList<QPair<QString, QVariant>> params;
     QString table;
     QString uniqueTable;  // a join's table that Edit/Post writes (ADO's "Unique Table")
@@ -824,7 +829,12 @@ QVariant TAdoQuery::Param(const QString& name) const
 
 QStringList TAdoQuery::ParamNames() const
 {
-    return SqlParamNames(d->sql);
+    if (!d->paramNamesKnown || d->paramNamesOf != d->sql) {
+        d->paramNames = SqlParamNames(d->sql);
+        d->paramNamesOf = d->sql;
+        d->paramNamesKnown = true;
+    }
+    return d->paramNames;
 }
 
 void TAdoQuery::ClearParams()
