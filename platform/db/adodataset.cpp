@@ -390,11 +390,28 @@ struct TAdoQuery::Impl {
         return *conn;
     }
 
+    // The spellings of field names asked for, with their index, for the
+    // fields they were found in (a row loop asks for the same names on
+    // every row; lower-casing each of them every time was a cost of its own).
+    // fieldsGen counts the changes of `fields` and `fieldIndex`.
+    mutable QHash<QString, int> spelled;
+    quint64 fieldsGen = 0;
+    mutable quint64 spelledGen = ~quint64(0);
+
     int FieldNo(const QString& name) const
     {
+        if (spelledGen != fieldsGen) {
+            spelled.clear();
+            spelledGen = fieldsGen;
+        }
+        const auto s = spelled.constFind(name);
+        if (s != spelled.cend())
+            return *s;
         const auto it = fieldIndex.constFind(name.toLower());
         if (it == fieldIndex.constEnd())
             throw QzError("Pole '" + name + "' nie istnieje", "EDatabaseError");
+        if (spelled.size() < 256)
+            spelled.insert(name, it.value());
         return it.value();
     }
 
@@ -459,9 +476,11 @@ struct TAdoQuery::Impl {
             auto fm = fieldMaps.constFind(text);
             if (fm != fieldMaps.cend() && (fm->first.constData() == names.constData() || fm->first == names)) {
                 fields = fm->first;
+                ++fieldsGen;
                 fieldIndex = fm->second;
             } else {
                 fields = names;
+                ++fieldsGen;
                 fieldIndex.clear();
                 for (int i = 0; i < fields.size(); ++i) {
                     const QString k = fields[i].toLower();
@@ -895,11 +914,13 @@ void TAdoQuery::Open()
     } catch (...) {
         d->fields.clear();
         d->fieldIndex.clear();
+        ++d->fieldsGen;
         throw;
     }
     if (!gotRows) {
         d->fields.clear();
         d->fieldIndex.clear();
+        ++d->fieldsGen;
         throw DbError("Polecenie nie zwróciło zbioru danych");
     }
     d->active = true;
