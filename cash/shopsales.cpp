@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -101,19 +102,67 @@ struct TowarEan {
     bool grupaKnown = false;
     QString grupa;
 };
+struct ShopCache {
+    QHash<QString, TowarEan> ean;
+    // Found once in the run: contractor codes, goods codes, warehouse ids by
+    // symbol (what was not found is looked up again each time).
+    QSet<QString> kntKody;
+    QSet<QString> towaryKody;
+    QHash<QString, int> magazyny;
+};
+thread_local ShopCache* tShop = nullptr;
 thread_local QHash<QString, TowarEan>* tCache = nullptr;
+
+bool KntPoKodzie(TAdoQuery& lookup, const QString& kod)
+{
+    if (tShop && tShop->kntKody.contains(kod))
+        return true;
+    const bool found = SzukajKntPoKodzie(lookup, kod);
+    if (found && tShop)
+        tShop->kntKody.insert(kod);
+    return found;
+}
+
+bool TowarPoKodzie(TAdoQuery& lookup, const QString& kod)
+{
+    if (tShop && tShop->towaryKody.contains(kod))
+        return true;
+    const bool found = SzukajTowaruPoKodzie(lookup, kod);
+    if (found && tShop)
+        tShop->towaryKody.insert(kod);
+    return found;
+}
+
+// The warehouse's id, or -1 when there is none of that symbol.
+int MagazynPoSymbolu(TAdoQuery& lookup, const QString& symbol)
+{
+    if (tShop) {
+        auto it = tShop->magazyny.constFind(symbol);
+        if (it != tShop->magazyny.cend())
+            return *it;
+    }
+    if (!SzukajMagazynu(lookup, symbol))
+        return -1;
+    const int id = lookup.AsInteger("Mag_MagId");
+    if (tShop)
+        tShop->magazyny.insert(symbol, id);
+    return id;
+}
 
 }  // namespace
 
 TShopLookupCache::TShopLookupCache()
 {
-    if (!tCache)
-        tCache = new QHash<QString, TowarEan>();
+    if (!tShop) {
+        tShop = new ShopCache();
+        tCache = &tShop->ean;
+    }
 }
 
 TShopLookupCache::~TShopLookupCache()
 {
-    delete tCache;
+    delete tShop;
+    tShop = nullptr;
     tCache = nullptr;
 }
 
@@ -195,7 +244,7 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
 {
     const QString nrDok = naglowek.HasField("NrDok") ? naglowek.AsString("NrDok") : QString();
     // 1. The clothing goods.
-    if (tylkoDlaKodu == "1" && !SzukajTowaruPoKodzie(lookup, kodTowaruOdziez)) {
+    if (tylkoDlaKodu == "1" && !TowarPoKodzie(lookup, kodTowaruOdziez)) {
         Log(memo, "Uwaga: brak w Optimie towaru dla Odzieży o kodzie " + Cytat(kodTowaruOdziez) +
                       " - import nie zostanie dokonany.");
         return false;
@@ -240,7 +289,7 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
                     Log(memo, "Nie udało się dodać kontrahenta z NIP:" + Cytat(nip) + ", przyjmuję: !NIEOKREŚLONY!");
                 }
             }
-        } else if (SzukajKntPoKodzie(lookup, kntKod)) {
+        } else if (KntPoKodzie(lookup, kntKod)) {
             knt = kontrahenci->ItemWhere({{"Knt_Kod", kntKod}});
         } else {
             Log(memo, "Brak kontrahenta: " + Cytat(kntKod));
@@ -270,8 +319,9 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
                 }
             }
             const QString magazyn = "MAGAZYN SKLEP NR " + QString::number(sklep);
-            if (SzukajMagazynu(lookup, magazyn))
-                dok->Set("MagazynZrodlowyID", lookup.AsInteger("Mag_MagId"));
+            const int magId = MagazynPoSymbolu(lookup, magazyn);
+            if (magId >= 0)
+                dok->Set("MagazynZrodlowyID", magId);
             else
                 LogToFile("Nie znaleziono magazynu o symbolu " + Cytat(magazyn));
             const QVariant numerator = dok->Get("Numerator");

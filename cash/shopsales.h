@@ -33,8 +33,9 @@ bool DataZTekstu(const QString& text, QDateTime& v);
 
 // While one exists (an import run), the goods found by EAN and their group
 // codes are remembered, so a report's positions are looked up once, not on
-// every pass of every document. Not nested; the goods are not expected to
-// change during the run.
+// every pass of every document; so are the contractor codes, goods codes
+// and warehouses found. Not nested; the goods, contractors and warehouses
+// are not expected to change during the run.
 class TShopLookupCache {
 public:
     TShopLookupCache();

@@ -6,7 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,10 +29,27 @@ std::function<QDateTime()>& logClock()
     return clock;
 }
 
+// The local time of the system clock as wall-clock fields (a time of spec
+// UTC whose date and time read as the local ones). The offset from UTC is
+// asked of the time zone once a minute: asking for the local time of each
+// line costs a look at the zone file, and offsets change only at whole minutes.
+QDateTime localNow()
+{
+    static qint64 minute = -1;
+    static qint64 offsetMs = 0;
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    if (utc / 60000 != minute) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(utc, Qt::LocalTime);
+        offsetMs = qint64(local.offsetFromUtc()) * 1000;
+        minute = utc / 60000;
+    }
+    return QDateTime::fromMSecsSinceEpoch(utc + offsetMs, Qt::UTC);
+}
+
 QDateTime now()
 {
     auto& c = logClock();
-    return c ? c() : QDateTime::currentDateTime();
+    return c ? c() : localNow();
 }
 
 void makeDir(const QString& path)
@@ -80,6 +102,79 @@ void AppendEscaped(QString& out, char16_t c)
 bool NeedsEscape(char16_t c)
 {
     return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// The day's log file stays open between lines (opening and closing it for
+// each of thousands of lines was most of an import's logging cost). Every
+// line still goes to the kernel with one write, so a process killed after
+// a line was logged leaves that line in the file. The file is opened again
+// when its name changes or when the open file was removed (or its folder).
+struct OpenLog {
+    QString path;
+    int fd = -1;
+
+    void Close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    ~OpenLog() { Close(); }
+};
+
+OpenLog& openLog()
+{
+    static OpenLog log;
+    return log;
+}
+
+// The open log file for that folder and name, or -1 when it cannot be opened.
+int LogFd(const QString& dir, const QString& name)
+{
+    OpenLog& l = openLog();
+    const QString path = dir + "/" + name;
+    if (l.fd >= 0 && l.path == path) {
+        // Still the file of that name, unless it was removed (or its folder).
+        struct stat st;
+        if (::fstat(l.fd, &st) == 0 && st.st_nlink > 0)
+            return l.fd;
+    }
+    l.Close();
+    makeDir(dir);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    l.path = path;
+    l.fd = fd;
+    return fd;
+}
+
+bool WriteAll(int fd, const QByteArray& block)
+{
+    const char* p = block.constData();
+    qsizetype left = block.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// "yyyy-MM-dd hh:mm:ss.zzz " without the format parser of QDateTime::toString.
+QByteArray StampText(const QDateTime& t)
+{
+    const QDate d = t.date();
+    const QTime c = t.time();
+    char buf[40];
+    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d ", d.year(), d.month(), d.day(), c.hour(),
+                                c.minute(), c.second(), c.msec());
+    return QByteArray(buf, n > 0 && n < int(sizeof buf) ? n : 0);
 }
 
 }  // namespace
@@ -140,25 +235,25 @@ void LogLinesToFile(const QStringList& lines)
     try {
         std::lock_guard<std::recursive_mutex> lock(logMutex());
         const QDateTime t = now();
-        const QString day = t.toString("yyMMdd");
+        const QDate td = t.date();
+        const QString day = QString::asprintf("%02d%02d%02d", td.year() % 100, td.month(), td.day());
         if (day != LogDate) {
             LogDate = day;
             prepareLogFoldersAt(t);
         }
         if (LogDir.trimmed().isEmpty())
             LogDir = LocalAppDataFolder() + "/" + programBaseName();
-        makeDir(LogDir);
         if (LogFileName.trimmed().isEmpty())
             LogFileName = "log.txt";
-        QFile f(LogDir + "/" + LogFileName);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        const int fd = LogFd(LogDir, LogFileName);
+        if (fd < 0)
             return;
-        const QString stamp = t.toString("yyyy-MM-dd hh:mm:ss.zzz ");
+        const QByteArray stamp = StampText(t);
         QByteArray block;
         for (const QString& text : lines)
-            block += (stamp + LogLineText(text)).toUtf8() + "\r\n";
-        f.write(block);
-        f.close();
+            block += stamp + LogLineText(text).toUtf8() + "\r\n";
+        if (!WriteAll(fd, block))
+            openLog().Close();  // lost; the next line opens the file again
     } catch (...) {
         // The log is the error sink of the whole program: it never fails.
     }

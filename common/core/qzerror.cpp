@@ -7,24 +7,58 @@
 #include <memory>
 #include <typeinfo>
 
+namespace {
+
+__attribute__((noinline)) int RawFrames(void** frames, int size)
+{
+    return backtrace(frames, size);
+}
+
+QStringList NamedFrames(void** frames, int n);
+
+}  // namespace
+
 QzError::QzError(QString message, QString className, QString code)
     : message_(std::move(message)),
       className_(std::move(className)),
       code_(std::move(code)),
-      stack_(CaptureStack(1)),
       utf8_(message_.toUtf8())
 {
+    void* frames[64];
+    const int n = RawFrames(frames, 64);
+    // Left out: RawFrames and this constructor.
+    if (n > 2)
+        frames_.assign(frames + 2, frames + n);
+}
+
+const QStringList& QzError::Stack() const
+{
+    if (!named_) {
+        stack_ = NamedFrames(const_cast<void**>(frames_.data()), int(frames_.size()));
+        named_ = true;
+    }
+    return stack_;
 }
 
 QStringList CaptureStack(int skip)
 {
     void* frames[64];
-    int n = backtrace(frames, 64);
+    const int n = RawFrames(frames, 64);
+    // Left out: RawFrames, this function and `skip` callers.
+    return n > 2 + skip ? NamedFrames(frames + 2 + skip, n - 2 - skip) : QStringList();
+}
+
+namespace {
+
+QStringList NamedFrames(void** frames, int n)
+{
     QStringList out;
+    if (n <= 0)
+        return out;
     std::unique_ptr<char*, decltype(&free)> symbols(backtrace_symbols(frames, n), &free);
     if (!symbols)
         return out;
-    for (int i = 1 + skip; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         QString line = QString::fromLocal8Bit(symbols.get()[i]);
         // Demangle "binary(mangled+0x12) [0x...]" where possible.
         int open = line.indexOf('('), plus = line.indexOf('+', open);
@@ -39,6 +73,8 @@ QStringList CaptureStack(int skip)
     }
     return out;
 }
+
+}  // namespace
 
 ErrorInfo DescribeException(std::exception_ptr e)
 {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <vector>
 
 class QzError : public std::exception {
 public:
@@ -14,14 +15,18 @@ public:
     const QString& Message() const { return message_; }
     const QString& ClassName() const { return className_; }
     const QString& Code() const { return code_; }
-    const QStringList& Stack() const { return stack_; }
+    // The frames are named when first asked for: most errors are caught and
+    // handled without anyone reading their stack.
+    const QStringList& Stack() const;
     const char* what() const noexcept override { return utf8_.constData(); }
 
 private:
     QString message_;
     QString className_;
     QString code_;
-    QStringList stack_;
+    std::vector<void*> frames_;
+    mutable QStringList stack_;
+    mutable bool named_ = false;
     QByteArray utf8_;
 };
 

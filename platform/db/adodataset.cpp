@@ -345,6 +345,11 @@ struct TAdoQuery::Impl {
     TAdoQuery* self = nullptr;
     TAdoConnection* conn = nullptr;
     QString sql;
+    // The parameter names of `sql` once asked for (a query reopened with new
+    // values asks for them on every value); kept while the text stays.
+    QString paramNamesOf;
+    QStringList paramNames;
+    bool paramNamesKnown = false;
     QList<QPair<QString, QVariant>> params;
     QString table;
     QString uniqueTable;  // a join's table that Edit/Post writes (ADO's "Unique Table")
@@ -385,11 +390,28 @@ struct TAdoQuery::Impl {
         return *conn;
     }
 
+    // The spellings of field names asked for, with their index, for the
+    // fields they were found in (a row loop asks for the same names on
+    // every row; lower-casing each of them every time was a cost of its own).
+    // fieldsGen counts the changes of `fields` and `fieldIndex`.
+    mutable QHash<QString, int> spelled;
+    quint64 fieldsGen = 0;
+    mutable quint64 spelledGen = ~quint64(0);
+
     int FieldNo(const QString& name) const
     {
+        if (spelledGen != fieldsGen) {
+            spelled.clear();
+            spelledGen = fieldsGen;
+        }
+        const auto s = spelled.constFind(name);
+        if (s != spelled.cend())
+            return *s;
         const auto it = fieldIndex.constFind(name.toLower());
         if (it == fieldIndex.constEnd())
             throw QzError("Pole '" + name + "' nie istnieje", "EDatabaseError");
+        if (spelled.size() < 256)
+            spelled.insert(name, it.value());
         return it.value();
     }
 
@@ -454,9 +476,11 @@ struct TAdoQuery::Impl {
             auto fm = fieldMaps.constFind(text);
             if (fm != fieldMaps.cend() && (fm->first.constData() == names.constData() || fm->first == names)) {
                 fields = fm->first;
+                ++fieldsGen;
                 fieldIndex = fm->second;
             } else {
                 fields = names;
+                ++fieldsGen;
                 fieldIndex.clear();
                 for (int i = 0; i < fields.size(); ++i) {
                     const QString k = fields[i].toLower();
@@ -824,7 +848,12 @@ QVariant TAdoQuery::Param(const QString& name) const
 
 QStringList TAdoQuery::ParamNames() const
 {
-    return SqlParamNames(d->sql);
+    if (!d->paramNamesKnown || d->paramNamesOf != d->sql) {
+        d->paramNames = SqlParamNames(d->sql);
+        d->paramNamesOf = d->sql;
+        d->paramNamesKnown = true;
+    }
+    return d->paramNames;
 }
 
 void TAdoQuery::ClearParams()
@@ -885,11 +914,13 @@ void TAdoQuery::Open()
     } catch (...) {
         d->fields.clear();
         d->fieldIndex.clear();
+        ++d->fieldsGen;
         throw;
     }
     if (!gotRows) {
         d->fields.clear();
         d->fieldIndex.clear();
+        ++d->fieldsGen;
         throw DbError("Polecenie nie zwróciło zbioru danych");
     }
     d->active = true;

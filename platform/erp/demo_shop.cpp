@@ -77,7 +77,7 @@ QString WriteDemoPcMarket(const DemoCompany& c)
 {
     const QString path = QDir(c.dir).filePath("pcmarket_19.db");
     CreatePcMarketDatabase(path);
-    WritePcMarketDay(path, QDate::currentDate().addDays(-1), PcMarketDemoReports());
+    WritePcMarketDay(path, QDate::currentDate().addDays(-1), PcMarketDemoReports() + PcMarketDemoInvoices());
     return path;
 }
 

@@ -18,7 +18,8 @@ namespace erp {
 void SeedDemoShop(const DemoCompany& c);
 
 // The demo PCMarket file beside the company ("pcmarket_19.db" in its
-// folder) with yesterday's reports; answers its path. Throws QzError.
+// folder) with yesterday's reports and the demo invoice; answers its path.
+// Throws QzError.
 QString WriteDemoPcMarket(const DemoCompany& c);
 
 }  // namespace erp

@@ -291,4 +291,23 @@ QList<TPcmRaport> PcMarketDemoReports()
     return out;
 }
 
+QList<TPcmRaport> PcMarketDemoInvoices()
+{
+    TPcmRaport f;
+    f.faktura = true;
+    f.sklep = 89;
+    f.kasa = 89;
+    f.nrdok = "FV/89/1";
+    f.nip = "7250000000";
+    f.knazwa = QStringLiteral("Pralnia Bąbelek s.c.");
+    f.ulica = QStringLiteral("Piotrkowska");
+    f.nrDomu = "12";
+    f.miasto = QStringLiteral("Łódź");
+    f.kod = "90-001";
+    f.pozycje = {{"5900000000011", QStringLiteral("Mydło"), 320, 10, 40.0, 2300},
+                 {"5900000000028", "Proszek do prania", 320, 2, 40.0, 2300},
+                 {"ODZ-4", QStringLiteral("Odzież na wagę"), 2, 1, 24.39, 2300}};
+    return {f};
+}
+
 }  // namespace erp

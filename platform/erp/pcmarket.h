@@ -52,6 +52,11 @@ void WritePcMarketDay(const QString& path, const QDate& day, const QList<TPcmRap
 // 7 of store 7, with goods the demo company knows, clothing and withdrawals.
 QList<TPcmRaport> PcMarketDemoReports();
 
+// The demo invoice of that day (PCMarket type 36, store 89, a buyer the
+// demo company does not know yet, soap and clothing), for the sales-invoice
+// import. Written after the reports, so their ids stay as they are.
+QList<TPcmRaport> PcMarketDemoInvoices();
+
 // Gross value of a position as the point-of-sale queries work it out.
 double PcmBrutto(const TPcmPozycja& p);
 

@@ -119,6 +119,39 @@ QDateTime DateFromDb(const QVariant& v)
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     const QString s = v.toString();
+    // The stand-in's own forms ("yyyy-MM-dd", with " hh:mm:ss" and ".zzz")
+    // are read digit by digit: QDateTime::fromString parses its format text
+    // on every call, and dates are read for every line saved. Whatever this
+    // does not take whole goes the long way.
+    auto digits = [&s](int from, int n, int& out) {
+        out = 0;
+        for (int i = from; i < from + n; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    const qsizetype len = s.size();
+    if (len == 10 || len == 19 || len == 23) {
+        int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+        bool ok = digits(0, 4, y) && s[4] == u'-' && digits(5, 2, mo) && s[7] == u'-' && digits(8, 2, d);
+        if (ok && len >= 19)
+            ok = s[10] == u' ' && digits(11, 2, h) && s[13] == u':' && digits(14, 2, mi) && s[16] == u':' && digits(17, 2, sec);
+        if (ok && len == 23)
+            ok = s[19] == u'.' && digits(20, 3, ms);
+        if (ok) {
+            const QDate date(y, mo, d);
+            const QTime time(h, mi, sec, ms);
+            if (date.isValid() && time.isValid()) {
+                QDateTime dt(date, time);
+                // A local time that does not exist (a clock change) is left to fromString.
+                if (dt.isValid() && dt.date() == date && dt.time() == time)
+                    return dt;
+            }
+        }
+    }
     for (const char* f : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss.zzz", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd"}) {
         QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
         if (dt.isValid())
@@ -954,6 +987,8 @@ struct BusinessObject::Layout {
         int a = -1;               // this row's slot of `a` (Digits, Concat, Add, Diff, NumberIfEmpty)
         int b = -1;               // this row's slot of `b`, or the target's slot (FromRef, SumChildren)
         const PropDef* prop = nullptr;  // FromRef, SumChildren: the property `a`
+        QStringList parts;  // GrossPriced: `b` split at ";"; LookupIfEmpty: at "|"
+        QList<int> partSlots;  // GrossPriced: this row's slot of each part
     };
     struct RowMap {
         QList<int> columnSlots;  // slot of each column of the row
@@ -973,6 +1008,41 @@ struct BusinessObject::Layout {
     int parentSlot = -1;
     QList<int> defaultSlots;  // slots of the class's insert defaults
     QHash<QList<int>, QString> inserts;  // columns written (see WriteTo) -> insert statement
+    // The slots of the price model's columns (ClassDef::priceModel), and
+    // the goods look-up of its goods keys, worked out once.
+    struct Price {
+        int ilosc = -1, cena0 = -1, cena = -1, rabat = -1, netto = -1, brutto = -1, stawka = -1;
+        QList<int> keys;      // slot of each goods key's line column
+        QStringList keySql;   // the goods row look-up of each key
+        QList<int> fill;      // slot of each goods column copied into the line
+    };
+    std::unique_ptr<Price> price;
+
+    const Price& PriceOf()
+    {
+        if (price)
+            return *price;
+        const PriceModelDef& m = def->priceModel;
+        auto p = std::make_unique<Price>();
+        p->ilosc = Slot(m.ilosc);
+        p->cena0 = Slot(m.cena0);
+        p->cena = Slot(m.cena);
+        p->rabat = Slot(m.rabat);
+        p->netto = Slot(m.netto);
+        p->brutto = Slot(m.brutto);
+        p->stawka = Slot(m.stawka);
+        QStringList cols;
+        for (const auto& f : m.goodsFill) {
+            cols << f.second;
+            p->fill << Slot(f.first);
+        }
+        for (const auto& [lineCol, goodsCol] : m.goodsKeys) {
+            p->keys << Slot(lineCol);
+            p->keySql << "select " + cols.join(',') + " from " + m.goodsTable + " where " + goodsCol + " = ? order by 1 limit 1";
+        }
+        price = std::move(p);
+        return *price;
+    }
 
     const QString& InsertText(const QList<int>& key)
     {
@@ -1061,10 +1131,16 @@ struct BusinessObject::Layout {
                 break;
             case DeriveKind::LookupIfEmpty:
                 x.a = Slot(d.a);
+                x.parts = d.b.split('|');
+                break;
+            case DeriveKind::GrossPriced:
+                // `a` names the owner's column, `b` several columns of the row.
+                x.parts = d.b.split(u';');
+                for (const QString& c : std::as_const(x.parts))
+                    x.partSlots << Slot(c);
                 break;
             case DeriveKind::MustExist:
-            case DeriveKind::GrossPriced:
-                break;  // `a` and `b` name another table, or the owner's and several columns
+                break;  // `a` and `b` name another table
             default:
                 if (!d.a.isEmpty())
                     x.a = Slot(d.a);
@@ -1368,7 +1444,7 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
         SetSlot(k, ToDb(p, value));
         written_.insert(k);
         if (def_->priceModel.On())
-            PriceModel(p.column);
+            PriceModel(k);
         MarkChanged();
     }
     }
@@ -1379,89 +1455,86 @@ double Round2(double v) { return std::round(v * 100.0) / 100.0; }
 double Round4(double v) { return std::round(v * 10000.0) / 10000.0; }
 }  // namespace
 
-void BusinessObject::PriceModel(const QString& column)
+void BusinessObject::PriceModel(int column)
 {
     const PriceModelDef& m = def_->priceModel;
-    auto is = [&column](const QString& c) { return column.compare(c, Qt::CaseInsensitive) == 0; };
-    auto has = [this](const QString& c) {
-        const QVariant v = Column(c);
+    const Layout::Price& ps = lay_->PriceOf();
+    // Slots are one per column name in any case: the same slot is the same column.
+    auto is = [column](int slot) { return column == slot; };
+    auto has = [this](int slot) {
+        const QVariant v = Slot(slot);
         return v.isValid() && !v.isNull() && !v.toString().isEmpty();
     };
-    auto num = [this](const QString& c) { return Column(c).toDouble(); };
+    auto num = [this](int slot) { return Slot(slot).toDouble(); };
 
     // A goods key fills the goods' data in at once (the rate prices the gross value).
-    for (const auto& [lineCol, goodsCol] : m.goodsKeys) {
-        if (!is(lineCol))
+    for (int g = 0; g < ps.keys.size(); ++g) {
+        if (!is(ps.keys[g]))
             continue;
         auto s = session_.lock();
-        const QVariant key = Column(lineCol);
+        const QVariant key = Slot(ps.keys[g]);
         if (!s || !key.isValid() || key.isNull())
             break;
-        QStringList cols;
-        for (const auto& f : m.goodsFill)
-            cols << f.second;
-        DbRows q = s->Db().Exec("select " + cols.join(',') + " from " + m.goodsTable + " where " + goodsCol +
-                                    " = ? order by 1 limit 1",
-                                {key});
+        DbRows q = s->Db().Exec(ps.keySql[g], {key});
         if (q.next())
-            for (int i = 0; i < m.goodsFill.size(); ++i)
-                SetColumn(m.goodsFill[i].first, q.value(i));
+            for (int i = 0; i < ps.fill.size(); ++i)
+                SetSlot(ps.fill[i], q.value(i));
         break;
     }
 
     auto owner = owner_.lock();
     const QVariant nb = owner ? owner->Column(m.ownerTypNB) : QVariant();
     const bool odNetto = !nb.isValid() || nb.isNull() || nb.toInt() == 1;
-    const bool stawkaZnana = has(m.stawka);
-    const double st = num(m.stawka);
-    const double q = num(m.ilosc);
-    auto cena0 = [&]() { return has(m.cena0) && num(m.cena0) != 0 ? num(m.cena0) : num(m.cena); };
+    const bool stawkaZnana = has(ps.stawka);
+    const double st = num(ps.stawka);
+    const double q = num(ps.ilosc);
+    auto cena0 = [&]() { return has(ps.cena0) && num(ps.cena0) != 0 ? num(ps.cena0) : num(ps.cena); };
     // The other value from one value through the rate (only once the rate is known).
     auto drugaWartosc = [&](bool zNetto) {
         if (!stawkaZnana)
             return;
         if (zNetto)
-            SetColumn(m.brutto, Round2(num(m.netto) * (1.0 + st / 100.0)));
+            SetSlot(ps.brutto, Round2(num(ps.netto) * (1.0 + st / 100.0)));
         else
-            SetColumn(m.netto, Round2(num(m.brutto) / (1.0 + st / 100.0)));
+            SetSlot(ps.netto, Round2(num(ps.brutto) / (1.0 + st / 100.0)));
     };
     auto wartosciZCeny = [&]() {
-        if (!has(m.ilosc) || !has(m.cena))
+        if (!has(ps.ilosc) || !has(ps.cena))
             return;
-        const double w = Round2(q * num(m.cena));
-        SetColumn(odNetto ? m.netto : m.brutto, w);
+        const double w = Round2(q * num(ps.cena));
+        SetSlot(odNetto ? ps.netto : ps.brutto, w);
         drugaWartosc(odNetto);
     };
     auto rabatZCeny = [&]() {
         const double c0 = cena0();
         if (c0 != 0)
-            SetColumn(m.rabat, Round2((1.0 - num(m.cena) / c0) * 100.0));
+            SetSlot(ps.rabat, Round2((1.0 - num(ps.cena) / c0) * 100.0));
     };
 
-    if (is(m.ilosc) || is(m.stawka)) {
+    if (is(ps.ilosc) || is(ps.stawka)) {
         wartosciZCeny();
-    } else if (is(m.cena)) {
-        if (has(m.cena0))
+    } else if (is(ps.cena)) {
+        if (has(ps.cena0))
             rabatZCeny();
         wartosciZCeny();
-    } else if (is(m.cena0)) {
-        SetColumn(m.cena, Round2(num(m.cena0) * (1.0 - num(m.rabat) / 100.0)));
+    } else if (is(ps.cena0)) {
+        SetSlot(ps.cena, Round2(num(ps.cena0) * (1.0 - num(ps.rabat) / 100.0)));
         wartosciZCeny();
-    } else if (is(m.rabat)) {
+    } else if (is(ps.rabat)) {
         // Kept to hundredths of a percent, as the ERP stores it.
-        SetColumn(m.rabat, Round2(num(m.rabat)));
+        SetSlot(ps.rabat, Round2(num(ps.rabat)));
         const double c0 = cena0();
-        if (!has(m.cena0))
-            SetColumn(m.cena0, c0);
-        SetColumn(m.cena, Round2(c0 * (1.0 - num(m.rabat) / 100.0)));
+        if (!has(ps.cena0))
+            SetSlot(ps.cena0, c0);
+        SetSlot(ps.cena, Round2(c0 * (1.0 - num(ps.rabat) / 100.0)));
         wartosciZCeny();
-    } else if (is(m.netto) || is(m.brutto)) {
-        const bool zNetto = is(m.netto);
+    } else if (is(ps.netto) || is(ps.brutto)) {
+        const bool zNetto = is(ps.netto);
         drugaWartosc(zNetto);
         if (q != 0) {
-            if (!has(m.cena0) && has(m.cena))
-                SetColumn(m.cena0, num(m.cena));
-            SetColumn(m.cena, Round4(num(odNetto ? m.netto : m.brutto) / q));
+            if (!has(ps.cena0) && has(ps.cena))
+                SetSlot(ps.cena0, num(ps.cena));
+            SetSlot(ps.cena, Round4(num(odNetto ? ps.netto : ps.brutto) / q));
             rabatZCeny();
         }
     }
@@ -1666,17 +1739,17 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             const auto owner = Owner();
             if (!owner || owner->Column(d.a).toInt() != 2)
                 break;
-            const QStringList c = d.b.split(u';');
+            const QList<int>& c = x.partSlots;
             if (c.size() != 4)
                 break;
-            const int net = lay_->Slot(c[3]);
+            const int net = c[3];
             double gross = Slot(x.column).toDouble();
             if (!written_.contains(x.column)) {
-                gross = std::round(Column(c[0]).toDouble() * Column(c[1]).toDouble() * 100.0) / 100.0;
+                gross = std::round(Slot(c[0]).toDouble() * Slot(c[1]).toDouble() * 100.0) / 100.0;
                 SetSlot(x.column, gross);
             }
             if (!written_.contains(net))
-                SetSlot(net, std::round(gross / (1.0 + Column(c[2]).toDouble() / 100.0) * 100.0) / 100.0);
+                SetSlot(net, std::round(gross / (1.0 + Slot(c[2]).toDouble() / 100.0) * 100.0) / 100.0);
             break;
         }
         case DeriveKind::CoveringReport: {
@@ -1739,7 +1812,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             if ((cur.isValid() && !cur.isNull() && !cur.toString().isEmpty()) || !key.isValid() || key.isNull() ||
                 key.toString().isEmpty())
                 break;
-            const QStringList t = d.b.split('|');
+            const QStringList& t = x.parts;
             if (t.size() != 3)
                 break;
             // Several columns of a line are taken from the same row (the goods

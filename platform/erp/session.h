@@ -256,8 +256,9 @@ public:
 private:
     enum StateKind { Fresh, Clean, Deleted };
     void MarkChanged();
-    // The price model of the class (ClassDef::priceModel) after `column` was set.
-    void PriceModel(const QString& column);
+    // The price model of the class (ClassDef::priceModel) after the column
+    // of that slot was set.
+    void PriceModel(int column);
     QVariant ReadProp(const PropDef& p);
     void WriteProp(const PropDef& p, const QVariant& v);
     QVariant Slot(int i) const

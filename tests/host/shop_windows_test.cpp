@@ -7,6 +7,7 @@
 //   QZ_SCREENSHOT_DIR=/tmp/shots xvfb-run -a build/tests/host/test_host -platform xcb --gtest_filter='ShopWindows*'
 #include "cash/shop_forms.h"
 #include "common/core/scramble.h"
+#include "platform/erp/dblink.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/demo_shop.h"
 #include "platform/erp/pcmarket.h"
@@ -38,7 +39,8 @@ protected:
         pcm = dir.path() + "/pcm";
         QDir().mkpath(pcm);
         erp::CreatePcMarketDatabase(pcm + "/pcmarket_19.db");
-        erp::WritePcMarketDay(pcm + "/pcmarket_19.db", QDate::currentDate(), erp::PcMarketDemoReports());
+        erp::WritePcMarketDay(pcm + "/pcmarket_19.db", QDate::currentDate(),
+                              erp::PcMarketDemoReports() + erp::PcMarketDemoInvoices());
         const QString t = erp::PcMarketSqliteTemplate();
         WriteFile("pa2_cfg.txt", ("T999\r\n3\r\n" + pcm + "\r\npcmarket_19\r\nsa\r\n" + ScrambleStr("x") + "\r\n" + t +
                                   "\r\nKARTY\r\n")
@@ -108,15 +110,25 @@ TEST_F(ShopWindows, InvoiceListChoicesFourAndFiveGetTheInvoiceKind)
     QString title4, title5, memo;
     Context(25001);
     {
+        // The demo day's invoice is imported: its buyer is added, its goods
+        // and clothing become two invoices.
+        const ModalDriver::Action run = RunPcm("302000", "varar2-invoices", &memo);
         ModalDriver driver({Press(4), [&](QWidget* w) {
                                 auto* f = qobject_cast<TFrmVaRar2*>(w);
                                 ASSERT_NE(f, nullptr) << w->metaObject()->className();
-                                EXPECT_EQ(f->RDOK->text(), "302000");
                                 title4 = f->windowTitle();
-                                f->close();
+                                run(w);
                             }});
         PokazOkno("x");
     }
+    EXPECT_TRUE(memo.contains("Liczba elementów do importu: 1")) << memo.toStdString();
+    EXPECT_TRUE(memo.contains("Brak kontrahenta z NIP:\"7250000000\", dodaję...")) << memo.toStdString();
+    EXPECT_TRUE(memo.contains("Przetwarzanie zakończone")) << memo.toStdString();
+    erp::DbLink db(company.companyConnStr);
+    erp::DbRows fv = db.Exec("select count(*) from CDN.TraNag join CDN.Kontrahenci on Knt_KntId = TrN_PodID"
+                             " where TrN_Rodzaj = 302000 and Knt_Kod = 'KNT_7250000000'");
+    ASSERT_TRUE(fv.next());
+    EXPECT_EQ(fv.value(0).toInt(), 2);
     FreeModuleWindows();
     Context(25001);
     {
