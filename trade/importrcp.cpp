@@ -550,6 +550,43 @@ int Minuty(const QTime& t)
 
 }  // namespace
 
+void PodlaczOknoRcp(QDialog* w, TRcpEngineBase& e, QPlainTextEdit* memo, QProgressBar* pg, TMemTableModel* model,
+                    QTableView* grid)
+{
+    e.OnMemo = [memo](const QString& s) { memo->appendPlainText(s); };
+    e.OnPump = [] { QApplication::processEvents(); };
+    e.OnProgress = [pg](int pos, int max) {
+        pg->setMaximum(qMax(1, max));
+        pg->setValue(qMin(pos, qMax(1, max)));
+    };
+    e.OnTabele = [model, grid, &e] {
+        model->Reset();
+        ZastosujSzerokosci(grid, e.cfg.Str_szerokosci);
+    };
+    e.OnZamknij = [w] { w->accept(); };
+}
+
+void OdlaczOknoRcp(TRcpEngineBase& e)
+{
+    e.OnMemo = nullptr;
+    e.OnPump = nullptr;
+    e.OnProgress = nullptr;
+    e.OnTabele = nullptr;
+    e.OnZamknij = nullptr;
+}
+
+void PokazOknoRcp(QDialog* w, TRcpEngineBase& e)
+{
+    UstawNaPierwszymPlanie(w);
+    if (OptimaObj) {
+        DM->AC.Close();
+        DM->AC.SetConnectionString(OptimaObj->AdoConnectionString());
+        DM->AC.Open();
+        e.WriteLog("AC.connected!");
+    }
+    e.UstawMagazynZFiltra(OptimaObj ? OptimaObj->Filtr() : QString());
+}
+
 TFrmImport_z_RCP::TFrmImport_z_RCP(QWidget* parent) : QDialog(parent)
 {
     setObjectName("FrmImport_z_RCP");
@@ -614,17 +651,7 @@ TFrmImport_z_RCP::TFrmImport_z_RCP(QWidget* parent) : QDialog(parent)
     g->setRowStretch(7, 2);
     resize(820, 640);
 
-    engine_.OnMemo = [this](const QString& s) { Memo1->appendPlainText(s); };
-    engine_.OnPump = [] { QApplication::processEvents(); };
-    engine_.OnProgress = [this](int pos, int max) {
-        PG->setMaximum(qMax(1, max));
-        PG->setValue(qMin(pos, qMax(1, max)));
-    };
-    engine_.OnTabele = [this] {
-        model_->Reset();
-        ZastosujSzerokosci(DBGrid1, engine_.cfg.Str_szerokosci);
-    };
-    engine_.OnZamknij = [this] { accept(); };
+    PodlaczOknoRcp(this, engine_, Memo1, PG, model_, DBGrid1);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(btnStop, &QPushButton::clicked, this, [this] { engine_.STOPFLAGA = 1; });
     DopiszWersjeDoTytulu(this);
@@ -632,26 +659,15 @@ TFrmImport_z_RCP::TFrmImport_z_RCP(QWidget* parent) : QDialog(parent)
 
 TFrmImport_z_RCP::~TFrmImport_z_RCP()
 {
-    engine_.OnMemo = nullptr;
-    engine_.OnPump = nullptr;
-    engine_.OnProgress = nullptr;
-    engine_.OnTabele = nullptr;
-    engine_.OnZamknij = nullptr;
+    OdlaczOknoRcp(engine_);
 }
 
 void TFrmImport_z_RCP::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    UstawNaPierwszymPlanie(this);
-    if (OptimaObj) {
-        DM->AC.Close();
-        DM->AC.SetConnectionString(OptimaObj->AdoConnectionString());
-        DM->AC.Open();
-        engine_.WriteLog("AC.connected!");
-    }
+    PokazOknoRcp(this, engine_);
     d_pocz->setDate(QDate::currentDate());
     d_kon->setDate(QDate::currentDate());
-    engine_.UstawMagazynZFiltra(OptimaObj ? OptimaObj->Filtr() : QString());
 }
 
 void TFrmImport_z_RCP::Button1Click()

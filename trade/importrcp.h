@@ -94,6 +94,16 @@ protected:
     void Wiersz();  // one row done: progress and pending events
 };
 
+// What the two time-clock windows share about their engine: its memo,
+// progress, grid and end go to the window's controls (undone by
+// OdlaczOknoRcp before the engine goes); on show the window comes to the
+// front, connects to the company of the calling list and takes the list's
+// warehouse.
+void PodlaczOknoRcp(QDialog* w, TRcpEngineBase& e, QPlainTextEdit* memo, QProgressBar* pg, TMemTableModel* model,
+                    QTableView* grid);
+void OdlaczOknoRcp(TRcpEngineBase& e);
+void PokazOknoRcp(QDialog* w, TRcpEngineBase& e);
+
 class TRcpImportEngine : public TRcpEngineBase {
 public:
     // Settings the window copies in.

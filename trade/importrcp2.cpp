@@ -240,17 +240,7 @@ TFrmImportRCP2::TFrmImportRCP2(QWidget* parent) : QDialog(parent)
     g->setRowStretch(2, 2);
     resize(760, 560);
 
-    engine_.OnMemo = [this](const QString& s) { Memo1->appendPlainText(s); };
-    engine_.OnPump = [] { QApplication::processEvents(); };
-    engine_.OnProgress = [this](int pos, int max) {
-        PG->setMaximum(qMax(1, max));
-        PG->setValue(qMin(pos, qMax(1, max)));
-    };
-    engine_.OnTabele = [this] {
-        model_->Reset();
-        ZastosujSzerokosci(DBGrid1, engine_.cfg.Str_szerokosci);
-    };
-    engine_.OnZamknij = [this] { accept(); };
+    PodlaczOknoRcp(this, engine_, Memo1, PG, model_, DBGrid1);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(btnStop, &QPushButton::clicked, this, [this] { engine_.STOPFLAGA = 1; });
     DopiszWersjeDoTytulu(this);
@@ -258,24 +248,13 @@ TFrmImportRCP2::TFrmImportRCP2(QWidget* parent) : QDialog(parent)
 
 TFrmImportRCP2::~TFrmImportRCP2()
 {
-    engine_.OnMemo = nullptr;
-    engine_.OnPump = nullptr;
-    engine_.OnProgress = nullptr;
-    engine_.OnTabele = nullptr;
-    engine_.OnZamknij = nullptr;
+    OdlaczOknoRcp(engine_);
 }
 
 void TFrmImportRCP2::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    UstawNaPierwszymPlanie(this);
-    if (OptimaObj) {
-        DM->AC.Close();
-        DM->AC.SetConnectionString(OptimaObj->AdoConnectionString());
-        DM->AC.Open();
-        engine_.WriteLog("AC.connected!");
-    }
-    engine_.UstawMagazynZFiltra(OptimaObj ? OptimaObj->Filtr() : QString());
+    PokazOknoRcp(this, engine_);
 }
 
 void TFrmImportRCP2::Button1Click()
