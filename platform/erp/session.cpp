@@ -2101,16 +2101,18 @@ void BusinessObject::Lines::EnsureLoaded()
     if (!s)
         return;
     QString order = def_->lpColumn.isEmpty() ? def_->idColumn : def_->lpColumn + ", " + def_->idColumn;
-    DbRows q = s->Db().Exec("select " + def_->idColumn + " from " + def_->table + " where " + def_->parentColumn +
-                                   " = ? order by " + order,
-                               {owner->ID()});
-    QList<qint64> ids;
-    while (q.next())
-        ids << q.value(0).toLongLong();
-    for (qint64 id : ids) {
+    // All lines in one read: a document reopened after each of many saves
+    // would otherwise cost one query per line it already has.
+    DbRows q = s->Db().Exec("select * from " + def_->table + " where " + def_->parentColumn + " = ? order by " + order,
+                            {owner->ID()});
+    int idCol = -1;
+    for (int i = 0; i < q.columnCount() && idCol < 0; ++i)
+        if (q.columnName(i).compare(def_->idColumn, Qt::CaseInsensitive) == 0)
+            idCol = i;
+    while (q.next()) {
         auto l = std::make_shared<BusinessObject>(s, def_);
         l->SetOwner(owner);
-        l->LoadRow(id);
+        l->LoadFrom(q, q.value(idCol).toLongLong());
         items_ << l;
     }
 }
