@@ -409,12 +409,13 @@ void TRcpImportEngine::WczytajIPolicz(const QStringList& plik)
         OnTabele();
 }
 
-void TRcpImportEngine::Importuj(const QString& path)
+void TRcpEngineBase::ImportujPlik(const QString& path, const QString& rozszerzenie,
+                                  const std::function<void(const QStringList&)>& wczytaj)
 {
     utworzone_ = 0;
-    if (QFileInfo(path).suffix().toLower() == "rcp") {
+    if (QFileInfo(path).suffix().toLower() == rozszerzenie) {
         try {
-            WczytajIPolicz(DekodujLinie(CzytajPlikCaly(path)));
+            wczytaj(DekodujLinie(CzytajPlikCaly(path)));
         } catch (const QzError& e) {
             WriteLog("Błąd odczytu pliku " + Q(path) + ": " + e.Message());
             return;
@@ -426,6 +427,11 @@ void TRcpImportEngine::Importuj(const QString& path)
     WriteLog("Przetwarzanie zakończone..");
     if (OnZamknij)
         OnZamknij();
+}
+
+void TRcpImportEngine::Importuj(const QString& path)
+{
+    ImportujPlik(path, "rcp", [this](const QStringList& linie) { WczytajIPolicz(linie); });
 }
 
 bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& sesja, TMemTable& ds, int magId,

@@ -82,6 +82,11 @@ protected:
     virtual bool Dokument(const std::shared_ptr<erp::Session>& sesja) = 0;
     // The loop over the loaded table (step "import" of both windows).
     void PetlaDokumentow();
+    // A run over one picked file: a file of the window's kind (by its
+    // extension) is read whole, loaded by `wczytaj` and imported; any other
+    // file only ends the run. A file that cannot be read is logged.
+    void ImportujPlik(const QString& path, const QString& rozszerzenie,
+                      const std::function<void(const QStringList&)>& wczytaj);
     void Wypelnij(const QStringList& lines);
     std::shared_ptr<erp::Login> Login() const;
     TTworcaDokumentu tworca_;

@@ -51,21 +51,7 @@ void TRcp2ImportEngine::Wczytaj(const QStringList& lines)
 
 void TRcp2ImportEngine::Importuj(const QString& path)
 {
-    utworzone_ = 0;
-    if (QFileInfo(path).suffix().toLower() == "csv") {
-        try {
-            Wczytaj(DekodujLinie(CzytajPlikCaly(path)));
-        } catch (const QzError& e) {
-            WriteLog("Błąd odczytu pliku " + Q(path) + ": " + e.Message());
-            return;
-        }
-        PetlaDokumentow();
-        if (STOPFLAGA)
-            return;
-    }
-    WriteLog("Przetwarzanie zakończone..");
-    if (OnZamknij)
-        OnZamknij();
+    ImportujPlik(path, "csv", [this](const QStringList& linie) { Wczytaj(linie); });
 }
 
 bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& sesja, TMemTable& ds, int magId,
