@@ -271,19 +271,23 @@ void TFrmCLHFFix::showEvent(QShowEvent* e)
     engine_.M2.clear();
 }
 
-void TFrmCLHFFix::closeEvent(QCloseEvent* e)
+void TFrmDekretBase::ZapiszUstawieniaOkna(const std::function<void()>& zapisz)
 {
-    KopiujUstawienia();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        engine_.ZapiszUst();
+        zapisz();
     } catch (const QzError& x) {
         QApplication::restoreOverrideCursor();
         BladOkno(QStringLiteral("Błąd zapisu ustawień") + "\n" + x.Message());
-        QDialog::closeEvent(e);
         return;
     }
     QApplication::restoreOverrideCursor();
+}
+
+void TFrmCLHFFix::closeEvent(QCloseEvent* e)
+{
+    KopiujUstawienia();
+    ZapiszUstawieniaOkna([this] { engine_.ZapiszUst(); });
     QDialog::closeEvent(e);
 }
 
@@ -410,16 +414,7 @@ void TFrmDid2Uv::showEvent(QShowEvent* e)
 void TFrmDid2Uv::closeEvent(QCloseEvent* e)
 {
     KopiujUstawienia();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        engine_.ZapiszUst();
-    } catch (const QzError& x) {
-        QApplication::restoreOverrideCursor();
-        BladOkno(QStringLiteral("Błąd zapisu ustawień") + "\n" + x.Message());
-        QDialog::closeEvent(e);
-        return;
-    }
-    QApplication::restoreOverrideCursor();
+    ZapiszUstawieniaOkna([this] { engine_.ZapiszUst(); });
     QDialog::closeEvent(e);
 }
 

@@ -63,6 +63,9 @@ protected:
     // the command's result (false on an error).
     bool Uruchom(const std::function<bool()>& polecenie);
     void BladOkno(const QString& text);
+    // On close: the settings written by `zapisz` (busy cursor; a failure is
+    // shown as "Błąd zapisu ustawień" and the window closes all the same).
+    void ZapiszUstawieniaOkna(const std::function<void()>& zapisz);
     void Otworz();  // the show step shared by the windows
     void Podlacz();  // binds the builder's callbacks to the controls
     TDekretEngine& dekret_;
