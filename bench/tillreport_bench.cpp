@@ -7,14 +7,18 @@
 #include "bench/bench_main.h"
 #include "cash/pcmarket.h"
 #include "common/core/globals.h"
+#include "common/core/log.h"
 #include "common/dm.h"
+#include "platform/db/sqldialect.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/demo_shop.h"
 #include "platform/erp/pcmarket.h"
 #include "platform/erp/session.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -65,6 +69,12 @@ struct FreshCompany {
         for (int s = 1; s <= kReports / 3 + 1; ++s) {
             if (s == 89 || s == 7)
                 continue;
+            // Every store is set up as the shop seeds set up store 89: its
+            // payment form and warehouse.
+            q.exec(QString("insert into CDN.FormyPlatnosci (FPl_Nazwa, FPl_Typ, FPl_Termin) values ('SK-%1', 1, 0)").arg(s));
+            q.exec(QString("insert into CDN.Magazyny (Mag_Symbol, Mag_Nazwa, Mag_Typ, Mag_Nieaktywny) values"
+                           " ('MAGAZYN SKLEP NR %1', 'Magazyn sklepu nr %1', 1, 0)")
+                       .arg(s));
             q.exec(QString("insert into CDN.BnkRachunki (BRa_Symbol, BRa_Nazwa, BRa_Typ, BRa_Waluta) values ('%1', 'k', 1, 'PLN')")
                        .arg(PcmSymbolKasy(s)));
             q.exec(QString("insert into CDN.BnkRaporty (BRp_BRaID, BRp_NumerPelny, BRp_DataDok, BRp_DataZam) values (%1, 'R',"
@@ -108,9 +118,11 @@ void OnFreshCompany(benchmark::State& state, Run run)
     state.counters["reports"] = kReports;
 }
 
+int gLogLines = 0;
+
 void BM_TillReportImport(benchmark::State& state)
 {
-    OnFreshCompany(state, [](FreshCompany& f) {
+    OnFreshCompany(state, [&state](FreshCompany& f) {
         TPcmImport e(TPcmWariant::VaRar2);
         e.Szablon = erp::PcMarketSqliteTemplate();
         e.eserwer = f.dir.path() + "/pcm";
@@ -123,6 +135,15 @@ void BM_TillReportImport(benchmark::State& state)
         e.Odswiez();
         e.cbAutomat = true;
         e.Importuj();
+        // The lines this run added to the log, for the required-work run.
+        state.PauseTiming();
+        QFile log(LogDir + "/" + LogFileName);
+        if (log.open(QIODevice::ReadOnly)) {
+            gLogLines = 0;
+            while (!log.atEnd())
+                gLogLines += log.readLine().endsWith("\n") ? 1 : 0;
+        }
+        state.ResumeTiming();
         QSqlQuery q(DM->AC.Database());
         q.exec("select count(*) from CDN.TraNag");
         q.next();
@@ -131,14 +152,39 @@ void BM_TillReportImport(benchmark::State& state)
     });
 }
 
-// The same documents, elements and KW records by prepared statements.
-void BM_PlainInserts(benchmark::State& state)
+// The same documents, elements and KW records by prepared statements: in
+// one transaction, or (requiredWork) as the import has to work: a
+// transaction per report, the report's positions read from the
+// point-of-sale file by the import's own query, and as many log lines
+// written one by one as the import wrote.
+void PlainInserts(FreshCompany& f, bool requiredWork)
 {
-    OnFreshCompany(state, [](FreshCompany& f) {
-        Q_UNUSED(f);
-        QSqlDatabase db = DM->AC.Database();
+    QSqlDatabase db = DM->AC.Database();
+    QSqlQuery nag(db), el(db), kb(db);
+    QSqlDatabase pcm;
+    QSqlQuery poz;
+    QStringList pozParams;
+    QFile log;
+    int logPerReport = 0;
+    if (requiredWork) {
+        pcm = QSqlDatabase::addDatabase("QSQLITE", "bench-pcm");
+        pcm.setDatabaseName(f.dir.path() + "/pcm/pcmarket_19.db");
+        pcm.open();
+        poz = QSqlQuery(pcm);
+        TPcmImport e(TPcmWariant::VaRar2);
+        QString sql = e.SqlPozycji();
+        sql.replace("%pfx%", "");
+        const TPositionalSql ps = ToPositionalParams(TranslateSqlBatch(sql, TSqlDialect::SQLite).last());
+        pozParams = ps.params;
+        if (!poz.prepare(ps.text))
+            qFatal("%s", qPrintable(poz.lastError().text()));
+        log.setFileName(f.dir.path() + "/required-work.log");
+        log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+        logPerReport = gLogLines / kReports;
+    } else {
         db.transaction();
-        QSqlQuery nag(db), el(db), kb(db);
+    }
+    {
         nag.prepare("insert into CDN.TraNag (TrN_TypDokumentu, TrN_Rodzaj, TrN_TypNB, TrN_Bufor, TrN_NumerPelny, TrN_DataDok,"
                     " TrN_DataWys, TrN_DataOpe, TrN_Termin, TrN_PodID, TrN_OdbID, TrN_MagZrdId, TrN_FPlId, TrN_Waluta,"
                     " TrN_KategoriaOpis, TrN_DDfId, TrN_Symbol, TrN_RazemNetto, TrN_RazemBrutto, TrN_RazemVat,"
@@ -154,6 +200,26 @@ void BM_PlainInserts(benchmark::State& state)
         const QString d = f.day.toString("yyyy-MM-dd 00:00:00.000");
         int nr = 0;
         for (int r = 0; r < kReports; ++r) {
+            if (requiredWork) {
+                db.transaction();
+                const int kasa = Kasa(r);
+                const QHash<QString, QVariant> values{{"tdok1", 21},
+                                                      {"data", f.day.toString("yyyy-MM-dd")},
+                                                      {"nrsklepu", kasa},
+                                                      {"nrkasy", kasa > 4000 ? "3" : kasa > 2000 ? "2" : "1"}};
+                for (const QString& p : std::as_const(pozParams))
+                    poz.addBindValue(values.value(p.toLower()));
+                if (!poz.exec())
+                    qFatal("%s", qPrintable(poz.lastError().text()));
+                int n = 0;
+                while (poz.next())
+                    ++n;
+                if (n == 0)
+                    qFatal("no positions");
+                for (int i = 0; i < logPerReport; ++i)
+                    log.write(QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss.zzz ").toUtf8() +
+                              "wartość brutto: \"12.3\" ilosc: \"2\" cena: \"6.15\"\r\n");
+            }
             for (int doc = 0; doc < 2; ++doc) {
                 const int n = doc == 0 ? kGoods : 1;
                 nag.addBindValue(QString("PA/%1/2025").arg(++nr));
@@ -185,13 +251,31 @@ void BM_PlainInserts(benchmark::State& state)
                 kb.addBindValue("RK/" + QString::number(r));
                 kb.exec();
             }
+            if (requiredWork)
+                db.commit();
         }
-        db.commit();
-    });
+        if (!requiredWork)
+            db.commit();
+    }
+    poz = QSqlQuery();
+    pcm = QSqlDatabase();
+    QSqlDatabase::removeDatabase("bench-pcm");
+}
+
+void BM_PlainInserts(benchmark::State& state)
+{
+    OnFreshCompany(state, [](FreshCompany& f) { PlainInserts(f, false); });
+}
+
+void BM_RequiredWork(benchmark::State& state)
+{
+    OnFreshCompany(state, [](FreshCompany& f) { PlainInserts(f, true); });
+    state.counters["log_lines"] = gLogLines;
 }
 
 BENCHMARK(BM_TillReportImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainInserts)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RequiredWork)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

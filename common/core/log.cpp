@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -181,6 +182,10 @@ QByteArray StampText(const QDateTime& t)
 
 QString LogLineText(const QString& text)
 {
+    // Most lines need neither escapes nor cutting: they are written as they are.
+    if (text.size() <= LogLineMaxChars &&
+        std::none_of(text.cbegin(), text.cend(), [](QChar c) { return NeedsEscape(c.unicode()); }))
+        return text;
     QString out;
     out.reserve(qMin(text.size(), LogLineMaxChars) + 32);
     qsizetype i = 0;
@@ -236,9 +241,15 @@ void LogLinesToFile(const QStringList& lines)
         std::lock_guard<std::recursive_mutex> lock(logMutex());
         const QDateTime t = now();
         const QDate td = t.date();
-        const QString day = QString::asprintf("%02d%02d%02d", td.year() % 100, td.month(), td.day());
-        if (day != LogDate) {
-            LogDate = day;
+        // The day's text is made again only when the day (or LogDate) changed.
+        static QDate madeFor;
+        static QString madeDay;
+        if (td != madeFor) {
+            madeFor = td;
+            madeDay = QString::asprintf("%02d%02d%02d", td.year() % 100, td.month(), td.day());
+        }
+        if (madeDay != LogDate) {
+            LogDate = madeDay;
             prepareLogFoldersAt(t);
         }
         if (LogDir.trimmed().isEmpty())

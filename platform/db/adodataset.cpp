@@ -3,6 +3,7 @@
 #include "common/core/qzerror.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/filetable.h"
+#include "platform/db/namecache.h"
 #include "platform/db/sqldialect.h"
 #include "platform/db/sqlitecompat.h"
 
@@ -395,6 +396,7 @@ struct TAdoQuery::Impl {
     // every row; lower-casing each of them every time was a cost of its own).
     // fieldsGen counts the changes of `fields` and `fieldIndex`.
     mutable QHash<QString, int> spelled;
+    mutable TNameCache<32> recent;
     quint64 fieldsGen = 0;
     mutable quint64 spelledGen = ~quint64(0);
 
@@ -402,16 +404,22 @@ struct TAdoQuery::Impl {
     {
         if (spelledGen != fieldsGen) {
             spelled.clear();
+            recent.Clear();
             spelledGen = fieldsGen;
         }
+        if (const int r = recent.Find(name); r >= 0)
+            return r;
         const auto s = spelled.constFind(name);
-        if (s != spelled.cend())
+        if (s != spelled.cend()) {
+            recent.Remember(name, *s);
             return *s;
+        }
         const auto it = fieldIndex.constFind(name.toLower());
         if (it == fieldIndex.constEnd())
             throw QzError("Pole '" + name + "' nie istnieje", "EDatabaseError");
         if (spelled.size() < 256)
             spelled.insert(name, it.value());
+        recent.Remember(name, it.value());
         return it.value();
     }
 

@@ -1,15 +1,33 @@
 #include "platform/erp/classdefs.h"
 
+#include "platform/db/namecache.h"
+
 namespace erp {
 
 const PropDef* ClassDef::Prop(const QString& name) const
 {
+    // The classes are shared by every thread: each thread keeps its own
+    // recent names, tagged with the class they belong to.
+    struct Recent {
+        const ClassDef* def = nullptr;
+        TNameCache<16> names;
+    };
+    thread_local Recent recent[64];
+    Recent& r = recent[(quintptr(this) >> 4) & 63];
+    if (r.def == this) {
+        if (const int i = r.names.Find(name); i >= 0)
+            return &props[i];
+    } else {
+        r.def = this;
+        r.names.Clear();
+    }
     auto it = propIndex.constFind(name);
     if (it == propIndex.cend()) {
         it = propIndexLower.constFind(name.toLower());
         if (it == propIndexLower.cend())
             return nullptr;
     }
+    r.names.Remember(name, *it);
     return &props[*it];
 }
 

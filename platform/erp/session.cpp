@@ -6,6 +6,7 @@
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/connstr.h"
+#include "platform/db/namecache.h"
 #include "platform/erp/banknumber.h"
 #include "platform/erp/condition.h"
 #include "platform/erp/oledecimal.h"
@@ -41,6 +42,25 @@ bool Is(const QString& a, const char* b)
 QVariant Arg(const QVariantList& args, int i)
 {
     return i < args.size() ? args[i] : QVariant();
+}
+
+// Whether a value reads as an empty text, without formatting numbers into
+// text to find out (a number never reads as empty).
+bool TextEmpty(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(v.constData())->isEmpty();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+        return false;
+    default:
+        return v.toString().isEmpty();
+    }
 }
 
 bool IsNumber(const QVariant& v)
@@ -998,11 +1018,16 @@ struct BusinessObject::Layout {
     const ClassDef* def = nullptr;
     QStringList names;                   // slot -> column name (the first spelling met)
     QHash<QString, int> byName;          // every spelling met -> slot
+    TNameCache<64> recent;               // in front of byName
     QHash<QString, int> byLower;         // lower-case name -> slot
     QHash<const PropDef*, int> byProp;   // property (of the class or of a view of its row) -> slot
     QHash<QString, RowMap> rowMaps;      // connection string -> columns of "select *" of the table
     QList<Derived> derived;
     bool derivedReady = false;
+    // Every derivation of the class is worked out from the row's own values
+    // (and the owner's columns GrossPriced reads), so running them again on
+    // unchanged values changes nothing.
+    bool derivedPure = false;
     QList<const PropDef*> children;  // the class's line collections
     int idSlot = -1;
     int parentSlot = -1;
@@ -1067,9 +1092,13 @@ struct BusinessObject::Layout {
 
     int Slot(const QString& column)
     {
+        if (const int r = recent.Find(column); r >= 0)
+            return r;
         auto it = byName.constFind(column);
-        if (it != byName.cend())
+        if (it != byName.cend()) {
+            recent.Remember(column, *it);
             return *it;
+        }
         const QString lower = column.toLower();
         auto l = byLower.constFind(lower);
         int i;
@@ -1081,6 +1110,7 @@ struct BusinessObject::Layout {
             byLower.insert(lower, i);
         }
         byName.insert(column, i);
+        recent.Remember(column, i);
         return i;
     }
 
@@ -1104,7 +1134,28 @@ struct BusinessObject::Layout {
         if (derivedReady)
             return derived;
         derivedReady = true;
+        derivedPure = true;
         for (const DeriveDef& d : def->derived) {
+            switch (d.kind) {
+            case DeriveKind::Digits:
+            case DeriveKind::Concat:
+            case DeriveKind::Add:
+            case DeriveKind::AddUnlessSet:
+            case DeriveKind::Diff:
+            case DeriveKind::IfSet:
+            case DeriveKind::Sign:
+            case DeriveKind::Abs:
+            case DeriveKind::SignedUnlessSet:
+            case DeriveKind::GrossPriced:
+            case DeriveKind::ProductOnInsert:
+            case DeriveKind::GrossOnInsert:
+            case DeriveKind::NetOfGrossOnInsert:
+            case DeriveKind::CopyIfEmpty:
+            case DeriveKind::LookupIfEmpty:  // fills an empty column once; a filled one stays
+                break;
+            default:
+                derivedPure = false;
+            }
             Derived x;
             x.column = Slot(d.column);
             switch (d.kind) {
@@ -1287,6 +1338,7 @@ void BusinessObject::SetSlot(int i, const QVariant& value)
         vals_.resize(lay_->names.size());
     }
     vals_[i] = v;
+    ++changes_;
     MarkDirty(i);
 }
 
@@ -1405,6 +1457,7 @@ void BusinessObject::CheckNotLocked() const
 
 void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
 {
+    ++changes_;
     if (p.kind != PropKind::Transient)
         CheckNotLocked();
     switch (p.kind) {
@@ -1463,7 +1516,7 @@ void BusinessObject::PriceModel(int column)
     auto is = [column](int slot) { return column == slot; };
     auto has = [this](int slot) {
         const QVariant v = Slot(slot);
-        return v.isValid() && !v.isNull() && !v.toString().isEmpty();
+        return v.isValid() && !v.isNull() && !TextEmpty(v);
     };
     auto num = [this](int slot) { return Slot(slot).toDouble(); };
 
@@ -1606,6 +1659,7 @@ void BusinessObject::RestoreSnap(const Snap& s)
     detached_ = s.detached;
     dirtyAny_ = s.dirtyAny;
     vals_ = s.vals;
+    ++changes_;
     dirty_ = s.dirty;
     transient_ = s.transient;
     refObjs_ = s.refObjs;
@@ -1636,6 +1690,7 @@ void BusinessObject::LoadFrom(const DbRows& q, qint64 id)
     for (int i = 0; i < m.columnSlots.size(); ++i)
         vals[m.columnSlots[i]] = q.value(i);
     vals_ = std::move(vals);
+    ++changes_;
     dirty_.clear();
     dirtyAny_ = false;
     refObjs_.clear();
@@ -1659,6 +1714,24 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
     for (const auto& lines : std::as_const(lines_))
         for (const auto& l : lines->All())
             l->RunDerived(db, l->IsNew(), stamp);
+    // A line is worked out several times before it is written (Verify, the
+    // owner's recount, the save): on values unchanged since the last time
+    // the result is the same.
+    const QList<Layout::Derived>& columnSlots = lay_->DerivedOf();
+    auto ownerColumns = [this]() {
+        QVariantList v;
+        const auto owner = Owner();
+        for (const DeriveDef& d : def_->derived)
+            if (d.kind == DeriveKind::GrossPriced)
+                v << (owner ? owner->Column(d.a) : QVariant());
+        return v;
+    };
+    QVariantList seen;
+    if (lay_->derivedPure) {
+        seen = ownerColumns();
+        if (derivedAt_ == changes_ && derivedInsert_ == insert && derivedOwner_ == seen)
+            return;
+    }
     // The time stamp is read once, and only by the classes that write one.
     QString now;
     QString& when = stamp ? *stamp : now;
@@ -1670,7 +1743,6 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
     // Each object pointed at is read once for all the columns taken from it.
     QHash<const PropDef*, std::shared_ptr<BusinessObject>> targets;
     QHash<QString, QHash<QString, QVariant>> lookupRows;
-    const QList<Layout::Derived>& columnSlots = lay_->DerivedOf();
     for (int di = 0; di < def_->derived.size(); ++di) {
         const DeriveDef& d = def_->derived[di];
         const Layout::Derived& x = columnSlots[di];
@@ -1695,7 +1767,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::FromRefIfEmpty: {
             if (!x.prop)
                 break;
-            if (d.kind == DeriveKind::FromRefIfEmpty && !Slot(x.column).toString().isEmpty())
+            if (d.kind == DeriveKind::FromRefIfEmpty && !TextEmpty(Slot(x.column)))
                 break;
             auto it = targets.find(x.prop);
             if (it == targets.end())
@@ -1784,7 +1856,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             break;
         }
         case DeriveKind::BankNumber: {
-            if (!Slot(x.column).toString().isEmpty())
+            if (!TextEmpty(Slot(x.column)))
                 break;
             auto target = [this](const QString& prop) -> std::shared_ptr<BusinessObject> {
                 const PropDef* p = def_->Prop(prop);
@@ -1809,8 +1881,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::LookupIfEmpty: {
             const QVariant cur = Slot(x.column);
             const QVariant key = Slot(x.a);
-            if ((cur.isValid() && !cur.isNull() && !cur.toString().isEmpty()) || !key.isValid() || key.isNull() ||
-                key.toString().isEmpty())
+            if ((cur.isValid() && !cur.isNull() && !TextEmpty(cur)) || !key.isValid() || key.isNull() || TextEmpty(key))
                 break;
             const QStringList& t = x.parts;
             if (t.size() != 3)
@@ -1867,7 +1938,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::CopyIfEmpty: {
             const QVariant cur = Slot(x.column);
             const QVariant src = Slot(x.a);
-            if ((!cur.isValid() || cur.isNull() || cur.toString().isEmpty()) && src.isValid() && !src.isNull())
+            if ((!cur.isValid() || cur.isNull() || TextEmpty(cur)) && src.isValid() && !src.isNull())
                 SetSlot(x.column, src);
             break;
         }
@@ -1885,7 +1956,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 SetSlot(x.column, timeText());
             break;
         case DeriveKind::NumberIfEmpty: {
-            if (!Slot(x.column).toString().isEmpty())
+            if (!TextEmpty(Slot(x.column)))
                 break;
             QString prefix = x.a < 0 ? d.a.mid(1) : Slot(x.a).toString();
             if (prefix.isEmpty() && x.a >= 0)
@@ -1939,6 +2010,11 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         }
         }
     }
+    if (lay_->derivedPure) {
+        derivedAt_ = changes_;
+        derivedInsert_ = insert;
+        derivedOwner_ = seen;
+    }
 }
 
 
@@ -1970,6 +2046,7 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
             if (vals_.size() <= it.key())
                 vals_.resize(lay_->names.size());
             vals_[it.key()] = it.value()->ID();
+            ++changes_;
             MarkDirty(it.key());
         }
     }
@@ -2017,6 +2094,7 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
             if (vals_.size() <= lay_->idSlot)
                 vals_.resize(lay_->names.size());
             vals_[lay_->idSlot] = id_;
+            ++changes_;
         } else if (dirtyAny_) {
             QString sets;
             QVariantList params;

@@ -281,6 +281,10 @@ private:
     bool detached_ = false;
     bool dirtyAny_ = false;
     QSet<int> written_;  // slots set through their own property (AddUnlessSet keeps them)
+    quint64 changes_ = 0;     // counts every change of the values or of written_
+    quint64 derivedAt_ = ~quint64(0);  // changes_ after the derivations last ran (pure classes)
+    bool derivedInsert_ = false;
+    QVariantList derivedOwner_;  // the owner's columns those derivations read
     QList<QVariant> vals_;  // by slot of lay_; invalid: never set; a null std::nullptr_t: set to no value
     QList<bool> dirty_;     // by slot: changed since loaded or saved
     QHash<const PropDef*, QVariant> transient_;

@@ -32,3 +32,28 @@ TEST(ErpSchemaIndex, ContractorTaxIdLookupsUseAnIndex)
     // The session's contractor by tax id.
     EXPECT_TRUE(plan("select * from CDN.Kontrahenci where Knt_NIP = ? order by Knt_KntId limit 1").contains("(Knt_Nip=?)"));
 }
+
+// Numbering reads a document by its full number, and a document's lines are
+// read by its id: both through an index.
+TEST(ErpSchemaIndex, DocumentNumberAndLinesUseAnIndex)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const erp::DemoCompany c = erp::InitDemoCompany(dir.path(), true);
+    TAdoConnection conn;
+    conn.SetConnectionString(c.companyConnStr);
+    const QStringList queries = {
+        "select count(*) from CDN.TraNag where TrN_NumerPelny = ?",
+        "select TrN_NumerPelny from CDN.TraNag where TrN_NumerPelny >= ? and TrN_NumerPelny < ? and TrN_NumerPelny like ?",
+        "select * from CDN.TraElem where TrE_TrNId = ? order by TrE_Lp",
+    };
+    for (const QString& sql : queries) {
+        auto st = conn.NativePrepared("EXPLAIN QUERY PLAN " + sql);
+        QStringList lines;
+        while (st && sqlite3_step(st.get()) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3)));
+        const QString p = lines.join('\n');
+        EXPECT_TRUE(p.contains("USING") && p.contains("INDEX")) << sql.toStdString() << "\n" << p.toStdString();
+        EXPECT_FALSE(p.contains("TEMP B-TREE")) << sql.toStdString() << "\n" << p.toStdString();
+    }
+}

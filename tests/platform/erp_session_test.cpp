@@ -377,6 +377,33 @@ TEST_F(ErpSession, ObjectsAndSessionsDoNotKeepEachOtherForever)
     EXPECT_TRUE(gone.expired());
 }
 
+// A position is worked out again whenever it or its document's pricing
+// changed since it was last worked out (Verify, the recount, the save).
+TEST_F(ErpSession, PositionWorkedOutAgainAfterItsDocumentChanges)
+{
+    auto doc = session_->CreateObject("CDN.DokumentyHaMag")->AddNew();
+    doc->Set("TypDokumentu", 302);
+    doc->Set("TypNB", 1);
+    auto poz = FromVariant(CallMethod(doc->Get("Elementy"), "AddNew"));
+    poz->Set("TowarKod", "CUKIER1");  // rate 8
+    poz->Set("IloscJM", 2);
+    poz->Set("CenaT", 10);
+    poz->Call("Verify");
+    EXPECT_DOUBLE_EQ(poz->Get("WartoscBruttoWal").toDouble(), 21.6);
+    doc->Call("PrzeliczAgregaty", {0});
+    // Priced gross now: the same price is the gross price.
+    doc->Set("TypNB", 2);
+    doc->Call("PrzeliczAgregaty", {0});
+    EXPECT_DOUBLE_EQ(poz->Get("WartoscBruttoWal").toDouble(), 20.0);
+    EXPECT_DOUBLE_EQ(poz->Get("WartoscNettoWal").toDouble(), 18.52);
+    EXPECT_DOUBLE_EQ(doc->Get("RazemBruttoWal").toDouble(), 20.0);
+    poz->Set("IloscJM", 3);
+    session_->Save();
+    EXPECT_DOUBLE_EQ(Scalar("select TrE_WartoscBrutto from CDN.TraElem where TrE_TrNId = ?", {doc->ID()}).toDouble(), 30.0);
+    EXPECT_DOUBLE_EQ(Scalar("select TrE_WartoscNetto from CDN.TraElem where TrE_TrNId = ?", {doc->ID()}).toDouble(), 27.78);
+    EXPECT_DOUBLE_EQ(Scalar("select TrN_RazemBrutto from CDN.TraNag where TrN_TrNID = ?", {doc->ID()}).toDouble(), 30.0);
+}
+
 // Positions price themselves: a value derives the price (to 1/10000) and the
 // discount, a discount derives the price (to one grosz) and the values, the
 // goods key fills the rate at once, and the totals sum the positions before

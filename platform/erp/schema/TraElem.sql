@@ -17,3 +17,5 @@ CREATE TABLE CDN.TraElem (
     TrE_Opis TEXT COLLATE Polish_CI_AS NOT NULL DEFAULT '',
     TrE_MagId INTEGER
 );
+-- A document's lines are read by the document's id.
+CREATE INDEX CDN.TrEDokument ON TraElem (TrE_TrNId, TrE_Lp);

@@ -42,3 +42,5 @@ CREATE TABLE CDN.TraNag (
     TrN_TS_Zal DATETIME,
     TrN_TS_Mod DATETIME
 );
+-- Numbering and duplicate checks look documents up by their full number.
+CREATE INDEX CDN.TrNNumer ON TraNag (TrN_NumerPelny);

@@ -1,0 +1,44 @@
+#pragma once
+// A small direct-mapped cache from a name to an index, in front of a hash
+// table keyed by names. Field and property names are looked up by name
+// hundreds of thousands of times in one import, mostly the same few names:
+// hashing the whole name with the table's hash each time was a cost of its
+// own. A slot is picked from the name's length and a few of its
+// characters, and holds the last name seen there.
+#include <QString>
+
+template <int N = 64>
+class TNameCache {
+    static_assert((N & (N - 1)) == 0, "N is a power of two");
+
+public:
+    // The index remembered for the name, or -1.
+    int Find(const QString& name) const
+    {
+        const Entry& e = entries_[SlotOf(name)];
+        return e.index >= 0 && e.name == name ? e.index : -1;
+    }
+    void Remember(const QString& name, int index) { entries_[SlotOf(name)] = Entry{name, index}; }
+    void Clear()
+    {
+        for (Entry& e : entries_)
+            e = Entry{};
+    }
+
+private:
+    struct Entry {
+        QString name;
+        int index = -1;
+    };
+    Entry entries_[N];
+
+    static int SlotOf(const QString& name)
+    {
+        const qsizetype n = name.size();
+        if (n == 0)
+            return 0;
+        const char16_t* d = reinterpret_cast<const char16_t*>(name.constData());
+        const unsigned h = unsigned(n) * 31u + d[0] * 7u + d[n - 1] * 13u + d[n / 2] * 17u + d[(n * 3) / 4] * 5u;
+        return int((h ^ (h >> 7)) & unsigned(N - 1));
+    }
+};
