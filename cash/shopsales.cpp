@@ -3,6 +3,7 @@
 #include "common/core/log.h"
 #include "common/core/qzerror.h"
 #include "common/lookups.h"
+#include "common/writers.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/session.h"
 
@@ -213,21 +214,10 @@ bool DodajKntProsty(const std::shared_ptr<erp::Collection>& kontrahenci, const Q
                     const QString& nip)
 {
     try {
-        auto k = kontrahenci->AddNew();
-        k->Set("Akronim", kod);
-        k->Set("Nazwa1", nazwa);
-        k->Set("NipE", nip);
-        const QVariant adres = k->Get("Adres");
-        erp::SetProperty(adres, "Ulica", ulica);
-        erp::SetProperty(adres, "NrDomu", nrDomu);
-        erp::SetProperty(adres, "NrLokalu", nrLokalu);
-        erp::SetProperty(adres, "KodPocztowy", kodPocztowy);
-        erp::SetProperty(adres, "Miasto", miasto);
-        erp::SetProperty(adres, "Poczta", miasto);
-        k->Set("Telefon", telefon);
-        k->Set("Telefon2", telefon2);
-        k->Set("Email", email);
-        auto s = k->GetSession();
+        const QVariant k = NowyKontrahent(erp::ToVariant(kontrahenci), {kod, nazwa, nip, QString(), ulica, nrDomu, nrLokalu,
+                                                                        kodPocztowy, miasto, miasto, telefon, telefon2,
+                                                                        email, QString(), false});
+        auto s = std::dynamic_pointer_cast<erp::BusinessObject>(erp::FromVariant(k))->GetSession();
         s->Resync();
         s->Save();
         return true;

@@ -114,36 +114,24 @@ int TZmKonPP::LiczbaZaznaczonych() const
 
 int TZmKonPP::PozmieniajKontrahentow(const TPozycja& podmiot)
 {
-    TAdoQuery& z = DM->AQzaznaczenia;
-    int zmienione = 0;
-    if (z.Active()) {
-        z.First();
-        LogToFile("reccnt=" + QString::number(z.RecordCount()));
-        for (; !z.Eof(); z.Next()) {
-            try {
-                z.Edit();
-                z.SetValue("BzD_PodmiotID", podmiot.Id);
-                z.SetValue("Bzd_PodmiotTyp", podmiot.Typ);
-                z.Post();
-                ++zmienione;
-                const QString t = z.AsString("Bzd_NumerObcy") + " (" + z.AsString("Bzd_NumerPelny") + ") ---> " + podmiot.Kod;
-                if (OnMemo)
-                    OnMemo(t);
-                LogToFile(t);
-            } catch (const QzError& e) {
-                z.Cancel();
-                const QString t = QStringLiteral("Błąd podczas zamiany:\"") + e.Message() + "\"";
-                LogToFile(t);
-                Komunikat(t, "QZ", true);
-            }
-        }
-    }
-    LogToFile(QStringLiteral("Przetwarzanie zakończone."));
-    Komunikat(QStringLiteral("Przetwarzanie zakończone."));
-    return zmienione;
+    return PozmieniajZaznaczone([&podmiot](TAdoQuery& z) {
+        z.SetValue("BzD_PodmiotID", podmiot.Id);
+        z.SetValue("Bzd_PodmiotTyp", podmiot.Typ);
+        return podmiot.Kod;
+    });
 }
 
 int TZmKonPP::PozmieniajDaty(const QDate& data)
+{
+    return PozmieniajZaznaczone([&data](TAdoQuery& z) {
+        const QDateTime poprzednia = z.AsDateTime("BzD_DataReal");
+        // The date alone: midnight of the chosen day.
+        z.SetValue("BzD_DataReal", QDateTime(data, QTime(0, 0)));
+        return poprzednia.isValid() ? poprzednia.toString("yyyy-MM-dd HH:mm:ss") : QString();
+    });
+}
+
+int TZmKonPP::PozmieniajZaznaczone(const std::function<QString(TAdoQuery&)>& zmien)
 {
     TAdoQuery& z = DM->AQzaznaczenia;
     int zmienione = 0;
@@ -152,14 +140,11 @@ int TZmKonPP::PozmieniajDaty(const QDate& data)
         LogToFile("reccnt=" + QString::number(z.RecordCount()));
         for (; !z.Eof(); z.Next()) {
             try {
-                const QDateTime poprzednia = z.AsDateTime("BzD_DataReal");
                 z.Edit();
-                // The date alone: midnight of the chosen day.
-                z.SetValue("BzD_DataReal", QDateTime(data, QTime(0, 0)));
+                const QString po = zmien(z);
                 z.Post();
                 ++zmienione;
-                const QString t = z.AsString("Bzd_NumerObcy") + " (" + z.AsString("Bzd_NumerPelny") + ") ---> " +
-                                  (poprzednia.isValid() ? poprzednia.toString("yyyy-MM-dd HH:mm:ss") : QString());
+                const QString t = z.AsString("Bzd_NumerObcy") + " (" + z.AsString("Bzd_NumerPelny") + ") ---> " + po;
                 if (OnMemo)
                     OnMemo(t);
                 LogToFile(t);

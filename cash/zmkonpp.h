@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+class TAdoQuery;
+
 class TOptimaObj;
 
 class TZmKonPP {
@@ -40,6 +42,9 @@ public:
     int PozmieniajDaty(const QDate& data);
 
 private:
+    // Edit, the change, Post for each selected entry; the change answers the
+    // text logged after "--->".
+    int PozmieniajZaznaczone(const std::function<QString(TAdoQuery&)>& zmien);
     void Komunikat(const QString& text, const QString& title = "QZ", bool error = false);
     bool zaladowano_ = false;
 };

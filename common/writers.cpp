@@ -56,6 +56,32 @@ qint64 ReturnedId(TAdoQuery& q)
 
 }  // namespace
 
+QVariant NowyKontrahent(const QVariant& kontrahenci, const TNowyKontrahent& k)
+{
+    const QVariant knt = erp::CallMethod(kontrahenci, "AddNew", {QVariant()});
+    erp::SetProperty(knt, "Akronim", k.kod);
+    erp::SetProperty(knt, "Nazwa1", k.nazwa);
+    erp::SetProperty(knt, "NipE", k.nip);
+    if (!k.ean.isEmpty())
+        erp::SetProperty(knt, "EAN", k.ean);
+    if (!k.kraj.isEmpty() && k.kraj.toUpper() != "PL") {
+        erp::SetProperty(knt, "KrajISO", k.kraj);
+        erp::SetProperty(knt, "Export", k.ue ? 3 : 1);
+        erp::SetProperty(erp::GetProperty(knt, "NumerNIP"), "NIPKraj", k.kraj);
+    }
+    const QVariant adres = erp::GetProperty(knt, "Adres");
+    erp::SetProperty(adres, "Ulica", k.ulica);
+    erp::SetProperty(adres, "NrDomu", k.nrDomu);
+    erp::SetProperty(adres, "NrLokalu", k.nrLokalu);
+    erp::SetProperty(adres, "KodPocztowy", k.kodPocztowy);
+    erp::SetProperty(adres, "Miasto", k.miasto);
+    erp::SetProperty(adres, "Poczta", k.poczta);
+    erp::SetProperty(knt, "Telefon", k.telefon);
+    erp::SetProperty(knt, "Telefon2", k.telefon2);
+    erp::SetProperty(knt, "Email", k.email);
+    return knt;
+}
+
 bool DodajKnt(const QVariant& kontrahenci, const QString& kod, const QString& nazwa, const QString& nip,
               const QString& kraj, const QString& ulica, const QString& nrDomu, const QString& nrLokalu,
               const QString& kodPocztowy, const QString& miasto, const QString& telefon, const QString& telefon2,
@@ -63,27 +89,8 @@ bool DodajKnt(const QVariant& kontrahenci, const QString& kod, const QString& na
 {
     QVariant knt;
     try {
-        knt = erp::CallMethod(kontrahenci, "AddNew", {QVariant()});
-        erp::SetProperty(knt, "Akronim", kod);
-        erp::SetProperty(knt, "Nazwa1", nazwa);
-        erp::SetProperty(knt, "NipE", nip);
-        if (!ean.isEmpty())
-            erp::SetProperty(knt, "EAN", ean);
-        if (!kraj.isEmpty() && kraj.toUpper() != "PL") {
-            erp::SetProperty(knt, "KrajISO", kraj);
-            erp::SetProperty(knt, "Export", ue ? 3 : 1);
-            erp::SetProperty(erp::GetProperty(knt, "NumerNIP"), "NIPKraj", kraj);
-        }
-        const QVariant adres = erp::GetProperty(knt, "Adres");
-        erp::SetProperty(adres, "Ulica", ulica);
-        erp::SetProperty(adres, "NrDomu", nrDomu);
-        erp::SetProperty(adres, "NrLokalu", nrLokalu);
-        erp::SetProperty(adres, "KodPocztowy", kodPocztowy);
-        erp::SetProperty(adres, "Miasto", miasto);
-        erp::SetProperty(adres, "Poczta", miasto);
-        erp::SetProperty(knt, "Telefon", telefon);
-        erp::SetProperty(knt, "Telefon2", telefon2);
-        erp::SetProperty(knt, "Email", email);
+        knt = NowyKontrahent(kontrahenci, {kod, nazwa, nip, kraj, ulica, nrDomu, nrLokalu, kodPocztowy, miasto, miasto,
+                                           telefon, telefon2, email, ean, ue});
         // Resync re-reads what the session loaded; the new contractor stays
         // pending and the Save that follows writes it.
         erp::CallMethod(erp::GetProperty(knt, "Session"), "Resync");

@@ -16,6 +16,17 @@
 
 class TAdoQuery;
 
+// A contractor as the importers make it: its code, names, tax id, address
+// and contacts. A country code other than empty or "PL" sets KrajISO, Export
+// (3 with the EU flag, else 1) and NumerNIP.NIPKraj; an empty EAN is not set.
+struct TNowyKontrahent {
+    QString kod, nazwa, nip, kraj, ulica, nrDomu, nrLokalu, kodPocztowy, miasto, poczta, telefon, telefon2, email, ean;
+    bool ue = false;
+};
+// A new contractor of the collection ("CDN.Kontrahenci" of a session, as an
+// object variant) with those values, not yet saved; throws QzError.
+QVariant NowyKontrahent(const QVariant& kontrahenci, const TNowyKontrahent& k);
+
 // Creates and saves a contractor in the collection ("CDN.Kontrahenci" of a
 // session, as an object variant). A country code other than empty or "PL"
 // sets KrajISO, Export (3 with the EU flag, else 1) and NumerNIP.NIPKraj.

@@ -11,6 +11,7 @@
 #include "platform/db/adodataset.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
+#include "trade/importcontrols.h"
 #include "trade/memtablemodel.h"
 #include "trade/tekstplik.h"
 
@@ -463,18 +464,8 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
                     WriteLog("Zmieniam na " + Q(cfg.StrNIEOKRESLONY) + ".");
             }
         }
-        auto dokumenty = sesja->CreateObject("CDN.DokumentyHaMag");
-        dok = dokumenty->AddNew();
-        dok->Set("Rodzaj", rodzaj);
-        dok->Set("TypDokumentu", int(std::lround(rodzaj / 1000.0)));
-        dok->Set("Bufor", 1);
-        dok->Set("TypNB", typNB);
-        dok->Set("DataDok", QDateTime::currentDateTime());
-        if (kntId > 0) {
-            auto knt = kontrahenci->ItemWhere({{"Knt_KntId", kntId}});
-            dok->Set("Podmiot", erp::ToVariant(knt));
-            dok->Set("Odbiorca", erp::ToVariant(knt));
-        }
+        dok = TTworcaDokumentu::NowyDokument(sesja, rodzaj, typNB,
+                                             kntId > 0 ? kontrahenci->ItemWhere({{"Knt_KntId", kntId}}) : nullptr);
         dok->Set("MagazynZrodlowyID", magId);
         auto naszWiersz = [&] {
             return (ds.HasField(cfg.Str_f_KodKontrahenta) ? ds.AsString(cfg.Str_f_KodKontrahenta).trimmed()
@@ -619,20 +610,12 @@ TFrmImport_z_RCP::TFrmImport_z_RCP(QWidget* parent) : QDialog(parent)
     czasprzerwy = named(new QTimeEdit(QTime(2, 0), this), "czasprzerwy");
     for (QTimeEdit* t : {g_pocz, g_kon, maxczas, czasprzerwy})
         t->setDisplayFormat("HH:mm");
-    Memo1 = named(new QPlainTextEdit(this), "Memo1");
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    DBGrid1 = named(new QTableView(this), "DBGrid1");
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // One line a row, as a grid of records shows them.
-    DBGrid1->setWordWrap(false);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
-    PG = named(new QProgressBar(this), "PG");
-    PG->setValue(0);
-    RDOK = named(new QLineEdit("309000", this), "RDOK");
-    RDOK->setVisible(false);
-    model_ = new TMemTableModel(engine_.clds2, this);
-    DBGrid1->setModel(model_);
+    const TKontrolkiImportu k = UtworzKontrolkiImportu(this, engine_.clds2);
+    Memo1 = k.memo;
+    DBGrid1 = k.grid;
+    PG = k.pg;
+    RDOK = k.rdok;
+    model_ = k.model;
 
     auto* g = new QGridLayout(this);
     g->addWidget(rb1, 0, 0, 1, 4);

@@ -10,6 +10,7 @@
 #include "platform/db/adodataset.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
+#include "trade/importcontrols.h"
 #include "trade/memtablemodel.h"
 #include "trade/tekstplik.h"
 
@@ -89,18 +90,8 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
                     WriteLog("Zmieniam na " + Q(cfg.StrNIEOKRESLONY) + ".");
             }
         }
-        auto dokumenty = sesja->CreateObject("CDN.DokumentyHaMag");
-        dok = dokumenty->AddNew();
-        dok->Set("Rodzaj", rodzaj);
-        dok->Set("TypDokumentu", int(std::lround(rodzaj / 1000.0)));
-        dok->Set("Bufor", 1);
-        dok->Set("TypNB", typNB);
-        dok->Set("DataDok", QDateTime::currentDateTime());
-        if (kntId > 0) {
-            auto knt = kontrahenci->ItemWhere({{"Knt_KntId", kntId}});
-            dok->Set("Podmiot", erp::ToVariant(knt));
-            dok->Set("Odbiorca", erp::ToVariant(knt));
-        }
+        dok = TTworcaDokumentu::NowyDokument(sesja, rodzaj, typNB,
+                                             kntId > 0 ? kontrahenci->ItemWhere({{"Knt_KntId", kntId}}) : nullptr);
         dok->Set("MagazynZrodlowyID", magId);
         auto pole = [&](const QString& n) { return ds.HasField(n) ? ds.AsString(n) : QString(); };
         if (Flaga(cfg.Str_ustaw_numer_obcy)) {
@@ -201,20 +192,12 @@ TFrmImportRCP2::TFrmImportRCP2(QWidget* parent) : QDialog(parent)
     };
     Button1 = named(new QPushButton("Importuj", this), "Button1");
     btnStop = named(new QPushButton("Przerwij", this), "btnStop");
-    Memo1 = named(new QPlainTextEdit(this), "Memo1");
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    DBGrid1 = named(new QTableView(this), "DBGrid1");
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // One line a row, as a grid of records shows them.
-    DBGrid1->setWordWrap(false);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
-    PG = named(new QProgressBar(this), "PG");
-    PG->setValue(0);
-    RDOK = named(new QLineEdit("309000", this), "RDOK");
-    RDOK->setVisible(false);
-    model_ = new TMemTableModel(engine_.clds2, this);
-    DBGrid1->setModel(model_);
+    const TKontrolkiImportu k = UtworzKontrolkiImportu(this, engine_.clds2);
+    Memo1 = k.memo;
+    DBGrid1 = k.grid;
+    PG = k.pg;
+    RDOK = k.rdok;
+    model_ = k.model;
     auto* g = new QGridLayout(this);
     g->addWidget(Button1, 0, 0);
     g->addWidget(btnStop, 0, 1);

@@ -13,6 +13,7 @@
 #include "platform/db/filetable.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
+#include "trade/importcontrols.h"
 #include "trade/memtablemodel.h"
 #include "trade/tekstplik.h"
 #include "trade/wybortowaru.h"
@@ -361,17 +362,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             knt = kontrahenci->ItemWhere({{"Knt_KntId", kntId}});
 
         // Head.
-        auto dokumenty = sesja->CreateObject("CDN.DokumentyHaMag");
-        dok = dokumenty->AddNew();
-        dok->Set("Rodzaj", rodzaj);
-        dok->Set("TypDokumentu", int(std::lround(rodzaj / 1000.0)));
-        dok->Set("Bufor", 1);
-        dok->Set("TypNB", typNB);
-        dok->Set("DataDok", QDateTime::currentDateTime());
-        if (knt) {
-            dok->Set("Podmiot", erp::ToVariant(knt));
-            dok->Set("Odbiorca", erp::ToVariant(knt));
-        }
+        dok = TTworcaDokumentu::NowyDokument(sesja, rodzaj, typNB, knt);
         if (!cfg.Str_f_NazwaOdbiorcy.isEmpty()) {
             QString nazwa;
             if (!Pole(ds, cfg.Str_f_NazwaOdbiorcy, nazwa))
@@ -614,20 +605,12 @@ TFrmImport_z_XLS::TFrmImport_z_XLS(QWidget* parent) : QDialog(parent)
     cb_sort_mag_knt = named(new QCheckBox("Konsolidacja: magazyn, kontrahent, odbiorca ", this), "cb_sort_mag_knt");
     cb_sort_mag_knt->setToolTip(
         "Uwaga po zaznaczeniu tej opcji pozycje są odpowiednio sortowane i ich kolejność ulegnie zmianie.");
-    Memo1 = named(new QPlainTextEdit(this), "Memo1");
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    DBGrid1 = named(new QTableView(this), "DBGrid1");
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // One line a row, as a grid of records shows them.
-    DBGrid1->setWordWrap(false);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
-    PG = named(new QProgressBar(this), "PG");
-    PG->setValue(0);
-    RDOK = named(new QLineEdit("309000", this), "RDOK");
-    RDOK->setVisible(false);
-    model_ = new TMemTableModel(engine_.clds2, this);
-    DBGrid1->setModel(model_);
+    const TKontrolkiImportu k = UtworzKontrolkiImportu(this, engine_.clds2);
+    Memo1 = k.memo;
+    DBGrid1 = k.grid;
+    PG = k.pg;
+    RDOK = k.rdok;
+    model_ = k.model;
 
     auto* g = new QGridLayout(this);
     g->addWidget(Button1, 0, 0);

@@ -637,6 +637,23 @@ bool TTworcaDokumentu::DodajAtrybutPozycji(const std::shared_ptr<erp::BusinessOb
     return true;
 }
 
+std::shared_ptr<erp::BusinessObject> TTworcaDokumentu::NowyDokument(const std::shared_ptr<erp::Session>& sesja,
+                                                                    int rodzaj, int typNB,
+                                                                    const std::shared_ptr<erp::BusinessObject>& knt)
+{
+    auto dok = sesja->CreateObject("CDN.DokumentyHaMag")->AddNew();
+    dok->Set("Rodzaj", rodzaj);
+    dok->Set("TypDokumentu", int(std::lround(rodzaj / 1000.0)));
+    dok->Set("Bufor", 1);
+    dok->Set("TypNB", typNB);
+    dok->Set("DataDok", QDateTime::currentDateTime());
+    if (knt) {
+        dok->Set("Podmiot", erp::ToVariant(knt));
+        dok->Set("Odbiorca", erp::ToVariant(knt));
+    }
+    return dok;
+}
+
 qint64 TTworcaDokumentu::KontrahentZastepczy()
 {
     return SzukajKntPoKodzie(aq_, cfg_.StrNIEOKRESLONY) ? aq_.AsInteger("Knt_KntId") : 0;

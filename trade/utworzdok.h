@@ -86,6 +86,10 @@ public:
                              const QString& kod, const QString& wartosc);
     // Id of the catch-all contractor StrNIEOKRESLONY; 0 when the ERP has none.
     qint64 KontrahentZastepczy();
+    // A new document of kind `rodzaj` in the buffer, dated now, priced by
+    // `typNB`, with the contractor (when given) as payer and recipient.
+    static std::shared_ptr<erp::BusinessObject> NowyDokument(const std::shared_ptr<erp::Session>& sesja, int rodzaj,
+                                                             int typNB, const std::shared_ptr<erp::BusinessObject>& knt);
 
 private:
     void WriteLog(const QString& s) const;

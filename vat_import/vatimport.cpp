@@ -5,6 +5,7 @@
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
+#include "common/writers.h"
 #include "platform/erp/session.h"
 
 TVatImportEngine::TVatImportEngine(TRegulaOdnowy renewal, TPoBledzie afterFailure)
@@ -214,20 +215,9 @@ bool TVatImportEngine::DodajKnt(const std::shared_ptr<erp::Collection>& ListaPod
                                 const QString& email)
 {
     try {
-        auto knt = ListaPodmiotow->AddNew();
-        knt->Set("Akronim", akronim);
-        knt->Set("Nazwa1", Nazwa);
-        knt->Set("NipE", nip);
-        const QVariant adres = knt->Get("Adres");
-        erp::SetProperty(adres, "Ulica", ulica);
-        erp::SetProperty(adres, "NrDomu", Dom);
-        erp::SetProperty(adres, "NrLokalu", Lokal);
-        erp::SetProperty(adres, "KodPocztowy", Kodp);
-        erp::SetProperty(adres, "Miasto", Miasto);
-        erp::SetProperty(adres, "Poczta", poczta);
-        knt->Set("Telefon", telefon);
-        knt->Set("Telefon2", tel2);
-        knt->Set("Email", email);
+        const auto knt = std::dynamic_pointer_cast<erp::BusinessObject>(erp::FromVariant(NowyKontrahent(
+            erp::ToVariant(ListaPodmiotow),
+            {akronim, Nazwa, nip, QString(), ulica, Dom, Lokal, Kodp, Miasto, poczta, telefon, tel2, email, QString(), false})));
         // The session that holds the new contractor saves it; the context's
         // session would not, and the entry of the same document would get the
         // fall-back contractor.

@@ -4,73 +4,26 @@
 // from the report's list, and scripted dialogs.
 #include "cash/razoziz_form.h"
 #include "common/core/codepages.h"
-#include "common/dm.h"
-#include "common/optimaobj.h"
-#include "platform/db/adodataset.h"
-#include "platform/erp/demo.h"
-#include "platform/erp/session.h"
-#include "platform/shell/ui_service.h"
-#include "tests/testsupport.h"
+#include "tests/cash/company_fixture.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 namespace cashtest {
 
-class CashTest : public ::testing::Test {
+class CashTest : public CompanyCallTest {
 protected:
     void SetUp() override
     {
-        company = erp::InitDemoCompany(data.path() + "/optima", true);
-        ownDm = !DM;
-        if (ownDm)
-            DM = new TDM;
-        DM->AC.SetConnectionString(company.companyConnStr);
+        SetUpCompany();
         Exec("update CDN.BnkRaporty set BRp_DataDok='2025-03-01 00:00:00.000', BRp_DataZam='2025-03-31 00:00:00.000'");
         Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_RachunekNr, Knt_RachunekNr0, Knt_KontoOdb,"
              " Knt_KontoDost, Knt_Zezwolenie) values ('ABC', 'FIRMA ABC SP. Z O.O.', '11 2222 3333 4444 5555 6666 7777',"
              " '11222233334444555566667777', '201-1', '202-1', 'SIMP123')");
-        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
-        ctx = new TOptimaObj;
-        OptimaObj = ctx;
-        ctx->SetAdoConnectionString(company.companyConnStr);
-        ctx->SetSesja(erp::ToVariant(login->CreateSession()));
         ctx->SetFiltr("(BZp_BRpID = 1 AND BZp_Bufor = 0)");
-        ui = std::make_shared<ScriptedUi>();
-        oldUi = SetUiService(ui);
-    }
-    void TearDown() override
-    {
-        SetUiService(oldUi);
-        OptimaObj = nullptr;
-        delete ctx;
-        DM->AC.Close();
-        if (ownDm) {
-            delete DM;
-            DM = nullptr;
-        }
-    }
-    void Exec(const QString& sql)
-    {
-        TAdoQuery q(&DM->AC);
-        q.SetSQL(sql);
-        q.ExecSQL();
     }
     // Rows of the report's records: selected columns, in position order.
-    QList<QVariantMap> Rows()
-    {
-        TAdoQuery q(&DM->AC);
-        q.SetSQL("select * from CDN.BnkZapisy order by BZp_BRpLp");
-        q.Open();
-        QList<QVariantMap> r;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QVariantMap m;
-            for (const QString& f : q.FieldNames())
-                m[f.toLower()] = q.Value(f);
-            r << m;
-        }
-        return r;
-    }
+    QList<QVariantMap> Rows() { return CompanyCallTest::Rows("select * from CDN.BnkZapisy order by BZp_BRpLp"); }
     QString Write(const QString& name, const QByteArray& bytes)
     {
         const QString p = data.path() + "/" + name;
@@ -79,14 +32,6 @@ protected:
         f.write(bytes);
         return p;
     }
-
-    TempDataDir data;
-    erp::DemoCompany company;
-    std::shared_ptr<erp::Login> login;
-    TOptimaObj* ctx = nullptr;
-    bool ownDm = false;
-    std::shared_ptr<ScriptedUi> ui;
-    std::shared_ptr<UiService> oldUi;
 };
 
 inline QByteArray MBiznes(const QStringList& rows, const QString& count)

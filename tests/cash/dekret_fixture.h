@@ -4,13 +4,7 @@
 // journal list, scripted dialogs, and readers of the saved postings.
 #include "cash/dekret.h"
 #include "common/core/codepages.h"
-#include "common/dm.h"
-#include "common/optimaobj.h"
-#include "platform/db/adodataset.h"
-#include "platform/erp/demo.h"
-#include "platform/erp/session.h"
-#include "platform/shell/ui_service.h"
-#include "tests/testsupport.h"
+#include "tests/cash/company_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,52 +19,20 @@ struct Linia {
     int slownikTyp = 0, slownikId = 0, flaga = 0;
 };
 
-class DekretTest : public ::testing::Test {
+class DekretTest : public CompanyCallTest {
 public:
     void SetUp() override
     {
-        company = erp::InitDemoCompany(data.path() + "/optima", true);
-        erp::SeedDemoPostings(company);
-        ownDm = !DM;
-        if (ownDm)
-            DM = new TDM;
-        DM->AC.SetConnectionString(company.companyConnStr);
-        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
-        ctx = new TOptimaObj;
-        OptimaObj = ctx;
-        ctx->SetAdoConnectionString(company.companyConnStr);
-        ctx->SetSesja(erp::ToVariant(login->CreateSession()));
-        ui = std::make_shared<ScriptedUi>();
-        oldUi = SetUiService(ui);
+        SetUpCompany(erp::SeedDemoPostings);
         oob = Scalar("select max(OOb_OObID) from CDN.OkresyObrach").toLongLong();
         rok = Scalar("select OOb_Symbol from CDN.OkresyObrach where OOb_OObID = " + QString::number(oob)).toString();
         dzi = Scalar("select Dzi_DziId from CDN.Dzienniki where Dzi_Symbol = 'INNE'").toLongLong();
     }
     void TearDown() override
     {
-        SetUiService(oldUi);
-        OptimaObj = nullptr;
-        delete ctx;
         for (TAdoQuery* q : {&DM->atKonta, &DM->atKontrahenci, &DM->atDzienniki, &DM->atOkresyObrach})
             q->Close();
-        DM->AC.Close();
-        if (ownDm) {
-            delete DM;
-            DM = nullptr;
-        }
-    }
-    QVariant Scalar(const QString& sql)
-    {
-        TAdoQuery q(&DM->AC);
-        q.SetSQL(sql);
-        q.Open();
-        return q.IsEmpty() ? QVariant() : q.Value(q.FieldNames().value(0));
-    }
-    void Exec(const QString& sql)
-    {
-        TAdoQuery q(&DM->AC);
-        q.SetSQL(sql);
-        q.ExecSQL();
+        CompanyCallTest::TearDown();
     }
     int Postings() { return Scalar("select count(*) from CDN.DekretyNag").toInt(); }
     // The lines of a posting (by document name) in line order, accounts by number.
@@ -145,13 +107,6 @@ public:
         e.OObId = oob;
     }
 
-    TempDataDir data;
-    erp::DemoCompany company;
-    std::shared_ptr<erp::Login> login;
-    TOptimaObj* ctx = nullptr;
-    bool ownDm = false;
-    std::shared_ptr<ScriptedUi> ui;
-    std::shared_ptr<UiService> oldUi;
     qint64 oob = 0, dzi = 0;
     QString rok;
     QStringList log;

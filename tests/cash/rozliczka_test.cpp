@@ -15,6 +15,7 @@
 #include "platform/erp/demo_payroll.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
+#include "tests/cash/company_fixture.h"
 #include "tests/testsupport.h"
 
 #include <QAction>
@@ -58,37 +59,15 @@ QVariant FakeAdvance(const QString& numer, double kwota)
                                                              {"Waluta", erp::ToVariant(wal)}}));
 }
 
-class Rozliczka : public ::testing::Test {
+class Rozliczka : public CompanyCallTest {
 protected:
     void SetUp() override
     {
-        company = erp::InitDemoCompany(data.path() + "/optima", true);
-        erp::SeedDemoCrmPayroll(company);
-        adv = erp::SeedDemoCashAdvance(company);
-        ownDm = !DM;
-        if (ownDm)
-            DM = new TDM;
-        DM->AC.SetConnectionString(company.companyConnStr);
-        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
-        ctx = new TOptimaObj;
-        OptimaObj = ctx;
-        ctx->SetAdoConnectionString(company.companyConnStr);
-        sesja = login->CreateSession();
-        ctx->SetSesja(erp::ToVariant(sesja));
+        SetUpCompany([this](erp::DemoCompany& c) {
+            erp::SeedDemoCrmPayroll(c);
+            adv = erp::SeedDemoCashAdvance(c);
+        });
         ctx->SetDokHaMag(erp::ToVariant(sesja->CreateObject("CDN.ZapisyKB")->ItemWhere({{"BZp_BZpID", adv.zapisId}})));
-        ui = std::make_shared<ScriptedUi>();
-        oldUi = SetUiService(ui);
-    }
-    void TearDown() override
-    {
-        SetUiService(oldUi);
-        OptimaObj = nullptr;
-        delete ctx;
-        DM->AC.Close();
-        if (ownDm) {
-            delete DM;
-            DM = nullptr;
-        }
     }
     QList<QVariantMap> Query(const QString& sql, const QVariantMap& params = {})
     {
@@ -125,15 +104,7 @@ protected:
         return Query("select * from CDN.BnkZapisy where BZp_BZpID = :id", {{"id", adv.zapisId}}).value(0);
     }
 
-    TempDataDir data;
-    erp::DemoCompany company;
     erp::DemoCashAdvance adv;
-    bool ownDm = false;
-    std::shared_ptr<erp::Login> login;
-    std::shared_ptr<erp::Session> sesja;
-    TOptimaObj* ctx = nullptr;
-    std::shared_ptr<ScriptedUi> ui;
-    std::shared_ptr<UiService> oldUi;
 };
 
 // ---------------------------------------------------------------- computing

@@ -5,15 +5,9 @@
 // by the test.
 #include "cash/pcmarket.h"
 #include "cash/tillreport.h"
-#include "common/dm.h"
-#include "common/optimaobj.h"
-#include "platform/db/adodataset.h"
-#include "platform/erp/demo.h"
 #include "platform/erp/demo_shop.h"
 #include "platform/erp/pcmarket.h"
-#include "platform/erp/session.h"
-#include "platform/shell/ui_service.h"
-#include "tests/testsupport.h"
+#include "tests/cash/company_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,63 +15,15 @@
 
 namespace shoptest {
 
-class ShopTest : public ::testing::Test {
+class ShopTest : public CompanyCallTest {
 protected:
     void SetUp() override
     {
-        company = erp::InitDemoCompany(data.path() + "/optima", true);
-        erp::SeedDemoShop(company);
-        ownDm = !DM;
-        if (ownDm)
-            DM = new TDM;
-        DM->AC.SetConnectionString(company.companyConnStr);
-        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
-        ctx = new TOptimaObj;
-        OptimaObj = ctx;
-        ctx->SetAdoConnectionString(company.companyConnStr);
-        ctx->SetSesja(erp::ToVariant(login->CreateSession()));
-        ui = std::make_shared<ScriptedUi>();
-        oldUi = SetUiService(ui);
+        SetUpCompany(erp::SeedDemoShop);
         QDir().mkpath(data.path() + "/pcm");
         pcm = data.path() + "/pcm/pcmarket_19.db";
         erp::CreatePcMarketDatabase(pcm);
         day = QDate::currentDate();
-    }
-    void TearDown() override
-    {
-        SetUiService(oldUi);
-        OptimaObj = nullptr;
-        delete ctx;
-        DM->AC.Close();
-        if (ownDm) {
-            delete DM;
-            DM = nullptr;
-        }
-    }
-    void Exec(const QString& sql)
-    {
-        TAdoQuery q(&DM->AC);
-        q.SetSQL(sql);
-        q.ExecSQL();
-    }
-    QList<QVariantMap> Rows(const QString& sql)
-    {
-        TAdoQuery q(&DM->AC);
-        q.SetSQL(sql);
-        q.Open();
-        QList<QVariantMap> r;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QVariantMap m;
-            for (const QString& f : q.FieldNames())
-                m[f.toLower()] = q.Value(f);
-            r << m;
-        }
-        return r;
-    }
-    QVariant Scalar(const QString& sql)
-    {
-        const auto r = Rows(sql);
-        return r.isEmpty() ? QVariant() : r[0].first();
     }
     void Engine(TPcmImport& e, int rodzaj = 305000)
     {
@@ -107,13 +53,6 @@ protected:
         return n;
     }
 
-    TempDataDir data;
-    erp::DemoCompany company;
-    std::shared_ptr<erp::Login> login;
-    TOptimaObj* ctx = nullptr;
-    bool ownDm = false;
-    std::shared_ptr<ScriptedUi> ui;
-    std::shared_ptr<UiService> oldUi;
     QString pcm;
     QDate day;
     QStringList memo;
