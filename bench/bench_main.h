@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 inline int RunQzBenchmarks(int argc, char** argv)
 {
@@ -23,4 +24,21 @@ inline int RunQzBenchmarks(int argc, char** argv)
     delete DM;
     DM = nullptr;
     return 0;
+}
+
+// Times `run` alone on a Fixture made fresh for each iteration; it is made,
+// and dropped after the data module's connection is closed, outside the timing.
+template <class Fixture, class Run>
+void TimeOnFresh(benchmark::State& state, Run run)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto f = std::make_unique<Fixture>();
+        state.ResumeTiming();
+        run(*f);
+        state.PauseTiming();
+        DM->AC.Close();
+        f.reset();
+        state.ResumeTiming();
+    }
 }

@@ -105,16 +105,7 @@ struct FreshCompany {
 template <class Run>
 void OnFreshCompany(benchmark::State& state, Run run)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto f = std::make_unique<FreshCompany>();
-        state.ResumeTiming();
-        run(*f);
-        state.PauseTiming();
-        DM->AC.Close();
-        f.reset();
-        state.ResumeTiming();
-    }
+    TimeOnFresh<FreshCompany>(state, run);
     state.counters["reports"] = kReports;
 }
 

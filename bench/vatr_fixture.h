@@ -45,6 +45,20 @@ inline QString WriteFile(const QString& dir, int docs)
     return path;
 }
 
+// The kContractors contractors the files name, saved through a session of the login.
+inline void AddContractors(const std::shared_ptr<erp::Login>& login)
+{
+    auto s = login->CreateSession();
+    auto knt = s->CreateObject("CDN.Kontrahenci");
+    for (int k = 0; k < kContractors; ++k) {
+        auto o = knt->AddNew();
+        o->Set("Akronim", "K" + QString::number(k));
+        o->Set("Nazwa1", "Kontrahent " + QString::number(k));
+        o->Set("NipE", Nip(k));
+    }
+    s->Save();
+}
+
 // Made and dropped outside the timing.
 struct FreshCompany {
     QTemporaryDir dir;
@@ -57,15 +71,7 @@ struct FreshCompany {
     {
         company = erp::InitDemoCompany(dir.path(), true);
         login = erp::Login::Create(company.companyConnStr, company.operatorCode);
-        auto s = login->CreateSession();
-        auto knt = s->CreateObject("CDN.Kontrahenci");
-        for (int k = 0; k < kContractors; ++k) {
-            auto o = knt->AddNew();
-            o->Set("Akronim", "K" + QString::number(k));
-            o->Set("Nazwa1", "Kontrahent " + QString::number(k));
-            o->Set("NipE", Nip(k));
-        }
-        s->Save();
+        AddContractors(login);
         file = WriteFile(dir.path(), docs);
         DM->AC.SetConnectionString(company.companyConnStr);
         db = DM->AC.Database();

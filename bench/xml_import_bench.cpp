@@ -5,6 +5,7 @@
 // the process's peak memory. Run: build-bench/bench/xml_import_bench
 // (QZ_BENCH_DOCS=1000 for a quick run). The program log is off in both imports.
 #include "bench/bench_main.h"
+#include "bench/vatr_fixture.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
 #include "common/xmldoc.h"
@@ -27,12 +28,8 @@ const int kDocs = [] {
     const int n = qEnvironmentVariableIntValue("QZ_BENCH_DOCS", &ok);
     return ok && n > 0 ? n : 10000;
 }();
-constexpr int kContractors = 50;
-
-QString Nip(int k)
-{
-    return QString("%1").arg(1000000000LL + k * 7919LL);
-}
+using vatrbench::kContractors;
+using vatrbench::Nip;
 
 QByteArray PetraxDoc(int d)
 {
@@ -91,15 +88,7 @@ struct FreshCompany {
     {
         company = erp::InitDemoCompany(dir.path(), true);
         login = erp::Login::Create(company.companyConnStr, company.operatorCode);
-        auto s = login->CreateSession();
-        auto knt = s->CreateObject("CDN.Kontrahenci");
-        for (int k = 0; k < kContractors; ++k) {
-            auto o = knt->AddNew();
-            o->Set("Akronim", "K" + QString::number(k));
-            o->Set("Nazwa1", "Kontrahent " + QString::number(k));
-            o->Set("NipE", Nip(k));
-        }
-        s->Save();
+        vatrbench::AddContractors(login);
         DM->AC.SetConnectionString(company.companyConnStr);
     }
 };
@@ -107,16 +96,7 @@ struct FreshCompany {
 template <class Run>
 void OnFreshCompany(benchmark::State& state, Run run)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto f = std::make_unique<FreshCompany>();
-        state.ResumeTiming();
-        run(*f);
-        state.PauseTiming();
-        DM->AC.Close();
-        f.reset();
-        state.ResumeTiming();
-    }
+    TimeOnFresh<FreshCompany>(state, run);
     state.counters["docs"] = kDocs;
 }
 
