@@ -3,9 +3,9 @@
 // every posting the log calls saved is in the company database with all its
 // lines, and no posting is there without all its lines.
 #include "common/core/codepages.h"
-#include "platform/db/sqlitecompat.h"
 #include "platform/erp/demo.h"
 #include "tests/support/killtest.h"
+#include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 
 #include <QDate>
@@ -15,7 +15,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace {
@@ -132,23 +131,12 @@ TEST_P(DekretKill, EveryPostingTheLogCallsSavedIsWhole)
     erp::SeedDemoPostings(company);
     const Wejscie w = Przygotuj(kind, data.path());
 
-    const QString raw = "kill-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
-        db.setDatabaseName(company.companyPath);
-        ASSERT_TRUE(db.open());
-        RegisterSqlServerCompat(db);
-        auto scalar = [&](const QString& sql, const QVariantList& args = {}) {
-            QSqlQuery q(db);
-            q.prepare(sql);
-            for (const QVariant& v : args)
-                q.addBindValue(v);
-            EXPECT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-            return q.next() ? q.value(0) : QVariant();
-        };
-        const QString oob = scalar("select max(OOb_OObID) from OkresyObrach").toString();
-        const QString dzi = scalar("select Dzi_DziId from Dzienniki where Dzi_Symbol = 'INNE'").toString();
-        db.close();
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
+        const QString oob = db.Scalar("select max(OOb_OObID) from OkresyObrach").toString();
+        const QString dzi = db.Scalar("select Dzi_DziId from Dzienniki where Dzi_Symbol = 'INNE'").toString();
+        db.Close();
 
         const QString child = QString(QZ_BINARY_DIR) + "/tests/cash/kill/dekret_kill_child";
         const QString childData = data.path() + "/child";
@@ -161,12 +149,11 @@ TEST_P(DekretKill, EveryPostingTheLogCallsSavedIsWhole)
         ASSERT_TRUE(r.killed) << "the import ended before the kill point: " << r.exitCode << "\n"
                               << r.log.join("\n").toStdString();
 
-        ASSERT_TRUE(db.open());
-        RegisterSqlServerCompat(db);  // the collations of the text columns
+        ASSERT_TRUE(db.Open());
         const QStringList saved = killtest::After(r.log, "Zapisano dekret: ");
         EXPECT_GE(saved.size(), pt.after);
         auto lines = [&](const QString& dokument) {
-            return scalar("select count(*) from DekretyElem e join DekretyNag n on n.DeN_DeNId = e.DeE_DeNId"
+            return db.Scalar("select count(*) from DekretyElem e join DekretyNag n on n.DeN_DeNId = e.DeE_DeNId"
                           " where n.DeN_Dokument = ?",
                           {dokument})
                 .toInt();
@@ -174,7 +161,7 @@ TEST_P(DekretKill, EveryPostingTheLogCallsSavedIsWhole)
         for (const QString& s : saved) {
             ASSERT_TRUE(w.dekrety.contains(s)) << s.toStdString();
             for (const auto& [dokument, n] : w.dekrety[s]) {
-                EXPECT_EQ(scalar("select count(*) from DekretyNag where DeN_Dokument = ?", {dokument}).toInt(), 1)
+                EXPECT_EQ(db.Scalar("select count(*) from DekretyNag where DeN_Dokument = ?", {dokument}).toInt(), 1)
                     << s.toStdString() << ": " << dokument.toStdString();
                 EXPECT_EQ(lines(dokument), n) << s.toStdString() << ": " << dokument.toStdString();
             }
@@ -186,7 +173,7 @@ TEST_P(DekretKill, EveryPostingTheLogCallsSavedIsWhole)
         for (const auto& docs : w.dekrety)
             for (const auto& [dokument, n] : docs)
                 oczekiwane[dokument] = n;
-        QSqlQuery q(db);
+        QSqlQuery q(db.Db());
         ASSERT_TRUE(q.exec("select n.DeN_Dokument, (select count(*) from DekretyElem e where e.DeE_DeNId = n.DeN_DeNId)"
                            " from DekretyNag n"));
         int postings = 0;
@@ -205,7 +192,6 @@ TEST_P(DekretKill, EveryPostingTheLogCallsSavedIsWhole)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), "ok");
     }
-    QSqlDatabase::removeDatabase(raw);
 }
 
 std::string PointName(const ::testing::TestParamInfo<Point>& i)

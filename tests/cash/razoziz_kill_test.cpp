@@ -1,15 +1,14 @@
 // A bank statement import killed part-way: whatever its log calls imported is
 // in the company database, and a statement is there whole or not at all.
 #include "common/core/codepages.h"
-#include "platform/db/sqlitecompat.h"
 #include "platform/erp/demo.h"
 #include "tests/support/killtest.h"
+#include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,14 +67,12 @@ TEST_P(CashKill, EverythingTheLogCallsImportedIsInTheDatabase)
     TempDataDir data;
     const erp::DemoCompany company = erp::InitDemoCompany(data.path() + "/optima", true);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "prep");
-        db.setDatabaseName(company.companyPath);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
+        QSqlQuery q(db.Db());
         ASSERT_TRUE(q.exec("update BnkRaporty set BRp_DataDok='2025-03-01 00:00:00.000',"
                            " BRp_DataZam='2025-03-31 00:00:00.000'"));
     }
-    QSqlDatabase::removeDatabase("prep");
     const QString file = data.path() + "/wyciag.txt";
     {
         QFile f(file);
@@ -91,15 +88,12 @@ TEST_P(CashKill, EverythingTheLogCallsImportedIsInTheDatabase)
     ASSERT_TRUE(r.started);
     ASSERT_TRUE(r.killed) << "the import ended before the kill point: " << r.exitCode;
 
-    const QString raw = "kill-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
-        db.setDatabaseName(company.companyPath);
-        ASSERT_TRUE(db.open());
-        RegisterSqlServerCompat(db);
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
         const QStringList done = killtest::After(r.log, "Zaimportowano zapis: ");
         for (const QString& lp : done) {
-            QSqlQuery q(db);
+            QSqlQuery q(db.Db());
             q.prepare("select count(*) from BnkZapisy where BZp_BRpID = 1 and BZp_BRpLp = ?");
             q.addBindValue(lp.toInt());
             ASSERT_TRUE(q.exec());
@@ -107,7 +101,7 @@ TEST_P(CashKill, EverythingTheLogCallsImportedIsInTheDatabase)
             EXPECT_EQ(q.value(0).toInt(), 1) << lp.toStdString();
         }
         // A statement is one transaction: all of its records or none.
-        QSqlQuery q(db);
+        QSqlQuery q(db.Db());
         ASSERT_TRUE(q.exec("select count(*) from BnkZapisy"));
         ASSERT_TRUE(q.next());
         const int n = q.value(0).toInt();
@@ -119,7 +113,6 @@ TEST_P(CashKill, EverythingTheLogCallsImportedIsInTheDatabase)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), "ok");
     }
-    QSqlDatabase::removeDatabase(raw);
 }
 
 std::string PointName(const ::testing::TestParamInfo<Point>& i)

@@ -2,10 +2,10 @@
 // moved is in the company database whole (its cash and card receipts and the
 // KW of its withdrawal), and nothing is there half.
 #include "common/core/codepages.h"
-#include "platform/db/sqlitecompat.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/demo_shop.h"
 #include "tests/support/killtest.h"
+#include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 
 #include <QDate>
@@ -15,7 +15,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,42 +46,29 @@ TEST_P(TillKill, EveryReportTheLogCallsMovedIsWhole)
     ASSERT_TRUE(r.started);
     ASSERT_TRUE(r.killed) << "the import ended before the kill point: " << r.exitCode;
 
-    const QString raw = "kill-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
-        db.setDatabaseName(company.companyPath);
-        ASSERT_TRUE(db.open());
-        RegisterSqlServerCompat(db);
-        auto scalar = [&](const QString& sql, const QVariantList& args = {}) {
-            QSqlQuery q(db);
-            q.prepare(sql);
-            for (const QVariant& v : args)
-                q.addBindValue(v);
-            EXPECT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-            return q.next() ? q.value(0) : QVariant();
-        };
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
         const QStringList moved = killtest::After(r.log, "Przeniesiono: ");
         EXPECT_GE(moved.size(), after);
         for (const QString& m : moved) {
             const QString name = QFileInfo(m.section('"', 1, 1)).fileName();
             const int i = name.mid(1, 4).toInt();
-            EXPECT_EQ(scalar("select count(*) from TraNag where TrN_KategoriaOpis = ?", {"K" + QString::number(i)}).toInt(), 2)
+            EXPECT_EQ(db.Scalar("select count(*) from TraNag where TrN_KategoriaOpis = ?", {"K" + QString::number(i)}).toInt(), 2)
                 << name.toStdString();
-            EXPECT_EQ(scalar("select count(*) from BnkZapisy where BZp_Opis = ? and BZp_Kwota = ?", {name, i + 1}).toInt(), 1)
+            EXPECT_EQ(db.Scalar("select count(*) from BnkZapisy where BZp_Opis = ? and BZp_Kwota = ?", {name, i + 1}).toInt(), 1)
                 << name.toStdString();
         }
         // Whole or absent: as many KW as report pairs of receipts, at most one
         // report booked whose move the kill cut off.
-        const int docs = scalar("select count(*) from TraNag").toInt();
-        const int kw = scalar("select count(*) from BnkZapisy").toInt();
+        const int docs = db.Scalar("select count(*) from TraNag").toInt();
+        const int kw = db.Scalar("select count(*) from BnkZapisy").toInt();
         EXPECT_EQ(docs, 2 * kw);
-        EXPECT_EQ(scalar("select count(*) from TraElem").toInt(), docs);
+        EXPECT_EQ(db.Scalar("select count(*) from TraElem").toInt(), docs);
         EXPECT_GE(kw, int(moved.size()));
         EXPECT_LE(kw, int(moved.size()) + 1);
-        EXPECT_EQ(scalar("pragma integrity_check").toString(), "ok");
-        db.close();
+        EXPECT_EQ(db.Scalar("pragma integrity_check").toString(), "ok");
     }
-    QSqlDatabase::removeDatabase(raw);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, TillKill, ::testing::Values(1, 9, 40));

@@ -1,14 +1,13 @@
 // The EPP imports killed part-way: whatever the log calls imported or added is
 // in the company database, whenever the process dies.
-#include "platform/db/sqlitecompat.h"
 #include "platform/erp/demo.h"
 #include "tests/support/killtest.h"
+#include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 #include "tests/vat_import/epp_support.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QUuid>
 #include <gtest/gtest.h>
 
 using namespace epptest;
@@ -50,19 +49,10 @@ TEST_P(EppKill, EverythingTheLogCallsImportedIsInTheDatabase)
     ASSERT_TRUE(r.started);
     ASSERT_TRUE(r.killed) << "the import ended before the kill point: " << r.exitCode;
 
-    const QString raw = "kill-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
-        db.setDatabaseName(company.companyPath);
-        ASSERT_TRUE(db.open());
-        RegisterSqlServerCompat(db);
-        auto count = [&](const QString& sql, const QString& value) {
-            QSqlQuery q(db);
-            q.prepare(sql);
-            q.addBindValue(value);
-            EXPECT_TRUE(q.exec()) << sql.toStdString();
-            return q.next() ? q.value(0).toInt() : -1;
-        };
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
+        auto count = [&](const QString& sql, const QString& value) { return db.Scalar(sql, {value}).toInt(); };
         const QStringList imported = killtest::After(r.log, "Importowano dokument: ");
         const QStringList added = killtest::After(r.log, "Dodano kontrahenta ");
         EXPECT_GE(imported.size(), QString(pt.marker).startsWith("Importowano") ? pt.after : 0);
@@ -81,7 +71,7 @@ TEST_P(EppKill, EverythingTheLogCallsImportedIsInTheDatabase)
         // The lines are written after the commit: the documents of the one
         // commit the kill caught before their lines can be in the database
         // without them (Subiekt GT: a batch of at most 20; Lotos: one).
-        QSqlQuery q(db);
+        QSqlQuery q(db.Db());
         ASSERT_TRUE(q.exec("select count(*) from VatNag where VaN_Dokument like 'K/%'"));
         ASSERT_TRUE(q.next());
         EXPECT_GE(q.value(0).toInt(), imported.size());
@@ -90,7 +80,6 @@ TEST_P(EppKill, EverythingTheLogCallsImportedIsInTheDatabase)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), "ok");
     }
-    QSqlDatabase::removeDatabase(raw);
 }
 
 std::string PointName(const ::testing::TestParamInfo<Point>& i)

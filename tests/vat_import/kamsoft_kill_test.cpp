@@ -1,16 +1,15 @@
 // The DBF and the XLS imports killed part-way: whatever their log calls
 // imported or added is in the company database, whenever the process dies,
 // and an XLS document is there whole (entry with its posting) or not at all.
-#include "platform/db/sqlitecompat.h"
 #include "platform/erp/demo.h"
 #include "tests/support/killtest.h"
+#include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 #include "tests/vat_import/dbfwrite.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,19 +83,10 @@ TEST_P(KamsoftKill, EverythingTheLogCallsImportedIsInTheDatabase)
     ASSERT_TRUE(r.started);
     ASSERT_TRUE(r.killed) << "the import ended before the kill point: " << r.exitCode;
 
-    const QString raw = "kill-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
-        db.setDatabaseName(company.companyPath);
-        ASSERT_TRUE(db.open());
-        RegisterSqlServerCompat(db);
-        auto count = [&](const QString& sql, const QString& value) {
-            QSqlQuery q(db);
-            q.prepare(sql);
-            q.addBindValue(value);
-            EXPECT_TRUE(q.exec()) << sql.toStdString();
-            return q.next() ? q.value(0).toInt() : -1;
-        };
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
+        auto count = [&](const QString& sql, const QString& value) { return db.Scalar(sql, {value}).toInt(); };
         const QStringList docs = killtest::After(r.log, "Importowano dokument: ");
         const QStringList added = killtest::After(r.log, "Dodano kontrahenta ");
         EXPECT_GE(docs.size(), QString(pt.marker).startsWith("Importowano") ? pt.after : 0);
@@ -113,7 +103,7 @@ TEST_P(KamsoftKill, EverythingTheLogCallsImportedIsInTheDatabase)
         }
         // Each document commits before its line: at most the one the kill
         // cut off between the two is there without it.
-        QSqlQuery q(db);
+        QSqlQuery q(db.Db());
         ASSERT_TRUE(q.exec("select count(*) from VatNag where VaN_Dokument like 'K/%'"));
         ASSERT_TRUE(q.next());
         EXPECT_GE(q.value(0).toInt(), docs.size());
@@ -132,7 +122,6 @@ TEST_P(KamsoftKill, EverythingTheLogCallsImportedIsInTheDatabase)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), "ok");
     }
-    QSqlDatabase::removeDatabase(raw);
 }
 
 std::string PointName(const ::testing::TestParamInfo<Point>& i)

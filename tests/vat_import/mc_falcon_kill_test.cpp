@@ -1,16 +1,15 @@
 // The MC and Falcon imports killed part-way: whatever the log calls imported
 // is in the company database, whenever the process dies.
 #include "common/core/codepages.h"
-#include "platform/db/sqlitecompat.h"
 #include "platform/erp/demo.h"
 #include "tests/support/killtest.h"
+#include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 #include "tests/vat_import/falcon_pg.h"
 
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,23 +18,20 @@ namespace {
 void CheckLogAgainstDatabase(const erp::DemoCompany& company, const killtest::Result& r, const QString& marker,
                              int atLeast, const QString& numberLike)
 {
-    const QString raw = "kill-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
-        db.setDatabaseName(company.companyPath);
-        ASSERT_TRUE(db.open());
-        RegisterSqlServerCompat(db);
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
         const QStringList docs = killtest::After(r.log, marker);
         EXPECT_GE(docs.size(), atLeast);
         for (const QString& d : docs) {
-            QSqlQuery q(db);
+            QSqlQuery q(db.Db());
             q.prepare("select count(*) from VatNag where VaN_IdentKsieg = ?");
             q.addBindValue(d);
             ASSERT_TRUE(q.exec());
             ASSERT_TRUE(q.next());
             EXPECT_EQ(q.value(0).toInt(), 1) << d.toStdString();
         }
-        QSqlQuery q(db);
+        QSqlQuery q(db.Db());
         q.prepare("select count(*) from VatNag where VaN_Dokument like ?");
         q.addBindValue(numberLike);
         ASSERT_TRUE(q.exec());
@@ -45,7 +41,6 @@ void CheckLogAgainstDatabase(const erp::DemoCompany& company, const killtest::Re
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), "ok");
     }
-    QSqlDatabase::removeDatabase(raw);
 }
 
 QString McLine(const QString& nr, const QString& id, const QString& ean)
@@ -124,14 +119,11 @@ TEST_P(FalconKill, EverythingTheLogCallsImportedIsInTheDatabase)
     CheckLogAgainstDatabase(company, r, "Importowano zapis: ", GetParam(), "K/%");
     // Every contractor the log calls added is there too.
     const QStringList added = killtest::After(r.log, "Dodano kontrahenta  (nip: ");
-    const QString raw = "killk-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
-        db.setDatabaseName(company.companyPath);
-        ASSERT_TRUE(db.open());
-        RegisterSqlServerCompat(db);
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
         for (const QString& a : added) {
-            QSqlQuery q(db);
+            QSqlQuery q(db.Db());
             q.prepare("select count(*) from Kontrahenci where Knt_Kod = ?");
             q.addBindValue(a.section(" kod: ", 1).chopped(1));
             ASSERT_TRUE(q.exec());
@@ -139,7 +131,6 @@ TEST_P(FalconKill, EverythingTheLogCallsImportedIsInTheDatabase)
             EXPECT_EQ(q.value(0).toInt(), 1) << a.toStdString();
         }
     }
-    QSqlDatabase::removeDatabase(raw);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, FalconKill, ::testing::Values(1, 16, 50));

@@ -1,14 +1,13 @@
 // The VAT_R import killed part-way: whatever its log calls imported or added
 // is in the company database, whenever the process dies.
-#include "platform/db/sqlitecompat.h"
 #include "platform/erp/demo.h"
 #include "tests/support/killtest.h"
+#include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,19 +65,10 @@ TEST_P(VatRKill, EverythingTheLogCallsImportedIsInTheDatabase)
     ASSERT_TRUE(r.started);
     ASSERT_TRUE(r.killed) << "the import ended before the kill point: " << r.exitCode;
 
-    const QString raw = "kill-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
-        db.setDatabaseName(company.companyPath);
-        ASSERT_TRUE(db.open());
-        RegisterSqlServerCompat(db);
-        auto count = [&](const QString& sql, const QString& value) {
-            QSqlQuery q(db);
-            q.prepare(sql);
-            q.addBindValue(value);
-            EXPECT_TRUE(q.exec()) << sql.toStdString();
-            return q.next() ? q.value(0).toInt() : -1;
-        };
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
+        auto count = [&](const QString& sql, const QString& value) { return db.Scalar(sql, {value}).toInt(); };
         const QStringList docs = killtest::After(r.log, "Importowano dokument: ");
         const QStringList added = killtest::After(r.log, "Dodano kontrahenta ");
         EXPECT_GE(docs.size(), QString(pt.marker).startsWith("Importowano") ? pt.after : 0);
@@ -91,7 +81,7 @@ TEST_P(VatRKill, EverythingTheLogCallsImportedIsInTheDatabase)
         // The other way round, only the documents of a batch whose lines the
         // kill cut off between its commit and their one write can be in the
         // database without their lines (at most one batch of 20).
-        QSqlQuery q(db);
+        QSqlQuery q(db.Db());
         ASSERT_TRUE(q.exec("select count(*) from VatNag where VaN_Dokument like 'K/%'"));
         ASSERT_TRUE(q.next());
         EXPECT_GE(q.value(0).toInt(), docs.size());
@@ -100,7 +90,6 @@ TEST_P(VatRKill, EverythingTheLogCallsImportedIsInTheDatabase)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), "ok");
     }
-    QSqlDatabase::removeDatabase(raw);
 }
 
 std::string PointName(const ::testing::TestParamInfo<Point>& i)

@@ -2,15 +2,14 @@
 // and every contractor it calls added, is in the company database, whenever
 // the process dies.
 #include "common/core/codepages.h"
-#include "platform/db/sqlitecompat.h"
 #include "platform/erp/demo.h"
 #include "tests/support/killtest.h"
+#include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,19 +123,10 @@ TEST_P(XmlVatKill, EverythingTheLogCallsImportedIsInTheDatabase)
     ASSERT_TRUE(r.started);
     ASSERT_TRUE(r.killed) << "the import ended before the kill point: " << r.exitCode;
 
-    const QString raw = "kill-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
-        db.setDatabaseName(company.companyPath);
-        ASSERT_TRUE(db.open());
-        RegisterSqlServerCompat(db);
-        auto count = [&](const QString& sql, const QString& value) {
-            QSqlQuery q(db);
-            q.prepare(sql);
-            q.addBindValue(value);
-            EXPECT_TRUE(q.exec()) << sql.toStdString();
-            return q.next() ? q.value(0).toInt() : -1;
-        };
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
+        auto count = [&](const QString& sql, const QString& value) { return db.Scalar(sql, {value}).toInt(); };
         QStringList docs = killtest::After(r.log, "Importowano zapis: ");
         docs += killtest::After(r.log, "Importowano dokument: ");
         EXPECT_GE(docs.size(), QString(pt.marker).startsWith("Importowano") ? pt.after : 0);
@@ -149,12 +139,11 @@ TEST_P(XmlVatKill, EverythingTheLogCallsImportedIsInTheDatabase)
                                                       : a.section("kod: ", 1).chopped(1);
             EXPECT_EQ(count("select count(*) from Kontrahenci where Knt_Kod = ?", kod), 1) << a.toStdString();
         }
-        QSqlQuery q(db);
+        QSqlQuery q(db.Db());
         ASSERT_TRUE(q.exec("pragma integrity_check"));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), "ok");
     }
-    QSqlDatabase::removeDatabase(raw);
 }
 
 std::string PointName(const ::testing::TestParamInfo<Point>& i)
