@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QUuid>
 
 using namespace dispatchtest;
@@ -149,31 +148,11 @@ TEST(CrmPayrollWindowsThroughBus, TheFourWindowIdsOpenTheirWindows)
                           {"29094", "wait 300\nselect 1\nwait 800\nclose\n", "CRK_CRKId = 1"},
                           {"24000", "wait 300\nselect 1\nwait 800\nclose\n", "PRA_PraId = 1"},
                           {"24018", "wait 800\nclose\n", "PRA_PraId = 1"}};
-    QTemporaryFile script;
-    ASSERT_TRUE(script.open());
-    qputenv("QZ_UI_SCRIPT", script.fileName().toUtf8());
-    TestBus bus;
-    qunsetenv("QZ_UI_SCRIPT");
-    ASSERT_TRUE(bus.ok());
-    QString out;
-    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}, &out), 0) << out.toStdString();
-    ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}, &out), 0) << out.toStdString();
+    WindowBus run;
+    ASSERT_TRUE(run.ok());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
-        script.resize(0);
-        script.seek(0);
-        script.write(c.script);
-        script.flush();
-        EXPECT_EQ(bus.run(OptimaSimProgram(), {"print", "--window", c.window, "--filter", c.filter}, &out, 60000), 0)
-            << out.toStdString();
-        EXPECT_TRUE(WaitFor([&] { return !bus.hasOwner("QZ.QZ"); }, 15000));
-        QStringList t;
-        for (const QString& l : bus.qzLogLines())
-            t << l.mid(24);
-        const int id = t.lastIndexOf("Id=" + QString(c.window));
-        ASSERT_GE(id, 0) << t.join('\n').toStdString();
-        EXPECT_TRUE(t.mid(id).filter("QZ Open Window Error").isEmpty()) << t.join('\n').toStdString();
-        EXPECT_GT(t.indexOf("QZ Window Closed.", id), id) << t.join('\n').toStdString();
+        ExpectOpenedAndClosed(run.Print(c.window, {"--filter", c.filter}, c.script));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
 
@@ -192,4 +193,56 @@ void TestBus::killOwner(const QString& name) const
 QStringList TestBus::qzLogLines() const
 {
     return ReadLogLines(qzDataDir() + "/log");
+}
+
+WindowBus::WindowBus()
+{
+    if (!script_.open()) {
+        ADD_FAILURE() << "no UI script file";
+        return;
+    }
+    qputenv("QZ_UI_SCRIPT", script_.fileName().toUtf8());
+    bus_ = std::make_unique<TestBus>();
+    qunsetenv("QZ_UI_SCRIPT");
+    if (!bus_->ok()) {
+        ADD_FAILURE() << "no bus";
+        return;
+    }
+    QString out;
+    for (const auto& [program, args] : {std::pair<QString, QStringList>{QzProgram(), {"-regserverperuser"}},
+                                        std::pair<QString, QStringList>{OptimaSimProgram(), {"init"}}}) {
+        if (bus_->run(program, args, &out) != 0) {
+            ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << ": " << out.toStdString();
+            return;
+        }
+    }
+    init_ = out;
+    ok_ = true;
+}
+
+QStringList WindowBus::Print(const QString& window, const QStringList& args, const QByteArray& script)
+{
+    script_.resize(0);
+    script_.seek(0);
+    script_.write(script);
+    script_.flush();
+    QString out;
+    EXPECT_EQ(bus_->run(OptimaSimProgram(), QStringList{"print", "--window", window} + args, &out, 60000), 0)
+        << out.toStdString();
+    EXPECT_TRUE(WaitFor([this] { return !bus_->hasOwner("QZ.QZ"); }, 15000));
+    QStringList t;
+    for (const QString& l : bus_->qzLogLines())
+        t << l.mid(24);
+    const int id = t.lastIndexOf("Id=" + window);
+    if (id < 0) {
+        ADD_FAILURE() << "no Id=" << window.toStdString() << " in the log:\n" << t.join('\n').toStdString();
+        return {};
+    }
+    return t.mid(id);
+}
+
+void ExpectOpenedAndClosed(const QStringList& lines)
+{
+    EXPECT_TRUE(lines.filter("QZ Open Window Error").isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_GT(lines.indexOf("QZ Window Closed."), 0) << lines.join('\n').toStdString();
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <functional>
 #include <memory>
 
@@ -66,6 +67,33 @@ private:
     QString address_;
     QString connName_;
 };
+
+// A bus ready for module windows: the program registered, the ERP stand-in's
+// company made (optima-sim init), and a UI script (QZ_UI_SCRIPT) that every
+// program the bus starts reads anew. Failures of the set-up are reported;
+// check ok().
+class WindowBus {
+public:
+    WindowBus();
+    bool ok() const { return ok_; }
+    TestBus& bus() { return *bus_; }
+    // What "optima-sim init" printed (its first line: the company file).
+    const QString& InitOutput() const { return init_; }
+    // Runs "optima-sim print --window <window> <args>" with that UI script and
+    // waits for the program to end; answers the program's log lines (time
+    // stamps cut off) from the last "Id=<window>" on, or none (a failure).
+    QStringList Print(const QString& window, const QStringList& args, const QByteArray& script);
+
+private:
+    QTemporaryFile script_;
+    std::unique_ptr<TestBus> bus_;
+    QString init_;
+    bool ok_ = false;
+};
+
+// The log lines of one window's run: opened without "QZ Open Window Error"
+// and closed ("QZ Window Closed.").
+void ExpectOpenedAndClosed(const QStringList& lines);
 
 // Processes events until `pred` holds or `timeoutMs` passed; returns pred().
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs);

@@ -19,7 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryFile>
 
 using namespace dispatchtest;
 
@@ -193,31 +192,12 @@ TEST_F(DekretWindowRuns, ChoiceThreeImportsTheWatchedFolder)
 TEST(DekretWindowRunsThroughBus, TheThreeChoicesOpenTheirWindows)
 {
     ASSERT_TRUE(QFileInfo::exists(QzProgram()));
-    QTemporaryFile script;
-    ASSERT_TRUE(script.open());
-    qputenv("QZ_UI_SCRIPT", script.fileName().toUtf8());
-    TestBus bus;
-    qunsetenv("QZ_UI_SCRIPT");
-    ASSERT_TRUE(bus.ok());
-    QString out;
-    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}, &out), 0) << out.toStdString();
-    ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}, &out), 0) << out.toStdString();
+    WindowBus run;
+    ASSERT_TRUE(run.ok());
     for (const char* choice : {"1", "2", "3"}) {
         SCOPED_TRACE(choice);
-        script.resize(0);
-        script.seek(0);
-        script.write(QByteArray("wait 300\nselect ") + choice + "\nwait 800\nclose\n");
-        script.flush();
-        EXPECT_EQ(bus.run(OptimaSimProgram(), {"print", "--window", "26001", "--filter", "DeN_DeNId = 0"}, &out, 60000), 0)
-            << out.toStdString();
-        EXPECT_TRUE(WaitFor([&] { return !bus.hasOwner("QZ.QZ"); }, 15000));
-        QStringList t;
-        for (const QString& l : bus.qzLogLines())
-            t << l.mid(24);
-        const int id = t.lastIndexOf("Id=26001");
-        ASSERT_GE(id, 0) << t.join('\n').toStdString();
-        EXPECT_TRUE(t.mid(id).filter("QZ Open Window Error").isEmpty()) << t.join('\n').toStdString();
-        EXPECT_GT(t.indexOf("QZ Window Closed.", id), id) << t.join('\n').toStdString();
+        ExpectOpenedAndClosed(run.Print("26001", {"--filter", "DeN_DeNId = 0"},
+                                        QByteArray("wait 300\nselect ") + choice + "\nwait 800\nclose\n"));
     }
 }
 

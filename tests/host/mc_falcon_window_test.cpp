@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QTemporaryFile>
 
 using namespace dispatchtest;
 
@@ -62,30 +61,10 @@ TEST_F(McFalconWindow, ChoiceElevenOpensTheFalconImport)
 void ThroughBus(const char* choice)
 {
     ASSERT_TRUE(QFileInfo::exists(QzProgram()));
-    QTemporaryFile script;
-    ASSERT_TRUE(script.open());
-    script.write(QByteArray("wait 300\nselect ") + choice + "\nwait 300\nclose\n");
-    script.flush();
-    qputenv("QZ_UI_SCRIPT", script.fileName().toUtf8());
-    TestBus bus;
-    qunsetenv("QZ_UI_SCRIPT");
-    ASSERT_TRUE(bus.ok());
-    QString out;
-    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}, &out), 0) << out.toStdString();
-    ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}, &out), 0) << out.toStdString();
-    EXPECT_EQ(bus.run(OptimaSimProgram(),
-                      {"print", "--window", "20100", "--filter", "VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'"}, &out,
-                      60000),
-              0)
-        << out.toStdString();
-    EXPECT_TRUE(WaitFor([&] { return !bus.hasOwner("QZ.QZ"); }, 15000));
-    QStringList t;
-    for (const QString& l : bus.qzLogLines())
-        t << l.mid(24);
-    const int id = t.indexOf("Id=20100");
-    ASSERT_GE(id, 0) << t.join('\n').toStdString();
-    EXPECT_TRUE(t.mid(id).filter("QZ Open Window Error").isEmpty()) << t.join('\n').toStdString();
-    EXPECT_GT(t.indexOf("QZ Window Closed.", id), id);
+    WindowBus run;
+    ASSERT_TRUE(run.ok());
+    ExpectOpenedAndClosed(run.Print("20100", {"--filter", "VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'"},
+                                    QByteArray("wait 300\nselect ") + choice + "\nwait 300\nclose\n"));
 }
 
 TEST(McFalconWindowThroughBus, OptimaSimPrintOpensBothWindows)

@@ -19,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTemporaryFile>
 #include <QTest>
 
 using namespace dispatchtest;
@@ -136,21 +135,12 @@ TEST_F(PozycjeWindows, DocumentWindowsFirstChoiceSpreadsADiscount)
 void ThroughBus(const QStringList& printArgs, const QByteArray& script)
 {
     ASSERT_TRUE(QFileInfo::exists(QzProgram()));
-    QTemporaryFile f;
-    ASSERT_TRUE(f.open());
-    f.write(script);
-    f.flush();
-    qputenv("QZ_UI_SCRIPT", f.fileName().toUtf8());
-    TestBus bus;
-    qunsetenv("QZ_UI_SCRIPT");
-    ASSERT_TRUE(bus.ok());
-    QString out;
-    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}, &out), 0) << out.toStdString();
-    ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}, &out), 0) << out.toStdString();
+    WindowBus run;
+    ASSERT_TRUE(run.ok());
     // "@FA/BUFOR/1" in the arguments stands for that document's id in the
     // company just made (seeds of other modules come before it).
     QStringList args = printArgs;
-    const QString companyPath = out.split('\n').value(0).trimmed();
+    const QString companyPath = run.InitOutput().split('\n').value(0).trimmed();
     for (QString& a : args) {
         const int at = a.indexOf('@');
         if (at < 0)
@@ -164,15 +154,8 @@ void ThroughBus(const QStringList& printArgs, const QByteArray& script)
         ASSERT_FALSE(q.Eof()) << companyPath.toStdString();
         a = a.left(at) + q.AsString("TrN_TrNID");
     }
-    EXPECT_EQ(bus.run(OptimaSimProgram(), QStringList{"print"} + args, &out, 60000), 0) << out.toStdString();
-    EXPECT_TRUE(WaitFor([&] { return !bus.hasOwner("QZ.QZ"); }, 15000));
-    QStringList t;
-    for (const QString& l : bus.qzLogLines())
-        t << l.mid(24);
-    const int id = t.indexOf("Id=" + printArgs.value(1));
-    ASSERT_GE(id, 0) << t.join('\n').toStdString();
-    EXPECT_TRUE(t.mid(id).filter("QZ Open Window Error").isEmpty()) << t.join('\n').toStdString();
-    EXPECT_GT(t.indexOf("QZ Window Closed.", id), id) << t.join('\n').toStdString();
+    // The arguments begin with "--window" and the window's id.
+    ExpectOpenedAndClosed(run.Print(args.value(1), args.mid(2), script));
 }
 
 TEST(PozycjeWindowsThroughBus, OptimaSimPrintOpensTheRwiAndThePositionsWindows)

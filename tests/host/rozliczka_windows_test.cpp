@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QTest>
 #include <QUuid>
 
@@ -139,17 +138,10 @@ TEST_F(AdvanceWindows, ScheduleChangesOpenDirectlyOnTheSelection)
 TEST(AdvanceWindowsThroughBus, SettlementAndScheduleWindowsOpenAndClose)
 {
     ASSERT_TRUE(QFileInfo::exists(QzProgram()));
-    QTemporaryFile script;
-    ASSERT_TRUE(script.open());
-    qputenv("QZ_UI_SCRIPT", script.fileName().toUtf8());
-    TestBus bus;
-    qunsetenv("QZ_UI_SCRIPT");
-    ASSERT_TRUE(bus.ok());
-    QString out;
-    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}, &out), 0) << out.toStdString();
-    ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}, &out), 0) << out.toStdString();
-    const QString companyPath = out.split('\n').value(0).trimmed();
-    ASSERT_TRUE(QFileInfo::exists(companyPath)) << out.toStdString();
+    WindowBus run;
+    ASSERT_TRUE(run.ok());
+    const QString companyPath = run.InitOutput().split('\n').value(0).trimmed();
+    ASSERT_TRUE(QFileInfo::exists(companyPath)) << run.InitOutput().toStdString();
     TAdoConnection c;
     c.SetConnectionString(erp::SqliteConnectionString(companyPath));
     TAdoQuery q(&c);
@@ -175,24 +167,12 @@ TEST(AdvanceWindowsThroughBus, SettlementAndScheduleWindowsOpenAndClose)
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.window.toStdString());
-        script.resize(0);
-        script.seek(0);
-        script.write("wait 800\nclose\n");
-        script.flush();
-        EXPECT_EQ(bus.run(OptimaSimProgram(), QStringList{"print", "--window", cs.window} + cs.args, &out, 60000), 0)
-            << out.toStdString();
-        EXPECT_TRUE(WaitFor([&] { return !bus.hasOwner("QZ.QZ"); }, 15000));
-        QStringList t;
-        for (const QString& l : bus.qzLogLines())
-            t << l.mid(24);
-        const int id = t.lastIndexOf("Id=" + cs.window);
-        ASSERT_GE(id, 0) << t.join('\n').toStdString();
-        EXPECT_TRUE(t.mid(id).filter("QZ Open Window Error").isEmpty()) << t.join('\n').toStdString();
-        EXPECT_TRUE(t.mid(id).filter("Komunikat:").isEmpty()) << t.join('\n').toStdString();
-        EXPECT_GT(t.indexOf("QZ Window Closed.", id), id) << t.join('\n').toStdString();
+        const QStringList t = run.Print(cs.window, cs.args, "wait 800\nclose\n");
+        ExpectOpenedAndClosed(t);
+        EXPECT_TRUE(t.filter("Komunikat:").isEmpty()) << t.join('\n').toStdString();
     }
     // The settlement window read the advance: its trace names the list file.
-    QFile trace(bus.qzDataDir() + "/log.txt");
+    QFile trace(run.bus().qzDataDir() + "/log.txt");
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     EXPECT_TRUE(trace.readAll().contains("cds2:sciezka1=")) << "the advance was read";
 }

@@ -205,30 +205,14 @@ TEST(SheetDocsWindowsThroughBus, PzListTimeClockImport)
     ASSERT_TRUE(rcp.open());
     rcp.write("00012345;2025;3;3;7;0;0;0;\r\n00012345;2025;3;3;15;38;0;16;\r\n");
     rcp.flush();
-    QTemporaryFile script;
-    ASSERT_TRUE(script.open());
-    script.write(QString("wait 300\nselect 3\nwait 500\nclick rb1\nfile %1\nclick Button1\n").arg(rcp.fileName()).toUtf8());
-    script.flush();
-    qputenv("QZ_UI_SCRIPT", script.fileName().toUtf8());
-    TestBus bus;
-    qunsetenv("QZ_UI_SCRIPT");
-    ASSERT_TRUE(bus.ok());
-    QString out;
-    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}, &out), 0) << out.toStdString();
-    ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}, &out), 0) << out.toStdString();
-    EXPECT_EQ(bus.run(OptimaSimProgram(), {"print", "--window", "25023", "--filter", "(TrN_MagZrdId = 1)"}, &out, 60000),
-              0)
-        << out.toStdString();
-    EXPECT_TRUE(WaitFor([&] { return !bus.hasOwner("QZ.QZ"); }, 15000));
-    QStringList t;
-    for (const QString& l : bus.qzLogLines())
-        t << l.mid(24);
-    const int id = t.lastIndexOf("Id=25023");
-    ASSERT_GE(id, 0) << t.join('\n').toStdString();
-    EXPECT_TRUE(t.mid(id).filter("QZ Open Window Error").isEmpty()) << t.join('\n').toStdString();
-    EXPECT_EQ(t.mid(id).filter("Utworzono dokument: PZ").size(), 1) << t.join('\n').toStdString();
-    EXPECT_TRUE(t.mid(id).contains("Przetwarzanie zakończone..")) << t.join('\n').toStdString();
-    EXPECT_GT(t.indexOf("QZ Window Closed.", id), id) << t.join('\n').toStdString();
+    WindowBus run;
+    ASSERT_TRUE(run.ok());
+    const QStringList t =
+        run.Print("25023", {"--filter", "(TrN_MagZrdId = 1)"},
+                  QString("wait 300\nselect 3\nwait 500\nclick rb1\nfile %1\nclick Button1\n").arg(rcp.fileName()).toUtf8());
+    ExpectOpenedAndClosed(t);
+    EXPECT_EQ(t.filter("Utworzono dokument: PZ").size(), 1) << t.join('\n').toStdString();
+    EXPECT_TRUE(t.contains("Przetwarzanie zakończone..")) << t.join('\n').toStdString();
 }
 
 }  // namespace

@@ -22,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QTest>
 
 using namespace dispatchtest;
@@ -190,26 +189,9 @@ TEST_F(ShopWindows, ReceiptListChoiceThreeImportsTxtReports)
 void ThroughBus(const QString& window, const QString& script)
 {
     ASSERT_TRUE(QFileInfo::exists(QzProgram()));
-    QTemporaryFile s;
-    ASSERT_TRUE(s.open());
-    s.write(script.toUtf8());
-    s.flush();
-    qputenv("QZ_UI_SCRIPT", s.fileName().toUtf8());
-    TestBus bus;
-    qunsetenv("QZ_UI_SCRIPT");
-    ASSERT_TRUE(bus.ok());
-    QString out;
-    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}, &out), 0) << out.toStdString();
-    ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}, &out), 0) << out.toStdString();
-    EXPECT_EQ(bus.run(OptimaSimProgram(), {"print", "--window", window}, &out, 60000), 0) << out.toStdString();
-    EXPECT_TRUE(WaitFor([&] { return !bus.hasOwner("QZ.QZ"); }, 15000));
-    QStringList t;
-    for (const QString& l : bus.qzLogLines())
-        t << l.mid(24);
-    const int id = t.indexOf("Id=" + window);
-    ASSERT_GE(id, 0) << t.join('\n').toStdString();
-    EXPECT_TRUE(t.mid(id).filter("QZ Open Window Error").isEmpty()) << t.join('\n').toStdString();
-    EXPECT_GT(t.indexOf("QZ Window Closed.", id), id) << t.join('\n').toStdString();
+    WindowBus run;
+    ASSERT_TRUE(run.ok());
+    ExpectOpenedAndClosed(run.Print(window, {}, script.toUtf8()));
 }
 
 TEST(ShopWindowsThroughBus, OptimaSimPrintOpensEveryTillReportWindow)
