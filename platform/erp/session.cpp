@@ -44,25 +44,6 @@ QVariant Arg(const QVariantList& args, int i)
     return i < args.size() ? args[i] : QVariant();
 }
 
-// Whether a value reads as an empty text, without formatting numbers into
-// text to find out (a number never reads as empty).
-bool TextEmpty(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        return static_cast<const QString*>(v.constData())->isEmpty();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Bool:
-        return false;
-    default:
-        return v.toString().isEmpty();
-    }
-}
-
 bool IsNumber(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -80,6 +61,17 @@ bool IsNumber(const QVariant& v)
     default:
         return false;
     }
+}
+
+// Whether a value reads as an empty text, without formatting numbers into
+// text to find out (a number never reads as empty).
+bool TextEmpty(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return static_cast<const QString*>(v.constData())->isEmpty();
+    if (IsNumber(v) || v.typeId() == QMetaType::Bool)
+        return false;
+    return v.toString().isEmpty();
 }
 
 double ToAmount(const QVariant& v, const QString& prop)
@@ -1718,17 +1710,12 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
     // owner's recount, the save): on values unchanged since the last time
     // the result is the same.
     const QList<Layout::Derived>& columnSlots = lay_->DerivedOf();
-    auto ownerColumns = [this]() {
-        QVariantList v;
+    QVariantList seen;  // the owner's columns the derivations read
+    if (lay_->derivedPure) {
         const auto owner = Owner();
         for (const DeriveDef& d : def_->derived)
             if (d.kind == DeriveKind::GrossPriced)
-                v << (owner ? owner->Column(d.a) : QVariant());
-        return v;
-    };
-    QVariantList seen;
-    if (lay_->derivedPure) {
-        seen = ownerColumns();
+                seen << (owner ? owner->Column(d.a) : QVariant());
         if (derivedAt_ == changes_ && derivedInsert_ == insert && derivedOwner_ == seen)
             return;
     }
