@@ -10,6 +10,7 @@
 // The program log is off (it opens its file for every line by design).
 // Run: build-bench/bench/epp_import_bench (QZ_BENCH_DOCS=1000 for a quick run).
 #include "bench/bench_main.h"
+#include "bench/vatr_fixture.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
 #include "platform/erp/demo.h"
@@ -31,12 +32,8 @@ const int kDocs = [] {
     const int n = qEnvironmentVariableIntValue("QZ_BENCH_DOCS", &ok);
     return ok && n > 0 ? n : 10000;
 }();
-constexpr int kContractors = 50;
-
-QString Nip(int k)
-{
-    return QString("%1").arg(1000000000LL + k * 7919LL);
-}
+using vatrbench::kContractors;
+using vatrbench::Nip;
 
 QByteArray EppHeader(const QByteArray& kind, const QByteArray& number, const QByteArray& nip, const QByteArray& f19)
 {
@@ -107,15 +104,7 @@ struct FreshCompany {
     {
         company = erp::InitDemoCompany(dir.path(), true);
         login = erp::Login::Create(company.companyConnStr, company.operatorCode);
-        auto s = login->CreateSession();
-        auto knt = s->CreateObject("CDN.Kontrahenci");
-        for (int k = 0; k < kContractors; ++k) {
-            auto o = knt->AddNew();
-            o->Set("Akronim", "K" + QString::number(k));
-            o->Set("Nazwa1", "Kontrahent " + QString::number(k));
-            o->Set("NipE", Nip(k));
-        }
-        s->Save();
+        vatrbench::AddContractors(login);
         DM->AC.SetConnectionString(company.companyConnStr);
     }
     ~FreshCompany() { DM->AC.Close(); }

@@ -6,6 +6,7 @@
 // size (goal: at most 3 x file + 50 MB; the file is read whole). On a busy
 // machine the processor-time ratio is the steadier of the two.
 #include "bench/bench_main.h"
+#include "bench/vatr_fixture.h"
 #include "common/core/codepages.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
@@ -28,12 +29,9 @@ const int kDocs = [] {
     const int n = qEnvironmentVariableIntValue("QZ_BENCH_DOCS", &ok);
     return ok && n > 0 ? n : 10000;
 }();
-constexpr int kContractors = 50;
+using vatrbench::kContractors;
+using vatrbench::Nip;
 
-QString Nip(int k)
-{
-    return QString("%1").arg(1000000000LL + k * 7919LL);
-}
 QString Ean(int k)
 {
     return QString("%1").arg(5900000000LL + k);
@@ -59,16 +57,7 @@ struct FreshCompany {
     {
         company = erp::InitDemoCompany(dir.path(), true);
         login = erp::Login::Create(company.companyConnStr, company.operatorCode);
-        auto s = login->CreateSession();
-        auto knt = s->CreateObject("CDN.Kontrahenci");
-        for (int k = 0; k < kContractors; ++k) {
-            auto o = knt->AddNew();
-            o->Set("Akronim", "K" + QString::number(k));
-            o->Set("Nazwa1", "Kontrahent " + QString::number(k));
-            o->Set("NipE", Nip(k));
-            o->Set("EAN", Ean(k));
-        }
-        s->Save();
+        vatrbench::AddContractors(login, [](erp::BusinessObject& o, int k) { o.Set("EAN", Ean(k)); });
         mcFile = dir.path() + "/inv0001.001";
         QFile f(mcFile);
         f.open(QIODevice::WriteOnly);

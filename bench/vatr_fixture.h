@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace vatrbench {
 
@@ -45,8 +46,10 @@ inline QString WriteFile(const QString& dir, int docs)
     return path;
 }
 
-// The kContractors contractors the files name, saved through a session of the login.
-inline void AddContractors(const std::shared_ptr<erp::Login>& login)
+// The kContractors contractors the files name, saved through a session of
+// the login; `more` sets further values of contractor k.
+inline void AddContractors(const std::shared_ptr<erp::Login>& login,
+                           const std::function<void(erp::BusinessObject&, int k)>& more = nullptr)
 {
     auto s = login->CreateSession();
     auto knt = s->CreateObject("CDN.Kontrahenci");
@@ -55,6 +58,8 @@ inline void AddContractors(const std::shared_ptr<erp::Login>& login)
         o->Set("Akronim", "K" + QString::number(k));
         o->Set("Nazwa1", "Kontrahent " + QString::number(k));
         o->Set("NipE", Nip(k));
+        if (more)
+            more(*o, k);
     }
     s->Save();
 }

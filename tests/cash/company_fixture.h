@@ -53,11 +53,13 @@ public:
         q.SetSQL(sql);
         q.ExecSQL();
     }
-    // Every row of a query, by lower-case field name.
-    QList<QVariantMap> Rows(const QString& sql)
+    // Every row of a query (with its ":name" parameters), by lower-case field name.
+    QList<QVariantMap> Rows(const QString& sql, const QVariantMap& params = {})
     {
         TAdoQuery q(&DM->AC);
         q.SetSQL(sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.SetParam(it.key(), it.value());
         q.Open();
         QList<QVariantMap> r;
         for (q.First(); !q.Eof(); q.Next()) {

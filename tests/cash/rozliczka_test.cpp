@@ -69,23 +69,7 @@ protected:
         });
         ctx->SetDokHaMag(erp::ToVariant(sesja->CreateObject("CDN.ZapisyKB")->ItemWhere({{"BZp_BZpID", adv.zapisId}})));
     }
-    QList<QVariantMap> Query(const QString& sql, const QVariantMap& params = {})
-    {
-        TAdoQuery q(&DM->AC);
-        q.SetSQL(sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            q.SetParam(it.key(), it.value());
-        q.Open();
-        QList<QVariantMap> r;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QVariantMap m;
-            for (const QString& f : q.FieldNames())
-                m[f.toLower()] = q.Value(f);
-            r << m;
-        }
-        return r;
-    }
-    int Count(const QString& sql) { return Query(sql).value(0).first().toInt(); }
+    int Count(const QString& sql) { return Scalar(sql).toInt(); }
     // Marks rows in the selection table as the ERP's list does; the filter it hands over.
     QString Select(const QList<qint64>& ids)
     {
@@ -101,7 +85,7 @@ protected:
     }
     QVariantMap Advance()
     {
-        return Query("select * from CDN.BnkZapisy where BZp_BZpID = :id", {{"id", adv.zapisId}}).value(0);
+        return Rows("select * from CDN.BnkZapisy where BZp_BZpID = :id", {{"id", adv.zapisId}}).value(0);
     }
 
     erp::DemoCashAdvance adv;
@@ -265,7 +249,7 @@ TEST_F(Rozliczka, KpAndKwGoIntoTheAdvancesRegisterForTheEmployee)
         r.Przelicz();
         const QString numer = r.UtworzDokument(ctx->Sesja(), "KP", "KW");
         ASSERT_FALSE(numer.isEmpty());
-        const auto rows = Query("select z.*, d.DDf_Symbol from CDN.BnkZapisy z join CDN.DokDefinicje d on "
+        const auto rows = Rows("select z.*, d.DDf_Symbol from CDN.BnkZapisy z join CDN.DokDefinicje d on "
                                 "d.DDf_DDfID = z.BZp_DDfID where BZp_BZpID = (select max(BZp_BZpID) from CDN.BnkZapisy)");
         ASSERT_EQ(rows.size(), 1) << numer.toStdString();
         const QVariantMap z = rows.first();
@@ -478,7 +462,7 @@ TEST_F(Rozliczka, ScheduleEntriesGetTheEmployeeAndADateAtMidnight)
         EXPECT_TRUE(l.endsWith(") ---> P002")) << l.toStdString();
     EXPECT_TRUE(memo[0].startsWith("FV/PP/1/")) << memo[0].toStdString();
     EXPECT_EQ(msgs, QStringList{QStringLiteral("Przetwarzanie zakończone.")});
-    for (const auto& r : Query("select * from CDN.BnkZdarzenia where BZd_NumerObcy like 'FV/PP/%'")) {
+    for (const auto& r : Rows("select * from CDN.BnkZdarzenia where BZd_NumerObcy like 'FV/PP/%'")) {
         EXPECT_EQ(r.value("bzd_podmiotid").toLongLong(), p.Id);
         EXPECT_EQ(r.value("bzd_podmiottyp").toInt(), 3);
     }
@@ -495,7 +479,7 @@ TEST_F(Rozliczka, ScheduleEntriesGetTheEmployeeAndADateAtMidnight)
     const QDateTime picked(QDate(2026, 3, 9), QTime(14, 30));
     EXPECT_EQ(e.PozmieniajDaty(picked.date()), 3);
     ASSERT_EQ(memo.size(), 3);
-    const auto rows = Query("select BZd_DataReal from CDN.BnkZdarzenia where BZd_NumerObcy like 'FV/PP/%'");
+    const auto rows = Rows("select BZd_DataReal from CDN.BnkZdarzenia where BZd_NumerObcy like 'FV/PP/%'");
     ASSERT_EQ(rows.size(), 3);
     TAdoQuery q(&DM->AC);
     q.SetSQL("select BZd_DataReal from CDN.BnkZdarzenia where BZd_NumerObcy like 'FV/PP/%'");
