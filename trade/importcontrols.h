@@ -10,35 +10,29 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTableView>
+#include <tuple>
 
-struct TKontrolkiImportu {
-    QPlainTextEdit* memo = nullptr;
-    QTableView* grid = nullptr;
-    QProgressBar* pg = nullptr;
-    QLineEdit* rdok = nullptr;
-    TMemTableModel* model = nullptr;
-};
-
-inline TKontrolkiImportu UtworzKontrolkiImportu(QDialog* w, TMemTable& dane)
+// Memo1, DBGrid1 (over `dane`), PG, RDOK (hidden, "309000") and the grid's model.
+inline std::tuple<QPlainTextEdit*, QTableView*, QProgressBar*, QLineEdit*, TMemTableModel*>
+UtworzKontrolkiImportu(QDialog* w, TMemTable& dane)
 {
-    TKontrolkiImportu k;
-    k.memo = new QPlainTextEdit(w);
-    k.memo->setObjectName("Memo1");
-    k.memo->setReadOnly(true);
-    k.memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    k.grid = new QTableView(w);
-    k.grid->setObjectName("DBGrid1");
-    k.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* memo = new QPlainTextEdit(w);
+    memo->setObjectName("Memo1");
+    memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* grid = new QTableView(w);
+    grid->setObjectName("DBGrid1");
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One line a row, as a grid of records shows them.
-    k.grid->setWordWrap(false);
-    k.grid->verticalHeader()->setDefaultSectionSize(k.grid->fontMetrics().height() + 6);
-    k.pg = new QProgressBar(w);
-    k.pg->setObjectName("PG");
-    k.pg->setValue(0);
-    k.rdok = new QLineEdit("309000", w);
-    k.rdok->setObjectName("RDOK");
-    k.rdok->setVisible(false);
-    k.model = new TMemTableModel(dane, w);
-    k.grid->setModel(k.model);
-    return k;
+    grid->setWordWrap(false);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    auto* pg = new QProgressBar(w);
+    pg->setObjectName("PG");
+    pg->setValue(0);
+    auto* rdok = new QLineEdit("309000", w);
+    rdok->setObjectName("RDOK");
+    rdok->setVisible(false);
+    auto* model = new TMemTableModel(dane, w);
+    grid->setModel(model);
+    return {memo, grid, pg, rdok, model};
 }

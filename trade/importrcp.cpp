@@ -610,12 +610,7 @@ TFrmImport_z_RCP::TFrmImport_z_RCP(QWidget* parent) : QDialog(parent)
     czasprzerwy = named(new QTimeEdit(QTime(2, 0), this), "czasprzerwy");
     for (QTimeEdit* t : {g_pocz, g_kon, maxczas, czasprzerwy})
         t->setDisplayFormat("HH:mm");
-    const TKontrolkiImportu k = UtworzKontrolkiImportu(this, engine_.clds2);
-    Memo1 = k.memo;
-    DBGrid1 = k.grid;
-    PG = k.pg;
-    RDOK = k.rdok;
-    model_ = k.model;
+    std::tie(Memo1, DBGrid1, PG, RDOK, model_) = UtworzKontrolkiImportu(this, engine_.clds2);
 
     auto* g = new QGridLayout(this);
     g->addWidget(rb1, 0, 0, 1, 4);

@@ -192,12 +192,7 @@ TFrmImportRCP2::TFrmImportRCP2(QWidget* parent) : QDialog(parent)
     };
     Button1 = named(new QPushButton("Importuj", this), "Button1");
     btnStop = named(new QPushButton("Przerwij", this), "btnStop");
-    const TKontrolkiImportu k = UtworzKontrolkiImportu(this, engine_.clds2);
-    Memo1 = k.memo;
-    DBGrid1 = k.grid;
-    PG = k.pg;
-    RDOK = k.rdok;
-    model_ = k.model;
+    std::tie(Memo1, DBGrid1, PG, RDOK, model_) = UtworzKontrolkiImportu(this, engine_.clds2);
     auto* g = new QGridLayout(this);
     g->addWidget(Button1, 0, 0);
     g->addWidget(btnStop, 0, 1);

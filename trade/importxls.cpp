@@ -605,12 +605,7 @@ TFrmImport_z_XLS::TFrmImport_z_XLS(QWidget* parent) : QDialog(parent)
     cb_sort_mag_knt = named(new QCheckBox("Konsolidacja: magazyn, kontrahent, odbiorca ", this), "cb_sort_mag_knt");
     cb_sort_mag_knt->setToolTip(
         "Uwaga po zaznaczeniu tej opcji pozycje są odpowiednio sortowane i ich kolejność ulegnie zmianie.");
-    const TKontrolkiImportu k = UtworzKontrolkiImportu(this, engine_.clds2);
-    Memo1 = k.memo;
-    DBGrid1 = k.grid;
-    PG = k.pg;
-    RDOK = k.rdok;
-    model_ = k.model;
+    std::tie(Memo1, DBGrid1, PG, RDOK, model_) = UtworzKontrolkiImportu(this, engine_.clds2);
 
     auto* g = new QGridLayout(this);
     g->addWidget(Button1, 0, 0);
