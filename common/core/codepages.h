@@ -41,3 +41,12 @@ QString DecodeCodePage(QByteArrayView bytes, int page);
 void DecodeCodePage(QByteArrayView bytes, int page, QString& out);
 // Characters the page cannot hold are written as "?".
 QByteArray EncodeCodePage(QStringView text, int page);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// codes above U+10FFFF).
+bool IsValidUtf8(QByteArrayView bytes);
+// A text file of another program that declares no encoding: a UTF-8 or UTF-16
+// byte-order mark decides (and is dropped); else bytes that are valid UTF-8
+// and hold any byte above 127 are UTF-8, since a Windows-1250 or ISO-8859-2
+// text with Polish letters is almost never valid UTF-8; else fallbackPage.
+QString DecodeTextAuto(QByteArrayView bytes, int fallbackPage = RowWindows1250);

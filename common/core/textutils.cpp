@@ -1,6 +1,7 @@
 #include "common/core/textutils.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 // ---------------------------------------------------------------------------
@@ -98,6 +99,103 @@ double StrToFloatDef(const QString& text, double defaultValue, const TFormatSett
 {
     double v = 0;
     return TryStrToFloat(text, v, fs) ? v : defaultValue;
+}
+
+namespace {
+
+bool IsGroupBlank(QChar c)
+{
+    return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009) || c == u'\'';
+}
+
+// Digits of an integer part: one run of digits, or groups split by marks
+// whose first has one to three digits and every later one exactly three.
+bool GroupedDigits(QStringView text, QString& digits)
+{
+    QList<qsizetype> groups{0};
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            digits += c;
+            ++groups.back();
+        } else {
+            groups.append(0);
+        }
+    }
+    if (groups.size() == 1)
+        return groups.front() > 0;
+    if (groups.front() < 1 || groups.front() > 3)
+        return false;
+    for (qsizetype i = 1; i < groups.size(); ++i)
+        if (groups[i] != 3)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool TryStrToFloatPl(const QString& text, double& value)
+{
+    QStringView t = QStringView(text).trimmed();
+    if (t.isEmpty())
+        return false;
+    QString sign;
+    if (t.front() == u'-' || t.front() == u'+') {
+        if (t.front() == u'-')
+            sign = QStringLiteral("-");
+        t = t.mid(1).trimmed();
+    }
+    const qsizetype lastComma = t.lastIndexOf(u',');
+    const qsizetype lastDot = t.lastIndexOf(u'.');
+    const qsizetype commas = t.count(u',');
+    const qsizetype dots = t.count(u'.');
+    qsizetype decimalAt = -1;
+    if (commas && dots)
+        decimalAt = std::max(lastComma, lastDot);
+    else if (commas == 1)
+        decimalAt = lastComma;
+    else if (dots == 1)
+        decimalAt = lastDot;
+    QStringView whole = decimalAt < 0 ? t : t.left(decimalAt);
+    const QStringView frac = decimalAt < 0 ? QStringView() : t.mid(decimalAt + 1);
+    if (decimalAt >= 0 && frac.isEmpty())
+        return false;
+    for (QChar c : frac)
+        if (c < u'0' || c > u'9')
+            return false;
+    // The marks left in the whole part must all be of one kind: blanks, or the
+    // separator that is not the decimal one.
+    QString marks;
+    for (QChar c : whole)
+        if (!(c >= u'0' && c <= u'9'))
+            marks += IsGroupBlank(c) ? QChar(u' ') : c;
+    for (QChar c : marks)
+        if (c != marks.front() || (decimalAt >= 0 && c == t[decimalAt]))
+            return false;
+    QString digits;
+    if (whole.isEmpty()) {
+        if (frac.isEmpty())
+            return false;
+        digits = QStringLiteral("0");
+    } else if (!GroupedDigits(whole, digits)) {
+        return false;
+    }
+    QString plain = sign + digits;
+    if (!frac.isEmpty())
+        plain += u'.' + frac.toString();
+    bool ok = false;
+    const double v = QLocale::c().toDouble(plain, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+double StrToFloatPl(const QString& text)
+{
+    double v = 0;
+    if (!TryStrToFloatPl(text, v))
+        throw QzConvertError("'" + text + "' nie jest poprawną wartością liczbową");
+    return v;
 }
 
 QString FloatToStr(double value, const TFormatSettings& fs)
@@ -362,6 +460,23 @@ QChar NipCheckDigit(const QString& nip)
         sum += DigitsAt(s, i, 1) * weights[i];
     const int r = sum % 11;
     return r <= 9 ? QChar(u'0' + r) : QChar(u'@');
+}
+
+QString NormalizujNip(const QString& nip)
+{
+    QString s;
+    s.reserve(nip.size());
+    for (QChar c : nip)
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            s += c.toUpper();
+    if (s.size() == 12 && s.startsWith(QLatin1String("PL"))) {
+        bool digits = true;
+        for (int i = 2; i < 12 && digits; ++i)
+            digits = s[i].isDigit();
+        if (digits)
+            s.remove(0, 2);
+    }
+    return s;
 }
 
 int PriceWeightCheckDigit(const QString& digits)

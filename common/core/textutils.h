@@ -44,6 +44,14 @@ void InitFormatSettings();
 bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& fs);
 double StrToFloat(const QString& text, const TFormatSettings& fs);  // QzConvertError
 double StrToFloatDef(const QString& text, double defaultValue, const TFormatSettings& fs);
+// A number as a Polish file or spreadsheet writes it: decimal comma or dot,
+// thousands grouped by blanks, no-break spaces, apostrophes or the other
+// separator ("1 234,50", "1.234,50", "1\u00a0234,50", "1,234.50", "-12,5").
+// Groups must be of three digits, so "1.5" is one and a half and "1.234" is
+// read as 1.234 (one separator alone is always the decimal one). False for
+// anything else, an empty text, or a value that is not finite.
+bool TryStrToFloatPl(const QString& text, double& value);
+double StrToFloatPl(const QString& text);  // QzConvertError naming the text
 // The shortest general form (15 significant digits), no thousands separator, "0" for zero.
 QString FloatToStr(double value, const TFormatSettings& fs);
 // A date in the format's short date form.
@@ -85,6 +93,12 @@ QDate DateFromText(const QString& text, const TFormatSettings& fs = FmtDot);
 // text is not 9 or 10 characters long or the remainder is 10. QzConvertError
 // for a non-digit among the first nine characters.
 QChar NipCheckDigit(const QString& nip);
+// A tax id in the one form every look-up compares: letters and digits only,
+// upper case, and a Polish "PL" prefix before ten digits dropped, so that
+// "PL 899-000-00-00", "899-000-00-00" and "8990000000" are the same id while a
+// foreign VAT id ("DE123456789") keeps its country. Empty for an empty text.
+QString NormalizujNip(const QString& nip);
+
 // The GS1 check digit of a five-digit price or weight field; 0 for any other length.
 int PriceWeightCheckDigit(const QString& digits);
 // The GS1 modulo-10 check digit of a digit text (without its check digit); 0 for an empty text.

@@ -99,3 +99,33 @@ TEST(ConvertPolishChars, BufferIsReusedFromLineToLine)
     EXPECT_EQ(out, EncodeCodePage(u"krótka", 1));
     EXPECT_EQ(out.constData(), storage);
 }
+
+TEST(DecodeTextAuto, MarksThenValidUtf8ThenTheFallbackPage)
+{
+    const QString text = QString::fromUtf8("Kawa łódzka;12,50");
+    EXPECT_EQ(DecodeTextAuto(text.toUtf8()), text);
+    EXPECT_EQ(DecodeTextAuto("\xEF\xBB\xBF" + text.toUtf8()), text);
+    QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
+    for (QChar c : text) {
+        le += char(c.unicode() & 0xFF);
+        le += char(c.unicode() >> 8);
+        be += char(c.unicode() >> 8);
+        be += char(c.unicode() & 0xFF);
+    }
+    EXPECT_EQ(DecodeTextAuto(le), text);
+    EXPECT_EQ(DecodeTextAuto(be), text);
+    EXPECT_EQ(DecodeTextAuto(EncodeCodePage(text, RowWindows1250)), text);
+    EXPECT_EQ(DecodeTextAuto(EncodeCodePage(text, RowISO8859_2), RowISO8859_2), text);
+    EXPECT_EQ(DecodeTextAuto(kPhrase.toUtf8()), kPhrase);
+    EXPECT_EQ(DecodeTextAuto(EncodeCodePage(kPhrase, RowWindows1250)), kPhrase);
+    EXPECT_EQ(DecodeTextAuto(QByteArray("plain ascii")), "plain ascii");
+}
+
+TEST(IsValidUtf8, RefusesMalformedSequences)
+{
+    EXPECT_TRUE(IsValidUtf8(QByteArray("abc")));
+    EXPECT_TRUE(IsValidUtf8(QString::fromUtf8("ą€😀").toUtf8()));
+    for (const QByteArray& bad : {Bytes({0xC0, 0x80}), Bytes({0xE0, 0x80, 0x80}), Bytes({0xED, 0xA0, 0x80}),
+                                  Bytes({0xF4, 0x90, 0x80, 0x80}), Bytes({0xC4}), Bytes({0xB9, 0x20}), Bytes({0xFF})})
+        EXPECT_FALSE(IsValidUtf8(bad)) << bad.toHex().toStdString();
+}

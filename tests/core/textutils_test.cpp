@@ -281,3 +281,38 @@ TEST(DateFromText, IsoFirstThenTheUsersShortFormat)
             EXPECT_THROW(DateFromText(bad, fs), QzConvertError) << name << " " << bad;
     }
 }
+
+TEST(StrToFloatPl, PolishAndSpreadsheetFormsAndRefusals)
+{
+    const struct {
+        const char16_t* text;
+        double value;
+    } good[] = {
+        {u"1234,50", 1234.5},       {u"1234.50", 1234.5},     {u" 1 234,50 ", 1234.5},
+        {u"1.234,50", 1234.5},      {u"1\u00a0234,50", 1234.5}, {u"1\u202f234,5", 1234.5},
+        {u"1,234.50", 1234.5},      {u"-12,5", -12.5},        {u"+7", 7},
+        {u"12 345 678,01", 12345678.01}, {u"1.234.567", 1234567}, {u"0,0001", 0.0001},
+        {u",5", 0.5},               {u"1.234", 1.234},        {u"1'234,00", 1234},
+    };
+    for (const auto& c : good) {
+        double v = -1;
+        EXPECT_TRUE(TryStrToFloatPl(QString::fromUtf16(c.text), v)) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_DOUBLE_EQ(v, c.value) << QString::fromUtf16(c.text).toStdString();
+    }
+    for (const char16_t* bad : {u"", u"  ", u"abc", u"12,", u"1 23,50", u"1.23.4", u"1,2,3", u"12,5a", u"1 234.567,8.9",
+                                u"1e5000", u"--1", u"1.234 567,00", u"12 34"}) {
+        double v = 0;
+        EXPECT_FALSE(TryStrToFloatPl(QString::fromUtf16(bad), v)) << QString::fromUtf16(bad).toStdString();
+    }
+    EXPECT_THROW(StrToFloatPl("1 23,50"), QzConvertError);
+}
+
+TEST(NormalizujNip, OneFormForEveryWritingOfATaxId)
+{
+    for (const char* same : {"8990000000", "899-000-00-00", "PL 899-000-00-00", "pl8990000000", " 899 000 00 00 ",
+                             "PL-899-00-00-000"})
+        EXPECT_EQ(NormalizujNip(same), "8990000000") << same;
+    EXPECT_EQ(NormalizujNip("DE 123456789"), "DE123456789");
+    EXPECT_EQ(NormalizujNip("PL12345"), "PL12345");  // not a Polish id behind the prefix: kept whole
+    EXPECT_EQ(NormalizujNip(""), "");
+}
