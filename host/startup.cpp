@@ -7,6 +7,7 @@
 #include "host/app.h"
 #include "host/comserver.h"
 #include "host/dummy.h"
+#include "platform/shell/translations.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -43,6 +44,8 @@ int QzMain(int argc, char** argv)
     // termination request ends the program.
     app.setQuitOnLastWindowClosed(false);
     SetProcessDecimalSeparator();
+    if (!InstallPolishTranslations(app))
+        LogToFile("QZ:Init:Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n)");
 
     // The server reads its switches from the command line.
     TComServer server(app.arguments().mid(1));
