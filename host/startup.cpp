@@ -65,6 +65,10 @@ int QzMain(int argc, char** argv)
     // answered too.
     InstallUiScriptAnswers();
 
+    // Every module window is known from the start, so that the developer
+    // console opens them as the dispatcher does.
+    RegisterAllModuleWindows();
+
     // The hidden main window, then the data module; calls of the bus are
     // served only once both exist, so the server registers after them.
     TDummy* mainWindow = new TDummy();

@@ -1,5 +1,6 @@
 // The developer console on the hidden main window, used through its controls.
 #include "common/core/globals.h"
+#include "common/dm.h"
 #include "common/optimaobj.h"
 #include "host/app.h"
 #include "host/changelog.h"
@@ -118,26 +119,45 @@ TEST_F(DevConsole, ControlsStandWhereDesignedAndBGrowsTheWindow)
     EXPECT_EQ(window->geometry(), QRect(30, 30, 1250, 525));
 }
 
-// The six window buttons open their module windows as the dispatcher does;
-// a window that is not part of this build shows the dispatcher's error.
+// The window buttons open their module windows as the dispatcher does, since
+// the program registers every module window at start-up. (The XML document
+// and Petrax windows read a folder or a company as soon as they are shown:
+// their own window tests open them on one; here they are registered, and the
+// XML button's road is followed below with a stand-in window.)
 TEST_F(DevConsole, WindowButtonsOpenModulesOrShowTheWindowError)
 {
-    QPushButton* buttons[] = {console->btnRaZozIz, console->btnKod128, console->Button11,
-                              console->Button1,    console->Button6,   console->Button8};
-    const char* classes[] = {"TFrmRaZozIz", "TFrmKod128", "TFrmKod128", "TFrmImport_z_XLS", "TFrmXML_import",
-                             "TFrmPetXml2vat"};
-    for (int i = 0; i < 6; ++i) {
-        if (IsModuleWindowRegistered(classes[i]))
-            continue;  // a later build has it
+    RegisterAllModuleWindows();  // as the program's start-up does
+    if (!DM)
+        DM = new TDM;  // the program's data module, which the windows use when shown
+    QPushButton* buttons[] = {console->btnRaZozIz, console->btnKod128, console->Button11, console->Button1};
+    const char* classes[] = {"TFrmRaZozIz", "TFrmKod128", "TFrmKod128", "TFrmImport_z_XLS"};
+    EXPECT_TRUE(IsModuleWindowRegistered("TFrmXML_import"));
+    EXPECT_TRUE(IsModuleWindowRegistered("TFrmPetXml2vat"));
+    for (int i = 0; i < 4; ++i) {
         ui->shown.clear();
+        QString opened;
+        WhenModalShown([&](QWidget* w) {
+            opened = w->metaObject()->className();
+            w->close();
+        });
         QTest::mouseClick(buttons[i], Qt::LeftButton);
-        ASSERT_EQ(ui->shown.size(), 1) << classes[i];
-        EXPECT_EQ(ui->shown[0].text,
-                  QString("Okno ") + classes[i] + " nie jest jeszcze dostępne w tej wersji programu");
-        EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical);
+        EXPECT_EQ(opened, classes[i]);
+        for (const auto& s : ui->shown)
+            EXPECT_NE(s.icon, UiService::Icon::Critical) << classes[i] << ": " << s.text.toStdString();
     }
     const QStringList log = Texts(data.LogLines());
-    EXPECT_EQ(log.count("Attempt to run RaZozIz..."), IsModuleWindowRegistered("TFrmRaZozIz") ? 0 : 1);
+    EXPECT_EQ(log.count("Attempt to run RaZozIz..."), 1);
+    EXPECT_EQ(log.count("Attempt to run Kod128..."), 2);
+    FreeModuleWindows();
+
+    // A window that is not part of this build shows the dispatcher's error.
+    const ModuleWindowFactory kod128 = RegisterModuleWindow("TFrmKod128", {});
+    ui->shown.clear();
+    QTest::mouseClick(console->btnKod128, Qt::LeftButton);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].text, QString("Okno TFrmKod128 nie jest jeszcze dostępne w tej wersji programu"));
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical);
+    RegisterModuleWindow("TFrmKod128", kod128);
 
     // A registered window: created, given its document kind, shown modally.
     const ModuleWindowFactory previous = RegisterModuleWindow("TFrmXML_import", [] {
