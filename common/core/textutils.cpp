@@ -15,6 +15,10 @@ TFormatSettings MakeFormatSettings(QChar decimalSeparator)
     TFormatSettings fs;
     fs.DecimalSeparator = decimalSeparator;
     fs.ShortDateFormat = loc.dateFormat(QLocale::ShortFormat);
+    // The C locale (no language set, as under a service manager) writes month
+    // names in English ("1 Dec 2026"): a Polish user reads dd.MM.yyyy.
+    if (fs.ShortDateFormat.contains(QLatin1String("MMM")))
+        fs.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
     fs.LongTimeFormat = loc.timeFormat(QLocale::LongFormat);
     fs.DateSeparator = u'-';
     for (QChar c : fs.ShortDateFormat) {

@@ -316,3 +316,16 @@ TEST(NormalizujNip, OneFormForEveryWritingOfATaxId)
     EXPECT_EQ(NormalizujNip("PL12345"), "PL12345");  // not a Polish id behind the prefix: kept whole
     EXPECT_EQ(NormalizujNip(""), "");
 }
+
+// A date a person reads is written in digits whatever the environment's
+// locale: the C locale's month names become dd.MM.yyyy.
+TEST(DateToStr, NeverEnglishMonthNames)
+{
+    InitFormatSettings();
+    const QString text = DateToStr(QDate(2026, 12, 1), FmtDot);
+    for (QChar c : text)
+        EXPECT_FALSE(c.isLetter()) << text.toStdString();
+    if (QLocale::system().dateFormat(QLocale::ShortFormat).contains("MMM"))
+        EXPECT_EQ(text, "01.12.2026");
+    EXPECT_EQ(DateFromText(text, FmtDot), QDate(2026, 12, 1));
+}
