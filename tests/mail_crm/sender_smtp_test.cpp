@@ -256,8 +256,9 @@ TEST_F(SenderSmtp, SenderNamesAndAddressFieldsAsTheErpHoldsThem)
         before = mails.size();
         const QJsonObject m = SmtpServer::Read(mails.last());
         EXPECT_TRUE(m.value("defects").toObject().isEmpty()) << QJsonDocument(m).toJson().toStdString();
-        EXPECT_EQ(m.value("From_addresses").toArray(),
-                  QJsonArray({QJsonArray({QString::fromUtf8(c.mailfrom), "faktury@biuro.example"})}));
+        QJsonArray from;
+        from.append(QJsonArray{QString::fromUtf8(c.mailfrom), "faktury@biuro.example"});
+        EXPECT_EQ(m.value("From_addresses").toArray(), from);
         EXPECT_EQ(m.value("Subject").toString(), "Faktura za usługi - zażółć gęślą jaźń, luty");
         QJsonArray to;
         for (const QString& a : c.delivered + c.refused)
@@ -385,8 +386,9 @@ TEST(MailMessage, DateHeadersAndPartsParseStrictly)
         EXPECT_TRUE(got.value("defects").toObject().isEmpty()) << QJsonDocument(got).toJson().toStdString();
         EXPECT_EQ(got.value("Date").toString(), c.date);
         EXPECT_EQ(got.value("date_utcoffset").toInt(-1), c.offset);
-        EXPECT_EQ(got.value("From_addresses").toArray(),
-                  QJsonArray({QJsonArray({"Hurtownia \"Żuraw\", Sp. z o.o.", "faktury@hurtownia.example"})}));
+        QJsonArray from;
+        from.append(QJsonArray{"Hurtownia \"Żuraw\", Sp. z o.o.", "faktury@hurtownia.example"});
+        EXPECT_EQ(got.value("From_addresses").toArray(), from);
         EXPECT_EQ(got.value("Reply-To").toString(), "faktury@hurtownia.example");
         EXPECT_EQ(got.value("To_addresses").toArray().size(), 2);
         EXPECT_EQ(got.value("Subject").toString(), "Faktura FA/1/2024Bcc: wstrzykniety@zly.example");
