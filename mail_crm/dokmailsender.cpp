@@ -88,6 +88,7 @@ void TDokMailSender::LoadCfg()
     S.subject = cfg.ReadString("subject");
     S.body = cfg.ReadString("body");
     S.cafile = cfg.ReadString("cafile");
+    S.trybTls = cfg.ReadString("tls_mode") == "implicit" ? TlsOdPoczatku : TlsWedlugPortu;
     const QString stored = cfg.ReadString("smtppassword");
     if (kind_ == TSenderKind::Batch) {
         S.smtppassword = Printable(UnscrambleStr(stored));
@@ -114,6 +115,7 @@ void TDokMailSender::SaveCfg()
     cfg.WriteString("sciezka", S.sciezka);
     cfg.WriteString("subject", S.subject);
     cfg.WriteString("body", S.body);
+    cfg.WriteString("tls_mode", S.trybTls == TlsOdPoczatku ? "implicit" : "port");
     if (!S.cafile.isEmpty() || cfg.Has("cafile"))
         cfg.WriteString("cafile", S.cafile);
     if (kind_ == TSenderKind::Batch) {
@@ -312,6 +314,12 @@ int TDokMailSender::TlsMode() const
     return kind_ == TSenderKind::Batch && S.forceTls ? 2 : 3;
 }
 
+bool TDokMailSender::ImplicitTls() const
+{
+    // 465 is the SMTPS port: TLS from the first byte (STARTTLS there would wait for nothing).
+    return S.trybTls == TlsOdPoczatku || Port() == 465;
+}
+
 int TDokMailSender::Wyslij()
 {
     StopFlag = false;
@@ -354,10 +362,10 @@ TSmtpResult TDokMailSender::SndEml(const TSmtpMessage& m, bool& attachError)
     srv.user = S.smtpuser;
     srv.password = S.smtppassword;
     srv.tlsMode = TlsMode();
-    // 465 is the SMTPS port: TLS from the first byte (STARTTLS there would wait for nothing).
-    srv.implicitTls = srv.port == 465;
+    srv.implicitTls = ImplicitTls();
     srv.caFile = S.cafile;
     srv.connectTimeoutSec = ConnectTimeoutSec;
+    srv.responseTimeoutSec = ResponseTimeoutSec;
     srv.totalTimeoutSec = TotalTimeoutSec;
     if (kind_ == TSenderKind::Batch)
         srv.heloName = HeloName;
@@ -435,10 +443,17 @@ bool TDokMailSender::DrukujDok(int docId)
             return false;
         }
         Log("Wysyłam " + numer + " jako \"" + k.label + "\" do \"" + kntEmail + "\"");
-        QString sendTo = kntEmail;
-        if (!test.isEmpty()) {
+        if (!test.isEmpty())
             Log(" Zmiana wysyłki na adres testowy:\"" + test + "\"");
-            sendTo = test;
+        // The ERP's address field may hold several addresses: each is a
+        // recipient of its own.
+        QStringList invalid;
+        const QStringList sendTo = SplitAddresses(test.isEmpty() ? kntEmail : test, &invalid);
+        for (const QString& a : invalid)
+            Log(" Pomijam nieprawidłowy adres email: \"" + a + "\"");
+        if (sendTo.isEmpty()) {
+            Log("NIE wysyłam " + numer + " - brak poprawnego adresu email");
+            return false;
         }
 
         for (int i = 0; i < 14; ++i) {
@@ -448,7 +463,9 @@ bool TDokMailSender::DrukujDok(int docId)
 
         QString base = MessageIdBase(QDateTime::currentDateTime(), docId, src, printId);
         if (kind_ == TSenderKind::Batch)
-            Log(TlsMode() == 2 ? "TLS:utUseRequireTLS" : "TLS:utUseExplicitTLS");
+            Log(S.trybTls == TlsOdPoczatku ? "TLS:utUseImplicitTLS"
+                : TlsMode() == 2           ? "TLS:utUseRequireTLS"
+                                           : "TLS:utUseExplicitTLS");
         bool ok = false;
         for (int n = 1; n <= 3 && !ok; ++n) {
             TSmtpMessage m;

@@ -17,12 +17,17 @@
 enum class TSenderKind { Batch, Notifier };
 
 // Document classes in the order of the window's radio items.
+enum TTrybTls { TlsWedlugPortu = 0, TlsOdPoczatku = 1 };
+
 enum TKlasa { KlasaPln = 0, KlasaPlnBezVat = 1, KlasaWue = 2, KlasaPue = 3, KlasaWueVPln = 4 };
 
 struct TMailSettings {
     std::array<QString, 5> przypisania;  // print assignment of each class ("source:id:name")
     QString mailfrom, replyto, serveraddress, serverport, smtpuser, smtppassword, sciezka, subject, body;
     bool forceTls = false, addFaNr = false, addKntKod = false, addOdbKod = false;  // the invoice sender's own
+    // TLS mode: TlsWedlugPortu (port 465 TLS from the first byte, any other
+    // STARTTLS) or TlsOdPoczatku (TLS from the first byte on any port).
+    int trybTls = 0;
     QString cafile;       // certificates to trust instead of the system store (empty: system store)
     QString testAddress;  // the window's "Adres testowy" (not stored)
 };
@@ -50,6 +55,7 @@ public:
     int WaitMs = 2800;                                 // the wait before each mail
     QString HeloName = "[127.0.0.1]";                  // the invoice sender's fixed EHLO literal
     int ConnectTimeoutSec = 10;
+    int ResponseTimeoutSec = 30;
     int TotalTimeoutSec = 120;
     QStringList MessageIds;  // the Message-IDs of the last document's attempts
 
@@ -83,6 +89,7 @@ public:
     QString BodySuffix() const;
     int Port() const;
     int TlsMode() const;
+    bool ImplicitTls() const;  // TLS from the first byte (the TLS mode, or port 465)
 
 private:
     void Log(const QString& text);

@@ -6,6 +6,7 @@
 #include "platform/shell/ui_service.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFormLayout>
@@ -117,6 +118,12 @@ TDokMailSenderForm::TDokMailSenderForm(TSenderKind kind, const QString& caption,
     edit(subject, "subject", "Temat wiadomości");
     body = Named(new QPlainTextEdit, "body");
     f->addRow(QString::fromUtf8("Treść wiadomości"), body);
+    cbTlsMode = Named(new QComboBox, "cbTlsMode");
+    cbTlsMode->addItem(QString::fromUtf8("Według portu (465: TLS od początku połączenia, inne: STARTTLS)"));
+    cbTlsMode->addItem(QString::fromUtf8("TLS od początku połączenia (SMTPS) na każdym porcie"));
+    cbTlsMode->setToolTip(QString::fromUtf8(
+        "Wybierz „TLS od początku połączenia”, gdy serwer wymaga szyfrowania od razu po połączeniu na porcie innym niż 465"));
+    f->addRow("Tryb TLS", cbTlsMode);
     if (batch) {
         ck_tls = Named(new QCheckBox(QString::fromUtf8("Wymuszaj protokół TLS")), "ck_tls");
         ck_addSubFaNr = Named(new QCheckBox("Dodawaj NrFa w temacie"), "ck_addSubFaNr");
@@ -219,6 +226,7 @@ void TDokMailSenderForm::ToEngine()
     s.subject = subject->text();
     s.body = body->toPlainText();
     s.testAddress = eml->text();
+    s.trybTls = cbTlsMode->currentIndex() == TlsOdPoczatku ? TlsOdPoczatku : TlsWedlugPortu;
     if (ck_tls) {
         s.forceTls = ck_tls->isChecked();
         s.addFaNr = ck_addSubFaNr->isChecked();
@@ -241,6 +249,7 @@ void TDokMailSenderForm::FromEngine()
     sciezka->setText(s.sciezka);
     subject->setText(s.subject);
     body->setPlainText(s.body);
+    cbTlsMode->setCurrentIndex(s.trybTls == TlsOdPoczatku ? TlsOdPoczatku : TlsWedlugPortu);
     if (ck_tls) {
         ck_tls->setChecked(s.forceTls);
         ck_addSubFaNr->setChecked(s.addFaNr);

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -55,6 +56,7 @@ public:
     QLineEdit* sciezka = nullptr;
     QLineEdit* subject = nullptr;
     QPlainTextEdit* body = nullptr;
+    QComboBox* cbTlsMode = nullptr;  // "Tryb TLS" (items in TTrybTls order)
     QCheckBox* ck_tls = nullptr;
     QCheckBox* ck_addSubFaNr = nullptr;
     QCheckBox* ck_addSubKntKod = nullptr;

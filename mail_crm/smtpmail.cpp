@@ -1,10 +1,18 @@
 #include "mail_crm/smtpmail.h"
 
-#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocale>
+#include <QRegularExpression>
 #include <curl/curl.h>
+// GIO's headers (under GMime's) have struct members named like Qt's keywords.
+#pragma push_macro("signals")
+#undef signals
+#include <gmime/gmime.h>
+#pragma pop_macro("signals")
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -13,7 +21,13 @@ namespace {
 void GlobalInit()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        g_mime_init();
+        // GMime's tables (charsets, parser options) are freed at exit, so
+        // that a leak check sees only what is still ours.
+        std::atexit([] { g_mime_shutdown(); });
+    });
 }
 
 QString BezPodzialowLinii(QString s)
@@ -32,24 +46,69 @@ QByteArray Address(const QString& a)
     return s.toUtf8();
 }
 
+// Owners of GLib/GMime objects.
+struct Unref {
+    void operator()(gpointer p) const
+    {
+        if (p)
+            g_object_unref(p);
+    }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, Unref>;
+
 struct Transfer {
     QString lastReply;
     bool greeted = false;
+    QString pendingRcpt;  // the recipient of the RCPT command awaiting its reply
+    QList<QPair<QString, QString>> refused;
 };
 
 int DebugCb(CURL*, curl_infotype type, char* data, size_t size, void* user)
 {
-    // Only the server's replies are kept; what the client sends (AUTH
-    // included) is never looked at.
+    auto* t = static_cast<Transfer*>(user);
+    if (type == CURLINFO_HEADER_OUT) {
+        // Only the recipient commands are looked at (to name a refused
+        // address); nothing else the client sends (AUTH included) is read.
+        if (size > 8 && std::strncmp(data, "RCPT TO:", 8) == 0) {
+            QString a = QString::fromUtf8(data + 8, qsizetype(size - 8)).trimmed();
+            a.remove('<');
+            a.remove('>');
+            t->pendingRcpt = a;
+        }
+        return 0;
+    }
     if (type == CURLINFO_HEADER_IN) {
-        auto* t = static_cast<Transfer*>(user);
-        QString line = QString::fromUtf8(data, qsizetype(size)).trimmed();
+        const QString line = QString::fromUtf8(data, qsizetype(size)).trimmed();
         if (!line.isEmpty())
             t->lastReply = line;
         if (line.startsWith("220"))
             t->greeted = true;
+        const bool last = line.size() < 4 || line[3] != '-';
+        if (last && !t->pendingRcpt.isEmpty()) {
+            if (line.startsWith('4') || line.startsWith('5'))
+                t->refused.append({t->pendingRcpt, line});
+            t->pendingRcpt.clear();
+        }
     }
     return 0;
+}
+
+struct Upload {
+    const QByteArray* data = nullptr;
+    qsizetype pos = 0;
+};
+
+size_t ReadCb(char* buf, size_t size, size_t n, void* user)
+{
+    auto* u = static_cast<Upload*>(user);
+    const qsizetype want = qsizetype(size * n);
+    const qsizetype take = std::min(want, u->data->size() - u->pos);
+    if (take > 0) {
+        std::memcpy(buf, u->data->constData() + u->pos, size_t(take));
+        u->pos += take;
+    }
+    return size_t(take);
 }
 
 struct CurlFree {
@@ -58,40 +117,122 @@ struct CurlFree {
 struct MultiFree {
     void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
-struct MimeFree {
-    void operator()(curl_mime* m) const { curl_mime_free(m); }
-};
 struct ListFree {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+void AddMailbox(GMimeMessage* msg, GMimeAddressType type, const QString& name, const QString& addr)
+{
+    const QByteArray n = BezPodzialowLinii(name).trimmed().toUtf8();
+    const QByteArray a = Address(addr);
+    InternetAddress* ia = internet_address_mailbox_new(n.isEmpty() ? nullptr : n.constData(), a.constData());
+    internet_address_set_charset(ia, "utf-8");
+    internet_address_list_add(g_mime_message_get_addresses(msg, type), ia);
+    g_object_unref(ia);
+}
+
+// A part whose content is `bytes`, written with `encoding`.
+void SetContent(GMimePart* part, const QByteArray& bytes, GMimeContentEncoding encoding)
+{
+    GPtr<GMimeStream> s(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
+    GPtr<GMimeDataWrapper> w(g_mime_data_wrapper_new_with_stream(s.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(part, w.get());
+    g_mime_part_set_content_encoding(part, encoding);
+}
+
 }  // namespace
 
-QByteArray EncodeHeaderWord(const QString& text)
+QStringList SplitAddresses(const QString& field, QStringList* invalid)
 {
-    const QString t = BezPodzialowLinii(text);
-    bool plain = true;
-    for (QChar c : t)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e || c == '=' || c == '?')
-            plain = false;
-    if (plain)
-        return t.toLatin1();
-    // Encoded words of at most 45 bytes of text each, never splitting a character.
-    QByteArray out;
-    QByteArray chunk;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        QString ch = t.mid(i, t[i].isHighSurrogate() && i + 1 < t.size() ? 2 : 1);
-        i += ch.size() - 1;
-        const QByteArray b = ch.toUtf8();
-        if (chunk.size() + b.size() > 45) {
-            out += (out.isEmpty() ? "" : "\r\n ") + QByteArray("=?UTF-8?B?") + chunk.toBase64() + "?=";
-            chunk.clear();
+    static const QRegularExpression sep("[;,]");
+    static const QRegularExpression mailbox(R"(^[^\s@<>()\[\]\\,;:"]+@[^\s@<>()\[\]\\,;:"]+$)");
+    QStringList out;
+    for (QString part : BezPodzialowLinii(field).split(sep)) {
+        part = part.trimmed();
+        if (part.isEmpty())
+            continue;
+        const int lt = part.lastIndexOf('<');
+        const int gt = part.lastIndexOf('>');
+        // "Name <addr>": the name holds no address of its own.
+        const bool named = lt >= 0 && gt > lt && !part.left(lt).contains('@');
+        const QString a = named ? part.mid(lt + 1, gt - lt - 1).trimmed() : part;
+        if (mailbox.match(a).hasMatch() && !a.startsWith('.') && !a.endsWith('.')) {
+            if (!out.contains(a, Qt::CaseInsensitive))
+                out << a;
+        } else if (invalid) {
+            *invalid << part;
         }
-        chunk += b;
     }
-    if (!chunk.isEmpty())
-        out += (out.isEmpty() ? "" : "\r\n ") + QByteArray("=?UTF-8?B?") + chunk.toBase64() + "?=";
     return out;
+}
+
+QByteArray BuildMailMessage(const TSmtpMessage& m, const QDateTime& at, QString* error)
+{
+    GlobalInit();
+    GPtr<GMimeMessage> msg(g_mime_message_new(TRUE));
+    AddMailbox(msg.get(), GMIME_ADDRESS_TYPE_FROM, m.fromName, m.replyTo);
+    if (m.replyToHeader)
+        AddMailbox(msg.get(), GMIME_ADDRESS_TYPE_REPLY_TO, QString(), m.replyTo);
+    for (const QString& to : m.sendTo)
+        AddMailbox(msg.get(), GMIME_ADDRESS_TYPE_TO, QString(), to);
+    const QByteArray subject = BezPodzialowLinii(m.subject).toUtf8();
+    g_mime_message_set_subject(msg.get(), subject.constData(), "utf-8");
+
+    GTimeZone* tz = g_time_zone_new_offset(at.offsetFromUtc());
+    const QDate d = at.date();
+    const QTime t = at.time();
+    GDateTime* date = g_date_time_new(tz, d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+    g_mime_message_set_date(msg.get(), date);
+    g_date_time_unref(date);
+    g_time_zone_unref(tz);
+
+    // GMime writes the id inside angle brackets.
+    const QByteArray mid = Address(m.messageId);
+    g_mime_message_set_message_id(msg.get(), mid.constData());
+
+    GPtr<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
+    GPtr<GMimeTextPart> text(g_mime_text_part_new_with_subtype("plain"));
+    // Line ends are made CR LF when the message is written; the body's own
+    // mix of CR LF and LF is brought to one form first.
+    QString body = m.body;
+    body.replace("\r\n", "\n");
+    body.replace('\r', '\n');
+    SetContent(GMIME_PART(text.get()), body.toUtf8(), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+    g_mime_text_part_set_charset(text.get(), "utf-8");
+    g_mime_multipart_add(mixed.get(), GMIME_OBJECT(text.get()));
+
+    for (const QString& a : m.attachments) {
+        const QFileInfo fi(a);
+        if (!fi.isFile())
+            continue;
+        QFile f(fi.absoluteFilePath());
+        if (!f.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = "Nie można odczytać pliku " + fi.absoluteFilePath() + ": " + f.errorString();
+            return QByteArray();
+        }
+        const QByteArray bytes = f.readAll();
+        const bool pdf = a.endsWith(".pdf", Qt::CaseInsensitive);
+        GPtr<GMimePart> part(g_mime_part_new_with_type("application", pdf ? "pdf" : "octet-stream"));
+        const QByteArray name = fi.fileName().toUtf8();
+        g_mime_part_set_filename(part.get(), name.constData());
+        SetContent(part.get(), bytes, GMIME_CONTENT_ENCODING_BASE64);
+        g_mime_multipart_add(mixed.get(), GMIME_OBJECT(part.get()));
+    }
+    g_mime_message_set_mime_part(msg.get(), GMIME_OBJECT(mixed.get()));
+
+    GMimeFormatOptions* fo = g_mime_format_options_clone(nullptr);
+    g_mime_format_options_set_newline_format(fo, GMIME_NEWLINE_FORMAT_DOS);
+    GPtr<GMimeStream> out(g_mime_stream_mem_new());
+    const ssize_t n = g_mime_object_write_to_stream(GMIME_OBJECT(msg.get()), fo, out.get());
+    g_mime_format_options_free(fo);
+    if (n < 0) {
+        if (error)
+            *error = "Nie można zbudować wiadomości";
+        return QByteArray();
+    }
+    GByteArray* ba = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
+    return QByteArray(reinterpret_cast<const char*>(ba->data), qsizetype(ba->len));
 }
 
 TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std::function<void(const QString&)>& log,
@@ -107,6 +248,17 @@ TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std:
             pump();
     };
     GlobalInit();
+
+    L(" before attach file: " + m.attachments.value(0));
+    QString buildError;
+    const QByteArray wire = BuildMailMessage(m, QDateTime::currentDateTime(), &buildError);
+    if (wire.isEmpty()) {
+        res.attachError = true;
+        res.error = buildError;
+        L(" Błąd dodawania załącznika:" + res.error);
+        return res;
+    }
+
     std::unique_ptr<CURL, CurlFree> c(curl_easy_init());
     if (!c) {
         res.error = "Nie można utworzyć klienta SMTP";
@@ -138,6 +290,7 @@ TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std:
         curl_easy_setopt(c.get(), CURLOPT_PASSWORD, pass.constData());
     }
     curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT, long(s.connectTimeoutSec));
+    curl_easy_setopt(c.get(), CURLOPT_SERVER_RESPONSE_TIMEOUT, long(s.responseTimeoutSec));
     curl_easy_setopt(c.get(), CURLOPT_TIMEOUT, long(s.totalTimeoutSec));
     curl_easy_setopt(c.get(), CURLOPT_DEBUGFUNCTION, DebugCb);
     curl_easy_setopt(c.get(), CURLOPT_DEBUGDATA, &tr);
@@ -146,48 +299,20 @@ TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std:
 
     const QByteArray from = "<" + Address(m.replyTo) + ">";
     curl_easy_setopt(c.get(), CURLOPT_MAIL_FROM, from.constData());
-    std::unique_ptr<curl_slist, ListFree> rcpt(curl_slist_append(nullptr, ("<" + Address(m.sendTo) + ">").constData()));
+    curl_slist* r = nullptr;
+    for (const QString& to : m.sendTo)
+        r = curl_slist_append(r, ("<" + Address(to) + ">").constData());
+    std::unique_ptr<curl_slist, ListFree> rcpt(r);
     curl_easy_setopt(c.get(), CURLOPT_MAIL_RCPT, rcpt.get());
+    // A refused recipient does not stop the others; with all refused the
+    // transfer fails.
+    curl_easy_setopt(c.get(), CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
 
-    curl_slist* h = nullptr;
-    auto add = [&](const QByteArray& line) { h = curl_slist_append(h, line.constData()); };
-    add("Date: " + QLocale::c().toString(QDateTime::currentDateTime(), "ddd, dd MMM yyyy hh:mm:ss t").toLatin1());
-    add("From: " + EncodeHeaderWord(m.fromName) + " <" + Address(m.replyTo) + ">");
-    if (m.replyToHeader)
-        add("Reply-To: " + Address(m.replyTo));
-    add("To: " + Address(m.sendTo));
-    add("Subject: " + EncodeHeaderWord(m.subject));
-    add("Message-ID: <" + Address(m.messageId) + ">");
-    add("MIME-Version: 1.0");
-    std::unique_ptr<curl_slist, ListFree> headers(h);
-    curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, headers.get());
-
-    std::unique_ptr<curl_mime, MimeFree> mime(curl_mime_init(c.get()));
-    curl_mimepart* text = curl_mime_addpart(mime.get());
-    const QByteArray body = m.body.toUtf8();
-    curl_mime_data(text, body.constData(), size_t(body.size()));
-    curl_mime_type(text, "text/plain; charset=UTF-8");
-    curl_mime_encoder(text, "quoted-printable");
-    L(" before attach file: " + m.attachments.value(0));
-    for (const QString& a : m.attachments) {
-        if (!QFileInfo(a).isFile())
-            continue;
-        curl_mimepart* p = curl_mime_addpart(mime.get());
-        const QByteArray path = QFileInfo(a).absoluteFilePath().toUtf8();
-        CURLcode rc = curl_mime_filedata(p, path.constData());
-        if (rc == CURLE_OK)
-            rc = curl_mime_type(p, a.endsWith(".pdf", Qt::CaseInsensitive) ? "application/pdf"
-                                                                            : "application/octet-stream");
-        if (rc == CURLE_OK)
-            rc = curl_mime_encoder(p, "base64");
-        if (rc != CURLE_OK) {
-            res.attachError = true;
-            res.error = QString::fromUtf8(curl_easy_strerror(rc));
-            L(" Błąd dodawania załącznika:" + res.error);
-            return res;
-        }
-    }
-    curl_easy_setopt(c.get(), CURLOPT_MIMEPOST, mime.get());
+    Upload up{&wire, 0};
+    curl_easy_setopt(c.get(), CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c.get(), CURLOPT_READFUNCTION, ReadCb);
+    curl_easy_setopt(c.get(), CURLOPT_READDATA, &up);
+    curl_easy_setopt(c.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(wire.size()));
 
     P();
     std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
@@ -216,6 +341,9 @@ TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std:
     curl_multi_remove_handle(multi.get(), c.get());
     P();
     res.lastReply = tr.lastReply;
+    res.refused = tr.refused;
+    for (const auto& [addr, reply] : tr.refused)
+        L(" Serwer odrzucił adres odbiorcy \"" + addr + "\": " + reply);
     if (result == CURLE_OK) {
         L(" after send:" + tr.lastReply);
         res.ok = true;
@@ -223,6 +351,13 @@ TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std:
         res.error = errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curl_easy_strerror(result));
         if (!tr.lastReply.isEmpty() && !res.error.contains(tr.lastReply))
             res.error += " (" + tr.lastReply + ")";
+        if (!tr.greeted && !implicitTls && result == CURLE_OPERATION_TIMEDOUT)
+            res.error += QString::fromUtf8(" - serwer nie przysłał powitania SMTP; jeśli na porcie ") +
+                         QString::number(s.port) +
+                         QString::fromUtf8(" wymaga TLS od początku połączenia, wybierz taki tryb TLS w ustawieniach");
+        else if (!tr.greeted && implicitTls && result == CURLE_SSL_CONNECT_ERROR)
+            res.error += QString::fromUtf8(" - serwer nie rozpoczął TLS; jeśli na porcie ") + QString::number(s.port) +
+                         QString::fromUtf8(" używa STARTTLS, wybierz w ustawieniach tryb TLS według portu");
     }
     return res;
 }

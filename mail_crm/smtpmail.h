@@ -1,8 +1,13 @@
 #pragma once
-// One SMTP delivery through libcurl: a UTF-8 text body and attachments
-// (base64) in a MIME message, headers encoded per RFC 2047, TLS with the
-// server's certificate and host name checked. The transfer runs in steps
-// while the caller's window keeps processing its events.
+// One SMTP delivery: the message is built by GMime (address lists with
+// quoting and RFC 2047 display names, the subject, a Date with a numeric
+// zone, a UTF-8 quoted-printable text part and base64 attachments) and sent
+// by libcurl (STARTTLS or implicit TLS with the server's certificate and
+// host name checked). The transfer runs in steps while the caller's window
+// keeps processing its events.
+#include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,7 +16,7 @@ struct TSmtpMessage {
     QString fromName;      // sender name (the sender address is replyTo)
     QString replyTo;       // sender address, and the Reply-To header when replyToHeader
     bool replyToHeader = false;
-    QString sendTo;
+    QStringList sendTo;    // one address each (SplitAddresses)
     QString subject;
     QString body;
     QStringList attachments;  // files that do not exist are skipped
@@ -24,13 +29,14 @@ struct TSmtpServer {
     QString user;
     QString password;
     // 2: TLS required (STARTTLS); 3: explicit TLS (STARTTLS when offered).
-    // Port 465 is implicit TLS whatever the mode. With a user name set TLS is
-    // always required, so a password never travels in clear.
+    // With a user name set TLS is always required, so a password never
+    // travels in clear. Ignored with implicit TLS.
     int tlsMode = 3;
-    bool implicitTls = false;  // TLS from the first byte (SMTPS, port 465)
+    bool implicitTls = false;  // TLS from the first byte (SMTPS)
     QString heloName;    // a literal sent as the EHLO name; empty: libcurl's own
     QString caFile;      // certificates to trust instead of the system store (empty: system store)
     int connectTimeoutSec = 10;
+    int responseTimeoutSec = 30;  // the longest wait for one reply of the server (the greeting included)
     int totalTimeoutSec = 120;
 };
 
@@ -39,14 +45,24 @@ struct TSmtpResult {
     QString lastReply;  // the server's last reply line
     QString error;      // the reason when not ok
     bool attachError = false;
+    // Recipients the server refused (address, its reply); with ok the
+    // message went to the others.
+    QList<QPair<QString, QString>> refused;
 };
 
 // Sends one message. `log` receives the progress lines (" connected",
-// " after send:" ...); `pump` is called while the transfer runs (the window
-// processes its events there). Never throws.
+// " after send:" ...) and a line for each refused recipient; `pump` is
+// called while the transfer runs (the window processes its events there).
+// Never throws.
 TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std::function<void(const QString&)>& log,
                          const std::function<void()>& pump);
 
-// RFC 2047 encoded word(s) for a header text (UTF-8, base64); plain ASCII
-// without specials stays as it is. CR and LF are removed first.
-QByteArray EncodeHeaderWord(const QString& text);
+// The message as it goes on the wire (CR LF line ends), dated `at` with its
+// offset from UTC. Attachments that are no files are skipped; one that
+// cannot be read makes the answer empty with `error` set.
+QByteArray BuildMailMessage(const TSmtpMessage& m, const QDateTime& at, QString* error = nullptr);
+
+// The addresses of an address field as the ERP keeps it: separated by ";"
+// or ",", each trimmed, "Name <addr>" taken as addr, empty parts dropped.
+// Parts that are no mailbox address (no "@", spaces, ...) go to `invalid`.
+QStringList SplitAddresses(const QString& field, QStringList* invalid = nullptr);

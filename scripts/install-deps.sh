@@ -10,7 +10,7 @@ PKGS=(
   libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libssl-dev libsqlite3-dev sqlite3 tdsodbc
-  libcurl4-openssl-dev openssl ca-certificates python3-aiosmtpd python3-cryptography poppler-utils
+  libcurl4-openssl-dev libgmime-3.0-dev openssl ca-certificates python3-aiosmtpd python3-cryptography poppler-utils
   dbus dbus-bin dbus-daemon xdg-utils
   clang libclang-rt-14-dev lld
   xvfb xauth

@@ -78,6 +78,16 @@ TEST(SenderRules, MessageIdBaseAndPorts)
     b.S.serverport = "587";
     EXPECT_EQ(b.Port(), 587);
     EXPECT_EQ(b.TlsMode(), 3);
+    // TLS from the first byte: on 465 by the port, on any port by the TLS mode.
+    EXPECT_FALSE(b.ImplicitTls());
+    b.S.trybTls = TlsOdPoczatku;
+    EXPECT_TRUE(b.ImplicitTls());
+    b.S.trybTls = TlsWedlugPortu;
+    b.S.serverport = "465";
+    EXPECT_TRUE(b.ImplicitTls());
+    n.S.serverport = "";
+    EXPECT_FALSE(n.ImplicitTls());
+    b.S.serverport = "587";
     b.S.forceTls = true;
     EXPECT_EQ(b.TlsMode(), 2);
     n.S.forceTls = true;
@@ -89,14 +99,29 @@ TEST(SenderRules, SubjectPartsCannotAddHeaders)
     TDokMailSender b(TSenderKind::Batch);
     b.S.addFaNr = b.S.addKntKod = b.S.addOdbKod = true;
     EXPECT_EQ(b.SubjectSuffix("FA/1\r\nBcc: x@y", "K\n1", "O\r"), " - FA/1Bcc: x@y - K1 - O");
-    EXPECT_EQ(EncodeHeaderWord("Zwykły\r\ntemat"), "=?UTF-8?B?" + QString("Zwykłytemat").toUtf8().toBase64() + "?=");
-    EXPECT_EQ(EncodeHeaderWord("plain"), "plain");
-    // Long texts are cut into words of whole characters.
-    const QByteArray longWord = EncodeHeaderWord(QString::fromUtf8("ąęśćżźół").repeated(10));
-    for (const QByteArray& w : longWord.split(' ')) {
-        const QByteArray t = w.trimmed();
-        ASSERT_TRUE(t.startsWith("=?UTF-8?B?") && t.endsWith("?="));
-        EXPECT_FALSE(QString::fromUtf8(QByteArray::fromBase64(t.mid(10, t.size() - 12))).contains(QChar(0xfffd)));
+}
+
+TEST(SenderRules, AddressFieldsSplitIntoMailboxes)
+{
+    struct C {
+        const char* field;
+        QStringList addresses;
+        QStringList invalid;
+    };
+    const C cases[] = {
+        {"a@x.pl", {"a@x.pl"}, {}},
+        {" a@x.pl; b@x.pl ", {"a@x.pl", "b@x.pl"}, {}},
+        {"a@x.pl,b@x.pl;;", {"a@x.pl", "b@x.pl"}, {}},
+        {"Jan Nowak <jan@x.pl>; biuro@x.pl", {"jan@x.pl", "biuro@x.pl"}, {}},
+        {"a@x.pl; A@X.PL", {"a@x.pl"}, {}},  // one address once
+        {"a@x.pl; brak-malpy; c d@x.pl; @x.pl; e@", {"a@x.pl"}, {"brak-malpy", "c d@x.pl", "@x.pl", "e@"}},
+        {"a@x.pl\r\nRCPT TO:<z@zly.pl>", {}, {"a@x.plRCPT TO:<z@zly.pl>"}},
+        {"", {}, {}},
+    };
+    for (const C& c : cases) {
+        QStringList invalid;
+        EXPECT_EQ(SplitAddresses(QString::fromUtf8(c.field), &invalid), c.addresses) << c.field;
+        EXPECT_EQ(invalid, c.invalid) << c.field;
     }
 }
 
@@ -180,6 +205,7 @@ TEST(StoredPassword, BatchSettingsScrambleThePasswordAndKeepTheirKeys)
         b.LoadCfg();
         EXPECT_EQ(b.S.serverport, "465");
         EXPECT_FALSE(b.S.forceTls);
+        EXPECT_EQ(b.S.trybTls, TlsWedlugPortu);
     }
     TDokMailSender b(TSenderKind::Batch);
     QStringList log;
@@ -189,6 +215,7 @@ TEST(StoredPassword, BatchSettingsScrambleThePasswordAndKeepTheirKeys)
     b.S.forceTls = true;
     b.S.addOdbKod = true;
     b.S.serverport = "587";
+    b.S.trybTls = TlsOdPoczatku;
     b.SaveCfg();
     EXPECT_TRUE(log.contains("Zapisano konfigurację"));
     TXmlKeyValueFile f;
@@ -203,6 +230,8 @@ TEST(StoredPassword, BatchSettingsScrambleThePasswordAndKeepTheirKeys)
     EXPECT_TRUE(back.S.addOdbKod);
     EXPECT_FALSE(back.S.addFaNr);
     EXPECT_EQ(back.S.serverport, "587");
+    EXPECT_EQ(f.ReadString("tls_mode"), "implicit");
+    EXPECT_EQ(back.S.trybTls, TlsOdPoczatku);
     // The storage's true words.
     for (const char* w : {"yes", "Y", "TRUE"}) {
         f.WriteString("add_knt_sub", w);

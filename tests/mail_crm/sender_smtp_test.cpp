@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 using namespace mailtest;
 
@@ -89,7 +90,14 @@ TEST_F(SenderSmtp, SelectedInvoicesArePrintedMailedOverStartTlsAndMarked)
         EXPECT_TRUE(meta.value("authenticated").toBool());
         EXPECT_EQ(meta.value("helo").toString(), "[127.0.0.1]");
         EXPECT_EQ(meta.value("mail_from").toString(), "faktury@biuro.example");
+        EXPECT_TRUE(m.value("defects").toObject().isEmpty()) << QJsonDocument(m).toJson().toStdString();
         EXPECT_EQ(m.value("From").toString(), "Biuro Rachunkowe Łódź <faktury@biuro.example>");
+        // The Date has a numeric zone: it parses to the local time's offset.
+        EXPECT_EQ(m.value("date_utcoffset").toInt(-99999), QDateTime::currentDateTime().offsetFromUtc());
+        const QDateTime sentAt = QDateTime::fromString(m.value("date_iso").toString(), Qt::ISODate);
+        EXPECT_LT(qAbs(sentAt.secsTo(QDateTime::currentDateTime())), 600) << m.value("date_iso").toString().toStdString();
+        EXPECT_EQ(m.value("body_charset").toString(), "utf-8");
+        EXPECT_EQ(m.value("body_encoding").toString(), "quoted-printable");
         EXPECT_EQ(m.value("Reply-To").toString(), "faktury@biuro.example");
         EXPECT_EQ(m.value("To").toString(), to[i]);
         EXPECT_EQ(m.value("Subject").toString(),
@@ -185,7 +193,7 @@ TEST_F(SenderSmtp, ImplicitTlsDeliversAndChecksTheCertificate)
     TSmtpMessage m;
     m.fromName = "Nadawca";
     m.replyTo = "a@biuro.example";
-    m.sendTo = "b@klient.example";
+    m.sendTo = {"b@klient.example"};
     m.subject = "Temat\r\nBcc: wstrzykniety@zly.example";
     m.body = "treść";
     m.messageId = "x_1@localhost";
@@ -210,6 +218,190 @@ TEST_F(SenderSmtp, ImplicitTlsDeliversAndChecksTheCertificate)
     const TSmtpResult r2 = SendSmtpMail(m, srv, {}, {});
     EXPECT_FALSE(r2.ok);
     EXPECT_EQ(smtp.Mails().size(), 1);
+}
+
+// A sender name with a comma, Polish letters in the name and the subject,
+// and a contractor's address field with two addresses: each address is a
+// recipient of its own, a refused one is named in the log and the other
+// still receives the mail; what arrives parses without a defect.
+TEST_F(SenderSmtp, SenderNamesAndAddressFieldsAsTheErpHoldsThem)
+{
+    struct C {
+        const char* numer;
+        const char* mailfrom;
+        const char* field;
+        QStringList delivered;  // the envelope's recipients the server took
+        QStringList refused;
+        QStringList invalid;
+    };
+    const C cases[] = {
+        {"FA/1/2024", "ACME Trading, Sp. z o.o.", "ksiegowosc@klient-pl.example; zly@odrzuc.example",
+         {"ksiegowosc@klient-pl.example"}, {"zly@odrzuc.example"}, {}},
+        {"FA/2/2024", "Zakład Usług Księgowych \"Ćma\", s.c.", "a@klient-pl.example, nie-adres , b@klient-pl.example",
+         {"a@klient-pl.example", "b@klient-pl.example"}, {}, {"nie-adres"}},
+    };
+    int before = 0;
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.numer);
+        log.clear();
+        Exec(QString("update CDN.Kontrahenci set Knt_Email = '") + c.field + "' where Knt_Kod = 'KLIENT-PL'");
+        Select({c.numer});
+        auto s = Sender();
+        s->S.mailfrom = QString::fromUtf8(c.mailfrom);
+        s->S.subject = "Faktura za usługi - zażółć gęślą jaźń, luty";
+        s->Wybor();
+        EXPECT_EQ(s->Wyslij(), 1);
+        const QStringList mails = smtp.Mails();
+        ASSERT_EQ(mails.size(), before + 1);
+        before = mails.size();
+        const QJsonObject m = SmtpServer::Read(mails.last());
+        EXPECT_TRUE(m.value("defects").toObject().isEmpty()) << QJsonDocument(m).toJson().toStdString();
+        QJsonArray from;
+        from.append(QJsonArray{QString::fromUtf8(c.mailfrom), "faktury@biuro.example"});
+        EXPECT_EQ(m.value("From_addresses").toArray(), from);
+        EXPECT_EQ(m.value("Subject").toString(), "Faktura za usługi - zażółć gęślą jaźń, luty");
+        QJsonArray to;
+        for (const QString& a : c.delivered + c.refused)
+            to.append(QJsonArray({"", a}));
+        EXPECT_EQ(m.value("To_addresses").toArray().size(), to.size());
+        for (const auto& a : to)
+            EXPECT_TRUE(m.value("To_addresses").toArray().contains(a)) << a.toArray()[1].toString().toStdString();
+        QStringList rcpt;
+        for (const auto& v : SmtpServer::Meta(mails.last()).value("rcpt_tos").toArray())
+            rcpt << v.toString();
+        EXPECT_EQ(rcpt, c.delivered);
+        for (const QString& a : c.refused)
+            EXPECT_EQ(log.filter(" Serwer odrzucił adres odbiorcy \"" + a + "\": 550").size(), 1) << log.join('\n').toStdString();
+        for (const QString& a : c.invalid)
+            EXPECT_TRUE(log.contains(" Pomijam nieprawidłowy adres email: \"" + a + "\"")) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.contains("   ...wysłano poprawnie"));
+        // The document went out: it is marked with the mail's Message-ID base.
+        const QString mid = m.value("Message-ID").toString();
+        EXPECT_EQ(Mark(c.numer), mid.mid(1, mid.indexOf('@') - 1));
+    }
+}
+
+TEST_F(SenderSmtp, AFieldWithoutAValidAddressSendsNothing)
+{
+    Exec("update CDN.Kontrahenci set Knt_Email = 'biuro klient; ---' where Knt_Kod = 'KLIENT-PL'");
+    Select({"FA/1/2024"});
+    auto s = Sender();
+    s->Wybor();
+    EXPECT_EQ(s->Wyslij(), 0);
+    EXPECT_TRUE(log.contains("NIE wysyłam FA/1/2024 - brak poprawnego adresu email"));
+    EXPECT_TRUE(log.contains(" Pomijam nieprawidłowy adres email: \"biuro klient\""));
+    EXPECT_TRUE(smtp.Mails().isEmpty());
+    EXPECT_TRUE(Mark("FA/1/2024").isEmpty());
+}
+
+// A server with TLS from the first byte on a port other than 465: by the
+// port the client waits for a greeting that never comes, and says so; with
+// the TLS mode set to TLS from the first byte the mail goes out.
+TEST_F(SenderSmtp, ImplicitTlsOnAnyPortThroughTheTlsMode)
+{
+    ASSERT_NE(smtp.implicit, 465);
+    Select({"FA/1/2024"});
+    {
+        auto s = Sender();
+        s->S.serverport = QString::number(smtp.implicit);
+        s->ResponseTimeoutSec = 1;
+        s->Wybor();
+        EXPECT_EQ(s->Wyslij(), 0);
+        EXPECT_EQ(log.filter("wymaga TLS od początku połączenia, wybierz taki tryb TLS w ustawieniach").size(), 3)
+            << log.join('\n').toStdString();
+        EXPECT_TRUE(smtp.Mails().isEmpty());
+    }
+    log.clear();
+    auto s = Sender();
+    s->S.serverport = QString::number(smtp.implicit);
+    s->S.trybTls = TlsOdPoczatku;
+    s->Wybor();
+    EXPECT_EQ(s->Wyslij(), 1);
+    EXPECT_TRUE(log.contains("TLS:utUseImplicitTLS"));
+    ASSERT_EQ(smtp.Mails().size(), 1);
+    const QJsonObject meta = SmtpServer::Meta(smtp.Mails()[0]);
+    // That listener speaks nothing but TLS (its session does not flag TLS,
+    // which it only records for STARTTLS).
+    EXPECT_EQ(meta.value("listener").toString(), "implicit");
+    EXPECT_FALSE(Mark("FA/1/2024").isEmpty());
+
+    // The other way round: TLS from the first byte against a STARTTLS port
+    // fails the handshake and says what to choose.
+    log.clear();
+    s->S.serverport = QString::number(smtp.starttls);
+    s->Wybor();
+    EXPECT_EQ(s->Wyslij(), 0);
+    EXPECT_FALSE(log.filter("używa STARTTLS, wybierz w ustawieniach tryb TLS według portu").isEmpty())
+        << log.join('\n').toStdString();
+}
+
+// The message itself, parsed strictly: the Date's zone is numeric and
+// follows the offset of the sending time (winter and summer time).
+TEST(MailMessage, DateHeadersAndPartsParseStrictly)
+{
+    QTemporaryDir dir;
+    const QTimeZone warsaw("Europe/Warsaw");
+    ASSERT_TRUE(warsaw.isValid());
+    const QString pdf = dir.path() + "/4385.pdf";
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("%PDF-1.4\n\x00\x01\xff binary\n", 20));
+    }
+    struct C {
+        QDateTime at;
+        const char* date;
+        int offset;
+    };
+    const C cases[] = {
+        {QDateTime(QDate(2024, 1, 15), QTime(9, 5, 7), warsaw), "Mon, 15 Jan 2024 09:05:07 +0100", 3600},
+        {QDateTime(QDate(2024, 7, 1), QTime(23, 59, 0), warsaw), "Mon, 01 Jul 2024 23:59:00 +0200", 7200},
+        {QDateTime(QDate(2024, 7, 1), QTime(12, 0, 0), QTimeZone::utc()), "Mon, 01 Jul 2024 12:00:00 +0000", 0},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.date);
+        TSmtpMessage m;
+        m.fromName = "Hurtownia \"Żuraw\", Sp. z o.o.";
+        m.replyTo = "faktury@hurtownia.example";
+        m.replyToHeader = true;
+        m.sendTo = {"a@klient.example", "b@klient.example"};
+        m.subject = "Faktura FA/1/2024\r\nBcc: wstrzykniety@zly.example";
+        m.body = "Dzień dobry,\nw załączeniu faktura.\r\n.\r\nZa długa linia " + QString("ąę").repeated(60);
+        m.attachments = {pdf, dir.path() + "/brak.pdf"};
+        m.messageId = "20240115_090507_4385_1_22@smtp.example";
+        QString error;
+        const QByteArray wire = BuildMailMessage(m, c.at, &error);
+        ASSERT_FALSE(wire.isEmpty()) << error.toStdString();
+        // CR LF line ends only, lines within the limit of RFC 5322.
+        for (const QByteArray& line : wire.split('\n')) {
+            EXPECT_TRUE(line.isEmpty() || line.endsWith('\r')) << line.toStdString();
+            EXPECT_LE(line.size(), 999);
+        }
+        const QString eml = dir.path() + "/m.eml";
+        QFile f(eml);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(wire);
+        f.close();
+        const QJsonObject got = SmtpServer::Read(eml);
+        EXPECT_TRUE(got.value("defects").toObject().isEmpty()) << QJsonDocument(got).toJson().toStdString();
+        EXPECT_EQ(got.value("Date").toString(), c.date);
+        EXPECT_EQ(got.value("date_utcoffset").toInt(-1), c.offset);
+        QJsonArray from;
+        from.append(QJsonArray{"Hurtownia \"Żuraw\", Sp. z o.o.", "faktury@hurtownia.example"});
+        EXPECT_EQ(got.value("From_addresses").toArray(), from);
+        EXPECT_EQ(got.value("Reply-To").toString(), "faktury@hurtownia.example");
+        EXPECT_EQ(got.value("To_addresses").toArray().size(), 2);
+        EXPECT_EQ(got.value("Subject").toString(), "Faktura FA/1/2024Bcc: wstrzykniety@zly.example");
+        EXPECT_EQ(got.value("raw_message_id").toString(), "<20240115_090507_4385_1_22@smtp.example>");
+        EXPECT_EQ(got.value("body").toString(),
+                  "Dzień dobry,\nw załączeniu faktura.\n.\nZa długa linia " + QString("ąę").repeated(60));
+        const QJsonArray att = got.value("attachments").toArray();
+        ASSERT_EQ(att.size(), 1);
+        EXPECT_EQ(att[0].toObject().value("filename").toString(), "4385.pdf");
+        QFile back(att[0].toObject().value("path").toString());
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), QByteArray("%PDF-1.4\n\x00\x01\xff binary\n", 20));
+    }
 }
 
 TEST_F(SenderSmtp, TheNotifierSendsThePlainMessageWithItsOwnSettings)

@@ -9,6 +9,7 @@
 #include "tests/mail_crm/mailtest.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -199,11 +200,20 @@ TEST_F(SenderWindow, TheNotifierShowsPortTwentyFiveAndHasNoBatchOptions)
     EXPECT_EQ(w.findChild<QCheckBox*>("ck_addSubFaNr"), nullptr);
     EXPECT_EQ(w.tv1->topLevelItemCount(), 0);  // the goods-receipt list has no prints assigned
     w.smtppassword->setText("Zażółć");
+    // The TLS mode: by the port unless TLS from the first byte is chosen.
+    EXPECT_EQ(w.cbTlsMode->currentIndex(), 0);
+    EXPECT_EQ(w.cbTlsMode->currentText(), "Według portu (465: TLS od początku połączenia, inne: STARTTLS)");
+    w.cbTlsMode->setCurrentIndex(1);
     w.saveCfg->click();
+    TXmlKeyValueFile saved;
+    saved.Reload(DataDir + "/qz_notifier.xml");
+    EXPECT_EQ(saved.ReadString("tls_mode"), "implicit");
     TFrmEmailNotifier again;
     again.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     EXPECT_EQ(again.smtppassword->text(), "Zażółć");
+    EXPECT_EQ(again.cbTlsMode->currentText(), "TLS od początku połączenia (SMTPS) na każdym porcie");
+    EXPECT_TRUE(again.Engine().ImplicitTls());
 }
 
 // Through the dispatcher: the sales-invoice list's choice 2, the purchase
