@@ -182,9 +182,11 @@ TEST_F(SqliteLocksDb, AWriterHereAndTheShellExcludeEachOther)
     ASSERT_TRUE(shell.waitForStarted());
     const QString ready = dir.filePath("ready");
     shell.write("begin immediate;\ninsert into t values (3);\n.system touch '" + ready.toUtf8() + "'\n");
+    ASSERT_TRUE(shell.waitForBytesWritten(30000));
     ASSERT_TRUE(WaitForFile(ready));
     EXPECT_FALSE(Exec("insert into t values (4)"));
     shell.write("commit;\n.quit\n");
+    shell.closeWriteChannel();
     ASSERT_TRUE(shell.waitForFinished(30000));
     EXPECT_TRUE(Exec("insert into t values (4)"));
     EXPECT_EQ(Count(), 4);
