@@ -152,7 +152,7 @@ TEST_F(PaymentMapWindows, TransfersStayTransfersAfterTheVatRWindowClosed)
         ui->fileAnswers << file;
         QTest::mouseClick(f.Button2, Qt::LeftButton);
         const QString memo = f.Memo2->toPlainText();
-        EXPECT_EQ(memo.count("Importowano dokument: "), 1) << memo.toStdString();
+        EXPECT_EQ(memo.count("Importowano zapis: "), 1) << memo.toStdString();
         EXPECT_FALSE(memo.contains("Nie znaleziono odpowiedniej nazwy płatności")) << memo.toStdString();
         f.close();
     }
