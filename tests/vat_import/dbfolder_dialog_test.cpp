@@ -15,12 +15,14 @@
 #include "vat_import/epp2vat.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -80,6 +82,41 @@ FdLocks OwnFdLocks(const QString& path)
     return r;
 }
 
+// Types into the dialog's name field as a person would (focused window).
+void Type(QFileDialog* dlg, QLineEdit* edit, const QString& text)
+{
+    dlg->activateWindow();
+    edit->setFocus();
+    QTest::keyClicks(edit, text);
+    if (!edit->text().endsWith(text))
+        edit->insert(text);  // the platform gave the keys elsewhere
+}
+
+// The file chosen: the dialog in its folder, its name typed, "Open" clicked.
+void Accept(QFileDialog* dlg);
+void Choose(QFileDialog* dlg, QLineEdit* edit, const QString& path)
+{
+    dlg->setDirectory(QFileInfo(path).absolutePath());
+    edit->clear();
+    Type(dlg, edit, QFileInfo(path).fileName());
+    Accept(dlg);
+}
+
+// The dialog's "Open" button clicked, as a person confirms the typed name.
+void Accept(QFileDialog* dlg)
+{
+    if (auto* box = dlg->findChild<QDialogButtonBox*>()) {
+        for (auto* b : box->buttons())
+            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) {
+                // Enabled once the dialog has found the typed file.
+                QTest::qWaitFor([b] { return b->isEnabled(); });
+                QTest::mouseClick(b, Qt::LeftButton);
+                break;
+            }
+    }
+
+}
+
 // The real dialogs for choosing files, the scripted answers for messages.
 class RealFileDialogUi : public ScriptedUi {
 public:
@@ -88,7 +125,16 @@ public:
     QString OpenFile(QWidget* p, const QString& title, const QString& dir, const QString& filter) override
     {
         shown << Shown{"open", title, filter};
-        QTimer::singleShot(0, [this] { whileShown(); });
+        // Driven once the dialog is up; should the script leave it open, it
+        // is cancelled rather than left waiting for a person.
+        QTimer::singleShot(0, [this] {
+            QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
+            whileShown();
+            if (auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << "the dialog did not take the typed name";
+                dlg->reject();
+            }
+        });
         return real->OpenFile(p, title, dir, filter);
     }
 };
@@ -139,8 +185,7 @@ TEST(DbFolderDialog, ImportedDocumentsSurviveADialogOverTheDatabaseFolderAndAnot
             ASSERT_NE(dlg, nullptr);
             auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(edit, nullptr);
-            QTest::keyClicks(edit, first);
-            QTest::keyClick(edit, Qt::Key_Return);
+            Choose(dlg, edit, first);
         };
         QTest::mouseClick(f.Button2, Qt::LeftButton);
         ASSERT_EQ(f.Memo2->toPlainText().count("Importowano dokument: "), 3) << f.Memo2->toPlainText().toStdString();
@@ -160,7 +205,7 @@ TEST(DbFolderDialog, ImportedDocumentsSurviveADialogOverTheDatabaseFolderAndAnot
             ASSERT_NE(edit, nullptr);
             ASSERT_NE(model, nullptr);
             dlg->setDirectory(company.dir);
-            QTest::keyClicks(edit, company.dir + "/comp");
+            Type(dlg, edit, company.dir + "/comp");
             // The dialog has looked at the database file (its type column
             // filled) when the listing is done.
             typedType = QTest::qWaitFor([&] {
@@ -177,8 +222,7 @@ TEST(DbFolderDialog, ImportedDocumentsSurviveADialogOverTheDatabaseFolderAndAnot
             otherUserSaw = Shell(company.companyPath, "select count(*) from VatNag where VaN_Dokument like 'DLG%'").join('|');
             walAfterOtherUser = QFileInfo::exists(company.companyPath + "-wal");
             edit->clear();
-            QTest::keyClicks(edit, second);
-            QTest::keyClick(edit, Qt::Key_Return);
+            Choose(dlg, edit, second);
         };
         QTest::mouseClick(f.Button2, Qt::LeftButton);
         EXPECT_TRUE(typedType);
