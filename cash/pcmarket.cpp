@@ -4,6 +4,7 @@
 #include "common/core/log.h"
 #include "common/core/qzerror.h"
 #include "common/core/scramble.h"
+#include "common/core/sysutils.h"
 #include "common/core/textutils.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/session.h"
@@ -148,13 +149,8 @@ QString PozycjeNowe()
 
 bool ZapiszLinie(const QString& plik, const QStringList& linie, QString& blad)
 {
-    QFile f(plik);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        blad = f.errorString();
-        return false;
-    }
-    f.write((linie.join("\r\n") + "\r\n").toUtf8());
-    return true;
+    // The settings hold the point-of-sale database's login and password.
+    return WriteOwnerOnlyFile(plik, (linie.join("\r\n") + "\r\n").toUtf8(), &blad);
 }
 
 void UstawParam(TAdoQuery& q, const QString& name, const QVariant& v)

@@ -310,16 +310,10 @@ void TORV_Form::FormShow()
 void TORV_Form::FormClose()
 {
     // Module settings hold stored passwords and connection strings.
-    if (!PrepareOwnerOnlyFile(SettingsPath()))
-        return;
-    QSaveFile f(SettingsPath());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
     QString text = CFG->toPlainText();
     if (!text.isEmpty())
         text += '\n';
-    f.write(text.toUtf8());
-    f.commit();
+    WriteOwnerOnlyFile(SettingsPath(), text.toUtf8());
 }
 
 void TORV_Form::done(int r)

@@ -1,6 +1,7 @@
 #include "common/xmlcfg.h"
 
 #include "common/core/qzerror.h"
+#include "common/core/sysutils.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -87,7 +88,8 @@ QByteArray TXmlKeyValueFile::ToXml() const
 
 void TXmlKeyValueFile::Flush() const
 {
-    QSaveFile f(fileName_);
-    if (!f.open(QIODevice::WriteOnly) || f.write(ToXml()) < 0 || !f.commit())
+    // Settings files hold passwords (the e-mail senders' SMTP login) and
+    // connection settings: the owner's alone.
+    if (!WriteOwnerOnlyFile(fileName_, ToXml()))
         throw QzError("Nie można zapisać pliku ustawień: " + fileName_, "EInOutError");
 }

@@ -68,32 +68,6 @@ QColor BgrColor(unsigned v)
     return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
 }
 
-// "pwd.txt" holds a reversible scramble of a password: readable by its owner
-// only, from the moment it exists.
-void WriteOwnerOnlyFile(const QString& path, const QByteArray& bytes)
-{
-    QFile::remove(path);
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw QzError("Nie można zapisać pliku " + path + ": " + QString::fromLocal8Bit(std::strerror(errno)),
-                      "EInOutError");
-    ::fchmod(fd, 0600);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const QString err = QString::fromLocal8Bit(std::strerror(errno));
-            ::close(fd);
-            throw QzError("Nie można zapisać pliku " + path + ": " + err, "EInOutError");
-        }
-        done += n;
-    }
-    ::close(fd);
-}
-
 std::atomic<int> gInstallerConnections{0};
 
 qint64 MaxOf(TAdoQuery& q, const QString& field)
@@ -173,7 +147,10 @@ TInstallResult TOptimaInstaller::Run(const TInstallSettings& s)
     try {
         // Before any connection attempt, whatever comes of the installation.
         const QString pwdPath = DataDir + "/pwd.txt";
-        WriteOwnerOnlyFile(pwdPath, ScrambleStr(s.cdnOperatorPassword).toUtf8());
+        // A reversible scramble of a password: readable by its owner only.
+        QString blad;
+        if (!WriteOwnerOnlyFile(pwdPath, ScrambleStr(s.cdnOperatorPassword).toUtf8(), &blad))
+            throw QzError("Nie można zapisać pliku " + pwdPath + ": " + blad, "EInOutError");
     } catch (...) {
         const QString msg = DescribeException(std::current_exception()).message;
         Log("QZ:Błąd instalacji:" + msg);

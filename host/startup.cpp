@@ -1,4 +1,6 @@
 #include "host/startup.h"
+
+#include "platform/db/sqlitelocks.h"
 #include "host/window_registry.h"
 
 #include "common/core/globals.h"
@@ -39,6 +41,9 @@ int QzMain(int argc, char** argv)
     SplitFields.Clear();
     SplitFields2.Clear();
 
+    // Before any database is opened: no descriptor opened and closed
+    // elsewhere in the process may drop the databases' locks.
+    InstallSqliteOfdLocks();
     QzApplication app(argc, argv);
     // Modal windows come and go while the main window stays hidden; only a
     // termination request ends the program.

@@ -12,10 +12,14 @@
 // (the host's tests use the host's own application class); the default is a
 // plain QApplication.
 QApplication* CreateTestApplication(int& argc, char** argv) __attribute__((weak));
+// The database locking of the programs, when the test links the database layer.
+bool InstallSqliteOfdLocks() __attribute__((weak));
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (InstallSqliteOfdLocks)
+        InstallSqliteOfdLocks();
     // Never touch the real user's data folder.
     static QTemporaryDir home;
     if (qEnvironmentVariableIsEmpty("QZ_KEEP_XDG"))

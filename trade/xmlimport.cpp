@@ -486,8 +486,13 @@ void TFrmXML_import::FormShow()
         engine_.WriteLog("Błąd: nie udało się wczytać ścieżki. Opis błędu: " + Q(e.Message()));
     }
     QList<QPair<QString, QString>> rows;
-    if (WczytajMape(TMapaPlatnosci::DefaultPath(), rows) && !rows.isEmpty())
-        MapaDoTabeli(MapaPlatnosci, rows);
+    {
+        TMapaPlatnosci m(MapaZTabeli(MapaPlatnosci));
+        if (m.Load(TMapaPlatnosci::DefaultPath()) && !m.Rows().isEmpty()) {
+            MapaDoTabeli(MapaPlatnosci, m.Rows());
+            bazaMapy_ = m.Base();
+        }
+    }
     rows.clear();
     if (WczytajMape(DataDir + "/qz_jed.cfg", rows) && !rows.isEmpty())
         MapaDoTabeli(MapaJednostek, rows);
@@ -604,8 +609,12 @@ void TFrmXML_import::FormClose()
     AkcjaImport->stop();
     Timer1->stop();
     const auto plat = MapaZTabeli(MapaPlatnosci);
-    if (!plat.isEmpty())
-        ZapiszMape(TMapaPlatnosci::DefaultPath(), plat);
+    if (!plat.isEmpty()) {
+        // Merged into the shared file: the rows of the other importers stay.
+        TMapaPlatnosci m(plat);
+        m.SetBase(bazaMapy_);
+        m.Save(TMapaPlatnosci::DefaultPath());
+    }
     const auto jed = MapaZTabeli(MapaJednostek);
     if (!jed.isEmpty())
         ZapiszMape(DataDir + "/qz_jed.cfg", jed);

@@ -364,8 +364,13 @@ void TFrmXML_import2::FormShow()
     Memo2->clear();
     engine_.WriteLog("Wczytano ścieżkę z " + Q(plikSciezki) + ": " + Q(sciezkaxml->text()));
     QList<QPair<QString, QString>> rows;
-    if (WczytajMape(TMapaPlatnosci::DefaultPath(), rows) && !rows.isEmpty())
-        TFrmXML_import::MapaDoTabeli(MapaPlatnosci, rows);
+    {
+        TMapaPlatnosci m(TFrmXML_import::MapaZTabeli(MapaPlatnosci));
+        if (m.Load(TMapaPlatnosci::DefaultPath()) && !m.Rows().isEmpty()) {
+            TFrmXML_import::MapaDoTabeli(MapaPlatnosci, m.Rows());
+            bazaMapy_ = m.Base();
+        }
+    }
     rows.clear();
     if (WczytajMape(DataDir + "/qz_jed.cfg", rows) && !rows.isEmpty())
         TFrmXML_import::MapaDoTabeli(MapaJednostek, rows);
@@ -460,8 +465,12 @@ bool TFrmXML_import2::eventFilter(QObject* o, QEvent* e)
 void TFrmXML_import2::FormClose()
 {
     const auto plat = TFrmXML_import::MapaZTabeli(MapaPlatnosci);
-    if (!plat.isEmpty())
-        ZapiszMape(TMapaPlatnosci::DefaultPath(), plat);
+    if (!plat.isEmpty()) {
+        // Merged into the shared file: the rows of the other importers stay.
+        TMapaPlatnosci m(plat);
+        m.SetBase(bazaMapy_);
+        m.Save(TMapaPlatnosci::DefaultPath());
+    }
     const auto jed = TFrmXML_import::MapaZTabeli(MapaJednostek);
     if (!jed.isEmpty())
         ZapiszMape(DataDir + "/qz_jed.cfg", jed);

@@ -102,6 +102,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // The payment map file's rows as loaded: saving merges against them.
+    QList<QPair<QString, QString>> bazaMapy_;
     void KopiujUstawienia();
     TPetraxImportEngine engine_;
     TMemTableModel* model1_ = nullptr;

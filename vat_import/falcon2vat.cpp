@@ -304,14 +304,10 @@ bool TFalconUstawienia::Zapisz(const QString& path) const
         l << k;
     for (const QString& k : kategorieStrefa)
         l << k;
-    if (!PrepareOwnerOnlyFile(path))
-        throw QzError("Nie można zabezpieczyć pliku \"" + path + "\"", "EFCreateError");
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw QzError("Nie można zapisać pliku \"" + path + "\": " + f.errorString(), "EFCreateError");
-    f.write((l.join("\r\n") + "\r\n").toUtf8());
-    if (!f.commit())
-        throw QzError("Nie można zapisać pliku \"" + path + "\": " + f.errorString(), "EFCreateError");
+    // It holds the database password.
+    QString blad;
+    if (!WriteOwnerOnlyFile(path, (l.join("\r\n") + "\r\n").toUtf8(), &blad))
+        throw QzError("Nie można zapisać pliku \"" + path + "\": " + blad, "EFCreateError");
     return true;
 }
 

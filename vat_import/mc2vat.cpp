@@ -313,12 +313,8 @@ bool TMcUstawienia::Zapisz(const QStringList& klucze, const QString& path) const
     for (auto it = v.cbegin(); it != v.cend(); ++it)
         if (!order.contains(it.key()))
             order << it.key();
-    if (!PrepareOwnerOnlyFile(path))
-        return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    QXmlStreamWriter x(&f);
+    QByteArray out;
+    QXmlStreamWriter x(&out);
     x.setAutoFormatting(true);
     x.writeStartDocument();
     x.writeStartElement("Configuration");
@@ -327,7 +323,8 @@ bool TMcUstawienia::Zapisz(const QStringList& klucze, const QString& path) const
             x.writeTextElement(k, v.value(k));
     x.writeEndElement();
     x.writeEndDocument();
-    return f.commit();
+    // It holds the database password.
+    return WriteOwnerOnlyFile(path, out);
 }
 
 QString TMcUstawienia::ConnectionString() const

@@ -107,11 +107,14 @@ TMapaPlatnosci TVatImportForm::Mapa() const
         if (!key.isEmpty())
             rows.append({key, v ? v->text() : QString()});
     }
-    return TMapaPlatnosci(rows);
+    TMapaPlatnosci m(rows);
+    m.SetBase(bazaMapy_);
+    return m;
 }
 
 void TVatImportForm::UstawMape(const TMapaPlatnosci& m)
 {
+    bazaMapy_ = m.Base();
     MapaPlatnosci->setRowCount(0);
     for (const auto& [key, value] : m.Rows()) {
         const int r = MapaPlatnosci->rowCount();

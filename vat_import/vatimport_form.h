@@ -76,6 +76,8 @@ protected:
     bool ZapisujMapePrzyZamknieciu = true;
 
 private:
+    // The map file's rows as loaded: saving merges against them.
+    QList<TMapaPlatnosci::Row> bazaMapy_;
     std::unique_ptr<TVatImportEngine> engine_;
     void ZapiszMape();
     QGridLayout* gora_ = nullptr;

@@ -59,7 +59,17 @@ QString TMapaPlatnosci::DefaultPath()
     return DataDir + "/qz_plat.cfg";
 }
 
-bool TMapaPlatnosci::Load(const QString& path)
+namespace {
+int IndeksKlucza(const QList<TMapaPlatnosci::Row>& rows, const QString& key)
+{
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].first.compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+}  // namespace
+
+bool TMapaPlatnosci::ReadRows(const QString& path, QList<Row>& out)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -75,6 +85,19 @@ bool TMapaPlatnosci::Load(const QString& path)
         const int eq = text.indexOf('=');
         rows.append(eq < 0 ? Row{text, QString()} : Row{text.left(eq), text.mid(eq + 1)});
     }
+    out = rows;
+    return true;
+}
+
+bool TMapaPlatnosci::Load(const QString& path)
+{
+    QList<Row> rows;
+    if (!ReadRows(path, rows))
+        return false;
+    base_ = rows;
+    for (const Row& own : rows_)
+        if (IndeksKlucza(rows, own.first) < 0)
+            rows.append(own);
     rows_ = rows;
     return true;
 }
@@ -83,13 +106,29 @@ bool TMapaPlatnosci::Save(const QString& path, QString* blad) const
 {
     if (rows_.isEmpty())
         return false;
+    QList<Row> merged;
+    if (!ReadRows(path, merged))
+        merged.clear();
+    for (const Row& old : base_)
+        if (IndeksKlucza(rows_, old.first) < 0) {
+            const int i = IndeksKlucza(merged, old.first);
+            if (i >= 0)
+                merged.removeAt(i);
+        }
+    for (const Row& r : rows_) {
+        const int i = IndeksKlucza(merged, r.first);
+        if (i >= 0)
+            merged[i] = r;
+        else
+            merged.append(r);
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (blad)
             *blad = f.errorString();
         return false;
     }
-    for (const Row& r : rows_)
+    for (const Row& r : merged)
         f.write((r.first + "=" + r.second).toUtf8() + "\r\n");
     if (f.commit())
         return true;

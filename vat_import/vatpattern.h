@@ -37,13 +37,25 @@ public:
     const QList<Row>& Rows() const { return rows_; }
     void SetRows(QList<Row> rows) { rows_ = std::move(rows); }
 
-    // Replaces the rows by the file's lines ("name=value"); a file that cannot
-    // be read leaves the rows as they are. Returns whether it was read.
+    // Reads the file's lines ("name=value"): they come first, in the file's
+    // order, followed by the rows this map had that the file lacks (the
+    // window's own rows stay available when another importer wrote the file
+    // without them). The file's rows become the base Save compares with. A
+    // file that cannot be read leaves the rows as they are. Returns whether
+    // it was read.
     bool Load(const QString& path);
-    // Writes the rows, replacing the file. An empty map is not written, so
-    // clearing the map in one window does not wipe it for the others.
-    // `blad`, when given, receives why the file could not be written.
+    // Writes the map into the file, merging: the file as it is now keeps every
+    // row this map does not name, rows of the base (as loaded) that were
+    // deleted here are dropped, and this map's rows replace or join the file's.
+    // One file serves many importers; none of them may wipe what the others
+    // wrote. An empty map writes nothing. `blad`, when given, receives why
+    // the file could not be written.
     bool Save(const QString& path, QString* blad = nullptr) const;
+    // The rows the file had when this map was loaded (see Save).
+    const QList<Row>& Base() const { return base_; }
+    void SetBase(QList<Row> base) { base_ = std::move(base); }
+    // The rows of a map file; false when it cannot be read.
+    static bool ReadRows(const QString& path, QList<Row>& rows);
     static QString DefaultPath();  // DataDir + "/qz_plat.cfg"
 
     // The ERP payment form for a source name (case ignored). When no row has
@@ -53,6 +65,7 @@ public:
 
 private:
     QList<Row> rows_;
+    QList<Row> base_;
 };
 
 // Purchase kind and VAT status of a rate line from the source's words.

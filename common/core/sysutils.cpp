@@ -28,7 +28,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -167,6 +169,50 @@ void AppendToOwnerOnlyFile(const QString& path, const QString& text)
 {
     if (PrepareOwnerOnlyFile(path))
         AppendToFile(path, text);
+}
+
+bool WriteOwnerOnlyFile(const QString& path, const QByteArray& content, QString* error)
+{
+    const auto fail = [&](const QString& what) {
+        if (error)
+            *error = what;
+        return false;
+    };
+    const QFileInfo fi(path);
+    QByteArray tmp = QFile::encodeName(fi.absoluteDir().filePath("." + fi.fileName() + ".XXXXXX"));
+    // mkstemp creates the file with O_EXCL and the mode 0600.
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(strerror(errno)));
+    const auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(tmp.constData());
+        return fail(QString::fromLocal8Bit(strerror(err)));
+    };
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+        return abandon(errno);
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return abandon(n < 0 ? errno : EIO);
+        done += n;
+    }
+    if (::fsync(fd) != 0)
+        return abandon(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.constData());
+        return fail(QString::fromLocal8Bit(strerror(err)));
+    }
+    if (::rename(tmp.constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.constData());
+        return fail(QString::fromLocal8Bit(strerror(err)));
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -54,6 +54,13 @@ bool PrepareOwnerOnlyFile(const QString& path);
 // AppendToFile into such a file; nothing is written when it cannot be made
 // owner-only.
 void AppendToOwnerOnlyFile(const QString& path, const QString& text);
+// The one writer of such files: replaces the file with `content` atomically.
+// The content goes into a temporary file in the same folder, created 0600
+// before the first byte is written (whatever the umask), synced and renamed
+// over the file, so the file is never readable by others, not even for a
+// moment, and a failed write leaves the old content whole. False, with
+// `error` set when given, when the file could not be written.
+bool WriteOwnerOnlyFile(const QString& path, const QByteArray& content, QString* error = nullptr);
 
 // ---------------------------------------------------------------------------
 // A top-level window: one of this program's Qt windows, or a window of the

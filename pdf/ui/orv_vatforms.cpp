@@ -221,11 +221,14 @@ TMapaPlatnosci TORV_vatForm::Mapa() const
         if (!key.isEmpty())
             rows.append({key, v ? v->text() : QString()});
     }
-    return TMapaPlatnosci(rows);
+    TMapaPlatnosci m(rows);
+    m.SetBase(bazaMapy_);
+    return m;
 }
 
 void TORV_vatForm::UstawMape(const TMapaPlatnosci& m)
 {
+    bazaMapy_ = m.Base();
     MapaPlatnosci->setRowCount(0);
     for (const auto& [key, value] : m.Rows()) {
         const int r = MapaPlatnosci->rowCount();
@@ -289,16 +292,11 @@ void TORV_vatForm::FormClose()
     if (!m.Rows().isEmpty() && !m.Save(TMapaPlatnosci::DefaultPath()))
         LogToFile("Błąd: nie udało się zapisać mapowania form płatności do pliku \"" + TMapaPlatnosci::DefaultPath() +
                   "\"");
-    QSaveFile f(SettingsPath());
-    bool zapisano = false;
-    if (f.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        QString text = CFG->toPlainText();
-        if (!text.isEmpty())
-            text += '\n';
-        f.write(text.toUtf8());
-        zapisano = f.commit();
-    }
-    if (!zapisano)
+    // Module settings may hold stored passwords and connection strings.
+    QString text = CFG->toPlainText();
+    if (!text.isEmpty())
+        text += '\n';
+    if (!WriteOwnerOnlyFile(SettingsPath(), text.toUtf8()))
         LogToFile("Błąd: nie udało się zapisać ustawień do pliku \"" + SettingsPath() + "\"");
 }
 

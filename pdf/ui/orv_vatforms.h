@@ -121,6 +121,8 @@ protected:
     class QVBoxLayout* Opcje() const { return opcje_; }
 
 private:
+    // The map file's rows as loaded: saving merges against them.
+    QList<TMapaPlatnosci::Row> bazaMapy_;
     std::unique_ptr<TVatImportEngine> engine_;
     QGridLayout* gora_ = nullptr;
     QVBoxLayout* opcje_ = nullptr;

@@ -3,6 +3,7 @@
 #include "common/core/qzerror.h"
 #include "platform/db/filetable.h"
 #include "platform/db/sqlitecompat.h"
+#include "platform/db/sqlitelocks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -270,6 +271,8 @@ void TAdoConnection::Open()
     }
 
     QString error;
+    if (t.kind == TDbKind::SQLite)
+        InstallSqliteOfdLocks();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(t.driver, connName);
         if (!db.isValid()) {

@@ -12,18 +12,33 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <tuple>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QStringList>
 
 namespace erp {
 namespace {
 
+// The databases hold the company's books and personal data: the owner's
+// alone. The file is made 0600 before SQLite first opens it (its log and
+// index files take the database file's mode); an older file is restricted by
+// name, never opened here.
 void EnsureFile(const QString& path)
 {
-    if (QFileInfo::exists(path))
+    const QByteArray name = QFile::encodeName(path);
+    if (QFileInfo::exists(path)) {
+        ::chmod(name.constData(), S_IRUSR | S_IWUSR);
         return;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw QzError("Nie można utworzyć pliku bazy danych: " + path + " (" + f.errorString() + ")", "EInOutError");
+    }
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        throw QzError("Nie można utworzyć pliku bazy danych: " + path + " (" + QString::fromLocal8Bit(strerror(errno)) +
+                          ")",
+                      "EInOutError");
+    ::close(fd);
 }
 
 bool Empty(DbLink& db, const QString& table)
@@ -439,6 +454,11 @@ void SeedChainContractors(const QString& companyConnStr)
 QString DefaultDemoDir()
 {
     return LocalAppDataFolder() + "/optima-sim";
+}
+
+QString DemoSamplesDir(const QString& dir)
+{
+    return QDir::cleanPath(QDir(dir).absolutePath()) + "-samples";
 }
 
 QString SqliteConnectionString(const QString& path)

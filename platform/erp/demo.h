@@ -19,6 +19,10 @@ struct DemoCompany {
 
 // Default folder of the stand-in's databases: LocalAppDataFolder() + "/optima-sim".
 QString DefaultDemoDir();
+// Where "init" leaves the sample source files of a demo company in `dir`: a
+// folder beside it ("<dir>-samples"), never inside the folder of the
+// databases, so that a file dialog picking a sample does not list them.
+QString DemoSamplesDir(const QString& dir);
 
 // The ADO-style connection string of a SQLite database file.
 // Contractors the ERP knows by their EAN (as the MC files and the Falcon

@@ -1,5 +1,11 @@
 #include "platform/erp/pcmarket.h"
 
+#include "platform/db/sqlitelocks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/core/qzerror.h"
 
 #include <QFile>
@@ -77,6 +83,7 @@ class Db {
 public:
     explicit Db(const QString& path) : name_("pcm-" + QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
+        InstallSqliteOfdLocks();
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name_);
         db.setDatabaseName(path);
         if (!db.open())
@@ -124,9 +131,13 @@ void CreatePcMarketDatabase(const QString& path)
 {
     QFile::remove(path);
     {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
+        // The point-of-sale data is the owner's alone: 0600 before the
+        // first byte, and SQLite's log files take the same mode.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              S_IRUSR | S_IWUSR);
+        if (fd < 0)
             throw QzError("Nie można utworzyć pliku " + path);
+        ::close(fd);
     }
     Db db(path);
     const QStringList parts = PcMarketSchemaSql().split(';');

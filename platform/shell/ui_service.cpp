@@ -1,9 +1,44 @@
 #include "platform/shell/ui_service.h"
 
+#include <QAbstractFileIconProvider>
+#include <QApplication>
 #include <QFileDialog>
+#include <QStyle>
 #include <QMessageBox>
 
 namespace {
+
+// Icons and type names from the file's kind alone. Qt's own provider asks the
+// MIME database, which opens files to sniff their content; a dialog listing
+// the company folder would open and close company.db, and on Unix closing any
+// descriptor of a file drops every lock the process holds on it.
+class TContentFreeIconProvider : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override
+    {
+        return type == Folder || type == Drive || type == Computer || type == Network
+                   ? Style(QStyle::SP_DirIcon)
+                   : Style(QStyle::SP_FileIcon);
+    }
+    QIcon icon(const QFileInfo& info) const override
+    {
+        // QFileInfo reads the file's status only (stat), never its content.
+        return info.isDir() ? Style(QStyle::SP_DirIcon) : Style(QStyle::SP_FileIcon);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("Folder");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("Plik") : QStringLiteral("Plik ") + suffix.toUpper();
+    }
+
+private:
+    static QIcon Style(QStyle::StandardPixmap p)
+    {
+        return QApplication::style() ? QApplication::style()->standardIcon(p) : QIcon();
+    }
+};
 
 class QtUi : public UiService {
 public:
@@ -34,27 +69,44 @@ public:
     }
     QString OpenFile(QWidget* p, const QString& t, const QString& d, const QString& f) override
     {
-        return QFileDialog::getOpenFileName(p, t, d, f);
+        return Run(p, t, d, f, QFileDialog::ExistingFile, QFileDialog::AcceptOpen).value(0);
     }
     QStringList OpenFiles(QWidget* p, const QString& t, const QString& d, const QString& f) override
     {
-        return QFileDialog::getOpenFileNames(p, t, d, f);
+        return Run(p, t, d, f, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
     }
     QString SaveFile(QWidget* p, const QString& t, const QString& d, const QString& f) override
     {
-        return QFileDialog::getSaveFileName(p, t, d, f);
+        return Run(p, t, d, f, QFileDialog::AnyFile, QFileDialog::AcceptSave).value(0);
     }
     QString ChooseFolder(QWidget* p, const QString& t, const QString& d) override
     {
-        return QFileDialog::getExistingDirectory(p, t, d);
+        return Run(p, t, d, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen).value(0);
     }
     QString OpenFileFiltered(QWidget* p, const QString& t, const QString& d, const QString& f, int* index) override
     {
         QString chosen;
-        const QString name = QFileDialog::getOpenFileName(p, t, d, f, &chosen);
+        const QString name = Run(p, t, d, f, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, &chosen).value(0);
         if (index)
             *index = qMax(1, int(f.split(";;").indexOf(chosen)) + 1);
         return name;
+    }
+
+private:
+    static QStringList Run(QWidget* p, const QString& title, const QString& dir, const QString& filter,
+                           QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, QString* chosenFilter = nullptr)
+    {
+        QFileDialog dlg(p, title, dir, filter);
+        PrepareFileDialog(dlg);
+        dlg.setFileMode(mode);
+        dlg.setAcceptMode(accept);
+        if (mode == QFileDialog::Directory)
+            dlg.setOption(QFileDialog::ShowDirsOnly, true);
+        if (dlg.exec() != QDialog::Accepted)
+            return {};
+        if (chosenFilter)
+            *chosenFilter = dlg.selectedNameFilter();
+        return dlg.selectedFiles();
     }
 };
 
@@ -65,6 +117,18 @@ std::shared_ptr<UiService>& current()
 }
 
 }  // namespace
+
+void PrepareFileDialog(QFileDialog& dlg)
+{
+    // Qt's own dialog: a platform one (GTK, portal) sniffs file content with
+    // its own libraries, out of our reach.
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    // No ".directory" files read for folder icons.
+    dlg.setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
+    // The dialog does not own the provider; one for all dialogs of the process.
+    static TContentFreeIconProvider provider;
+    dlg.setIconProvider(&provider);
+}
 
 UiService& Ui()
 {

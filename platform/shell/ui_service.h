@@ -7,6 +7,7 @@
 #include <memory>
 
 class QWidget;
+class QFileDialog;
 
 class UiService {
 public:
@@ -36,6 +37,10 @@ public:
 
 // The service in use (the real Qt dialogs unless a test installed another).
 UiService& Ui();
+// Sets a file dialog up so that it never reads the content of the files it
+// lists (Qt's own dialog, icons and types from the name and status only):
+// every file dialog of the program goes through it.
+void PrepareFileDialog(QFileDialog& dlg);
 // Installs a replacement (null restores the real dialogs); returns the previous one.
 std::shared_ptr<UiService> SetUiService(std::shared_ptr<UiService> s);
 

@@ -24,7 +24,7 @@ TEST(DekretDemoSamples, ImportOnTheCompanyOfOptimaSimInit)
     sim.start(QString(QZ_BINARY_DIR) + "/bin/optima-sim", {"init", dir});
     ASSERT_TRUE(sim.waitForFinished(60000));
     ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
-    const QString samples = dir + "/samples";
+    const QString samples = erp::DemoSamplesDir(dir);
     const QStringList hotel = QDir(samples + "/fidelio").entryList({"*.txt"}, QDir::Files, QDir::Name);
     ASSERT_EQ(hotel.size(), 2);
     ASSERT_TRUE(hotel[0].startsWith("clhf"));

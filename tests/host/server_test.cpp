@@ -2,6 +2,7 @@
 // server object of the program with a test's PokazOkno) and as the program
 // itself, started by bus activation.
 #include "common/core/globals.h"
+#include "common/core/log.h"
 #include "common/core/qzerror.h"
 #include "common/optimaobj.h"
 #include "host/comserver.h"
@@ -163,6 +164,27 @@ TEST_F(InProcessServer, ObjectsShareOneContextAndSettersLogAsSpecified)
     EXPECT_EQ(Call(SetProp(a, "AdoConnectionString", "Provider=SQLOLEDB.1;Password=tajne2;Data Source=S")).type(),
               QDBusMessage::ReplyMessage);
     EXPECT_EQ(OptimaObj->AdoConnectionString(), "Provider=SQLOLEDB.1;Password=tajne2;Data Source=S");
+
+    // A filter of a million characters is logged cut, as every log line.
+    const QString huge = "VaN_Rejestr IN (" + QString(1000000 - 17, u'x') + ")";
+    ASSERT_EQ(huge.size(), 1000000);
+    EXPECT_EQ(Call(SetProp(b, "Filtr", huge)).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(Call(GetProp(a, "Filtr"))).toString().size(), 1000000) << "the value itself is whole";
+    {
+        QFile raw(LogDir + "/" + LogFileName);
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        int cut = 0;
+        for (const QByteArray& line : raw.readAll().split('\n')) {
+            const QString text = QString::fromUtf8(line);
+            EXPECT_LE(text.size(), 24 + LogLineMaxChars + 40) << text.left(80).toStdString();
+            if (text.contains("Set_Filtr:\"VaN_Rejestr IN (xxx")) {
+                ++cut;
+                EXPECT_TRUE(text.trimmed().endsWith(QString("…[obcięto %1 znaków]").arg(1000000 + 12 - LogLineMaxChars)))
+                    << text.right(60).toStdString();
+            }
+        }
+        EXPECT_EQ(cut, 1);
+    }
 
     const QStringList t = Texts(data.LogLines());
     EXPECT_TRUE(t.contains("Set_Filtr:\"\""));
@@ -408,7 +430,7 @@ TEST_F(InProcessServer, OptimaSimRunsTheScriptPrintAndServesItsWindows)
     ASSERT_EQ(paths.size(), 3) << out.toStdString();
     EXPECT_TRUE(paths[0].endsWith("/company.db") && QFileInfo::exists(paths[0])) << out.toStdString();
     EXPECT_TRUE(paths[1].endsWith("/config.db") && QFileInfo::exists(paths[1])) << out.toStdString();
-    EXPECT_TRUE(paths[2].endsWith("/samples") && QFileInfo::exists(paths[2] + "/vat_r.txt") &&
+    EXPECT_TRUE(paths[2].endsWith("-samples") && QFileInfo::exists(paths[2] + "/vat_r.txt") &&
                 QFileInfo::exists(paths[2] + "/subiekt_gt.epp"))
         << out.toStdString();
 

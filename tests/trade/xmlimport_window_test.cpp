@@ -4,6 +4,7 @@
 #include "tests/trade/tradetest.h"
 #include "trade/pliki.h"
 #include "trade/xmlimport.h"
+#include "vat_import/vatpattern.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -101,6 +102,42 @@ TEST_F(XmlImportWindow, InvoiceToTheOwnCompanyIsTakenFromTheSellerAsAPurchaseInv
                    " join CDN.Kontrahenci on Knt_KntId = TrN_PodID join CDN.FormyPlatnosci on FPl_FPlId = TrN_FPlId"),
               QStringList{"301000|FZ/|HURT|przelew (PK-B1)|FA/12345/2025|ZAM-1|pilne"});
     EXPECT_EQ(Files(folder + "/sub/Imported"), QStringList{"fv_250305_140709.xml"});
+}
+
+// The VAT_R window wrote the shared payment map with its payment numbers
+// only: the document import still finds its transfer row, books the invoice
+// as a transfer and keeps the file out of Errors; on close it adds its rows
+// and keeps the VAT_R ones.
+TEST_F(XmlImportWindow, ATransferStaysATransferAfterTheVatRWindowWroteTheMap)
+{
+    ASSERT_TRUE(TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()).Save(TMapaPlatnosci::DefaultPath()));
+    Write(folder + "/fv.xml", QString(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Invoice xmlns="%1"><DocumentInfo><DocType>INVOICEDATA</DocType></DocumentInfo>
+<Header><DocName>Faktura VAT</DocName><InvoiceId>FA/555/2025</InvoiceId><InvoiceDate>2025-03-01T00:00:00</InvoiceDate>
+<SaleDate>2025-03-01T00:00:00</SaleDate><DueDate>2025-03-15T00:00:00</DueDate><ClientId>NASZA</ClientId>
+<Currency>PLN</Currency><PaymentMethod>przelew</PaymentMethod>
+<Seller><Name>Hurtownia</Name><TaxId>777-000-11-22</TaxId></Seller>
+<BillTo><Name>My</Name><TaxId>PL%2</TaxId></BillTo></Header>
+<Lines><Line><ProductId>HERB100</ProductId><Qty>1</Qty><Price>5.25</Price><VatCode>23</VatCode></Line></Lines></Invoice>
+)").arg(kNsInvoice, kNipFirmy).toUtf8());
+    {
+        auto w = Open("301000");
+        QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+        ASSERT_EQ(w->dbg1->model()->rowCount(), 1);
+        QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+        const QStringList memo = Memo(*w);
+        EXPECT_TRUE(memo.filter("Nie znaleziono odpowiedniej nazwy płatności").isEmpty()) << memo.join("\n").toStdString();
+        EXPECT_EQ(Rows("select FPl_Nazwa from CDN.TraNag join CDN.FormyPlatnosci on FPl_FPlId = TrN_FPlId"),
+                  QStringList{"przelew (PK-B1)"});
+        EXPECT_EQ(Files(folder + "/Imported"), QStringList{"fv_250305_140709.xml"});
+        EXPECT_EQ(Files(folder + "/Errors"), QStringList());
+        w->close();
+    }
+    QList<TMapaPlatnosci::Row> rows;
+    ASSERT_TRUE(TMapaPlatnosci::ReadRows(TMapaPlatnosci::DefaultPath(), rows));
+    for (const auto& r : TMapaPlatnosci::DomyslneWierszeVatR())
+        EXPECT_TRUE(rows.contains(r)) << r.first.toStdString();
+    EXPECT_TRUE(rows.contains(TMapaPlatnosci::Row{"przelew", "przelew (PK-B1)"}));
 }
 
 TEST_F(XmlImportWindow, UnknownContractorGoesToTheCatchAllOnlyWhenNotStrict)

@@ -283,7 +283,7 @@ TEST(EppDemoSample, TheDemoCompanysSampleImportsIntoItsSalesRegister)
         QStringList memo;
         e.OnMemo = [&](const QString& l) { memo << l; };
         e.SetLogin(erp::Login::Create(connStr, "CDNOperator"));
-        ASSERT_TRUE(e.WczytajPlik(dir + "/samples/subiekt_gt.epp", 2)) << memo.join('\n').toStdString();
+        ASSERT_TRUE(e.WczytajPlik(erp::DemoSamplesDir(dir) + "/subiekt_gt.epp", 2)) << memo.join('\n').toStdString();
         EXPECT_EQ(e.Importuj("SPRZEDAŻ", 2, TMapaPlatnosci()), TEppImport::Wynik::Zakonczono);
         EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 3) << memo.join('\n').toStdString();
         EXPECT_EQ(memo.filter("Dodano kontrahenta \"Zakład Stolarski Dąb\"").size(), 1);

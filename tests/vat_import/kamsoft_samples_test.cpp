@@ -32,7 +32,7 @@ TEST(KamsoftSamples, DemoSamplesImportIntoTheDemoCompany)
         TDbf2VatImport d;
         d.OnMemo = [&](const QString& l) { memo << l; };
         d.SetLogin(login);
-        EXPECT_EQ(d.Importuj(dir + "/samples/kamsoft.dbf", "ZAKUP", "FZV", "KZV", TMapaPlatnosci()),
+        EXPECT_EQ(d.Importuj(erp::DemoSamplesDir(dir) + "/kamsoft.dbf", "ZAKUP", "FZV", "KZV", TMapaPlatnosci()),
                   TDbf2VatImport::Wynik::Zakonczono);
         EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 3) << memo.join('\n').toStdString();
         EXPECT_EQ(memo.filter("Dodano kontrahenta \"Hurtownia Zielarska Łąka\"").size(), 1);
@@ -50,7 +50,7 @@ TEST(KamsoftSamples, DemoSamplesImportIntoTheDemoCompany)
         u.Rejestr = "ZAKUP";
         u.OkresId = q.Value("o").toLongLong();
         u.DziennikId = q.Value("d").toLongLong();
-        ASSERT_TRUE(x.WczytajArkusz(dir + "/samples/vk_przyklad.xls"));
+        ASSERT_TRUE(x.WczytajArkusz(erp::DemoSamplesDir(dir) + "/vk_przyklad.xls"));
         EXPECT_EQ(x.Importuj(u, TMapaPlatnosci()), TXls2VkImport::Wynik::Zakonczono);
         EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 3) << memo.join('\n').toStdString();
     }

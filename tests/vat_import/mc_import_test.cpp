@@ -371,7 +371,7 @@ TEST(McDemoSample, ImportsOnTheCompanyOfOptimaSimInit)
     sim.start(QString(QZ_BINARY_DIR) + "/bin/optima-sim", {"init", dir});
     ASSERT_TRUE(sim.waitForFinished(60000));
     ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
-    ASSERT_TRUE(QFile::exists(dir + "/samples/inv0001.001"));
+    ASSERT_TRUE(QFile::exists(erp::DemoSamplesDir(dir) + "/inv0001.001"));
     const QString cs = erp::SqliteConnectionString(dir + "/company.db");
     const bool ownDm = !DM;
     if (ownDm)
@@ -380,7 +380,7 @@ TEST(McDemoSample, ImportsOnTheCompanyOfOptimaSimInit)
     {
         TMcImport e;
         QStringList rej;
-        ASSERT_TRUE(e.ConvertMcFile(dir + "/samples", "inv0001.001", "SPRZEDAŻ", "2025", rej));
+        ASSERT_TRUE(e.ConvertMcFile(erp::DemoSamplesDir(dir), "inv0001.001", "SPRZEDAŻ", "2025", rej));
         ASSERT_EQ(e.LiczbaLinii(), 2);
         e.SetLogin(erp::Login::Create(cs, "CDNOperator"));
         EXPECT_EQ(e.Importuj("SPRZEDAŻ", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),

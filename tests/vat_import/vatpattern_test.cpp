@@ -72,7 +72,8 @@ TEST(VatPattern, PaymentMapLookupLoadAndSave)
     EXPECT_FALSE(empty.Save(TMapaPlatnosci::DefaultPath()));
     TMapaPlatnosci again;
     ASSERT_TRUE(again.Load(TMapaPlatnosci::DefaultPath()));
-    EXPECT_EQ(again.Rows().size(), 7);
+    // The file's seven rows, then the map's own two the file lacks.
+    EXPECT_EQ(again.Rows().size(), 9);
 
     // A missing file keeps the designed rows.
     TMapaPlatnosci missing;

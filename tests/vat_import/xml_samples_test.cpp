@@ -43,7 +43,7 @@ TEST(XmlVatSamples, ImportIntoTheDemoCompanyAndSettle)
     QTemporaryDir home;
     const QString dir = home.path() + "/firma";
     Sim(home.path(), {"init", dir});
-    const QString samples = dir + "/samples/vat_xml";
+    const QString samples = erp::DemoSamplesDir(dir) + "/vat_xml";
     const erp::DemoCompany company = erp::InitDemoCompany(dir);
     const bool ownDm = !DM;
     if (ownDm)

@@ -11,6 +11,7 @@
 //   optima-sim settle NUMBER AMOUNT
 //       settles AMOUNT (in "." notation) of the payment of the VAT register
 //       entry with that full number, as a cash or bank record would
+#include "common/core/sysutils.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/demo_shop.h"
 #include "platform/erp/demo_payroll.h"
@@ -23,6 +24,7 @@
 #include "platform/erp/sim/simwindows.h"
 #include "platform/erp/sim/simconfig.h"
 #include "common/core/qzerror.h"
+#include "platform/db/sqlitelocks.h"
 #include "common/core/scramble.h"
 #include "platform/erp/pcmarket.h"
 
@@ -75,10 +77,10 @@ void WriteDemoPcMarketSettings(const QString& pcmarketFile)
         {"pcm2rapkas_cfg.txt", server + "\r\npcmarket_19\r\nsa\r\n" + pwd + "\r\nKARTY\r\n" + t + "\r\n"},
     };
     for (const auto& f : files) {
-        QFile out(data + "/" + f.first);
-        if (out.exists() || !out.open(QIODevice::WriteOnly))
-            continue;
-        out.write(f.second.toUtf8());
+        // They hold the point-of-sale login and password.
+        const QString out = data + "/" + f.first;
+        if (!QFileInfo::exists(out))
+            WriteOwnerOnlyFile(out, f.second.toUtf8());
     }
 }
 
@@ -280,6 +282,8 @@ int RunWindows(QStringList args)
 
 int main(int argc, char** argv)
 {
+    // Before any database is opened (see sqlitelocks.h).
+    InstallSqliteOfdLocks();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

@@ -387,7 +387,7 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
     // The stores the sample MC file sells to, known by their EAN.
     erp::SeedChainContractors(company.companyConnStr);
 
-    const QString samples = company.dir + "/samples";
+    const QString samples = erp::DemoSamplesDir(company.dir);
     QDir().mkpath(samples);
     // Supplier invoices in PDF of the layouts the PDF import knows (made by
     // the tests' PDF writer, see tests/fixtures/pdf/invoices).

@@ -4,6 +4,7 @@
 #include "platform/erp/dblink.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 QString KonfigConnectStrFor(const QString& dir)
@@ -13,7 +14,12 @@ QString KonfigConnectStrFor(const QString& dir)
 
 void WriteKonfigConnectStr(const QString& dir)
 {
-    QSettings s(RegistryFilePath(TRegRoot::CurrentUser), QSettings::IniFormat);
+    // The registry holds connection strings: the owner's alone. QSettings
+    // replaces the file by a temporary one with the existing file's mode.
+    const QString path = RegistryFilePath(TRegRoot::CurrentUser);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    PrepareOwnerOnlyFile(path);
+    QSettings s(path, QSettings::IniFormat);
     s.setValue("SOFTWARE/CDN/CDN Opt!ma/CDN Opt!ma/Login/KonfigConnectStr", KonfigConnectStrFor(dir));
     s.sync();
 }

@@ -30,7 +30,7 @@ TEST(Pdf2VatSamples, TheInitSamplesAllBecomeEntries)
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 
-    const QStringList samples = QDir(dir + "/samples").entryList({"faktura_*.pdf"}, QDir::Files, QDir::Name);
+    const QStringList samples = QDir(erp::DemoSamplesDir(dir)).entryList({"faktura_*.pdf"}, QDir::Files, QDir::Name);
     ASSERT_EQ(samples.size(), 5);
     const QString conn = erp::SqliteConnectionString(dir + "/company.db");
     const bool ownDm = !DM;
@@ -45,7 +45,7 @@ TEST(Pdf2VatSamples, TheInitSamplesAllBecomeEntries)
         e.OnMemo = [&](const QString& l) { memo << l; };
         QStringList files;
         for (const QString& s : samples)
-            files << dir + "/samples/" + s;
+            files << erp::DemoSamplesDir(dir) + "/" + s;
         ASSERT_EQ(e.Importuj(files), TPdf2VatEngine::Wynik::Zakonczono);
         EXPECT_EQ(e.BledyPrzebiegu(), 0) << memo.join('\n').toStdString();
     }

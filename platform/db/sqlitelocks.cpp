@@ -1,0 +1,180 @@
+#include "platform/db/sqlitelocks.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// One open file description per locked inode, taken by the process for its
+// locks, and the SQLite descriptors of that inode that lock through it. The
+// description is closed when SQLite closed the last of them (then SQLite
+// holds no lock on the file).
+struct TInodeLock {
+    int lockFd = -1;
+    std::set<int> fds;
+};
+
+std::mutex gMutex;
+std::map<std::pair<dev_t, ino_t>, TInodeLock> gInodes;
+std::map<int, std::pair<dev_t, ino_t>> gFdInode;
+bool gInstalled = false;
+
+// The descriptor to lock through for `fd`, opened on first use; -1 with errno
+// set when it cannot be had.
+int LockFdFor(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return -1;
+    const auto key = std::make_pair(st.st_dev, st.st_ino);
+    std::lock_guard lock(gMutex);
+    auto known = gFdInode.find(fd);
+    if (known != gFdInode.end() && known->second != key) {
+        // The number was closed behind SQLite's back and reused: forget it.
+        auto old = gInodes.find(known->second);
+        if (old != gInodes.end()) {
+            old->second.fds.erase(fd);
+            if (old->second.fds.empty()) {
+                ::close(old->second.lockFd);
+                gInodes.erase(old);
+            }
+        }
+        gFdInode.erase(known);
+    }
+    auto it = gInodes.find(key);
+    if (it == gInodes.end()) {
+        // A new open file description of the same file: opening the
+        // descriptor's /proc entry reopens the file itself, also when it was
+        // renamed or its folder is not reachable by name.
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+        const int acc = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+        int lfd = ::open(path, (acc == O_RDONLY ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        if (lfd < 0 && acc != O_RDONLY)
+            lfd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (lfd < 0)
+            return -1;
+        it = gInodes.emplace(key, TInodeLock{lfd, {}}).first;
+    }
+    it->second.fds.insert(fd);
+    gFdInode[fd] = key;
+    return it->second.lockFd;
+}
+
+int OfdCommand(int cmd)
+{
+    switch (cmd) {
+    case F_SETLK:
+        return F_OFD_SETLK;
+    case F_SETLKW:
+        return F_OFD_SETLKW;
+    case F_GETLK:
+        return F_OFD_GETLK;
+    default:
+        return 0;
+    }
+}
+
+int QzFcntl(int fd, int cmd, ...)
+{
+    va_list ap;
+    va_start(ap, cmd);
+    void* arg = va_arg(ap, void*);
+    va_end(ap);
+    const int ofd = OfdCommand(cmd);
+    if (ofd == 0)
+        return ::fcntl(fd, cmd, arg);
+    auto* fl = static_cast<struct flock*>(arg);
+    const int lfd = LockFdFor(fd);
+    if (lfd < 0) {
+        errno = ENOLCK;
+        return -1;
+    }
+    struct flock l = *fl;
+    l.l_pid = 0;  // required for OFD locks
+    const int rc = ::fcntl(lfd, ofd, &l);
+    if (rc == 0 && cmd == F_GETLK)
+        *fl = l;
+    return rc;
+}
+
+int QzClose(int fd)
+{
+    {
+        std::lock_guard lock(gMutex);
+        auto known = gFdInode.find(fd);
+        if (known != gFdInode.end()) {
+            auto it = gInodes.find(known->second);
+            if (it != gInodes.end()) {
+                it->second.fds.erase(fd);
+                if (it->second.fds.empty()) {
+                    ::close(it->second.lockFd);
+                    gInodes.erase(it);
+                }
+            }
+            gFdInode.erase(known);
+        }
+    }
+    return ::close(fd);
+}
+
+// Whether this kernel takes OFD locks (Linux 3.15 and later) and /proc is there.
+bool OfdLocksWork()
+{
+    char name[] = "/tmp/qz-ofd-XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0)
+        return false;
+    ::unlink(name);
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    const int again = ::open(path, O_RDWR | O_CLOEXEC);
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = 0;
+    l.l_len = 1;
+    const bool ok = again >= 0 && ::fcntl(again, F_OFD_SETLK, &l) == 0;
+    if (again >= 0)
+        ::close(again);
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+bool InstallSqliteOfdLocks()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!OfdLocksWork())
+            return;
+        sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+        if (!vfs || vfs->iVersion < 3 || !vfs->xSetSystemCall)
+            return;
+        if (vfs->xSetSystemCall(vfs, "fcntl", reinterpret_cast<sqlite3_syscall_ptr>(&QzFcntl)) != SQLITE_OK)
+            return;
+        if (vfs->xSetSystemCall(vfs, "close", reinterpret_cast<sqlite3_syscall_ptr>(&QzClose)) != SQLITE_OK) {
+            vfs->xSetSystemCall(vfs, "fcntl", nullptr);
+            return;
+        }
+        gInstalled = true;
+    });
+    return gInstalled;
+}
+
+bool SqliteOfdLocksInstalled()
+{
+    return gInstalled;
+}
