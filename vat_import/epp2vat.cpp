@@ -166,6 +166,23 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         if (!lotos)
             WriteLog(h.Dane());
 
+        // A document already in the register (a run after a crash, the same
+        // file picked again) is skipped by the rule every VAT importer uses:
+        // register, tax id, number and net total.
+        {
+            QString numerDok = h.Pole(7);
+            if (typ == 1)
+                numerDok = lotos && h.Pole(5).isEmpty() ? h.Pole(7) : h.Pole(5);
+            TCurrency sumaNetto = 0;
+            for (int k = w + 1; k < n && !Rekordy[k].Naglowek; ++k)
+                if (Rekordy[k].Count() >= kPolaPozycji)
+                    sumaNetto += CurrencyFromDotText(Rekordy[k].Pole(3));
+            if (SzukajDokVat(DM->AQ, kodRej, nip, numerDok, sumaNetto)) {
+                WriteLog(VatLog::Zdublowany(kodRej, nip, numerDok));
+                return true;
+            }
+        }
+
         const bool detal = lotos && h.Pole(19) == "DETAL";
         if (!detal) {
             if (nip.isEmpty()) {
