@@ -177,7 +177,12 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
             for (int k = w + 1; k < n && !Rekordy[k].Naglowek; ++k)
                 if (Rekordy[k].Count() >= kPolaPozycji)
                     sumaNetto += CurrencyFromDotText(Rekordy[k].Pole(3));
-            if (SzukajDokVat(DM->AQ, kodRej, nip, numerDok, sumaNetto)) {
+            // The entry holds a foreign tax id without its country prefix
+            // (the contractor rule below): compared the same way.
+            QString nipWpisu = nip;
+            if (nipWpisu.size() > 2 && !nipWpisu[0].isDigit())
+                nipWpisu = nipWpisu.mid(2);
+            if (SzukajDokVat(DM->AQ, kodRej, nipWpisu, numerDok, sumaNetto)) {
                 WriteLog(VatLog::Zdublowany(kodRej, nip, numerDok));
                 return true;
             }
