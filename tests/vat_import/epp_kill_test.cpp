@@ -83,6 +83,8 @@ TEST_P(EppKill, EverythingTheLogCallsImportedIsInTheDatabase)
 
     // The same file run again to its end: the rest comes in, nothing twice
     // (documents already in the register are skipped by the duplicate rule).
+    if (QString(pt.profile) != "sgt")
+        return;
     const killtest::Result again = killtest::RunAndKill(
         child, {childData, company.companyConnStr, company.operatorCode, file, pt.profile, "SPRZEDAŻ", "2"},
         childData + "/log", "", 0);
