@@ -304,8 +304,10 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
         OnProgress(0, ile);
     // One statement is one transaction: an error that ends the import leaves nothing of it.
     QList<int> zapisane;
+    TZapisyRaportu wRaporcie;
     DM->AC.BeginUnit();
     try {
+        wRaporcie.Wczytaj(Ctx.brpId);
         for (int i = 1; i <= ile; ++i) {
             QString linia = Linia(Lista, santander ? i : 36 + i);
             if (!santander)
@@ -372,6 +374,12 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
                 if (!mbiznes)
                     op.kontoPrzeciw.remove(u'\'').remove(u' ');
                 op.nazwaPlatnika = Pole(f, kol, p + "Nadawca/Odbiorca");
+            }
+            // What the record's description will be (DodajZapisBnk's rule).
+            const QString opisZapisu = op.kontoPrzeciw.isEmpty() ? op.opisOperacji + "\r\n" + op.tytul : op.opis;
+            if (wRaporcie.JuzJest(op.data, op.kwota, op.kontoPrzeciw, opisZapisu)) {
+                LogDebug(TZapisyRaportu::Pominieto(op.data, op.kwota, op.kontoPrzeciw, opisZapisu));
+                continue;
             }
             const int lp = Ctx.nextLp;
             if (DodajZapisBnk(Ctx, kp, kw, BankId, op, w, log, platna))

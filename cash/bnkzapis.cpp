@@ -205,6 +205,11 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
     row["BZp_Rozliczono2"] = 1;
     row["BZp_Rozliczono2MW"] = 1;
     row["BZp_Opis"] = op.opis;
+    // The counter-account is kept whatever payer is found (a payer kind that
+    // copies no data would leave it out): a statement read again recognises
+    // the operation by it.
+    if (!op.kontoPrzeciw.isEmpty())
+        row["BZp_RachunekNr"] = op.kontoPrzeciw;
     row["BZp_KartaNr"] = op.kartaNr;
     row["BZp_NumerObcy"] = op.numerObcy;
 
@@ -291,3 +296,46 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
         return false;
     }
 }
+
+QString TZapisyRaportu::Klucz(const QString& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)
+{
+    QString cyfry;
+    for (const QChar c : konto)
+        if (c.isLetterOrNumber())
+            cyfry += c.toUpper();
+    return data.left(10) + u'|' + QString::number(qint64(std::llround(kwotaZeZnakiem * 100.0))) + u'|' + cyfry +
+           u'|' + opis.trimmed();
+}
+
+void TZapisyRaportu::Wczytaj(int brpId)
+{
+    zapisane_.clear();
+    widziane_.clear();
+    TAdoQuery q(&DM->AC);
+    q.SetSQL("select BZp_DataDok, BZp_Kwota, BZp_Kierunek, BZp_RachunekNr, BZp_Opis from CDN.BnkZapisy"
+             " where BZp_BRpID = :id");
+    q.SetParam("id", brpId);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QVariant d = q.Value("BZp_DataDok");
+        const QString data = d.typeId() == QMetaType::QDateTime ? d.toDateTime().toString(Qt::ISODate)
+                             : d.typeId() == QMetaType::QDate   ? d.toDate().toString(Qt::ISODate)
+                                                                : d.toString();
+        const double kwota = q.Value("BZp_Kwota").toDouble() * (q.AsInteger("BZp_Kierunek") < 0 ? -1 : 1);
+        ++zapisane_[Klucz(data, kwota, q.AsString("BZp_RachunekNr"), q.AsString("BZp_Opis"))];
+    }
+}
+
+bool TZapisyRaportu::JuzJest(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)
+{
+    const QString k = Klucz(data.toString(Qt::ISODate), kwotaZeZnakiem, konto, opis);
+    return ++widziane_[k] <= zapisane_.value(k);
+}
+
+QString TZapisyRaportu::Pominieto(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)
+{
+    return "Pominięto operację z dnia " + data.toString("yyyy-MM-dd") + " na kwotę " +
+           QString::number(kwotaZeZnakiem, 'f', 2) + (konto.isEmpty() ? QString() : ", konto: " + konto) +
+           ", opis: \"" + opis.trimmed() + "\" - jest już zapisana w raporcie.";
+}
+

@@ -5,6 +5,7 @@
 // text (the home bank), and the payer's name and address copied in. The
 // readers of the CSV statement kinds differ only in the member table below.
 #include <QDate>
+#include <QHash>
 #include <QMap>
 #include <QVariant>
 #include <QString>
@@ -91,3 +92,27 @@ void FillUrzadData(TWierszBnk& row, int id, int typ, const QString& nazwa, const
                    const std::function<void(const QString&)>& log);
 void FillBankData(TWierszBnk& row, int id, int typ, const QString& nazwa, const QString& konto,
                   const std::function<void(const QString&)>& log);
+
+// The operations a report already holds, so that a statement picked a second
+// time (or read again after a crash) books none of them twice. An operation
+// is known by its booking date, signed amount, counter-account (digits) and
+// the record's description (the statement's title, or the operation's text;
+// with no counter-account the bank's own reference or SIMP id is part of it).
+// The same operation may honestly occur several times in one statement (two
+// equal card payments a day): the n-th occurrence in the statement is taken
+// as recorded only when the report holds at least n records of that identity.
+class TZapisyRaportu {
+public:
+    // Reads the report's records (the data module's connection). Throws QzError.
+    void Wczytaj(int brpId);
+    // True when the report holds this occurrence already (the caller skips it).
+    bool JuzJest(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis);
+    static QString Klucz(const QString& data, double kwotaZeZnakiem, const QString& konto, const QString& opis);
+    // The log line of a skipped operation.
+    static QString Pominieto(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis);
+
+private:
+    QHash<QString, int> zapisane_;
+    QHash<QString, int> widziane_;
+};
+

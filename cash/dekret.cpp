@@ -499,10 +499,15 @@ bool TDekretEngine::DodajZapis(const erp::ObjectPtr& sesja, const QVariant& elem
     return ok;
 }
 
-bool TDekretEngine::Zapisz(const erp::ObjectPtr& sesja, const QString& co)
+bool TDekretEngine::Zapisz(const erp::ObjectPtr& sesja, const QString& co,
+                           const std::function<void(const std::function<void()>&)>& jednostka)
 {
     try {
-        SesjaErp(sesja)->Save();
+        const auto zapis = [&] { SesjaErp(sesja)->Save(); };
+        if (jednostka)
+            jednostka(zapis);
+        else
+            zapis();
     } catch (const QzError& e) {
         WriteLog("Wystąpił błąd podczas dodawania dekretu " + e.Message());
         OstatniBladZapisu = true;

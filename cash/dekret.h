@@ -166,7 +166,10 @@ public:
     // Saves the session; false (logged "Wystąpił błąd podczas dodawania
     // dekretu ") when the save fails.
     // `co` names what was saved in the success line "Zapisano dekret: " + co.
-    bool Zapisz(const erp::ObjectPtr& sesja, const QString& co = QString());
+    // `jednostka`, when given, runs the save it is handed inside a unit of
+    // its own (the record of an imported file committed with the posting).
+    bool Zapisz(const erp::ObjectPtr& sesja, const QString& co = QString(),
+                const std::function<void(const std::function<void()>&)>& jednostka = nullptr);
 
     // The posting of a prepared line list (layout: 0 document name, 1 the
     // source line, 2 journal id, 3 year id, 4... posting lines).

@@ -453,6 +453,16 @@ void TFrmDid2Uv::WybierzPlikClick()
 
 // ---------------------------------------------------------------------------
 
+TProXML2Ks::~TProXML2Ks()
+{
+    // The grids read the engine's tables (also while they are hidden on the
+    // way out): they go before the engine does.
+    delete dbg1;
+    delete dbg2;
+    dbg1 = dbg2 = nullptr;
+    engine_.OnTabele = nullptr;
+}
+
 TProXML2Ks::TProXML2Ks(QWidget* parent) : TFrmDekretBase(engine_.Dekret, parent)
 {
     Podlacz();

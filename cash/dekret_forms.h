@@ -130,6 +130,7 @@ class TProXML2Ks : public TFrmDekretBase {
     Q_OBJECT
 public:
     explicit TProXML2Ks(QWidget* parent = nullptr);
+    ~TProXML2Ks() override;
     TProXML2KsEngine& Engine() { return engine_; }
 
     QLineEdit* sciezkaxml = nullptr;

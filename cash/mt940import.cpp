@@ -215,6 +215,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
     std::shared_ptr<erp::BusinessObject> rachunek, definicja, nieokreslony;
     const TDefinicjaKB kp = WybranyKP >= 0 ? DefinicjeKP.value(WybranyKP) : TDefinicjaKB();
     QList<int> zapisane;
+    TZapisyRaportu wRaporcie;
 
     auto otworz = [&] {
         if (sesja)
@@ -313,6 +314,13 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             } else if (ogolny && !op.id_simp.isEmpty()) {
                 opis += " SIMP:" + op.id_simp;
             }
+            // The same operation recorded before (the statement picked again):
+            // skipped, as the report's records identify it.
+            if (wRaporcie.JuzJest(op.data_ksiegowania, op.kwota_transakcji, ogolny ? QString() : konto, opis)) {
+                LogDebug(TZapisyRaportu::Pominieto(op.data_ksiegowania, op.kwota_transakcji, konto, opis));
+                sesja->RestoreState(0);
+                return;
+            }
             z->Set("Opis", opis);
             LogDebug("Zapisuję...|" + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             sesja->Save();
@@ -328,6 +336,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
     // One statement is one transaction: an error that ends the import leaves nothing of it.
     DM->AC.BeginUnit();
     try {
+        wRaporcie.Wczytaj(Ctx.brpId);
         // The session opens with the first operation to record: a refused header opens nothing.
         bool ok = CzytajMt940(w, [&](int idx) {
             otworz();

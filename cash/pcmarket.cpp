@@ -2,10 +2,12 @@
 
 #include "common/core/globals.h"
 #include "common/core/log.h"
+#include "common/core/logjednostki.h"
 #include "common/core/qzerror.h"
 #include "common/core/scramble.h"
 #include "common/core/sysutils.h"
 #include "common/core/textutils.h"
+#include "common/importyplikow.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/session.h"
 
@@ -557,20 +559,39 @@ bool TPcmImport::ImportujWiersz()
         WriteLog("Błąd: brak sesji Optimy - import nie jest możliwy.");
         return false;
     }
-    // The row's documents and records are one unit: all or nothing.
+    // A report row booked before (the same day run again, a run after a
+    // crash) is recognised by the point-of-sale database's document id: the
+    // record is written with the row's documents, in the same unit.
+    const QString nrdok = aq1.AsString("nrdok");
+    const TTozsamoscPliku zrodlo = TozsamoscZrodla(ebaza + ":" + aq1.AsString("dokid"));
+    TRejestrImportowPlikow rejestr(*Baza, Nazwa() + "/" + QString::number(Rodzaj));
+    QDateTime kiedy;
+    QString dokumenty;
+    if (rejestr.Wpis(zrodlo, QString(), kiedy, dokumenty)) {
+        WriteLog("Raport " + Cytat(nrdok) + " zaimportowano już " + kiedy.toString("yyyy-MM-dd HH:mm:ss") +
+                 " - pomijam, nie zostanie zaimportowany ponownie.");
+        return true;
+    }
+    // The row's documents and records are one unit: all or nothing; its log
+    // lines are written once it committed.
+    TLogJednostki logJednostki;
     Baza->BeginUnit();
     bool ok = false;
     try {
         auto sesja = NowaSesja();
         ok = Wariant == TPcmWariant::RapKas ? WierszRaportu(sesja) : WierszDokumentow(sesja);
+        if (ok)
+            rejestr.Zapisz(zrodlo, QString(), nrdok);
     } catch (...) {
         Baza->RollbackUnit();
         throw;
     }
-    if (ok)
+    if (ok) {
         Baza->CommitUnit();
-    else
+        logJednostki.Zatwierdz();
+    } else {
         Baza->RollbackUnit();
+    }
     return ok;
 }
 

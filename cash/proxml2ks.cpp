@@ -3,6 +3,7 @@
 #include "common/core/globals.h"
 #include "common/core/qzerror.h"
 #include "common/core/textutils.h"
+#include "common/importyplikow.h"
 #include "common/optimaobj.h"
 #include "common/orvform.h"
 #include "common/xmlcfg.h"
@@ -133,6 +134,9 @@ void TProXML2KsEngine::Odswiez()
     QStringList pliki;
     if (!sciezka_xml.isEmpty())
         ZnajdzPliki(pliki, sciezka_xml, "*.xml", importedFilesPath + ";" + errorsFilesPath, 0);
+    for (int i = int(pliki.size()) - 1; i >= 0; --i)
+        if (pominiete_.contains(pliki[i]))
+            pliki.removeAt(i);
     NoweTabele();
     Dekret.Progress(0, int(pliki.size()));
     for (int i = 0; i < pliki.size(); ++i) {
@@ -210,14 +214,50 @@ bool TProXML2KsEngine::Importuj()
     }
     if (clds1.IsEmpty())
         return false;
+    auto log = [this](const QString& t) { Dekret.WriteLog(t); };
+    // Booked files are recorded in the company database with their posting:
+    // a file that could not be moved (no "Imported" folder, a crash after the
+    // commit) is never booked again, at the next tick or the next click.
+    auto s = std::dynamic_pointer_cast<erp::Session>(sesja);
+    std::unique_ptr<TRejestrImportowPlikow> rejestr;
+    const TTozsamoscPliku tozsamosc = TozsamoscPliku(plik);
+    if (s) {
+        rejestr = std::make_unique<TRejestrImportowPlikow>(s->GetConnection()->ConnectionString(),
+                                                           QStringLiteral("ProXML2KS"));
+        QString komunikat;
+        if (rejestr->Sprawdz(plik, tozsamosc, QString(), komunikat)) {
+            Dekret.WriteLog(komunikat);
+            if (!PrzeniesPlik(plik, importedFilesPath, "_yyMMdd_HHmmss", log, true).ok)
+                pominiete_.insert(plik);
+            plikdoimportu.clear();
+            return false;
+        }
+    }
     clds1.First();
     ZaladujPozycje();
-    const bool ok =
-        dodajDekret_z_FalconXml(sesja, clds2, Dekret.DziId, Dekret.OObId, QFileInfo(plik).fileName());
-    auto log = [this](const QString& t) { Dekret.WriteLog(t); };
+    jednostka_ = nullptr;
+    if (rejestr)
+        jednostka_ = [&](const std::function<void()>& zapis) {
+            rejestr->ZapiszRazem(tozsamosc, QString(), [&] {
+                zapis();
+                return true;
+            });
+        };
+    bool ok = false;
+    try {
+        ok = dodajDekret_z_FalconXml(sesja, clds2, Dekret.DziId, Dekret.OObId, QFileInfo(plik).fileName());
+    } catch (...) {
+        jednostka_ = nullptr;
+        throw;
+    }
+    jednostka_ = nullptr;
     if (ok) {
         Dekret.WriteLog(QStringLiteral("Przetwarzanie zakończone poprawnie"));
-        PrzeniesPlik(plik, importedFilesPath, "_yyMMdd_HHmmss", log, true);
+        if (!PrzeniesPlik(plik, importedFilesPath, "_yyMMdd_HHmmss", log, true).ok) {
+            pominiete_.insert(plik);
+            Dekret.WriteLog("Dekret z pliku \"" + plik +
+                            "\" zapisano, ale nie udało się przenieść pliku - plik nie zostanie zaimportowany ponownie.");
+        }
         plikdoimportu.clear();
     } else {
         Dekret.WriteLog(QStringLiteral("Błąd przetwarzania pliku"));
@@ -293,5 +333,5 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
         Dekret.WriteLog("Dekret pliku " + weplik + " nie został zapisany: nie wszystkie pozycje dało się zaksięgować.");
         return false;
     }
-    return Dekret.Zapisz(rSession, weplik);
+    return Dekret.Zapisz(rSession, weplik, jednostka_);
 }

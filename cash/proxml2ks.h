@@ -10,6 +10,7 @@
 #include "common/memtable.h"
 #include "trade/qzconfig.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -60,6 +61,11 @@ public:
     static QHash<QString, QString> Strefy(QStringList linie);
 
 private:
+    // Files booked (this run or before, as the company database records) whose
+    // move failed: left out of the list for the rest of the window's life.
+    QSet<QString> pominiete_;
+    // The unit the posting of the file being imported is saved in.
+    std::function<void(const std::function<void()>&)> jednostka_;
     void NoweTabele();
     void CzytajNaglowek(const QString& plik);
 };

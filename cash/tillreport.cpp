@@ -4,7 +4,9 @@
 #include "common/core/codepages.h"
 #include "common/core/globals.h"
 #include "common/core/log.h"
+#include "common/core/logjednostki.h"
 #include "common/core/qzerror.h"
+#include "common/importyplikow.h"
 #include "common/lookups.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
@@ -87,11 +89,6 @@ QString TVaRar::PlikKonfiguracji() const
 QString TVaRar::PlikBledow() const
 {
     return DataDir + "/pa_bledne.txt";
-}
-
-QString TVaRar::PlikZaimportowanych() const
-{
-    return DataDir + "/pa_zaimportowane.txt";
 }
 
 namespace {
@@ -204,8 +201,11 @@ void TVaRar::Odswiez()
     for (const QString& p : pliki) {
         try {
             const QString k = Klucz(p);
-            if (NaLiscie(PlikZaimportowanych(), k)) {
+            if (Zaimportowany(p)) {
                 WriteLog("Pomijam plik " + Cytat(p) + " - raport był już zaimportowany.");
+                // Booked, but its move failed or a crash came first: it goes now.
+                if (!nieprzeniesione_.contains(p) && !PrzeniesDoImported(p))
+                    nieprzeniesione_.insert(p);
                 continue;
             }
             if (NaLiscie(PlikBledow(), k)) {
@@ -318,7 +318,8 @@ bool TVaRar::UtworzParagon(const std::shared_ptr<erp::Session>& sesja, const TRa
         Pump();
         dok->Call("PrzeliczAgregaty", {0});
         sesja->Save();
-        WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
+        utworzone_ << dok->Get("NumerPelny").toString();
+        WriteLog("Utworzono dokument: " + utworzone_.last());
         return true;
     } catch (const QzError& e) {
         WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta \"\". Błąd: " + Cytat(e.Message()));
@@ -345,13 +346,29 @@ bool TVaRar::Importuj()
         return false;
     const TRaportTxt r = clds1[0];
     const QString klucz = Klucz(r.PLIK);
-    // The same report booked before (its move failed) is not booked again.
-    if (NaLiscie(PlikZaimportowanych(), klucz) || NaLiscie(PlikBledow(), klucz)) {
-        WriteLog("Pomijam plik " + Cytat(r.PLIK) + " - raport był już przetwarzany.");
-        return false;
-    }
     if (!NowaSesja || !Baza) {
         WriteLog("Błąd: brak sesji Optimy - import nie jest możliwy.");
+        return false;
+    }
+    // The same report booked before (its move failed, or a crash came between
+    // the commit and the move) is not booked again: the company database
+    // records it with its documents.
+    const TTozsamoscPliku tozsamosc = TozsamoscPliku(r.PLIK);
+    TRejestrImportowPlikow rejestr(*Baza, ModulRejestru());
+    try {
+        QString komunikat;
+        if (rejestr.Sprawdz(r.PLIK, tozsamosc, QString(), komunikat)) {
+            WriteLog(komunikat);
+            PrzeniesDoImported(r.PLIK);
+            plikdoimportu.clear();
+            return false;
+        }
+    } catch (const QzError& e) {
+        WriteLog("Błąd: " + e.Message());
+        return false;
+    }
+    if (NaLiscie(PlikBledow(), klucz)) {
+        WriteLog("Pomijam plik " + Cytat(r.PLIK) + " - raport był już przetwarzany.");
         return false;
     }
 
@@ -370,8 +387,10 @@ bool TVaRar::Importuj()
         ok = false;
     }
 
-    // One report is one unit: both receipts and the KW, or nothing.
+    // One report is one unit: both receipts, the KW and the record of the
+    // file, or nothing. Its log lines are written once it committed.
     bool unit = false;
+    TLogJednostki logJednostki;
     try {
         if (ok) {
             Baza->BeginUnit();
@@ -400,8 +419,10 @@ bool TVaRar::Importuj()
                 }
             }
             if (ok) {
+                rejestr.Zapisz(tozsamosc, QString(), utworzone_.join(", "));
                 Baza->CommitUnit();
                 unit = false;
+                logJednostki.Zatwierdz();
             }
         }
     } catch (const QzError& e) {
@@ -415,6 +436,10 @@ bool TVaRar::Importuj()
             WriteLog("Błąd: " + e.Message());
         }
     }
+    logJednostki.Wycofaj();
+    if (!ok && !utworzone_.isEmpty())
+        WriteLog("Raport nie został zapisany - wycofano dokumenty: " + utworzone_.join(", "));
+    utworzone_.clear();
     Biezacy = 1;
 
     if (!ok) {
@@ -425,19 +450,34 @@ bool TVaRar::Importuj()
         plikdoimportu.clear();
         return false;
     }
-    Dopisz(PlikZaimportowanych(), klucz);
     WriteLog("Przetwarzanie zakończone poprawnie");
-    const QString folder = QFileInfo(r.PLIK).absolutePath() + "/imported";
-    const QString cel = folder + "/" + NazwaPoImporcie(QFileInfo(r.PLIK).fileName(),
-                                                       Zegar ? Zegar() : QDateTime::currentDateTime());
-    if (!QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
-    if (PrzeniesBezNadpisania(r.PLIK, cel))
-        WriteLog("Przeniesiono: " + Cytat(r.PLIK) + " do " + Cytat(cel));
-    else
-        WriteLog("Błąd przenoszenia: " + Cytat(r.PLIK) + " do " + Cytat(cel));
+    if (!PrzeniesDoImported(r.PLIK))
+        nieprzeniesione_.insert(r.PLIK);
     plikdoimportu.clear();
     return true;
+}
+
+bool TVaRar::Zaimportowany(const QString& plik)
+{
+    if (!Baza)
+        return false;
+    TRejestrImportowPlikow rejestr(*Baza, ModulRejestru());
+    return rejestr.Zaimportowany(TozsamoscPliku(plik));
+}
+
+bool TVaRar::PrzeniesDoImported(const QString& plik)
+{
+    const QString folder = QFileInfo(plik).absolutePath() + "/imported";
+    const QString cel =
+        folder + "/" + NazwaPoImporcie(QFileInfo(plik).fileName(), Zegar ? Zegar() : QDateTime::currentDateTime());
+    if (!QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+    if (PrzeniesBezNadpisania(plik, cel)) {
+        WriteLog("Przeniesiono: " + Cytat(plik) + " do " + Cytat(cel));
+        return true;
+    }
+    WriteLog("Błąd przenoszenia: " + Cytat(plik) + " do " + Cytat(cel));
+    return false;
 }
 
 void TVaRar::Tick()

@@ -4,13 +4,14 @@
 // receipt and the KW of the withdrawal, all in one transaction), the move
 // into "imported", and the automatic mode's tick.
 //
-// A report is never booked twice: a report booked is recorded in
-// "pa_zaimportowane.txt" and one that failed in "pa_bledne.txt" (both in
-// DataDir, one line per file: its path and a digest of its content), and
-// the list leaves both out.
+// A report is never booked twice: a report booked is recorded in the company
+// database in the same unit as its documents (TRejestrImportowPlikow), one
+// that failed in "pa_bledne.txt" (DataDir, one line per file: its path and a
+// digest of its content), and the list leaves both out.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -64,7 +65,6 @@ public:
     QString PlikSciezki() const;
     QString PlikKonfiguracji() const;
     QString PlikBledow() const;
-    QString PlikZaimportowanych() const;
     void WczytajSciezke();
     void WczytajKonfiguracje();
     void ZapiszKonfiguracje();
@@ -86,6 +86,13 @@ public:
     bool NaLiscie(const QString& plikListy, const QString& klucz) const;
     void Dopisz(const QString& plikListy, const QString& klucz);
 
+    // Whether the company database records the file as booked by this window.
+    bool Zaimportowany(const QString& plik);
+    static QString ModulRejestru() { return QStringLiteral("VaRar_TXT"); }
+
 private:
     void Pump();
+    bool PrzeniesDoImported(const QString& plik);
+    QStringList utworzone_;             // the documents of the report being booked
+    QSet<QString> nieprzeniesione_;     // booked files whose move failed (one attempt per window)
 };

@@ -3,6 +3,7 @@
 #include "common/core/globals.h"
 #include "common/core/log.h"
 #include "common/core/qzerror.h"
+#include "common/importyplikow.h"
 #include "common/core/textutils.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
@@ -173,6 +174,18 @@ TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStr
         Wynik wynik = Wynik::Zakonczono;
         if (!Sprawdz(lines, pozycje, wynik))
             return wynik;
+        // A file booked before (its move failed, or a crash came between the
+        // commit and the move) is not booked again: the company database
+        // records it in the same unit as its lines.
+        TRejestrImportowPlikow rejestr(conn_, QStringLiteral("Dod4Prac"));
+        const TTozsamoscPliku tozsamosc = TozsamoscPliku(path);
+        QString komunikat;
+        if (rejestr.Sprawdz(path, tozsamosc, QString(), komunikat)) {
+            // Its lines are in the database already: only the move is done now.
+            WriteLog(komunikat);
+            PrzeniesPlik(path);
+            return przeniesiono_.isEmpty() ? Wynik::Blad : Wynik::Zakonczono;
+        }
         int operatorId = 0;
         if (!pozycje.isEmpty()) {
             auto s = std::dynamic_pointer_cast<erp::Session>(sesja_);
@@ -192,6 +205,12 @@ TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStr
             conn_.RollbackUnit();
             WriteLog("Przerwano na żądanie użytkownika...");
             return Wynik::Przerwano;
+        }
+        try {
+            rejestr.Zapisz(tozsamosc);
+        } catch (...) {
+            conn_.RollbackUnit();
+            throw;
         }
         conn_.CommitUnit();
         WriteLog("Przetwarzanie zakończone");

@@ -572,7 +572,10 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             WriteLog("Brak pozycji do dodania: dokument NIE zostanie utworzony.");
             return porzuc();
         }
-        sesja->Save();
+        if (ZapiszDokument)
+            ZapiszDokument(sesja, dok);
+        else
+            sesja->Save();
         ostatniId_ = dok->ID();
         ostatniNumer_ = dok->Get("NumerPelny").toString();
         try {

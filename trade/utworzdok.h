@@ -55,6 +55,11 @@ public:
     // Empty: no dialog may open (automatic mode), the position is skipped.
     std::function<int(const TTowarZrodlowy&, QString& kod)> DopasujTowar;
 
+    // Saves the finished document (the importers that record their files
+    // save it and the record in one unit); empty: the session's Save.
+    std::function<void(const std::shared_ptr<erp::Session>&, const std::shared_ptr<erp::BusinessObject>&)>
+        ZapiszDokument;
+
     TMapaPlatnosci MapaPlatnosci;
     QList<QPair<QString, QString>> MapaJednostek;
     QString NipFirmy;

@@ -5,6 +5,7 @@
 #include "common/core/qzerror.h"
 #include "common/core/sysutils.h"
 #include "common/dm.h"
+#include "common/importyplikow.h"
 #include "common/optimaobj.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/session.h"
@@ -145,6 +146,23 @@ void TXmlImportEngine::Odswiez()
     for (int i = int(pliki.size()) - 1; i >= 0; --i)
         if (zablokowane_.contains(pliki[i]))
             pliki.removeAt(i);
+    if (!pliki.isEmpty()) {
+        // Files booked before (a move that failed, a crash between the commit
+        // and the move) are not listed: they go where they belong now.
+        try {
+            std::shared_ptr<erp::Login> login = login_;
+            if (!login && OptimaObj)
+                login = std::dynamic_pointer_cast<erp::Login>(OptimaObj->Login());
+            if (login) {
+                TRejestrImportowPlikow rejestr(login->ConnectionString(), ModulRejestru());
+                for (int i = int(pliki.size()) - 1; i >= 0; --i)
+                    if (JuzZaimportowany(rejestr, pliki[i], TozsamoscPliku(pliki[i])))
+                        pliki.removeAt(i);
+            }
+        } catch (const QzError& e) {
+            WriteLog("Błąd odczytu rejestru zaimportowanych plików: " + Q(e.Message()));
+        }
+    }
     czytnik.UtworzTabele();
     if (OnTabele)
         OnTabele();
@@ -207,6 +225,13 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
         WriteLog("Dokument z pliku " + Q(plik) + " został już utworzony - plik nie zostanie zaimportowany ponownie.");
         return Wynik::Nic;
     }
+    // The record of booked files lives in the company database, written with
+    // the document: a file whose move failed, or that a crash left in the
+    // folder after its commit, is found there and never booked again.
+    TRejestrImportowPlikow rejestr(sesja->GetConnection()->ConnectionString(), ModulRejestru());
+    const TTozsamoscPliku tozsamosc = TozsamoscPliku(plik);
+    if (JuzZaimportowany(rejestr, plik, tozsamosc))
+        return Wynik::Nic;
     const int rodzaj = czytnik.WczytajNaglowek(plik);
     ostatniRodzaj_ = rodzaj;
     if (clds1.IsEmpty()) {
@@ -232,7 +257,23 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
     clds1.First();
     clds2.First();
     tworca.DopasujTowar = automat ? nullptr : DopasujTowarOkno;
-    const bool ok = tworca.UtworzDokument(sesja, zrodlo, okno, strictKnt, strictTow);
+    tworca.ZapiszDokument = [&](const std::shared_ptr<erp::Session>& s, const std::shared_ptr<erp::BusinessObject>& d) {
+        rejestr.ZapiszRazem(
+            tozsamosc, QString(),
+            [&] {
+                s->Save();
+                return true;
+            },
+            [&] { return d->Get("NumerPelny").toString(); });
+    };
+    bool ok = false;
+    try {
+        ok = tworca.UtworzDokument(sesja, zrodlo, okno, strictKnt, strictTow);
+    } catch (...) {
+        tworca.ZapiszDokument = nullptr;
+        throw;
+    }
+    tworca.ZapiszDokument = nullptr;
     if (ok) {
         WriteLog("Przetwarzanie zakończone poprawnie");
         const TWynikPrzeniesienia w =
@@ -252,6 +293,20 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
     WriteLog("Błąd przetwarzania pliku");
     bladPrzeniesienia(FormatSufiksu());
     return Wynik::Blad;
+}
+
+bool TXmlImportEngine::JuzZaimportowany(TRejestrImportowPlikow& rejestr, const QString& plik,
+                                        const TTozsamoscPliku& tozsamosc)
+{
+    QString komunikat;
+    if (!rejestr.Sprawdz(plik, tozsamosc, QString(), komunikat))
+        return false;
+    WriteLog(komunikat);
+    const TWynikPrzeniesienia w =
+        PrzeniesPlik(plik, importedFilesPath, FormatSufiksu(), [this](const QString& s) { WriteLog(s); }, true);
+    if (!w.ok)
+        zablokowane_.insert(plik);  // one attempt per window: the record keeps it out anyway
+    return true;
 }
 
 // ---------------------------------------------------------------- window

@@ -19,6 +19,8 @@ class QTableView;
 class QTableWidget;
 class QTimer;
 class TMemTableModel;
+class TRejestrImportowPlikow;
+struct TTozsamoscPliku;
 namespace erp {
 class Login;
 }
@@ -84,6 +86,10 @@ public:
     const QSet<QString>& Zablokowane() const { return zablokowane_; }
 
 private:
+    // The module name its booked files are recorded under.
+    static QString ModulRejestru() { return QStringLiteral("XML_import"); }
+    // True (logged, the move retried once) when the file was booked before.
+    bool JuzZaimportowany(TRejestrImportowPlikow& rejestr, const QString& plik, const TTozsamoscPliku& tozsamosc);
     QString FormatSufiksu() const { return QStringLiteral("_yyMMdd_HHmmss"); }
     std::shared_ptr<erp::Login> login_;
     int rodzajOkna_ = 0;

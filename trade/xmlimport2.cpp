@@ -5,6 +5,7 @@
 #include "common/core/qzerror.h"
 #include "common/core/sysutils.h"
 #include "common/dm.h"
+#include "common/importyplikow.h"
 #include "common/optimaobj.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/session.h"
@@ -157,14 +158,45 @@ int TPetraxImportEngine::Importuj()
     }
     clds1.First();
     tworca.DopasujTowar = automat ? nullptr : DopasujTowarOkno;
+    // Each document of a file is recorded with its commit (company database):
+    // a run after a crash or a failed move books only what is still missing.
+    TRejestrImportowPlikow rejestr(sesja->GetConnection()->ConnectionString(), QStringLiteral("XML_import2"));
+    QHash<QString, TTozsamoscPliku> tozsamosci;
     int utworzone = 0;
     while (!clds1.IsEmpty()) {
         PobierzPozycjeWskazanegoPliku();
         const QString plik = clds1.AsString("PLIK");
         const QString numer = clds1.AsString("NUMER_PELNY");
+        const QString czesc = numer + " [" + clds1.AsString("NR_W_PLIKU") + "]";
+        if (!tozsamosci.contains(plik))
+            tozsamosci.insert(plik, TozsamoscPliku(plik));
+        const TTozsamoscPliku tozsamosc = tozsamosci.value(plik);
         bool ok = false;
-        if (!clds2.IsEmpty())
-            ok = tworca.UtworzDokument(sesja, rodzajOkna_, rodzajOkna_, false, false);
+        QString komunikat;
+        if (rejestr.Sprawdz(plik, tozsamosc, czesc, komunikat)) {
+            WriteLog(komunikat);
+            ok = true;
+        } else if (!clds2.IsEmpty()) {
+            tworca.ZapiszDokument = [&](const std::shared_ptr<erp::Session>& s,
+                                        const std::shared_ptr<erp::BusinessObject>& d) {
+                rejestr.ZapiszRazem(
+                    tozsamosc, czesc,
+                    [&] {
+                        s->Save();
+                        return true;
+                    },
+                    [&] { return d->Get("NumerPelny").toString(); });
+            };
+            try {
+                ok = tworca.UtworzDokument(sesja, rodzajOkna_, rodzajOkna_, false, false);
+            } catch (...) {
+                tworca.ZapiszDokument = nullptr;
+                throw;
+            }
+            tworca.ZapiszDokument = nullptr;
+            if (ok)
+                ++utworzone;
+        }
         clds1.Delete();
         gotowy = true;
         if (OnTabele)
@@ -172,8 +204,7 @@ int TPetraxImportEngine::Importuj()
         if (!ok) {
             WriteLog("BŁĄD przetwarzania dokumentu " + numer + " w pliku:" + plik);
             nieudane[plik] << numer;
-        } else {
-            ++utworzone;
+        } else if (komunikat.isEmpty()) {
             WriteLog("Przetwarzanie zakończone poprawnie: " + numer);
         }
         Pump();

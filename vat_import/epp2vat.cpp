@@ -166,6 +166,38 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         if (!lotos)
             WriteLog(h.Dane());
 
+        // A document already in the register (a run after a crash, the same
+        // file picked again) is skipped by the rule every VAT importer uses:
+        // register, tax id, number and net total.
+        if (!lotos) {
+            QString numerDok = h.Pole(7);
+            if (typ == 1)
+                numerDok = h.Pole(5);
+            // A rate line that cannot be read fails the document below, with its own data.
+            TCurrency sumaNetto = 0;
+            bool czytelne = true;
+            for (int k = w + 1; k < n && !Rekordy[k].Naglowek; ++k) {
+                if (Rekordy[k].Count() < kPolaPozycji) {
+                    czytelne = false;
+                    continue;
+                }
+                try {
+                    sumaNetto += CurrencyFromDotText(Rekordy[k].Pole(3));
+                } catch (const QzError&) {
+                    czytelne = false;
+                }
+            }
+            // The entry holds a foreign tax id without its country prefix
+            // (the contractor rule below): compared the same way.
+            QString nipWpisu = nip;
+            if (nipWpisu.size() > 2 && !nipWpisu[0].isDigit())
+                nipWpisu = nipWpisu.mid(2);
+            if (czytelne && SzukajDokVat(DM->AQ, kodRej, nipWpisu, numerDok, sumaNetto)) {
+                WriteLog(VatLog::Zdublowany(kodRej, nip, numerDok));
+                return true;
+            }
+        }
+
         const bool detal = lotos && h.Pole(19) == "DETAL";
         if (!detal) {
             if (nip.isEmpty()) {

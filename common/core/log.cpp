@@ -1,6 +1,7 @@
 #include "common/core/log.h"
 
 #include "common/core/globals.h"
+#include "common/core/logjednostki.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -236,6 +237,8 @@ void LogToFile(const QString& text)
 void LogLinesToFile(const QStringList& lines)
 {
     if (lines.isEmpty())
+        return;
+    if (LogWstrzymany(lines))
         return;
     try {
         std::lock_guard<std::recursive_mutex> lock(logMutex());

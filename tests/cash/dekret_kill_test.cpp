@@ -191,6 +191,20 @@ TEST_P(DekretKill, EveryPostingTheLogCallsSavedIsWhole)
         ASSERT_TRUE(q.exec("pragma integrity_check"));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), "ok");
+
+        if (kind == "xml") {
+            // The folder run again to its end: a file whose move the kill cut
+            // off is recognised by its record, every file is posted once.
+            q = QSqlQuery();
+            db.Close();
+            const killtest::Result again = killtest::RunAndKill(child, args, childData + "/log", "", 0);
+            ASSERT_TRUE(again.started);
+            EXPECT_FALSE(again.killed);
+            ASSERT_TRUE(db.Open());
+            EXPECT_EQ(db.Scalar("select count(*) from DekretyNag").toInt(), kPliki);
+            EXPECT_EQ(db.Scalar("select count(distinct DeN_Dokument) from DekretyNag").toInt(), kPliki);
+            EXPECT_TRUE(QDir(w.folder).entryList({"*.xml"}, QDir::Files).isEmpty());
+        }
     }
 }
 

@@ -108,6 +108,47 @@ TEST_F(DekretWindow, AutomaticModeImportsOneFilePerTickAndStopsWhenUnchecked)
     EXPECT_TRUE(QFile::exists(DataDir + "/qz_proxml2ks.xml"));
 }
 
+TEST_F(DekretWindow, AutomaticModeBooksAFileOnceWhenItsImportedFolderCannotBeMade)
+{
+    const QString doc = "<Document><Id>a</Id><Type>RW</Type><Number>a</Number><CreateDate>2025-01-31</CreateDate>"
+                        "<Group>PRO</Group><FixedValue>1.00</FixedValue></Document>";
+    Write("xml/a.xml", {"<?xml version=\"1.0\"?>", "<Documents>" + doc + "</Documents>"});
+    Write("csv/a.csv", {"a,0"});
+    Write("xml/Imported", {"x"});  // a file where the folder would be made
+    {
+        TProXML2Ks w;
+        w.show();
+        ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+        w.sciezkaxml->setText(data.path() + "/xml");
+        w.sciezkacsv->setText(data.path() + "/csv");
+        QTest::mouseClick(w.cbAutomat, Qt::LeftButton);
+        for (int i = 0; i < 4; ++i)
+            w.AkcjaImportTimer();
+        EXPECT_EQ(Postings(), 1);
+        EXPECT_TRUE(w.mlog->toPlainText().contains("nie zostanie zaimportowany ponownie"));
+        // A click on "Importuj dokument" in manual mode books nothing either.
+        QTest::mouseClick(w.cbAutomat, Qt::LeftButton);
+        QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+        QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+        QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+        EXPECT_EQ(Postings(), 1);
+        w.close();
+    }
+    // The next window (the record is in the company database): still once,
+    // and the file moves once the folder can be made.
+    QFile::remove(data.path() + "/xml/Imported");
+    TProXML2Ks w;
+    w.show();
+    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+    w.sciezkaxml->setText(data.path() + "/xml");
+    w.sciezkacsv->setText(data.path() + "/csv");
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    EXPECT_EQ(Postings(), 1);
+    EXPECT_FALSE(QFile::exists(data.path() + "/xml/a.xml"));
+    EXPECT_EQ(Scalar("select count(*) from CDN.QZ_ImportyPlikow where QIP_Modul = 'ProXML2KS'").toInt(), 1);
+}
+
 TEST_F(DekretWindow, StopButtonEndsTheRunWithoutSaving)
 {
     QStringList linie = {"gl20250131"};

@@ -113,6 +113,20 @@ TEST_P(CashKill, EverythingTheLogCallsImportedIsInTheDatabase)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), "ok");
     }
+
+    // The same statement run again to its end (after a kill, or picked a
+    // second time): every operation is in the report once.
+    for (int run = 0; run < 2; ++run) {
+        const killtest::Result again = killtest::RunAndKill(
+            child, {childData, company.companyConnStr, company.operatorCode, QString::number(pt.kind), file},
+            childData + "/log", "", 0);
+        ASSERT_TRUE(again.started);
+        EXPECT_FALSE(again.killed);
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
+        EXPECT_EQ(db.Scalar("select count(*) from BnkZapisy").toInt(), kOperacje);
+        EXPECT_EQ(db.Scalar("select count(distinct BZp_Opis) from BnkZapisy").toInt(), kOperacje);
+    }
 }
 
 std::string PointName(const ::testing::TestParamInfo<Point>& i)

@@ -138,6 +138,58 @@ TEST_F(RaZozIz, IngStatementRecordsEveryOperationWithoutClosingBalance)
     EXPECT_TRUE(memo.contains("Nie odnaleziono znacznika \"86\"") || true);
 }
 
+TEST_F(RaZozIz, AStatementPickedAgainBooksOnlyWhatTheReportLacks)
+{
+    // Two equal card payments on one day are two operations; the same
+    // statement read again adds nothing; a longer one adds only its new ones.
+    QStringList ops = {
+        ":61:2503050305D12,50S073REF1", ":86:073~20Karta sklep~3899888877776666555544443333~32SKLEP",
+        ":61:2503050305D12,50S073REF2", ":86:073~20Karta sklep~3899888877776666555544443333~32SKLEP",
+        ":61:2503060306C100,00S034REF3", ":86:034~20Faktura 7~3811222233334444555566667777~32FIRMA ABC",
+    };
+    auto plik = [&](const QStringList& o) {
+        return Write("ing.sta", Cp852(QStringList{":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012",
+                                                  ":60F:C250301PLN1000,00"} +
+                                      o + QStringList{":62F:C250331PLN1000,00"}));
+    };
+    auto importuj = [&](const QString& p, QStringList& memo) {
+        TRaZozIz e;
+        e.OnMemo1 = [&](const QString& t) { memo << t; };
+        e.WczytajDaneRaportu(ctx);
+        return e.ImportMt940(p, WariantING());
+    };
+    QStringList memo;
+    ASSERT_TRUE(importuj(plik(ops), memo));
+    EXPECT_EQ(Rows().size(), 3);
+    memo.clear();
+    ASSERT_TRUE(importuj(plik(ops), memo));
+    EXPECT_EQ(Rows().size(), 3);
+    EXPECT_EQ(memo.filter("jest już zapisana w raporcie").size(), 3) << memo.join("\n").toStdString();
+    // A third equal payment that day, and one new operation.
+    memo.clear();
+    ASSERT_TRUE(importuj(plik(ops + QStringList{":61:2503050305D12,50S073REF4",
+                                                ":86:073~20Karta sklep~3899888877776666555544443333~32SKLEP",
+                                                ":61:2503070307C5,00S034REF5", ":86:034~20Zwrot~32X"}),
+                         memo));
+    EXPECT_EQ(Rows().size(), 5);
+    EXPECT_EQ(memo.filter("jest już zapisana w raporcie").size(), 3);
+
+    // The CSV kinds follow the same rule.
+    const QString csv = Write("mbiznes.csv", MBiznes({
+        "2025-03-05;2025-03-05;PRZELEW;Zapłata 1/2025;FIRMA ABC;11222233334444555566667777;10,00;0,00;",
+        "2025-03-05;2025-03-05;PRZELEW;Zapłata 1/2025;FIRMA ABC;11222233334444555566667777;10,00;0,00;",
+        "2025-03-07;2025-03-07;OPŁATA ZA KARTĘ;abc;;;-5,00;0,00;"}, "3"));
+    for (int run = 0; run < 2; ++run) {
+        TRaZozIz e;
+        memo.clear();
+        e.OnMemo1 = [&](const QString& t) { memo << t; };
+        e.WczytajDaneRaportu(ctx);
+        ASSERT_TRUE(e.ImportMBiznes(csv)) << memo.join("\n").toStdString();
+        EXPECT_EQ(Rows().size(), 8) << run;
+        EXPECT_EQ(memo.filter("jest już zapisana w raporcie").size(), run ? 3 : 0);
+    }
+}
+
 TEST_F(RaZozIz, YearEndBookingLandsInTheNextYearAndPkoDotsAreDropped)
 {
     Exec("update CDN.BnkRaporty set BRp_DataDok='2024-12-29 00:00:00.000', BRp_DataZam='2025-01-05 00:00:00.000'");

@@ -183,6 +183,42 @@ TEST_F(ShopImportTest, EmptyAssortmentListAndBadPrefixNeverReachTheSql)
     EXPECT_TRUE(MemoHas("Błąd: nieprawidłowy prefiks nazwy tabel źródłowych"));
 }
 
+TEST_F(ShopImportTest, TheSameDayRunTwiceBooksNothingTwice)
+{
+    erp::WritePcMarketDay(pcm, day, {RaportSklepu89(), RaportNieznanyEan()});
+    // Each variant twice, as a window opened again (the next morning) would.
+    const struct {
+        TPcmWariant w;
+        const char* modul;
+    } warianty[] = {{TPcmWariant::VaRar2, "VaRar2/305000"}, {TPcmWariant::VaRar3, "VaRar3/305000"},
+                    {TPcmWariant::RapKas, "Pcm2RapKas/305000"}};
+    for (const auto& v : warianty) {
+        Exec("delete from CDN.TraElem");
+        Exec("delete from CDN.TraNag");
+        Exec("delete from CDN.BnkZapisy");
+        int nag = -1, zap = -1;
+        for (int run = 0; run < 2; ++run) {
+            TPcmImport e(v.w);
+            Engine(e);
+            e.Odswiez();
+            e.cbAutomat = true;
+            e.Importuj();
+            if (run == 0) {
+                nag = Scalar("select count(*) from CDN.TraNag").toInt();
+                zap = Scalar("select count(*) from CDN.BnkZapisy").toInt();
+                EXPECT_GT(nag + zap, 0) << v.modul;
+            }
+        }
+        EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), nag) << v.modul;
+        EXPECT_EQ(Scalar("select count(*) from CDN.BnkZapisy").toInt(), zap) << v.modul;
+        EXPECT_GE(LogCount("- pomijam, nie zostanie zaimportowany ponownie."), 1) << v.modul;
+        EXPECT_GE(Scalar(QString("select count(*) from CDN.QZ_ImportyPlikow where QIP_Modul = '%1'").arg(v.modul))
+                      .toInt(),
+                  1)
+            << v.modul;
+    }
+}
+
 TEST_F(ShopImportTest, DailyReportsBecomeCashReportsWithKpAndKw)
 {
     // Account NR089 has only a report that opens later than the day imported.

@@ -67,8 +67,31 @@ TEST_P(TillKill, EveryReportTheLogCallsMovedIsWhole)
         EXPECT_EQ(db.Scalar("select count(*) from TraElem").toInt(), docs);
         EXPECT_GE(kw, int(moved.size()));
         EXPECT_LE(kw, int(moved.size()) + 1);
+        // Every document the log calls created is there.
+        const QStringList utworzone = killtest::After(r.log, "Utworzono dokument: ");
+        EXPECT_EQ(utworzone.size(), docs);
+        for (const QString& n : utworzone)
+            EXPECT_EQ(db.Scalar("select count(*) from TraNag where TrN_NumerPelny = ?", {n}).toInt(), 1)
+                << n.toStdString();
         EXPECT_EQ(db.Scalar("pragma integrity_check").toString(), "ok");
     }
+
+    // The same folder again, to the end: the rest is booked, nothing twice
+    // (a report whose move the kill cut off is recognised by its record).
+    const killtest::Result again = killtest::RunAndKill(
+        child, {childData, company.companyConnStr, company.operatorCode, folder}, childData + "/log", "", 0);
+    ASSERT_TRUE(again.started);
+    EXPECT_FALSE(again.killed);
+    EXPECT_EQ(again.exitCode, 0);
+    {
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
+        EXPECT_EQ(db.Scalar("select count(*) from TraNag").toInt(), 2 * kRaporty);
+        EXPECT_EQ(db.Scalar("select count(*) from BnkZapisy").toInt(), kRaporty);
+        EXPECT_EQ(db.Scalar("select count(distinct TrN_KategoriaOpis) from TraNag").toInt(), kRaporty);
+        EXPECT_EQ(db.Scalar("select count(*) from QZ_ImportyPlikow").toInt(), kRaporty);
+    }
+    EXPECT_TRUE(QDir(folder).entryList({"*.txt"}, QDir::Files).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, TillKill, ::testing::Values(1, 9, 40));

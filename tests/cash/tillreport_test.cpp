@@ -113,6 +113,61 @@ TEST_F(TillReportTest, BookedButNotMovedIsNeverBookedAgainAndUnknownGoodsRefuse)
     EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 2);
 }
 
+TEST_F(TillReportTest, AFailingReportLeavesNoCreatedDocumentInTheLogAndItsNumbersAreNotClaimed)
+{
+    const QString d = day.toString("yyyy-MM-dd");
+    // Both receipts are saved inside the report's unit, then the withdrawal
+    // "abc" fails it: the unit rolls back.
+    Plik("a_bad.txt", Cp1250(d + "\r\n89\r\n1\r\n30\r\n3\r\nabc\r\n"));
+    Plik("b_ok.txt", Cp1250(d + "\r\n89\r\n2\r\n30\r\n3\r\n1\r\n"));
+    e.Tick();
+    e.Tick();
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 2);
+    // Every line that says a document was created names one in the database;
+    // the rolled-back ones are marked as such.
+    QStringList utworzone;
+    for (const QString& l : data.LogLines()) {
+        const int at = l.indexOf("Utworzono dokument: ");
+        if (at < 0)
+            continue;
+        if (l.contains("(wycofano) "))
+            continue;
+        utworzone << l.mid(at + 20);
+    }
+    ASSERT_EQ(utworzone.size(), 2);
+    for (const QString& n : utworzone)
+        EXPECT_EQ(Rows("select TrN_TrNID from CDN.TraNag where TrN_NumerPelny = :n", {{"n", n}}).size(), 1)
+            << n.toStdString();
+    EXPECT_EQ(LogCount("(wycofano) Utworzono dokument: "), 2);
+    EXPECT_EQ(LogCount("Raport nie został zapisany - wycofano dokumenty: "), 1);
+}
+
+TEST_F(TillReportTest, AReportBookedButNotMovedIsRecognisedByTheNextWindowFromTheDatabase)
+{
+    const QString d = day.toString("yyyy-MM-dd");
+    Plik("imported", "x");  // the move will fail
+    Plik("r.txt", Cp1250(d + "\r\n89\r\n1\r\n3\r\n3\r\n\r\n"));
+    e.Tick();
+    ASSERT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 2);
+    // The record is in the company database, written with the documents.
+    EXPECT_EQ(Scalar("select count(*) from CDN.QZ_ImportyPlikow where QIP_Modul='VaRar_TXT' and QIP_Nazwa='r.txt'")
+                  .toInt(),
+              1);
+    // A new window (nothing remembered in memory), the file still there:
+    // refused, and moved once "imported" can be made.
+    QFile::remove(folder + "/imported");
+    TVaRar nowe;
+    nowe.sciezkatxt = folder;
+    nowe.Baza = &DM->AC;
+    auto l = login;
+    nowe.NowaSesja = [l] { return l->CreateSession(); };
+    nowe.plikdoimportu = folder + "/r.txt";
+    EXPECT_FALSE(nowe.Importuj());
+    EXPECT_EQ(LogCount("zaimportowano już"), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/r.txt"));
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 2);
+}
+
 TEST(TillReportTables, StoreNumbersSymbolsAndNames)
 {
     struct {

@@ -1,5 +1,6 @@
 #include "common/core/globals.h"
 #include "common/core/log.h"
+#include "common/core/logjednostki.h"
 #include "tests/testsupport.h"
 
 #include <QCoreApplication>
@@ -141,4 +142,34 @@ TEST(Log, ControlCharactersAreEscapedAndLongTextsCut)
     EXPECT_EQ(lines[1], "2025-03-04 05:06:07.008 druga\r");
     EXPECT_FALSE(bytes.contains('\0'));
     EXPECT_EQ(bytes.count('\r'), 2);
+}
+
+TEST(Log, LinesOfAUnitAreWrittenWhenItCommitsAndMarkedWhenItRollsBack)
+{
+    TempDataDir d;
+    PrepareLogFolders();
+    {
+        TLogJednostki u;
+        LogToFile("Utworzono dokument: PA/1");
+        EXPECT_TRUE(d.LogLines().filter("PA/1").isEmpty());  // not before the commit
+        {
+            TLogJednostki wewn;  // nested: handed to the outer one
+            LogToFile("KB.Id=7");
+            wewn.Zatwierdz();
+        }
+        EXPECT_TRUE(d.LogLines().filter("KB.Id=7").isEmpty());
+        u.Zatwierdz();
+    }
+    EXPECT_EQ(d.LogLines().filter("Utworzono dokument: PA/1").size(), 1);
+    EXPECT_EQ(d.LogLines().filter("KB.Id=7").size(), 1);
+    {
+        TLogJednostki u;
+        LogToFile("Utworzono dokument: PA/2");
+    }  // left without a commit: rolled back
+    const QStringList l = d.LogLines();
+    EXPECT_EQ(l.filter("Wycofano niezapisane zmiany").size(), 1);
+    ASSERT_EQ(l.filter("PA/2").size(), 1);
+    EXPECT_TRUE(l.filter("PA/2")[0].contains("(wycofano) Utworzono dokument: PA/2"));
+    LogToFile("linia bez wstrzymania");
+    EXPECT_EQ(d.LogLines().filter("linia bez wstrzymania").size(), 1);  // no hold left behind
 }

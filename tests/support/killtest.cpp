@@ -60,6 +60,9 @@ QStringList After(const QStringList& log, const QString& marker)
 {
     QStringList out;
     for (const QString& l : log) {
+        // Lines of work that was rolled back name nothing in the database.
+        if (l.startsWith(QStringLiteral("(wycofano) ")))
+            continue;
         const int at = l.indexOf(marker);
         if (at >= 0)
             out << l.mid(at + marker.size());

@@ -20,7 +20,8 @@ struct Result {
 Result RunAndKill(const QString& program, const QStringList& args, const QString& logRoot, const QString& marker,
                   int killAfter, int timeoutMs = 120000);
 
-// The texts that follow `marker` in the log lines that contain it.
+// The texts that follow `marker` in the log lines that contain it (lines of
+// rolled-back work, "(wycofano) ...", left out).
 QStringList After(const QStringList& log, const QString& marker);
 
 // For the child: DataDir and LogRoot under `dataDir`, the log folders ready.

@@ -26,6 +26,18 @@ protected:
                        " (select 1 from CDN.TraElem where TrE_TrNId = TrN_TrNID)"),
                   QStringList{"0"});
     }
+    // The same folder run to its end after the kills: every source document
+    // is there exactly once (a file whose move a kill cut off is recognised).
+    void RunToTheEnd(const QString& mode, int documents)
+    {
+        const killtest::Result r =
+            killtest::RunAndKill(QString(QZ_BINARY_DIR) + "/tests/trade/kill/trade_kill_child",
+                                 {data.path(), company.companyPath, folder, mode}, data.path() + "/log", "", 0);
+        ASSERT_TRUE(r.started);
+        EXPECT_FALSE(r.killed);
+        EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{QString::number(documents)});
+        EXPECT_TRUE(QDir(folder).entryList({"*.xml"}, QDir::Files).isEmpty());
+    }
 };
 
 TEST_F(KillTest, XmlImportKilledAtSeveralMoments)
@@ -37,6 +49,7 @@ TEST_F(KillTest, XmlImportKilledAtSeveralMoments)
                         Pozycja("KAWA250", "", "1", "1") + Pozycja("HERB100", "", "2", "3")));
     for (int after : {1, 7, 15})
         RunAndKill("xml", after, "Przetwarzanie zakończone poprawnie");
+    RunToTheEnd("xml", 40);
 }
 
 TEST_F(KillTest, PetraxImportKilledAtSeveralMoments)
@@ -53,6 +66,7 @@ TEST_F(KillTest, PetraxImportKilledAtSeveralMoments)
     }
     for (int after : {2, 9, 21})
         RunAndKill("petrax", after, "Przetwarzanie zakończone poprawnie: ");
+    RunToTheEnd("petrax", 40);
 }
 
 TEST_F(KillTest, LineImportKilledKeepsWhatEachSaveWrote)

@@ -196,6 +196,19 @@ TEST_F(XmlImportWindow, AnImportedFileThatCannotMoveIsNeverImportedAgain)
     ASSERT_EQ(ui->shown.size(), 1);
     EXPECT_TRUE(ui->shown[0].text.contains("nie zostanie zaimportowany ponownie"));
     EXPECT_EQ(QFile(folder + "/Imported/d_250305_140709.xml").size(), QByteArray("zajęte").size());
+    w.reset();
+
+    // The promise outlives the window: the company database records the file
+    // with its document, so the next window neither lists nor imports it, and
+    // moves it (with a counter beside the name taken).
+    auto w2 = Open("302000");
+    QTest::mouseClick(w2->Odswiez_dokumenty_btn, Qt::LeftButton);
+    EXPECT_EQ(w2->dbg1->model()->rowCount(), 0);
+    QTest::mouseClick(w2->Importuj_dok, Qt::LeftButton);
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"1"});
+    EXPECT_FALSE(Memo(*w2).filter("zaimportowano już").isEmpty());
+    EXPECT_FALSE(QFile::exists(folder + "/d.xml"));
+    EXPECT_TRUE(QFile::exists(folder + "/Imported/d_250305_140709_1.xml"));
 }
 
 TEST_F(XmlImportWindow, AutomaticModeImportsEveryFileAndLocksTheControls)

@@ -80,6 +80,24 @@ TEST_P(EppKill, EverythingTheLogCallsImportedIsInTheDatabase)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), "ok");
     }
+
+    // The same file run again to its end: the rest comes in, nothing twice
+    // (documents already in the register are skipped by the duplicate rule).
+    if (QString(pt.profile) != "sgt")
+        return;
+    const killtest::Result again = killtest::RunAndKill(
+        child, {childData, company.companyConnStr, company.operatorCode, file, pt.profile, "SPRZEDAŻ", "2"},
+        childData + "/log", "", 0);
+    ASSERT_TRUE(again.started);
+    EXPECT_FALSE(again.killed);
+    {
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
+        EXPECT_EQ(db.Scalar("select count(*) from VatNag where VaN_Dokument like 'K/%'").toInt(), 200);
+        EXPECT_EQ(db.Scalar("select count(distinct VaN_Dokument) from VatNag where VaN_Dokument like 'K/%'").toInt(),
+                  200);
+        EXPECT_EQ(db.Scalar("select count(*) from VatTab").toInt(), 400);
+    }
 }
 
 std::string PointName(const ::testing::TestParamInfo<Point>& i)

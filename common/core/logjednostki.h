@@ -1,0 +1,33 @@
+#pragma once
+// Holds the lines that LogToFile and LogLinesToFile write on this thread while
+// it exists, for the time a unit of work is open: Zatwierdz writes them (one
+// write) once the unit committed; a hold ended without Zatwierdz (the unit
+// rolled back, or an exception left the scope) writes them after the line
+// "Wycofano niezapisane zmiany - poniższe wpisy nie dotyczą danych w bazie:",
+// each prefixed "(wycofano) ". So the log never names as created what the
+// database does not hold, and a kill while the unit is open leaves no line of
+// it. Holds nest (an inner one hands its lines to the outer); end them in the
+// reverse order of their making.
+#include <QString>
+#include <QStringList>
+
+class TLogJednostki {
+public:
+    TLogJednostki();
+    ~TLogJednostki();
+    TLogJednostki(const TLogJednostki&) = delete;
+    TLogJednostki& operator=(const TLogJednostki&) = delete;
+    void Zatwierdz();
+    void Wycofaj();
+
+private:
+    void Zakoncz(const QStringList& linie);
+    QStringList linie_;
+    TLogJednostki* zewnetrzna_ = nullptr;
+    bool koniec_ = false;
+    friend bool LogWstrzymany(const QStringList& lines);
+};
+
+// For the log: takes the lines into the current hold of this thread; false
+// when there is none (the lines are written at once).
+bool LogWstrzymany(const QStringList& lines);

@@ -1,0 +1,78 @@
+#pragma once
+// What the importers that move a file away after its import (XML documents,
+// Petrax goods issues, production XML postings, TXT till reports) remember of
+// the files they booked, so that a file is never booked twice: not when its
+// move fails, and not when the program is killed between the commit of its
+// documents and the move.
+//
+// The record is a row of the company database (table CDN.QZ_ImportyPlikow,
+// made on first use), keyed by the module, the file's identity (name, size
+// and a SHA-256 digest of its content) and, for a file of several documents,
+// the part (the document within the file). It is written in the same unit of
+// work as the documents (ZapiszRazem), so it exists exactly when they do: the
+// database itself is the reconciliation after a crash. Every importer of this
+// kind asks Zaimportowany before it imports a file or a part of one.
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TAdoConnection;
+
+// A file's identity: its name (without folder), size and content digest,
+// read in bounded memory (fixed-size chunks) whatever the file's size.
+struct TTozsamoscPliku {
+    QString Nazwa;
+    qint64 Rozmiar = -1;
+    QString Skrot;  // SHA-256 of the content, lower-case hex
+    bool Ok() const { return Rozmiar >= 0 && !Skrot.isEmpty(); }
+};
+// Not Ok when the file cannot be read.
+TTozsamoscPliku TozsamoscPliku(const QString& sciezka);
+// The identity of a record of an outside database that is booked once (a
+// point-of-sale report: its database and document id): the key as the name,
+// size 0, the digest of the key.
+TTozsamoscPliku TozsamoscZrodla(const QString& klucz);
+
+class TRejestrImportowPlikow {
+public:
+    // On a connection the caller holds (its units enclose the record)...
+    TRejestrImportowPlikow(TAdoConnection& baza, QString modul);
+    // ...or on a connection of its own to the company database of that ADO
+    // string (on the embedded databases the same transaction as the ERP
+    // sessions of this thread on that database).
+    TRejestrImportowPlikow(const QString& connStr, QString modul);
+    ~TRejestrImportowPlikow();
+    TRejestrImportowPlikow(const TRejestrImportowPlikow&) = delete;
+    TRejestrImportowPlikow& operator=(const TRejestrImportowPlikow&) = delete;
+
+    const QString& Modul() const { return modul_; }
+    TAdoConnection& Baza() { return *baza_; }
+
+    // True when the file (or that part of it) was booked by this module.
+    // Throws QzError when the database cannot be read.
+    bool Zaimportowany(const TTozsamoscPliku& p, const QString& czesc = QString());
+    // When it was booked and what it created (for the log); false when it was not.
+    bool Wpis(const TTozsamoscPliku& p, const QString& czesc, QDateTime& kiedy, QString& dokumenty);
+    // Zaimportowany with the line to log when it was: "Plik "<sciezka>"
+    // zaimportowano już <kiedy> (<dokumenty>) - nie zostanie zaimportowany
+    // ponownie." (the part, when given, is named in place of the file).
+    bool Sprawdz(const QString& sciezka, const TTozsamoscPliku& p, const QString& czesc, QString& komunikat);
+    // Records the file (part) inside the unit the caller holds open. Throws
+    // QzError (also when it is recorded already).
+    void Zapisz(const TTozsamoscPliku& p, const QString& czesc = QString(), const QString& dokumenty = QString());
+    // One unit: `zapis` saves the documents (answers false when there was
+    // nothing to save: the unit is rolled back, nothing recorded), then the
+    // record is written and the unit committed. Any error rolls the unit back
+    // (the documents with it) and is thrown on. `dokumenty` is asked after
+    // `zapis` (their numbers are known only then). True when committed.
+    bool ZapiszRazem(const TTozsamoscPliku& p, const QString& czesc, const std::function<bool()>& zapis,
+                     const std::function<QString()>& dokumenty = nullptr);
+
+private:
+    void Przygotuj();
+    std::unique_ptr<TAdoConnection> wlasna_;
+    TAdoConnection* baza_;
+    QString modul_;
+};
