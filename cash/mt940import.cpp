@@ -4,6 +4,7 @@
 #include "cash/razoziz.h"
 
 #include "common/core/log.h"
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 #include "common/core/textutils.h"
 #include "common/dm.h"
@@ -291,7 +292,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 LogDebug("Knt Bnk found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             } else {
                 knt = nieokreslony;
-                nazwa = Oczysc(Laczone(l86, {"32", "33", "62", "63"}));
+                nazwa = CutAtNul(Oczysc(Laczone(l86, {"32", "33", "62", "63"})), "nadawca/odbiorca", "wyciąg MT940");
             }
             z->Set("Podmiot", erp::ToVariant(knt));
             const bool ogolny = knt->Get("Akronim").toString() == QStringLiteral("!NIEOKREŚLONY!");
@@ -313,7 +314,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             } else if (ogolny && !op.id_simp.isEmpty()) {
                 opis += " SIMP:" + op.id_simp;
             }
-            z->Set("Opis", opis);
+            z->Set("Opis", CutAtNul(opis, "opis", "wyciąg MT940"));
             LogDebug("Zapisuję...|" + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             sesja->Save();
             zapisane << z->Get("Lp").toInt();
