@@ -1,11 +1,13 @@
 #include "cash/bnkzapis.h"
 
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 #include "common/dm.h"
 #include "platform/erp/banknumber.h"
 
 #include <QDateTime>
 #include <cmath>
+#include <utility>
 
 const TWariantBnk& WariantMBiznes()
 {
@@ -164,10 +166,24 @@ void FillBankData(TWierszBnk& row, int id, int typ, const QString& nazwa, const 
     Adres(row, "BNa_");
 }
 
+// The operation's texts as they may be stored: each up to a NUL of the file.
+static TOperacjaBnk BezNul(const TOperacjaBnk& op)
+{
+    TOperacjaBnk o = op;
+    const std::pair<QString*, const char*> pola[] = {
+        {&o.opis, "opis"},           {&o.opisOperacji, "opis operacji"}, {&o.tytul, "tytuł"},
+        {&o.kontoPrzeciw, "numer konta"}, {&o.nazwaPlatnika, "nadawca/odbiorca"}, {&o.kartaNr, "numer karty"},
+        {&o.numerObcy, "numer obcy"}};
+    for (const auto& [pole, nazwa] : pola)
+        *pole = CutAtNul(*pole, QString::fromUtf8(nazwa), QStringLiteral("wyciąg bankowy"));
+    return o;
+}
+
 bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicjaKB& kw, int bankId,
-                   const TOperacjaBnk& op, const TWariantBnk& w, const std::function<void(const QString&)>& log,
+                   const TOperacjaBnk& opPliku, const TWariantBnk& w, const std::function<void(const QString&)>& log,
                    const std::function<bool(const QString&)>& platna)
 {
+    const TOperacjaBnk op = BezNul(opPliku);
     TWierszBnk row;
     row["BZp_BRpID"] = ctx.brpId;
     row["BZp_BRaID"] = ctx.braId;

@@ -2,6 +2,7 @@
 
 #include "common/core/codepages.h"
 #include "common/core/log.h"
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 #include "common/core/textutils.h"
 #include "common/dm.h"
@@ -572,7 +573,7 @@ QStringList WczytajLinie8bit(const QString& plik)
     QFile f(plik);
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku " + plik + ": " + f.errorString(), "EFOpenError");
-    const QString t = DecodeCodePage(f.readAll(), RowWindows1250);
+    const QString t = DecodeCodePage(ReadOutsideFile(f, OutsideFiles::TextExport), RowWindows1250);
     QStringList l = t.split(u'\n');
     if (!l.isEmpty() && l.back().isEmpty())
         l.removeLast();

@@ -4,6 +4,7 @@
 #include "cash/razoziz.h"
 
 #include "common/core/log.h"
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 #include "common/core/textutils.h"
 #include "common/dm.h"
@@ -292,7 +293,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 LogDebug("Knt Bnk found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             } else {
                 knt = nieokreslony;
-                nazwa = Oczysc(Laczone(l86, {"32", "33", "62", "63"}));
+                nazwa = CutAtNul(Oczysc(Laczone(l86, {"32", "33", "62", "63"})), "nadawca/odbiorca", "wyciąg MT940");
             }
             z->Set("Podmiot", erp::ToVariant(knt));
             const bool ogolny = knt->Get("Akronim").toString() == QStringLiteral("!NIEOKREŚLONY!");
@@ -316,6 +317,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             }
             // The same operation recorded before (the statement picked again):
             // skipped, as the report's records identify it.
+            opis = CutAtNul(opis, "opis", "wyciąg MT940");
             if (wRaporcie.JuzJest(op.data_ksiegowania, op.kwota_transakcji, ogolny ? QString() : konto, opis)) {
                 LogDebug(TZapisyRaportu::Pominieto(op.data_ksiegowania, op.kwota_transakcji, konto, opis));
                 sesja->RestoreState(0);

@@ -3,6 +3,7 @@
 #include "common/core/codepages.h"
 #include "common/core/globals.h"
 #include "common/core/log.h"
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 #include "common/core/textutils.h"
 #include "common/dm.h"
@@ -293,7 +294,17 @@ bool TRaZozIz::ZaladujPlik(const QString& plik, QByteArray& bytes)
         LogDebug("Nie można odczytać pliku: " + plik + " (" + f.errorString() + ")");
         return false;
     }
-    bytes = f.readAll();
+    try {
+        bytes = ReadOutsideFile(f, OutsideFiles::BankStatement);
+    } catch (const QzError& e) {
+        // Said whatever the "Debug" box: the user has to know why nothing was imported.
+        LogToFile(e.Message());
+        if (OnMemo1)
+            OnMemo1(e.Message());
+        if (OnWarning)
+            OnWarning(e.Message());
+        return false;
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "common/core/globals.h"
 #include "common/core/log.h"
 #include "common/core/logjednostki.h"
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 #include "common/importyplikow.h"
 #include "common/lookups.h"
@@ -162,10 +163,21 @@ void TVaRar::ZapiszKonfiguracje()
 
 QString TVaRar::Klucz(const QString& plik)
 {
+    CheckOutsideFileSize(plik, OutsideFiles::TillReport);
     QFile f(plik);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    const QByteArray h = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex();
+    // Hashed in pieces, never more than the bound: the same key as of the whole file.
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    QByteArray kawalek(64 * 1024, Qt::Uninitialized);
+    qint64 razem = 0;
+    for (qint64 n; (n = f.read(kawalek.data(), kawalek.size())) > 0;) {
+        razem += n;
+        if (razem > OutsideFiles::TillReport.maxBytes)
+            throw QzError(OutsideFileTooLargeMessage(plik, 0, OutsideFiles::TillReport), "EOutsideFileTooLarge");
+        sha1.addData(QByteArrayView(kawalek.constData(), n));
+    }
+    const QByteArray h = sha1.result().toHex();
     return QFileInfo(plik).absoluteFilePath() + "|" + QString::fromLatin1(h);
 }
 
@@ -233,10 +245,15 @@ bool TVaRar::PobierzNaglowek(const QString& plik)
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku: " + f.errorString());
     QStringList l;
-    if (!LinieRaportuTxt(f.readAll(), l)) {
+    if (!LinieRaportuTxt(ReadOutsideFile(f, OutsideFiles::TillReport), l)) {
         WriteLog("Niepoprawny plik raportu: " + Cytat(plik) + " - liczba lini<>6");
         return false;
     }
+    // A report with a NUL in a field is not listed: a shop or till number
+    // cut short could book its money to another one.
+    static const char* const pola[] = {"DATA", "NR_SKLEPU", "NR_KASY", "SPRZEDAZ_GOTOWKA", "SPRZEDAZ_KARTA", "WYPLATA"};
+    for (int i = 0; i < 6; ++i)
+        RefuseNul(l[i], QString::fromLatin1(pola[i]), "raport " + plik);
     clds1 << TRaportTxt{l[0], l[1], l[2], l[3], l[4], l[5], plik};
     return true;
 }

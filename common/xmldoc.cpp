@@ -1,5 +1,6 @@
 #include "common/xmldoc.h"
 
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 
 #include <QFile>
@@ -147,13 +148,7 @@ void TXmlDoc::LoadFile(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku: " + path + " (" + f.errorString() + ")", "EOleException");
-    if (f.size() > MaxFileSize)
-        throw QzError("Plik jest zbyt duży: " + path, "EOleException");
-    // Read what the file holds (one byte more shows a file that grew past the bound).
-    const QByteArray bytes = f.read(f.size() + 1);
-    if (bytes.size() > MaxFileSize)
-        throw QzError("Plik jest zbyt duży: " + path, "EOleException");
-    LoadBytes(bytes, path);
+    LoadBytes(ReadOutsideFile(f, OutsideFiles::Xml), path);
 }
 
 void TXmlDoc::LoadBytes(const QByteArray& bytes, const QString& name)

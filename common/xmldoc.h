@@ -3,6 +3,8 @@
 // from outside, so loading never reads a DTD, never expands entities, never
 // touches the network and refuses files above a size bound; the declared
 // encoding (windows-1250, ISO-8859-2, UTF-8...) is honoured.
+#include "common/core/outsidefile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QHash>
@@ -47,7 +49,7 @@ private:
 
 class TXmlDoc {
 public:
-    static constexpr qint64 MaxFileSize = 64LL * 1024 * 1024;
+    static constexpr qint64 MaxFileSize = OutsideFiles::Xml.maxBytes;
 
     TXmlDoc();
     ~TXmlDoc();

@@ -2,6 +2,7 @@
 
 #include "common/core/globals.h"
 #include "common/core/log.h"
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 #include "common/importyplikow.h"
 #include "common/core/textutils.h"
@@ -45,7 +46,7 @@ bool ReadUtf8File(const QString& path, QStringList& lines)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    QByteArray bytes = f.readAll();
+    QByteArray bytes = ReadOutsideFile(f, OutsideFiles::Other);
     if (f.error() != QFileDevice::NoError)
         return false;
     if (bytes.startsWith("\xEF\xBB\xBF"))

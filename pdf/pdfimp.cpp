@@ -4,6 +4,7 @@
 #include "pdf/pdfutil.h"
 
 #include "common/core/log.h"
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 
 #include <QFile>
@@ -17,7 +18,7 @@ public:
     explicit TPdfHeaderError(const QString& msg) : QzError(msg, "EConvertError") {}
 };
 
-constexpr qint64 kMaxFileSize = 1ll << 30;
+constexpr qint64 kMaxFileSize = OutsideFiles::Pdf.maxBytes;
 
 QByteArray Trimmed(const QByteArray& s) { return s.trimmed(); }
 
@@ -165,9 +166,7 @@ void TPDFimp::Import(const QString& fname, bool parse_only_first_page, bool reve
     QFile f(fname);
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Cannot open file \"" + fname + "\". " + f.errorString(), "EFOpenError");
-    if (f.size() > kMaxFileSize)
-        throw QzError("File \"" + fname + "\" is too large (" + QString::number(f.size()) + " bytes)");
-    QByteArray data = f.readAll();
+    QByteArray data = ReadOutsideFile(f, OutsideFiles::Pdf);
     f.close();
     DoImport(std::move(data), fname, parse_only_first_page, reverse_y);
 }

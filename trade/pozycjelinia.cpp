@@ -2,15 +2,11 @@
 
 #include "common/core/codepages.h"
 #include "common/core/globals.h"
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 #include "common/core/textutils.h"
 
-#include <QFile>
 #include <cmath>
-
-namespace {
-QString Q(const QString& s) { return "\"" + s + "\""; }
-}  // namespace
 
 bool CzytajLiczbePozycji(const QString& text, double& value)
 {
@@ -93,16 +89,7 @@ QString DekodujTekstPozycji(const QByteArray& bytes)
 
 QString WczytajTekstPozycji(const QString& path, qint64 limit)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw QzError("Nie można odczytać pliku " + Q(path) + ": " + f.errorString(), "EFOpenError");
-    if (f.size() > limit)
-        throw QzError("Plik " + Q(path) + " jest za duży (" + QString::number(f.size()) + " B, najwyżej " +
-                          QString::number(limit) + " B)",
-                      "EFOpenError");
-    const QByteArray bytes = f.read(limit + 1);
-    if (bytes.size() > limit)
-        throw QzError("Plik " + Q(path) + " jest za duży (najwyżej " + QString::number(limit) + " B)", "EFOpenError");
+    const QByteArray bytes = ReadOutsideFile(path, limit, QString::fromUtf8(OutsideFiles::Positions.what));
     return DekodujTekstPozycji(bytes);
 }
 

@@ -2,6 +2,7 @@
 // The text of the positions import: one line "<key>,<quantity>[,<price>[,<name
 // or feature>]]" split into its fields, the numbers read, and a whole file
 // decoded as the data field shows it.
+#include "common/core/outsidefile.h"
 #include "platform/erp/oledecimal.h"
 
 #include <QByteArray>
@@ -33,7 +34,7 @@ bool CzytajKwotePozycji(const QString& text, TCurrency& value);
 // bytes (QzError with a Polish message past it or when the file cannot be
 // read); a byte-order mark chooses UTF-8 or UTF-16, any other file is
 // Windows-1250.
-constexpr qint64 LimitPlikuPozycji = 16 * 1024 * 1024;
+constexpr qint64 LimitPlikuPozycji = OutsideFiles::Positions.maxBytes;
 QString WczytajTekstPozycji(const QString& path, qint64 limit = LimitPlikuPozycji);
 QString DekodujTekstPozycji(const QByteArray& bytes);
 

@@ -1,6 +1,7 @@
 #include "trade/tekstplik.h"
 
 #include "common/core/codepages.h"
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 
 #include <QFile>
@@ -11,18 +12,7 @@
 
 QByteArray CzytajPlikCaly(const QString& path, qint64 limit)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw QzError("Nie można odczytać pliku \"" + path + "\": " + f.errorString(), "EFOpenError");
-    if (f.size() > limit)
-        throw QzError("Nie można odczytać pliku \"" + path + "\": plik jest za duży (" + QString::number(f.size()) +
-                          " B, najwyżej " + QString::number(limit) + " B)",
-                      "EFOpenError");
-    // A file that grows while it is read is still cut at the bound.
-    QByteArray b = f.read(limit + 1);
-    if (b.size() > limit)
-        throw QzError("Nie można odczytać pliku \"" + path + "\": plik jest za duży", "EFOpenError");
-    return b;
+    return ReadOutsideFile(path, limit, QString::fromUtf8(OutsideFiles::Sheet.what));
 }
 
 QStringList DekodujLinie(const QByteArray& bytes)

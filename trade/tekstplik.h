@@ -7,11 +7,14 @@
 #include <QString>
 #include <QStringList>
 
-// Largest source file read whole (256 MiB).
-inline constexpr qint64 kMaxPlikTekstowy = qint64(256) * 1024 * 1024;
+#include "common/core/outsidefile.h"
 
-// The whole file; throws QzError ("Nie można odczytać pliku ...") when it
-// cannot be read or is larger than `limit` bytes.
+// Largest source file read whole: the bound of sheets.
+inline constexpr qint64 kMaxPlikTekstowy = OutsideFiles::Sheet.maxBytes;
+
+// The whole file (ReadOutsideFile); throws QzError ("Nie można odczytać
+// pliku ...") when it cannot be read, and the size error when it is larger
+// than `limit` bytes.
 QByteArray CzytajPlikCaly(const QString& path, qint64 limit = kMaxPlikTekstowy);
 
 // Text of another program: a byte-order mark chooses UTF-8, UTF-16LE or

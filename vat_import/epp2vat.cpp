@@ -1,6 +1,7 @@
 #include "vat_import/epp2vat.h"
 
 #include "common/core/globals.h"
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 #include "common/core/textutils.h"
 #include "common/dm.h"
@@ -59,6 +60,12 @@ bool TEppImport::WczytajPlik(const QString& path, int typRejestru)
 {
     Rekordy.clear();
     WriteLog("Wczytuję plik danych \"" + path + "\"...");
+    try {
+        CheckOutsideFileSize(path, OutsideFiles::Epp);
+    } catch (const QzError& e) {
+        WriteLog(e.Message());
+        return false;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         WriteLog("Nie można odczytać pliku \"" + path + "\": " + f.errorString());
@@ -161,6 +168,9 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
             throw QzError("Nagłówek dokumentu ma tylko " + QString::number(h.Count()) + " pól (wymagane co najmniej " +
                               QString::number(kPolaNaglowka) + ")",
                           "EEppError");
+        // The document is refused rather than stored with a field cut short.
+        for (int p = 1; p <= h.Count(); ++p)
+            RefuseNul(h.Pole(p), QString::number(p) + " nagłówka dokumentu", "plik EPP");
         QString nip = h.Pole(18);
         nip.remove('-');
         if (!lotos)

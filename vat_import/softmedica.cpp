@@ -2,6 +2,7 @@
 
 #include "common/core/codepages.h"
 #include "common/core/globals.h"
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 #include "common/core/textutils.h"
 #include "common/dm.h"
@@ -35,9 +36,7 @@ QByteArray CzytajPlik(const QString& plik)
     QFile f(plik);
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku \"" + plik + "\": " + f.errorString(), "EFOpenError");
-    if (f.size() > TXmlDoc::MaxFileSize)
-        throw QzError("Plik jest zbyt duży: " + plik, "EFOpenError");
-    return f.readAll();
+    return ReadOutsideFile(f, OutsideFiles::Xml);
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 
 #include "common/core/codepages.h"
 #include "common/core/globals.h"
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 #include "common/core/textutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
-#include "common/writers.h"
 #include "common/optimaobj.h"
+#include "common/writers.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 
@@ -59,7 +60,7 @@ void TVatRImport::WczytajPlik(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku \"" + path + "\": " + f.errorString(), "EFOpenError");
-    const QByteArray data = f.readAll();
+    const QByteArray data = ReadOutsideFile(f, OutsideFiles::TextExport);
     Linie.clear();
     // Lines end with CR LF, LF or CR; a last line end adds no empty line.
     QByteArray converted;

@@ -1,6 +1,7 @@
 #include "platform/db/filetable.h"
 
 #include "common/core/codepages.h"
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 #include "platform/db/connstr.h"
 #include "platform/db/xlssheet.h"
@@ -108,6 +109,7 @@ class TDbfTable : public TFileTable {
 public:
     explicit TDbfTable(const QString& file)
     {
+        CheckOutsideFileSize(file, OutsideFiles::Dbf);
         h_ = DBFOpen(QFile::encodeName(file).constData(), "rb");
         if (!h_)
             throw QzError("Nie można otworzyć tabeli DBF \"" + file + "\"", "EOleException");
@@ -303,6 +305,7 @@ QStringList TFileTable::XlsSheetNames(const QString& file)
 {
     // Read in a child as the sheets are: listing the names parses the whole
     // workbook's directory, which is where a malformed file breaks FreeXL.
+    CheckOutsideFileSize(file, OutsideFiles::Sheet);
     std::unique_ptr<TFileTable> t = xlssheet::OpenInChild(file, "*", false, true);
     QStringList names, row;
     while (t->Next(row))
@@ -312,5 +315,6 @@ QStringList TFileTable::XlsSheetNames(const QString& file)
 
 std::unique_ptr<TFileTable> TFileTable::OpenXls(const QString& file, const QString& sheet, bool header)
 {
+    CheckOutsideFileSize(file, OutsideFiles::Sheet);
     return xlssheet::OpenInChild(file, CutTable(sheet), header);
 }

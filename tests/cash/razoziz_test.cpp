@@ -13,7 +13,10 @@ using namespace cashtest;
 
 namespace {
 
-class RaZozIz : public CashTest {};
+class RaZozIz : public CashTest {
+protected:
+    int LogCount(const QString& s) const { return int(data.LogLines().filter(s).size()); }
+};
 
 TEST_F(RaZozIz, MBiznesThroughTheWindow)
 {
@@ -206,6 +209,88 @@ TEST_F(RaZozIz, YearEndBookingLandsInTheNextYearAndPkoDotsAreDropped)
     EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 123.45);
     EXPECT_TRUE(r[0]["bzp_datadok"].toString().startsWith("2025-01-02")) << r[0]["bzp_datadok"].toString().toStdString();
     EXPECT_TRUE(r[0]["bzp_datakur"].toString().startsWith("2024-12-31"));
+}
+
+// A NUL in a title or a name of the statement is never stored: the text is
+// cut there, with a log line; the amounts and the other rows are kept.
+TEST_F(RaZozIz, NulInATitleIsCutWithALogLine)
+{
+    QByteArray csv = MBiznes({"2025-03-05;2025-03-05;PRZELEW PRZYCHODZĄCY;Zapłata za fakturę 1/2025;FIRMA ABC;;10,00;10,00;",
+                              "2025-03-06;2025-03-06;PRZELEW;Czynsz marzec;X;;20,00;30,00;"},
+                             "2");
+    csv.replace(EncodeCodePage(QStringLiteral("fakturę 1/2025"), RowWindows1250),
+                EncodeCodePage(QStringLiteral("fakturę 1/"), RowWindows1250) + QByteArray(1, '\0') + "2025");
+    const QString pc = Write("nul.csv", csv);
+    TRaZozIz c;
+    c.WczytajDaneRaportu(ctx);
+    ASSERT_TRUE(c.ImportMBiznes(pc));
+    auto r = Rows();
+    ASSERT_EQ(r.size(), 2);
+    // No counter-account: the operation's description and its title, the title cut at the NUL.
+    EXPECT_EQ(r[0]["bzp_opis"].toString(), QString("PRZELEW PRZYCHODZĄCY\r\nZapłata za fakturę 1/"));
+    EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 10.0);
+    EXPECT_EQ(r[1]["bzp_opis"].toString(), QString("PRZELEW\r\nCzynsz marzec"));
+    EXPECT_EQ(LogCount("Pole tytuł zawiera znak NUL; zapisano tylko tekst przed nim: \"Zapłata za fakturę 1/\" "
+                       "(wyciąg bankowy)"),
+              1);
+
+    Exec("delete from CDN.BnkZapisy");
+    QByteArray mt = Cp852({"", ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012", ":60F:C250301PLN1000,00",
+                           ":61:2503050305C200,00S034REF001", ":86:034~20Zapłata NUL~21FV 12/2025~32FIRMA XYZ"});
+    mt.replace(" NUL", QByteArray(1, '\0'));
+    const QString pm = Write("nul.sta", mt);
+    TRaZozIz m;
+    m.WczytajDaneRaportu(ctx);
+    ASSERT_TRUE(m.ImportMt940(pm, WariantING()));
+    r = Rows();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0]["bzp_opis"].toString(), QString("Zapłata"));
+    EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 200.0);
+    EXPECT_EQ(LogCount("Pole opis zawiera znak NUL; zapisano tylko tekst przed nim: \"Zapłata\" (wyciąg MT940)"), 1);
+}
+
+// A statement over the bound is refused before it is read: the box and the
+// log say why, nothing is written.
+TEST_F(RaZozIz, HugeStatementIsRefusedWithTheBound)
+{
+    const QString p = Write("duzy.csv", QByteArray());
+    ASSERT_TRUE(QFile::resize(p, qint64(2) * 1024 * 1024 * 1024));
+    const QString msg = "Plik \"" + p + "\" jest za duży (2048 MB); największy dopuszczalny rozmiar pliku wyciągu "
+                        "bankowego to 50 MB.";
+    for (TRodzajPliku rodzaj : {TRodzajPliku::MBiznes, TRodzajPliku::IngMt940}) {
+        TRaZozIz e;
+        QStringList warnings;
+        e.OnWarning = [&](const QString& t) { warnings << t; };
+        e.WczytajDaneRaportu(ctx);
+        EXPECT_FALSE(e.Importuj(rodzaj, p));
+        EXPECT_EQ(warnings.value(0), msg);
+    }
+    EXPECT_EQ(LogCount(msg), 2);
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+// The same through the window: the file chosen, "Importuj" pressed, the box
+// names the bound at once and the log page says it too.
+TEST_F(RaZozIz, HugeStatementThroughTheWindow)
+{
+    const QString p = Write("duzy_mbiznes.csv", QByteArray());
+    ASSERT_TRUE(QFile::resize(p, qint64(2) * 1024 * 1024 * 1024));
+    TFrmRaZozIz w;
+    w.show();
+    ui->fileAnswers = {p};
+    ui->filterAnswers = {1};
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    ASSERT_TRUE(w.Importuj->isEnabled());
+    ui->shown.clear();
+    QTest::mouseClick(w.Importuj, Qt::LeftButton);
+    const QString msg = "Plik \"" + p + "\" jest za duży (2048 MB); największy dopuszczalny rozmiar pliku wyciągu "
+                        "bankowego to 50 MB.";
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_EQ(ui->shown[0].kind, "message");
+    EXPECT_EQ(ui->shown[0].text, msg);
+    EXPECT_TRUE(w.Memo1->toPlainText().contains(msg));
+    EXPECT_EQ(LogCount(msg), 1);
+    EXPECT_TRUE(Rows().isEmpty());
 }
 
 TEST(MtLine, ParsesTagsAndSubfields)

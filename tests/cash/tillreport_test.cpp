@@ -5,6 +5,7 @@
 #include "shop_fixture.h"
 
 #include "common/core/codepages.h"
+#include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 #include "common/lookups.h"
 #include "platform/db/sqldialect.h"
@@ -84,6 +85,30 @@ TEST_F(TillReportTest, AutomaticModeBooksGoodReportsOnceAndTheFailingOneNever)
     EXPECT_TRUE(QFileInfo::exists(folder + "/imported/a_r1_20240506_070809.txt"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/imported/b_r2_20240506_070809.txt"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/a_r1.txt"));
+}
+
+// A NUL in a field could book a report's money to another shop ("08\0 9"
+// cut to 8): such a report is refused, the others are booked; and a report
+// file over the bound is refused before it is hashed or read.
+TEST_F(TillReportTest, ReportWithNulInAFieldOrOverTheBoundIsNeverBooked)
+{
+    const QString d = day.toString("yyyy-MM-dd");
+    QByteArray nul = Cp1250(d + "\r\n08");
+    nul += '\0';
+    nul += Cp1250(" 9\r\n1\r\n3\r\n3\r\n\r\n");
+    const QString zNul = Plik("a_nul.txt", nul);
+    const QString duzy = Plik("b_duzy.txt", QByteArray());
+    ASSERT_TRUE(QFile::resize(duzy, 2 * 1024 * 1024 * qint64(1024)));
+    Plik("c_ok.txt", Cp1250(d + "\r\n89\r\n1\r\n3\r\n3\r\n\r\n"));
+    for (int i = 0; i < 4; ++i)
+        e.Tick();
+
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 2);
+    EXPECT_TRUE(QFileInfo::exists(zNul));
+    EXPECT_TRUE(QFileInfo::exists(duzy));
+    EXPECT_GE(LogCount("Pole NR_SKLEPU zawiera znak NUL: \"08\\0 9\" (raport " + zNul + ")"), 1);
+    EXPECT_GE(LogCount(OutsideFileTooLargeMessage(duzy, 2 * 1024 * 1024 * qint64(1024), OutsideFiles::TillReport)), 1);
+    EXPECT_TRUE(memo.join('\n').contains("jest za duży (2048 MB)"));
 }
 
 TEST_F(TillReportTest, BookedButNotMovedIsNeverBookedAgainAndUnknownGoodsRefuse)

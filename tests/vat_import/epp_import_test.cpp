@@ -251,6 +251,37 @@ TEST_F(EppImport, ShortRecordsFailTheirOwnDocumentWithTheirOwnData)
     EXPECT_EQ(memo.filter("Nie udało się dodać zapisu do R.Vat").size(), 4);
 }
 
+// A document number with a NUL, cut short, could pass for another document:
+// the document is refused with its reason, the others are written. A file
+// over the EPP bound is refused before it is read.
+TEST_F(EppImport, NulInAHeaderFieldRefusesTheDocumentAndAHugeFileIsRefused)
+{
+    QByteArray nul = Doc("FZ", "N/2", "1234563218");
+    nul.replace("\"N/2", QByteArray("\"N/2\0X", 6));
+    Write(Path("n.epp"), File({{Doc("FZ", "N/1", "1234563218"), {Rate("23", "10.00", "2.30")}},
+                               {nul, {Rate("23", "10.00", "2.30")}},
+                               {Doc("FZ", "N/3", "1234563218"), {Rate("23", "10.00", "2.30")}}}));
+    TEppImport e(TEppProfil::SubiektGT);
+    const QStringList memo = Run(e, Path("n.epp"), "ZAKUP", 1);
+    EXPECT_EQ(Sql("select VaN_Dokument from VatNag where VaN_Dokument not like 'BO/%' order by VaN_VaNID"),
+              (QStringList{"N/1/D", "N/3/D"}));
+    EXPECT_GE(memo.filter("Pole 5 nagłówka dokumentu zawiera znak NUL: \"N/2\\0X/D\" (plik EPP)").size(), 1)
+        << memo.join('\n').toStdString();
+
+    QFile duzy(Path("duzy.epp"));
+    ASSERT_TRUE(duzy.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(duzy.resize(qint64(2) * 1024 * 1024 * 1024));
+    duzy.close();
+    TEppImport e2(TEppProfil::SubiektGT);
+    QStringList memo2;
+    e2.OnMemo = [&](const QString& l) { memo2 << l; };
+    EXPECT_FALSE(e2.WczytajPlik(duzy.fileName(), 1));
+    EXPECT_EQ(memo2.last(), "Plik \"" + duzy.fileName() +
+                                "\" jest za duży (2048 MB); największy dopuszczalny rozmiar pliku EPP to 200 MB.");
+    EXPECT_TRUE(e2.Rekordy.isEmpty());
+    EXPECT_EQ(Sql("select count(*) from VatNag where VaN_Dokument not like 'BO/%'").value(0), "2");
+}
+
 TEST_F(EppImport, EmptyTaxIdCreatesNoContractor)
 {
     Write(Path("n.epp"), File({{Doc("FZ", "N/1", ""), {Rate("23", "10.00", "2.30")}}}));
