@@ -185,8 +185,9 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, const std::function<void(int)
                 const QString v = GetMtSubfield(op.mtLines.last(), "63");
                 const int p = int(v.indexOf(QLatin1String("SWRK ")));
                 if (p >= 0) {
+                    // "SWRK ", the 16-character transaction number, then the SIMP identifier.
                     op.numer_id_transakcji = v.mid(p + 5, 16);
-                    op.id_simp = v.mid(p + 16, 15);
+                    op.id_simp = v.mid(p + 5 + 16, 15).trimmed();
                 }
             }
         }
