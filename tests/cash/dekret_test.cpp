@@ -213,7 +213,7 @@ TEST_F(Dekret, UnbalancedPostingSavesNothing)
     const QString p = Write("niezbil.hd", {"gl20250131", "700-01,,10.00,a,,0.0000,0.00,", ",221,9.00,b,,0.0000,0.00,",
                                            "700-01,221,5.00,obie,,0.0000,0.00,"});
     EXPECT_FALSE(e.ImportujPlik(p, login->CreateSession()));
-    const QString msg = "Dekret niezbil nie bilansuje się: Wn 10.00, Ma 9.00, różnica 1.00. Dekret nie został zapisany.";
+    const QString msg = "Dekret niezbil nie bilansuje się: Wn 15.00, Ma 14.00, różnica 1.00. Dekret nie został zapisany.";
     EXPECT_EQ(Messages(), QStringList{msg});
     EXPECT_TRUE(log.contains(msg));
     EXPECT_FALSE(log.join("\n").contains("Zapisano dekret"));

@@ -235,8 +235,11 @@ TEST_F(Formats, ErpRecordReadsBackLikeADirectRow)
     s->Save();
     const auto r = Rows();
     ASSERT_EQ(r.size(), 2);
-    for (const char* c : {"bzp_kierunek", "bzp_waluta", "bzp_numerstring", "bzp_brpid", "bzp_braid", "bzp_typ"})
+    for (const char* c : {"bzp_kierunek", "bzp_waluta", "bzp_brpid", "bzp_braid", "bzp_typ"})
         EXPECT_EQ(r[0][c].toString(), r[1][c].toString()) << c;
+    // Each its own number, the template filled alike.
+    EXPECT_EQ(r[0]["bzp_numerstring"].toString(), "KW/1/BANK/2025");
+    EXPECT_EQ(r[1]["bzp_numerstring"].toString(), "KW/2/BANK/2025");
     EXPECT_EQ(r[1]["bzp_brplp"].toInt(), 2);
     EXPECT_EQ(r[1]["bzp_numernr"].toInt(), 2);
     EXPECT_DOUBLE_EQ(r[1]["bzp_kwota"].toDouble(), 10.0);

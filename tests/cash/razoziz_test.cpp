@@ -134,7 +134,12 @@ TEST_F(RaZozIz, IngStatementRecordsEveryOperationWithoutClosingBalance)
     EXPECT_EQ(r[0]["bzp_kontoprzeciwstawne"].toString(), "201-1");
     EXPECT_EQ(r[0]["bzp_numerstring"].toString(), "KP/1/BANK/2025");
     EXPECT_EQ(r[1]["bzp_kierunek"].toInt(), -1);
+    // A payment out is a KW: its definition and its number.
+    EXPECT_EQ(r[1]["bzp_numerstring"].toString(), "KW/1/BANK/2025");
     EXPECT_EQ(r[2]["bzp_numerstring"].toString(), "KW/2/BANK/2025");
+    const QVariant kw = Scalar("select DDf_DDfID from CDN.DokDefinicje where DDf_Symbol = 'KW'");
+    EXPECT_EQ(r[1]["bzp_ddfid"], kw);
+    EXPECT_EQ(r[2]["bzp_ddfid"], kw);
     EXPECT_EQ(r[1]["bzp_numernr"].toInt(), 1);
     EXPECT_EQ(r[1]["bzp_brplp"].toInt(), 2);
     EXPECT_EQ(r[1]["bzp_nazwa1"].toString(), QString("JAN KOWALSKI ŁÓDŹ"));
