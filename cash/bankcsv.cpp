@@ -28,7 +28,7 @@ QDate Dzien(const QString& t)
 {
     const QDate d = QDate::fromString(t, "dd.MM.yyyy");
     if (!d.isValid())
-        throw QzConvertError("'" + t + "' is not a valid date");
+        throw QzConvertError("'" + t + "' nie jest poprawną datą");
     return d;
 }
 
@@ -325,7 +325,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
                 const QString td = Pole(f, kol, "#Data księgowania");
                 op.data = QDate::fromString(td, "yyyy-MM-dd");
                 if (!op.data.isValid()) {
-                    LogDebug("Błąd konwersji daty księgowania(" + td + "):'" + td + "' is not a valid date");
+                    LogDebug("Błąd konwersji daty księgowania(" + td + "):'" + td + "' nie jest poprawną datą");
                     continue;
                 }
                 if (op.data < Ctx.dataDok || op.data > Ctx.dataZam) {
@@ -336,7 +336,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
                 const QString td = Pole(f, kol, "Data księgowania");
                 op.data = QDate::fromString(td.left(10), "yyyy-MM-dd");
                 if (!op.data.isValid())
-                    throw QzConvertError("'" + td + "' is not a valid date");
+                    throw QzConvertError("'" + td + "' nie jest poprawną datą");
                 if (op.data < Ctx.dataDok || op.data > Ctx.dataZam) {
                     LogDebug("Pominięto zapis - data spoza raportu");
                     continue;
@@ -345,16 +345,16 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
                 const QString td = Pole(f, kol, "Data").left(10);
                 op.data = QDate::fromString(td, "yyyy-MM-dd");
                 if (!op.data.isValid())
-                    throw QzConvertError("'" + td + "' is not a valid date");
+                    throw QzConvertError("'" + td + "' nie jest poprawną datą");
             }
             const QString tk = QString(Pole(f, kol, p + "Kwota")).remove(santander ? QString() : QString(" "));
             double kwota = 0;
             if (!TryStrToFloat(tk, kwota, santander ? FmtDot : FmtComma)) {
                 if (mbiznes) {
-                    LogDebug("Błąd konwersji pola #Kwota(" + tk + "):'" + tk + "' is not a valid floating point value");
+                    LogDebug("Błąd konwersji pola #Kwota(" + tk + "):'" + tk + "' nie jest poprawną liczbą");
                     continue;
                 }
-                throw QzConvertError("'" + tk + "' is not a valid floating point value");
+                throw QzConvertError("'" + tk + "' nie jest poprawną liczbą");
             }
             op.kwota = kwota;
             if (santander) {

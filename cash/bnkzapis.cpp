@@ -197,7 +197,8 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
     row["BZp_NumerNr"] = wplata ? ctx.nextKP++ : ctx.nextKW++;
     if (!wplata)
         kwota = -kwota;
-    row["BZp_NumerString"] = erp::ExpandBankNumberTemplate(def.numeracja, def.symbol, ctx.dataDok, ctx.braSymbol);
+    row["BZp_NumerString"] = erp::ExpandBankNumberTemplate(def.numeracja, def.symbol, row["BZp_NumerNr"].toLongLong(),
+                                                            ctx.dataDok, ctx.braSymbol);
     if (w.logNumeracji)
         Log(log, "    szablon numeracji: \"" + def.numeracja + "\", symbol: \"" + def.symbol + "\", bra_symbol: \"" +
                      ctx.braSymbol + "\"");

@@ -122,7 +122,11 @@ bool TClhfFix::PrzetwarzajPlikCL(const QString& Katalog, const QString& Nazwa)
     for (int i = 0; i < m1.size(); ++i) {
         if (m1[i].trimmed().isEmpty())
             continue;
-        dek.DodajFakture(m1[i]);
+        try {
+            dek.DodajFakture(m1[i]);
+        } catch (const QzError& e) {
+            throw QzConvertError(QStringLiteral("Błąd w linii %1 pliku %2: ").arg(i + 1).arg(Nazwa) + e.Message());
+        }
         TclhfFaktura& f = dek.Faktury(dek.FakturyCount() - 1);
         if (f.FaStatus < 90) {
             qint64 kntId = kntPoKodzie.value(f.EAN_kontrahenta);
@@ -231,7 +235,11 @@ bool TClhfFix::PrzetwarzajPlikGL(const QString& Katalog, const QString& Nazwa)
     for (int i = 0; i < m1.size(); ++i) {
         if (m1[i].trimmed().isEmpty())
             continue;
-        dek.DodajZapis(m1[i]);
+        try {
+            dek.DodajZapis(m1[i]);
+        } catch (const QzError& e) {
+            throw QzConvertError(QStringLiteral("Błąd w linii %1 pliku %2: ").arg(i + 1).arg(Nazwa) + e.Message());
+        }
         TZapisDekretuGL& z = dek.Zapisy(dek.ZapisyCount() - 1);
         if (const TKonto* a = Dekret.Konta().WDowolnymRoku(z.numer_konta)) {
             z.konto_slownikowe = a->numer;

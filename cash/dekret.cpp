@@ -94,7 +94,7 @@ TCurrency KwotaZTekstu(const QString& text)
         return *k;
     const double v = StrToFloat(t, FmtDot);
     if (!std::isfinite(v) || std::fabs(v) > 9.0e14)
-        throw QzConvertError("'" + text + "' is not a valid floating point value");
+        throw QzConvertError("'" + text + "' nie jest poprawną liczbą");
     return TCurrency(std::llround(v * 10000.0));
 }
 
@@ -127,7 +127,7 @@ TZrodloDekretu ZrodloDekretu(const QString& linia)
     }
     const QString t = linia.mid(y, 4) + linia.mid(m, 2) + linia.mid(d, 2);
     if (t.size() != 8)
-        throw QzConvertError("'" + t + "' is not a valid date");
+        throw QzConvertError("'" + t + "' nie jest poprawną datą");
     z.data = DateFromYYYYMMDD(t);
     return z;
 }
@@ -314,7 +314,12 @@ bool TDekretEngine::ImportujLinie(const QStringList& wejscie, const QString& naz
         Info(kPusty);
         return false;
     }
-    const TZrodloDekretu zrodlo = ZrodloDekretu(linie[0]);
+    TZrodloDekretu zrodlo;
+    try {
+        zrodlo = ZrodloDekretu(linie[0]);
+    } catch (const QzError& e) {
+        throw QzConvertError("Błąd w linii 1 pliku " + nazwa + " (data dekretu): " + e.Message());
+    }
     if (DziId == 0 || OObId == 0) {
         WriteLog(QStringLiteral("Błąd numeru dziennika lub okresu obrachunkowego."));
         return false;
@@ -420,7 +425,11 @@ erp::ObjectPtr TDekretEngine::NowyDekret(const erp::ObjectPtr& sesja, const QStr
     dek->Set("DziennikID", DziId);
     dek->Set("Flaga", 1);
     dek->Set("Dokument", dokument);
+    // The issue and operation dates are the posting's date, as the ERP
+    // gives them: set here, they are what the log shows before the save.
     dek->Set("DataDok", data);
+    dek->Set("DataWys", data);
+    dek->Set("DataOpe", data);
     return dek;
 }
 
@@ -527,16 +536,38 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
         WriteLog(QStringLiteral("Błąd numeru dziennika lub okresu obrachunkowego."));
         return false;
     }
-    const TZrodloDekretu zrodlo = ZrodloDekretu(m1.value(1));
+    // Line i of the list is line i - 2 of the file (line 1: the source line).
+    TZrodloDekretu zrodlo;
+    try {
+        zrodlo = ZrodloDekretu(m1.value(1));
+    } catch (const QzError& e) {
+        throw QzConvertError("Błąd w linii 1 pliku " + m1.value(0) + " (data dekretu): " + e.Message());
+    }
     // Every line is read before anything is built: a conversion error leaves nothing behind.
     QList<TZapisDekretu> zapisy;
+    TCurrency wn = 0, ma = 0;
     for (int i = 4; i < m1.size(); ++i) {
         if (m1[i].trimmed().isEmpty())
             continue;
         const QStringList pola = PolaLinii(m1[i]);
+        const QString linia = QStringLiteral("Błąd w linii %1 pliku %2: ").arg(i - 2).arg(m1.value(0));
         if (pola.size() < 7)
-            throw QzConvertError(QStringLiteral("Nieprawidłowa linia dekretu (mniej niż 7 pól): ") + m1[i]);
-        zapisy << ZapisZLinii(pola);
+            throw QzConvertError(linia + QStringLiteral("nieprawidłowa linia dekretu (mniej niż 7 pól): ") + m1[i]);
+        try {
+            zapisy << ZapisZLinii(pola);
+        } catch (const QzError& e) {
+            throw QzConvertError(linia + e.Message() + "\n\"" + m1[i] + "\"");
+        }
+        if (!zapisy.last().kontoWn.isEmpty())
+            wn += zapisy.last().kwota;
+        if (!zapisy.last().kontoMa.isEmpty())
+            ma += zapisy.last().kwota;
+    }
+    // A posting whose sides differ would be booked wrong: nothing of it is saved.
+    if (wn != ma) {
+        Info("Dekret " + m1.value(0) + " nie bilansuje się: Wn " + KwotaNaTekst(wn) + ", Ma " + KwotaNaTekst(ma) +
+             ", różnica " + KwotaNaTekst(wn - ma) + ". Dekret nie został zapisany.");
+        return false;
     }
     auto s = SesjaErp(sesja);
     const int poziom = s->SaveState();

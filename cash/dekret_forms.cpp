@@ -154,6 +154,7 @@ void TFrmDekretBase::Podlacz()
 {
     dekret_.OnLog = [this](const QString& t) { mlog->appendPlainText(t); };
     dekret_.OnInfo = [this](const QString& t) {
+        bladPokazany_ = true;
         Ui().Message(this, windowTitle(), t, UiService::Icon::Information, UiService::Ok);
     };
     dekret_.OnProgress = [this](int pos, int max) {
@@ -165,6 +166,7 @@ void TFrmDekretBase::Podlacz()
 
 void TFrmDekretBase::BladOkno(const QString& text)
 {
+    bladPokazany_ = true;
     Ui().Message(this, windowTitle(), text, UiService::Icon::Critical, UiService::Ok);
 }
 
@@ -172,6 +174,7 @@ bool TFrmDekretBase::Uruchom(const std::function<bool()>& polecenie)
 {
     dekret_.STOPFLAGA = 0;
     dekret_.OstatniBladZapisu = false;
+    bladPokazany_ = false;
     dekret_.DziId = Wybor->DziId();
     dekret_.OObId = Wybor->OObId();
     Przerwij->setEnabled(true);
@@ -188,6 +191,16 @@ bool TFrmDekretBase::Uruchom(const std::function<bool()>& polecenie)
     if (dekret_.OstatniBladZapisu)
         BladOkno(QStringLiteral("Dekret nie został zapisany w Optimie. Szczegóły w logu."));
     return ok;
+}
+
+void TFrmDekretBase::ZamknijPoSukcesie(bool ok)
+{
+    if (ok && !dekret_.OstatniBladZapisu) {
+        close();
+        return;
+    }
+    if (!bladPokazany_ && !dekret_.STOPFLAGA)
+        BladOkno(QStringLiteral("Dekret nie został zapisany w Optimie. Szczegóły w logu."));
 }
 
 void TFrmDekretBase::Otworz()
@@ -434,9 +447,8 @@ void TFrmDid2Uv::WybierzKatalogClick()
         return;
     engine_.ostatni_folder = folder;
     KopiujUstawienia();
-    Uruchom([&] { return engine_.PrzetwarzajKatalog(folder) > 0; });
-    if (!engine_.Dekret.OstatniBladZapisu)
-        close();
+    // Every file of the folder saved, or the window stays with the reason.
+    ZamknijPoSukcesie(Uruchom([&] { return engine_.PrzetwarzajKatalog(folder) > 0 && engine_.NieudanePliki == 0; }));
 }
 
 void TFrmDid2Uv::WybierzPlikClick()
@@ -446,9 +458,7 @@ void TFrmDid2Uv::WybierzPlikClick()
     if (plik.isEmpty())
         return;
     KopiujUstawienia();
-    Uruchom([&] { return engine_.PrzetwarzajWybrany(plik); });
-    if (!engine_.Dekret.OstatniBladZapisu)
-        close();
+    ZamknijPoSukcesie(Uruchom([&] { return engine_.PrzetwarzajWybrany(plik); }));
 }
 
 // ---------------------------------------------------------------------------

@@ -63,6 +63,10 @@ protected:
     // the command's result (false on an error).
     bool Uruchom(const std::function<bool()>& polecenie);
     void BladOkno(const QString& text);
+    // After a run: a run that saved everything closes the window; any other
+    // stays open with a box (unless a box told the reason already or the
+    // user stopped the run).
+    void ZamknijPoSukcesie(bool ok);
     // On close: the settings written by `zapisz` (busy cursor; a failure is
     // shown as "Błąd zapisu ustawień" and the window closes all the same).
     void ZapiszUstawieniaOkna(const std::function<void()>& zapisz);
@@ -70,6 +74,7 @@ protected:
     void Podlacz();  // binds the builder's callbacks to the controls
     TDekretEngine& dekret_;
     bool shown_ = false;
+    bool bladPokazany_ = false;  // a box of this run told the user of a failure
 };
 
 class TFrmCLHFFix : public TFrmDekretBase {

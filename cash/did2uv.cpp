@@ -16,11 +16,21 @@
 namespace {
 const QString kPusty = QStringLiteral("Ten plik jest pusty. ... z pustego i Salomon nie naleje...");
 
+// The date a production file's name starts with (yyMMdd).
+void DataNazwy(const QString& nazwa)
+{
+    try {
+        DateFromYYMMDD(nazwa.left(6));
+    } catch (const QzError& e) {
+        throw QzConvertError("Nazwa pliku " + nazwa + " nie zaczyna się datą RRMMDD: " + e.Message());
+    }
+}
+
 QDate DataDokumentu(const QString& t)
 {
     const QString s = t.mid(0, 4) + t.mid(5, 2) + t.mid(8, 2);
     if (s.size() != 8)
-        throw QzConvertError("'" + t + "' is not a valid date");
+        throw QzConvertError("'" + t + "' nie jest poprawną datą");
     return DateFromYYYYMMDD(s);
 }
 }  // namespace
@@ -75,7 +85,7 @@ bool TDid2Uv::PrzetwarzajPlik(const QString& Katalog, const QString& Nazwa)
     }
     QFile::remove(DataDir + "/dek_Did2Uv.hd");
     M2.clear();
-    DateFromYYMMDD(Nazwa.left(6));
+    DataNazwy(Nazwa);
     M2 << sciezka << m1;
     ZapiszLinie8bit(DataDir + "/dek_Did2Uv.hd", M2);
     return ImportujM2();
@@ -90,11 +100,14 @@ int TDid2Uv::PrzetwarzajKatalog(const QString& folder)
         return -1;
     }
     int ok = 0;
+    NieudanePliki = 0;
     for (const QString& p : pliki) {
         M2.clear();
         Dekret.Pump();
         if (PrzetwarzajPlik(QDir(folder).absolutePath(), p))
             ++ok;
+        else
+            ++NieudanePliki;
     }
     return ok;
 }
@@ -121,7 +134,7 @@ bool TDid2Uv::ImportujM2()
         return false;
     }
     const QString nazwa = QFileInfo(m1[0]).fileName();
-    DateFromYYMMDD(nazwa.left(6));
+    DataNazwy(nazwa);
     M2.clear();
     m1[0] = NazwaBezRozszerzenia(m1[0]);
     m1.insert(1, QString::number(Dekret.DziId));
@@ -182,7 +195,13 @@ bool TDid2Uv::CzytajWiersze(QStringList wiersze, QList<TDokProdukcji>& doki) con
     for (int i = 1; i < wiersze.size(); ++i) {
         TDokProdukcji d;
         d.numer = MemoCellByHeader(wiersze, ",", "NR_DOK_CAIRO", i);
-        d.data = DataDokumentu(MemoCellByHeader(wiersze, ",", "DATA_DOKUMENTU", i));
+        // A value that is no date or amount names its line of the file (line 1: the header).
+        const QString linia = QStringLiteral("Błąd w linii %1 pliku: ").arg(i + 1);
+        try {
+            d.data = DataDokumentu(MemoCellByHeader(wiersze, ",", "DATA_DOKUMENTU", i));
+        } catch (const QzError& e) {
+            throw QzConvertError(linia + "DATA_DOKUMENTU " + e.Message() + "\n\"" + wiersze[i] + "\"");
+        }
         d.zlecenie = MemoCellByHeader(wiersze, ",", "NR_ZLEC_CAIRO", i);
         const QStringList pola = PolaLinii(wiersze[i]);
         if (pola.size() <= 4) {
@@ -194,7 +213,11 @@ bool TDid2Uv::CzytajWiersze(QStringList wiersze, QList<TDokProdukcji>& doki) con
         const bool rws = pola[0] == QLatin1String("RWS");
         d.zapis.kontoWn = rws ? konto_prod : konto_mag_got;
         d.zapis.kontoMa = rws ? konto_mag_sur : konto_prod;
-        d.zapis.kwota = KwotaZTekstu(pola[2]);
+        try {
+            d.zapis.kwota = KwotaZTekstu(pola[2]);
+        } catch (const QzError& e) {
+            throw QzConvertError(linia + "kwota " + e.Message() + "\n\"" + wiersze[i] + "\"");
+        }
         d.zapis.opis = pola[4];
         doki << d;
     }

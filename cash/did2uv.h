@@ -36,7 +36,9 @@ public:
     // One file of a folder: copy and import; true when its postings were saved.
     bool PrzetwarzajPlik(const QString& Katalog, const QString& Nazwa);
     // Every "*.txt" of the folder in name order; -1 and the error box when there is none.
+    // Answers the number of files saved; NieudanePliki counts the others.
     int PrzetwarzajKatalog(const QString& folder);
+    int NieudanePliki = 0;
     // A picked file: its name must have "_" as 7th and 12th character.
     bool PrzetwarzajWybrany(const QString& plik);
     // The import of M2 (empties it).

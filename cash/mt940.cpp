@@ -2,23 +2,24 @@
 
 #include "common/core/log.h"
 
+#include <QRegularExpression>
+
 void ParseMtLine(TmtLine& line, const QString& text)
 {
+    // A new field only where the line starts with the form of a tag
+    // (":86:", ":28C:"); any other colon is text of a continuation line
+    // ("godz. 10:30:15").
+    static const QRegularExpression tag(QStringLiteral("^\\s*:([0-9]{2}[A-Za-z]?|NS):"));
     QChar sep = u'~';
-    const int p = text.indexOf(u':');
-    if (p >= 0) {
-        const QString window = text.mid(p + 1, 99);
-        const int q = window.indexOf(u':');
-        if (q >= 0) {
-            QString raw = window.mid(q + 1);
-            sep = raw.contains(u'~') ? QChar(u'~') : QChar(u'<');
-            const int s = raw.indexOf(sep);
-            if (s >= 0)
-                raw.truncate(s);
-            line.data = raw.trimmed();
-            line.cmd = window.left(q).trimmed();
-            line.subfields.clear();
-        }
+    if (const QRegularExpressionMatch m = tag.match(text); m.hasMatch()) {
+        QString raw = text.mid(m.capturedEnd(0));
+        sep = raw.contains(u'~') ? QChar(u'~') : QChar(u'<');
+        const int s = raw.indexOf(sep);
+        if (s >= 0)
+            raw.truncate(s);
+        line.data = raw.trimmed();
+        line.cmd = m.captured(1);
+        line.subfields.clear();
     }
     int at = text.indexOf(sep);
     while (at >= 0) {

@@ -186,8 +186,9 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, const std::function<void(int)
                 const QString v = GetMtSubfield(op.mtLines.last(), "63");
                 const int p = int(v.indexOf(QLatin1String("SWRK ")));
                 if (p >= 0) {
+                    // "SWRK ", the 16-character transaction number, then the SIMP identifier.
                     op.numer_id_transakcji = v.mid(p + 5, 16);
-                    op.id_simp = v.mid(p + 16, 15);
+                    op.id_simp = v.mid(p + 5 + 16, 15).trimmed();
                 }
             }
         }
@@ -213,8 +214,9 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
     std::shared_ptr<erp::BusinessObject> raport;
     std::shared_ptr<erp::Collection> zapisy, kontrahenci, rachunki, definicje;
     // Taken once per reading: the report's account, the KP definition, the catch-all contractor.
-    std::shared_ptr<erp::BusinessObject> rachunek, definicja, nieokreslony;
+    std::shared_ptr<erp::BusinessObject> rachunek, definicja, definicjaKW, nieokreslony;
     const TDefinicjaKB kp = WybranyKP >= 0 ? DefinicjeKP.value(WybranyKP) : TDefinicjaKB();
+    const TDefinicjaKB kw = WybranyKW >= 0 ? DefinicjeKW.value(WybranyKW) : TDefinicjaKB();
     QList<int> zapisane;
     TZapisyRaportu wRaporcie;
 
@@ -238,6 +240,11 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             LogDebug("ix7: defdok");
         rachunek = rachunki->ItemWhere({{"BRa_BRaID", raport->Column("BRp_BRaID")}});
         definicja = definicje->ItemWhere({{"DDf_DDfID", kp.id}});
+        try {
+            definicjaKW = definicje->ItemWhere({{"DDf_DDfID", kw.id}});
+        } catch (const QzError&) {
+            definicjaKW.reset();  // needed only by a payment out, which then fails
+        }
         nieokreslony = kontrahenci->ItemWhere({{"Knt_Kod", QStringLiteral("!NIEOKREŚLONY!")}});
     };
 
@@ -273,7 +280,10 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             auto z = zapisy->AddNew();
             z->Set("Rachunek", erp::ToVariant(rachunek));
             z->Set("RaportKB", erp::ToVariant(raport));
-            z->Set("DefinicjaDokumentu", erp::ToVariant(definicja));
+            // A payment in is a KP, a payment out a KW: its definition names and numbers it.
+            if (op.kwota_transakcji < 0 && !definicjaKW)
+                throw QzError("Brak definicji dokumentu KW dla wypłaty z rachunku");
+            z->Set("DefinicjaDokumentu", erp::ToVariant(op.kwota_transakcji >= 0 ? definicja : definicjaKW));
             z->Set("KwotaKierunkowa", op.kwota_transakcji);
             z->Set("KwotaKierunkowaSys", op.kwota_transakcji);
             z->Call("UstawDomyslnaDefinicjeDokumentu", {op.kwota_transakcji >= 0 ? 1 : -1});

@@ -6,10 +6,12 @@
 bool TRaZozIz::SprawdzOwi1(const QString& plik)
 {
     int ile = 0;
+    bool zgodna = false;  // the footer's count is that of the operation lines
     auto koniec = [&] {
-        if (ile < 1)
+        const bool ok = ile >= 1 && zgodna;
+        if (!ok)
             Niepowodzenie();
-        return ile >= 1;
+        return ok;
     };
     QByteArray b;
     if (!ZaladujPlik(plik, b))
@@ -26,7 +28,7 @@ bool TRaZozIz::SprawdzOwi1(const QString& plik)
     const QDate data = QDate::fromString(tekst, "yyyy-MM-dd");
     if (!data.isValid()) {
         // Without the file's date there is no range to check: the check stops.
-        LogDebug("Błąd konwersji daty nagłówka:'" + tekst + "' is not a valid date");
+        LogDebug("Błąd konwersji daty nagłówka:'" + tekst + "' nie jest poprawną datą");
         return koniec();
     }
     if (data < Ctx.dataDok || data > Ctx.dataZam) {
@@ -53,7 +55,8 @@ bool TRaZozIz::SprawdzOwi1(const QString& plik)
     ile = tIle.trimmed().toInt(&ok);
     if (!ok)
         ile = 0;
-    if (ile + 2 != Lista.size())
+    zgodna = ile + 2 == Lista.size();
+    if (!zgodna)
         LogDebug("Błędna ilość operacji. (jest:" + QString::number(ile) + ", powinno być:" +
                  QString::number(Lista.size() - 2) + ")");
     return koniec();

@@ -505,7 +505,7 @@ double TPcmImport::GetInternetSell(const QString& data, int numerSklepu)
             SplitDelimited(q.AsString("txt"), ";", f, true);
             double v = 0;
             if (!KwotaZTekstu(f[3], v))
-                throw QzError("'" + f[3] + "' is not a valid floating point value", "EConvertError");
+                throw QzError("'" + f[3] + "' nie jest poprawną liczbą", "EConvertError");
             suma += v;
         }
     } catch (const QzError& e) {
@@ -605,26 +605,32 @@ bool TPcmImport::WierszDokumentow(const std::shared_ptr<erp::Session>& sesja)
     // till's report of that store.
     const double internet =
         Wariant == TPcmWariant::VaRar2 && Rodzaj == 305000 ? GetInternetSell(edata, aq1.AsInteger("NR_SKLEPU")) : 0;
-    double skumulowane = 0;
+    TSumaRaportu suma;
     TAdoQuery lookup(Baza);
     const TShopMemo memo = Memo();
     bool ok = true;
-    auto dokument = [&](const QString& uwagi, const QString& kod, const QString& grupa) {
-        if (ok)
-            ok = DodajDokumentZeSklepu(sesja, aq1, Rodzaj, QStringLiteral("gotówka"), uwagi, aq2, kod, grupa, lookup,
-                                       ktow, ckg, skumulowane, memo);
+    struct TPlan {
+        QString uwagi, kod, grupa;
     };
+    QList<TPlan> plan;
     if (Wariant == TPcmWariant::VaRar2) {
-        dokument(nrdok + " - chemia", QString(), QString());
-        dokument(nrdok + QStringLiteral(" - odzież"), "1", QString());
+        plan << TPlan{nrdok + " - chemia", QString(), QString()};
     } else {
         for (int i = 0; i < 3 && i < ListaGrup.size(); ++i) {
             const QString g = ListaGrup[i].trimmed();
             if (!g.isEmpty())
-                dokument(nrdok + " - " + g, QString(), g);
+                plan << TPlan{nrdok + " - " + g, QString(), g};
         }
-        dokument(nrdok + " - " + QStringLiteral("odzież"), "1", QString());
     }
+    plan << TPlan{nrdok + QStringLiteral(" - odzież"), "1", QString()};
+    // The last document with positions closes the report: its receipts add up to the till's total.
+    int zamykajacy = -1;
+    for (int i = 0; i < plan.size(); ++i)
+        if (PozycjeDokumentu(lookup, aq2, plan[i].kod, plan[i].grupa) > 0)
+            zamykajacy = i;
+    for (int i = 0; i < plan.size() && ok; ++i)
+        ok = DodajDokumentZeSklepu(sesja, aq1, Rodzaj, QStringLiteral("gotówka"), plan[i].uwagi, aq2, plan[i].kod,
+                                   plan[i].grupa, lookup, ktow, ckg, suma, i == zamykajacy, memo);
     if (!ok || Rodzaj != 305000)
         return ok;
 

@@ -7,11 +7,13 @@
 #include "common/core/qzerror.h"
 #include "common/core/textutils.h"
 #include "common/dm.h"
+#include "common/sysutils_db.h"
 #include "common/optimaobj.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/session.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
@@ -63,26 +65,26 @@ bool TRaZozIz::IsPlatnaOperacja(const QString& opis) const
 
 int TRaZozIz::RaportIdZFiltra(const QString& filtr, bool* found, bool* valid, QString* tekst)
 {
-    static const QString klucz = QStringLiteral("BZp_BRpID =");
-    const int p = filtr.indexOf(klucz);
-    const int a = p >= 0 ? filtr.indexOf(QLatin1String(" AND"), p) : -1;
+    static const QRegularExpression klucz(QStringLiteral("BZp_BRpID\\s*="), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression liczba(QStringLiteral("^[\\s(]*(\\d{1,9})(?=[\\s)]|$)"));
+    const QRegularExpressionMatch k = klucz.match(filtr);
     if (found)
-        *found = p >= 0 && a >= 0;
+        *found = k.hasMatch();
     if (valid)
         *valid = false;
-    if (p < 0 || a < 0)
+    if (!k.hasMatch())
         return -1;
-    const int start = p + int(klucz.size()) + 1;
-    QString t = filtr.mid(start, qMax(0, a - start));
-    if (tekst)
-        *tekst = t;
-    t.remove(u'(').remove(u')');
-    t = t.trimmed();
-    bool ok = false;
-    const int id = t.toInt(&ok);
+    const QString reszta = filtr.mid(k.capturedEnd(0));
+    if (tekst) {
+        const int a = int(reszta.indexOf(QLatin1String(" AND"), 0, Qt::CaseInsensitive));
+        *tekst = a >= 0 ? reszta.left(a) : reszta;
+    }
+    const QRegularExpressionMatch m = liczba.match(reszta);
+    if (!m.hasMatch())
+        return -1;
     if (valid)
-        *valid = ok;
-    return ok ? id : -1;
+        *valid = true;
+    return m.captured(1).toInt();
 }
 
 namespace {
@@ -91,9 +93,8 @@ void Dump(TRaZozIz& e, const QString& naglowek, TAdoQuery& q, int poziom = 2)
 {
     if (DebugLevel < poziom)
         return;
-    // The rows themselves: their count (the full dump routine lives with the host).
     e.LogDebug(naglowek);
-    e.LogDebug(QString::number(q.RecordCount()) + " rows");
+    e.LogDebug(QueryRowsToAnsiText(q));
 }
 
 void Otworz(TRaZozIz& e, TAdoQuery& q, const QStringList& sql, const QVariantMap& params = {})
@@ -139,11 +140,18 @@ void TRaZozIz::WczytajDaneRaportu(TOptimaObj* ctx)
             if (DebugLevel >= 2)
                 LogDebug("id tmp=\"" + tekst + "\"");
             LogDebug("id z filtra=\"" + QString(tekst).remove(u'(').remove(u')').trimmed() + "\"");
-            ctx->SetrecID(static_cast<uint32_t>(id));
-            if (!valid && OnWarning)
-                OnWarning("Wystąpił błąd identyfikatora raportu.");
         }
-        const qint64 rec = valid || !found ? qint64(ctx->recID()) : -1;
+        // The records go into the report the list shows, and into no other:
+        // without its id read from the filter nothing is imported.
+        if (!valid) {
+            LogDebug("UWAGA: Import niemożliwy. Nie odczytano identyfikatora raportu z filtra listy: \"" +
+                     ctx->Filtr() + "\"");
+            if (OnWarning)
+                OnWarning("Wystąpił błąd identyfikatora raportu.");
+            return;
+        }
+        ctx->SetrecID(static_cast<uint32_t>(id));
+        const qint64 rec = id;
 
         Otworz(*this, DM->AQ, {" select * from CDN.BnkRaporty ", "    where ( brp_brpid=:id)"}, {{"id", rec}});
         Dump(*this, "DS1:", DM->AQ);

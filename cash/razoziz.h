@@ -86,9 +86,10 @@ public:
     static QStringList DomyslnePlatneOperacje();
     bool IsPlatnaOperacja(const QString& opis) const;
 
-    // The report id a list filter names (after "BZp_BRpID =", up to " AND");
-    // found is false when the filter does not name one; valid false when the
-    // text is no number.
+    // The report id a list filter names: the number after "BZp_BRpID", "="
+    // and any blanks or an opening parenthesis. found is false when the
+    // filter does not name the column; valid false when no number stands
+    // there (-1 then). `tekst` gets the text after "=" up to " AND".
     static int RaportIdZFiltra(const QString& filtr, bool* found, bool* valid, QString* tekst = nullptr);
     // Builds the context from the ERP context (the report id from its filter).
     void WczytajDaneRaportu(TOptimaObj* ctx);

@@ -108,7 +108,7 @@ TFrmRozliczka::TFrmRozliczka(QWidget* parent) : QDialog(parent)
     Usutenwiersz1->setObjectName("Usutenwiersz1");
     dbg->addAction(Usutenwiersz1);
     rl->addWidget(dbg, 1, 0, 1, 4);
-    razemLbl = new QLabel(QStringLiteral("Łącznie: 0 zł"));
+    razemLbl = new QLabel(QStringLiteral("Łącznie: 0,00 zł"));
     razemLbl->setObjectName("razemLbl");
     razemLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     rl->addWidget(razemLbl, 2, 0, 1, 4);
@@ -282,6 +282,16 @@ void TFrmRozliczka::KomorkaZmieniona(int row, int column)
     double kwota = 0;
     if (nowy && kwotaTxt.isEmpty())
         return;  // the amount is required: the row waits for it
+    // A changed description keeps the amount as it is (the cell shows it rounded to grosze).
+    if (!nowy && column == 1) {
+        try {
+            engine_.ZmienWydatek(row, opis, engine_.Wydatki()[row].Kwota);
+        } catch (const QzError& e) {
+            Blad(this, e.Message());
+        }
+        PrzeliczRozliczenie();
+        return;
+    }
     if (!TRozliczka::CzytajKwote(kwotaTxt, kwota)) {
         Ui().Message(this, "QZ", QStringLiteral("Nieprawidłowa kwota: \"") + kwotaTxt + "\". Wpisz liczbę, np. 30,5.",
                      UiService::Icon::Warning, UiService::Ok);

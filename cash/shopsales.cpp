@@ -168,7 +168,8 @@ TShopLookupCache::~TShopLookupCache()
 }
 
 int KlasyfikujPozycjeEan(const TShopMemo& memo, TAdoQuery& lookup, const QString& tylkoDlaKodu,
-                         const QString& tylkoDlaGrupy, const QString& kod, int& brakujace, QString& kodTowaru)
+                         const QString& tylkoDlaGrupy, const QString& kod, int& brakujace, QString& kodTowaru,
+                         bool loguj)
 {
     kodTowaru.clear();
     if (kod == "1" || tylkoDlaKodu == "1") {
@@ -193,7 +194,8 @@ int KlasyfikujPozycjeEan(const TShopMemo& memo, TAdoQuery& lookup, const QString
     }
     if (!t->found) {
         ++brakujace;
-        Log(memo, "Uwaga: brak w Optimie towaru o kodzie EAN " + Cytat(kod));
+        if (loguj)
+            Log(memo, "Uwaga: brak w Optimie towaru o kodzie EAN " + Cytat(kod));
         return 0;
     }
     kodTowaru = t->kod;
@@ -206,6 +208,18 @@ int KlasyfikujPozycjeEan(const TShopMemo& memo, TAdoQuery& lookup, const QString
         return t->grupa == tylkoDlaGrupy && kodPasuje ? 1 : 0;
     }
     return kodPasuje ? 1 : 0;
+}
+
+int PozycjeDokumentu(TAdoQuery& lookup, TAdoQuery& pozycje, const QString& tylkoDlaKodu, const QString& tylkoDlaGrupy)
+{
+    int n = 0, brakujace = 0;
+    QString kodTowaru;
+    for (pozycje.First(); !pozycje.Eof(); pozycje.Next())
+        if (KlasyfikujPozycjeEan({}, lookup, tylkoDlaKodu, tylkoDlaGrupy, pozycje.AsString("Kod").trimmed(), brakujace,
+                                 kodTowaru, false) == 1 &&
+            !kodTowaru.isEmpty())
+            ++n;
+    return n;
 }
 
 bool DodajKntProsty(const std::shared_ptr<erp::Collection>& kontrahenci, const QString& kod, const QString& nazwa,
@@ -229,9 +243,11 @@ bool DodajKntProsty(const std::shared_ptr<erp::Collection>& kontrahenci, const Q
 bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery& naglowek, int rodzaj,
                            const QString& platnosc, const QString& uwagi, TAdoQuery& pozycje,
                            const QString& tylkoDlaKodu, const QString& tylkoDlaGrupy, TAdoQuery& lookup,
-                           const QString& kodTowaruOdziez, const QString& cenaZaKg, double& skumulowane,
-                           const TShopMemo& memo)
+                           const QString& kodTowaruOdziez, const QString& cenaZaKg, TSumaRaportu& suma,
+                           bool zamyka, const TShopMemo& memo)
 {
+    const double skumulowane = suma.skumulowane;
+    double tolerancja = suma.tolerancja;
     const QString nrDok = naglowek.HasField("NrDok") ? naglowek.AsString("NrDok") : QString();
     // 1. The clothing goods.
     if (tylkoDlaKodu == "1" && !TowarPoKodzie(lookup, kodTowaruOdziez)) {
@@ -374,6 +390,7 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
                     LogToFile("Błąd konwersji ceny:" + e.Message());
                 }
                 el->Call("Verify");
+                tolerancja += 0.01 + 0.00005 * std::fabs(el->Get("IloscJM").toDouble());
                 Log(memo, "wartość brutto: " + Cytat(KwotaTekst(el->Get("WartoscBruttoWal").toDouble())) + " ilosc: " +
                               Cytat(KwotaTekst(el->Get("IloscJM").toDouble())) + " cena: " +
                               Cytat(KwotaTekst(el->Get("CenaT").toDouble())));
@@ -391,6 +408,7 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
                     Log(memo, "Błąd konwersji ceny: Dzielenie przez zero");
                 else
                     el->Set("IloscJM", pozycje.AsFloat("WartoscBrutto") / cena);
+                tolerancja += 0.01 + 0.00005 * std::fabs(el->Get("IloscJM").toDouble());
                 Log(memo, "kod: " + Cytat(kodTowaruOdziez) + ", kwota: " +
                               Cytat(KwotaTekst(pozycje.AsFloat("WartoscBrutto"))) + " ilosc: " +
                               Cytat(KwotaTekst(el->Get("IloscJM").toDouble())) + " cena: " + Cytat(KwotaTekst(cena)));
@@ -403,9 +421,10 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
         Pump();
         dok->Call("PrzeliczAgregaty", {0});
 
-        // 15. The clothing document closes the report row: rounding
-        // differences go on its last element; anything larger is an error.
-        if (tylkoDlaKodu == "1") {
+        // 15. The last document of the row closes it: the receipts add up
+        // to the till's report. Rounding differences go on its last
+        // element; anything larger is an error.
+        if (zamyka) {
             double sprzedaz = 0;
             KwotaZTekstu(sprzedazTxt, sprzedaz);
             const double wyliczona = std::round((dok->Get("RazemBruttoWal").toDouble() + skumulowane) * 100.0) / 100.0;
@@ -413,10 +432,11 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
             LogToFile("wyliczona sprzedaż: " + KwotaTekst(wyliczona));
             LogToFile("ew. różnica: " + KwotaTekst(roznica));
             if (roznica != 0) {
-                const double dozwolona = 0.01 * pozycje.RecordCount() + 1e-9;
+                const double dozwolona = tolerancja + 1e-9;
                 if (std::fabs(roznica) > dozwolona || !ostatni)
                     throw QzError("różnica " + KwotaTekst(roznica) + " między sumą dokumentów a sprzedażą raportu " +
-                                  KwotaTekst(sprzedaz) + " jest większa niż zaokrąglenia pozycji");
+                                  KwotaTekst(sprzedaz) + " jest większa niż zaokrąglenia pozycji (dopuszczalna " +
+                                  KwotaTekst(std::floor(tolerancja * 100.0) / 100.0) + ")");
                 ostatni->Set("WartoscBruttoWal", ostatni->Get("WartoscBruttoWal").toDouble() - roznica);
                 dok->Call("PrzeliczAgregaty", {0});
                 Log(memo, " ALL diff = " + KwotaTekst(roznica) + " - skorygowano na ostatniej pozycji dokumentu");
@@ -427,7 +447,8 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
         const double razem = dok->Get("RazemBruttoWal").toDouble();
         Log(memo, "Skumulowane RazemBruttoWal: " + KwotaTekst(skumulowane) + " --> " +
                       Cytat(KwotaTekst(skumulowane + razem)));
-        skumulowane = R4(skumulowane + razem);
+        suma.skumulowane = R4(skumulowane + razem);
+        suma.tolerancja = tolerancja;
         LogToFile("Utworzono dokument: " + dok->Get("NumerPelny").toString());
         return true;
     } catch (const QzError& e) {

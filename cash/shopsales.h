@@ -46,18 +46,36 @@ public:
 
 // 1 when the position belongs to the document being built, else 0; counts
 // unknown EANs in `brakujace` and gives the goods code in `kodTowaru`.
+// `loguj` false: an unknown EAN is counted without a line.
 int KlasyfikujPozycjeEan(const TShopMemo& memo, TAdoQuery& lookup, const QString& tylkoDlaKodu,
-                         const QString& tylkoDlaGrupy, const QString& kod, int& brakujace, QString& kodTowaru);
+                         const QString& tylkoDlaGrupy, const QString& kod, int& brakujace, QString& kodTowaru,
+                         bool loguj = true);
+
+// How many of the report's positions a document of those filters takes
+// (nothing logged; positions of unknown EANs count as none).
+int PozycjeDokumentu(TAdoQuery& lookup, TAdoQuery& pozycje, const QString& tylkoDlaKodu, const QString& tylkoDlaGrupy);
+
+// The documents of one report row so far: their gross total and the
+// rounding their positions may carry. A price kept to four decimals is off
+// by up to 0.00005 per unit, so a line's value may be off by that times its
+// quantity, plus the 0.01 of rounding the value itself.
+struct TSumaRaportu {
+    double skumulowane = 0;
+    double tolerancja = 0;
+};
 
 // One receipt (305000) or sales invoice (302000) from the report row the
 // header dataset stands on and the positions that pass the filters. True
 // when saved or when no position passed; false when it could not be made
-// (then nothing of it stays in the session).
+// (then nothing of it stays in the session). The document that `zamyka`
+// (the last one of the row with positions) makes the documents' total the
+// report's SPRZEDAZ: its last position takes a difference within the
+// positions' rounding; a larger one refuses the document.
 bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery& naglowek, int rodzaj,
                            const QString& platnosc, const QString& uwagi, TAdoQuery& pozycje,
                            const QString& tylkoDlaKodu, const QString& tylkoDlaGrupy, TAdoQuery& lookup,
-                           const QString& kodTowaruOdziez, const QString& cenaZaKg, double& skumulowane,
-                           const TShopMemo& memo);
+                           const QString& kodTowaruOdziez, const QString& cenaZaKg, TSumaRaportu& suma,
+                           bool zamyka, const TShopMemo& memo);
 
 // A contractor from an invoice's buyer data; true when added.
 bool DodajKntProsty(const std::shared_ptr<erp::Collection>& kontrahenci, const QString& kod, const QString& nazwa,

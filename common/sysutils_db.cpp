@@ -31,3 +31,30 @@ void SaveBlobToFile(TAdoQuery& query, const QString& field, const QString& path)
 {
     SaveBlobToFileEx(query, field, path, true);
 }
+
+QString QueryRowsToAnsiText(TAdoQuery& query)
+{
+    const int records = query.RecordCount();
+    const QStringList fields = query.FieldNames();
+    QString s;
+    if (fields.isEmpty()) {
+        s += "-no files-\r\n---\r\n";
+    } else {
+        for (const QString& f : fields)
+            s += f + "|";
+        s += "\r\n---\r\n";
+    }
+    if (records < 1) {
+        s += "-no records-\r\n";
+    } else {
+        query.First();
+        while (!query.Eof()) {
+            for (const QString& f : fields)
+                s += (query.IsNull(f) ? QString() : query.AsString(f)) + "|";
+            s += "\r\n";
+            query.Next();
+        }
+        query.First();
+    }
+    return s;
+}

@@ -9,6 +9,11 @@ class TAdoQuery;
 // (an empty value for null). Empty when the query has no parameters.
 QString QueryParamsToText(const TAdoQuery& query);
 
+// The open query's field names each followed by "|", a line "---", then every
+// row's values each followed by "|" (or "-no records-"); lines end in CR LF.
+// The query is left on its first row. Errors of the query pass to the caller.
+QString QueryRowsToAnsiText(TAdoQuery& query);
+
 // The first n bytes of the current record's blob as uppercase hexadecimal;
 // empty when the blob is shorter than n.
 QString BlobHeadHex(const TAdoQuery& query, const QString& field, int n);

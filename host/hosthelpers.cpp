@@ -67,33 +67,6 @@ QString QueryParamsToAnsiText(const TAdoQuery& query)
     return QueryParamsToText(query);
 }
 
-QString QueryRowsToAnsiText(TAdoQuery& query)
-{
-    const int records = query.RecordCount();
-    const QStringList fields = query.FieldNames();
-    QString s;
-    if (fields.isEmpty()) {
-        s += "-no files-\r\n---\r\n";
-    } else {
-        for (const QString& f : fields)
-            s += f + "|";
-        s += "\r\n---\r\n";
-    }
-    if (records < 1) {
-        s += "-no records-\r\n";
-    } else {
-        query.First();
-        while (!query.Eof()) {
-            for (const QString& f : fields)
-                s += (query.IsNull(f) ? QString() : query.AsString(f)) + "|";
-            s += "\r\n";
-            query.Next();
-        }
-        query.First();
-    }
-    return s;
-}
-
 QString FirstArgument()
 {
     const QStringList args = QCoreApplication::arguments();

@@ -6,6 +6,7 @@
 #include "common/core/globals.h"
 #include "common/core/sysutils.h"
 #include "common/filldataset.h"
+#include "common/sysutils_db.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,7 +43,4 @@ QString JoinFields(const TSplitFields& fields, int n, QChar separator);
 // The query's parameters for the log, one line per parameter:
 // [name]="value" followed by CR LF (a null value shows as empty).
 QString QueryParamsToAnsiText(const TAdoQuery& query);
-// The open query's field names each followed by "|", a line "---", then every
-// row's values each followed by "|" (or "-no records-"); lines end in CR LF.
-// The query is left on its first row. Errors of the query pass to the caller.
-QString QueryRowsToAnsiText(TAdoQuery& query);
+// QueryRowsToAnsiText is the one of common/sysutils_db.h.

@@ -8,11 +8,12 @@
 
 namespace erp {
 
-// Every "@symbol" becomes the definition's symbol, "@rok_kal" the four-digit
-// year and "@miesiac" the two-digit month of the report's opening date,
-// "@rejestr" the account's symbol; then every "/@brak" and "@brak/" is
-// removed, in this order. Other placeholders stay as they are.
-QString ExpandBankNumberTemplate(const QString& numeracja, const QString& symbol, const QDate& reportDate,
-                                 const QString& accountSymbol);
+// Every "@symbol" becomes the definition's symbol, "@numerek" the record's
+// number (its BZp_NumerNr), "@rok_kal" the four-digit year and "@miesiac"
+// the two-digit month of the report's opening date, "@rejestr" the
+// account's symbol; then every "/@brak" and "@brak/" is removed, in this
+// order. Other placeholders stay as they are.
+QString ExpandBankNumberTemplate(const QString& numeracja, const QString& symbol, qint64 number,
+                                 const QDate& reportDate, const QString& accountSymbol);
 
 }  // namespace erp

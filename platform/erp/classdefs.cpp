@@ -510,7 +510,10 @@ QList<ClassDef> Build()
     brp.idColumn = "BRp_BRpID";
     brp.props = {T("NumerPelny", "BRp_NumerPelny"), Dt("DataOtw", "BRp_DataDok"), Dt("DataZam", "BRp_DataZam"),
                  R("Rachunek", "BRp_BRaID", "CDN.Rachunki"), I("Zamkniety", "BRp_Zamkniety")};
-    brp.derived = {{"BRp_TS_Zal", D::StampInsert, {}, {}}, {"BRp_TS_Mod", D::Stamp, {}, {}}};
+    // A report made through the object gets its full number as the ERP gives it.
+    brp.derived = {{"BRp_NumerPelny", D::ReportNumber, "Rachunek", "BRp_DataDok"},
+                   {"BRp_TS_Zal", D::StampInsert, {}, {}},
+                   {"BRp_TS_Mod", D::Stamp, {}, {}}};
     all << brp;
 
     ClassDef ddf;
@@ -568,7 +571,7 @@ QList<ClassDef> Build()
         {"BZp_Nazwa3", D::FromRefIfEmpty, "Podmiot", "Knt_Nazwa3"},
         {"BZp_BRpLp", D::NextInGroup, "BZp_BRpID", {}},
         {"BZp_NumerNr", D::NextInGroup, "BZp_BRaID;BZp_Kierunek", {}},
-        {"BZp_NumerString", D::BankNumber, "DefinicjaDokumentu", "RaportKB;Rachunek"},
+        {"BZp_NumerString", D::BankNumber, "DefinicjaDokumentu", "RaportKB;Rachunek;BZp_NumerNr"},
         {"BZp_TS_Zal", D::StampInsert, {}, {}},
         {"BZp_TS_Mod", D::Stamp, {}, {}},
     };

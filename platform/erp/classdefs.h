@@ -57,7 +57,8 @@ enum class DeriveKind {
     NextInGroup,  // when 0 or empty: 1 + the highest value of the column among the rows whose
                   // columns `a` (names separated by ";") equal this row's
     BankNumber,   // when empty: the numbering template of the definition that Ref property `a` points
-                  // at, expanded for the report and the account of Ref properties `b` ("report;account")
+                  // at, expanded for the report and the account of Ref properties `b` and the record's
+                  // number in column `b` ("report;account;numberColumn")
     NumberIfEmpty, // when empty: prefix + "/" + running number + "/" + year of date column `b`;
                    // the prefix is column `a`'s value, or the text after "'" when `a` starts with "'";
                    // "column|TEXT" takes TEXT when the column is empty
@@ -74,8 +75,11 @@ enum class DeriveKind {
     GrossPriced,     // lines of an owner whose column `a` is 2 (priced gross): unless set through its
                      // own property, the column (gross value) := quantity * price rounded to 2 decimals,
                      // and the net value := gross / (1 + rate / 100); `b` is "quantity;price;rate;net"
-    CoveringReport   // when 0 or empty: the id of the cash/bank report of the account in column `a`
+    CoveringReport,  // when 0 or empty: the id of the cash/bank report of the account in column `a`
                      // whose dates cover the date in column `b`; the save fails when there is none
+    ReportNumber     // when empty: "RKB/" + the report's number among the reports of its account
+                     // (Ref property `a`) opened in the year of date column `b` + "/" + the account's
+                     // symbol + "/" + that year; the next free one
 };
 
 struct DeriveDef {

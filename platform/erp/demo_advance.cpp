@@ -104,7 +104,6 @@ DemoCashAdvance SeedDemoCashAdvance(const DemoCompany& c)
     z->Set("Nazwa2", prac->Get("Nazwisko"));
     z->Set("DataDok", QDateTime(QDate::currentDate(), QTime(0, 0)));
     z->Set("Opis", QString::fromUtf8(kOpis));
-    z->Set("NumerPelny", "KW/1/KASA/" + QString::number(QDate::currentDate().year()));
     s->Save();
     DbLink db(c.companyConnStr);
     return Existing(db);

@@ -1166,6 +1166,7 @@ struct BusinessObject::Layout {
             }
             case DeriveKind::NextInGroup:
             case DeriveKind::BankNumber:
+            case DeriveKind::ReportNumber:
                 break;  // worked out by name at save
             case DeriveKind::NumberIfEmpty:
                 if (!d.a.startsWith('\''))
@@ -1856,10 +1857,34 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             const auto rap = target(refs.value(0));
             const auto acc = target(refs.value(1));
             const QDateTime opened = rap ? DateFromDb(rap->Column("BRp_DataDok")) : QDateTime();
+            // The number of the record itself (derived before this column).
+            const qint64 numer = refs.size() > 2 ? Column(refs[2]).toLongLong() : 0;
             SetSlot(x.column, ExpandBankNumberTemplate(ddf->Column("DDf_Numeracja").toString(),
-                                                       ddf->Column("DDf_Symbol").toString(),
+                                                       ddf->Column("DDf_Symbol").toString(), numer,
                                                        opened.isValid() ? opened.date() : QDate::currentDate(),
                                                        acc ? acc->Column("BRa_Symbol").toString() : QString()));
+            break;
+        }
+        case DeriveKind::ReportNumber: {
+            if (!TextEmpty(Slot(x.column)))
+                break;
+            const PropDef* p = def_->Prop(d.a);
+            const auto acc = p ? RefTarget(ReadProp(*p)) : nullptr;
+            if (!acc)
+                break;
+            const QDateTime opened = DateFromDb(Column(d.b));
+            const int year = (opened.isValid() ? opened.date() : QDate::currentDate()).year();
+            const QString symbol = acc->Column("BRa_Symbol").toString();
+            DbRows c = db.Exec("select count(*) from CDN.BnkRaporty where BRp_BRaID = ? and substr(BRp_DataDok, 1, 4) = ?",
+                               {acc->Column("BRa_BRaID"), QString::number(year)});
+            qint64 n = c.next() ? c.value(0).toLongLong() + 1 : 1;
+            auto tekst = [&](qint64 k) { return "RKB/" + QString::number(k) + "/" + symbol + "/" + QString::number(year); };
+            for (;; ++n) {
+                DbRows f = db.Exec("select count(*) from CDN.BnkRaporty where BRp_NumerPelny = ?", {tekst(n)});
+                if (!f.next() || f.value(0).toLongLong() == 0)
+                    break;
+            }
+            SetSlot(x.column, tekst(n));
             break;
         }
         case DeriveKind::Stamp:

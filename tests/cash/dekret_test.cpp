@@ -204,6 +204,64 @@ TEST_F(Dekret, BadLinesAndMissingPiecesSaveNothing)
     EXPECT_EQ(Scalar("select count(*) from CDN.DekretyElem").toInt(), 0);
 }
 
+// A posting whose sides differ is not saved; the log and a box say by how much.
+TEST_F(Dekret, UnbalancedPostingSavesNothing)
+{
+    TDekretEngine e;
+    Wire(e);
+    e.KontoNadrzedne = "303";
+    const QString p = Write("niezbil.hd", {"gl20250131", "700-01,,10.00,a,,0.0000,0.00,", ",221,9.00,b,,0.0000,0.00,",
+                                           "700-01,221,5.00,obie,,0.0000,0.00,"});
+    EXPECT_FALSE(e.ImportujPlik(p, login->CreateSession()));
+    const QString msg = "Dekret niezbil nie bilansuje się: Wn 15.00, Ma 14.00, różnica 1.00. Dekret nie został zapisany.";
+    EXPECT_EQ(Messages(), QStringList{msg});
+    EXPECT_TRUE(log.contains(msg));
+    EXPECT_FALSE(log.join("\n").contains("Zapisano dekret"));
+    EXPECT_EQ(Postings(), 0);
+    EXPECT_EQ(Scalar("select count(*) from CDN.DekretyElem").toInt(), 0);
+}
+
+// Every value of the file that cannot be read is named in Polish with its line.
+TEST_F(Dekret, ConversionErrorsArePolishAndNameTheLine)
+{
+    struct Case {
+        QStringList linie;
+        QString fragment;
+    } cases[] = {
+        {{"gl20250131", "700-01,221,99999999999999999999.00,x,,0.0000,0.00,"}, "linii 2 pliku k: '99999999999999999999.00' nie jest poprawną liczbą"},
+        {{"gl20250131", "700-01,221,1.00,x,,0.0000,0.00,", "700-01,221,1.00,y,,0.0000,0.00,2025013"}, "linii 3 pliku k:"},
+        {{"gl20250131", "700-01,221,1.00,x,,4;2,0.00,"}, "linii 2 pliku k:"},
+        {{"gl2025", "700-01,221,1.00,x,,0.0000,0.00,"}, "linii 1 pliku k"},
+    };
+    for (const Case& c : cases) {
+        TDekretEngine e;
+        Wire(e);
+        e.KontoNadrzedne = "303";
+        try {
+            e.ImportujLinie(c.linie, "k", login->CreateSession());
+            ADD_FAILURE() << c.fragment.toStdString();
+        } catch (const QzConvertError& x) {
+            EXPECT_TRUE(x.Message().contains(c.fragment)) << x.Message().toStdString();
+            EXPECT_FALSE(x.Message().contains("not a valid")) << x.Message().toStdString();
+        }
+    }
+    EXPECT_EQ(Postings(), 0);
+}
+
+// The issue and operation dates the log names are the posting's own.
+TEST_F(Dekret, LogNamesTheDatesThePostingHolds)
+{
+    TDekretEngine e;
+    Wire(e);
+    e.KontoNadrzedne = "303";
+    ASSERT_TRUE(e.ImportujLinie({"gl20250131", "700-01,221,1.00,x,,0.0000,0.00,"}, "d", login->CreateSession()));
+    const QString d = DateToStr(QDate(2025, 1, 31), FmtDot);
+    EXPECT_TRUE(log.contains("dek.datawys:" + d)) << log.join("\n").toStdString();
+    EXPECT_TRUE(log.contains("dek.dataope:" + d));
+    EXPECT_EQ(Scalar("select substr(DeN_DataWys, 1, 10) || substr(DeN_DataOpe, 1, 10) from CDN.DekretyNag").toString(),
+              "2025-01-312025-01-31");
+}
+
 TEST_F(Dekret, TheClosingLineIsCheckedInTheYearToo)
 {
     TDekretEngine e;
@@ -374,7 +432,13 @@ TEST_F(Produkcja, TxtRowsBecomeOnePostingEach)
     EXPECT_FALSE(d.PrzetwarzajWybrany(data.path() + "/p/250131-ABCD-dzien.txt"));
     Write("p/250201_ABCD_zly.txt", {"TYP_DOK,MAG,KWOTA,JM,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP",
                                     "RWS,M1,1.00,kg,a,RW/2,2025-02-01,ZL/3,R", "RWS,M1,x,kg,b,RW/3,2025-02-01,ZL/3,R"});
-    EXPECT_THROW(d.PrzetwarzajWybrany(data.path() + "/p/250201_ABCD_zly.txt"), QzConvertError);
+    try {
+        d.PrzetwarzajWybrany(data.path() + "/p/250201_ABCD_zly.txt");
+        ADD_FAILURE() << "a row with a bad amount was taken";
+    } catch (const QzConvertError& e) {
+        EXPECT_TRUE(e.Message().startsWith("Błąd w linii 3 pliku: kwota 'x' nie jest poprawną liczbą"))
+            << e.Message().toStdString();
+    }
     EXPECT_EQ(Postings(), 2);
 }
 

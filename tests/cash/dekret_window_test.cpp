@@ -66,6 +66,30 @@ TEST_F(DekretWindow, ProductionTxtWindowUsesTheEditedAccounts)
     EXPECT_FALSE(w.isVisible());
 }
 
+// A production file refused (an account that is not in the chart) keeps
+// the window open with the box; nothing of it is saved.
+TEST_F(DekretWindow, ProductionTxtWindowStaysOpenWhenTheFileIsRefused)
+{
+    Write("p/250131_ABCD_y.txt", {"TYP_DOK,A,KWOTA,B,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP",
+                                  "RWS,a,7.00,b,opis,RW/8,2025-01-31,ZL,R"});
+    TFrmDid2Uv w;
+    w.show();
+    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+    w.konto_prod->setText("999");
+    ui->fileAnswers = {data.path() + "/p/250131_ABCD_y.txt"};
+    QTest::mouseClick(w.WybierzPlik, Qt::LeftButton);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(Messages(), QStringList{"Dekret nie został zapisany w Optimie. Szczegóły w logu."});
+    EXPECT_TRUE(w.mlog->toPlainText().contains("Nie udało się znaleźć konta WN [999]."));
+    EXPECT_EQ(Postings(), 0);
+    // The same file with the right account: saved, and the window closes.
+    w.konto_prod->setText("243-04");
+    ui->fileAnswers = {data.path() + "/p/250131_ABCD_y.txt"};
+    QTest::mouseClick(w.WybierzPlik, Qt::LeftButton);
+    EXPECT_EQ(Lines("RW/8").size(), 1);
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(DekretWindow, AutomaticModeImportsOneFilePerTickAndStopsWhenUnchecked)
 {
     auto doc = [](const QString& id) {

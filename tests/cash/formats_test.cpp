@@ -115,8 +115,11 @@ TEST_F(Formats, Owi1Check)
         QString message;
     } cases[] = {
         {{"<SIMP>,2025-03-10,x", "a", "b", "</SIMP> il.trn.:2 wart.trn.:10.00\""}, true, "il trn=[2] wart=[10.00]"},
-        {{"<SIMP>,2025-03-10,x", "a", "b", "</SIMP> il.trn.:3 wart.trn.:10.00\""}, true,
+        // A footer that counts other operations than the file holds fails the check.
+        {{"<SIMP>,2025-03-10,x", "a", "b", "</SIMP> il.trn.:3 wart.trn.:10.00\""}, false,
          "Błędna ilość operacji. (jest:3, powinno być:2)"},
+        {{"<SIMP>,2025-03-10,x", "a", "b", "c", "</SIMP> il.trn.:1 wart.trn.:10.00\""}, false,
+         "Błędna ilość operacji. (jest:1, powinno być:3)"},
         {{"<SIMP>,2025-04-01,x", "a", "</SIMP> il.trn.:1 wart.trn.:1.00\""}, false,
          "Błąd zakresu dat w stosunku do raportu."},
         {{"<SIMP>,2025-03-10,x", "a", "</SIMP> il.trn.:1 wart:1.00\""}, false,
@@ -177,7 +180,8 @@ TEST_F(Formats, PkoSwrkAndAFailingThirdOperationLeavesNothing)
     EXPECT_TRUE(Rows().isEmpty());
     ASSERT_EQ(e.Wyciag.Operacje.size(), 3);
     EXPECT_EQ(e.Wyciag.Operacje[0].numer_id_transakcji, "1234567890123456");
-    EXPECT_EQ(e.Wyciag.Operacje[0].id_simp, "234567890123456");
+    // The identifier follows the 16-character transaction number.
+    EXPECT_EQ(e.Wyciag.Operacje[0].id_simp, "789012345678901");
 
     // ING logs the same failure and goes on with the next operation.
     TRaZozIz i;
@@ -231,8 +235,11 @@ TEST_F(Formats, ErpRecordReadsBackLikeADirectRow)
     s->Save();
     const auto r = Rows();
     ASSERT_EQ(r.size(), 2);
-    for (const char* c : {"bzp_kierunek", "bzp_waluta", "bzp_numerstring", "bzp_brpid", "bzp_braid", "bzp_typ"})
+    for (const char* c : {"bzp_kierunek", "bzp_waluta", "bzp_brpid", "bzp_braid", "bzp_typ"})
         EXPECT_EQ(r[0][c].toString(), r[1][c].toString()) << c;
+    // Each its own number, the template filled alike.
+    EXPECT_EQ(r[0]["bzp_numerstring"].toString(), "KW/1/BANK/2025");
+    EXPECT_EQ(r[1]["bzp_numerstring"].toString(), "KW/2/BANK/2025");
     EXPECT_EQ(r[1]["bzp_brplp"].toInt(), 2);
     EXPECT_EQ(r[1]["bzp_numernr"].toInt(), 2);
     EXPECT_DOUBLE_EQ(r[1]["bzp_kwota"].toDouble(), 10.0);
@@ -243,13 +250,13 @@ TEST(NumberTemplate, Placeholders)
     struct Case {
         QString tpl, out;
     } cases[] = {
-        {"@symbol/@numerek/@rejestr/@rok_kal", "KP/@numerek/BANK/2025"},
+        {"@symbol/@numerek/@rejestr/@rok_kal", "KP/7/BANK/2025"},
         {"@symbol/@miesiac/@rok_kal/@brak", "KP/03/2025"},
         {"@brak/@symbol", "KP"},
         {"@symbol@nieznany", "KP@nieznany"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(erp::ExpandBankNumberTemplate(c.tpl, "KP", QDate(2025, 3, 1), "BANK"), c.out) << c.tpl.toStdString();
+        EXPECT_EQ(erp::ExpandBankNumberTemplate(c.tpl, "KP", 7, QDate(2025, 3, 1), "BANK"), c.out) << c.tpl.toStdString();
 }
 
 TEST_F(Formats, SettingsFileWithAnEmptyChoiceWritesZero)

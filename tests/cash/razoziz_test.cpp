@@ -3,10 +3,13 @@
 // the banks' code pages.
 #include "tests/cash/cash_fixture.h"
 
+#include "common/core/globals.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace cashtest;
@@ -55,7 +58,7 @@ TEST_F(RaZozIz, MBiznesThroughTheWindow)
     EXPECT_EQ(r[0]["bzp_kierunek"].toInt(), 1);
     EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 1200.5);
     EXPECT_EQ(r[0]["bzp_numernr"].toInt(), 1);
-    EXPECT_EQ(r[0]["bzp_numerstring"].toString(), "KP/@numerek/BANK/2025");
+    EXPECT_EQ(r[0]["bzp_numerstring"].toString(), "KP/1/BANK/2025");
     EXPECT_EQ(r[0]["bzp_podmiottyp"].toInt(), 1);
     EXPECT_EQ(r[0]["bzp_nazwa1"].toString(), "FIRMA ABC SP. Z O.O.");
     EXPECT_EQ(r[0]["bzp_kontoprzeciwstawne"].toString(), "201-1");
@@ -64,7 +67,8 @@ TEST_F(RaZozIz, MBiznesThroughTheWindow)
     EXPECT_DOUBLE_EQ(r[1]["bzp_kwota"].toDouble(), 120.0);
     EXPECT_EQ(r[1]["bzp_numernr"].toInt(), 1);
     EXPECT_EQ(r[1]["bzp_brplp"].toInt(), 2);
-    EXPECT_EQ(r[1]["bzp_numerstring"].toString(), "KW/@numerek/BANK/2025");
+    EXPECT_EQ(r[1]["bzp_numerstring"].toString(), "KW/1/BANK/2025");
+    EXPECT_EQ(r[2]["bzp_numerstring"].toString(), "KW/2/BANK/2025");
     EXPECT_EQ(r[1]["bzp_nazwa1"].toString(), longName.left(50));
     EXPECT_EQ(r[1]["bzp_nazwa2"].toString(), longName.mid(50));
     EXPECT_EQ(r[1]["bzp_podmiotid"].toInt(), 0);
@@ -131,8 +135,14 @@ TEST_F(RaZozIz, IngStatementRecordsEveryOperationWithoutClosingBalance)
     EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 200.0);
     EXPECT_EQ(r[0]["bzp_opis"].toString(), QString("Zapłata za fakturę FV 12/2025"));
     EXPECT_EQ(r[0]["bzp_kontoprzeciwstawne"].toString(), "201-1");
-    EXPECT_EQ(r[0]["bzp_numerstring"].toString(), "KP/@numerek/BANK/2025");
+    EXPECT_EQ(r[0]["bzp_numerstring"].toString(), "KP/1/BANK/2025");
     EXPECT_EQ(r[1]["bzp_kierunek"].toInt(), -1);
+    // A payment out is a KW: its definition and its number.
+    EXPECT_EQ(r[1]["bzp_numerstring"].toString(), "KW/1/BANK/2025");
+    EXPECT_EQ(r[2]["bzp_numerstring"].toString(), "KW/2/BANK/2025");
+    const QVariant kw = Scalar("select DDf_DDfID from CDN.DokDefinicje where DDf_Symbol = 'KW'");
+    EXPECT_EQ(r[1]["bzp_ddfid"], kw);
+    EXPECT_EQ(r[2]["bzp_ddfid"], kw);
     EXPECT_EQ(r[1]["bzp_numernr"].toInt(), 1);
     EXPECT_EQ(r[1]["bzp_brplp"].toInt(), 2);
     EXPECT_EQ(r[1]["bzp_nazwa1"].toString(), QString("JAN KOWALSKI ŁÓDŹ"));
@@ -293,6 +303,115 @@ TEST_F(RaZozIz, HugeStatementThroughTheWindow)
     EXPECT_TRUE(Rows().isEmpty());
 }
 
+// PKO BP: the SIMP identifier stands after "SWRK " and the 16-character
+// transaction number of subfield 63; it names the payer, whose account,
+// counter-account and name the record takes.
+TEST_F(RaZozIz, PkoSwrkIdentifierFindsThePayer)
+{
+    Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_KontoOdb, Knt_KontoDost, Knt_Zezwolenie)"
+         " values ('KLI', 'KLIENT SIMP SP. J.', '201-7', '202-7', 'SIMPKLI00000042')");
+    const QString p = Write("pko.sta", Cp852({
+        ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00013", ":60F:C250301PLN1000,00",
+        ":61:2503060306C150,00N034PKO2024030600001",
+        ":86:034~20Składka marzec~3822333344445555666677778888~32KLIENT SIMP~63SWRK PKO2024030600001SIMPKLI00000042",
+        ":62F:C250331PLN1150,00",
+    }));
+    TRaZozIz e;
+    QStringList memo;
+    e.OnMemo1 = [&](const QString& t) { memo << t; };
+    e.WczytajDaneRaportu(ctx);
+    ASSERT_TRUE(e.ImportMt940(p, WariantPKOBP())) << memo.join("\n").toStdString();
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0]["bzp_podmiotid"].toLongLong(), Scalar("select Knt_KntId from CDN.Kontrahenci where Knt_Kod = 'KLI'").toLongLong());
+    EXPECT_EQ(r[0]["bzp_rachuneknr"].toString(), "22333344445555666677778888");
+    EXPECT_EQ(r[0]["bzp_kontoprzeciwstawne"].toString(), "201-7");
+    EXPECT_EQ(r[0]["bzp_opis"].toString(), QString("Składka marzec"));
+    EXPECT_EQ(r[0]["bzp_nazwa1"].toString(), "KLIENT SIMP SP. J.");
+    EXPECT_TRUE(r[0]["bzp_nazwa2"].toString().isEmpty());
+    EXPECT_TRUE(memo.contains("Knt SIMP found: KLI|KLIENT SIMP SP. J.|")) << memo.join("\n").toStdString();
+}
+
+// ING: a continuation line of :86: with colons in its text stays text.
+TEST_F(RaZozIz, IngContinuationLineWithColonsKeepsItsText)
+{
+    const QString p = Write("ing.sta", Cp852({
+        ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00014", ":60F:C250301PLN1000,00",
+        ":61:2503050305C200,00S034REF001",
+        ":86:034~20Zapłata za wizytę",
+        "~21marzec 2024 godz. 10:30:15",
+        "~32JAN KOWALSKI",
+        ":62F:C250331PLN1200,00",
+    }));
+    TRaZozIz e;
+    e.WczytajDaneRaportu(ctx);
+    ASSERT_TRUE(e.ImportMt940(p, WariantING()));
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0]["bzp_opis"].toString(), QString("Zapłata za wizytę marzec 2024 godz. 10:30:15"));
+    EXPECT_EQ(r[0]["bzp_nazwa1"].toString(), "JAN KOWALSKI");
+}
+
+// The records go into the report the list's filter names, whatever its
+// spacing; a filter without a readable id imports nothing.
+TEST_F(RaZozIz, ReportIdOfTheFilterWithoutBlankAfterTheSign)
+{
+    // Reports 2 and 12 both cover March: "=12" read from its second character would book into 2.
+    Exec("insert into CDN.BnkRaporty (BRp_BRpID, BRp_BRaID, BRp_NumerPelny, BRp_DataDok, BRp_DataZam, BRp_Zamkniety)"
+         " values (2, 1, 'RB/2', '2025-03-01 00:00:00.000', '2025-03-31 00:00:00.000', 0)");
+    Exec("insert into CDN.BnkRaporty (BRp_BRpID, BRp_BRaID, BRp_NumerPelny, BRp_DataDok, BRp_DataZam, BRp_Zamkniety)"
+         " values (12, 1, 'RB/12', '2025-03-01 00:00:00.000', '2025-03-31 00:00:00.000', 0)");
+    const QByteArray sta = Cp852({":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00015",
+                                  ":60F:C250301PLN1000,00", ":61:2503050305C200,00S034REF001", ":86:034~20Wpłata",
+                                  ":62F:C250331PLN1200,00"});
+    ctx->SetFiltr("(BZp_BRpID =12 AND BZp_Bufor = 0)");
+    {
+        TRaZozIz e;
+        e.WczytajDaneRaportu(ctx);
+        ASSERT_TRUE(e.Ctx.ok);
+        EXPECT_EQ(e.Ctx.brpId, 12);
+        ASSERT_TRUE(e.ImportMt940(Write("a.sta", sta), WariantING()));
+    }
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0]["bzp_brpid"].toInt(), 12);
+
+    for (const QString& f : {QStringLiteral("(BZp_Bufor = 0)"), QStringLiteral("(BZp_BRpID = :id AND BZp_Bufor = 0)")}) {
+        ctx->SetFiltr(f);
+        TRaZozIz e;
+        QStringList memo, warnings;
+        e.OnMemo1 = [&](const QString& t) { memo << t; };
+        e.OnWarning = [&](const QString& t) { warnings << t; };
+        e.WczytajDaneRaportu(ctx);
+        EXPECT_FALSE(e.Ctx.ok) << f.toStdString();
+        EXPECT_EQ(warnings, QStringList{"Wystąpił błąd identyfikatora raportu."});
+        EXPECT_FALSE(memo.filter("Nie odczytano identyfikatora raportu z filtra listy").isEmpty());
+        EXPECT_FALSE(e.ImportMt940(Write("b.sta", sta), WariantING()));
+    }
+    EXPECT_EQ(Rows().size(), 1);
+}
+
+// Debug level 2 writes the rows of every dataset read, not their count.
+TEST_F(RaZozIz, DebugLevelTwoDumpsTheRows)
+{
+    const int was = DebugLevel;
+    DebugLevel = 2;
+    TRaZozIz e;
+    QStringList memo;
+    e.OnMemo1 = [&](const QString& t) { memo << t; };
+    e.WczytajDaneRaportu(ctx);
+    DebugLevel = was;
+    const int ds1 = int(memo.indexOf("DS1:"));
+    ASSERT_GE(ds1, 0) << memo.join("\n").toStdString();
+    const QString dump = memo.value(ds1 + 1);
+    EXPECT_TRUE(dump.contains("BRp_NumerPelny|")) << dump.toStdString();
+    EXPECT_TRUE(dump.contains("\r\n---\r\n1|1|")) << dump.toStdString();
+    EXPECT_TRUE(memo.filter(QRegularExpression("^\\d+ rows$")).isEmpty());
+    const int ds5 = int(memo.indexOf("DS5:"));
+    ASSERT_GE(ds5, 0);
+    EXPECT_TRUE(memo.value(ds5 + 1).contains("|BANK|")) << memo.value(ds5 + 1).toStdString();
+}
+
 TEST(MtLine, ParsesTagsAndSubfields)
 {
     TmtLine l;
@@ -306,6 +425,15 @@ TEST(MtLine, ParsesTagsAndSubfields)
     EXPECT_EQ(l.subfields.size(), 4);
     ParseMtLine(l, "");
     EXPECT_EQ(l.subfields.size(), 4);
+    // Colons inside a continuation line are text, not a tag.
+    ParseMtLine(l, "~23marzec 2024 godz. 10:30:15");
+    EXPECT_EQ(l.cmd, "86");
+    EXPECT_EQ(l.data, "034");
+    EXPECT_EQ(GetMtSubfield(l, "23"), "marzec 2024 godz. 10:30:15");
+    TmtLine t;
+    ParseMtLine(t, ":28C:00012");
+    EXPECT_EQ(t.cmd, "28C");
+    EXPECT_EQ(t.data, "00012");
 
     TmtLine a;
     ParseMtLine(a, ":20:MT940");
@@ -349,8 +477,12 @@ TEST(RaportFiltr, ReportIdFromTheListFilter)
     } cases[] = {
         {"BZp_BRpID = 123 AND x", true, true, 123},
         {"(BZp_BRpID = (123) AND x)", true, true, 123},
-        {"BZp_BRpID = 123", false, false, -1},
+        {"BZp_BRpID =123 AND x", true, true, 123},
+        {"BZp_BRpID=210 AND x", true, true, 210},
+        {"BZp_BRpID = 123", true, true, 123},
         {"BZp_BRpID = abc AND x", true, false, -1},
+        {"BZp_BRpID = 12a AND x", true, false, -1},
+        {"BZp_Bufor = 0", false, false, -1},
     };
     for (const Case& c : cases) {
         bool found = false, valid = false;

@@ -105,11 +105,12 @@ TEST(RozliczkaPrzelicz, TotalsDirectionAndRenumbering)
         const char* przycisk;
     };
     const Case cases[] = {
-        {{120, 30.5}, 200, "Łącznie: 150,5 zł", "DO ZWROTU:", "49,5", "Utwórz KP"},
-        {{250}, 200, "Łącznie: 250 zł", "DO WYPŁATY:", "50", "Utwórz KW"},
-        {{200}, 200, "Łącznie: 200 zł", "DO ZWROTU:", "0", "Utwórz KP"},
-        {{0.1, 0.2}, 0.3, "Łącznie: 0,3 zł", "DO ZWROTU:", "0", "Utwórz KP"},
-        {{}, 99.99, "Łącznie: 0 zł", "DO ZWROTU:", "99,99", "Utwórz KP"},
+        // Money as a person reads it: two decimals.
+        {{120, 30.5}, 200, "Łącznie: 150,50 zł", "DO ZWROTU:", "49,50", "Utwórz KP"},
+        {{250}, 200, "Łącznie: 250,00 zł", "DO WYPŁATY:", "50,00", "Utwórz KW"},
+        {{200}, 200, "Łącznie: 200,00 zł", "DO ZWROTU:", "0,00", "Utwórz KP"},
+        {{0.1, 0.2}, 0.3, "Łącznie: 0,30 zł", "DO ZWROTU:", "0,00", "Utwórz KP"},
+        {{}, 99.99, "Łącznie: 0,00 zł", "DO ZWROTU:", "99,99", "Utwórz KP"},
     };
     for (const Case& c : cases) {
         TRozliczka r;
@@ -155,7 +156,8 @@ TEST(RozliczkaPrzelicz, PolishAmountsAndTheProgramFormatStaysAlone)
     TRozliczka r;
     r.Wczytaj(FakeAdvance("KW/3/2025", 1234.5678));
     EXPECT_DOUBLE_EQ(r.Zaliczka().Kwota, 1234.5678);
-    EXPECT_EQ(TRozliczka::Kwota(1234.5678), "1234,5678");
+    EXPECT_EQ(TRozliczka::Kwota(1234.5678), "1234,57");
+    EXPECT_EQ(TRozliczka::Kwota(-0.001), "0,00");
     // Everything else of the program still reads and writes ".".
     EXPECT_EQ(FmtDot.DecimalSeparator, u'.');
     EXPECT_EQ(FloatToStr(49.5, FmtDot), "49.5");
@@ -194,7 +196,7 @@ TEST(RozliczkaLista, FileNamedAfterTheAdvanceRoundTripsAndSurvivesClosing)
     EXPECT_DOUBLE_EQ(r.Wydatki()[0].Kwota, 120);
     EXPECT_EQ(r.Wydatki()[1].lp, 2);
     EXPECT_DOUBLE_EQ(r.Wydatki()[1].Kwota, 30.5);
-    EXPECT_EQ(TRozliczka::Kwota(r.DoWyplaty()), "49,5");
+    EXPECT_EQ(TRozliczka::Kwota(r.DoWyplaty()), "49,50");
     EXPECT_FALSE(r.Rozliczona());
 }
 
@@ -333,7 +335,8 @@ TEST_F(Rozliczka, PrintoutNamesTheAdvanceTheExpensesAndTheDifference)
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     for (const QString& s : {adv.numer, QStringLiteral("Bilety PKP Kraków"), QStringLiteral("Nocleg <hotel>"),
-                             QStringLiteral("DO ZWROTU:"), QStringLiteral("49,5"), QStringLiteral("150,5"),
+                             QStringLiteral("DO ZWROTU:"), QStringLiteral("49,50 zł"), QStringLiteral("150,50"),
+                             QStringLiteral("200,00 zł"),
                              QStringLiteral("Kowalski Jan"), numer})
         EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
 
@@ -348,8 +351,8 @@ TEST_F(Rozliczka, PrintoutNamesTheAdvanceTheExpensesAndTheDifference)
     p.start("pdftotext", {pdf, "-"});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString own = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(own.contains("WLASNY " + adv.numer + " 150,5")) << own.toStdString();
-    EXPECT_TRUE(own.contains("POZ 2 30,5 " + numer)) << own.toStdString();
+    EXPECT_TRUE(own.contains("WLASNY " + adv.numer + " 150,50")) << own.toStdString();
+    EXPECT_TRUE(own.contains("POZ 2 30,50 " + numer)) << own.toStdString();
 }
 
 // ---------------------------------------------------------------- the window
@@ -363,7 +366,7 @@ TEST_F(Rozliczka, WindowTakesExpensesCreatesTheRecordAndPrints)
         w.show();
         QString n = adv.numer;
         EXPECT_EQ(w.rzn->text(), n.replace('/', '_'));
-        EXPECT_EQ(w.kwotazaliczki->text(), "200");
+        EXPECT_EQ(w.kwotazaliczki->text(), "200,00");
         EXPECT_EQ(w.lblKwota->text(), "Kwota [PLN]:");
         EXPECT_EQ(w.zaliczkobiorca->text(), "Kowalski Jan");
         EXPECT_EQ(w.dbKP->count(), 1);
@@ -390,20 +393,27 @@ TEST_F(Rozliczka, WindowTakesExpensesCreatesTheRecordAndPrints)
         type(1, 2, "30,5");
         type(2, 1, "Taxi");
         type(2, 2, "10");
-        EXPECT_EQ(w.razemLbl->text(), QStringLiteral("Łącznie: 160,5 zł"));
+        EXPECT_EQ(w.razemLbl->text(), QStringLiteral("Łącznie: 160,50 zł"));
         // Deleting the second row renumbers the third.
         w.dbg->setCurrentCell(1, 1);
         w.Usutenwiersz1->trigger();
         EXPECT_EQ(w.dbg->item(1, 0)->text(), "2");
         EXPECT_EQ(w.dbg->item(1, 1)->text(), "Taxi");
-        EXPECT_EQ(w.razemLbl->text(), QStringLiteral("Łącznie: 130 zł"));
+        EXPECT_EQ(w.razemLbl->text(), QStringLiteral("Łącznie: 130,00 zł"));
         EXPECT_EQ(w.lblDoWyp->text(), "DO ZWROTU:");
-        EXPECT_EQ(w.dowyplaty->text(), "70");
+        EXPECT_EQ(w.dowyplaty->text(), "70,00");
         EXPECT_EQ(w.Button3->text(), "Utwórz KP");
         type(1, 2, "100");
         EXPECT_EQ(w.lblDoWyp->text(), QStringLiteral("DO WYPŁATY:"));
-        EXPECT_EQ(w.dowyplaty->text(), "20");
+        EXPECT_EQ(w.dowyplaty->text(), "20,00");
         EXPECT_EQ(w.Button3->text(), "Utwórz KW");
+        // The cell shows grosze; a changed description keeps the amount behind it.
+        type(0, 2, "12,3456");
+        EXPECT_EQ(w.dbg->item(0, 2)->text(), "12,35");
+        type(0, 1, "Bilety PKP");
+        EXPECT_DOUBLE_EQ(w.Engine().Wydatki()[0].Kwota, 12.3456);
+        type(0, 2, "120");
+        EXPECT_EQ(w.dowyplaty->text(), "20,00");
 
         // Without a KW definition chosen the record fails and the button stays.
         w.dbKW->setCurrentIndex(-1);
@@ -418,6 +428,12 @@ TEST_F(Rozliczka, WindowTakesExpensesCreatesTheRecordAndPrints)
         EXPECT_FALSE(w.Button3->isEnabled());
         EXPECT_TRUE(w.Button1->isEnabled());
         EXPECT_TRUE(w.dokumentzwrotu->text().startsWith("KW/")) << w.dokumentzwrotu->text().toStdString();
+        // The number shown is the record's number in the database, its template filled.
+        const auto z = Rows("select BZp_NumerNr, BZp_NumerString from CDN.BnkZapisy where BZp_NumerString = :n",
+                            {{"n", w.dokumentzwrotu->text()}});
+        ASSERT_EQ(z.size(), 1) << w.dokumentzwrotu->text().toStdString();
+        EXPECT_EQ(w.dokumentzwrotu->text(), "KW/" + z[0]["bzp_numernr"].toString() + "/KASA/" +
+                                                QString::number(QDate::currentDate().year()));
         EXPECT_EQ(w.dbg->rowCount(), 2) << "no empty row once settled";
         QTest::mouseClick(w.Button1, Qt::LeftButton);
         EXPECT_FALSE(podglad.isEmpty());

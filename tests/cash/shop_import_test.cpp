@@ -316,3 +316,92 @@ TEST_F(ShopImportTest, OnlyRoundingDifferencesAreCorrectedAndEachTillBooksItsOwn
     // Till 89's internet sales once; till 2089 has none of its own.
     EXPECT_EQ(Scalar("select count(*) from CDN.BnkZapisy where BZp_Opis like 'IS:%'").toInt(), 1);
 }
+
+// A busy till: 1066 rolls at 0.45 gross (8 %) and one clothing line. The
+// price of the rolls kept to four decimals leaves 0.04 for the clothing line
+// to take; the receipts add up to the report's 492.04.
+TEST_F(ShopImportTest, BusyTillReportTakesThePriceRoundingOfItsQuantity)
+{
+    erp::TPcmRaport r;
+    r.sklep = 89;
+    r.kasa = 89;
+    r.nrdok = "RK/89/5";
+    r.pozycje = {{"5900000000011", "Bułka", 320, 1066, 444.20, 800}, {"ODZ-1", "Bluzka", 2, 1, 10.00, 2300}};
+    erp::WritePcMarketDay(pcm, day, {r});
+    TPcmImport e(TPcmWariant::VaRar2);
+    Engine(e);
+    e.Odswiez();
+    e.Importuj();
+    EXPECT_FALSE(MemoHas("jest większa niż zaokrąglenia pozycji"));
+    const auto chemia = Elementy("RK/89/5 - chemia");
+    ASSERT_EQ(chemia.size(), 1);
+    EXPECT_DOUBLE_EQ(chemia[0].ilosc, 1066);
+    EXPECT_DOUBLE_EQ(chemia[0].brutto, 479.70);
+    const auto odziez = Elementy(QStringLiteral("RK/89/5 - odzież"));
+    ASSERT_EQ(odziez.size(), 1);
+    EXPECT_DOUBLE_EQ(odziez[0].brutto, 12.34);
+    EXPECT_NEAR(Scalar("select sum(TrN_RazemBrutto) from CDN.TraNag").toDouble(), 492.04, 1e-9);
+    EXPECT_EQ(LogCount(" ALL diff = -0.04 - skorygowano na ostatniej pozycji dokumentu"), 1);
+}
+
+// Without clothing the last position of the last document takes the
+// rounding: the receipts are the till's total (12.30 and 123.00, not 12.32
+// and 123.20).
+TEST_F(ShopImportTest, ReportWithoutClothingIsReconciledToo)
+{
+    erp::TPcmRaport a;
+    a.sklep = 89;
+    a.kasa = 89;
+    a.nrdok = "RK/89/6";
+    a.pozycje = {{"5900000000011", "Mydło", 320, 700, 10.00, 2300}};
+    erp::TPcmRaport b = a;
+    b.kasa = 2089;
+    b.nrdok = "RK/2089/6";
+    b.pozycje = {{"5900000000028", "Proszek", 320, 7000, 100.00, 2300}};
+    erp::WritePcMarketDay(pcm, day, {a, b});
+    TPcmImport e(TPcmWariant::VaRar2);
+    Engine(e);
+    e.Odswiez();
+    e.cbAutomat = true;
+    e.Importuj();
+    const auto suma = [&](const QString& uwagi) {
+        return Scalar("select sum(TrN_RazemBrutto) from CDN.TraNag where TrN_Uwagi like '" + uwagi + "%'").toDouble();
+    };
+    EXPECT_NEAR(suma("RK/89/6 - chemia"), 12.30, 1e-9);
+    EXPECT_NEAR(suma("RK/2089/6 - chemia"), 123.00, 1e-9);
+    const auto mydlo = Elementy("RK/89/6 - chemia");
+    ASSERT_EQ(mydlo.size(), 1);
+    EXPECT_DOUBLE_EQ(mydlo[0].ilosc, 700);
+    EXPECT_DOUBLE_EQ(mydlo[0].brutto, 12.30);
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 2);
+    EXPECT_EQ(LogCount("Błąd przetwarzania dokumentu"), 0);
+}
+
+// A report whose total is 3.85 above its lines is no rounding: refused, nothing booked.
+TEST_F(ShopImportTest, ReportFarFromItsLinesIsRefused)
+{
+    erp::TPcmRaport r = RaportSklepu89();
+    r.razem = 84.36 + 3.85;
+    r.teksty.clear();
+    erp::WritePcMarketDay(pcm, day, {r});
+    TPcmImport e(TPcmWariant::VaRar2);
+    Engine(e);
+    e.Odswiez();
+    e.Importuj();
+    EXPECT_TRUE(MemoHas("różnica -3.85 między sumą dokumentów a sprzedażą raportu 88.21 jest większa niż "
+                        "zaokrąglenia pozycji"));
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 0);
+    EXPECT_EQ(Scalar("select count(*) from CDN.BnkZapisy").toInt(), 0);
+}
+
+// A cash report made for a till's day gets its full number.
+TEST_F(ShopImportTest, NewCashReportIsNumbered)
+{
+    auto s = login->CreateSession();
+    ASSERT_TRUE(DodajRaportKB(s, "NR089", QDate(2001, 1, 5), QDate(2001, 1, 5)));
+    ASSERT_TRUE(DodajRaportKB(s, "NR089", QDate(2001, 1, 6), QDate(2001, 1, 6)));
+    const auto r = Rows("select BRp_NumerPelny from CDN.BnkRaporty where BRp_DataDok like '2001%' order by BRp_BRpID");
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0]["brp_numerpelny"].toString(), "RKB/1/NR089/2001");
+    EXPECT_EQ(r[1]["brp_numerpelny"].toString(), "RKB/2/NR089/2001");
+}
