@@ -567,7 +567,7 @@ QStringList WczytajLinie8bit(const QString& plik)
     QFile f(plik);
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku " + plik + ": " + f.errorString(), "EFOpenError");
-    const QString t = DecodeCodePage(f.readAll(), RowWindows1250);
+    const QString t = DecodeTextAuto(f.readAll());
     QStringList l = t.split(u'\n');
     if (!l.isEmpty() && l.back().isEmpty())
         l.removeLast();

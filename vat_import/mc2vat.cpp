@@ -120,7 +120,7 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
     // The whole file is read at once; lines end with CR LF, LF or CR.
     QStringList m1;
     {
-        const QString tekst = DecodeCodePage(file.readAll(), 1);
+        const QString tekst = DecodeTextAuto(file.readAll());
         m1 = tekst.split(QRegularExpression("\r\n|\n|\r"));
         if (!m1.isEmpty() && m1.last().isEmpty() && (tekst.endsWith(u'\n') || tekst.endsWith(u'\r')))
             m1.removeLast();
