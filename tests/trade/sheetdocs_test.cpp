@@ -66,7 +66,7 @@ TEST(SheetDocsText, ByteOrderMarkOrValidUtf8ChooseTheEncodingElseWindows1250)
 TEST(SheetDocsText, BlankDataLinesGoTheHeaderStays)
 {
     QStringList l = {"", "a;b", " ", ";;", "\"\";\t", "c;d", ""};
-    EXPECT_EQ(UsunPusteLinie(l, u';'), 5);
+    EXPECT_EQ(UsunPusteLinie(l, u';'), 4);
     EXPECT_EQ(l, QStringList({"", "a;b", "c;d"}));
     QStringList k = {"x,y", "1,2", ",,", "3,4"};
     EXPECT_EQ(UsunPusteLinie(k, u','), 1);
