@@ -604,7 +604,7 @@ QStringList WczytajLinie8bit(const QString& plik)
     QFile f(plik);
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku " + plik + ": " + f.errorString(), "EFOpenError");
-    const QString t = DecodeCodePage(ReadOutsideFile(f, OutsideFiles::TextExport), RowWindows1250);
+    const QString t = DecodeTextAuto(ReadOutsideFile(f, OutsideFiles::TextExport));
     QStringList l = t.split(u'\n');
     if (!l.isEmpty() && l.back().isEmpty())
         l.removeLast();

@@ -103,6 +103,17 @@ bool SzukajDokNag(TAdoQuery& q, const QString& numerPelny)
     return OpenSql(q, {" select * from CDN.DokNag", "    where DoN_NumerPelny = :kod"}, {{"kod", numerPelny}});
 }
 
+bool SzukajDokZeZrodla(TAdoQuery& q, int typDokumentu, const QString& numerObcy, qint64 podmiotId)
+{
+    if (numerObcy.isEmpty())
+        return false;
+    return OpenSql(q,
+                   {" select TrN_TrNID, TrN_NumerPelny from CDN.TraNag",
+                    "    where TrN_TypDokumentu=:typ and TrN_NumerObcy=:obcy and coalesce(TrN_PodID,0)=:pod",
+                    "      and TrN_Anulowany=0 order by TrN_TrNID"},
+                   {{"typ", typDokumentu}, {"obcy", numerObcy}, {"pod", podmiotId}});
+}
+
 bool SzukajTowaruPoKodzie(TAdoQuery& q, const QString& kod)
 {
     if (kod.isEmpty())

@@ -35,6 +35,11 @@ bool SzukajKntPoKodzie(TAdoQuery& q, const QString& kod);
 bool SzukajKntPoNip(TAdoQuery& q, const QString& nip);
 bool SzukajGrupyKnt(TAdoQuery& q, const QString& nazwa);
 bool SzukajDokNag(TAdoQuery& q, const QString& numerPelny);
+// Trade or warehouse documents of the type (TrN_TypDokumentu) that an import
+// created from a source before: the foreign number it wrote and the payer
+// (0: a document without one); cancelled ones do not count. Rows hold
+// TrN_TrNID and TrN_NumerPelny, oldest first. False for an empty number.
+bool SzukajDokZeZrodla(TAdoQuery& q, int typDokumentu, const QString& numerObcy, qint64 podmiotId);
 bool SzukajTowaruPoKodzie(TAdoQuery& q, const QString& kod);
 // Main EAN or any additional EAN of the goods.
 bool SzukajTowaruPoEan(TAdoQuery& q, const QString& ean);

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         double v = 0;
         for (const QString& f : {c.Str_f_IloscTowaru, c.Str_f_Cena, c.Str_f_Wartosc, c.Str_f_StawkaVat})
             if (!f.isEmpty() && t.HasField(f))
-                TekstNaLiczbe(CommaToDot(t.AsString(f).remove('%')), v);
+                TryStrToFloatPl(t.AsString(f).remove(QChar(u'%')), v);
         for (const QString& f : {c.Str_f_Data, c.Str_f_Termin})
             if (!f.isEmpty() && t.HasField(f)) {
                 const QDateTime d = TekstNaDate(t.AsString(f));

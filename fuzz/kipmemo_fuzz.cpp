@@ -13,21 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int n = CzytajKipMemo(line, l);
         if (n < 0 || n > 255)
             __builtin_trap();
-        // A line without double quotes (which the reader treats as field
-        // quoting) and with printable fields reads back as it was read.
-        auto plain = [](const QString& f) {
-            for (QChar c : f)
-                if (!c.isPrint() || c == u'|' || c == u'"')
-                    return false;
-            return true;
-        };
-        if (!line.contains(u'"') && plain(l.lplId) && plain(l.nazwa) && plain(l.praId) && plain(l.katId) && plain(l.katOpis)) {
-            TKipMemoLinia back;
-            CzytajKipMemo(KipMemoTekst(l), back);
-            if (back.lplId != l.lplId || back.nazwa != l.nazwa || back.praId != l.praId || back.katId != l.katId ||
-                back.katOpis != l.katOpis)
-                __builtin_trap();
-        }
+        // Whatever a line held, the fields read write and read back the same.
+        TKipMemoLinia back;
+        CzytajKipMemo(KipMemoTekst(l), back);
+        if (back.lplId != l.lplId || back.nazwa != l.nazwa || back.praId != l.praId || back.katId != l.katId ||
+            back.katOpis != l.katOpis)
+            __builtin_trap();
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "mail_crm/payroll.h"
 
+#include "common/core/codepages.h"
 #include "common/core/globals.h"
 #include "common/core/log.h"
 #include "common/core/outsidefile.h"
@@ -15,7 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
+#include <cmath>
 
 namespace {
 
@@ -41,21 +42,17 @@ QStringList TextLines(const QString& text)
     return lines;
 }
 
-bool ReadUtf8File(const QString& path, QStringList& lines)
+// A text file of another program (or of an older version), decoded by the
+// program's one rule for files that declare no encoding.
+bool ReadTextFile(const QString& path, QStringList& lines)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    QByteArray bytes = ReadOutsideFile(f, OutsideFiles::Other);
+    const QByteArray bytes = ReadOutsideFile(f, OutsideFiles::Other);
     if (f.error() != QFileDevice::NoError)
         return false;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = dec.decode(bytes);
-    if (dec.hasError())
-        throw QzError("Plik " + path + " nie jest zapisany w kodowaniu UTF-8", "EEncodingError");
-    lines = TextLines(text);
+    lines = TextLines(DecodeTextAuto(bytes));
     return true;
 }
 
@@ -81,40 +78,13 @@ QDateTime KoniecMiesiaca(const QDate& d)
     return QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), QTime(23, 59, 59, 999));
 }
 
-bool CzytajKwote(const QString& textIn, TCurrency& out)
+bool CzytajKwote(const QString& text, TCurrency& out)
 {
-    QString t = textIn.trimmed();
-    t.replace(',', '.');
-    int i = 0;
-    bool neg = false;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
-        neg = t[i++] == u'-';
-    auto digit = [&](int at) { return at < t.size() && t[at] >= u'0' && t[at] <= u'9'; };
-    qint64 whole = 0;
-    int digits = 0;
-    for (; digit(i); ++i, ++digits) {
-        whole = whole * 10 + (t[i].unicode() - '0');
-        if (whole > 99999999999999LL)  // beyond the amount columns (15 digits, 4 of them decimals)
-            return false;
-    }
-    qint64 frac = 0;
-    int fracDigits = 0;
-    bool up = false;
-    if (i < t.size() && t[i] == u'.') {
-        for (++i; digit(i); ++i, ++fracDigits) {
-            const int d = t[i].unicode() - '0';
-            if (fracDigits < 4)
-                frac = frac * 10 + d;
-            else if (fracDigits == 4)
-                up = d >= 5;
-        }
-    }
-    if (i != t.size() || digits + fracDigits == 0)
+    double v = 0;
+    // The amount columns hold 15 digits, 4 of them decimals.
+    if (!TryStrToFloatPl(text, v) || std::fabs(v) >= 1e14)
         return false;
-    for (int k = fracDigits; k < 4; ++k)
-        frac *= 10;
-    const qint64 v = whole * 10000 + frac + (up ? 1 : 0);
-    out = neg ? -v : v;
+    out = TCurrency(std::llround(v * 10000.0));
     return true;
 }
 
@@ -157,7 +127,7 @@ void TDod4PracEngine::SetConnectionString(const QString& connStr)
 QStringList TDod4PracEngine::WczytajPlik(const QString& path)
 {
     QStringList lines;
-    if (!ReadUtf8File(path, lines))
+    if (!ReadTextFile(path, lines))
         throw QzError("Nie można odczytać pliku: " + path, "EFOpenError");
     return lines;
 }
@@ -227,6 +197,8 @@ TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStr
 
 bool TDod4PracEngine::Sprawdz(const QStringList& lines, QList<Pozycja>& pozycje, Wynik& wynik)
 {
+    TSplitFields naglowek;
+    const int polaNaglowka = SplitDelimited(lines.value(0), ",", naglowek, true);
     std::shared_ptr<erp::Collection> pracownicy;
     if (lines.size() > 1) {
         auto s = std::dynamic_pointer_cast<erp::Session>(sesja_);
@@ -246,6 +218,15 @@ bool TDod4PracEngine::Sprawdz(const QStringList& lines, QList<Pozycja>& pozycje,
             SetProgress(i + 1);
         Pozycja p;
         QString blad;
+        // More fields than the header names: an unquoted decimal comma ("1234,56")
+        // would otherwise book only the whole part of the amount.
+        TSplitFields pola;
+        const int n = SplitDelimited(lines[i], ",", pola, true);
+        if (n > polaNaglowka)
+            throw QzError("wiersz " + QString::number(i + 1) + " ma " + QString::number(n) + " pól, a nagłówek " +
+                              QString::number(polaNaglowka) + " (" + Quoted(lines[i]) +
+                              "); kwotę z przecinkiem dziesiętnym należy ująć w cudzysłów lub zapisać z kropką",
+                          "EConvertError");
         if (!CzytajLinieDodatku(lines[i], p.linia, blad))
             throw QzError("wiersz " + QString::number(i + 1) + ": " + blad, "EConvertError");
         if (p.linia.nazwa != twpNazwa_) {
@@ -297,11 +278,13 @@ void TDod4PracEngine::Zapisz(const QList<Pozycja>& pozycje, int operatorId)
         const QDateTime now = QDateTime::currentDateTime();
         q_.Close();
         q_.ClearParams();
+        // The month's entry, wherever in the month it starts: a second line of
+        // the employee for the month updates it instead of overlapping it.
         q_.SetSQL("select * from CDN.DodatkiHist where DOH_DodId=:dodid and DOH_TwpId=:twpid and DOH_WaznyOd>=:waznyod"
                   " and DOH_WaznyOd<=:waznydo order by doh_dohid desc");
         q_.SetParam("dodid", p.dodId);
         q_.SetParam("twpid", twpId_);
-        q_.SetParam("waznyod", od);
+        q_.SetParam("waznyod", QDateTime(QDate(p.linia.data.year(), p.linia.data.month(), 1), QTime(0, 0)));
         q_.SetParam("waznydo", p.linia.koniec);
         q_.Open();
         if (!q_.IsEmpty()) {
@@ -367,17 +350,75 @@ void TDod4PracEngine::PrzeniesPlik(const QString& path)
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+
+// The memo separates its fields by "|"; a "|", a backslash or a line break
+// inside a text is written behind a backslash, so that every text comes back
+// as it was.
+QString KipMemoPole(const QString& t)
+{
+    QString out;
+    out.reserve(t.size());
+    for (QChar c : t) {
+        if (c == u'\\' || c == u'|')
+            out += u'\\';
+        if (c == u'\r')
+            out += QStringLiteral("\\r");
+        else if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
 QString KipMemoTekst(const TKipMemoLinia& l)
 {
-    return QStringList{l.lplId, l.nazwa, l.praId, l.katId, l.katOpis}.join('|');
+    return QStringList{KipMemoPole(l.lplId), KipMemoPole(l.nazwa), KipMemoPole(l.praId), KipMemoPole(l.katId),
+                       KipMemoPole(l.katOpis)}
+        .join('|');
 }
 
 int CzytajKipMemo(const QString& line, TKipMemoLinia& out)
 {
-    // A buffer of its own: slots a shorter line leaves alone stay empty.
-    TSplitFields f;
-    const int n = SplitDelimited(line, "|", f, true);
-    out = TKipMemoLinia{f[1], f[2], f[3], f[4], f[5]};
+    // Split at the bars that no backslash escapes; a backslash before anything
+    // but "\\", "|", "r" or "n" is kept as it is, so the files of earlier
+    // versions, written without escapes, read as before.
+    QStringList f{QString()};
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == u'\\' && i + 1 < line.size()) {
+            const QChar d = line.at(i + 1);
+            if (d == u'\\' || d == u'|') {
+                f.last() += d;
+                ++i;
+                continue;
+            }
+            if (d == u'r' || d == u'n') {
+                f.last() += d == u'r' ? u'\r' : u'\n';
+                ++i;
+                continue;
+            }
+        }
+        if (c == u'|')
+            f << QString();
+        else
+            f.last() += c;
+    }
+    // An earlier version wrote a description holding "|" as it was: the last
+    // field takes the rest of the line back.
+    if (f.size() > 5) {
+        QStringList reszta = f.mid(4);
+        f = f.mid(0, 4);
+        f << reszta.join('|');
+    }
+    const int n = line.trimmed().isEmpty() ? 0 : int(f.size());
+    while (f.size() < 5)
+        f << QString();
+    // Ids are numbers (blanks around them mean nothing); the texts are kept exactly.
+    out = TKipMemoLinia{f[0].trimmed(), f[1], f[2].trimmed(), f[3].trimmed(), f[4]};
     return n;
 }
 
@@ -471,7 +512,7 @@ TKipMemoEngine::Lista TKipMemoEngine::WybierzListe(int lplId)
         praKod_ = DM->AQ.AsString("PRA_Kod");
     QStringList lines;
     try {
-        maZapamietane_ = ReadUtf8File(KipMemoPlik(praId_), lines) && !lines.isEmpty();
+        maZapamietane_ = ReadTextFile(KipMemoPlik(praId_), lines) && !lines.isEmpty();
     } catch (...) {
         maZapamietane_ = false;
     }
@@ -507,7 +548,7 @@ int TKipMemoEngine::Przywroc()
     QStringList lines;
     bool read = false;
     try {
-        read = ReadUtf8File(KipMemoPlik(praId_), lines);
+        read = ReadTextFile(KipMemoPlik(praId_), lines);
     } catch (...) {
         read = false;
     }

@@ -38,8 +38,9 @@ struct TLiniaDodatku {
 // Reads a line (comma-separated, fields trimmed); false with a Polish reason
 // when the date or the amount cannot be read.
 bool CzytajLinieDodatku(const QString& line, TLiniaDodatku& out, QString& blad);
-// An amount "[-]digits[.digits]" as currency, rounded half away from zero to
-// four decimals; false for anything else (or a value beyond the currency's range).
+// An amount in any Polish number form (TryStrToFloatPl: "450.50", "1234,56",
+// "1 234,56") as currency, rounded half away from zero to four decimals; false
+// for anything else (or a value beyond the amount columns).
 bool CzytajKwote(const QString& text, TCurrency& out);
 
 class TDod4PracEngine {
@@ -67,12 +68,14 @@ public:
     int RodzajId() const { return twpId_; }
     const QString& RodzajNazwa() const { return twpNazwa_; }
 
-    // The file's lines, read as UTF-8 (a byte-order mark is dropped); throws
+    // The file's lines, decoded by DecodeTextAuto (UTF-8 as the format says;
+    // a file a spreadsheet saved in Windows-1250 is still read right); throws
     // QzError when it cannot be read.
     static QStringList WczytajPlik(const QString& path);
 
     // The import of a file's lines (line 0 the header). Every line is checked
-    // first; then all are written in one transaction; then the file moves to
+    // first (a line with more fields than the header fails the check); then
+    // all are written in one transaction; then the file moves to
     // "zaimportowane" beside it (with a time stamp when the name is taken).
     Wynik Importuj(const QString& path, const QStringList& lines);
     // Where the file went (empty when it was not moved).

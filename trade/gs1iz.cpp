@@ -54,7 +54,17 @@ int Gs1DataLength(const QString& format)
 
 void TIZList::ParseStr(const TIZList& master, const QString& aStr)
 {
+    // A scanner delivers FNC1 as the group separator GS: it ends a
+    // variable-length element and is no part of any value.
+    const QChar gs(0x1D);
+    auto skipGs = [&](QString& t) {
+        qsizetype k = 0;
+        while (k < t.size() && t[k] == gs)
+            ++k;
+        t.remove(0, k);
+    };
     QString rest = aStr;
+    skipGs(rest);
     bool found = true;
     // Every match consumes at least the AI, so the passes end.
     while (found && !rest.isEmpty()) {
@@ -70,9 +80,14 @@ void TIZList::ParseStr(const TIZList& master, const QString& aStr)
             if (aiLen < n || aiLen == 99)
                 aiLen = n;
             const QString ai = rest.left(aiLen);
-            const QString value = rest.mid(aiLen, Gs1DataLength(m.Format));
+            QString value = rest.mid(aiLen, Gs1DataLength(m.Format));
+            const qsizetype end = value.indexOf(gs);
+            if (end >= 0)
+                value.truncate(end);
             Add(ai, value, m.Nazwa, m.Format, m.FNC1_REQ, m.PRINT_PL, m.PRINT_EN);
-            rest = rest.mid(aiLen + value.size()).left(199);
+            rest = rest.mid(aiLen + value.size());
+            skipGs(rest);
+            rest = rest.left(199);
             found = true;
             if (rest.isEmpty())
                 break;

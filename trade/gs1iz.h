@@ -24,8 +24,10 @@ public:
     // Index of the first row whose IZ equals the text; -1 when none.
     int Lookup(const QString& iz) const;
     // Appends one row per element found in aStr (digits of a GS1-128 symbol,
-    // no parentheses, no FNC1): IZ the AI, Kod the value, the rest copied from
-    // the master row. A rest that starts with no known AI is dropped.
+    // no parentheses): IZ the AI, Kod the value, the rest copied from the
+    // master row. A group separator (GS, 0x1D, as scanners deliver FNC1) ends
+    // the element before it and is dropped. A rest that starts with no known
+    // AI is dropped.
     void ParseStr(const TIZList& MasterIZList, const QString& aStr);
 };
 

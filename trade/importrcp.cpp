@@ -4,6 +4,7 @@
 #include "common/core/log.h"
 #include "common/core/qzerror.h"
 #include "common/core/sysutils.h"
+#include "common/core/textutils.h"
 #include "common/dm.h"
 #include "common/filldataset.h"
 #include "common/lookups.h"
@@ -321,8 +322,11 @@ std::shared_ptr<erp::Login> TRcpEngineBase::Login() const
     return login;
 }
 
-void TRcpEngineBase::Wypelnij(const QStringList& lines)
+void TRcpEngineBase::Wypelnij(const QStringList& linie)
 {
+    QStringList lines = linie;
+    if (const int puste = UsunPusteLinie(lines, u';'))
+        WriteLog("Pominięto puste wiersze pliku: " + QString::number(puste) + ".");
     FillDataSetFromText(clds2, lines, ";", [this](int line, const QString& field, int len) {
         WriteLog("Uwaga: wartość pola " + Q(field) + " w wierszu " + QString::number(line + 1) + " ma " +
                  QString::number(len) + " znaków - zapamiętano pierwsze 255.");
@@ -338,8 +342,16 @@ void TRcpEngineBase::PetlaDokumentow()
     const bool brak = !clds2.HasField(cfg.Str_f_KodKontrahenta);
     if (brak)
         WriteLog("Brak pola " + Q(cfg.Str_f_KodKontrahenta));
-    if (clds2.Eof() || (!brak && clds2.AsString(cfg.Str_f_KodKontrahenta).trimmed().isEmpty()))
+    // A stop before the end leaves rows unread: the user is told how many.
+    auto nieWczytane = [this] {
+        if (!clds2.Eof())
+            WriteLog("Uwaga: import zatrzymany w wierszu " + QString::number(clds2.RecNo()) + " - nie wczytano " +
+                     QString::number(clds2.RecordCount() - clds2.RecNo() + 1) + " wierszy pliku.");
+    };
+    if (clds2.Eof() || (!brak && clds2.AsString(cfg.Str_f_KodKontrahenta).trimmed().isEmpty())) {
+        nieWczytane();
         return;
+    }
     int licznik = 0;
     bool dalej = true;
     while (dalej && !clds2.Eof()) {
@@ -356,6 +368,7 @@ void TRcpEngineBase::PetlaDokumentow()
             WriteLog("    nowa sesja...");
         }
     }
+    nieWczytane();
 }
 
 bool TRcpImportEngine::SprawdzPrzerwe()
@@ -414,6 +427,7 @@ void TRcpEngineBase::ImportujPlik(const QString& path, const QString& rozszerzen
                                   const std::function<void(const QStringList&)>& wczytaj)
 {
     utworzone_ = 0;
+    tworca_.NowyPrzebieg();
     if (QFileInfo(path).suffix().toLower() == rozszerzenie) {
         try {
             wczytaj(DekodujLinie(CzytajPlikCaly(path)));
@@ -474,13 +488,25 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
         auto elementy = dok->Children(*dok->Def()->Prop("Elementy"));
         bool pierwszy = true;
         auto pole = [&](const QString& n) { return ds.HasField(n) ? ds.AsString(n) : QString(); };
+        // The card and day of the first row name the source; a file imported
+        // again does not make the document twice.
+        QString numerObcy;
+        if (Flaga(cfg.Str_ustaw_numer_obcy) && ds.HasField("rok") && ds.HasField("miesiac") && ds.HasField("dzien"))
+            numerObcy = pole(cfg.Str_f_KodKontrahenta).trimmed() + "_" + pole("rok") + pole("miesiac") + pole("dzien");
+        if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz)) {
+            sesja->RemoveObject(dok);
+            while (!ds.Eof() && naszWiersz()) {
+                Wiersz();
+                ds.Next();
+            }
+            return true;
+        }
         while (!ds.Eof() && naszWiersz()) {
             if (pierwszy) {
                 pierwszy = false;
                 if (Flaga(cfg.Str_ustaw_numer_obcy)) {
-                    if (ds.HasField("rok") && ds.HasField("miesiac") && ds.HasField("dzien"))
-                        dok->Set("NumerObcy", pole(cfg.Str_f_KodKontrahenta).trimmed() + "_" + pole("rok") +
-                                                  pole("miesiac") + pole("dzien"));
+                    if (!numerObcy.isEmpty())
+                        dok->Set("NumerObcy", numerObcy);
                     else
                         WriteLog("Błąd pobierania nr karty, roku, miesiąca lub dnia");
                 }
@@ -506,7 +532,7 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
             const QString czas = pole(cfg.Str_f_IloscTowaru);
             if (!kod.isEmpty() && SzukajTowaruPoKodzie(DM->AQ, kod)) {
                 double il = 0;
-                if (!czas.isEmpty() && TekstNaLiczbe(czas, il)) {
+                if (!czas.isEmpty() && TryStrToFloatPl(czas, il)) {
                     auto el = elementy->AddNew();
                     el->Set("TowarKod", kod);
                     el->Set("IloscJM", il);
@@ -528,6 +554,7 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
         dok->Call("PrzeliczAgregaty", {0});
         sesja->Save();
         ++utworzone_;
+        tworca_.Utworzony(dok->ID());
         WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
         return true;
     } catch (const QzError& e) {

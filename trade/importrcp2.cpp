@@ -94,15 +94,26 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
                                              kntId > 0 ? kontrahenci->ItemWhere({{"Knt_KntId", kntId}}) : nullptr);
         dok->Set("MagazynZrodlowyID", magId);
         auto pole = [&](const QString& n) { return ds.HasField(n) ? ds.AsString(n) : QString(); };
-        if (Flaga(cfg.Str_ustaw_numer_obcy)) {
-            if (ds.HasField(cfg.Str_f_Data))
-                dok->Set("NumerObcy", eanKnt + "_" + pole(cfg.Str_f_Data));
-            else
-                WriteLog("Błąd pobierania nr karty (EAN kontrahenta) lub daty");
-        }
         auto naszWiersz = [&] {
             return (ds.HasField(poleKnt) ? ds.AsString(poleKnt).trimmed() : cfg.StrNIEOKRESLONY) == klucz;
         };
+        if (Flaga(cfg.Str_ustaw_numer_obcy)) {
+            if (ds.HasField(cfg.Str_f_Data)) {
+                const QString numerObcy = eanKnt + "_" + pole(cfg.Str_f_Data);
+                // A file imported again does not make the document twice.
+                if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz)) {
+                    sesja->RemoveObject(dok);
+                    while (!ds.Eof() && naszWiersz()) {
+                        Wiersz();
+                        ds.Next();
+                    }
+                    return true;
+                }
+                dok->Set("NumerObcy", numerObcy);
+            } else {
+                WriteLog("Błąd pobierania nr karty (EAN kontrahenta) lub daty");
+            }
+        }
         auto elementy = dok->Children(*dok->Def()->Prop("Elementy"));
         bool pierwszy = true;
         while (!ds.Eof() && naszWiersz()) {
@@ -172,6 +183,7 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
         dok->Call("PrzeliczAgregaty", {0});
         sesja->Save();
         ++utworzone_;
+        tworca_.Utworzony(dok->ID());
         WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
         return true;
     } catch (const QzError& e) {

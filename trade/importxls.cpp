@@ -38,13 +38,11 @@ QString Q(const QString& s)
     return "\"" + s + "\"";
 }
 
-// An amount with four decimals from text with "." (commas already turned); throws for no number.
+// An amount with four decimals as a Polish file writes it ("1 234,50",
+// "1.234,50", "12.5"); throws QzConvertError naming the text for no number.
 double Kwota4(const QString& text)
 {
-    double v = 0;
-    if (!TekstNaLiczbe(text, v))
-        throw QzError("'" + text + "' nie jest poprawną wartością liczbową", "EConvertError");
-    return std::round(v * 10000.0) / 10000.0;
+    return std::round(StrToFloatPl(text) * 10000.0) / 10000.0;
 }
 
 // The row's value of a named column; false when the table has no such column.
@@ -232,7 +230,10 @@ void TXlsImportEngine::WczytajLinieCsv(const QStringList& lines, int filterIndex
     Memo2 = lines;
     if (Flaga(cfg.Str_usuwaj_1_linie_danych) && Memo2.size() > 1)
         Memo2.removeAt(1);
-    FillDataSetFromText(clds2, Memo2, filterIndex == 4 ? ";" : ",", [this](int line, const QString& field, int len) {
+    const QChar sep = filterIndex == 4 ? u';' : u',';
+    if (const int puste = UsunPusteLinie(Memo2, sep))
+        WriteLog("Pominięto puste wiersze pliku: " + QString::number(puste) + ".");
+    FillDataSetFromText(clds2, Memo2, QString(sep), [this](int line, const QString& field, int len) {
         WriteLog("Uwaga: wartość pola " + Q(field) + " w wierszu " + QString::number(line + 1) + " ma " +
                  QString::number(len) + " znaków - zapamiętano pierwsze 255.");
     });
@@ -251,6 +252,7 @@ void TXlsImportEngine::WczytajLinieCsv(const QStringList& lines, int filterIndex
 void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
 {
     utworzone_ = 0;
+    tworca_.NowyPrzebieg();
     const QString ext = "." + QFileInfo(path).suffix().toLower();
     clds1.Close();
     pokazana_ = nullptr;
@@ -307,8 +309,8 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
                 QString il;
                 double v = -1;
                 Pole(ds, cfg.Str_f_IloscTowaru, il);
-                il = CommaToDot(il.trimmed());
-                if (il.isEmpty() || (TekstNaLiczbe(il, v) && v == 0)) {
+                il = il.trimmed();
+                if (il.isEmpty() || (TryStrToFloatPl(il, v) && v == 0)) {
                     ds.Next();
                     ++wierszeZrobione_;
                     continue;
@@ -316,6 +318,12 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
             }
             dalej = ImportDocument(sesja, ds, rodzaj_, TypNB());
             Pump();
+        }
+        // A stop before the end leaves rows unread: the user is told how many.
+        if (!ds.Eof()) {
+            const int zostalo = ds.RecordCount() - ds.RecNo() + 1;
+            WriteLog("Uwaga: import zatrzymany w wierszu " + QString::number(ds.RecNo()) + " - nie wczytano " +
+                     QString::number(zostalo) + " wierszy pliku.");
         }
     }
     if (OnProgress)
@@ -394,10 +402,28 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             return knt == kluczKnt && mag == kluczMag;
         };
 
+        // The same file imported again: the documents it made before are not made twice.
+        QString numerObcy;
+        if (!cfg.Str_f_NumerDokumentu.isEmpty() && Flaga(cfg.Str_ustaw_numer_obcy))
+            Pole(ds, cfg.Str_f_NumerDokumentu, numerObcy);
+        if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt)) {
+            porzuc();
+            while (!ds.Eof() && naszWiersz()) {
+                ++wierszeZrobione_;
+                if (OnProgress)
+                    OnProgress(wierszeZrobione_, wierszeRazem_);
+                ds.Next();
+            }
+            return true;
+        }
+
         auto elementy = dok->Children(*dok->Def()->Prop("Elementy"));
         bool pierwszy = true;
         bool pominDialog = false;
         int odrzucone = 0;
+        // Rows whose numbers do not read: the document is not made with a
+        // position missing or priced at zero.
+        QStringList bledne;
         while (!ds.Eof() && naszWiersz()) {
             if (pierwszy) {
                 pierwszy = false;
@@ -484,17 +510,27 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             }
             QString ilosc, cena;
             Pole(ds, cfg.Str_f_IloscTowaru, ilosc);
-            ilosc = CommaToDot(ilosc.trimmed());
+            ilosc = ilosc.trimmed();
             Pole(ds, cfg.Str_f_Cena, cena);
-            cena = CommaToDot(cena.trimmed());
+            cena = cena.trimmed();
+            const QString wiersz = "wiersz " + QString::number(ds.RecNo()) + ", towar " + Q(kod);
+            auto blednyWiersz = [&](const QString& opis) {
+                WriteLog(opis + " (" + wiersz + ")");
+                if (!bledne.contains(QString::number(ds.RecNo())))
+                    bledne << QString::number(ds.RecNo());
+            };
             double il = 0;
             // The number decides, not its text: "0.000" is a zero quantity as well.
-            const bool iloscOk = TekstNaLiczbe(ilosc, il) && il != 0;
+            const bool iloscLiczba = TryStrToFloatPl(ilosc, il);
+            const bool iloscOk = iloscLiczba && il != 0;
             const bool znany = !kod.isEmpty() && SzukajTowaruPoKodzie(DM->AQ, kod);
             if (znany && !iloscOk) {
-                WriteLog("Problem z pozycją: (E:" + Q(ean) + "/K:" + Q(kod) + "), ilością (" + ilosc +
-                         ") lub wartością (" + cena + "): element NIE zostanie dodany.");
+                WriteLog("Problem z pozycją: (E:" + Q(ean) + "/K:" + Q(kod) + "), ilością (" + CommaToDot(ilosc) +
+                         ") lub wartością (" + CommaToDot(cena) + "): element NIE zostanie dodany.");
                 ++odrzucone;
+                // An empty or zero quantity leaves the row out; a quantity that is no number is an error.
+                if (!ilosc.isEmpty() && !iloscLiczba)
+                    blednyWiersz("Błąd ilości: '" + ilosc + "' nie jest poprawną wartością liczbową");
             } else if (!znany) {
                 WriteLog("Uwaga: brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kod) +
                          " - pozycja NIE zostanie dodana.");
@@ -508,19 +544,21 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                         if (DebugLevel >= 2)
                             WriteLog("   cena:" + Q(cena) + ", przypisana: " + el->Get("CenaT").toString());
                     } catch (const QzError& e) {
-                        WriteLog("Błąd przypisania ceny:" + e.Message());
+                        blednyWiersz("Błąd przypisania ceny:" + e.Message());
                     }
                 }
                 if (!cfg.Str_f_StawkaVat.isEmpty()) {
-                    try {
-                        QString s;
-                        if (!Pole(ds, cfg.Str_f_StawkaVat, s))
-                            throw QzError("brak pola", "EDatabaseError");
-                        s = CommaToDot(s.trimmed().remove('%'));
-                        if (!s.isEmpty())
-                            el->Set("Stawka", Kwota4(s));
-                    } catch (const QzError&) {
+                    QString s;
+                    if (!Pole(ds, cfg.Str_f_StawkaVat, s)) {
                         WriteLog("Brak pola " + Q(cfg.Str_f_StawkaVat));
+                    } else {
+                        s = s.trimmed().remove('%').trimmed();
+                        try {
+                            if (!s.isEmpty())
+                                el->Set("Stawka", Kwota4(s));
+                        } catch (const QzError& e) {
+                            blednyWiersz("Błąd przypisania stawki VAT:" + e.Message());
+                        }
                     }
                 }
                 if (!cfg.Str_f_Jm.isEmpty()) {
@@ -532,18 +570,20 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 }
                 el->Set("IloscJM", std::round(il * 10000.0) / 10000.0);
                 if (!cfg.Str_f_Wartosc.isEmpty()) {
-                    try {
-                        QString w;
-                        if (!Pole(ds, cfg.Str_f_Wartosc, w))
-                            throw QzError("Pole '" + cfg.Str_f_Wartosc + "' nie istnieje", "EDatabaseError");
-                        w = CommaToDot(w.trimmed());
-                        if (!w.isEmpty())
-                            el->Set(typNB == 2 ? "WartoscBruttoWal" : "WartoscNettoWal", Kwota4(w));
-                        if (DebugLevel >= 2)
-                            WriteLog("   Wart.NettoWal: " + el->Get("WartoscNettoWal").toString() +
-                                     " Wart.BruttoWal: " + el->Get("WartoscBruttoWal").toString());
-                    } catch (const QzError& e) {
-                        WriteLog("Błąd przypisania wartości:" + e.Message());
+                    QString w;
+                    if (!Pole(ds, cfg.Str_f_Wartosc, w)) {
+                        WriteLog("Błąd przypisania wartości:Pole '" + cfg.Str_f_Wartosc + "' nie istnieje");
+                    } else {
+                        try {
+                            w = w.trimmed();
+                            if (!w.isEmpty())
+                                el->Set(typNB == 2 ? "WartoscBruttoWal" : "WartoscNettoWal", Kwota4(w));
+                            if (DebugLevel >= 2)
+                                WriteLog("   Wart.NettoWal: " + el->Get("WartoscNettoWal").toString() +
+                                         " Wart.BruttoWal: " + el->Get("WartoscBruttoWal").toString());
+                        } catch (const QzError& e) {
+                            blednyWiersz("Błąd przypisania wartości:" + e.Message());
+                        }
                     }
                 }
                 if (!cfg.Str_f_Opis.isEmpty()) {
@@ -574,6 +614,12 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 OnProgress(wierszeZrobione_, wierszeRazem_);
             ds.Next();
         }
+        if (!bledne.isEmpty()) {
+            WriteLog("Dokument dla kontrahenta " + Q(kluczKnt) + " NIE zostanie utworzony - błędne wiersze: " +
+                     bledne.join(", ") + ".");
+            porzuc();
+            return true;
+        }
         if (elementy->Count() == 0) {
             WriteLog("Dokument dla kontrahenta " + Q(kluczKnt) + " nie ma żadnej pozycji (odrzucono wierszy: " +
                      QString::number(odrzucone) + ") - dokument NIE zostanie utworzony.");
@@ -583,6 +629,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         dok->Call("PrzeliczAgregaty", {0});
         sesja->Save();
         ++utworzone_;
+        tworca_.Utworzony(dok->ID());
         WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
         return true;
     } catch (const QzError& e) {

@@ -72,19 +72,7 @@ TLiniaPozycji ParsujLiniePozycji(const QString& line, int index)
 
 QString DekodujTekstPozycji(const QByteArray& bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const bool le = bytes[0] == '\xFF';
-        QString out;
-        out.reserve(bytes.size() / 2);
-        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
-            const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-            out += QChar(char16_t(le ? (a | (b << 8)) : ((a << 8) | b)));
-        }
-        return out;
-    }
-    return DecodeCodePage(bytes, RowWindows1250);
+    return DecodeTextAuto(bytes);
 }
 
 QString WczytajTekstPozycji(const QString& path, qint64 limit)

@@ -32,8 +32,8 @@ bool CzytajKwotePozycji(const QString& text, TCurrency& value);
 
 // The text of a whole file as the positions field shows it: at most `limit`
 // bytes (QzError with a Polish message past it or when the file cannot be
-// read); a byte-order mark chooses UTF-8 or UTF-16, any other file is
-// Windows-1250.
+// read), decoded by DecodeTextAuto (a byte-order mark, else valid UTF-8 with
+// letters beyond ASCII, else Windows-1250).
 constexpr qint64 LimitPlikuPozycji = OutsideFiles::Positions.maxBytes;
 QString WczytajTekstPozycji(const QString& path, qint64 limit = LimitPlikuPozycji);
 QString DekodujTekstPozycji(const QByteArray& bytes);

@@ -5,9 +5,7 @@
 #include "common/core/qzerror.h"
 
 #include <QFile>
-#include <QLocale>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <cmath>
 
 QByteArray CzytajPlikCaly(const QString& path, qint64 limit)
@@ -17,15 +15,7 @@ QByteArray CzytajPlikCaly(const QString& path, qint64 limit)
 
 QStringList DekodujLinie(const QByteArray& bytes)
 {
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        text = d.decode(QByteArrayView(bytes).sliced(2));
-    } else {
-        text = DecodeCodePage(bytes, RowWindows1250);
-    }
+    const QString text = DecodeTextAuto(bytes);
     QStringList lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
@@ -60,16 +50,22 @@ QDateTime TekstNaDate(const QString& text)
     return QDateTime(d, t);
 }
 
-bool TekstNaLiczbe(const QString& text, double& value)
+int UsunPusteLinie(QStringList& lines, QChar separator)
 {
-    QString s = text.trimmed();
-    s.replace(u',', u'.');
-    bool ok = false;
-    const double v = QLocale::c().toDouble(s, &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
+    int usuniete = 0;
+    for (qsizetype i = lines.size() - 1; i >= 1; --i) {
+        bool pusta = true;
+        for (QChar c : lines.at(i))
+            if (!c.isSpace() && c != separator && c != u'"') {
+                pusta = false;
+                break;
+            }
+        if (pusta) {
+            lines.removeAt(i);
+            ++usuniete;
+        }
+    }
+    return usuniete;
 }
 
 int MagazynZFiltra(const QString& filtr)

@@ -1,7 +1,7 @@
 #pragma once
 // What the sheet, CSV and time-clock imports share of reading their sources:
 // whole text files read with a size bound and decoded by one rule, dates in
-// the program's form, amounts with "." and the warehouse of the calling list.
+// the program's form and the warehouse of the calling list.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -17,19 +17,20 @@ inline constexpr qint64 kMaxPlikTekstowy = OutsideFiles::Sheet.maxBytes;
 // than `limit` bytes.
 QByteArray CzytajPlikCaly(const QString& path, qint64 limit = kMaxPlikTekstowy);
 
-// Text of another program: a byte-order mark chooses UTF-8, UTF-16LE or
-// UTF-16BE, anything else is Windows-1250. Lines end with CR LF, LF or CR; an
-// empty last line (the file's final line end) is not a line.
+// Text of another program, decoded by DecodeTextAuto (a byte-order mark, else
+// valid UTF-8 with letters beyond ASCII, else Windows-1250). Lines end with
+// CR LF, LF or CR; an empty last line (the file's final line end) is not a line.
 QStringList DekodujLinie(const QByteArray& bytes);
+
+// Drops the data lines (every line after the first, the header) that hold
+// nothing but blanks, separators and quotes: a spreadsheet writes them for
+// empty rows, and the rows after them are still data. Answers how many went.
+int UsunPusteLinie(QStringList& lines, QChar separator);
 
 // A date as the program reads dates: "yyyy-mm-dd" (month and day with one or
 // two digits), optionally followed by " hh:nn" or " hh:nn:ss" (or "T"). An
 // invalid QDateTime when the text is no such date.
 QDateTime TekstNaDate(const QString& text);
-
-// A number with "." as decimal separator (commas turned into dots first, no
-// thousands separator); false when the text is no finite number.
-bool TekstNaLiczbe(const QString& text, double& value);
 
 // The warehouse id of the calling list's filter: the condition
 // "TRN_MAGZRDID", one operator character, a whole number and ")" (letter

@@ -657,6 +657,21 @@ std::shared_ptr<erp::BusinessObject> TTworcaDokumentu::NowyDokument(const std::s
     return dok;
 }
 
+bool TTworcaDokumentu::JuzUtworzony(int rodzaj, const QString& numerObcy, qint64 kntId, const QString& kodKnt)
+{
+    const int typ = int(std::lround(rodzaj / 1000.0));
+    if (!SzukajDokZeZrodla(aq_, typ, numerObcy, kntId))
+        return false;
+    for (; !aq_.Eof(); aq_.Next()) {
+        if (tegoPrzebiegu_.contains(aq_.AsInteger("TrN_TrNID")))
+            continue;
+        WriteLog("Pomijam: dokument o numerze obcym " + Q(numerObcy) + " dla kontrahenta " + Q(kodKnt) +
+                 " został już utworzony z tego źródła (" + aq_.AsString("TrN_NumerPelny") + ").");
+        return true;
+    }
+    return false;
+}
+
 qint64 TTworcaDokumentu::KontrahentZastepczy()
 {
     return SzukajKntPoKodzie(aq_, cfg_.StrNIEOKRESLONY) ? aq_.AsInteger("Knt_KntId") : 0;

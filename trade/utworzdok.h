@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -91,12 +92,23 @@ public:
                              const QString& kod, const QString& wartosc);
     // Id of the catch-all contractor StrNIEOKRESLONY; 0 when the ERP has none.
     qint64 KontrahentZastepczy();
+    // Protection against a file imported again (twice in one window, or
+    // again after an interruption): a document of the kind with the foreign
+    // number this import writes and the contractor (0: none) that an earlier
+    // run created is logged as skipped, with its full number, and answers
+    // true. Documents of the current run do not count, so two runs of rows of
+    // one source in a file still make two documents. NowyPrzebieg starts a
+    // run; Utworzony records a document the run saved.
+    bool JuzUtworzony(int rodzaj, const QString& numerObcy, qint64 kntId, const QString& kodKnt);
+    void NowyPrzebieg() { tegoPrzebiegu_.clear(); }
+    void Utworzony(qint64 id) { tegoPrzebiegu_.insert(id); }
     // A new document of kind `rodzaj` in the buffer, dated now, priced by
     // `typNB`, with the contractor (when given) as payer and recipient.
     static std::shared_ptr<erp::BusinessObject> NowyDokument(const std::shared_ptr<erp::Session>& sesja, int rodzaj,
                                                              int typNB, const std::shared_ptr<erp::BusinessObject>& knt);
 
 private:
+    QSet<qint64> tegoPrzebiegu_;
     void WriteLog(const QString& s) const;
     void WriteProgramLog(const QString& s) const;
     QString Naglowek(const QString& pole) const;  // throws QzError for a missing field

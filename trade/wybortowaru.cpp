@@ -3,6 +3,7 @@
 #include "common/core/log.h"
 #include "common/core/qzerror.h"
 #include "common/core/sysutils.h"
+#include "common/core/textutils.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "common/writers.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,11 +45,11 @@ const Filtr kFiltry[] = {
     {"Twr_Kod+'  |  '+Twr_Nazwa", "twr_Opis", true},
 };
 
-bool CzytajKwote(QString s, TCurrency& wynik)
+// A price or rate as a person types it: decimal comma or dot, thousands grouped.
+bool CzytajKwote(const QString& s, TCurrency& wynik)
 {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(s.replace(',', '.').trimmed(), &ok);
-    if (!ok || !std::isfinite(v) || std::fabs(v) > 9e14)
+    double v = 0;
+    if (!TryStrToFloatPl(s, v) || std::fabs(v) > 9e14)
         return false;
     wynik = TCurrency(std::llround(v * 10000.0));
     return true;

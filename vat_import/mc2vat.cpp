@@ -121,7 +121,7 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
     // The whole file is read at once; lines end with CR LF, LF or CR.
     QStringList m1;
     {
-        const QString tekst = DecodeCodePage(ReadOutsideFile(file, OutsideFiles::TextExport), 1);
+        const QString tekst = DecodeTextAuto(ReadOutsideFile(file, OutsideFiles::TextExport), RowWindows1250);
         m1 = tekst.split(QRegularExpression("\r\n|\n|\r"));
         if (!m1.isEmpty() && m1.last().isEmpty() && (tekst.endsWith(u'\n') || tekst.endsWith(u'\r')))
             m1.removeLast();

@@ -60,6 +60,23 @@ protected:
     {
         return Scalar(sql, params).toInt();
     }
+    // Every row of a query, its values as text joined by "|".
+    QStringList Rows(const QString& sql, const QList<QPair<QString, QVariant>>& params = {})
+    {
+        TAdoQuery q(&conn);
+        q.SetSQL(sql);
+        for (const auto& [n, v] : params)
+            q.SetParam(n, v);
+        q.Open();
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList r;
+            for (const QString& f : q.FieldNames())
+                r << q.AsString(f);
+            out << r.join('|');
+        }
+        return out;
+    }
     void Exec(const QString& sql, const QList<QPair<QString, QVariant>>& params = {})
     {
         TAdoQuery q(&conn);

@@ -1,5 +1,6 @@
 // The payout-category memo window on a company made as "optima-sim init"
 // makes it: remember, change, restore, through the window's controls.
+#include "common/core/codepages.h"
 #include "mail_crm/payroll_forms.h"
 #include "tests/mail_crm/crmpayroll_fixture.h"
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-TEST(CzytajKipMemo, SplitAtTheBarWithFieldsTrimmed)
+TEST(CzytajKipMemo, SplitAtTheBarsNoBackslashEscapes)
 {
     struct Case {
         const char* line;
@@ -19,10 +20,17 @@ TEST(CzytajKipMemo, SplitAtTheBarWithFieldsTrimmed)
     };
     const Case cases[] = {
         {"12|Premia uznaniowa|3|5|Wynagrodzenia", 5, {"12", "Premia uznaniowa", "3", "5", "Wynagrodzenia"}},
-        {"12|Premia 'świąteczna'|3||", 4, {"12", "Premia 'świąteczna'", "3", "", ""}},
-        {" 7 | A | 1 | 2 | B ", 5, {"7", "A", "1", "2", "B"}},
+        {"12|Premia 'świąteczna'|3||", 5, {"12", "Premia 'świąteczna'", "3", "", ""}},
+        // Ids are numbers; the texts come back with their blanks.
+        {" 7 | A | 1 | 2 | B ", 5, {"7", " A ", "1", "2", " B "}},
         {"1|x", 2, {"1", "x", "", "", ""}},
         {"", 0, {"", "", "", "", ""}},
+        {"12|Premia|3|5|Premie – żółte\\|kwartalne", 5, {"12", "Premia", "3", "5", "Premie – żółte|kwartalne"}},
+        {"12|A\\\\B|3|5|\\\"x\\\" \\r\\n", 5, {"12", "A\\B", "3", "5", "\\\"x\\\" \r\n"}},
+        // Written by an earlier version, without escapes: a bar in the
+        // description stays in it; other backslashes are kept.
+        {"12|Premia|3|5|Premie – żółte|kwartalne", 5, {"12", "Premia", "3", "5", "Premie – żółte|kwartalne"}},
+        {"12|C:\\dane\\x|3|5|\"cytat\"", 5, {"12", "C:\\dane\\x", "3", "5", "\"cytat\""}},
     };
     for (const Case& c : cases) {
         TKipMemoLinia l;
@@ -32,6 +40,12 @@ TEST(CzytajKipMemo, SplitAtTheBarWithFieldsTrimmed)
             << c.line;
     }
     EXPECT_EQ(KipMemoTekst({"1", "A", "2", "", "B"}), "1|A|2||B");
+    // Every text written comes back as it was.
+    const TKipMemoLinia trudna{"1", "Premia | \"x\" \\", "2", "", QStringLiteral("Premie – żółte|kwartalne\\r\n\\")};
+    TKipMemoLinia back;
+    EXPECT_EQ(CzytajKipMemo(KipMemoTekst(trudna), back), 5);
+    EXPECT_EQ(QStringList({back.lplId, back.nazwa, back.praId, back.katId, back.katOpis}),
+              QStringList({trudna.lplId, trudna.nazwa, trudna.praId, trudna.katId, trudna.katOpis}));
 }
 
 class KipMemo : public CrmPayrollTest {
@@ -106,6 +120,28 @@ TEST_F(KipMemo, RememberThenRestoreRoundTrip)
     EXPECT_EQ(Kat(), "7/Płace biura");
     EXPECT_EQ(Messages().last().text, "Przetwarzanie zakończone.");
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(KipMemo, ADescriptionWithTheSeparatorComesBackWhole)
+{
+    const QString opis = QStringLiteral("Premie – żółte|kwartalne");
+    SetKat(7, opis);
+    QTest::mouseClick(Open()->Zapamietaj, Qt::LeftButton);
+    SetKat(QVariant(), "inna");
+    QTest::mouseClick(Open()->Przywroc, Qt::LeftButton);
+    EXPECT_EQ(Kat(), "7/" + opis);
+
+    // A memo of an earlier version: no escapes, the 8-bit code page of Windows.
+    {
+        QFile f(KipMemoPlik(pra));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(EncodeCodePage(QString("%1|Wynagrodzenie zasadnicze|%2|9|Płace – stare|kwartał\r\n").arg(lpl).arg(pra),
+                               RowWindows1250));
+    }
+    SetKat(QVariant(), "inna");
+    QTest::mouseClick(Open()->Przywroc, Qt::LeftButton);
+    EXPECT_EQ(Kat(), QStringLiteral("9/Płace – stare|kwartał"));
+    EXPECT_EQ(Messages().last().text, "Przetwarzanie zakończone.");
 }
 
 TEST_F(KipMemo, RememberingTwiceKeepsTheSecondSet)

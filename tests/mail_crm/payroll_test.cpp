@@ -1,5 +1,6 @@
 // The payroll allowance import window on a company made as "optima-sim init"
 // makes it, driven through its controls; and the line reader's rules.
+#include "common/core/codepages.h"
 #include "mail_crm/payroll_forms.h"
 #include "tests/mail_crm/crmpayroll_fixture.h"
 
@@ -45,6 +46,11 @@ TEST(CzytajLinieDodatku, DateAndAmountRules)
         {"P1,Premia,2024-2-1,1", false, 0},             {"P1,Premia,2024-02-10,1e3", false, 0},
         {"P1,Premia,2024-02-10,", false, 0},            {"P1,Premia,2024-02-10,12.3.4", false, 0},
         {"P1,Premia,2024-02-10,abc", false, 0},         {"P1,Premia,2024-02-10,999999999999999", false, 0},
+        // Polish number forms, quoted where they hold the field separator.
+        {"P1,Premia,2024-02-10,\"1234,56\"", true, 12345600},
+        {"P1,Premia,2024-02-10,\"1 234,56\"", true, 12345600},
+        {"P1,Premia,2024-02-10,1 234.56", true, 12345600},
+        {"P1,Premia,2024-02-10,\"1.234,56\"", true, 12345600},
     };
     for (const Case& c : cases) {
         TLiniaDodatku l;
@@ -186,6 +192,51 @@ TEST_F(Dod4Prac, InsertsUpdatesWithinTheMonthAndLeavesOtherMonthsAlone)
     }
     // The second file of the same name did not overwrite the first.
     EXPECT_EQ(QDir(folder + "/zaimportowane").entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(Dod4Prac, TwoLinesOfOneEmployeeAndMonthUpdateTheMonthsEntry)
+{
+    // The later date second: the first entry starts before it and is still the month's.
+    const QString p = File("kwiecien.csv", "kod,dodatek,od,kwota\n"
+                                           "P001,Premia uznaniowa,2024-04-01,10.00\n"
+                                           "P001,Premia uznaniowa,2024-04-15,20.00\n");
+    Choose(QStringLiteral("Premia uznaniowa"));
+    Import(p);
+    EXPECT_EQ(Rows("select DOH_WaznyOd, DOH_WaznyDo, DOH_Wartosc1 from CDN.DodatkiHist where DOH_DodId = :d",
+                   {{"d", Dod("P001")}}),
+              QStringList({"2024-04-15 00:00:00.000|2024-04-30 23:59:59.999|20"}))
+        << w->LOG->toPlainText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(p));
+}
+
+TEST_F(Dod4Prac, ALineWithMoreFieldsThanTheHeaderFailsTheCheck)
+{
+    const int before = Hist();
+    // An unquoted decimal comma splits the amount into two fields.
+    const QString p = File("przecinek.csv", "kod,dodatek,od,kwota\n"
+                                            "P002,Premia uznaniowa,2024-03-01,10\n"
+                                            "P001,Premia uznaniowa,2024-03-01,1234,56\n");
+    Choose(QStringLiteral("Premia uznaniowa"));
+    Import(p);
+    EXPECT_EQ(Hist(), before);
+    EXPECT_TRUE(QFileInfo::exists(p));
+    const QString log = w->LOG->toPlainText();
+    EXPECT_TRUE(log.contains("Błąd: wiersz 3 ma 5 pól, a nagłówek 4")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Przetwarzanie zakończone"));
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(Messages()[0].text, "Uwaga! wystąpiły błędy - przejrzyj okno LOG.");
+
+    // Quoted, the comma is the decimal one; the file may come from a spreadsheet in Windows-1250.
+    const QString q = File("cp1250.csv", EncodeCodePage(QStringLiteral("kod,dodatek,od,kwota\r\n"
+                                                                       "P001,Dodatek stażowy,2024-03-01,\"1 234,56\"\r\n"),
+                                                        RowWindows1250));
+    Choose(QStringLiteral("Dodatek stażowy"));
+    Import(q);
+    EXPECT_EQ(Rows("select DOH_Nazwa, DOH_Wartosc1 from CDN.DodatkiHist where DOH_DodId = :d",
+                   {{"d", Dod("P001", QStringLiteral("Dodatek stażowy"))}}),
+              QStringList({QStringLiteral("Dodatek stażowy|1234.56")}))
+        << w->LOG->toPlainText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(q));
 }
 
 TEST_F(Dod4Prac, AMismatchOnTheLastLineLeavesTheDatabaseAndTheFile)

@@ -243,11 +243,12 @@ TEST_F(KolektorTest, MissingProgramImportsNoStaleFile)
     EXPECT_TRUE(Nowe().isEmpty());
 }
 
-TEST(PozycjeTekst, FileTextIsDecodedByItsByteOrderMarkOrAsWindows1250)
+TEST(PozycjeTekst, FileTextIsDecodedByItsByteOrderMarkAsUtf8OrAsWindows1250)
 {
     const QString pl = "ZAŻÓŁĆ,1,2.5,gęślą jaźń";
     EXPECT_EQ(DekodujTekstPozycji(EncodeCodePage(pl, RowWindows1250)), pl);
     EXPECT_EQ(DekodujTekstPozycji("\xEF\xBB\xBF" + pl.toUtf8()), pl);
+    EXPECT_EQ(DekodujTekstPozycji(pl.toUtf8()), pl) << "valid UTF-8 without a mark";
     QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
     for (QChar c : pl) {
         le += char(c.unicode() & 0xFF);

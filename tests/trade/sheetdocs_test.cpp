@@ -44,7 +44,7 @@ protected:
 
 // ---------------------------------------------------------------- decoding
 
-TEST(SheetDocsText, ByteOrderMarkChoosesTheEncodingElseWindows1250)
+TEST(SheetDocsText, ByteOrderMarkOrValidUtf8ChooseTheEncodingElseWindows1250)
 {
     const QString tekst = QStringLiteral("Łódź;żółć\nzażółć");
     const QByteArray utf8 = "\xEF\xBB\xBF" + tekst.toUtf8();
@@ -59,6 +59,18 @@ TEST(SheetDocsText, ByteOrderMarkChoosesTheEncodingElseWindows1250)
     EXPECT_EQ(DekodujLinie(utf16le), oczekiwane);
     EXPECT_EQ(DekodujLinie(cp), oczekiwane);
     EXPECT_EQ(DekodujLinie("a\rb\n\nc"), QStringList({"a", "b", "", "c"}));
+    // UTF-8 without a mark, as most Linux and web programs write it.
+    EXPECT_EQ(DekodujLinie(QStringLiteral("Kawa łódzka;1\r\n").toUtf8()), QStringList({QStringLiteral("Kawa łódzka;1")}));
+}
+
+TEST(SheetDocsText, BlankDataLinesGoTheHeaderStays)
+{
+    QStringList l = {"", "a;b", " ", ";;", "\"\";\t", "c;d", ""};
+    EXPECT_EQ(UsunPusteLinie(l, u';'), 4);
+    EXPECT_EQ(l, QStringList({"", "a;b", "c;d"}));
+    QStringList k = {"x,y", "1,2", ",,", "3,4"};
+    EXPECT_EQ(UsunPusteLinie(k, u','), 1);
+    EXPECT_EQ(k, QStringList({"x,y", "1,2", "3,4"}));
 }
 
 TEST(SheetDocsText, WarehouseFromTheListFilter)
@@ -482,6 +494,98 @@ TEST_F(SheetDocs, EmptyContractorCodeStopsTheImport)
     e.Importuj(Path("stop.csv"), 1);
     EXPECT_EQ(e.Utworzone(), 1);
     EXPECT_TRUE(memo.join('\n').contains("Pusty kod kontrahenta! (dodatkowe dane na końcu pliku?)"));
+    // The rows the stop leaves are counted for the user.
+    EXPECT_TRUE(memo.join('\n').contains("Uwaga: import zatrzymany w wierszu 2 - nie wczytano 2 wierszy pliku."))
+        << memo.join('\n').toStdString();
+}
+
+TEST_F(SheetDocs, BlankLinesInTheMiddleAndUnmarkedUtf8)
+{
+    // UTF-8 without a mark; an empty line and a line of separators between the suppliers.
+    Write(Path("puste.csv"), QStringLiteral("Dostawca,ID produktu,Ilość,Cena,Opis,Numer faktury\r\n-,-,-,-,-,-\r\n"
+                                            "DOST-A,KAWA250,1,10,Kawa łódzka,FA/20/2025\r\n"
+                                            "\r\n"
+                                            ",,,,,\r\n"
+                                            "DOST-B,CUKIER1,2,3,Cukier,FA/21/2025\r\n")
+                                 .toUtf8());
+    TXlsImportEngine e;
+    Wire(e);
+    e.UstawRodzaj("301000");
+    e.Importuj(Path("puste.csv"), 1);
+    const QString log = memo.join('\n');
+    EXPECT_EQ(e.Utworzone(), 2) << log.toStdString();
+    EXPECT_TRUE(log.contains("Pominięto puste wiersze pliku: 2."));
+    EXPECT_FALSE(log.contains("Pusty kod kontrahenta"));
+    EXPECT_EQ(Rows("select TrN_NumerObcy, TrE_TwrKod, TrE_Opis from CDN.TraNag join CDN.TraElem on TrE_TrNId = TrN_TrNID"
+                   " order by TrE_TrEID"),
+              QStringList({QStringLiteral("FA/20/2025|KAWA250|Kawa łódzka"), "FA/21/2025|CUKIER1|Cukier"}));
+}
+
+TEST_F(SheetDocs, PricesInPolishNumberFormsAndARowThatDoesNotRead)
+{
+    // Thousands separated by a blank, by dots and by the no-break space a
+    // Polish spreadsheet writes; one price that is no number at all.
+    Write(Path("ceny.csv"),
+          Cp1250(QStringLiteral("Dostawca,ID produktu,Ilość,Cena,Wartosc,Numer faktury\r\n-,-,-,-,-,-\r\n"
+                                "DOST-A,KAWA250,1,\"1 234,50\",,FA/10/2025\r\n"
+                                "DOST-A,CUKIER1,\"2,5\",\"1.234,50\",,FA/10/2025\r\n"
+                                "DOST-A,HERB100,1,\"1\u00a0234,50\",\"1 234,50\",FA/10/2025\r\n"
+                                "DOST-B,KAWA250,1,5,,FA/11/2025\r\n"
+                                "DOST-B,CUKIER1,1,\"12,3,4\",,FA/11/2025\r\n"
+                                "DOST-A,KAWA250,1,7,\"1 23,4\",FA/12/2025\r\n")));
+    TXlsImportEngine e;
+    Wire(e);
+    e.UstawRodzaj("301000");
+    e.Importuj(Path("ceny.csv"), 1);
+    const QString log = memo.join('\n');
+    EXPECT_EQ(e.Utworzone(), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains("1 234.50")) << log.toStdString();
+    EXPECT_EQ(Rows("select TrN_NumerObcy, TrE_TwrKod, TrE_Ilosc, TrE_CenaT, TrE_WartoscNetto from CDN.TraNag"
+                   " join CDN.TraElem on TrE_TrNId = TrN_TrNID order by TrE_TrEID"),
+              QStringList({"FA/10/2025|KAWA250|1|1234.5|1234.5", "FA/10/2025|CUKIER1|2.5|1234.5|3086.25",
+                           "FA/10/2025|HERB100|1|1234.5|1234.5"}));
+    // Each failed row is named, and its document is not made.
+    EXPECT_TRUE(log.contains("Błąd przypisania ceny:'12,3,4' nie jest poprawną wartością liczbową (wiersz 5, towar "
+                             "\"CUKIER1\")"));
+    EXPECT_TRUE(log.contains("Dokument dla kontrahenta \"DOST-B\" NIE zostanie utworzony - błędne wiersze: 5."));
+    EXPECT_TRUE(log.contains("Błąd przypisania wartości:'1 23,4' nie jest poprawną wartością liczbową (wiersz 6"));
+    EXPECT_TRUE(log.contains("Dokument dla kontrahenta \"DOST-A\" NIE zostanie utworzony - błędne wiersze: 6."));
+    EXPECT_EQ(Count("select count(*) from CDN.TraNag where TrN_NumerObcy in ('FA/11/2025', 'FA/12/2025')"), 0);
+}
+
+TEST_F(SheetDocs, AFileImportedAgainMakesNoDocumentTwice)
+{
+    // DOST-A's FA/1/2025 twice in the file, apart: two documents of this run.
+    Write(Path("dwa.csv"), Cp1250("Dostawca,ID produktu,Ilość,Cena,Numer faktury\r\n-\r\n"
+                                  "DOST-A,KAWA250,1,10,FA/1/2025\r\n"
+                                  "DOST-B,KAWA250,1,10,FA/1/2025\r\n"
+                                  "DOST-A,CUKIER1,1,10,FA/1/2025\r\n"));
+    {
+        TXlsImportEngine e;
+        Wire(e);
+        e.UstawRodzaj("302000");
+        e.Importuj(Path("dwa.csv"), 1);
+        EXPECT_EQ(e.Utworzone(), 3) << memo.join('\n').toStdString();
+        // The same window runs it again: nothing new.
+        memo.clear();
+        e.Importuj(Path("dwa.csv"), 1);
+        EXPECT_EQ(e.Utworzone(), 0);
+    }
+    const QString log = memo.join('\n');
+    EXPECT_EQ(memo.filter("Pomijam: dokument o numerze obcym \"FA/1/2025\" dla kontrahenta").size(), 3)
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("dla kontrahenta \"DOST-B\" został już utworzony z tego źródła (FA/"));
+    // A cancelled document does not count: the file makes it again.
+    Exec("update CDN.TraNag set TrN_Anulowany = 1 where TrN_PodID = (select Knt_KntId from CDN.Kontrahenci"
+         " where Knt_Kod = 'DOST-B')");
+    TXlsImportEngine e;
+    Wire(e);
+    e.UstawRodzaj("302000");
+    e.Importuj(Path("dwa.csv"), 1);
+    EXPECT_EQ(e.Utworzone(), 1);
+    EXPECT_EQ(Rows("select Knt_Kod, TrN_Anulowany, count(*) from CDN.TraNag join CDN.Kontrahenci on Knt_KntId = TrN_PodID"
+                   " group by Knt_Kod, TrN_Anulowany order by Knt_Kod, TrN_Anulowany"),
+              QStringList({"DOST-A|0|2", "DOST-B|0|1", "DOST-B|1|1"}));
 }
 
 // ---------------------------------------------------------------- time clock
@@ -515,6 +619,37 @@ TEST_F(SheetDocs, RcpFileGivesOneDocumentPerCardWithItsShifts)
               QStringList({"PRACOWNIK-01|00012345_202533|2|2025-03-03|PZ"}));
     EXPECT_EQ(Rows("select TrE_TwrKod, TrE_Ilosc from CDN.TraElem order by TrE_Lp"),
               QStringList({"KARTA-00012345|8.75", "KARTA-00012345|1"}));
+}
+
+TEST_F(SheetDocs, TimeClockFilesImportedAgainMakeNoDocumentTwice)
+{
+    Write(Path("dzien.rcp"), Cp1250("00012345;2025;3;3;7;0;0;0;\r\n\r\n00012345;2025;3;3;15;0;0;16;\r\n"));
+    Write(Path("rcp2.csv"), Cp1250("Kod_Kontrahenta;Data_Dok;Min_Pracy\r\nPODWYKONAWCA-01;2025-06-02;150\r\n"));
+    for (int run = 0; run < 2; ++run) {
+        QStringList log;
+        TRcpImportEngine e;
+        e.OnMemo = [&](const QString& s) { log << s; };
+        e.SetLogin(login);
+        e.UstawRodzaj("307000");
+        e.algorytm1 = true;
+        e.Importuj(Path("dzien.rcp"));
+        TRcp2ImportEngine e2;
+        e2.OnMemo = [&](const QString& s) { log << s; };
+        e2.SetLogin(login);
+        e2.UstawRodzaj("307000");
+        e2.Importuj(Path("rcp2.csv"));
+        EXPECT_EQ(e.Utworzone() + e2.Utworzone(), run == 0 ? 2 : 0) << log.join('\n').toStdString();
+        if (run == 1) {
+            EXPECT_EQ(log.filter("Pomijam: dokument o numerze obcym \"00012345_202533\" dla kontrahenta \"00012345\"")
+                          .size(),
+                      1)
+                << log.join('\n').toStdString();
+            EXPECT_EQ(log.filter("Pomijam: dokument o numerze obcym \"2000000000107_2025-06-02\"").size(), 1);
+        }
+    }
+    EXPECT_EQ(Rows("select TrN_NumerObcy, count(*) from CDN.TraNag group by TrN_NumerObcy order by 1"),
+              QStringList({"00012345_202533|1", "2000000000107_2025-06-02|1"}));
+    EXPECT_EQ(Rows("select TrE_Ilosc from CDN.TraElem order by TrE_TrEID"), QStringList({"8", "2.5"}));
 }
 
 TEST_F(SheetDocs, RcpRefusesABreakNotShorterThanTheMaximum)

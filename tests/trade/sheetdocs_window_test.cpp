@@ -89,6 +89,31 @@ TEST_F(SheetDocsWindow, ConsolidationCheckBoxSortsTheRows)
     EXPECT_EQ(Rows("select distinct TrN_Rodzaj from CDN.TraNag"), QStringList({"309000"}));
 }
 
+TEST_F(SheetDocsWindow, TheSameFileTwiceInTheWindowMakesItsInvoicesOnce)
+{
+    // Prices as a Polish spreadsheet writes them; the second click finds the invoices made.
+    Write(data.path() + "/fv.csv",
+          EncodeCodePage(QStringLiteral("Dostawca,ID produktu,Ilość,Cena,Numer faktury\r\n-\r\n"
+                                        "DOST-A,KAWA250,2,\"1\u00a0234,50\",FV/7/2025\r\n"
+                                        "DOST-A,HERB100,1,\"1.000,00\",FV/7/2025\r\n"),
+                         RowWindows1250));
+    TFrmImport_z_XLS w;
+    w.RDOK->setText("302000");
+    w.show();
+    for (int klik = 0; klik < 2; ++klik) {
+        ui->fileAnswers << data.path() + "/fv.csv";
+        ui->filterAnswers << 1;
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        const QStringList memo = Memo(w.Memo1);
+        EXPECT_EQ(memo.filter("Utworzono dokument: ").size(), klik == 0 ? 1 : 0) << memo.join('\n').toStdString();
+        EXPECT_EQ(memo.filter("Pomijam: dokument o numerze obcym \"FV/7/2025\" dla kontrahenta \"DOST-A\"").size(),
+                  klik == 0 ? 0 : 1);
+        EXPECT_EQ(memo.last(), "Przetwarzanie zakończone.");
+        EXPECT_TRUE(w.Button1->isEnabled());
+    }
+    EXPECT_EQ(Rows("select TrN_NumerObcy, TrN_RazemNetto from CDN.TraNag"), QStringList({"FV/7/2025|3469"}));
+}
+
 TEST_F(SheetDocsWindow, RcpWindowImportsAndCloses)
 {
     Write(data.path() + "/k.rcp", "00012345;2025;3;3;7;0;0;0;\r\n00012345;2025;3;3;16;0;0;16;\r\n");

@@ -59,6 +59,8 @@ TEST_F(WyborTowaru, RatesAndPricesAreReadOrRefused)
     EXPECT_TRUE(TWyborTowaruEngine::CzytajCene("12,50", c));
     EXPECT_EQ(c, 125000);
     EXPECT_FALSE(TWyborTowaruEngine::CzytajCene("abc", c));
+    EXPECT_TRUE(TWyborTowaruEngine::CzytajCene("1 234,50", c));
+    EXPECT_EQ(c, 12345000);
 }
 
 // Runs the dialog with the actions, each after the list settled.

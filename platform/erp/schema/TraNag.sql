@@ -44,3 +44,5 @@ CREATE TABLE CDN.TraNag (
 );
 -- Numbering and duplicate checks look documents up by their full number.
 CREATE INDEX CDN.TrNNumer ON TraNag (TrN_NumerPelny);
+-- Imports recognise the documents they created before by the foreign number.
+CREATE INDEX CDN.TrNNumerObcy ON TraNag (TrN_NumerObcy);
