@@ -1,13 +1,21 @@
 #include "common/xmldoc.h"
 
+#include "common/core/codepages.h"
 #include "common/core/outsidefile.h"
 #include "common/core/qzerror.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +40,87 @@ void InitOnce()
 bool IsElement(const xmlNode* n)
 {
     return n && n->type == XML_ELEMENT_NODE;
+}
+
+// A file of another program is read only when it is a regular file: opening
+// a FIFO or a device named like a document would wait for a writer.
+void SprawdzZwyklyPlik(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw QzError("To nie jest zwykły plik: " + path, "EOleException");
+}
+
+// Bytes of an 8-bit (or other non-UTF-8) encoding through iconv; empty when
+// iconv does not know the encoding or the bytes do not fit it.
+QByteArray IconvDoUtf8(const QByteArray& bytes, const QByteArray& kodowanie)
+{
+    iconv_t cd = iconv_open("UTF-8", kodowanie.constData());
+    if (cd == iconv_t(-1))
+        return {};
+    QByteArray out;
+    out.resize(bytes.size() + bytes.size() / 2 + 64);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    size_t done = 0;
+    bool ok = true;
+    while (inLeft > 0) {
+        char* o = out.data() + done;
+        size_t oLeft = size_t(out.size()) - done;
+        const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        done = size_t(o - out.data());
+        if (r != size_t(-1))
+            continue;
+        if (errno == E2BIG) {
+            out.resize(out.size() + out.size() / 2 + 64);
+            continue;
+        }
+        ok = false;
+        break;
+    }
+    iconv_close(cd);
+    if (!ok)
+        return {};
+    out.truncate(qsizetype(done));
+    return out;
+}
+
+// A document that declares an encoding other than UTF-8 (windows-1250,
+// ISO-8859-2...) is turned into UTF-8 before parsing, its declaration saying
+// so: the parser then reads every encoding within the same limits as UTF-8
+// (its converter of declared encodings has a lookup limit of its own, far
+// below the size bound). The Polish code pages go through the program's own
+// tables, any other encoding through iconv. Documents in UTF-8, in UTF-16 or
+// with a byte-order mark, and bytes that do not fit their declared encoding,
+// are handed over as they are, for the parser to read or to report.
+QByteArray DoUtf8(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("<?xml"))
+        return bytes;
+    const qsizetype koniec = bytes.indexOf("?>");
+    if (koniec < 0 || koniec > 1024)
+        return bytes;
+    static const QRegularExpression re(R"(\sencoding\s*=\s*(["'])([A-Za-z0-9._:\-]+)\1)");
+    const QString deklaracja = QString::fromLatin1(bytes.left(koniec));
+    const QRegularExpressionMatch m = re.match(deklaracja);
+    if (!m.hasMatch())
+        return bytes;
+    const QString nazwa = m.captured(2).toLower();
+    if (nazwa == "utf-8" || nazwa == "utf8" || nazwa.startsWith("utf-16") || nazwa.startsWith("ucs"))
+        return bytes;
+    int strona = 0;
+    if (nazwa == "windows-1250" || nazwa == "cp1250" || nazwa == "x-cp1250")
+        strona = RowWindows1250;
+    else if (nazwa == "iso-8859-2" || nazwa == "iso_8859-2" || nazwa == "latin2" || nazwa == "l2")
+        strona = RowISO8859_2;
+    else if (nazwa == "cp852" || nazwa == "ibm852")
+        strona = RowCP852;
+    QByteArray utf8 = strona ? DecodeCodePage(bytes, strona).toUtf8() : IconvDoUtf8(bytes, m.captured(2).toLatin1());
+    if (utf8.isEmpty())
+        return bytes;
+    // The declaration is ASCII, so it stands at the same place in the UTF-8 text.
+    utf8.replace(m.capturedStart(2), m.capturedLength(2), "UTF-8");
+    return utf8;
 }
 
 }  // namespace
@@ -145,9 +234,22 @@ void TXmlDoc::Release()
 
 void TXmlDoc::LoadFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Opened without waiting (a FIFO named like a document would block until a
+    // writer came) and read only when it is a regular file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw QzError("Nie można otworzyć pliku: " + path + " (" + QString::fromLocal8Bit(std::strerror(errno)) + ")",
+                      "EOleException");
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw QzError("To nie jest zwykły plik: " + path, "EOleException");
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw QzError("Nie można otworzyć pliku: " + path + " (" + f.errorString() + ")", "EOleException");
+    }
     LoadBytes(ReadOutsideFile(f, OutsideFiles::Xml), path);
 }
 
@@ -162,7 +264,8 @@ void TXmlDoc::LoadBytes(const QByteArray& bytes, const QString& name)
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         throw QzError("Brak pamięci dla parsera XML", "EOutOfMemory");
-    xmlDocPtr d = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), name.toUtf8().constData(), nullptr,
+    const QByteArray utf8 = DoUtf8(bytes);
+    xmlDocPtr d = xmlCtxtReadMemory(ctxt, utf8.constData(), int(utf8.size()), name.toUtf8().constData(), nullptr,
                                     options);
     QString why;
     if (!d) {
@@ -214,6 +317,7 @@ TXmlStrumien::Podsumowanie Walk(const QString& path, const QSet<QString>& zejdz,
                                 const TXmlStrumien::TWezel& visit, const QSet<QString>& tylko = {})
 {
     InitOnce();
+    SprawdzZwyklyPlik(path);
     TXmlStrumien::Podsumowanie sum;
     struct Err {
         QString text;

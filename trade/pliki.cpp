@@ -107,20 +107,52 @@ void UstawZegarPrzeniesien(std::function<QDateTime()> zegar)
     Zegar() = std::move(zegar);
 }
 
+namespace {
+
+// Only regular files are listed (a symbolic link counts by what it points to):
+// a FIFO, socket or device named like a document would block the reader that
+// opens it, and a folder named "*.xml" is searched, not read.
+bool ZwyklyPlik(const QString& sciezka)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(sciezka).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A subfolder is left out when its whole name is one of the ";"-separated
+// exclusions, or when an exclusion given as a path names this very folder
+// (an absolute one as it is, a relative one by its last whole components).
+bool Wykluczony(const QString& folder, const QString& nazwa, const QString& wykluczenia)
+{
+    if (wykluczenia.isEmpty())
+        return false;
+    const QString pelna = QFileInfo(folder + nazwa).absoluteFilePath();
+    for (QString w : wykluczenia.split(';', Qt::SkipEmptyParts)) {
+        while (w.size() > 1 && w.endsWith('/'))
+            w.chop(1);
+        if (w == nazwa)
+            return true;
+        if (w.startsWith('/') ? QFileInfo(w).absoluteFilePath() == pelna
+                              : w.contains('/') && pelna.endsWith('/' + w))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void ZnajdzPliki(QStringList& lista, const QString& folderIn, const QString& maska, const QString& wykluczenia,
                  int glebokosc)
 {
     const QString folder = ZUkosnikiem(folderIn);
     QDir d(folder);
-    const QStringList wpisy =
-        d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList wpisy = d.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& w : wpisy)
-        if (Pasuje(w, maska))
+        if (Pasuje(w, maska) && ZwyklyPlik(folder + w))
             lista << folder + w;
     if (glebokosc <= 0)
         return;
     for (const QString& w : d.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (!wykluczenia.isEmpty() && wykluczenia.contains(w))
+        if (Wykluczony(folder, w, wykluczenia))
             continue;
         ZnajdzPliki(lista, folder + w + "/", maska, wykluczenia, glebokosc - 1);
     }
@@ -131,7 +163,7 @@ void ListaPlikow(QStringList& lista, const QString& folderIn, const QString& mas
     lista.clear();
     const QString folder = ZUkosnikiem(folderIn);
     for (const QString& w : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        if (Pasuje(w, maska))
+        if (Pasuje(w, maska) && ZwyklyPlik(folder + w))
             lista << folder + w;
 }
 

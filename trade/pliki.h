@@ -5,14 +5,17 @@
 #include <QStringList>
 #include <functional>
 
-// Adds the full path of every entry of the folder matching the mask (letter
-// case ignored, names in order); with depth above 0 it then searches every
-// subfolder whose name does not occur in `wykluczenia` (a plain substring
-// test, case significant; an empty text excludes nothing) with depth - 1.
+// Adds the full path of every regular file of the folder matching the mask
+// (letter case ignored, names in order; FIFOs, sockets, devices and folders
+// are never listed); with depth above 0 it then searches every subfolder that
+// `wykluczenia` does not name with depth - 1. `wykluczenia` is a ";"-separated
+// list of whole folder names (case significant; "Imported;Errors" leaves out
+// "Imported" but not "port"), or of paths: an absolute one names that folder,
+// a relative one its last components. An empty text excludes nothing.
 void ZnajdzPliki(QStringList& lista, const QString& folder, const QString& maska, const QString& wykluczenia,
                  int glebokosc);
 
-// Clears the list and adds the full path of every file of the folder matching the mask.
+// Clears the list and adds the full path of every regular file of the folder matching the mask.
 void ListaPlikow(QStringList& lista, const QString& folder, const QString& maska);
 
 // The target folder of a move: used as it is when it begins with "/",

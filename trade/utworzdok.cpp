@@ -2,13 +2,13 @@
 
 #include "common/core/qzerror.h"
 #include "common/core/log.h"
+#include "common/core/textutils.h"
 #include "common/lookups.h"
 #include "common/writers.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/session.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <cmath>
 
 namespace {
@@ -30,24 +30,22 @@ QDateTime Data(const QString& tekst)
     throw QzError("'" + tekst + "' nie jest poprawną datą", "EConvertError");
 }
 
-// An amount with "." as the decimal separator and no thousands separator.
-double Liczba(const QString& tekst)
+// A number as the source wrote it: decimal dot or the Polish decimal comma,
+// thousands grouped or not ("12.50", "12,50", "1 234,50").
+bool Liczba(const QString& tekst, double& v)
 {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(tekst.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
-        throw QzError("'" + tekst + "' nie jest poprawną wartością liczbową", "EConvertError");
-    return v;
+    return TryStrToFloatPl(tekst, v);
 }
 
 double Kwota(const QString& tekst)
 {
-    return std::round(Liczba(tekst) * 10000.0) / 10000.0;
+    return std::round(StrToFloatPl(tekst) * 10000.0) / 10000.0;
 }
 
-QString Zamien(QString s, const char* co, const char* na)
+// A number that cannot be read fails the document, naming the field and the value.
+QString BlednaWartosc(const QString& pole, const QString& wartosc)
 {
-    return s.replace(QLatin1String(co), QLatin1String(na));
+    return "Błędna wartość pola " + Q(pole) + ": " + Q(wartosc) + " - dokument NIE zostanie utworzony.";
 }
 
 bool W(int k, std::initializer_list<int> lista)
@@ -162,7 +160,8 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
         } catch (const QzError&) {
             WriteLog("Brak pola " + Q(cfg_.Str_f_NIP));
         }
-        nip = Zamien(Zamien(Zamien(nip, "PL", ""), "-", ""), " ", "");
+        // One normal form of tax ids for every look-up ("PL 111-222-33-44" is 1112223344).
+        nip = NormalizujNip(nip);
         WriteProgramLog("nasz nip: " + NipFirmy + " knt_nip: " + nip);
         WriteProgramLog("tsrc: " + QString::number(rodzajZrodla) + " tdest: " + QString::number(rodzaj));
 
@@ -194,18 +193,30 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             zastepczy(QString());
         };
         bool wybrany = false;
-        if (!petrax && !nip.isEmpty() && ParaSprzedawcy(rodzajZrodla, rodzaj) && nip == NipFirmy) {
+        if (!petrax && ParaSprzedawcy(rodzajZrodla, rodzaj)) {
+            // A document the own company received (a purchase invoice, a
+            // receipt, an order to a supplier): its contractor is the seller
+            // of the source, whoever the file names as the buyer; without
+            // that seller in the ERP the document is not made.
             wybrany = true;
+            QString snip;
             try {
-                try {
-                    nip = Naglowek("SNIP").trimmed();
-                } catch (const QzError&) {
-                    WriteLog("Brak pola " + Q("SNIP"));
-                }
-                WriteLog("zamiana: sprzedawca-->knt. NIP:" + nip);
-                poNip();
+                snip = Naglowek("SNIP").trimmed();
             } catch (const QzError&) {
-                zastepczy("W wyniku błędu - zmieniam na " + Q(cfg_.StrNIEOKRESLONY) + ".");
+                WriteLog("Brak pola " + Q("SNIP"));
+            }
+            if (!nip.isEmpty() && !NipFirmy.isEmpty() && nip != NormalizujNip(NipFirmy))
+                WriteLog("Uwaga: nabywca dokumentu (NIP " + Q(nip) + ") nie jest naszą firmą.");
+            WriteLog("zamiana: sprzedawca-->knt. NIP:" + snip);
+            nip = NormalizujNip(snip);
+            if (!nip.isEmpty() && SzukajKntPoNip(aq_, nip)) {
+                kntId = aq_.AsInteger("Knt_KntId");
+                kod = aq_.AsString("Knt_Kod");
+            } else {
+                WriteLog("Brak kontrahenta z NIP: " + Q(snip));
+                WriteLog("Nie znaleziono w Optimie sprzedawcy dokumentu (NIP " + Q(snip) +
+                         ") - dokument NIE zostanie utworzony.");
+                return false;
             }
         }
         if (!wybrany) {
@@ -385,7 +396,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             if (waluta != "PLN") {
                 try {
                     const QString typ = Naglowek("TYPKURSU").trimmed();
-                    const double kurs = Kwota(Naglowek("KURS").replace(',', '.'));
+                    const double kurs = Kwota(Naglowek("KURS"));
                     const QString dataKursu = Naglowek("DATAKURSU");
                     if (!typ.isEmpty()) {
                         // Only a whole number names a rate type.
@@ -527,24 +538,43 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             }
             auto el = elementy->AddNew();
             el->Set("TowarKod", kodTw);
+            // A field the profile names but the table lacks is only logged; a
+            // value present but unreadable stops the document (never a 0.00 price).
+            QString c;
             try {
-                const QString c = Pozycja(cfg_.Str_f_Cena);
-                if (!c.isEmpty())
-                    el->Set("CenaWWD", Kwota(c));
+                c = Pozycja(cfg_.Str_f_Cena);
             } catch (const QzError&) {
                 WriteLog("Brak pola " + Q(cfg_.Str_f_Cena));
             }
-            el->Set("IloscJM", Liczba(ilosc));
-            try {
-                const QString w = Pozycja(cfg_.Str_f_Wartosc);
-                if (!w.isEmpty()) {
-                    const double il = el->Get("IloscJM").toDouble();
-                    if (il == 0)
-                        throw QzError("Dzielenie przez zero", "EZeroDivide");
-                    el->Set("CenaWWD", std::round(Kwota(w) / il * 10000.0) / 10000.0);
+            double v = 0;
+            if (!c.isEmpty()) {
+                if (!Liczba(c, v)) {
+                    WriteLog(BlednaWartosc(cfg_.Str_f_Cena, c));
+                    return porzuc();
                 }
+                el->Set("CenaWWD", std::round(v * 10000.0) / 10000.0);
+            }
+            if (!Liczba(ilosc, v)) {
+                WriteLog(BlednaWartosc(cfg_.Str_f_IloscTowaru, ilosc));
+                return porzuc();
+            }
+            el->Set("IloscJM", v);
+            QString w;
+            try {
+                w = Pozycja(cfg_.Str_f_Wartosc);
             } catch (const QzError&) {
                 WriteLog("Brak pola " + Q(cfg_.Str_f_Wartosc));
+            }
+            if (!w.isEmpty()) {
+                if (!Liczba(w, v)) {
+                    WriteLog(BlednaWartosc(cfg_.Str_f_Wartosc, w));
+                    return porzuc();
+                }
+                const double il = el->Get("IloscJM").toDouble();
+                if (il == 0)
+                    WriteLog("Brak pola " + Q(cfg_.Str_f_Wartosc));
+                else
+                    el->Set("CenaWWD", std::round(std::round(v * 10000.0) / 10000.0 / il * 10000.0) / 10000.0);
             }
             try {
                 const QString o = Pozycja("OPIS");

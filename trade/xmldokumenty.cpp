@@ -1,6 +1,7 @@
 #include "trade/xmldokumenty.h"
 
 #include "common/core/qzerror.h"
+#include "common/core/textutils.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -68,6 +69,7 @@ void TCzytnikDokumentowXml::UstawPola(const QList<QPair<QString, QString>>& wart
 
 int TCzytnikDokumentowXml::WczytajNaglowek(const QString& plik)
 {
+    Odrzucenie.clear();
     if (plik.isEmpty())
         return -1;
     doc_.LoadFile(plik);
@@ -100,6 +102,17 @@ int TCzytnikDokumentowXml::WczytajNaglowekOptima(const TXmlNode& root, const QSt
     }
     const TXmlNode dok = root.Child("DOKUMENT");
     const TXmlNode n = dok.Child("NAGLOWEK");
+    // One file is one document here (its positions, its move to Imported or
+    // Errors): a file of several is refused whole rather than cut to its first.
+    int dokumentow = 0;
+    for (const TXmlNode& c : root.Children())
+        dokumentow += c.Name() == "DOKUMENT" ? 1 : 0;
+    if (dokumentow > 1) {
+        Odrzucenie = "Plik " + Q(plik) + " zawiera więcej niż jeden dokument (elementów DOKUMENT: " +
+                     QString::number(dokumentow) +
+                     "), a import przyjmuje jeden dokument z pliku - plik NIE zostanie zaimportowany.";
+        WriteLog(Odrzucenie);
+    }
     clds1_.Append();
     clds1_.SetValue("TYP_XML", n.PathText("GENERATOR") == "Comarch Opt!ma" ? "optima" : "");
     bool ok = false;
@@ -366,8 +379,8 @@ void TCzytnikDokumentowXml::WczytajPozycjePetrax(const QString& plik, int miejsc
         throw QzError("Nie znaleziono dokumentu w pliku", "EOleException");
     const TXmlNode d = dok[miejsce];
     auto kwota = [](const QString& s, const char* pole) {
-        bool ok = false;
-        const double v = QString(s).trimmed().replace(',', '.').toDouble(&ok);
+        double v = 0;
+        const bool ok = TryStrToFloatPl(s, v);
         if (!ok)
             throw QzError("'" + s + "' nie jest poprawną wartością (" + pole + ")", "EConvertError");
         return std::round(v * 10000.0) / 10000.0;

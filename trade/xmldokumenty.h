@@ -21,6 +21,9 @@ public:
 
     std::function<void(const QString&)> Log;  // the window's log
     TUstawieniaDokumentow Ustawienia;
+    // Why the file of the last WczytajNaglowek may not be imported at all
+    // (already logged by the reader); empty when it may.
+    QString Odrzucenie;
 
     // Defines and creates both tables, empty. Petrax adds the place of each
     // document in its file as a last header field.

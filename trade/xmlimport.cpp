@@ -248,6 +248,12 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
         // A failed file never blocks the folder: time stamp, and a counter on a collision.
         PrzeniesPlik(plik, errorsFilesPath, sufiks, [this](const QString& s) { WriteLog(s); }, true);
     };
+    if (!czytnik.Odrzucenie.isEmpty()) {
+        // The reader said why (logged); nothing of the file is booked.
+        WriteLog("Błąd przetwarzania pliku");
+        bladPrzeniesienia(FormatSufiksu());
+        return Wynik::Odrzucono;
+    }
     if (zrodlo < 0 || !DozwolonaPara(zrodlo, okno)) {
         WriteLog("Błąd: niedozwolona zamiana typu src->opt (np. import obcego RO jako nasza FA) (" +
                  QString::number(rodzaj) + "," + QString::number(rodzajOkna) + ")");

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,4 +67,68 @@ TEST(XmlStrumien, RefusesWhatTheDocumentModelRefuses)
         EXPECT_LE(handed, 2) << bad.constData();
     }
     EXPECT_THROW(TXmlStrumien::Sprawdz(dir.path() + "/brak.xml"), QzError);
+}
+
+// The document model reads every declared encoding into the same text and
+// within the same limits; the safety rules hold for converted documents too.
+TEST(XmlDoc, EveryDeclaredEncodingReadsTheSameWithinTheSizeBound)
+{
+    const QString tekst = "Zażółć gęślą jaźń ŁÓDŹ";
+    struct Przypadek {
+        const char* nazwa;
+        int strona;  // 0: UTF-8
+        int mb;      // size of the document
+    };
+    // The Polish code pages at about 10.5 MB, beyond the lookup limit of 10 MB
+    // that the parser's converter of declared encodings may apply (the text
+    // node itself stays small); the others small.
+    for (const Przypadek& p : {Przypadek{"windows-1250", 1, 10}, Przypadek{"ISO-8859-2", 3, 10},
+                               Przypadek{"CP852", 2, 0}, Przypadek{"utf-8", 0, 0}}) {
+        QString x = QString("<?xml version=\"1.0\" encoding=\"%1\"?>\n<R>").arg(p.nazwa);
+        const QString el = "<P><N>" + tekst + "</N></P>\n";
+        const qsizetype rozmiar = p.mb * 1024 * 1024 + 512 * 1024;
+        x.reserve(rozmiar + 1024);
+        while (x.size() < rozmiar)
+            x += el;
+        x += "<K>" + tekst + "</K></R>\n";
+        const QByteArray bytes = p.strona ? EncodeCodePage(x, p.strona) : x.toUtf8();
+        TXmlDoc d;
+        ASSERT_NO_THROW(d.LoadBytes(bytes, "t.xml")) << p.nazwa;
+        EXPECT_EQ(d.Root().FirstChild().Text(), tekst) << p.nazwa;
+        EXPECT_EQ(d.Root().Child("K").Text(), tekst) << p.nazwa;
+    }
+    // An encoding iconv knows but the program's tables do not, and one nobody knows.
+    TXmlDoc d;
+    d.LoadBytes(QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><R>\xe9t\xe9</R>"));
+    EXPECT_EQ(d.Root().Text(), QString::fromUtf8("été"));
+    EXPECT_THROW(d.LoadBytes(QByteArray("<?xml version=\"1.0\" encoding=\"x-nieznane\"?><R/>")), QzError);
+    // Converted or not: no DTD, no entities.
+    for (const char* enc : {"windows-1250", "UTF-8"}) {
+        EXPECT_THROW(d.LoadBytes(QByteArray("<?xml version=\"1.0\" encoding=\"") + enc +
+                                 "\"?><!DOCTYPE R [<!ENTITY x \"y\">]><R>&x;</R>"),
+                     QzError)
+            << enc;
+        EXPECT_THROW(d.LoadBytes(QByteArray("<?xml version=\"1.0\" encoding=\"") + enc + "\"?><R>&x;</R>"), QzError)
+            << enc;
+    }
+}
+
+TEST(XmlDoc, OnlyRegularFilesAreReadAndNothingWaitsOnAFifo)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.path() + "/fifo.xml";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    TXmlDoc d;
+    // Without a writer, opening it for reading the usual way would wait for ever.
+    try {
+        d.LoadFile(fifo);
+        ADD_FAILURE() << "a FIFO was read";
+    } catch (const QzError& e) {
+        EXPECT_TRUE(e.Message().startsWith("To nie jest zwykły plik: ")) << e.Message().toStdString();
+    }
+    EXPECT_THROW(d.LoadFile(dir.path()), QzError);
+    EXPECT_THROW(TXmlStrumien::Sprawdz(fifo), QzError);
+    const QString path = Write(dir, "<R><A>1</A></R>");
+    d.LoadFile(path);
+    EXPECT_EQ(d.Root().Child("A").Text(), "1");
 }

@@ -188,13 +188,26 @@ class Files : public TradeTest {};
 TEST_F(Files, SearchSkipsTheResultFoldersAndMovesNeverOverwrite)
 {
     for (const char* f : {"a.xml", "B.XML", "c.txt", "archiwum/d.xml", "archiwum/2024/e.xml", "archiwum/2024/x/f.xml",
-                          "Imported/g.xml", "Errors/h.xml", "port/i.xml"})
+                          "Imported/g.xml", "Errors/h.xml", "port/i.xml", "Err/j.xml", "sub/Imported/k.xml",
+                          "sub/l.xml", "gotowe/m.xml"})
         Write(folder + "/" + f, "<a/>", false);
+    // Only regular files are listed: a FIFO or a folder named like a document is not.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/fifo.xml").constData(), 0644), 0);
+    QDir().mkpath(folder + "/katalog.xml");
+    QFile::link(folder + "/a.xml", folder + "/link.xml");
+    auto wzgledne = [&](QStringList l) {
+        for (QString& s : l)
+            s = s.mid(folder.size() + 1);
+        return l;
+    };
     QStringList l;
-    ZnajdzPliki(l, folder, "*.xml", "Imported;Errors", 2);
-    for (QString& s : l)
-        s = s.mid(folder.size() + 1);
-    EXPECT_EQ(l, (QStringList{"B.XML", "a.xml", "archiwum/d.xml", "archiwum/2024/e.xml"}));
+    // Exclusions are whole names ("port" and "Err" are not "Imported" or "Errors"),
+    // or a path: an absolute one that folder alone.
+    ZnajdzPliki(l, folder, "*.xml", "Imported;Errors;" + folder + "/gotowe", 2);
+    EXPECT_EQ(wzgledne(l), (QStringList{"B.XML", "a.xml", "link.xml", "Err/j.xml", "archiwum/d.xml",
+                                        "archiwum/2024/e.xml", "port/i.xml", "sub/l.xml"}));
+    ListaPlikow(l, folder, "*.xml");
+    EXPECT_EQ(wzgledne(l), (QStringList{"B.XML", "a.xml", "link.xml"}));
 
     UstawZegarPrzeniesien([] { return QDateTime(QDate(2025, 3, 5), QTime(14, 7, 9)); });
     QStringList log;

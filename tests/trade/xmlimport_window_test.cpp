@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
 
 using namespace tradetest;
 
@@ -46,7 +47,30 @@ protected:
         return w;
     }
     QStringList Memo(TFrmXML_import& w) { return w.Memo2->toPlainText().split('\n'); }
+    // Refresh, then import the first listed file, as a person does.
+    void RefreshAndImport(TFrmXML_import& w)
+    {
+        QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+        QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    }
 };
+
+// A distributor's B2B invoice ("Faktura VAT") in UTF-8.
+QByteArray B2bInvoice(const QString& numer, const QString& klient, const QString& nipNabywcy,
+                      const QString& nipSprzedawcy, const QString& ilosc = "4", const QString& cena = "5.25")
+{
+    return QString(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Invoice xmlns="%1"><DocumentInfo><DocType>INVOICEDATA</DocType></DocumentInfo>
+<Header><DocName>Faktura VAT</DocName><InvoiceId>%2</InvoiceId><InvoiceDate>2026-01-10T00:00:00</InvoiceDate>
+<SaleDate>2026-01-10T00:00:00</SaleDate><DueDate>2026-01-24T00:00:00</DueDate><ClientId>%3</ClientId>
+<Currency>PLN</Currency><PaymentMethod>przelew</PaymentMethod>
+<Seller><Name>Sprzedawca</Name><TaxId>%5</TaxId></Seller>
+<BillTo><Name>Nabywca</Name><TaxId>%4</TaxId></BillTo></Header>
+<Lines><Line><ProductId>HERB100</ProductId><Qty>%6</Qty><Price>%7</Price><VatCode>23</VatCode></Line></Lines></Invoice>
+)")
+        .arg(kNsInvoice, numer, klient, nipNabywcy, nipSprzedawcy, ilosc, cena)
+        .toUtf8();
+}
 
 TEST_F(XmlImportWindow, ErpExportBecomesABufferedInvoiceAndTheFileMovesToImported)
 {
@@ -282,6 +306,152 @@ TEST_F(XmlImportWindow, ClientPresetWritesDocumentAndPositionAttributes)
               QStringList{"PZ/|PZ/5|WAGA|12 kg"});
     EXPECT_EQ(Rows("select TEA_Kod, TEA_Wartosc, TEA_TypDokumentu from CDN.TraElemAtr"), QStringList{"STANOWISKO|St. 4|307"})
         << memo.join("\n").toStdString();
+}
+
+TEST_F(XmlImportWindow, APriceWithADecimalCommaIsReadAndAnUnreadableOneFailsTheDocument)
+{
+    Write(folder + "/a.xml", OptimaXml("FA/1", 302000, "KNT1", "", Pozycja("KAWA250", "", "2", "12,50")));
+    Write(folder + "/b.xml", B2bInvoice("FV/2/2026", "KNT1", "1112223344", "7770001122", "1,5", "1 234,50"));
+    Write(folder + "/c.xml", OptimaXml("FA/3", 302000, "KNT1", "",
+                                       Pozycja("KAWA250", "", "1", "1") + Pozycja("HERB100", "", "1", "12;50")));
+    auto w = Open("302000");
+    for (int i = 0; i < 3; ++i)
+        RefreshAndImport(*w);
+    const QStringList memo = Memo(*w);
+    EXPECT_EQ(Rows("select TrE_TwrKod, TrE_Ilosc, TrE_CenaT, TrE_WartoscNetto from CDN.TraElem"
+                   " order by TrE_TrNId, TrE_Lp"),
+              (QStringList{"KAWA250|2|12.5|25", "HERB100|1.5|1234.5|1851.75"}))
+        << memo.join("\n").toStdString();
+    // The unreadable price names its field and value; nothing of that document is saved.
+    EXPECT_TRUE(memo.contains("Błędna wartość pola \"CENA_NETTO\": \"12;50\" - dokument NIE zostanie utworzony."));
+    EXPECT_EQ(memo.filter("Utworzono dokument: ").size(), 2);
+    EXPECT_EQ(memo.filter("Przetwarzanie zakończone poprawnie").size(), 2);
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"2"});
+    EXPECT_EQ(Files(folder + "/Imported"), (QStringList{"a_250305_140709.xml", "b_250305_140709.xml"}));
+    EXPECT_EQ(Files(folder + "/Errors"), QStringList{"c_250305_140709.xml"});
+}
+
+TEST_F(XmlImportWindow, APurchaseInvoiceIsBookedAgainstItsSellerWhoeverTheBuyerIs)
+{
+    Exec(R"(
+        insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE, Knt_PodatekVat)
+            select 'KLIENT-PL', 'Klient Krajowy', '5260250274', '526-025-02-74', 1
+            where not exists (select 1 from CDN.Kontrahenci where Knt_Kod = 'KLIENT-PL');
+        insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE, Knt_PodatekVat) values ('TELEKOM', 'Telekom', '8990000000', '899-000-00-00', 1);
+    )");
+    // The buyer is another company; the seller's tax id is written with its
+    // country prefix, blanks and dashes.
+    Write(folder + "/fz1.xml", B2bInvoice("FV/1/2026", "KLIENT-PL", "5260250274", "PL 899-000-00-00"));
+    // A seller the company does not know.
+    Write(folder + "/fz2.xml", B2bInvoice("FV/2/2026", "KLIENT-PL", "5260250274", "PL 123-456-32-18"));
+    auto w = Open("301000");
+    RefreshAndImport(*w);
+    RefreshAndImport(*w);
+    // The payer's tax id in the same written form is found too.
+    w->RDOK->setText("302000");
+    Write(folder + "/fa.xml", OptimaXml("FA/5", 302000, "NIEMA", "PL 111-222-33-44", Pozycja("KAWA250", "", "1", "1")));
+    RefreshAndImport(*w);
+    const QStringList memo = Memo(*w);
+    EXPECT_EQ(Rows("select TrN_Rodzaj, Knt_Kod, TrN_NumerObcy from CDN.TraNag"
+                   " join CDN.Kontrahenci on Knt_KntId = TrN_PodID order by TrN_TrNID"),
+              (QStringList{"301000|TELEKOM|FV/1/2026", "302000|KNT1|"}))
+        << memo.join("\n").toStdString();
+    EXPECT_TRUE(memo.contains("Nie znaleziono w Optimie sprzedawcy dokumentu (NIP \"PL 123-456-32-18\") - dokument NIE "
+                              "zostanie utworzony."));
+    EXPECT_EQ(Files(folder + "/Imported"), (QStringList{"fa_250305_140709.xml", "fz1_250305_140709.xml"}));
+    EXPECT_EQ(Files(folder + "/Errors"), QStringList{"fz2_250305_140709.xml"});
+}
+
+TEST_F(XmlImportWindow, AnErpExportOfTwoDocumentsIsRefusedWhole)
+{
+    QByteArray x = OptimaXml("FA/1", 302000, "KNT1", "", Pozycja("KAWA250", "", "1", "1"));
+    const qsizetype od = x.indexOf(" <DOKUMENT>"), koniec = x.indexOf("</ROOT>");
+    QByteArray drugi = x.mid(od, koniec - od);
+    drugi.replace("FA/1", "FA/2");
+    x.insert(koniec, drugi);
+    Write(folder + "/dwa.xml", x);
+    auto w = Open("302000");
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    ASSERT_EQ(w->dbg1->model()->rowCount(), 1);
+    const QString powod = "Plik \"" + folder + "/dwa.xml\" zawiera więcej niż jeden dokument (elementów DOKUMENT: 2), a "
+                          "import przyjmuje jeden dokument z pliku - plik NIE zostanie zaimportowany.";
+    EXPECT_TRUE(Memo(*w).contains(powod)) << Memo(*w).join("\n").toStdString();
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    const QStringList memo = Memo(*w);
+    EXPECT_TRUE(memo.contains("Błąd przetwarzania pliku"));
+    EXPECT_FALSE(memo.contains("Przetwarzanie zakończone poprawnie"));
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"0"});
+    EXPECT_EQ(Files(folder + "/Errors"), QStringList{"dwa_250305_140709.xml"});
+}
+
+TEST_F(XmlImportWindow, AFifoInTheFolderBlocksNeitherTheRefreshNorAutomaticMode)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/a_fifo.xml").constData(), 0644), 0);
+    QDir().mkpath(folder + "/katalog.xml");
+    Write(folder + "/b.xml", OptimaXml("FA/1", 302000, "KNT1", "", Pozycja("KAWA250", "", "1", "1")));
+    auto w = Open("302000");
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    ASSERT_EQ(w->dbg1->model()->rowCount(), 1);
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    Write(folder + "/c.xml", OptimaXml("FA/2", 302000, "KNT1", "", Pozycja("KAWA250", "", "1", "1")));
+    w->AkcjaImport->setInterval(20);
+    QTest::mouseClick(w->cbAutomat, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(folder + "/c.xml"); }, 10000));
+    QTest::mouseClick(w->cbAutomat, Qt::LeftButton);
+    EXPECT_TRUE(w->Odswiez_dokumenty_btn->isEnabled());
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"2"}) << Memo(*w).join("\n").toStdString();
+    EXPECT_EQ(Files(folder + "/Imported"), (QStringList{"b_250305_140709.xml", "c_250305_140709.xml"}));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(folder + "/a_fifo.xml").constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(XmlImportWindow, OnlySubfoldersNamedWhollyAsResultFoldersAreSkipped)
+{
+    const auto doc = [](const char* numer) {
+        return OptimaXml(numer, 302000, "KNT1", "", Pozycja("KAWA250", "", "1", "1"));
+    };
+    Write(folder + "/port/p.xml", doc("FA/P"));
+    Write(folder + "/Err/e.xml", doc("FA/E"));
+    Write(folder + "/Imported/stary.xml", doc("FA/S"));
+    Write(folder + "/Errors/zly.xml", doc("FA/Z"));
+    auto w = Open("302000");
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    EXPECT_EQ(w->dbg1->model()->rowCount(), 2);
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    RefreshAndImport(*w);
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    EXPECT_EQ(w->dbg1->model()->rowCount(), 0);
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"2"}) << Memo(*w).join("\n").toStdString();
+    EXPECT_EQ(Files(folder + "/port/Imported"), QStringList{"p_250305_140709.xml"});
+    EXPECT_EQ(Files(folder + "/Err/Imported"), QStringList{"e_250305_140709.xml"});
+    EXPECT_EQ(Files(folder + "/Imported"), QStringList{"stary.xml"});
+    EXPECT_EQ(Files(folder + "/Errors"), QStringList{"zly.xml"});
+}
+
+TEST_F(XmlImportWindow, ALargeWindows1250OrIso88592FileImports)
+{
+    // About 10.5 MB: above the 10 MB at which the parser's converter of
+    // declared encodings gave up, within the size bound. The padding is
+    // document attributes, which the standard profile does not read.
+    QString wypelnienie;
+    const QString atr = "<ATRYBUT><KOD>UWAGI</KOD><WARTOSC>Zażółć gęślą jaźń, Łódź</WARTOSC></ATRYBUT>\n";
+    const qsizetype rozmiar = 10 * 1024 * 1024 + 512 * 1024;
+    wypelnienie.reserve(rozmiar + 1024);
+    while (wypelnienie.size() < rozmiar)
+        wypelnienie += atr;
+    const QString x = DecodeCodePage(OptimaXml("FA/D", 302000, "KNT1", "", Pozycja("KAWA250", "", "2", "3,5")), 1)
+                          .replace("<POZYCJE>", "<ATRYBUTY>" + wypelnienie + "</ATRYBUTY><POZYCJE>");
+    Write(folder + "/a1250.xml", EncodeCodePage(x, 1));
+    Write(folder + "/b88592.xml", EncodeCodePage(QString(x).replace("windows-1250", "ISO-8859-2"), 3));
+    auto w = Open("302000");
+    for (int i = 0; i < 2; ++i)
+        RefreshAndImport(*w);
+    EXPECT_EQ(Rows("select TrN_Uwagi, TrE_TwrKod, TrE_Ilosc, TrE_CenaT from CDN.TraNag"
+                   " join CDN.TraElem on TrE_TrNId = TrN_TrNID order by TrN_TrNID"),
+              QStringList(2, "Dostawa dla Łódź|KAWA250|2|3.5"))
+        << Memo(*w).join("\n").toStdString();
+    EXPECT_EQ(Files(folder + "/Imported").size(), 2);
 }
 
 }  // namespace
