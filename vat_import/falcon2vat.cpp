@@ -710,10 +710,8 @@ void TFalconImport::ImportujDokument()
                              QString::number(typEl) + " err:\"" + e.Message() + "\"");
                 }
             }
-            bool ok = false;
-            double stawka = stawkaTekst.toDouble(&ok);
-            if (!ok)
-                stawka = 0;
+            // A rate text that is no rate fails the document, not 0 %.
+            const double stawka = CzytajStawkeVat(stawkaTekst).Stawka;
             erp::SetProperty(el, "Stawka", stawka);
             erp::SetProperty(el, "Flaga", rf.Flaga);
             const TCurrency netSys = CurrencyFromDotText(aq2.Tekst("wart_net"));
@@ -766,7 +764,7 @@ void TFalconImport::ImportujDokument()
         }
 
         // 19. Saved: from here on the entry stays, whatever the codes do.
-        Sesja->Save();
+        ZapiszDokument(oVat);
         WriteLog("    Importowano zapis: " + oVat->Get("NumerPelny").toString());
         const int vanId = int(oVat->ID());
 
