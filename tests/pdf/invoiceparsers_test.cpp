@@ -144,6 +144,24 @@ TEST(InvoiceParsers, WsMWrocOneNotePerPage)
     EXPECT_TRUE(p->GetDocument(*r.imp, 5).poz.isEmpty());
 }
 
+TEST(InvoiceParsers, WsMWrocReadsTheAddressee)
+{
+    WsMWrocData d;
+    d.buyer = "Jan Kowalski";
+    d.buyerAddr1 = "ul. Różana 5/12";
+    d.buyerAddr2 = "50-200 Wrocław";
+    d.buyerNipLine = "NIP: 8960000011";
+    Read r = ReadPdf(BuildLayoutPdf({WsMWrocPage(d)}));
+    ASSERT_EQ(Type(*r.imp), "WsMWroc");
+    const TTextDocument doc = TPDFParserFactory().Create_WsMWroc_Parser()->GetDocument(*r.imp, 1);
+    EXPECT_EQ(doc.hdr.nab_nazwa.s, "Jan Kowalski");
+    EXPECT_EQ(doc.hdr.nab_adres.s, "ul. Różana 5/12 50-200 Wrocław");
+    EXPECT_EQ(doc.hdr.nab_nip.s, "8960000011");
+    // The seller's fields are read as before.
+    EXPECT_EQ(doc.hdr.sprz_nazwa.s, "Wspólnota Mieszkaniowa ul. Różana 5");
+    EXPECT_EQ(doc.hdr.sprz_nip.s, "896-000-00-00");
+}
+
 TEST(InvoiceParsers, N3Net)
 {
     Read r = ReadPdf(FixtureBytes("n3net.pdf"));
