@@ -181,7 +181,7 @@ std::shared_ptr<erp::BusinessObject> TVatImportEngine::Podmiot(const QString& ni
         // The id as the source writes it ("PL", blanks, dashes) against the
         // contractor's in the one normal form.
         try {
-            if (SzukajKntPoNip(DM->AQ, nip))
+            if (DM && SzukajKntPoNip(DM->AQ, nip))
                 return Trzymaj(Kontrahenci->ItemWhere({{"Knt_KntId", DM->AQ.Value("Knt_KntId")}}));
         } catch (const QzError&) {
         }
