@@ -133,7 +133,7 @@ void TzapisVAT::DodajStawkeVat(const QString& id, const QString& netto, const QS
     s.VAT = Kwota(vat);
     if (!TStawkaVat::ZIdStawki(id, s.Flaga, s.Stawka)) {
         if (Blad.isEmpty())
-            Blad = "Błąd: nieznana stawka VAT \"" + id + "\" (netto " + TekstKwoty(s.Netto) + ", VAT " +
+            Blad = "Błąd: nieznana stawka VAT \"" + id.trimmed() + "\" (netto " + TekstKwoty(s.Netto) + ", VAT " +
                    TekstKwoty(s.VAT) + ")";
         return;
     }

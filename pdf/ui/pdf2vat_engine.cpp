@@ -402,7 +402,10 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
         if (!TryCzytajStawkeVat(p.stawkaTekst, sf))
             return odrzuc("stawka VAT w pozycji " + nr, Cell(row, 5));
         p.stawka = sf.Stawka;
-        p.flaga = sf.Flaga;
+        if (p.status == QLatin1String("nie podlega"))
+            p.flaga = 4;
+        else
+            p.flaga = sf.Flaga;
         if (p.flaga == 4)
             p.status = QStringLiteral("nie podlega");
         else if (p.flaga == 1)

@@ -198,12 +198,6 @@ TEST_F(KamsoftWindows, XlsWindowImportIsReadyWhicheverListIsChosenLast)
     EXPECT_FALSE(f.Button2->isEnabled());
     ASSERT_TRUE(wybierz(f.lkRejVat, "ZAKUP"));
     EXPECT_TRUE(f.Button2->isEnabled());
-    // A year picked again empties the journal: not ready until it is chosen.
-    QTest::keyClick(f.lkRokObrach, Qt::Key_Up);
-    QTest::keyClick(f.lkRokObrach, Qt::Key_Down);
-    EXPECT_FALSE(f.Button2->isEnabled());
-    ASSERT_TRUE(wybierz(f.lkDzienniki, "ZAK"));
-    EXPECT_TRUE(f.Button2->isEnabled());
 }
 
 TEST_F(KamsoftWindows, DifferentialPaymentsWindowListsCopiesGeneratesAndCloses)

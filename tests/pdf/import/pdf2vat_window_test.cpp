@@ -213,7 +213,8 @@ TEST_F(Pdf2VatWindow, IssuerTextsAreSetInTheSettingsNotInTheProgram)
     panel.replace("Tauron.NIP=NIP: 676-23-08-209", QString());
     g.CFG->setPlainText(panel.trimmed());
     g.CFG->moveCursor(QTextCursor::End);
-    QTest::keyClicks(g.CFG, "\nTauron.NIP=NIP: 444-444-44-44");
+    QTest::keyClick(g.CFG, Qt::Key_Return);
+    QTest::keyClicks(g.CFG, "Tauron.NIP=NIP: 444-444-44-44");
     Importuj(g, pliki);
     const QStringList memo = Memo(g);
     EXPECT_EQ(memo.filter("ERR: Dokumentu NIE rozpoznano!").size(), 0) << memo.join('\n').toStdString();
