@@ -218,10 +218,13 @@ TEST_F(Pdf2VatWindow, IssuerTextsAreSetInTheSettingsNotInTheProgram)
     Importuj(g, pliki);
     const QStringList memo = Memo(g);
     EXPECT_EQ(memo.filter("ERR: Dokumentu NIE rozpoznano!").size(), 0) << memo.join('\n').toStdString();
-    EXPECT_EQ(memo.filter("  Importowano zapis: ").size(), 4) << memo.join('\n').toStdString();
-    EXPECT_EQ(Count("select count(*) from VatNag where VaN_Dokument in ('FV/NOWA/1', 'FV/NOWA/2', 'F/NOWA/3', "
-                    "'P/NOWA/4') and VaN_ImportAppId='qzpdf2vat'"),
-              4);
+    // Each recognised: three imported, the TAURON layout read by its parser
+    // (its first row points to an annex, which refuses it on its own ground).
+    EXPECT_EQ(memo.filter("  Importowano zapis: ").size(), 3) << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter("ERR: Punkt poboru \"590243000000000001\" z załącznika").size(), 1);
+    EXPECT_EQ(Count("select count(*) from VatNag where VaN_Dokument in ('FV/NOWA/1', 'FV/NOWA/2', 'F/NOWA/3') "
+                    "and VaN_ImportAppId='qzpdf2vat'"),
+              3);
     // The element lines write amounts in the process-wide form, with ".".
     EXPECT_EQ(memo.filter("    Dodano Element: ").filter("VAT = \"141.91\"").size(), 1) << memo.join('\n').toStdString();
     EXPECT_EQ(memo.filter("    Dodano Element: ").filter(QRegularExpression("VAT = \"[0-9]+,")).size(), 0);
@@ -274,7 +277,10 @@ TEST_F(Pdf2VatWindow, CancelledDialogSettingsAndTheMapAcrossShows)
     EXPECT_FALSE(QFile::exists(QDir(DataDir).filePath("qz_plat.cfg"))) << "an empty map is not written";
     TFrmPDF2Vat g;
     Open(g);
-    EXPECT_EQ(g.CFG->toPlainText(), "ustawienie=1");
+    // The module's own line kept, the issuer texts added after it with their defaults.
+    const QStringList linie = g.CFG->toPlainText().split('\n');
+    EXPECT_EQ(linie.first(), "ustawienie=1");
+    EXPECT_EQ(linie.mid(1), PdfIssuerMissingLines({}));
     EXPECT_EQ(g.MapaPlatnosci->rowCount(), 2) << "the default map stays";
 }
 
