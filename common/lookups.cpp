@@ -2,6 +2,7 @@
 
 #include "common/core/log.h"
 #include "common/core/qzerror.h"
+#include "common/core/textutils.h"
 #include "common/sqlcall.h"
 #include "common/sysutils_db.h"
 #include "platform/db/adoconnection.h"
@@ -9,9 +10,34 @@
 
 namespace {
 
-QString WithoutDashes(QString s)
+// A LIKE pattern every stored tax id of that normal form matches: its
+// letters and digits in order, anything between ("796-000-34-87",
+// "PL 7960003487"). It narrows the rows on any engine; the normal form of
+// each candidate then decides, so the look-up needs no function of the
+// database and no column of its own.
+QString NipLike(const QString& normalny)
 {
-    return s.remove('-');
+    QString p = QStringLiteral("%");
+    for (QChar c : normalny) {
+        p += c;
+        p += u'%';
+    }
+    return p;
+}
+
+// The ids (column idKol) of the open query's rows whose tax id in one of
+// the columns has that normal form.
+QStringList IdsZNipem(TAdoQuery& q, const QString& idKol, const QStringList& nipKol, const QString& normalny)
+{
+    QStringList ids;
+    for (q.First(); !q.Eof(); q.Next()) {
+        bool rowny = false;
+        for (const QString& k : nipKol)
+            rowny = rowny || NormalizujNip(q.AsString(k)) == normalny;
+        if (rowny)
+            ids << QString::number(q.Value(idKol).toLongLong());
+    }
+    return ids;
 }
 
 }  // namespace
@@ -79,14 +105,27 @@ bool SzukajKntPoKodzie(TAdoQuery& q, const QString& kod)
 
 bool SzukajKntPoNip(TAdoQuery& q, const QString& nip)
 {
-    const QString n = WithoutDashes(nip);
+    // Both sides in one normal form: the id as a file writes it ("PL",
+    // dashes, blanks) and as the contractor holds it.
+    const QString n = NormalizujNip(nip);
     if (n.isEmpty())
         return false;
+    const QString wzor = NipLike(n);
+    OpenSql(q,
+            {" select Knt_KntId, Knt_Nip, Knt_NipE from CDN.Kontrahenci",
+             "    where Knt_Nieaktywny=0 and (Knt_Nip like :wzor1 or Knt_NipE like :wzor2)"},
+            {{"wzor1", wzor}, {"wzor2", wzor}});
+    const QStringList ids = IdsZNipem(q, "Knt_KntId", {"Knt_Nip", "Knt_NipE"}, n);
+    if (ids.isEmpty()) {
+        q.Close();
+        return false;
+    }
+    // The ids are the database's own integers.
     return OpenSql(q,
                 {" select * from CDN.Kontrahenci",
-                 "    where Knt_Nieaktywny=0 and Knt_nip = :nip",
+                 "    where Knt_KntId in (" + ids.join(',') + ")",
                  "   order by Knt_PodatekVat desc, Knt_ZakazDokumentowHaMag asc  "},
-                {{"nip", n}});
+                {});
 }
 
 bool SzukajGrupyKnt(TAdoQuery& q, const QString& nazwa)
@@ -201,13 +240,21 @@ bool SzukajKategorii(TAdoQuery& q, const QString& kodSzczegol, int typ)
 
 bool SzukajDokVat(TAdoQuery& q, const QString& rejestr, const QString& nip, const QString& dokument, TCurrency netto)
 {
-    const QString n = WithoutDashes(nip);
+    // The entry keeps the contractor's tax id as displayed (with dashes or
+    // a country prefix): compared in the normal form of both sides.
+    const QString n = NormalizujNip(nip);
     if (rejestr.isEmpty() || n.isEmpty() || dokument.isEmpty())
         return false;
-    return OpenSql(q,
-                {" SELECT VaN_VaNID FROM CDN.VatNag ",
-                 "     where VaN_Rejestr=:rej and VaN_KntNipE=:nip and VaN_Dokument=:dok and VaN_RazemNetto=:netto "},
-                {{"rej", rejestr}, {"nip", n}, {"dok", dokument}, {"netto", double(netto) / 10000.0}});
+    OpenSql(q,
+            {" SELECT VaN_VaNID, VaN_KntNipE FROM CDN.VatNag ",
+             "     where VaN_Rejestr=:rej and VaN_Dokument=:dok and VaN_RazemNetto=:netto "},
+            {{"rej", rejestr}, {"dok", dokument}, {"netto", double(netto) / 10000.0}});
+    const QStringList ids = IdsZNipem(q, "VaN_VaNID", {"VaN_KntNipE"}, n);
+    if (ids.isEmpty()) {
+        q.Close();
+        return false;
+    }
+    return OpenSql(q, {" SELECT VaN_VaNID FROM CDN.VatNag ", "     where VaN_VaNID in (" + ids.join(',') + ")"}, {});
 }
 
 int PobierzIdDefAtrybutu(const QString& connStr, const QString& kod, int typ)

@@ -30,8 +30,10 @@ bool SzukajKntPoEan(TAdoQuery& q, const QString& ean);
 bool SzukajKntPoEanLubAtrybucie(TAdoQuery& q, const QString& ean, const QString& atrKod);
 bool SzukajKntPoZezwoleniu(TAdoQuery& q, const QString& zezwolenie);
 bool SzukajKntPoKodzie(TAdoQuery& q, const QString& kod);
-// Dashes are removed from the tax id first; VAT payers first, then
-// contractors not barred from trade documents.
+// Active contractors whose tax id (Knt_Nip or Knt_NipE) has the normal form
+// of `nip` (NormalizujNip: letters and digits, upper case, "PL" before ten
+// digits dropped); VAT payers first, then contractors not barred from trade
+// documents.
 bool SzukajKntPoNip(TAdoQuery& q, const QString& nip);
 bool SzukajGrupyKnt(TAdoQuery& q, const QString& nazwa);
 bool SzukajDokNag(TAdoQuery& q, const QString& numerPelny);
@@ -53,8 +55,9 @@ bool SzukajGrupyTowaru(TAdoQuery& q, const QString& kod);
 bool SzukajGrupyTowaruPoId(TAdoQuery& q, int gidNumer);  // no empty test
 bool SzukajDefAtrybutu(TAdoQuery& q, const QString& kod, int typ);
 bool SzukajKategorii(TAdoQuery& q, const QString& kodSzczegol, int typ);
-// True when the same VAT register entry exists; false unless register, tax id
-// (without dashes) and number are all non-empty.
+// True when the same VAT register entry exists (register, number, net, and
+// the contractor's tax id compared in the normal form of both sides); false
+// unless register, tax id (in normal form) and number are all non-empty.
 bool SzukajDokVat(TAdoQuery& q, const QString& rejestr, const QString& nip, const QString& dokument, TCurrency netto);
 
 // DeA_DeAId of the definition, or -1 (also for an empty code, without a query).

@@ -9,10 +9,10 @@
 
 using namespace pdfparse;
 
-const TPdfIssuerConstants& PdfIssuerConstants()
+TPdfIssuerConstants PdfIssuerDefaults()
 {
     // The values as the issuers print them on their invoices.
-    static const TPdfIssuerConstants k{
+    return TPdfIssuerConstants{
         QStringLiteral("NIP 897-17-73-008"),
         QStringLiteral("NIP: 899-27-66-777"),
         QStringLiteral("ul. Taśmowa 7"),
@@ -20,7 +20,77 @@ const TPdfIssuerConstants& PdfIssuerConstants()
         QStringLiteral("NIP: 951-21-20-077"),
         QStringLiteral("NIP: 676-23-08-209"),
     };
+}
+
+namespace {
+
+TPdfIssuerConstants& Biezace()
+{
+    static TPdfIssuerConstants k = PdfIssuerDefaults();
     return k;
+}
+
+struct TKlucz {
+    const char* nazwa;
+    QString TPdfIssuerConstants::*pole;
+};
+constexpr TKlucz kKlucze[] = {
+    {"GetEntra.NIP", &TPdfIssuerConstants::getEntraNipLine},
+    {"N3Net.NIP", &TPdfIssuerConstants::n3NetNipLine},
+    {"Play.Ulica", &TPdfIssuerConstants::playStreet},
+    {"Play.KodMiasto", &TPdfIssuerConstants::playPostcodeCity},
+    {"Play.NIP", &TPdfIssuerConstants::playNipLine},
+    {"Tauron.NIP", &TPdfIssuerConstants::tauronNipLine},
+};
+
+// The value of a "key=value" line for that key; false when the line is another.
+bool WartoscKlucza(const QString& linia, const char* klucz, QString& wartosc)
+{
+    const qsizetype eq = linia.indexOf(u'=');
+    if (eq < 0 || linia.left(eq).trimmed() != QLatin1String(klucz))
+        return false;
+    wartosc = linia.mid(eq + 1);
+    wartosc.remove(u'\r');
+    return true;
+}
+
+}  // namespace
+
+const TPdfIssuerConstants& PdfIssuerConstants()
+{
+    return Biezace();
+}
+
+void SetPdfIssuerConstants(const TPdfIssuerConstants& k)
+{
+    Biezace() = k;
+}
+
+TPdfIssuerConstants PdfIssuerConstantsFromLines(const QStringList& lines)
+{
+    TPdfIssuerConstants k = PdfIssuerDefaults();
+    for (const QString& l : lines)
+        for (const TKlucz& kl : kKlucze) {
+            QString v;
+            if (WartoscKlucza(l, kl.nazwa, v))
+                k.*(kl.pole) = v;
+        }
+    return k;
+}
+
+QStringList PdfIssuerMissingLines(const QStringList& lines)
+{
+    const TPdfIssuerConstants d = PdfIssuerDefaults();
+    QStringList out;
+    for (const TKlucz& kl : kKlucze) {
+        bool jest = false;
+        QString v;
+        for (const QString& l : lines)
+            jest = jest || WartoscKlucza(l, kl.nazwa, v);
+        if (!jest)
+            out << QLatin1String(kl.nazwa) + u'=' + d.*(kl.pole);
+    }
+    return out;
 }
 
 bool ReadInvoiceAmount(const QString& text, double& value)

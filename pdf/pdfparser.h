@@ -41,7 +41,20 @@ struct TPdfIssuerConstants {
     QString playNipLine;      //   and its tax-number line ("NIP: " and the NIP)
     QString tauronNipLine;    // TauronMulti: part 3 of field 1 ("NIP: " and the NIP)
 };
+// The texts in use: the settings' values once the window applied them, else
+// the defaults.
 const TPdfIssuerConstants& PdfIssuerConstants();
+// The texts as the issuers printed them when this program was written.
+TPdfIssuerConstants PdfIssuerDefaults();
+void SetPdfIssuerConstants(const TPdfIssuerConstants& k);
+// The texts are configuration: lines "key=value" of the window's settings
+// file ("GetEntra.NIP", "N3Net.NIP", "Play.Ulica", "Play.KodMiasto",
+// "Play.NIP", "Tauron.NIP"); a key the lines lack keeps its default, the
+// value is taken as written after "=" (blanks included).
+TPdfIssuerConstants PdfIssuerConstantsFromLines(const QStringList& lines);
+// The lines of the keys that `lines` lacks, with the default values, so the
+// settings show every text that can be changed.
+QStringList PdfIssuerMissingLines(const QStringList& lines);
 
 // Recognisers, each on page 1 of the file.
 bool IsGetEntraDocument(TPDFimp& imp);

@@ -93,6 +93,16 @@ TTextDocument TPDFParserWsMWroc::GetDocument(TPDFimp& imp, int pageNo) const
     const TTextItem l = Below(p, h.sprz_adres, 120, 2300);
     h.sprz_nip = Right(p, l, 4600, 120);
 
+    // The buyer: the page's first run, its address in the two lines below
+    // it and the tax id below those ("NIP: " and ten characters).
+    const TTextItem n0 = GetTextItem(p, 0);
+    h.nab_nazwa = n0;
+    const TTextItem a1 = Below(p, n0, 150, 4000);
+    const TTextItem a2 = Below(p, a1, 150, 1600);
+    h.nab_adres = With(a1, a1.s + " " + a2.s);
+    const TTextItem nn = Below(p, a2, 120, 1600);
+    h.nab_nip = With(nn, nn.s.mid(5, 10));
+
     const TTextItem pay = FindTextItemPrefix(p, QStringLiteral("Należność płatna w terminie do dnia"));
     const QString due = pay.s.mid(37, 10).trimmed();
     h.data_plat = due.isEmpty() ? Right(p, pay, 19500, 120) : With(pay, due);

@@ -243,7 +243,7 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
             WriteLog("Dodano " + QString::number(s.stawka) + "%");
         }
         Pump();
-        Sesja->Save();
+        ZapiszDokument(oVat);
         WriteLog("Importowano dokument: " + oVat->Get("NumerPelny").toString());
     } catch (const QzError& e) {
         PoBledzieDokumentu(numer, e.Message(), {oVat});

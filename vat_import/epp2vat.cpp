@@ -273,9 +273,12 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
             QString stawka = r.Pole(2);
             if (lotos && stawka.startsWith("0."))
                 stawka = stawka.mid(2, 9);
+            // "zw", "np", "oo" and numbers through the importers' one reader;
+            // a rate it does not know fails the document.
+            const TStawkaIFlaga sf = CzytajStawkeVat(stawka);
             const QVariant el = erp::CallMethod(elementy, "AddNew");
-            erp::SetProperty(el, "Flaga", 2);
-            erp::SetProperty(el, "Stawka", StrToFloatDef(stawka, 0, FmtDot));
+            erp::SetProperty(el, "Flaga", sf.Flaga);
+            erp::SetProperty(el, "Stawka", sf.Stawka);
             erp::SetProperty(el, "Netto", Kwota(netto));
             erp::SetProperty(el, "NettoSys", Kwota(netto));
             erp::SetProperty(el, "VAT", Kwota(vat));
@@ -284,7 +287,7 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         czytany = &h;
         Pump();
         Pump();
-        Sesja->Save();
+        ZapiszDokument(oVat);
         Pump();
         ++Zaimportowane;
         WriteLog("Importowano dokument: " + oVat->Get("NumerPelny").toString());

@@ -643,7 +643,12 @@ void TFalconImport::ImportujDokument()
         oVat->Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(platnosc, Mapa)));
         const QString termin = aq1.Tekst("termin_plat").trimmed();
         if (!termin.isEmpty()) {
-            const QDate t = dataO.addDays(termin.toInt());
+            bool dniOk = false;
+            const int dni = termin.toInt(&dniOk);
+            // A term that is no number of days is no due date on the issue day.
+            if (!dniOk)
+                throw QzError("Błąd: nieprawidłowy termin płatności \"" + termin + "\"", "EVatImportError");
+            const QDate t = dataO.addDays(dni);
             oVat->Set("Termin", t);
             WriteLog("      strTERMIN. = \"" + termin + "\", oVat.Termin=" + t.toString("yyyy-MM-dd"));
         }
@@ -706,12 +711,12 @@ void TFalconImport::ImportujDokument()
                              QString::number(typEl) + " err:\"" + e.Message() + "\"");
                 }
             }
-            bool ok = false;
-            double stawka = stawkaTekst.toDouble(&ok);
-            if (!ok)
-                stawka = 0;
+            // A rate text that is no rate fails the document, not 0 %; a
+            // rate written as a word ("zw", "np") carries its own status.
+            const TStawkaIFlaga sf = CzytajStawkeVat(stawkaTekst);
+            const double stawka = sf.Stawka;
             erp::SetProperty(el, "Stawka", stawka);
-            erp::SetProperty(el, "Flaga", rf.Flaga);
+            erp::SetProperty(el, "Flaga", sf.Flaga != 2 ? sf.Flaga : rf.Flaga);
             const TCurrency netSys = CurrencyFromDotText(aq2.Tekst("wart_net"));
             const TCurrency vatSys = CurrencyFromDotText(aq2.Tekst("wart_vat"));
             TCurrency net = netSys, vat = vatSys;
@@ -762,7 +767,7 @@ void TFalconImport::ImportujDokument()
         }
 
         // 19. Saved: from here on the entry stays, whatever the codes do.
-        Sesja->Save();
+        ZapiszDokument(oVat);
         WriteLog("    Importowano zapis: " + oVat->Get("NumerPelny").toString());
         const int vanId = int(oVat->ID());
 

@@ -181,6 +181,27 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
             WriteLog("Konwersja pliku nie została dokończona - import tego pliku jest zablokowany.");
             return false;
         }
+        // An invoice whose rates cannot be read, or whose rates do not add
+        // up to its header, is not converted: a VAT_R line of it would
+        // book other amounts than the invoice has.
+        QString bladFaktury = z.Blad;
+        if (bladFaktury.isEmpty()) {
+            TCurrency netto = 0, vat = 0;
+            for (const TStawkaVat& s : z.Stawki) {
+                netto += s.Netto;
+                vat += s.VAT;
+            }
+            if (netto != z.kwota_netto || vat != z.kwota_vat)
+                bladFaktury = "Błąd: suma stawek (netto " + TekstKwoty(netto) + ", VAT " + TekstKwoty(vat) +
+                              ") różni się od nagłówka (netto " + TekstKwoty(z.kwota_netto) + ", VAT " +
+                              TekstKwoty(z.kwota_vat) + ")";
+        }
+        if (!bladFaktury.isEmpty()) {
+            WriteLog(bladFaktury + " - faktura \"" + z.numer_faktury + "\" nie zostanie zaimportowana.");
+            info(bladFaktury + " - faktura \"" + z.numer_faktury + "\" nie zostanie zaimportowana.", true);
+            pl.Status = 99;
+            continue;
+        }
         faktury_ << z;
         kontrahenci_ << k;
         linie_ = faktury_.size();

@@ -42,31 +42,32 @@ QDate DataZYYYYMMDD(const QString& text)
     return date;
 }
 
-void TStawkaVat::ZIdStawki(const QString& idIn, quint8& flaga, TCurrency& stawka)
+bool TStawkaVat::ZIdStawki(const QString& idIn, quint8& flaga, TCurrency& stawka)
 {
-    const QString id = idIn.toUpper();
+    // Blanks around an id are padding of the fixed-width field ("5 ", " 4").
+    const QString id = idIn.trimmed().toUpper();
     flaga = 0;
     stawka = 0;
     if (id == "NP") {
         flaga = 4;
-        return;
+        return true;
     }
     if (id == "ZW") {
         flaga = 1;
-        return;
+        return true;
     }
-    // Leading blanks are allowed, a trailing one makes it no number.
-    bool ok = !id.isEmpty() && !id.back().isSpace();
-    const int n = ok ? id.trimmed().toInt(&ok) : 0;
+    bool ok = false;
+    const int n = id.toInt(&ok);
     if (!ok)
-        return;
+        return false;
     switch (n) {
-    case 1: flaga = 1; break;
-    case 3: stawka = 5 * 10000; break;
-    case 4: stawka = 8 * 10000; break;
-    case 5: stawka = 23 * 10000; break;
-    case 6: flaga = 4; break;
-    default: break;
+    case 1: flaga = 1; return true;
+    case 2: return true;
+    case 3: stawka = 5 * 10000; return true;
+    case 4: stawka = 8 * 10000; return true;
+    case 5: stawka = 23 * 10000; return true;
+    case 6: flaga = 4; return true;
+    default: return false;
     }
 }
 
@@ -128,9 +129,14 @@ int TzapisVAT::ParsujString(const QString& linia, const QString& plik, const TKo
 void TzapisVAT::DodajStawkeVat(const QString& id, const QString& netto, const QString&, const QString& vat)
 {
     TStawkaVat s;
-    TStawkaVat::ZIdStawki(id, s.Flaga, s.Stawka);
     s.Netto = Kwota(netto);
     s.VAT = Kwota(vat);
+    if (!TStawkaVat::ZIdStawki(id, s.Flaga, s.Stawka)) {
+        if (Blad.isEmpty())
+            Blad = "Błąd: nieznana stawka VAT \"" + id.trimmed() + "\" (netto " + TekstKwoty(s.Netto) + ", VAT " +
+                   TekstKwoty(s.VAT) + ")";
+        return;
+    }
     for (TStawkaVat& e : Stawki)
         if (e.Flaga == s.Flaga && e.Stawka == s.Stawka) {
             e.Netto += s.Netto;

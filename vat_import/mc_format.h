@@ -35,8 +35,10 @@ public:
     QString StawkaAsString() const { return TekstKwoty(Stawka); }
     QString NettoAsString() const { return TekstKwoty(Netto); }
     QString VATAsString() const { return TekstKwoty(VAT); }
-    // Flag and rate of a rate id ("NP", "ZW", 1..6; anything else taxed at 0).
-    static void ZIdStawki(const QString& id, quint8& flaga, TCurrency& stawka);
+    // Flag and rate of a rate id ("NP", "ZW", 1..6, blanks around allowed).
+    // False for any other id (flag and rate then 0): it is no rate the
+    // table knows and must not be booked as one.
+    static bool ZIdStawki(const QString& id, quint8& flaga, TCurrency& stawka);
 };
 
 // Messages the reading shows the user (error boxes of the source system).
@@ -51,11 +53,15 @@ public:
     QString kwota_bruttoAsString;  // the gross amount's text as read (its sign marks a correction)
     int FaStatus = 0;              // 0 new, 90 merged into an earlier invoice, 99 bad contractor data
     QList<TStawkaVat> Stawki;
+    // Why the invoice cannot be converted (a rate id the table does not
+    // know); empty while it is sound.
+    QString Blad;
 
     // Reads the 25 fields; separator or constant errors and a missing EAN go
     // to `blad` (an error box each). Returns the status (0 or 99).
     int ParsujString(const QString& linia, const QString& plik, const TKomunikatMc& blad);
-    // Adds a rate or sums it into the one of the same flag and rate.
+    // Adds a rate or sums it into the one of the same flag and rate; an
+    // unknown rate id sets Blad instead.
     void DodajStawkeVat(const QString& id, const QString& netto, const QString& brutto, const QString& vat);
 };
 

@@ -217,9 +217,10 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
             const QString flaga = p.PathText("STAWKA_VAT/FLAGA");
             const QString status = flaga == "0" ? QStringLiteral("opodatkowana") : flaga;
             const QString nettoTxt = p.PathText("WARTOSC_NETTO");
+            const double stawkaLiczba = CzytajStawkeVat(stawka).Stawka;  // unknown text fails the document
             const QVariant el = erp::CallMethod(elementy, "AddNew");
             erp::SetProperty(el, "RodzajZakupu", 1);
-            erp::SetProperty(el, "Stawka", StrToFloatDef(stawka, 0, FmtDot));
+            erp::SetProperty(el, "Stawka", stawkaLiczba);
             WriteLog("        STAWKA_VAT = \"" + stawka + "\"");
             const TRodzajIFlaga rf =
                 UstawRodzajIFlageVat("towary", status, [this](const QString& l) { WriteLog(l); }, "     ", "  ");
@@ -262,7 +263,7 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
             }
         }
         Pump();
-        Sesja->Save();
+        ZapiszDokument(oVat);
         Pump();
         WriteLog("    Importowano zapis: " + oVat->Get("NumerPelny").toString());
     } catch (const QzError& e) {

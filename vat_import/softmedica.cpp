@@ -262,7 +262,7 @@ void TSoftMedicaImport::ImportujZapis(const TXmlNode& d, const QString& rejestr,
             if (rf.RodzajZakupu)
                 erp::SetProperty(el, "RodzajZakupu", rf.RodzajZakupu);
             erp::SetProperty(el, "Flaga", rf.Flaga);
-            erp::SetProperty(el, "Stawka", StrToFloatDef(p.PathText("STAWKA_VAT"), 0, FmtDot));
+            erp::SetProperty(el, "Stawka", CzytajStawkeVat(p.PathText("STAWKA_VAT")).Stawka);
             erp::SetProperty(el, "Netto", Kwota(p.PathText("NETTO")));
             erp::SetProperty(el, "NettoSys", Kwota(p.PathText("NETTO_SYS")));
             erp::SetProperty(el, "VAT", Kwota(p.PathText("VAT")));
@@ -272,7 +272,7 @@ void TSoftMedicaImport::ImportujZapis(const TXmlNode& d, const QString& rejestr,
         if (linie == 0)
             throw QzError("Dokument nie ma pozycji VAT", "EOleException");
         Pump();
-        Sesja->Save();
+        ZapiszDokument(oVat);
         Pump();
         WriteLog("Importowano zapis: " + oVat->Get("NumerPelny").toString());
     } catch (const QzError& e) {
@@ -389,7 +389,7 @@ void TSoftMedicaImport::ImportujStaryZapis(const TXmlNode& d, const QString& num
             const TRodzajIFlaga rf =
                 UstawRodzajIFlageVat("towary", p.PathText("STATUS_VAT"), [this](const QString& l) { WriteLog(l); });
             erp::SetProperty(el, "Flaga", rf.Flaga);
-            erp::SetProperty(el, "Stawka", StrToFloatDef(p.PathText("STAWKA_VAT"), 0, FmtDot));
+            erp::SetProperty(el, "Stawka", CzytajStawkeVat(p.PathText("STAWKA_VAT")).Stawka);
             erp::SetProperty(el, "Netto", Kwota(p.PathText("NETTO")));
             erp::SetProperty(el, "NettoSys", Kwota(p.PathText("NETTO_SYS")));
             erp::SetProperty(el, "VAT", Kwota(p.PathText("VAT")));
@@ -399,7 +399,7 @@ void TSoftMedicaImport::ImportujStaryZapis(const TXmlNode& d, const QString& num
         if (linie == 0)
             throw QzError("Dokument nie ma pozycji VAT", "EOleException");
         Pump();
-        Sesja->Save();
+        ZapiszDokument(oVat);
         Pump();
         WriteLog("Importowano dokument: " + oVat->Get("NumerPelny").toString());
     } catch (const QzError& e) {

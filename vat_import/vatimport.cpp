@@ -6,6 +6,8 @@
 #include "common/lookups.h"
 #include "common/optimaobj.h"
 #include "common/writers.h"
+#include "platform/erp/erpobject.h"
+#include "platform/erp/oledecimal.h"
 #include "platform/erp/session.h"
 
 TVatImportEngine::TVatImportEngine(TRegulaOdnowy renewal, TPoBledzie afterFailure)
@@ -20,6 +22,39 @@ TVatImportEngine::~TVatImportEngine()
     } catch (const QzError& e) {
         WriteLog(e.Message());
     }
+}
+
+namespace {
+
+double Liczba(const QVariant& v)
+{
+    return v.userType() == qMetaTypeId<erp::OleDecimal>() ? erp::OleDecimalToDouble(v.value<erp::OleDecimal>())
+                                                         : v.toDouble();
+}
+
+}  // namespace
+
+void TVatImportEngine::SprawdzElementy(const std::shared_ptr<erp::BusinessObject>& oVat)
+{
+    if (!oVat)
+        return;
+    const QVariant elementy = oVat->Get("Elementy");
+    const int n = erp::GetProperty(elementy, "Count").toInt();
+    for (int i = 0; i < n; ++i) {
+        const QVariant el = erp::CallMethod(elementy, "Item", {i});
+        const QString blad = SprzecznaStawka(erp::GetProperty(el, "Flaga").toInt(),
+                                             Liczba(erp::GetProperty(el, "Stawka")),
+                                             Liczba(erp::GetProperty(el, "VAT")));
+        if (!blad.isEmpty())
+            throw QzError("Błąd: pozycja " + QString::number(i + 1) + " zapisu: " + blad + " - zapis nie został zapisany.",
+                          "EVatRateError");
+    }
+}
+
+void TVatImportEngine::ZapiszDokument(const std::shared_ptr<erp::BusinessObject>& oVat)
+{
+    SprawdzElementy(oVat);
+    Sesja->Save();
 }
 
 void TVatImportEngine::Wypisz(const QStringList& lines)
@@ -141,6 +176,13 @@ std::shared_ptr<erp::BusinessObject> TVatImportEngine::Podmiot(const QString& ni
     if (!nip.isEmpty()) {
         try {
             return Trzymaj(Kontrahenci->ItemWhere({{"Knt_NIP", nip}}));
+        } catch (const QzError&) {
+        }
+        // The id as the source writes it ("PL", blanks, dashes) against the
+        // contractor's in the one normal form.
+        try {
+            if (DM && SzukajKntPoNip(DM->AQ, nip))
+                return Trzymaj(Kontrahenci->ItemWhere({{"Knt_KntId", DM->AQ.Value("Knt_KntId")}}));
         } catch (const QzError&) {
         }
     }

@@ -64,6 +64,12 @@ public:
     // Save on the session, then OdnowSesje. True when it renewed.
     bool OdnowWgReguly(int indeks, const QString& logLine = QString());
 
+    // Saves the session holding the entry after the last check of its rate
+    // lines: a line whose rate contradicts its amounts (SprzecznaStawka)
+    // throws QzError naming it, and nothing is saved.
+    void ZapiszDokument(const std::shared_ptr<erp::BusinessObject>& oVat);
+    static void SprawdzElementy(const std::shared_ptr<erp::BusinessObject>& oVat);
+
     // The ERP contractor for a tax id ("-" removed by the caller): by
     // "Knt_NIP" when the id is not empty, else (or when none matches) the
     // contractor "!NIEOKREŚLONY!".

@@ -1,6 +1,10 @@
 #include "vat_import/vatpattern.h"
 
 #include "common/core/globals.h"
+#include "common/core/qzerror.h"
+#include "common/core/textutils.h"
+
+#include <cmath>
 
 #include <QFile>
 #include <QSaveFile>
@@ -175,6 +179,80 @@ TRodzajIFlaga UstawRodzajIFlageVat(const QString& rodzaj, const QString& status,
     if (!found && logLine)
         logLine(prefixFlaga + "Nie rozpoznano statusu VAT: \"" + status + "\"");
     return r;
+}
+
+namespace {
+
+// "23", "23%", "23 %", "23,00", "23.0": a rate in percent from 0 to 100.
+bool LiczbaStawki(QString t, double& v)
+{
+    t = t.trimmed();
+    if (t.endsWith(u'%'))
+        t.chop(1);
+    t = t.trimmed();
+    if (t.isEmpty() || t.startsWith(u'-') || t.startsWith(u'+'))
+        return false;
+    if (!TryStrToFloatPl(t, v) || !std::isfinite(v) || v < 0 || v > 100)
+        return false;
+    return true;
+}
+
+}  // namespace
+
+bool TryCzytajStawkeVat(const QString& tekst, TStawkaIFlaga& wynik)
+{
+    const QString t = tekst.trimmed().toLower();
+    TStawkaIFlaga r;
+    if (t == QLatin1String("zw")) {
+        r.Flaga = 1;
+    } else if (t == QLatin1String("np") || t == QLatin1String("oo")) {
+        r.Flaga = 4;
+    } else if (t.startsWith(QLatin1String("za"))) {
+        r.Flaga = 3;
+        if (!LiczbaStawki(t.mid(2), r.Stawka))
+            return false;
+    } else if (!LiczbaStawki(t, r.Stawka)) {
+        return false;
+    }
+    wynik = r;
+    return true;
+}
+
+QString BladStawkiVat(const QString& tekst)
+{
+    return "Błąd: nieznana stawka VAT \"" + tekst + "\"";
+}
+
+TStawkaIFlaga CzytajStawkeVat(const QString& tekst)
+{
+    TStawkaIFlaga r;
+    if (!TryCzytajStawkeVat(tekst, r))
+        throw QzError(BladStawkiVat(tekst), "EVatRateError");
+    return r;
+}
+
+int CzytajFlageVatR(const QString& tekst)
+{
+    const QString t = tekst.trimmed();
+    if (t == u"1")
+        return 1;
+    if (t == u"4")
+        return 4;
+    if (t == u"0" || t == u"2" || t == u"3")
+        return 2;
+    throw QzError("Błąd: nieznana flaga stawki VAT \"" + tekst + "\"", "EVatRateError");
+}
+
+QString SprzecznaStawka(int flaga, double stawka, double vat)
+{
+    if (flaga < 1 || flaga > 4)
+        return "nieznana flaga stawki VAT " + QString::number(flaga);
+    if (!std::isfinite(stawka) || stawka < 0 || stawka > 100)
+        return "stawka VAT " + FloatToStr(stawka, FmtDot) + " jest niemożliwa";
+    if (std::abs(vat) >= 0.005 && (flaga == 1 || flaga == 4 || stawka == 0))
+        return "VAT " + FloatToStr(vat, FmtDot) + " przy stawce " + FloatToStr(stawka, FmtDot) + " z flagą " +
+               QString::number(flaga);
+    return QString();
 }
 
 bool TOdnowaSesji::CzyOdnowic(int indeks)

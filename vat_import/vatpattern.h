@@ -78,6 +78,34 @@ TRodzajIFlaga UstawRodzajIFlageVat(const QString& rodzaj, const QString& status,
                                    const std::function<void(const QString&)>& logLine,
                                    const QString& prefixRodzaj = QString(), const QString& prefixFlaga = QString());
 
+// A VAT rate line's rate and status as every importer reads them from its
+// source: a number in percent with or without "%", blanks around it, a
+// decimal comma or dot ("23", " 23 ", "23%", "23.0", "23,00", "0"), the
+// words "zw" (exempt), "np" (not subject) and "oo" (reverse charge, no VAT on
+// the seller's side: not subject), and a reduced rate with its letters
+// ("ZA 8", "za5%"). Letters in any case.
+struct TStawkaIFlaga {
+    double Stawka = 0;  // percent
+    int Flaga = 2;      // 1 exempt, 2 taxed, 3 reduced, 4 not subject
+};
+// False for any other text (an empty one, "23x", "-1", a rate above 100).
+bool TryCzytajStawkeVat(const QString& tekst, TStawkaIFlaga& wynik);
+// The same; a text it does not know throws QzError naming the value, so the
+// document fails instead of being booked at a rate the source does not give.
+TStawkaIFlaga CzytajStawkeVat(const QString& tekst);
+QString BladStawkiVat(const QString& tekst);  // "Błąd: nieznana stawka VAT \"...\""
+
+// The flag field of a VAT_R rate group: "0", "2" and "3" taxed (2), "1"
+// exempt, "4" not subject, blanks around allowed. Throws QzError naming the
+// value for anything else.
+int CzytajFlageVatR(const QString& tekst);
+
+// The last guard before an entry is saved: a rate line whose rate
+// contradicts its amounts (a negative rate, VAT on a 0 % or exempt or not
+// subject line, a flag outside 1-4). Empty when the line is sound, else the
+// reason in Polish.
+QString SprzecznaStawka(int flaga, double stawka, double vat);
+
 // When an importer renews its session before a document.
 enum class TRegulaOdnowy {
     Co16Przejsc,         // a pass counter above 15 is reset and renews (every 16th pass)

@@ -285,7 +285,7 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
         }
         Pump();
         Pump();
-        Sesja->Save();
+        ZapiszDokument(oVat);
         Pump();
         WriteLog("Importowano dokument: " + oVat->Get("NumerPelny").toString());
     } catch (const QzError& e) {

@@ -1,6 +1,7 @@
 #include "vat_import/vatr_format.h"
 
 #include "common/core/qzerror.h"
+#include "vat_import/vatpattern.h"
 
 #include <cmath>
 
@@ -86,20 +87,28 @@ QString ShortNumber(double value)
 QList<TVatRGrupa> TVatRLinia::Grupy() const
 {
     QList<TVatRGrupa> out;
+    auto zero = [](const QString& t) {
+        const QString x = t.trimmed();
+        if (x.isEmpty())
+            return true;
+        bool ok = false;
+        return x.toDouble(&ok) == 0 && ok;
+    };
     for (int k = 0; 63 + 4 * k <= f_.size(); ++k) {
         const QString flag = Pole(61 + 4 * k), rate = Pole(62 + 4 * k), net = Pole(63 + 4 * k),
                       vat = Pole(64 + 4 * k);
-        if (rate == "0.00" && net == "0.00" && vat == "0.00")
-            break;
+        // A group with no rate and no amounts holds nothing: it is passed
+        // over, and the groups after it are still read (a writer may leave
+        // such a group between two filled ones).
+        if (zero(rate) && zero(net) && zero(vat))
+            continue;
         TVatRGrupa g;
         g.StawkaTekst = rate;
-        bool ok = false;
-        g.Stawka = rate.toDouble(&ok);
-        if (!ok)
-            g.Stawka = 0;
-        bool isInt = false;
-        const int fl = flag.toInt(&isInt);
-        g.Flaga = (isInt && (fl == 1 || fl == 4)) ? fl : 2;
+        const TStawkaIFlaga s = CzytajStawkeVat(rate);
+        g.Stawka = s.Stawka;
+        // A rate written as a word ("zw", "np") carries its own status.
+        const int flaga = CzytajFlageVatR(flag);
+        g.Flaga = s.Flaga != 2 ? s.Flaga : flaga;
         g.Netto = CurrencyFromDotText(net);
         g.VAT = CurrencyFromDotText(vat);
         out.append(g);

@@ -15,8 +15,8 @@ QString ShortNumber(double value);
 
 struct TVatRGrupa {
     QString StawkaTekst;   // the rate as written
-    double Stawka = 0;     // rate in percent; 0 when the text is no number
-    int Flaga = 2;         // 1 exempt and 4 not subject stay; anything else is taxed (2)
+    double Stawka = 0;     // rate in percent (CzytajStawkeVat)
+    int Flaga = 2;         // CzytajFlageVatR: 1 exempt, 4 not subject, 0/2/3 taxed (2)
     TCurrency Netto = 0;
     TCurrency VAT = 0;
 };
@@ -33,8 +33,9 @@ public:
             f_[n - 1] = v;
     }
     const QStringList& Pola() const { return f_; }
-    // Rate groups from field 61 on, up to the first all-zero group or while a
-    // group's first three fields exist. Throws for an amount that is no number.
+    // Rate groups from field 61 on, while a group's first three fields exist;
+    // a group with no rate and no amounts is passed over. Throws QzError for
+    // an amount, a rate or a flag it cannot read (naming the value).
     QList<TVatRGrupa> Grupy() const;
 
 private:

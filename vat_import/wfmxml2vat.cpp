@@ -316,13 +316,17 @@ void TWfMagImport::ImportujDokument(const TXmlNode& d, const TWfmUstawienia& u)
         for (const TXmlNode& p : d.Child("POZYCJE_DOKUMENTU").Children()) {
             Pump();
             const QString stawka = p.PathText("KOD_VAT").trimmed();
-            // "zw" is an exempt sale, not one taxed at 0%.
-            const bool zw = stawka.compare("zw", Qt::CaseInsensitive) == 0;
-            const QString status = zw ? QStringLiteral("zwolniona") : QStringLiteral("opodatkowana");
+            // "zw" is an exempt sale and "np" one not subject to VAT, not
+            // sales taxed at 0 %; a code no reader knows fails the document.
+            const TStawkaIFlaga sf = CzytajStawkeVat(stawka);
+            const QString status = sf.Flaga == 1   ? QStringLiteral("zwolniona")
+                                   : sf.Flaga == 4 ? QStringLiteral("nie podlega")
+                                   : sf.Flaga == 3 ? QStringLiteral("zaniżona")
+                                                   : QStringLiteral("opodatkowana");
             const QVariant el = erp::CallMethod(elementy, "AddNew");
             erp::SetProperty(el, "RodzajZakupu", 1);
-            erp::SetProperty(el, "Stawka", StrToFloatDef(stawka, 0, FmtDot));
-            erp::SetProperty(el, "Flaga", zw ? 1 : 2);
+            erp::SetProperty(el, "Stawka", sf.Stawka);
+            erp::SetProperty(el, "Flaga", sf.Flaga);
             const QString nettoTxt = p.PathText("WARTOSCI_POZYCJI/WARTOSC_NETTO");
             const TCurrency nettoEl = CurrencyFromDotText(nettoTxt);
             const TCurrency bruttoEl = CurrencyFromDotText(p.PathText("WARTOSCI_POZYCJI/WARTOSC_BRUTTO"));
@@ -358,7 +362,7 @@ void TWfMagImport::ImportujDokument(const TXmlNode& d, const TWfmUstawienia& u)
             }
         }
         Pump();
-        Sesja->Save();
+        ZapiszDokument(oVat);
         const int vanId = int(oVat->ID());
         const QString numerPelny = oVat->Get("NumerPelny").toString();
 

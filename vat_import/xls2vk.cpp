@@ -311,30 +311,12 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             const TCurrency vat = KwotaZTekstu(Kom(s, 11));
             const QString opis = Kom(s, 12);
             vatWszystkie += vat;
+            // One reader for every importer: "23%", "23.0", "zw", "ZA 8"...; a
+            // text it does not know fails the document, never a rate of -1.
+            const TStawkaIFlaga sf = CzytajStawkeVat(stawkaTxt);
             const QVariant el = erp::CallMethod(elementy, "AddNew");
-            const QString pocz = stawkaTxt.left(2).toUpper();
-            auto calkowita = [](const QString& t) {
-                bool ok = false;
-                const int v = t.trimmed().toInt(&ok);
-                return ok ? v : -1;
-            };
-            if (pocz == "NP") {
-                erp::SetProperty(el, "Flaga", 4);
-                erp::SetProperty(el, "Stawka", 0.0);
-            } else if (pocz == "ZW") {
-                erp::SetProperty(el, "Flaga", 1);
-                erp::SetProperty(el, "Stawka", 0.0);
-            } else if (pocz == "ZA") {
-                // A reduced rate written with its letters ("ZA8", "za 5%"): its number.
-                QString liczba = stawkaTxt.mid(2).trimmed();
-                if (liczba.endsWith('%'))
-                    liczba.chop(1);
-                erp::SetProperty(el, "Flaga", 3);
-                erp::SetProperty(el, "Stawka", double(calkowita(liczba)));
-            } else {
-                erp::SetProperty(el, "Flaga", 2);
-                erp::SetProperty(el, "Stawka", double(calkowita(stawkaTxt)));
-            }
+            erp::SetProperty(el, "Flaga", sf.Flaga);
+            erp::SetProperty(el, "Stawka", sf.Stawka);
             erp::SetProperty(el, "Netto", Kw(netto));
             erp::SetProperty(el, "NettoSys", Kw(netto));
             erp::SetProperty(el, "VAT", Kw(vat));
@@ -371,6 +353,7 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
 
         // The entry, the posting and the statements that link them are one
         // unit: a failure anywhere leaves none of them.
+        SprawdzElementy(oVat);
         DM->AC.BeginUnit();
         unit = true;
         Sesja->Save();
@@ -486,14 +469,22 @@ TFrmXLS2VK::TFrmXLS2VK(QWidget* parent)
         }
     }
 
-    connect(lkRokObrach, qOverload<int>(&QComboBox::activated), this, [this](int) { RokWybrany(); });
-    connect(lkRejVat, qOverload<int>(&QComboBox::activated), this, [this](int) {
+    // "Importuj" is ready once year, journal and register are all chosen,
+    // in whatever order the user picks them.
+    auto gotowe = [this] {
+        Button2->setEnabled(lkRokObrach->currentIndex() >= 0 && lkDzienniki->currentIndex() >= 0 &&
+                            lkRejVat->currentIndex() >= 0);
+    };
+    connect(lkRokObrach, qOverload<int>(&QComboBox::activated), this, [this, gotowe](int) {
+        RokWybrany();
+        gotowe();
+    });
+    connect(lkRejVat, qOverload<int>(&QComboBox::activated), this, [this, gotowe](int) {
         if (lkRokObrach->currentIndex() >= 0)
             lkDzienniki->setEnabled(true);
+        gotowe();
     });
-    connect(lkDzienniki, qOverload<int>(&QComboBox::activated), this, [this](int) {
-        Button2->setEnabled(lkDzienniki->currentIndex() >= 0 && lkRejVat->currentIndex() >= 0);
-    });
+    connect(lkDzienniki, qOverload<int>(&QComboBox::activated), this, [gotowe](int) { gotowe(); });
     connect(Button2, &QPushButton::clicked, this, [this] {
         try {
             Button2Click();

@@ -396,8 +396,20 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
             p.stawkaTekst = "0";
             p.status = QStringLiteral("nie podlega");
         }
-        p.stawka = StrToFloatDef(p.stawkaTekst, 0, FmtComma);
-        p.flaga = p.status == QLatin1String("nie podlega") ? 4 : 2;
+        // The rate through the importers' one reader: a text it does not
+        // know rejects the invoice instead of booking it at 0 %.
+        TStawkaIFlaga sf;
+        if (!TryCzytajStawkeVat(p.stawkaTekst, sf))
+            return odrzuc("stawka VAT w pozycji " + nr, Cell(row, 5));
+        p.stawka = sf.Stawka;
+        if (p.status == QLatin1String("nie podlega"))
+            p.flaga = 4;
+        else
+            p.flaga = sf.Flaga;
+        if (p.flaga == 4)
+            p.status = QStringLiteral("nie podlega");
+        else if (p.flaga == 1)
+            p.status = QStringLiteral("zwolniona");
         double v = 0;
         if (!ReadInvoiceAmount(Cell(row, 4), v))
             return odrzuc("wartość netto w pozycji " + nr, Cell(row, 4));
@@ -467,10 +479,11 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
             const double vatD = vatOdcz.userType() == qMetaTypeId<erp::OleDecimal>()
                                     ? erp::OleDecimalToDouble(vatOdcz.value<erp::OleDecimal>())
                                     : vatOdcz.toDouble();
-            linia += " VAT = \"" + FloatToStr(vatD, FmtComma) + "\" ";
+            linia += " VAT = \"" + FloatToStr(vatD, FmtDot) + "\" ";
             Log("    Dodano Element: " + linia);
         }
         oVAT->Set("KategoriaOpis", oVAT->Get("KategoriaOpis").toString() + " - " + h.uwagi.s);
+        SprawdzElementy(oVAT);
         Sesja->Save();
     } catch (...) {
         // The half-built entry must not ride along with a later Save.

@@ -3,6 +3,7 @@
 #include "common/core/log.h"
 #include "common/core/sysutils.h"
 #include "common/optimaobj.h"
+#include "pdf/pdfparser.h"
 #include "platform/shell/ui_service.h"
 
 #include <QCheckBox>
@@ -126,6 +127,14 @@ TFrmPDF2Vat::TFrmPDF2Vat(QWidget* parent)
     g->addWidget(cb_donotimport, 2, 5);
     g->setColumnStretch(6, 1);
     Opcje()->addWidget(pg2);
+    // The settings panel: the lines of "<MODULENAME>.cfg", among them the
+    // issuer texts the recognisers compare ("Play.NIP=NIP: ...").
+    auto* lblCfg = named(new QLabel("Ustawienia (teksty wystawców, klucz=wartość):", this), "lblCFG");
+    CFG->setVisible(true);
+    CFG->setLineWrapMode(QPlainTextEdit::NoWrap);
+    CFG->setMaximumHeight(130);
+    Opcje()->addWidget(lblCfg);
+    Opcje()->addWidget(CFG);
 
     connect(STARTBUTTON, &QPushButton::clicked, this, [this] { STARTBUTTONClick(); });
     connect(BtnShowDoc, &QPushButton::clicked, this, [this] { BtnShowDocClick(); });
@@ -170,9 +179,25 @@ void TFrmPDF2Vat::FormCreate()
     PendingLog.clear();
 }
 
+void TFrmPDF2Vat::UstawTekstyWystawcow()
+{
+    QStringList linie = CFG->toPlainText().split(u'\n');
+    if (linie.size() == 1 && linie.first().isEmpty())
+        linie.clear();
+    // Every issuer text the recognisers compare is shown in the settings,
+    // with its default until the user changes it.
+    const QStringList brak = PdfIssuerMissingLines(linie);
+    if (!brak.isEmpty()) {
+        linie += brak;
+        CFG->setPlainText(linie.join(u'\n'));
+    }
+    SetPdfIssuerConstants(PdfIssuerConstantsFromLines(linie));
+}
+
 void TFrmPDF2Vat::FormShow()
 {
     TORV_vatForm::FormShow();
+    UstawTekstyWystawcow();
     STARTBUTTON->setEnabled(false);
     const QString filtr = OptimaObj ? OptimaObj->Filtr() : QString();
     // The register as the list writes it: a filter typed in another case
@@ -204,6 +229,8 @@ bool TFrmPDF2Vat::STARTBUTTONClick()
     }
     if (!TORV_vatForm::STARTBUTTONClick())
         return false;
+    // The settings as the panel holds them now, edited or not.
+    UstawTekstyWystawcow();
     STARTBUTTON->setEnabled(false);
     // Enabled again however the run ends (a fault of the program included).
     struct Wlacz {

@@ -59,6 +59,9 @@ public:
     void WriteLog(const QString& Dane) { Engine().Log(Dane); }
     void FormCreate() override;
     void FormShow() override;
+    // Applies the issuer texts of the settings panel (CFG), adding the
+    // missing ones with their defaults.
+    void UstawTekstyWystawcow();
     bool STARTBUTTONClick() override;
     void STOPBUTTONClick() override;
     void Timer1Timer() override;

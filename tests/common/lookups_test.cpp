@@ -184,6 +184,34 @@ TEST_F(Lookups, VatEntryAlreadyRegistered)
     EXPECT_FALSE(SzukajDokVat(Q(), "SPRZEDAŻ", "1234567890", "FV/1", 1234500));
 }
 
+TEST_F(Lookups, TaxIdsCompareInOneNormalForm)
+{
+    // Tax ids as contractors and entries hold them: with dashes, blanks, a
+    // country prefix; looked up in any of those forms.
+    Exec(R"(
+        insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_NipE) values ('PIEKARNIA', '796-000-34-87', '796-000-34-87');
+        insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_NipE) values ('OBCY', '', 'de 123 456 789');
+        insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_NipE) values ('PODOBNY', '7960003488', '796-000-34-88');
+        insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_KntNipE, VaN_RazemNetto)
+            values (2, 'SPRZEDAŻ', 'FS/1/03/2025', '796-000-34-87', 100);
+        insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_KntNipE, VaN_RazemNetto)
+            values (2, 'SPRZEDAŻ', 'FS/2/03/2025', 'PL 796 000 34 87', 100);
+    )");
+    for (const char* nip : {"7960003487", "796-000-34-87", "PL7960003487", "pl 796-000-34-87", " 796 000 34 87 "}) {
+        ASSERT_TRUE(SzukajKntPoNip(Q(), nip)) << nip;
+        EXPECT_EQ(Column(Q(), "Knt_Kod"), QStringList{"PIEKARNIA"}) << nip;
+        for (const char* nr : {"FS/1/03/2025", "FS/2/03/2025"})
+            EXPECT_TRUE(SzukajDokVat(Q(), "SPRZEDAŻ", nip, nr, 1000000)) << nip << " " << nr;
+    }
+    ASSERT_TRUE(SzukajKntPoNip(Q(), "DE123456789"));
+    EXPECT_EQ(Q().AsString("Knt_Kod"), "OBCY");
+    // A tax id of other digits is another contractor and another entry.
+    EXPECT_FALSE(SzukajKntPoNip(Q(), "796000348"));
+    EXPECT_FALSE(SzukajKntPoNip(Q(), "79600034870"));
+    EXPECT_FALSE(SzukajDokVat(Q(), "SPRZEDAŻ", "796-000-34-88", "FS/1/03/2025", 1000000));
+    EXPECT_FALSE(SzukajDokVat(Q(), "SPRZEDAŻ", "796-000-34-87", "FS/1/03/2025", 1000100));
+}
+
 TEST_F(Lookups, PrivateQueriesOnAConnectionString)
 {
     const QString cs = demo.companyConnStr;

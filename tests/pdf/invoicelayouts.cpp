@@ -75,6 +75,9 @@ LPage GetEntraPage(const GetEntraData& d)
 LPage WsMWrocPage(const WsMWrocData& d)
 {
     LPage p;
+    if (!d.buyer.isEmpty())
+        p << One(350, 830, d.buyer) << One(350, 818, d.buyerAddr1) << One(350, 806, d.buyerAddr2)
+          << One(350, 794, d.buyerNipLine);
     p << One(40, 800, d.name) << One(40, 788, d.address) << One(40, 776, "NIP: ") << One(70, 776, d.nip)
       << One(300, 740, "NOTA KSIĘGOWA NR") << One(420, 740, d.nr) << One(480, 740, "z dnia") << One(510, 740, d.date)
       << One(40, 700, "Dotyczy obiektów:") << One(150, 700, d.object)

@@ -43,6 +43,9 @@ struct WsMWrocData {
     QString due = "2024-03-15";
     bool dueInOwnRun = false; // the phrase alone, the date in a run to its right
     QString account = "12 3456 7890 1234 5678 9012 3456";
+    // The addressee above everything else (the page's first runs), when set:
+    // name, two address lines and the tax-number line.
+    QString buyer, buyerAddr1, buyerAddr2, buyerNipLine;
 };
 LPage WsMWrocPage(const WsMWrocData& d = {});
 

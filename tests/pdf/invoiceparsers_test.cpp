@@ -130,9 +130,12 @@ TEST(InvoiceParsers, WsMWrocOneNotePerPage)
     ASSERT_EQ(r.imp->PagesCount, 4);
     const PPDFParser p = TPDFParserFactory().Create_WsMWroc_Parser();
     const TTextDocument d1 = p->GetDocument(*r.imp, 1);
+    // These notes print no addressee above the community: the page's first
+    // run, read as the addressee, is the community itself.
     EXPECT_EQ(Header(d1), (QStringList{"2024-03-01", "2024-03-01", "2024-03-15", "przelew",
                                        "Wspólnota Mieszkaniowa ul. Różana 5", "896-000-00-00", "ul. Różana 5, 50-200 Wrocław",
-                                       "12345678901234567890123456", "12/2024", "", "", "", "lokal nr 11"}));
+                                       "12345678901234567890123456", "12/2024", "Wspólnota Mieszkaniowa ul. Różana 5",
+                                       "", "ul. Różana 5, 50-200 Wrocław NIP: ", "lokal nr 11"}));
     EXPECT_EQ(Rows(d1), (QStringList{"1. | Fundusz remontowy 03/2024 | 1 | 100 | 100 | -2 | 0 | 100,00"}));
     // Thousands blank: read as the amount it is, not as 0.
     const TTextDocument d2 = p->GetDocument(*r.imp, 2);
@@ -142,6 +145,24 @@ TEST(InvoiceParsers, WsMWrocOneNotePerPage)
     EXPECT_EQ(p->GetDocument(*r.imp, 3).hdr.data_plat.s, "2024-03-15");
     EXPECT_EQ(p->GetDocument(*r.imp, 4).hdr.uwagi.s, "lokal nr 14");
     EXPECT_TRUE(p->GetDocument(*r.imp, 5).poz.isEmpty());
+}
+
+TEST(InvoiceParsers, WsMWrocReadsTheAddressee)
+{
+    WsMWrocData d;
+    d.buyer = "Jan Kowalski";
+    d.buyerAddr1 = "ul. Różana 5/12";
+    d.buyerAddr2 = "50-200 Wrocław";
+    d.buyerNipLine = "NIP: 8960000011";
+    Read r = ReadPdf(BuildLayoutPdf({WsMWrocPage(d)}));
+    ASSERT_EQ(Type(*r.imp), "WsMWroc");
+    const TTextDocument doc = TPDFParserFactory().Create_WsMWroc_Parser()->GetDocument(*r.imp, 1);
+    EXPECT_EQ(doc.hdr.nab_nazwa.s, "Jan Kowalski");
+    EXPECT_EQ(doc.hdr.nab_adres.s, "ul. Różana 5/12 50-200 Wrocław");
+    EXPECT_EQ(doc.hdr.nab_nip.s, "8960000011");
+    // The seller's fields are read as before.
+    EXPECT_EQ(doc.hdr.sprz_nazwa.s, "Wspólnota Mieszkaniowa ul. Różana 5");
+    EXPECT_EQ(doc.hdr.sprz_nip.s, "896-000-00-00");
 }
 
 TEST(InvoiceParsers, N3Net)

@@ -180,6 +180,26 @@ TEST_F(KamsoftWindows, XlsWindowNeedsYearJournalAndRegisterThenImports)
     EXPECT_EQ(g.konto_slownik_knt->text(), "202");
 }
 
+TEST_F(KamsoftWindows, XlsWindowImportIsReadyWhicheverListIsChosenLast)
+{
+    TFrmXLS2VK f;
+    f.show();
+    auto wybierz = [](QComboBox* c, const QString& tekst) {
+        c->setFocus();
+        while (c->currentText() != tekst && c->currentIndex() < c->count() - 1)
+            QTest::keyClick(c, Qt::Key_Down);
+        return c->currentText() == tekst;
+    };
+    // Top to bottom: year, journal, then the register.
+    f.lkRokObrach->setFocus();
+    QTest::keyClick(f.lkRokObrach, Qt::Key_Down);
+    ASSERT_GE(f.lkRokObrach->currentIndex(), 0);
+    ASSERT_TRUE(wybierz(f.lkDzienniki, "ZAK"));
+    EXPECT_FALSE(f.Button2->isEnabled());
+    ASSERT_TRUE(wybierz(f.lkRejVat, "ZAKUP"));
+    EXPECT_TRUE(f.Button2->isEnabled());
+}
+
 TEST_F(KamsoftWindows, DifferentialPaymentsWindowListsCopiesGeneratesAndCloses)
 {
     TFrmRVAT_PPL f;

@@ -259,13 +259,73 @@ TEST(McFormat, TextsOfAmountsAndRateIds)
         int stawka;
     };
     for (const C& c : {C{"NP", 4, 0}, C{"zw", 1, 0}, C{"1", 1, 0}, C{"2", 0, 0}, C{"3", 0, 5}, C{" 4", 0, 8},
-                       C{"5", 0, 23}, C{"6", 4, 0}, C{"5 ", 0, 0}, C{"XX", 0, 0}}) {
+                       C{"5", 0, 23}, C{"6", 4, 0}, C{"5 ", 0, 23}, C{" 5 ", 0, 23}, C{"np ", 4, 0}}) {
         quint8 f = 9;
         TCurrency s = -1;
-        TStawkaVat::ZIdStawki(c.id, f, s);
+        EXPECT_TRUE(TStawkaVat::ZIdStawki(c.id, f, s)) << c.id;
         EXPECT_EQ(f, c.flaga) << c.id;
         EXPECT_EQ(s, TCurrency(c.stawka) * 10000) << c.id;
     }
+    // An id the table does not know is no rate (never taxed at 0 %).
+    for (const char* id : {"XX", "7", "0", "", "  ", "5x"}) {
+        quint8 f = 9;
+        TCurrency s = -1;
+        EXPECT_FALSE(TStawkaVat::ZIdStawki(id, f, s)) << id;
+    }
+}
+
+TEST_F(McImport, EveryRateGroupIsBookedAndUnsoundInvoicesFail)
+{
+    WriteFile({// A 0/0/0 group between two filled ones: the 8 % group after it is kept.
+               McLine("5900000001", "FV/6", "  ", "150.00", "177.00", "27.00"),
+               McLine("5900000001", "FV/6", "5", "100.00", "123.00", "23.00"),
+               McLine("5900000001", "FV/6", "2", "0.00", "0.00", "0.00"),
+               McLine("5900000001", "FV/6", "4", "50.00", "54.00", "4.00"),
+               // A rate id with a trailing blank is the same 23 %.
+               McLine("5900000001", "FV/7", "  ", "100.00", "123.00", "23.00"),
+               McLine("5900000001", "FV/7", "5 ", "100.00", "123.00", "23.00"),
+               // A rate id the table does not know.
+               McLine("5900000001", "FV/8", "  ", "100.00", "123.00", "23.00"),
+               McLine("5900000001", "FV/8", "9", "100.00", "123.00", "23.00"),
+               // Rates that do not add up to the header.
+               McLine("5900000001", "FV/9", "  ", "150.00", "177.00", "27.00"),
+               McLine("5900000001", "FV/9", "5", "100.00", "123.00", "23.00")});
+    TMcImport e;
+    QStringList boxes;
+    e.OnKomunikat = [&](const QString& t, bool) { boxes << t; };
+    QStringList rej;
+    ASSERT_TRUE(e.ConvertMcFile(data.path(), "inv0001.001", "SPRZEDAŻ", "2025", rej));
+    const QStringList log = data.LogLines();
+    EXPECT_EQ(log.filter("Błąd: nieznana stawka VAT \"9\"").filter("\"FV/8\" nie zostanie zaimportowana").size(), 1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter("Błąd: suma stawek (netto 100.00, VAT 23.00) różni się od nagłówka (netto 150.00, VAT 27.00)")
+                  .filter("\"FV/9\"")
+                  .size(),
+              1);
+    EXPECT_EQ(log.filter("Wstępne przetwarzanie zakończone poprawnie.").size(), 0);
+    ASSERT_EQ(e.LiczbaLinii(), 2);
+
+    e.SetLogin(login);
+    ASSERT_EQ(e.Importuj("SPRZEDAŻ", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
+              TVatRImport::Wynik::Zakonczono);
+    auto linie = [this](const QString& nr) {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL("select t.VaT_Flaga, t.VaT_Stawka, t.VaT_Netto, t.VaT_VAT from CDN.VatTab t join CDN.VatNag v "
+                 "on v.VaN_VaNID = t.VaT_VaNID where v.VaN_Dokument = :nr order by t.VaT_Stawka desc");
+        q.SetParam("nr", nr);
+        q.Open();
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next())
+            out << q.AsString("VaT_Flaga") + "|" + QString::number(q.Value("VaT_Stawka").toDouble()) + "|" +
+                       QString::number(q.Value("VaT_Netto").toDouble()) + "|" +
+                       QString::number(q.Value("VaT_VAT").toDouble());
+        return out;
+    };
+    EXPECT_EQ(linie("FV/6"), (QStringList{"2|23|100|23", "2|8|50|4"}));
+    EXPECT_DOUBLE_EQ(Scalar("select VaN_RazemNetto from CDN.VatNag where VaN_Dokument = 'FV/6'").toDouble(), 150.0);
+    EXPECT_DOUBLE_EQ(Scalar("select VaN_RazemVAT from CDN.VatNag where VaN_Dokument = 'FV/6'").toDouble(), 27.0);
+    EXPECT_EQ(linie("FV/7"), (QStringList{"2|23|100|23"}));
+    EXPECT_EQ(Scalar("select count(*) from CDN.VatNag where VaN_Dokument in ('FV/8', 'FV/9')").toInt(), 0);
 }
 
 TEST_F(McImport, SettingsDefaultsAndRoundTrip)

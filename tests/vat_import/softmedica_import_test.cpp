@@ -72,7 +72,8 @@ TEST_F(SoftMedicaImport, TwoRegistersContractorsAndFailures)
     const QString b =
         // Created with a country prefix, and without one.
         Zapis("B/1", "PL1234567890", "", Poz("towary", "Zwolniona")).replace("<TYP>Faktura", "<TYP>Paragon") +
-        Zapis("B/2", "521-300-37-00", "<KATEGORIA_POS>BRAK</KATEGORIA_POS>", Poz("usługi", "zwolniona")) +
+        // (Exempt, so without VAT: an exempt line with VAT is refused before the save.)
+        Zapis("B/2", "521-300-37-00", "<KATEGORIA_POS>BRAK</KATEGORIA_POS>", Poz("usługi", "zwolniona", "100.00", "0.00")) +
         // The buyer without data, whatever the NIP.
         Zapis("B/3", "9999999999", "", Poz("towary", "opodatkowana"), "!NIEOKREŚLONY!") +
         // No rate lines; an empty NIP creates nothing.

@@ -119,31 +119,87 @@ TEST(VatRFormat, RateGroups)
             f << QString::number(i);
         return TVatRLinia(f + groups);
     };
+    // An all-zero group between filled ones is passed over, not an end: the
+    // 8 % group after it is read.
     auto g = line({"2", "23.00", "100.00", "23.00", "1", "0.00", "50.00", "0.00", "0", "0.00", "0.00", "0.00",
                    "2", "8.00", "10.00", "0.80"})
                  .Grupy();
-    ASSERT_EQ(g.size(), 2);  // nothing after the all-zero group
+    ASSERT_EQ(g.size(), 3);
     EXPECT_EQ(g[0].Flaga, 2);
     EXPECT_DOUBLE_EQ(g[0].Stawka, 23.0);
     EXPECT_EQ(g[0].Netto, 1000000);
     EXPECT_EQ(g[0].VAT, 230000);
     EXPECT_EQ(g[1].Flaga, 1);
+    EXPECT_DOUBLE_EQ(g[2].Stawka, 8.0);
+    EXPECT_EQ(g[2].Netto, 100000);
 
     struct FlagCase {
         const char* flag;
         int expected;
-    } flags[] = {{"0", 2}, {"3", 2}, {"4", 4}, {"1", 1}, {"x", 2}};
+    } flags[] = {{"0", 2}, {"3", 2}, {"4", 4}, {"1", 1}, {" 1 ", 1}};
     for (const FlagCase& c : flags)
         EXPECT_EQ(line({c.flag, "5.00", "1.00", "0.05"}).Grupy().value(0).Flaga, c.expected) << c.flag;
+    // A flag or a rate it cannot read fails the line, naming the value.
+    for (const QStringList& zle : {QStringList{"x", "5.00", "1.00", "0.05"}, QStringList{"2", "abc", "1.00", "0.10"}}) {
+        try {
+            line(zle).Grupy();
+            ADD_FAILURE() << zle.join(',').toStdString();
+        } catch (const QzError& e) {
+            EXPECT_TRUE(e.Message().startsWith("Błąd: nieznana")) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(zle[0] == "x" ? "\"x\"" : "\"abc\"")) << e.Message().toStdString();
+        }
+    }
 
-    // A zero-amount group still counts; a rate that is no number reads as 0.
-    auto z = line({"2", "8.00", "0.00", "0.00", "2", "abc", "1.00", "0.10"}).Grupy();
+    // A group with a rate and zero amounts still counts.
+    auto z = line({"2", "8.00", "0.00", "0.00", "2", "5", "1.00", "0.05"}).Grupy();
     ASSERT_EQ(z.size(), 2);
     EXPECT_EQ(z[0].Netto, 0);
-    EXPECT_DOUBLE_EQ(z[1].Stawka, 0.0);
+    EXPECT_DOUBLE_EQ(z[1].Stawka, 5.0);
     // A group with three fields left is read; its missing VAT field is no amount.
     EXPECT_THROW(line({"2", "23.00", "1.00"}).Grupy(), std::exception);
     EXPECT_TRUE(line({"2", "23.00"}).Grupy().isEmpty());
+}
+
+TEST(VatRate, OneReaderForEveryImporter)
+{
+    struct C {
+        const char* tekst;
+        double stawka;
+        int flaga;
+    } dobre[] = {{"23", 23, 2},    {" 23", 23, 2},   {"23 ", 23, 2},  {"23%", 23, 2},  {"23 %", 23, 2},
+                 {"23.0", 23, 2},  {"23,00", 23, 2}, {"8", 8, 2},     {"5,5", 5.5, 2}, {"0", 0, 2},
+                 {"0%", 0, 2},     {"zw", 0, 1},     {"ZW", 0, 1},    {" zw ", 0, 1},  {"np", 0, 4},
+                 {"NP", 0, 4},     {"oo", 0, 4},     {"ZA 8", 8, 3},  {"za8", 8, 3},   {"za 5%", 5, 3}};
+    for (const C& c : dobre) {
+        TStawkaIFlaga r;
+        ASSERT_TRUE(TryCzytajStawkeVat(c.tekst, r)) << c.tekst;
+        EXPECT_DOUBLE_EQ(r.Stawka, c.stawka) << c.tekst;
+        EXPECT_EQ(r.Flaga, c.flaga) << c.tekst;
+    }
+    for (const char* zly : {"", " ", "%", "23x", "-1", "-23", "123", "abc", "z w", "za", "zax", "23%%", "2 3"}) {
+        TStawkaIFlaga r;
+        EXPECT_FALSE(TryCzytajStawkeVat(zly, r)) << zly;
+        try {
+            CzytajStawkeVat(zly);
+            ADD_FAILURE() << zly;
+        } catch (const QzError& e) {
+            EXPECT_EQ(e.Message(), "Błąd: nieznana stawka VAT \"" + QString(zly) + "\"");
+        }
+    }
+}
+
+TEST(VatRate, LastGuardBeforeTheSave)
+{
+    struct C {
+        int flaga;
+        double stawka, vat;
+        bool dobra;
+    } cases[] = {{2, 23, 23, true},  {2, 0, 0, true},   {1, 0, 0, true},    {4, 0, 0, true},  {3, 8, 8, true},
+                 {2, 0, 23, false},  {2, -1, 0, false}, {2, -1, 23, false}, {1, 0, 5, false}, {4, 0, 0.01, false},
+                 {0, 23, 23, false}, {5, 0, 0, false},  {2, 123, 1, false}};
+    for (const C& c : cases)
+        EXPECT_EQ(SprzecznaStawka(c.flaga, c.stawka, c.vat).isEmpty(), c.dobra)
+            << c.flaga << " " << c.stawka << " " << c.vat;
 }
 
 TEST(VatRFormat, AmountsAndDates)

@@ -9,6 +9,7 @@
 #include "vat_import/vatr2vat.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -132,11 +133,15 @@ TEST_F(VatRImport, ImportsNewSkipsDuplicateAndFailsUnknownPaymentForm)
               1);
     EXPECT_EQ(Count("select count(*) from CDN.VatNag v join CDN.Kontrahenci k on k.Knt_KntId = v.VaN_PodID "
                     "where v.VaN_Dokument = 'FV/1/2025' and k.Knt_Kod = 'VAT5213003700' and v.VaN_Typ = 2 "
-                    "and v.VaN_Rejestr = 'SPRZEDAŻ' and v.VaN_RazemNetto = 150 and v.VaN_RazemVAT = 23"),
+                    "and v.VaN_Rejestr = 'SPRZEDAŻ' and v.VaN_RazemNetto = 1149 and v.VaN_RazemVAT = 24"),
               1);
+    // The all-zero group is passed over; the 8 % group after it is booked.
     EXPECT_EQ(Count("select count(*) from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID "
                     "where v.VaN_Dokument = 'FV/1/2025'"),
-              2);
+              3);
+    EXPECT_EQ(Count("select count(*) from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID "
+                    "where v.VaN_Dokument = 'FV/1/2025' and t.VaT_Stawka = 8 and t.VaT_Netto = 999"),
+              1);
     EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = 'FV/3/2025'"), 0);
 
     EXPECT_TRUE(memo.contains("Dodano kontrahenta \"Łódzka Spółdzielnia\" (nip:  5213003700) Kod: \"VAT5213003700\""));
@@ -157,6 +162,86 @@ TEST_F(VatRImport, ImportsNewSkipsDuplicateAndFailsUnknownPaymentForm)
     EXPECT_EQ(Count("select count(*) from CDN.VatNag"), before + 1);
     EXPECT_EQ(Count("select count(*) from CDN.Kontrahenci where Knt_Kod = 'VAT5213003700'"), 1);
     EXPECT_EQ(memo2.filter("Pominięto zdublowany zapis:").size(), 2);
+}
+
+TEST_F(VatRImport, DuplicateBlockingComparesTaxIdsInOneForm)
+{
+    // The contractor's displayed tax id holds dashes, as it usually does;
+    // the file writes it with dashes, without them, or with the country
+    // prefix. Each second import is a duplicate.
+    {
+        auto s = login->CreateSession();
+        auto knt = s->CreateObject("CDN.Kontrahenci")->AddNew();
+        knt->Set("Akronim", "PIEKARNIA");
+        knt->Set("Nazwa1", "Piekarnia Złoty Kłos");
+        knt->Set("NipE", "796-000-34-87");
+        s->Save();
+    }
+    auto linia = [](const QByteArray& numer, const QByteArray& nip) {
+        return VatRLine({{2, "S1"}, {3, "25/03/01"}, {4, "25/03/01"}, {6, numer}, {19, nip}, {38, "1"},
+                         {39, "25/03/01"}},
+                        {"2,23.00,100.00,23.00"});
+    };
+    const QString file = WriteFile({linia("FS/1/03/2025", "796-000-34-87"), linia("FSK/1/03/2025", "7960003487"),
+                                    linia("FS/2/03/2025", "PL 796 000 34 87")});
+    for (int run = 0; run < 2; ++run) {
+        TVatRImport e;
+        QStringList memo;
+        e.OnMemo = [&](const QString& l) { memo << l; };
+        e.SetLogin(login);
+        e.WczytajPlik(file);
+        ASSERT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
+                  TVatRImport::Wynik::Zakonczono);
+        EXPECT_EQ(memo.filter("Pominięto zdublowany zapis:").size(), run == 0 ? 0 : 3) << memo.join('\n').toStdString();
+    }
+    for (const char* numer : {"FS/1/03/2025", "FSK/1/03/2025", "FS/2/03/2025"})
+        EXPECT_EQ(Count(QString("select count(*) from CDN.VatNag v join CDN.Kontrahenci k on k.Knt_KntId = v.VaN_PodID "
+                                "where v.VaN_Dokument = '%1' and k.Knt_Kod = 'PIEKARNIA'")
+                            .arg(numer)),
+                  1)
+            << numer;
+    // No second contractor was made for the same tax id in another form.
+    EXPECT_EQ(Count("select count(*) from CDN.Kontrahenci where Knt_Nip = '7960003487'"), 1);
+}
+
+TEST_F(VatRImport, RatesThatContradictTheirAmountsFailTheDocument)
+{
+    const QList<QByteArray> lines = {
+        // Exempt with VAT: the last guard refuses it.
+        VatRLine({{2, "S1"}, {3, "25/03/01"}, {4, "25/03/01"}, {6, "G/1"}, {19, "1234563218"}, {38, "1"},
+                  {39, "25/03/01"}},
+                 {"1,0.00,100.00,23.00"}),
+        // A rate text no reader knows.
+        VatRLine({{2, "S1"}, {3, "25/03/01"}, {4, "25/03/01"}, {6, "G/2"}, {19, "1234563218"}, {38, "1"},
+                  {39, "25/03/01"}},
+                 {"2,2x3,100.00,23.00"}),
+        // Sound: "23%" and a decimal comma are the same 23 %.
+        VatRLine({{2, "S1"}, {3, "25/03/01"}, {4, "25/03/01"}, {6, "G/3"}, {19, "1234563218"}, {38, "1"},
+                  {39, "25/03/01"}},
+                 {"2,23%,100.00,23.00", "2,8.0,50.00,4.00"}),
+    };
+    TVatRImport e;
+    QStringList memo;
+    e.OnMemo = [&](const QString& l) { memo << l; };
+    e.SetLogin(login);
+    e.WczytajPlik(WriteFile(lines));
+    ASSERT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, false, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
+              TVatRImport::Wynik::Zakonczono);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument in ('G/1', 'G/2')"), 0);
+    EXPECT_EQ(Count("select count(*) from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID "
+                    "where v.VaN_Dokument = 'G/3' and ((t.VaT_Stawka = 23 and t.VaT_VAT = 23) or "
+                    "(t.VaT_Stawka = 8 and t.VaT_VAT = 4)) and t.VaT_Flaga = 2"),
+              2);
+    EXPECT_EQ(memo.filter(QRegularExpression("Nie udało się dodać zapisu do R.Vat \"G/1\".*Błąd:.*VAT 23")).size(), 1)
+        << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter("Nie udało się dodać zapisu do R.Vat \"G/2\". Opis: \"Błąd: nieznana stawka VAT \"2x3\"")
+                  .size(),
+              1)
+        << memo.join('\n').toStdString();
+    // Nothing in the register contradicts its amounts.
+    EXPECT_EQ(Count("select count(*) from CDN.VatTab where VaT_Stawka < 0 or ((VaT_Stawka = 0 or VaT_Flaga in (1, 4)) "
+                    "and VaT_VAT <> 0)"),
+              0);
 }
 
 TEST_F(VatRImport, ShortFilesAndLines)

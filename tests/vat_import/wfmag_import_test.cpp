@@ -193,3 +193,31 @@ TEST_F(WfMagImport, RegistersNotChosenAndBrokenLists)
     EXPECT_TRUE(memo.last().startsWith("Brak dokumentów w pliku XML"));
     EXPECT_EQ(Count("select count(*) from CDN.VatNag"), before + 1);
 }
+
+TEST_F(WfMagImport, RateCodesAreReadByTheSharedReader)
+{
+    const QString knt = Knt("5", "123-456-32-18", "Znana");
+    const QString docs =
+        // "np" is not subject (not 0 % taxed); "23%" and " 8 " are those rates.
+        Dok("R/1", "5", "S", "",
+            Poz("np", "", "10.00", "10.00") + Poz("23%", "", "100.00", "123.00") + Poz(" 8 ", "", "50.00", "54.00")) +
+        // A code no reader knows fails its document, naming the code.
+        Dok("R/2", "5", "S", "", Poz("23", "", "10.00", "12.30") + Poz("x5", "", "10.00", "10.50"));
+    const QString file = WriteFile("wfm.xml", Plik(knt, QString(), docs));
+    const QStringList memo = Run(file, Both(true, true));
+
+    auto linie = [this](const QString& sql) { return Count(sql); };
+    EXPECT_EQ(linie("select count(*) from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID"
+                    " where v.VaN_Dokument = 'R/1' and t.VaT_Flaga = 4 and t.VaT_Stawka = 0 and t.VaT_Netto = 10"),
+              1);
+    EXPECT_EQ(linie("select count(*) from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID"
+                    " where v.VaN_Dokument = 'R/1' and t.VaT_Flaga = 2 and t.VaT_Stawka = 23 and t.VaT_VAT = 23"),
+              1);
+    EXPECT_EQ(linie("select count(*) from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID"
+                    " where v.VaN_Dokument = 'R/1' and t.VaT_Flaga = 2 and t.VaT_Stawka = 8 and t.VaT_VAT = 4"),
+              1);
+    EXPECT_EQ(linie("select count(*) from CDN.VatNag where VaN_Dokument = 'R/2'"), 0);
+    EXPECT_EQ(memo.filter("Nie udało się dodać zapisu do R.Vat \"R/2\". Opis: \"Błąd: nieznana stawka VAT \"x5\"").size(),
+              1)
+        << memo.join('\n').toStdString();
+}

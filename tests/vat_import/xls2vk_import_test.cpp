@@ -200,6 +200,34 @@ TEST_F(XlsImport, ImportsEntriesWithBalancedPostingsAndFailsIncompleteDocuments)
     EXPECT_EQ(QString::fromUtf8(sq.readAllStandardOutput()).trimmed(), "0") << sq.readAllStandardError().toStdString();
 }
 
+TEST_F(XlsImport, RateCellsAsSpreadsheetsWriteThemAndUnknownOnesFail)
+{
+    TXls2VkImport e;
+    QStringList memo;
+    e.OnMemo = [&](const QString& l) { memo << l; };
+    e.SetLogin(login);
+    ASSERT_TRUE(e.WczytajArkusz(FixturePath("vat_import/xls2vk_stawki.xls")));
+    ASSERT_EQ(e.Importuj(u, TMapaPlatnosci()), TXls2VkImport::Wynik::Zakonczono);
+    const QString all = memo.join('\n');
+    // "23%" and "23.0" are 23 %, " 8 " is 8 %: never the rate -1.
+    EXPECT_EQ(Count("select count(*) from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID "
+                    "where VaN_Dokument = 'FZ/200/2025' and VaT_Stawka = 23 and VaT_Flaga = 2 and VaT_VAT = 23"),
+              1)
+        << all.toStdString();
+    EXPECT_EQ(Count("select count(*) from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID "
+                    "where VaN_Dokument = 'FZ/201/2025' and ((VaT_Stawka = 23 and VaT_VAT = 23) or "
+                    "(VaT_Stawka = 8 and VaT_VAT = 4)) and VaT_Flaga = 2"),
+              2);
+    EXPECT_TRUE(all.contains("Dodano stawkę 23% O:\"23\" oraz dekrety:"));
+    EXPECT_EQ(Count("select count(*) from CDN.VatTab where VaT_Stawka < 0"), 0);
+    // The unknown rate fails its document with its entry and its posting.
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = 'FZ/202/2025'"), 0);
+    EXPECT_EQ(Count("select count(*) from CDN.DekretyNag where DeN_Dokument = 'FZ/202/2025'"), 0);
+    EXPECT_TRUE(all.contains("Nie udało się dodać zapisu do R.Vat \"FZ/202/2025\". Opis: \"Błąd: nieznana stawka VAT "
+                             "\"x23\""))
+        << all.toStdString();
+}
+
 // A link statement that fails after the entry and the posting were saved
 // takes both back with it.
 // A workbook that breaks the reading library (its reading child) is an error

@@ -6,6 +6,7 @@
 #include "common/dm.h"
 #include "host/dispatch_table.h"
 #include "host/window_registry.h"
+#include "pdf/pdfparser.h"
 #include "pdf/ui/updf2vat.h"
 #include "platform/shell/ui_service.h"
 #include "tests/pdf/import/pdfimport_support.h"
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTextCursor>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -158,6 +161,77 @@ TEST_F(Pdf2VatWindow, ARunShowsItsLinesAndBoxAndACleanRunAfterItShowsNone)
     EXPECT_TRUE(data.LogLines().filter("Wybrano plik \"" + data.path() + "/c.pdf\" do importu").size() == 1);
 }
 
+TEST_F(Pdf2VatWindow, IssuerTextsAreSetInTheSettingsNotInTheProgram)
+{
+    // Invoices of four issuers whose printed texts are not the program's defaults.
+    TPdfIssuerConstants nowe{"NIP 111-111-11-11", "NIP: 222-222-22-22", "ul. Nowa 1", "00-001 Warszawa",
+                             "NIP: 333-333-33-33", "NIP: 444-444-44-44"};
+    SetPdfIssuerConstants(nowe);
+    GetEntraData ge;
+    ge.nr = "FV/NOWA/1";
+    N3NetData n3;
+    n3.nr = "FV/NOWA/2";
+    PlayData pl;
+    pl.nr = "F/NOWA/3";
+    TauronData ta;
+    ta.nr = "P/NOWA/4";
+    const QStringList pliki = {Plik("g.pdf", BuildLayoutPdf({GetEntraPage(ge)})),
+                               Plik("n.pdf", BuildLayoutPdf({N3NetPage(n3)})),
+                               Plik("p.pdf", BuildLayoutPdf({PlayPage(pl)})), Plik("t.pdf", BuildLayoutPdf(TauronPages(ta)))};
+    SetPdfIssuerConstants(PdfIssuerDefaults());
+    {
+        TFrmPDF2Vat f;
+        Open(f);
+        // The settings panel shows every text with its default.
+        ASSERT_TRUE(f.CFG->isVisibleTo(&f));
+        for (const char* l : {"GetEntra.NIP=NIP 897-17-73-008", "N3Net.NIP=NIP: 899-27-66-777", "Play.Ulica=ul. Taśmowa 7",
+                              "Play.KodMiasto=02-677 Warszawa", "Play.NIP=NIP: 951-21-20-077",
+                              "Tauron.NIP=NIP: 676-23-08-209"})
+            EXPECT_TRUE(f.CFG->toPlainText().split('\n').contains(l)) << l;
+        Importuj(f, pliki);
+        EXPECT_EQ(Memo(f).filter("ERR: Dokumentu NIE rozpoznano!").size(), 4);
+        f.close();
+    }
+    // Three texts edited in the settings file...
+    const QString cfg = DataDir + "/qz_pdf2vat.cfg";
+    QFile plik(cfg);
+    ASSERT_TRUE(plik.open(QIODevice::ReadOnly));
+    QString tekst = QString::fromUtf8(plik.readAll());
+    plik.close();
+    tekst.replace("GetEntra.NIP=NIP 897-17-73-008", "GetEntra.NIP=NIP 111-111-11-11");
+    tekst.replace("N3Net.NIP=NIP: 899-27-66-777", "N3Net.NIP=NIP: 222-222-22-22");
+    tekst.replace("Play.Ulica=ul. Taśmowa 7\nPlay.KodMiasto=02-677 Warszawa\nPlay.NIP=NIP: 951-21-20-077",
+                  "Play.Ulica=ul. Nowa 1\nPlay.KodMiasto=00-001 Warszawa\nPlay.NIP=NIP: 333-333-33-33");
+    ASSERT_TRUE(plik.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    plik.write(tekst.toUtf8());
+    plik.close();
+
+    TFrmPDF2Vat g;
+    Open(g);
+    // ...and the fourth typed into the panel.
+    QString panel = g.CFG->toPlainText();
+    panel.replace("Tauron.NIP=NIP: 676-23-08-209", QString());
+    g.CFG->setPlainText(panel.trimmed());
+    g.CFG->moveCursor(QTextCursor::End);
+    QTest::keyClick(g.CFG, Qt::Key_Return);
+    QTest::keyClicks(g.CFG, "Tauron.NIP=NIP: 444-444-44-44");
+    Importuj(g, pliki);
+    const QStringList memo = Memo(g);
+    EXPECT_EQ(memo.filter("ERR: Dokumentu NIE rozpoznano!").size(), 0) << memo.join('\n').toStdString();
+    // Each recognised: three imported, the TAURON layout read by its parser
+    // (its first row points to an annex, which refuses it on its own ground).
+    EXPECT_EQ(memo.filter("  Importowano zapis: ").size(), 3) << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter("ERR: Punkt poboru \"590243000000000001\" z załącznika").size(), 1);
+    EXPECT_EQ(Count("select count(*) from VatNag where VaN_Dokument in ('FV/NOWA/1', 'FV/NOWA/2', 'F/NOWA/3') "
+                    "and VaN_ImportAppId='qzpdf2vat'"),
+              3);
+    // The element lines write amounts in the process-wide form, with ".".
+    EXPECT_EQ(memo.filter("    Dodano Element: ").filter("VAT = \"141.91\"").size(), 1) << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter("    Dodano Element: ").filter(QRegularExpression("VAT = \"[0-9]+,")).size(), 0);
+    g.close();
+    SetPdfIssuerConstants(PdfIssuerDefaults());
+}
+
 TEST_F(Pdf2VatWindow, PrzerwijStopsTheRunBetweenFiles)
 {
     QStringList files;
@@ -203,7 +277,10 @@ TEST_F(Pdf2VatWindow, CancelledDialogSettingsAndTheMapAcrossShows)
     EXPECT_FALSE(QFile::exists(QDir(DataDir).filePath("qz_plat.cfg"))) << "an empty map is not written";
     TFrmPDF2Vat g;
     Open(g);
-    EXPECT_EQ(g.CFG->toPlainText(), "ustawienie=1");
+    // The module's own line kept, the issuer texts added after it with their defaults.
+    const QStringList linie = g.CFG->toPlainText().split('\n');
+    EXPECT_EQ(linie.first(), "ustawienie=1");
+    EXPECT_EQ(linie.mid(1), PdfIssuerMissingLines({}));
     EXPECT_EQ(g.MapaPlatnosci->rowCount(), 2) << "the default map stays";
 }
 
