@@ -250,6 +250,8 @@ void TXmlDoc::LoadFile(const QString& path)
         ::close(fd);
         throw QzError("Nie można otworzyć pliku: " + path + " (" + f.errorString() + ")", "EOleException");
     }
+    // The bound checked by name first, so that the refusal names the file.
+    CheckOutsideFileSize(path, OutsideFiles::Xml);
     LoadBytes(ReadOutsideFile(f, OutsideFiles::Xml), path);
 }
 
