@@ -691,6 +691,11 @@ TFrmImport_z_XLS::~TFrmImport_z_XLS()
     engine_.OnProgress = nullptr;
     engine_.OnTabele = nullptr;
     engine_.DopasujTowarOkno = nullptr;
+    // The grid reads the engine's tables: it lets go of them before the
+    // engine, a member, is destroyed ahead of the window's children.
+    DBGrid1->setModel(nullptr);
+    delete model_;
+    model_ = nullptr;
 }
 
 void TFrmImport_z_XLS::showEvent(QShowEvent* e)

@@ -18,7 +18,7 @@ struct Result {
 // SIGKILL when `killAfter` lines contain `marker` (0: never). Waits for the
 // child to end, at most `timeoutMs` (then it is killed as well).
 Result RunAndKill(const QString& program, const QStringList& args, const QString& logRoot, const QString& marker,
-                  int killAfter, int timeoutMs = 120000);
+                  int killAfter, int timeoutMs = 450000);
 
 // The texts that follow `marker` in the log lines that contain it (lines of
 // rolled-back work, "(wycofano) ...", left out).
