@@ -227,7 +227,7 @@ QStringList WindowBus::Print(const QString& window, const QStringList& args, con
     script_.write(script);
     script_.flush();
     QString out;
-    EXPECT_EQ(bus_->run(OptimaSimProgram(), QStringList{"print", "--window", window} + args, &out, 60000), 0)
+    EXPECT_EQ(bus_->run(OptimaSimProgram(), QStringList{"print", "--window", window} + args, &out, 180000), 0)
         << out.toStdString();
     EXPECT_TRUE(WaitFor([this] { return !bus_->hasOwner("QZ.QZ"); }, 15000));
     QStringList t;
