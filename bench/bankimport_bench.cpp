@@ -1,7 +1,9 @@
-// Bank statement imports of 5,000 operations (mBank MBiznes CSV, ING MT940)
-// beside the same number of rows inserted straight into CDN.BnkZapisy, in one
-// run. Goals: each import at most 3x the raw inserts; peak memory at most
-// twice the file size plus 50 MB (the "maxrss_MB" counter).
+// Bank statement imports of 5,000 operations (and 20,000; mBank MBiznes CSV,
+// ING MT940) beside as many cash and bank records by plain inserts
+// (bench/baseline.h). Goals: each import at most 3x the plain inserts; peak
+// memory at most twice the file size plus 50 MB.
+#include "bench/baseline.h"
+#include "bench/bench_main.h"
 #include "cash/razoziz.h"
 #include "common/core/codepages.h"
 #include "common/core/globals.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr int kOps = 5000;
+int kOps = 5000;  // set by Run
 
 struct Company {
     QTemporaryDir dir;
@@ -28,10 +30,8 @@ struct Company {
     QString mbiznes, ing;
     Company()
     {
-        DataDir = dir.path();
-        LogRoot = dir.path() + "/log";
         c = erp::InitDemoCompany(dir.path() + "/optima", true);
-        DM = new TDM;
+        DM->AC.Close();
         DM->AC.SetConnectionString(c.companyConnStr);
         Exec("update CDN.BnkRaporty set BRp_DataDok='2025-03-01 00:00:00.000', BRp_DataZam='2025-03-31 00:00:00.000'");
         login = erp::Login::Create(c.companyConnStr, c.operatorCode);
@@ -41,6 +41,12 @@ struct Company {
         OptimaObj->SetFiltr("(BZp_BRpID = 1 AND BZp_Bufor = 0)");
         mbiznes = Write("mbiznes.csv", MBiznes());
         ing = Write("ing.sta", Ing());
+    }
+    ~Company()
+    {
+        delete OptimaObj;
+        OptimaObj = nullptr;
+        DM->AC.Close();
     }
     void Exec(const QString& sql)
     {
@@ -92,106 +98,30 @@ struct Company {
     }
 };
 
-Company& C()
+// `n` operations of the file by its import into a fresh company, or as many
+// records by plain inserts.
+double Run(int n, qzbench::Side side, TRodzajPliku kind)
 {
-    static Company c;
-    return c;
-}
-
-void Report(benchmark::State& state, qint64 fileSize)
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    state.counters["maxrss_MB"] = double(u.ru_maxrss) / 1024.0;
-    state.counters["limit_MB"] = 2.0 * double(fileSize) / 1048576.0 + 50.0;
-}
-
-// The rows an import of the MBiznes file writes, read back with every column.
-QList<QList<QPair<QString, QVariant>>> ImportedRows()
-{
-    Company& c = C();
-    c.Exec("delete from CDN.BnkZapisy");
+    kOps = n;
+    Company c;
+    if (side == qzbench::Side::Baseline)
+        return qzbench::Seconds([&] { qzbench::PlainCashRecords(DM->AC.Database(), n); });
     TRaZozIz e;
     e.Debug = false;
     e.WczytajDaneRaportu(OptimaObj);
-    e.Importuj(TRodzajPliku::MBiznes, c.mbiznes);
-    TAdoQuery q(&DM->AC);
-    q.SetSQL("select * from CDN.BnkZapisy");
-    q.Open();
-    QList<QList<QPair<QString, QVariant>>> rows;
-    for (q.First(); !q.Eof(); q.Next()) {
-        QList<QPair<QString, QVariant>> r;
-        for (const QString& f : q.FieldNames())
-            if (f.compare("BZp_BZpID", Qt::CaseInsensitive) != 0)
-                r << qMakePair(f, q.Value(f));
-        rows << r;
-    }
-    return rows;
+    bool ok = false;
+    const double s =
+        qzbench::Seconds([&] { ok = e.Importuj(kind, kind == TRodzajPliku::MBiznes ? c.mbiznes : c.ing); });
+    if (!ok)
+        qFatal("bank: import failed");
+    return s;
 }
-
-// The same rows inserted straight, every column bound, in one transaction.
-void BM_RawInserts(benchmark::State& state)
-{
-    Company& c = C();
-    const auto rows = ImportedRows();
-    QStringList cols, params;
-    for (int i = 0; i < rows.value(0).size(); ++i) {
-        cols << rows[0][i].first;
-        params << ":p" + QString::number(i);
-    }
-    for (auto _ : state) {
-        c.Exec("delete from CDN.BnkZapisy");
-        DM->AC.BeginUnit();
-        TAdoQuery q(&DM->AC);
-        q.SetSQL("insert into CDN.BnkZapisy (" + cols.join(", ") + ") values (" + params.join(", ") + ")");
-        for (const auto& r : rows) {
-            for (int i = 0; i < r.size(); ++i)
-                q.SetParam("p" + QString::number(i), r[i].second);
-            q.ExecSQL();
-        }
-        DM->AC.CommitUnit();
-    }
-    state.counters["rows"] = double(rows.size());
-    Report(state, 0);
-}
-
-void Import(benchmark::State& state, TRodzajPliku kind, const QString& file)
-{
-    Company& c = C();
-    for (auto _ : state) {
-        state.PauseTiming();
-        c.Exec("delete from CDN.BnkZapisy");
-        TRaZozIz e;
-        e.Debug = false;
-        e.WczytajDaneRaportu(OptimaObj);
-        state.ResumeTiming();
-        if (!e.Importuj(kind, file))
-            state.SkipWithError("import failed");
-    }
-    Report(state, QFile(file).size());
-}
-
-void BM_MBiznesImport(benchmark::State& state)
-{
-    Import(state, TRodzajPliku::MBiznes, C().mbiznes);
-}
-void BM_IngMt940Import(benchmark::State& state)
-{
-    Import(state, TRodzajPliku::IngMt940, C().ing);
-}
-
-// The imports first: their peak memory is read before the raw benchmark holds its rows.
-BENCHMARK(BM_MBiznesImport)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_IngMt940Import)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RawInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
+QZ_COMPARISON("bank_mbiznes_csv", 5000, [](int n, qzbench::Side s) { return Run(n, s, TRodzajPliku::MBiznes); });
+QZ_COMPARISON("bank_ing_mt940", 5000, [](int n, qzbench::Side s) { return Run(n, s, TRodzajPliku::IngMt940); });
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQzBenchmarks(argc, argv);
 }

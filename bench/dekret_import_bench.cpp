@@ -1,13 +1,12 @@
 // The hotel conversions posting into a fresh SQLite company: a GL ledger file
 // of 20,000 lines and a CLHF file of 10,000 invoices of 5,000 contractors
 // (each with its dictionary account under "201"), converted and posted as one
-// journal posting each, beside the same posting rows written by plain
-// prepared statements in one transaction. The chart holds the contractors'
+// journal posting each (30,000 rows; and 120,000), beside as many posting
+// rows by plain inserts (bench/baseline.h). The chart holds the contractors'
 // 5,000 dictionary accounts and 500 ledger accounts, so a check that scanned
-// the chart per line would show. Counter posting_to_plain_ratio: the time of
-// the conversions over the time of the plain inserts (goal: at most 3).
-// Run: build/bench/dekret_import_bench (QZ_BENCH_SCALE=10 in the environment
-// runs a tenth of the rows for a quick profiling run).
+// the chart per line would show.
+// Run: build-bench/bench/dekret_import_bench (--n 3000 for a quick run).
+#include "bench/baseline.h"
 #include "bench/bench_main.h"
 #include "cash/clhffix.h"
 #include "common/core/codepages.h"
@@ -29,14 +28,17 @@
 
 namespace {
 
-const int kScale = [] {
+// The sizes of one run: GL lines, invoices and contractors in the ratio
+// 20,000 : 10,000 : 5,000 (set by Run; the Google Benchmark functions use
+// the full size, or a tenth with QZ_BENCH_SCALE=10).
+int kScale = [] {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue("QZ_BENCH_SCALE", &ok);
     return ok && n > 0 ? n : 1;
 }();
-const int kGlLines = 20000 / kScale;
-const int kInvoices = 10000 / kScale;
-const int kContractors = 5000 / kScale;
+int kGlLines = 20000 / kScale;
+int kInvoices = 10000 / kScale;
+int kContractors = 5000 / kScale;
 constexpr int kLedger = 500;
 
 QString Ean(int k)
@@ -138,7 +140,7 @@ struct FreshCompany {
     }
 };
 
-double postingS = 0, plainS = 0;
+double postingS = 0;
 
 void BM_HotelPostings(benchmark::State& state)
 {
@@ -169,86 +171,38 @@ void BM_HotelPostings(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 
-// The same rows: two posting headers, the GL lines with the closing line and
-// the invoices with theirs, accounts by id from one read of the chart. A
-// function of its own, so that an instruction count can be limited to it
-// (valgrind --tool=callgrind --toggle-collect='*WritePlain*').
-[[gnu::noinline]] void WritePlain(FreshCompany* f)
+// `rows` posting rows (two thirds GL lines, one third invoices of a sixth as
+// many contractors) posted by the conversions, or as many rows (two headers
+// and their elements with the closing lines) by plain inserts.
+double Run(int rows, qzbench::Side side)
 {
-    QSqlDatabase& db = f->db;
-    QHash<QString, QPair<qint64, qint64>> konta;  // number -> id, dictionary id
-    QSqlQuery a(db);
-    a.exec("select Acc_Numer, Acc_AccId, Acc_SlownikId from CDN.Konta where Acc_OObId = " + QString::number(f->oob));
-    while (a.next())
-        konta.insert(a.value(0).toString(), {a.value(1).toLongLong(), a.value(2).toLongLong()});
-    db.transaction();
-    QSqlQuery nag(db), el(db);
-    nag.prepare("insert into CDN.DekretyNag (DeN_OObId, DeN_DziId, DeN_Dokument, DeN_DataDok, DeN_DataWys, "
-                "DeN_DataOpe, DeN_Flaga) values (?, ?, ?, ?, ?, ?, 1)");
-    el.prepare("insert into CDN.DekretyElem (DeE_DeNId, DeE_Lp, DeE_KontoWnId, DeE_KontoMaId, DeE_Kwota, "
-               "DeE_SlownikTyp, DeE_SlownikId, DeE_Opis, DeE_Termin, DeE_TerminPlat, DeE_Flaga) "
-               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const QDate d(2025, 1, 31);
-    const QVariant none(QMetaType::fromType<qlonglong>());
-    auto header = [&](const QString& dok) {
-        for (const QVariant& v : QVariantList{f->oob, f->dzi, dok, d, d, d})
-            nag.addBindValue(v);
-        nag.exec();
-        return nag.lastInsertId().toLongLong();
-    };
-    auto line = [&](qint64 id, int lp, const QString& wn, const QString& ma, double kwota, const QString& opis,
-                    const QVariant& termin) {
-        const auto kw = konta.value(wn), km = konta.value(ma);
-        const qint64 sl = km.second ? km.second : kw.second;
-        for (const QVariant& v : QVariantList{id, lp, wn.isEmpty() ? none : QVariant(kw.first),
-                                              ma.isEmpty() ? none : QVariant(km.first), kwota, sl ? 1 : 0, sl,
-                                              opis, termin, termin, sl ? 1 : 0})
-            el.addBindValue(v);
-        el.exec();
-    };
-    const qint64 g = header("gl20250131");
-    double suma = 0;
-    for (int i = 0; i < kGlLines; ++i) {
-        const double k = GlAmount(i).toDouble();
-        suma += k;
-        line(g, i + 1, k > 0 ? Ledger(i % kLedger) : QString(), k < 0 ? Ledger(i % kLedger) : QString(),
-             std::abs(k), "noclegi", QVariant());
+    kGlLines = rows * 2 / 3;
+    kInvoices = rows / 3;
+    kContractors = std::max(1, rows / 6);
+    auto f = std::make_unique<FreshCompany>();
+    double s = 0;
+    if (side == qzbench::Side::Import) {
+        TClhfFix c;
+        c.Dekret.DziId = f->dzi;
+        c.Dekret.OObId = f->oob;
+        std::shared_ptr<erp::Login> login = erp::Login::Create(f->company.companyConnStr, f->company.operatorCode);
+        c.NowaSesja = [login] { return erp::ObjectPtr(login->CreateSession()); };
+        bool ok = false;
+        s = qzbench::Seconds([&] {
+            ok = c.PrzetwarzajPlikGL(f->in, "gl20250131.txt") && c.PrzetwarzajPlikCL(f->in, "clhf20250131.txt");
+        });
+        if (!ok)
+            qFatal("postings: a conversion failed");
+    } else {
+        s = qzbench::Seconds([&] { qzbench::PlainPostings(f->db, 2, (kGlLines + kInvoices) / 2 + 1); });
     }
-    line(g, kGlLines + 1, suma < 0 ? "243-02" : "", suma < 0 ? "" : "243-02", std::abs(suma), "gl20250131",
-         QVariant());
-    const qint64 c = header("clhf20250131");
-    double sumaCl = 0;
-    for (int i = 0; i < kInvoices; ++i) {
-        const double k = 100 + i % 900 + (i % 100) / 100.0;
-        sumaCl += k;
-        line(c, i + 1, "201-" + QString::number(i % kContractors + 3), QString(), k,
-             QString("FV/%1/2025 - ").arg(i + 1) + Ean(i % kContractors), QDate(2025, 1, 31));
-    }
-    line(c, kInvoices + 1, QString(), "243-04", sumaCl, "clhf20250131", QVariant());
-    db.commit();
+    return s;
 }
-
-void BM_PlainInserts(benchmark::State& state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto f = std::make_unique<FreshCompany>();
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        WritePlain(f.get());
-        plainS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.PauseTiming();
-        f.reset();
-        state.ResumeTiming();
-    }
-    if (postingS > 0 && plainS > 0)
-        state.counters["posting_to_plain_ratio"] = postingS / plainS;
-}
+QZ_COMPARISON("postings", 30000, Run);
 
 }  // namespace
 
 BENCHMARK(BM_HotelPostings)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_PlainInserts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {

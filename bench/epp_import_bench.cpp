@@ -1,14 +1,16 @@
 // The EPP imports measured:
-// - 10,000 Subiekt GT documents (two rate lines each, 50 contractors) into a
-//   fresh SQLite company, beside the VAT_R import of the same documents
-//   (aim: at most 1.3 times its time);
+// - 10,000 Subiekt GT documents (and 40,000; two rate lines each, 50
+//   contractors) into a fresh SQLite company, beside the same rows by plain
+//   inserts (bench/baseline.h), with the VAT_R import of the same documents
+//   as the reference; with --gbench:
 // - the reading (decode, header check, passes 1 and 2) of a 50 MB Subiekt GT
 //   file beside `iconv -f WINDOWS-1250 -t UTF-8` of it, with the process's
 //   peak memory after the reading (aim: below 4 x file + 50 MB; run the
 //   reading alone, --benchmark_filter=BM_EppRead, for a clean figure);
 // - 30 PetroRetail/Lotos files of 1,000 receipts each in one run.
-// The program log is off (it opens its file for every line by design).
+// The program log is off.
 // Run: build-bench/bench/epp_import_bench (QZ_BENCH_DOCS=1000 for a quick run).
+#include "bench/baseline.h"
 #include "bench/bench_main.h"
 #include "bench/vatr_fixture.h"
 #include "common/core/globals.h"
@@ -265,6 +267,40 @@ void BM_Lotos30FilesOf1000Receipts(benchmark::State& state)
         });
     state.counters["docs"] = 30000;
 }
+
+// `n` Subiekt GT documents by the EPP import, the same rows by plain inserts
+// (bench/baseline.h), and as the reference the VAT_R import of the same
+// documents.
+double Run(int n, qzbench::Side side)
+{
+    FreshCompany f;
+    if (side == qzbench::Side::Baseline)
+        return qzbench::Seconds([&] { qzbench::PlainVatEntries(DM->AC.Database(), n, 2); });
+    if (side == qzbench::Side::Import) {
+        const QString path = f.dir.path() + "/sgt.epp";
+        Write(path, EppFile(n, "FS", false));
+        TEppImport e(TEppProfil::SubiektGT);
+        e.LogToProgramLog = false;
+        e.SetLogin(f.login);
+        const double s = qzbench::Seconds([&] {
+            e.WczytajPlik(path, 2);
+            e.Importuj("SPRZEDAŻ", 2, TMapaPlatnosci());
+        });
+        if (e.Zaimportowane != n)
+            qFatal("epp: imported %d of %d", e.Zaimportowane, n);
+        return s;
+    }
+    const QString path = f.dir.path() + "/vat_r.txt";
+    Write(path, VatRFile(n));
+    TVatRImport e;
+    e.LogToProgramLog = false;
+    e.SetLogin(f.login);
+    return qzbench::Seconds([&] {
+        e.WczytajPlik(path);
+        e.Importuj("S1", "SPRZEDAŻ", 2, false, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
+    });
+}
+QZ_COMPARISON("epp", 10000, Run, "vatr");
 
 BENCHMARK(BM_EppSubiektImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VatRImportSameDocuments)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,13 +1,17 @@
 // The Kamsoft DBF import and the XLS VAT-and-posting import on 20,000
-// documents each into a fresh SQLite company database, beside the VAT_R import
-// (vatr_import_bench's) on as many documents in the same run: the ratios are
-// printed at the end. The reading alone beside the independent readers
-// python3-dbfread and python3-xlrd. Peak memory is measured per benchmark:
+// documents each (and 80,000) into a fresh SQLite company database, beside the
+// same rows by plain inserts (bench/baseline.h), with the VAT_R import of as
+// many documents as the reference. With --gbench: the reading alone beside the
+// independent readers python3-dbfread and python3-xlrd, and the imports again
+// with their ratios to the VAT_R import printed at the end. Peak memory there is
+// measured per benchmark:
 // "peak_MB" is this process's peak resident size from the benchmark's start
 // (the kernel's peak is reset first), "growth_MB" how far that peak is above
 // what the process held at the start, "child_peak_MB" that of the child that
 // reads the workbook (FreeXL holds it whole there), "file_MB" the input's size.
 // QZ_BENCH_DOCS in the environment sets the count.
+#include "bench/baseline.h"
+#include "bench/bench_main.h"
 #include "bench/vatr_fixture.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
@@ -24,6 +28,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -45,12 +50,15 @@ QTemporaryDir& Dir()
     return d;
 }
 
-const QString& DbfFile()
+QString DbfFile(int docs = kDocs)
 {
-    static const QString path = [] {
+    static QHash<int, QString> made;
+    if (made.contains(docs))
+        return made.value(docs);
+    const QString path = [docs] {
         QList<dbfwrite::Record> recs;
-        recs.reserve(kDocs);
-        for (int i = 0; i < kDocs; ++i) {
+        recs.reserve(docs);
+        for (int i = 0; i < docs; ++i) {
             dbfwrite::Record r;
             r.values = {{"TYPD", "FZV"}, {"NDOK", "B/" + QString::number(i + 1)}, {"DTA2", "20250305"},
                         {"DTA4", "20250319"}, {"NIPK", QString::number(1000000000LL + (i % 50) * 7919LL)},
@@ -58,17 +66,21 @@ const QString& DbfFile()
                         {"P12", "100.00"}, {"P13", "23.00"}, {"P11", "123.00"}};
             recs << r;
         }
-        const QString p = Dir().path() + "/bench.dbf";
+        const QString p = Dir().path() + "/bench" + QString::number(docs) + ".dbf";
         dbfwrite::Write(p, dbfwrite::KamsoftFields(), recs);
         return p;
     }();
+    made.insert(docs, path);
     return path;
 }
 
-const QString& XlsFile()
+QString XlsFile(int docs = kDocs)
 {
-    static const QString path = [] {
-        const QString p = Dir().path() + "/bench.xls";
+    static QHash<int, QString> made;
+    if (made.contains(docs))
+        return made.value(docs);
+    const QString path = [docs] {
+        const QString p = Dir().path() + "/bench" + QString::number(docs) + ".xls";
         QProcess py;
         py.start("/usr/bin/python3",
                  {"-c",
@@ -81,10 +93,11 @@ const QString& XlsFile()
                   "                           100.0, 23.0, 'x']):\n"
                   "        ws.write(1 + 2 * i, c, v)\n"
                   "wb.save(sys.argv[1])\n",
-                  p, QString::number(kDocs)});
+                  p, QString::number(docs)});
         py.waitForFinished(-1);
         return p;
     }();
+    made.insert(docs, path);
     return path;
 }
 
@@ -181,7 +194,6 @@ void Import(benchmark::State& state, bool dbf)
         state.PauseTiming();
         const erp::DemoCompany c = erp::InitDemoCompany(Dir().path() + "/c" + QString::number(run++), true);
         erp::AddDemoPurchases(c);
-        DM = new TDM;
         DM->AC.SetConnectionString(c.companyConnStr);
         auto login = erp::Login::Create(c.companyConnStr, c.operatorCode);
         state.ResumeTiming();
@@ -210,8 +222,6 @@ void Import(benchmark::State& state, bool dbf)
         DM->atDBF.Close();
         DM->ACJet.Close();
         DM->AC.Close();
-        delete DM;
-        DM = nullptr;
         state.ResumeTiming();
     }
     state.counters["docs"] = kDocs;
@@ -226,7 +236,6 @@ void BM_VatRImport(benchmark::State& state)
     int imported = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        DM = new TDM;
         auto c = std::make_unique<vatrbench::FreshCompany>(kDocs);
         state.ResumeTiming();
         QElapsedTimer timer;
@@ -248,14 +257,84 @@ void BM_VatRImport(benchmark::State& state)
         c->db = QSqlDatabase();
         DM->AC.Close();
         c.reset();
-        delete DM;
-        DM = nullptr;
         state.ResumeTiming();
     }
     state.counters["docs"] = kDocs;
     state.counters["imported"] = imported;
     Rss(state);
 }
+
+// `n` documents by the DBF or the XLS import into a fresh company with the
+// purchase seeds, or the same rows by plain inserts (bench/baseline.h): a
+// VAT entry of one rate line per document, and for the XLS import a journal
+// posting of two elements per document besides; the VAT_R import of as many
+// documents is the reference.
+double RunImport(int n, qzbench::Side side, bool dbf)
+{
+    if (side == qzbench::Side::Reference) {
+        auto c = std::make_unique<vatrbench::FreshCompany>(n);
+        TVatRImport e;
+        e.LogToProgramLog = false;
+        e.SetLogin(c->login);
+        const double s = qzbench::Seconds([&] {
+            e.WczytajPlik(c->file);
+            e.SprawdzLiczbePol();
+            e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
+        });
+        c->db = QSqlDatabase();
+        DM->AC.Close();
+        return s;
+    }
+    static int run = 0;
+    const erp::DemoCompany c = erp::InitDemoCompany(Dir().path() + "/r" + QString::number(run++), true);
+    erp::AddDemoPurchases(c);
+    DM->AC.Close();
+    DM->AC.SetConnectionString(c.companyConnStr);
+    double s = 0;
+    if (side == qzbench::Side::Baseline) {
+        s = qzbench::Seconds([&] {
+            qzbench::PlainVatEntries(DM->AC.Database(), n, 1);
+            if (!dbf)
+                qzbench::PlainPostings(DM->AC.Database(), n, 2);
+        });
+    } else {
+        const QString f = dbf ? DbfFile(n) : XlsFile(n);
+        auto login = erp::Login::Create(c.companyConnStr, c.operatorCode);
+        int imported = 0;
+        auto licz = [&imported](const QString& l) {
+            if (l.startsWith("Importowano dokument: "))
+                ++imported;
+        };
+        s = qzbench::Seconds([&] {
+            if (dbf) {
+                TDbf2VatImport e;
+                e.LogToProgramLog = false;
+                e.OnMemo = licz;
+                e.SetLogin(login);
+                e.Importuj(f, "ZAKUP", "FZV", "KZV", TMapaPlatnosci());
+            } else {
+                TXls2VkImport e;
+                e.LogToProgramLog = false;
+                e.OnMemo = licz;
+                e.SetLogin(login);
+                TXls2VkUstawienia u;
+                u.Rejestr = "ZAKUP";
+                u.OkresId = 1;
+                u.DziennikId = 1;
+                e.WczytajArkusz(f);
+                e.Importuj(u, TMapaPlatnosci());
+            }
+        });
+        if (imported != n)
+            std::fprintf(stderr, "%s: imported %d of %d\n", dbf ? "dbf" : "xls", imported, n);
+    }
+    DM->atDBF.Close();
+    DM->ACJet.Close();
+    DM->AC.Close();
+    return s;
+}
+QZ_COMPARISON("kamsoft_dbf", 20000, [](int n, qzbench::Side side) { return RunImport(n, side, true); }, "vatr");
+QZ_COMPARISON("xls_vat_postings", 20000, [](int n, qzbench::Side side) { return RunImport(n, side, false); }, "vatr");
 
 void BM_DbfRead(benchmark::State& s) { Read(s, true); }
 void BM_DbfreadPython(benchmark::State& s)
@@ -285,18 +364,12 @@ BENCHMARK(BM_XlsImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    DataDir = Dir().path();
-    LogRoot = DataDir + "/log";
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = RunQzBenchmarks(argc, argv);
     const auto& t = Seconds();
     if (t.value("VAT_R") > 0)
         for (const char* k : {"DBF", "XLS"})
             if (t.contains(k))
                 std::printf("%s import / VAT_R import on %d documents: %.2f s / %.2f s = %.2f\n", k, kDocs,
                             t.value(k), t.value("VAT_R"), t.value(k) / t.value("VAT_R"));
-    return 0;
+    return rc;
 }

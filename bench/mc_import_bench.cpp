@@ -5,6 +5,7 @@
 // (mc/vatr, goal at most 1.3) and the peak resident memory against the file
 // size (goal: at most 3 x file + 50 MB; the file is read whole). On a busy
 // machine the processor-time ratio is the steadier of the two.
+#include "bench/baseline.h"
 #include "bench/bench_main.h"
 #include "bench/vatr_fixture.h"
 #include "common/core/codepages.h"
@@ -53,7 +54,7 @@ struct FreshCompany {
     erp::DemoCompany company;
     QString mcFile;
 
-    FreshCompany()
+    explicit FreshCompany(int docs)
     {
         company = erp::InitDemoCompany(dir.path(), true);
         login = erp::Login::Create(company.companyConnStr, company.operatorCode);
@@ -61,7 +62,7 @@ struct FreshCompany {
         mcFile = dir.path() + "/inv0001.001";
         QFile f(mcFile);
         f.open(QIODevice::WriteOnly);
-        for (int d = 0; d < kDocs; ++d) {
+        for (int d = 0; d < docs; ++d) {
             const QString ean = Ean(d % kContractors), nr = "FV/" + QString::number(d + 1) + "/2025";
             f.write(EncodeCodePage(McLine(ean, nr, "  ", "175.00", "29.00"), 1) + "\r\n");
             f.write(EncodeCodePage(McLine(ean, nr, "5", "100.00", "23.00"), 1) + "\r\n");
@@ -93,7 +94,7 @@ void BM_McConvertAndImport(benchmark::State& state)
     double fileMb = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto f = std::make_unique<FreshCompany>();
+        auto f = std::make_unique<FreshCompany>(kDocs);
         fileMb = double(QFileInfo(f->mcFile).size()) / 1048576.0;
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
@@ -126,7 +127,7 @@ void BM_VatRImportSameLines(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        auto f = std::make_unique<FreshCompany>();
+        auto f = std::make_unique<FreshCompany>(kDocs);
         QString vatr = f->dir.path() + "/vat_r.txt";
         {
             TMcImport c;
@@ -162,6 +163,50 @@ void BM_VatRImportSameLines(benchmark::State& state)
     if (cpuVatR > 0)
         state.counters["mc_to_vatr_cpu_ratio"] = cpuMc / cpuVatR;
 }
+
+// The MC import (conversion and import), the same rows by plain inserts
+// (an entry with three rate lines per invoice), and as the reference the
+// VAT_R import of the lines the conversion writes (converted untimed).
+double Run(int n, qzbench::Side side)
+{
+    auto f = std::make_unique<FreshCompany>(n);
+    double s = 0;
+    if (side == qzbench::Side::Import) {
+        s = qzbench::Seconds([&] {
+            TMcImport e;
+            e.LogToProgramLog = false;
+            QStringList rej;
+            e.ConvertMcFile(f->dir.path(), "inv0001.001", "SPRZEDAŻ", "2025", rej);
+            e.SetLogin(f->login);
+            e.Importuj("SPRZEDAŻ", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
+        });
+    } else if (side == qzbench::Side::Baseline) {
+        s = qzbench::Seconds([&] { qzbench::PlainVatEntries(DM->AC.Database(), n, 3); });
+    } else {
+        const QString vatr = f->dir.path() + "/vat_r.txt";
+        {
+            TMcImport c;
+            c.LogToProgramLog = false;
+            QStringList rej;
+            c.ConvertMcFile(f->dir.path(), "inv0001.001", "SPRZEDAŻ", "2025", rej);
+            QFile out(vatr);
+            out.open(QIODevice::WriteOnly);
+            for (int i = 0; i < c.LiczbaLinii(); ++i)
+                out.write(EncodeCodePage(TMcImport::TekstLinii(c.Linia(i)), 4) + "\r\n");
+        }
+        s = qzbench::Seconds([&] {
+            TVatRImport e;
+            e.LogToProgramLog = false;
+            e.SetLogin(f->login);
+            e.WczytajPlik(vatr);
+            e.SprawdzLiczbePol();
+            e.Importuj("SPRZEDAŻ", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
+        });
+    }
+    DM->AC.Close();
+    return s;
+}
+QZ_COMPARISON("mc", 10000, Run, "vatr");
 
 }  // namespace
 

@@ -1,9 +1,10 @@
-// The PDF invoice import of 200 invoices written by the tests' PDF writer
-// into a fresh SQLite company database, beside the reader alone on the same
-// files; the ratio of the two is reported as "import/reader". The peak
-// memory of the import over the 200 files is compared with that of one file
-// ("peak_extra_KiB"): one reader is kept at a time. Run:
-// build/bench/pdf2vat_bench (QZ_BENCH_DOCS=20 for a quick run).
+// The PDF invoice import of 200 invoices (and 800) written by the tests' PDF
+// writer into a fresh SQLite company database, beside the bare reader on the
+// same files (bench/baseline.h). One reader is kept at a time, so the peak
+// stays that of one file. Run: build-bench/bench/pdf2vat_bench (--n 20 for a
+// quick run).
+#include "bench/baseline.h"
+#include "bench/bench_main.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
 #include "pdf/pdfimp.h"
@@ -14,7 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <cstdio>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -39,27 +40,21 @@ long PeakKiB()
     return 0;
 }
 
-struct Files {
-    QTemporaryDir dir;
-    QStringList paths;
-    Files()
-    {
-        for (int i = 0; i < kDocs; ++i) {
-            N3NetData d;
-            d.nr = QString("FV/BENCH/%1").arg(i + 1);
-            const QString p = dir.path() + QString("/f%1.pdf").arg(i + 1);
-            QFile f(p);
-            f.open(QIODevice::WriteOnly);
-            f.write(BuildLayoutPdf({N3NetPage(d)}));
-            paths << p;
-        }
-    }
-};
-
-Files& TheFiles()
+// `n` invoices written by the tests' PDF writer, made once per size.
+QStringList Files(int n)
 {
-    static Files f;
-    return f;
+    static QTemporaryDir dir;
+    static QStringList paths;
+    for (int i = int(paths.size()); i < n; ++i) {
+        N3NetData d;
+        d.nr = QString("FV/BENCH/%1").arg(i + 1);
+        const QString p = dir.path() + QString("/f%1.pdf").arg(i + 1);
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(BuildLayoutPdf({N3NetPage(d)}));
+        paths << p;
+    }
+    return paths.mid(0, n);
 }
 
 int g_entered = 0;
@@ -75,74 +70,38 @@ double Import(const QStringList& files, const QString& dir)
         s->Save();
     }
     DM->AC.SetConnectionString(c.companyConnStr);
-    QElapsedTimer t;
-    t.start();
-    {
-        TPdf2VatEngine e;
-        e.LogToProgramLog = false;
-        e.SetLogin(erp::Login::Create(c.companyConnStr, c.operatorCode));
-        e.Rejestr = "ZAKUP";
-        g_entered = 0;
-        e.OnMemo = [](const QString& l) {
-            if (l.startsWith("  Importowano zapis: "))
-                ++g_entered;
-        };
-        e.Importuj(files);
-    }
-    const double s = t.nsecsElapsed() / 1e9;
+    TPdf2VatEngine e;
+    e.LogToProgramLog = false;
+    e.SetLogin(erp::Login::Create(c.companyConnStr, c.operatorCode));
+    e.Rejestr = "ZAKUP";
+    g_entered = 0;
+    e.OnMemo = [](const QString& l) {
+        if (l.startsWith("  Importowano zapis: "))
+            ++g_entered;
+    };
+    const double s = qzbench::Seconds([&] { e.Importuj(files); });
     DM->AC.Close();
+    if (g_entered != files.size())
+        std::fprintf(stderr, "pdf: entered %d of %d\n", g_entered, int(files.size()));
     return s;
 }
 
-double ReaderAlone(const QStringList& files)
+// The import of `n` invoices into a fresh company, or the bare reader on the
+// same files (bench/baseline.h).
+double Run(int n, qzbench::Side side)
 {
-    QElapsedTimer t;
-    t.start();
-    for (const QString& p : files) {
-        TPDFimp imp;
-        imp.Import(p);
-        benchmark::DoNotOptimize(imp.PagesCount);
-    }
-    return t.nsecsElapsed() / 1e9;
+    const QStringList files = Files(n);
+    if (side == qzbench::Side::Baseline)
+        return qzbench::Seconds([&] { benchmark::DoNotOptimize(qzbench::BarePdfRead(files)); });
+    static QTemporaryDir dir;
+    static int run = 0;
+    return Import(files, dir.path() + QString("/c%1").arg(run++));
 }
-
-void BM_ImportAndReader(benchmark::State& state)
-{
-    const QStringList& files = TheFiles().paths;
-    QTemporaryDir dir;
-    int run = 0;
-    double imp = 0, rd = 0;
-    long peakOne = 0, peakAll = 0;
-    for (auto _ : state) {
-        ++run;
-        Import(files.mid(0, 1), dir.path() + QString("/one%1").arg(run));
-        peakOne = PeakKiB();
-        imp = Import(files, dir.path() + QString("/all%1").arg(run));
-        peakAll = PeakKiB();
-        rd = ReaderAlone(files);
-        state.SetIterationTime(imp);
-    }
-    state.counters["files"] = files.size();
-    state.counters["entered"] = g_entered;
-    state.counters["import_s"] = imp;
-    state.counters["reader_s"] = rd;
-    state.counters["import/reader"] = rd > 0 ? imp / rd : 0;
-    state.counters["peak_extra_KiB"] = double(peakAll - peakOne);
-}
-BENCHMARK(BM_ImportAndReader)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+QZ_COMPARISON("pdf_invoices", 200, Run);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    DataDir = data.path();
-    LogRoot = data.path() + "/log";
-    DM = new TDM;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    delete DM;
-    DM = nullptr;
-    return 0;
+    return RunQzBenchmarks(argc, argv);
 }

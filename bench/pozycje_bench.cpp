@@ -1,9 +1,10 @@
 // The positions window's line import against a plain baseline: 10,000 lines
-// into one buffered document (look-ups, positions through the ERP stand-in,
-// a save every 30 lines, the totals) beside the same 10,000 position rows
-// inserted by plain statements in one transaction. The ratio is the cost of
-// the business objects and the periodic saves.
-// Run: build/bench/pozycje_bench
+// (and 40,000) into one buffered document (look-ups, positions through the
+// ERP stand-in, a save every 30 lines, the totals) beside the same position
+// rows and the total by plain inserts (bench/baseline.h). The ratio is the
+// cost of the business objects and the periodic saves.
+// Run: build-bench/bench/pozycje_bench
+#include "bench/baseline.h"
 #include "bench/bench_main.h"
 #include "common/core/globals.h"
 #include "common/dm.h"
@@ -17,8 +18,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-constexpr int kLinie = 10000;
 
 struct Firma {
     QTemporaryDir dir;
@@ -35,58 +34,37 @@ struct Firma {
     }
 };
 
-QStringList Linie()
+QStringList Linie(int n)
 {
     static const QStringList goods = {"KAWA250", "5900000000024", "DK-CUK-1"};
     QStringList l;
-    for (int i = 0; i < kLinie; ++i)
+    for (int i = 0; i < n; ++i)
         l << QString("%1,%2,%3").arg(goods[i % 3]).arg(1 + i % 7).arg(1 + i % 50);
     return l;
 }
 
-void BM_LineImportOf10000Lines(benchmark::State& st)
+double Run(int n, qzbench::Side side)
 {
-    const QStringList lines = Linie();
-    for (auto _ : st) {
-        st.PauseTiming();
-        Firma f;
-        DM->AC.Close();
-        DM->AC.SetConnectionString(f.c.companyConnStr);
+    Firma f;
+    DM->AC.Close();
+    DM->AC.SetConnectionString(f.c.companyConnStr);
+    double s = 0;
+    if (side == qzbench::Side::Import) {
+        const QStringList lines = Linie(n);
         TImportPozycjiEngine e;
         e.SetLogin(erp::Login::Create(f.c.companyConnStr, f.c.operatorCode));
         e.recID = f.dokId;
-        st.ResumeTiming();
-        if (!e.DodajPozycjeDokumentu(lines))
-            st.SkipWithError("import failed");
-        DM->AC.Close();
+        bool ok = false;
+        s = qzbench::Seconds([&] { ok = e.DodajPozycjeDokumentu(lines); });
+        if (!ok)
+            qFatal("positions: import failed");
+    } else {
+        s = qzbench::Seconds([&] { qzbench::PlainDocumentLines(DM->AC.Database(), f.dokId, n); });
     }
+    DM->AC.Close();
+    return s;
 }
-
-void BM_PlainInsertOf10000Rows(benchmark::State& st)
-{
-    for (auto _ : st) {
-        st.PauseTiming();
-        Firma f;
-        TAdoConnection c;
-        c.SetConnectionString(f.c.companyConnStr);
-        st.ResumeTiming();
-        QStringList sql{"begin;"};
-        for (int i = 0; i < kLinie; ++i)
-            sql << QString("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrId, TrE_TwrKod, TrE_Ilosc, TrE_CenaT,"
-                           " TrE_WartoscNetto) values (1, %1, %2, 'KAWA250', %3, %4, %5);")
-                       .arg(i + 1)
-                       .arg(1 + i % 3)
-                       .arg(1 + i % 7)
-                       .arg(1 + i % 50)
-                       .arg((1 + i % 7) * (1 + i % 50));
-        sql << "update CDN.TraNag set TrN_RazemNetto = (select sum(TrE_WartoscNetto) from CDN.TraElem) where TrN_TrNID = 1;";
-        sql << "commit;";
-        c.ExecScript(sql.join('\n'));
-    }
-}
-
-BENCHMARK(BM_LineImportOf10000Lines)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainInsertOf10000Rows)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+QZ_COMPARISON("positions", 10000, Run);
 
 }  // namespace
 

@@ -2,11 +2,13 @@
 //  - the memory a 20 MB CSV file costs read whole, decoded and loaded into the
 //    import's table (peak RSS growth as a multiple of the file size; the goal
 //    is below 30x: every cell is a text of its own in a row of variants);
-//  - a 100,000-row CSV (1,000 documents of 100 rows) into buffered documents
-//    beside the same rows inserted by plain statements in one transaction;
+//  - a 100,000-row CSV (1,000 documents of 100 rows; and 400,000) into
+//    buffered documents beside the same rows by plain inserts;
 //  - a 1,000,000-swipe time-clock file decoded, split, ordered and paired by
 //    each algorithm beside a plain sort of the same records by text.
-// Run: build/bench/sheetdocs_bench
+// Run: build-bench/bench/sheetdocs_bench (--gbench for the memory and
+// time-clock runs)
+#include "bench/baseline.h"
 #include "bench/bench_main.h"
 #include "common/core/globals.h"
 #include "common/core/codepages.h"
@@ -92,58 +94,34 @@ struct Firma {
     }
 };
 
-void BM_Csv100kRowsIntoDocuments(benchmark::State& st)
+// `rows` CSV rows (documents of 100 rows) into buffered documents, or the
+// same documents and elements by plain inserts (bench/baseline.h).
+double Run(int rows, qzbench::Side side)
 {
-    for (auto _ : st) {
-        st.PauseTiming();
-        Firma f;
-        DM->AC.Close();
-        DM->AC.SetConnectionString(f.c.companyConnStr);
+    Firma f;
+    DM->AC.Close();
+    DM->AC.SetConnectionString(f.c.companyConnStr);
+    double s = 0;
+    if (side == qzbench::Side::Import) {
         QTemporaryDir in;
         {
             QFile x(in.path() + "/a.csv");
             x.open(QIODevice::WriteOnly);
-            x.write(Csv(100000, 100));
+            x.write(Csv(rows, 100));
         }
         TXlsImportEngine e;
         e.SetLogin(erp::Login::Create(f.c.companyConnStr, f.c.operatorCode));
         e.UstawRodzaj("301000");
-        st.ResumeTiming();
-        e.Importuj(in.path() + "/a.csv", 1);
-        if (e.Utworzone() != 1000)
-            st.SkipWithError("not every document made");
-        st.PauseTiming();
-        DM->AC.Close();
-        st.ResumeTiming();
+        s = qzbench::Seconds([&] { e.Importuj(in.path() + "/a.csv", 1); });
+        if (e.Utworzone() != rows / 100)
+            qFatal("sheet: %d documents made of %d", e.Utworzone(), rows / 100);
+    } else {
+        s = qzbench::Seconds([&] { qzbench::PlainTradeDocuments(DM->AC.Database(), rows / 100, 100, 301000); });
     }
+    DM->AC.Close();
+    return s;
 }
-
-void BM_PlainInsertOfTheSameRows(benchmark::State& st)
-{
-    for (auto _ : st) {
-        st.PauseTiming();
-        Firma f;
-        TAdoConnection c;
-        c.SetConnectionString(f.c.companyConnStr);
-        st.ResumeTiming();
-        QStringList sql{"begin;"};
-        for (int d = 0; d < 1000; ++d) {
-            sql << QString("insert into CDN.TraNag (TrN_Rodzaj, TrN_TypDokumentu, TrN_Bufor, TrN_NumerPelny, TrN_PodID,"
-                           " TrN_NumerObcy) values (301000, 301, 1, 'FZ/%1/2025', 2, 'FA/%1/2025');")
-                       .arg(d + 1);
-            for (int i = 0; i < 100; ++i)
-                sql << QString("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrId, TrE_TwrKod, TrE_Ilosc, TrE_CenaT,"
-                               " TrE_WartoscNetto, TrE_Opis) values ((select max(TrN_TrNID) from CDN.TraNag), %1, 1,"
-                               " 'KAWA250', %2, %3, %4, 'Pozycja');")
-                           .arg(i + 1)
-                           .arg(1 + i % 7)
-                           .arg(1 + i % 40)
-                           .arg((1 + i % 7) * (1 + i % 40));
-        }
-        sql << "commit;";
-        c.ExecScript(sql.join('\n'));
-    }
-}
+QZ_COMPARISON("sheet_csv", 100000, Run);
 
 QByteArray& Odbicia()
 {
@@ -214,8 +192,6 @@ void BM_Rcp1MSwipesPlainSort(benchmark::State& st)
 }
 
 BENCHMARK(BM_MemoryOfA20MBCsvReadWhole)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Csv100kRowsIntoDocuments)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainInsertOfTheSameRows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rcp1MSwipesAlgorithm)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rcp1MSwipesPlainSort)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

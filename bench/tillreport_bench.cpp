@@ -1,9 +1,11 @@
-// One day of 400 PCMarket till reports with 30 positions each imported as
-// receipts (a piece-goods and a clothing receipt per report, KW records for
-// card sales and withdrawals) into a fresh SQLite company, beside the same
-// documents, elements and records written by plain prepared statements in
-// one transaction. Run: build/bench/tillreport_bench (QZ_BENCH_REPORTS=50 in
-// the environment for a quick profiling run).
+// One day of 400 PCMarket till reports (and 1,600) with 30 positions each
+// imported as receipts (a piece-goods and a clothing receipt per report, KW
+// records for card sales and withdrawals) into a fresh SQLite company, beside
+// as many documents, elements and records by plain inserts (bench/baseline.h).
+// Run: build-bench/bench/tillreport_bench (--n 50 for a quick run; --gbench
+// adds the required-work run: a transaction per report, the positions query
+// and the log lines, with QZ_BENCH_REPORTS for its count).
+#include "bench/baseline.h"
 #include "bench/bench_main.h"
 #include "cash/pcmarket.h"
 #include "common/core/globals.h"
@@ -51,7 +53,7 @@ struct FreshCompany {
     erp::DemoCompany company;
     QDate day = QDate::currentDate();
 
-    FreshCompany()
+    explicit FreshCompany(int count = kReports)
     {
         company = erp::InitDemoCompany(dir.path() + "/optima", true);
         erp::SeedDemoShop(company);
@@ -66,7 +68,7 @@ struct FreshCompany {
                        .arg(g)
                        .arg(Ean(g)));
         const QDate first(day.year(), day.month(), 1);
-        for (int s = 1; s <= kReports / 3 + 1; ++s) {
+        for (int s = 1; s <= count / 3 + 1; ++s) {
             if (s == 89 || s == 7)
                 continue;
             // Every store is set up as the shop seeds set up store 89: its
@@ -84,7 +86,7 @@ struct FreshCompany {
         }
         db.commit();
         QList<erp::TPcmRaport> reports;
-        for (int r = 0; r < kReports; ++r) {
+        for (int r = 0; r < count; ++r) {
             erp::TPcmRaport x;
             x.kasa = Kasa(r);
             x.sklep = PcmNumerSklepu(x.kasa, true);
@@ -111,21 +113,53 @@ void OnFreshCompany(benchmark::State& state, Run run)
 
 int gLogLines = 0;
 
+void ImportReports(FreshCompany& f)
+{
+    TPcmImport e(TPcmWariant::VaRar2);
+    e.Szablon = erp::PcMarketSqliteTemplate();
+    e.eserwer = f.dir.path() + "/pcm";
+    e.ebaza = "pcmarket_19";
+    e.edata = f.day.toString("yyyy-MM-dd");
+    e.Baza = &DM->AC;
+    auto l = f.login;
+    e.NowaSesja = [l] { return l->CreateSession(); };
+    e.Polacz();
+    e.Odswiez();
+    e.cbAutomat = true;
+    e.Importuj();
+}
+
+void CheckImported(int reports)
+{
+    QSqlQuery q(DM->AC.Database());
+    q.exec("select count(*) from CDN.TraNag");
+    q.next();
+    if (q.value(0).toInt() != 2 * reports)
+        qFatal("imported %d documents", q.value(0).toInt());
+}
+
+// The import of `n` reports, or the same number of documents, elements and
+// KW records by plain inserts (bench/baseline.h): two documents per report
+// of 13 elements each (the import's 25 and 1) and one record each.
+double Run(int n, qzbench::Side side)
+{
+    auto f = std::make_unique<FreshCompany>(n);
+    double s = 0;
+    if (side == qzbench::Side::Import) {
+        s = qzbench::Seconds([&] { ImportReports(*f); });
+        CheckImported(n);
+    } else {
+        s = qzbench::Seconds([&] { qzbench::PlainTradeDocuments(DM->AC.Database(), 2 * n, 13, 305000, 1); });
+    }
+    DM->AC.Close();
+    return s;
+}
+QZ_COMPARISON("till_reports", 400, Run);
+
 void BM_TillReportImport(benchmark::State& state)
 {
     OnFreshCompany(state, [&state](FreshCompany& f) {
-        TPcmImport e(TPcmWariant::VaRar2);
-        e.Szablon = erp::PcMarketSqliteTemplate();
-        e.eserwer = f.dir.path() + "/pcm";
-        e.ebaza = "pcmarket_19";
-        e.edata = f.day.toString("yyyy-MM-dd");
-        e.Baza = &DM->AC;
-        auto l = f.login;
-        e.NowaSesja = [l] { return l->CreateSession(); };
-        e.Polacz();
-        e.Odswiez();
-        e.cbAutomat = true;
-        e.Importuj();
+        ImportReports(f);
         // The lines this run added to the log, for the required-work run.
         state.PauseTiming();
         QFile log(LogDir + "/" + LogFileName);
@@ -135,11 +169,7 @@ void BM_TillReportImport(benchmark::State& state)
                 gLogLines += log.readLine().endsWith("\n") ? 1 : 0;
         }
         state.ResumeTiming();
-        QSqlQuery q(DM->AC.Database());
-        q.exec("select count(*) from CDN.TraNag");
-        q.next();
-        if (q.value(0).toInt() != 2 * kReports)
-            qFatal("imported %d documents", q.value(0).toInt());
+        CheckImported(kReports);
     });
 }
 
@@ -253,11 +283,6 @@ void PlainInserts(FreshCompany& f, bool requiredWork)
     QSqlDatabase::removeDatabase("bench-pcm");
 }
 
-void BM_PlainInserts(benchmark::State& state)
-{
-    OnFreshCompany(state, [](FreshCompany& f) { PlainInserts(f, false); });
-}
-
 void BM_RequiredWork(benchmark::State& state)
 {
     OnFreshCompany(state, [](FreshCompany& f) { PlainInserts(f, true); });
@@ -265,7 +290,6 @@ void BM_RequiredWork(benchmark::State& state)
 }
 
 BENCHMARK(BM_TillReportImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainInserts)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RequiredWork)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

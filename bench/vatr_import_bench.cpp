@@ -1,15 +1,15 @@
-// The VAT_R import of 10,000 documents into a fresh SQLite company database,
-// beside the same rows written by plain prepared statements in one
-// transaction. Run: build/bench/vatr_import_bench (QZ_BENCH_DOCS=1000 in the
-// environment for a quick profiling run).
+// The VAT_R import of 10,000 documents (and of 40,000) into a fresh SQLite
+// company database, beside the same rows by plain inserts (bench/baseline.h).
+// Run: build-bench/bench/vatr_import_bench (--n 1000 for a quick run;
+// --gbench for the Google Benchmark functions, QZ_BENCH_DOCS=1000 for theirs).
 //
-// The import runs with the program log off: the log opens and closes its file
-// for every line by design, a fixed cost outside the database path that the
-// plain inserts do not have. Its lookups (contractor by tax id, duplicate
+// The import runs with the program log off, a cost outside the database path
+// that the plain inserts do not have. Its lookups (contractor by tax id, duplicate
 // check), the contractor and payment-form lookups of the session and the
 // numbering of the entries are part of the measured import; the plain side
 // only inserts. A third run issues the import's own statements straight
 // through the SQLite API, to show how much of the import is SQLite's work.
+#include "bench/baseline.h"
 #include "bench/bench_main.h"
 #include "bench/vatr_fixture.h"
 #include "common/core/globals.h"
@@ -62,58 +62,37 @@ void OnFreshCompany(benchmark::State& state, Run run)
     state.counters["docs"] = kDocs;
 }
 
-void BM_VatRImport(benchmark::State& state)
+void ImportVatR(FreshCompany& f)
 {
-    OnFreshCompany(state, [](FreshCompany& f) {
-        TVatRImport e;
-        e.LogToProgramLog = false;
-        e.SetLogin(f.login);
-        e.WczytajPlik(f.file);
-        e.SprawdzLiczbePol();
-        e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
-    });
+    TVatRImport e;
+    e.LogToProgramLog = false;
+    e.SetLogin(f.login);
+    e.WczytajPlik(f.file);
+    e.SprawdzLiczbePol();
+    e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
 }
 
-// The same rows (entry, two rate lines, and the entry's payment in the cash
-// and bank schedule, which the ERP writes with every entry that has a payment
-// form) by prepared statements in one transaction.
-void BM_PlainInserts(benchmark::State& state)
+// The import, or the same rows (entry, two rate lines, and the entry's
+// payment in the cash and bank schedule, which the ERP writes with every
+// entry that has a payment form) by plain inserts, on a fresh company.
+double Run(int n, qzbench::Side side)
 {
-    OnFreshCompany(state, [](FreshCompany& f) {
-        QSqlDatabase& db = f.db;
-        db.transaction();
-        QSqlQuery nag(db), tab(db), bzd(db);
-        bzd.prepare("insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_DokumentID, BZd_Kierunek, BZd_Kwota, "
-                    "BZd_KwotaSys, BZd_Termin, BZd_DataDok, BZd_NumerPelny, BZd_NumerObcy, BZd_PodmiotTyp, "
-                    "BZd_PodmiotID, BZd_FPlId, BZd_Waluta) values (2,?,1,?,?,?,?,?,?,1,?,1,'PLN')");
-        nag.prepare("insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_DataWys, VaN_DataOpe, "
-                    "VaN_DataZap, VaN_Termin, VaN_PodID, VaN_KntNipE, VaN_FPlId, VaN_RazemNetto, VaN_RazemVAT, "
-                    "VaN_RazemBrutto, VaN_IdentKsieg) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        tab.prepare("insert into CDN.VatTab (VaT_VaNID, VaT_Lp, VaT_Stawka, VaT_Flaga, VaT_Netto, VaT_VAT, "
-                    "VaT_Brutto, VaT_NettoSys, VaT_VATSys, VaT_BruttoSys) values (?,?,?,?,?,?,?,?,?,?)");
-        const QDate date(2025, 3, 1);
-        for (int d = 0; d < kDocs; ++d) {
-            const QVariantList v = {2, "SPRZEDAŻ", QString("FV/%1/2025").arg(d + 1), date, date, date,
-                                    QDate(2025, 3, 15), d % kContractors + 2, Nip(d % kContractors), 1,
-                                    150.0, 27.0, 177.0, QString("SPRZEDAŻ/%1/2025").arg(d + 1)};
-            for (int i = 0; i < v.size(); ++i)
-                nag.bindValue(i, v[i]);
-            nag.exec();
-            const qint64 id = nag.lastInsertId().toLongLong();
-            const QVariantList z = {id, 177.0, 177.0, QDate(2025, 3, 15), date, v[13], v[2], v[7]};
-            for (int i = 0; i < z.size(); ++i)
-                bzd.bindValue(i, z[i]);
-            bzd.exec();
-            const QList<QVariantList> lines = {{id, 1, 23.0, 2, 100.0, 23.0, 123.0, 100.0, 23.0, 123.0},
-                                               {id, 2, 8.0, 2, 50.0, 4.0, 54.0, 50.0, 4.0, 54.0}};
-            for (const QVariantList& l : lines) {
-                for (int i = 0; i < l.size(); ++i)
-                    tab.bindValue(i, l[i]);
-                tab.exec();
-            }
-        }
-        db.commit();
+    auto f = std::make_unique<FreshCompany>(n);
+    const double s = qzbench::Seconds([&] {
+        if (side == qzbench::Side::Import)
+            ImportVatR(*f);
+        else
+            qzbench::PlainVatEntries(f->db, n, 2);
     });
+    f->db = QSqlDatabase();
+    DM->AC.Close();
+    return s;
+}
+QZ_COMPARISON("vatr", QZ_BENCH_DOCS, Run);
+
+void BM_VatRImport(benchmark::State& state)
+{
+    OnFreshCompany(state, [](FreshCompany& f) { ImportVatR(f); });
 }
 
 // The statements the import runs for each document, straight through the
@@ -222,7 +201,6 @@ void BM_ImportStatementsRaw(benchmark::State& state)
 }
 
 BENCHMARK(BM_VatRImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainInserts)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportStatementsRaw)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

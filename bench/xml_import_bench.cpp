@@ -1,9 +1,12 @@
-// The Petrax XML import of 10,000 documents beside the VAT_R import of the
-// same documents, each into a fresh SQLite company database; and the reading
+// The Petrax XML import of 10,000 documents (and 40,000) beside the same rows
+// by plain inserts (bench/baseline.h), with the VAT_R import of the same
+// documents as the reference, each into a fresh SQLite company; and (with
+// --gbench) the reading
 // of a 20 MB Petrax-like file (the check of the whole file and the walk of
 // every document, as the import reads it) beside "xmllint --stream --noout" of the same file, with
 // the process's peak memory. Run: build-bench/bench/xml_import_bench
 // (QZ_BENCH_DOCS=1000 for a quick run). The program log is off in both imports.
+#include "bench/baseline.h"
 #include "bench/bench_main.h"
 #include "bench/vatr_fixture.h"
 #include "common/core/globals.h"
@@ -58,11 +61,11 @@ QString WritePetrax(const QString& path, int docs)
     return path;
 }
 
-QString WriteVatR(const QString& path)
+QString WriteVatR(const QString& path, int docs = kDocs)
 {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    for (int d = 0; d < kDocs; ++d) {
+    for (int d = 0; d < docs; ++d) {
         QList<QByteArray> fields;
         for (int i = 1; i <= 60; ++i)
             fields << "0";
@@ -178,6 +181,40 @@ void BM_VatRImport(benchmark::State& state)
         e.Importuj("S1", "SPRZEDAŻ", 2, false, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
     });
 }
+
+// The Petrax import of `n` documents, the same rows by plain inserts
+// (bench/baseline.h), and as the reference the VAT_R import of the same
+// documents.
+double Run(int n, qzbench::Side side)
+{
+    FreshCompany f;
+    double s = 0;
+    if (side == qzbench::Side::Import) {
+        const QString file = WritePetrax(f.dir.path() + "/petrax.xml", n);
+        s = qzbench::Seconds([&] {
+            TPetraxImport e;
+            e.LogToProgramLog = false;
+            e.SetLogin(f.login);
+            TPetraxUstawienia u;
+            u.Rejestr = "SPRZEDAŻ";
+            e.Importuj(file, u);
+        });
+    } else if (side == qzbench::Side::Baseline) {
+        s = qzbench::Seconds([&] { qzbench::PlainVatEntries(DM->AC.Database(), n, 2); });
+    } else {
+        const QString file = WriteVatR(f.dir.path() + "/vat_r.txt", n);
+        s = qzbench::Seconds([&] {
+            TVatRImport e;
+            e.LogToProgramLog = false;
+            e.SetLogin(f.login);
+            e.WczytajPlik(file);
+            e.Importuj("S1", "SPRZEDAŻ", 2, false, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
+        });
+    }
+    DM->AC.Close();
+    return s;
+}
+QZ_COMPARISON("petrax_xml", 10000, Run, "vatr");
 
 BENCHMARK(BM_ReadPetrax20MB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XmllintStream20MB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,12 +1,13 @@
 // The XML document import against independent or plain baselines:
-//  - refresh of a folder of 2,000 ERP-export files (headers read into the
-//    list) beside `xmllint --noout` over the same files in one run;
-//  - one document of 1,000 positions made by the document builder beside the
-//    same 1,000 position rows inserted by plain statements in one transaction;
+//  - one document of 1,000 positions (and 4,000) made by the document builder
+//    beside the same rows by plain inserts (bench/baseline.h);
+//  - with --gbench: refresh of a folder of 2,000 ERP-export files (headers
+//    read into the list) beside `xmllint --noout` over the same files;
 //  - the memory a 20 MB file costs while its document is loaded (peak RSS
 //    growth, reported as a multiple of the file size; the goal is below 15x:
 //    a DOM keeps a node per element and per text).
-// Run: build/bench/xmlimport_bench
+// Run: build-bench/bench/xmlimport_bench
+#include "bench/baseline.h"
 #include "bench/bench_main.h"
 #include "common/core/globals.h"
 #include "common/core/codepages.h"
@@ -101,17 +102,19 @@ struct Firma {
     Firma() { c = erp::InitDemoCompany(dir.path(), true); }
 };
 
-void BM_DocumentOf1000Positions(benchmark::State& st)
+// One document of `n` positions made by the document builder, or the same
+// document and position rows by plain inserts (bench/baseline.h).
+double Run(int n, qzbench::Side side)
 {
-    for (auto _ : st) {
-        st.PauseTiming();
-        Firma f;
-        DM->AC.Close();
-        DM->AC.SetConnectionString(f.c.companyConnStr);
+    Firma f;
+    DM->AC.Close();
+    DM->AC.SetConnectionString(f.c.companyConnStr);
+    double s = 0;
+    if (side == qzbench::Side::Import) {
         QTemporaryDir in;
         QFile x(in.path() + "/d.xml");
         x.open(QIODevice::WriteOnly);
-        x.write(Dokument(1, 1000));
+        x.write(Dokument(1, n));
         x.close();
         TXmlImportEngine e;
         e.SetLogin(erp::Login::Create(f.c.companyConnStr, f.c.operatorCode));
@@ -120,35 +123,17 @@ void BM_DocumentOf1000Positions(benchmark::State& st)
         e.sciezkaxml = in.path();
         e.automat = true;
         e.Odswiez();
-        st.ResumeTiming();
-        if (e.Importuj() != TXmlImportEngine::Wynik::Zaimportowano)
-            st.SkipWithError("import failed");
-        DM->AC.Close();
+        TXmlImportEngine::Wynik w{};
+        s = qzbench::Seconds([&] { w = e.Importuj(); });
+        if (w != TXmlImportEngine::Wynik::Zaimportowano)
+            qFatal("xml document: import failed");
+    } else {
+        s = qzbench::Seconds([&] { qzbench::PlainTradeDocuments(DM->AC.Database(), 1, n, 302000); });
     }
+    DM->AC.Close();
+    return s;
 }
-
-void BM_PlainInsertOf1000Rows(benchmark::State& st)
-{
-    for (auto _ : st) {
-        st.PauseTiming();
-        Firma f;
-        TAdoConnection c;
-        c.SetConnectionString(f.c.companyConnStr);
-        st.ResumeTiming();
-        QStringList sql{"begin;",
-                        "insert into CDN.TraNag (TrN_Rodzaj, TrN_TypDokumentu, TrN_Bufor, TrN_NumerPelny, TrN_PodID)"
-                        " values (302000, 302, 1, 'FA/1/2025', 1);"};
-        for (int i = 0; i < 1000; ++i)
-            sql << QString("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrId, TrE_TwrKod, TrE_Ilosc, TrE_CenaT,"
-                           " TrE_WartoscNetto) values ((select max(TrN_TrNID) from CDN.TraNag), %1, 1, 'KAWA250', %2, %3, %4);")
-                       .arg(i + 1)
-                       .arg(1 + i % 7)
-                       .arg(1 + i % 50)
-                       .arg((1 + i % 7) * (1 + i % 50));
-        sql << "commit;";
-        c.ExecScript(sql.join('\n'));
-    }
-}
+QZ_COMPARISON("xml_document", 1000, Run);
 
 long MaxRssKb()
 {
@@ -188,8 +173,6 @@ void BM_MemoryOfA20MBFile(benchmark::State& st)
 
 BENCHMARK(BM_RefreshOf2000Files)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XmllintOverTheSameFiles)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DocumentOf1000Positions)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainInsertOf1000Rows)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemoryOfA20MBFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
