@@ -140,6 +140,39 @@ QString FileKey(const QString& path)
     return QString("%1:%2:%3").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino)).arg(QFileInfo(path).canonicalFilePath());
 }
 
+// What a connection string resolved to the last time a connection of this
+// thread opened with it: short-lived connections (a query, a lookup) open
+// with the same string again and again, and parsing it, checking the file and
+// resolving its path through every link each time cost more than the query.
+// One stat() confirms that the file is still the same one (device and inode);
+// a file deleted and made anew, or moved, resolves afresh.
+struct TOpenedTarget {
+    TDbTarget target;
+    QString key;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::weak_ptr<TSharedSqlite> shared;
+};
+thread_local QHash<QString, TOpenedTarget> tOpened;
+
+bool SameFile(const TOpenedTarget& o)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(o.target.databaseName).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_dev == o.dev && st.st_ino == o.ino;
+}
+
+void RememberOpened(const QString& openedKey, const TDbTarget& t, const QString& key,
+                    const std::shared_ptr<TSharedSqlite>& sp)
+{
+    struct stat st {};
+    if (key.isEmpty() || ::stat(QFile::encodeName(t.databaseName).constData(), &st) != 0)
+        return;
+    for (auto it = tOpened.begin(); it != tOpened.end();)
+        it = it->shared.expired() ? tOpened.erase(it) : std::next(it);
+    tOpened.insert(openedKey, TOpenedTarget{t, key, st.st_dev, st.st_ino, sp});
+}
+
 constexpr int kMaxCachedStatements = 128;
 
 }  // namespace
@@ -253,6 +286,13 @@ void TAdoConnection::Open()
         fileOpen_ = true;
         return;
     }
+    const QString openedKey = connStr_ + QChar(0) + defaultDb_;
+    if (auto it = tOpened.constFind(openedKey); it != tOpened.cend()) {
+        if (auto sp = it->shared.lock(); sp && sp->Db().isOpen() && SameFile(*it)) {
+            shared_ = sp;
+            return;
+        }
+    }
     const TDbTarget t = MapConnectionString(connStr_, defaultDb_);
     if (t.kind == TDbKind::SQLite && !QFileInfo(t.databaseName).isFile())
         throw QzError("Plik bazy danych nie istnieje: " + t.databaseName, "EOleException");
@@ -265,6 +305,7 @@ void TAdoConnection::Open()
             key += "|" + t.schema.toLower();
         if (auto sp = tShared.value(key).lock(); sp && sp->Db().isOpen()) {
             shared_ = sp;
+            RememberOpened(openedKey, t, key, sp);
             return;
         }
         connName = "sqlite-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -327,8 +368,10 @@ void TAdoConnection::Open()
         shared_->db = QSqlDatabase::database(connName, false);
         for (auto it = tShared.begin(); it != tShared.end();)
             it = it.value().expired() ? tShared.erase(it) : std::next(it);
-        if (!key.isEmpty())
+        if (!key.isEmpty()) {
             tShared.insert(key, shared_);
+            RememberOpened(openedKey, t, key, shared_);
+        }
     }
 }
 

@@ -331,6 +331,51 @@ TEST(DbConnection, OpensOnlyExistingFiles)
     EXPECT_EQ(q.AsInteger("n"), 0);
 }
 
+// Connections opened again and again with one string (a query each) share
+// the thread's connection to the file, found without resolving the string
+// anew; a file removed and made again under the same name, or another file
+// moved to its place, is another database, never the old connection's.
+TEST(DbConnection, ReopenedStringFindsTheSameFileOrTheNewOne)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("firma.db");
+    const QString cs = "Provider=QZSQLite;Data Source=" + file;
+    auto make = [&](const QString& path, const QString& value) {
+        QFile::remove(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        TAdoConnection c;
+        c.SetConnectionString("Provider=QZSQLite;Data Source=" + path);
+        c.ExecScript("create table CDN.T (a TEXT COLLATE Polish_CI_AS); insert into CDN.T values ('" + value + "')");
+    };
+    auto read = [&]() {
+        TAdoConnection c;
+        c.SetConnectionString(cs);
+        TAdoQuery q(&c);
+        q.SetSQL("select a from CDN.T");
+        q.Open();
+        return q.AsString("a");
+    };
+    make(file, "pierwszy");
+    TAdoConnection held;  // keeps the shared connection open between the reads
+    held.SetConnectionString(cs);
+    held.Open();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(read(), "pierwszy");
+    held.Close();
+    make(file, "drugi");
+    held.Open();
+    EXPECT_EQ(read(), "drugi");
+    held.Close();
+    make(dir.filePath("inny.db"), "trzeci");
+    held.Open();
+    EXPECT_EQ(read(), "drugi");
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(dir.filePath("inny.db"), file));
+    EXPECT_EQ(read(), "trzeci");
+}
+
 }  // namespace
 
 namespace {
