@@ -329,6 +329,8 @@ TFalconImport::~TFalconImport()
 
 void TFalconImport::Rozlacz()
 {
+    przygotowane_.clear();
+    kontrahenci_.clear();
     if (QSqlDatabase::contains(connName_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(connName_, false);
@@ -367,15 +369,25 @@ TFalconZbior TFalconImport::Otworz(const QStringList& sql, const QHash<QString, 
     TFalconZbior z;
     if (!Polaczono())
         throw QzError("Brak połączenia z bazą Falcon", "EPgError");
-    QSqlQuery q(QSqlDatabase::database(connName_, false));
-    q.setForwardOnly(true);
-    if (!q.prepare(sql.join('\n')))
-        throw QzError(q.lastError().text(), "EPgError");
-    for (auto it = parametry.cbegin(); it != parametry.cend(); ++it)
-        q.bindValue(":" + it.key(), it.value());
+    const QString tekst = sql.join('\n');
+    auto it = przygotowane_.find(tekst);
+    if (it == przygotowane_.end()) {
+        QSqlQuery nowe(QSqlDatabase::database(connName_, false));
+        nowe.setForwardOnly(true);
+        if (!nowe.prepare(tekst))
+            throw QzError(nowe.lastError().text(), "EPgError");
+        it = przygotowane_.insert(tekst, nowe);
+    }
+    QSqlQuery& q = *it;
+    for (auto p = parametry.cbegin(); p != parametry.cend(); ++p)
+        q.bindValue(":" + p.key(), p.value());
     ++Zapytania;
-    if (!q.exec())
-        throw QzError(q.lastError().text(), "EPgError");
+    if (!q.exec()) {
+        const QString blad = q.lastError().text();
+        // A statement the server dropped (a lost connection) is prepared anew next time.
+        przygotowane_.erase(it);
+        throw QzError(blad, "EPgError");
+    }
     const QSqlRecord r = q.record();
     for (int i = 0; i < r.count(); ++i)
         z.Kolumny << r.fieldName(i);
@@ -385,6 +397,7 @@ TFalconZbior TFalconImport::Otworz(const QStringList& sql, const QHash<QString, 
             row << q.value(i);
         z.Wiersze << row;
     }
+    q.finish();
     z.Otwarty = true;
     return z;
 }
@@ -392,6 +405,7 @@ TFalconZbior TFalconImport::Otworz(const QStringList& sql, const QHash<QString, 
 bool TFalconImport::Odswiez(const QString& edata, const QString& enumer)
 {
     aq1.Zamknij();
+    kontrahenci_.clear();
     QString warunek;
     QHash<QString, QVariant> p;
     if (!edata.isEmpty()) {
@@ -433,7 +447,15 @@ void TFalconImport::UstawBiezacy(int wiersz)
     const QString typ = aq1.Tekst("typ").trimmed().toUpper();
     const QVariant numer = aq1.Wartosc("numer");
     aq2 = Otworz(typ == "WZ" ? FalconSql::poz_sql() : FalconSql::zw_sql(), {{"fak_numer", numer}});
-    aq3 = Otworz(FalconSql::knt_sql(), {{"knt_id", aq1.Wartosc("knt_id")}});
+    // A contractor is read once per run: documents of one customer follow
+    // each other, and the list was read at one moment anyway.
+    const QString knt = aq1.Tekst("knt_id");
+    if (auto k = kontrahenci_.constFind(knt); k != kontrahenci_.cend()) {
+        aq3 = *k;
+    } else {
+        aq3 = Otworz(FalconSql::knt_sql(), {{"knt_id", aq1.Wartosc("knt_id")}});
+        kontrahenci_.insert(knt, aq3);
+    }
     const QString doF = aq1.Tekst("do_f").trimmed();
     if (typ != "WZ" && !doF.isEmpty()) {
         WriteLog("prv:" + doF);

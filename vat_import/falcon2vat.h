@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QVariant>
 #include <array>
 
@@ -121,6 +122,11 @@ private:
     TFalconZbior Otworz(const QStringList& sql, const QHash<QString, QVariant>& parametry);
     void ImportujDokument();
     QString connName_;
+    // The run's queries, prepared once on the connection: each document asks
+    // the same four or five questions with other values, and preparing each
+    // anew cost a round trip and a plan on the server per question.
+    QHash<QString, QSqlQuery> przygotowane_;
+    QHash<QString, TFalconZbior> kontrahenci_;  // the contractor rows of this list, by knt_id
     bool automat_ = false;
 };
 
