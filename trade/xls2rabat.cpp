@@ -2,6 +2,7 @@
 
 #include "common/core/globals.h"
 #include "common/core/log.h"
+#include "common/core/logjednostki.h"
 #include "common/core/qzerror.h"
 #include "common/core/sysutils.h"
 #include "common/dm.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -150,45 +152,107 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
         ++nr;
     if (SetProgressMax)
         SetProgressMax(n);
-    while (t->Next(c)) {
-        ++nr;
+    // The rows are written in batches, one transaction each (a commit per
+    // row cost most of the run): a batch ends after kBatchRows rows or
+    // kBatchMs of work, and at a stop or the end. The log lines of a batch are
+    // written once it committed, so the log never calls taken a row that a
+    // kill or a failed commit left out of the database.
+    constexpr int kBatchRows = 500;
+    constexpr qint64 kBatchMs = 200;
+    TAdoConnection* baza = q.Connection();
+    std::optional<TLogJednostki> logPartii;
+    QElapsedTimer czasPartii;
+    int wPartii = 0;
+    auto zatwierdz = [&]() -> bool {
+        if (!logPartii)
+            return true;
         try {
-            for (QString& s : c)
-                s = s.trimmed();
-            while (c.size() < 10)
-                c << QString();
-            if (OnRow)
-                OnRow(c);
-            if (c[0].isEmpty()) {
-                WriteLog("    skipping: \"" + QString::number(nr) + " \"");
-            } else if (rodzaj == Rodzaj::Rabaty) {
-                try {
-                    const TCurrency procent = c[6].isEmpty() ? 0 : xlscells::KwotaZTekstu(c[6]);
-                    const TCurrency cena = c[7].isEmpty() ? 0 : xlscells::KwotaZTekstu(c[7]);
-                    bool ok = false;
-                    const int typ = c[1].toInt(&ok);
-                    if (!ok)
-                        throw QzError("'" + c[1] + "' nie jest poprawną liczbą całkowitą", "EConvertError");
-                    ImportujRabat(q, typ, c[2], c[3], c[4], c[5], procent, cena, c[8], c[9]);
-                } catch (...) {
-                    WriteLog("  błąd konwersji rabatu lub stałej ceny (" + Q(c[6]) + "/" + Q(c[7]) +
-                             "). Nie dodano rabatu!");
-                }
-            } else {
-                ImportujAtrybut(q, c[1], c[2], c[3], c[4]);
-            }
-            if (SetProgress)
-                SetProgress(nr);
-            if (ProcessEvents)
-                ProcessEvents();
-            if (STOPFLAGA) {
-                WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
-                return Wynik::Przerwano;
-            }
+            if (baza)
+                baza->CommitUnit();
         } catch (...) {
-            WriteLog("Nie udało się zaimportować rekordu do Optimy. Opis błędu: " + Q(Blad()));
+            const QString blad = Blad();
+            try {
+                baza->RollbackUnit();
+            } catch (...) {
+            }
+            logPartii.reset();  // its lines are written as rolled back
+            WriteLog("Nie udało się zapisać w bazie ostatnich wierszy. Opis błędu: " + Q(blad));
+            return false;
         }
+        logPartii->Zatwierdz();
+        logPartii.reset();
+        return true;
+    };
+    auto wycofaj = [&]() {
+        if (!logPartii)
+            return;
+        try {
+            if (baza)
+                baza->RollbackUnit();
+        } catch (...) {
+        }
+        logPartii.reset();
+    };
+    try {
+        while (t->Next(c)) {
+            ++nr;
+            if (!logPartii) {
+                logPartii.emplace();
+                if (baza)
+                    baza->BeginUnit();
+                czasPartii.start();
+                wPartii = 0;
+            }
+            try {
+                for (QString& s : c)
+                    s = s.trimmed();
+                while (c.size() < 10)
+                    c << QString();
+                if (OnRow)
+                    OnRow(c);
+                if (c[0].isEmpty()) {
+                    WriteLog("    skipping: \"" + QString::number(nr) + " \"");
+                } else if (rodzaj == Rodzaj::Rabaty) {
+                    try {
+                        const TCurrency procent = c[6].isEmpty() ? 0 : xlscells::KwotaZTekstu(c[6]);
+                        const TCurrency cena = c[7].isEmpty() ? 0 : xlscells::KwotaZTekstu(c[7]);
+                        bool ok = false;
+                        const int typ = c[1].toInt(&ok);
+                        if (!ok)
+                            throw QzError("'" + c[1] + "' nie jest poprawną liczbą całkowitą", "EConvertError");
+                        ImportujRabat(q, typ, c[2], c[3], c[4], c[5], procent, cena, c[8], c[9]);
+                    } catch (...) {
+                        WriteLog("  błąd konwersji rabatu lub stałej ceny (" + Q(c[6]) + "/" + Q(c[7]) +
+                                 "). Nie dodano rabatu!");
+                    }
+                } else {
+                    ImportujAtrybut(q, c[1], c[2], c[3], c[4]);
+                }
+                if (SetProgress)
+                    SetProgress(nr);
+                if (ProcessEvents)
+                    ProcessEvents();
+                if (STOPFLAGA) {
+                    // The rows before the stop stay imported.
+                    if (!zatwierdz())
+                        return Wynik::Blad;
+                    WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
+                    return Wynik::Przerwano;
+                }
+            } catch (...) {
+                WriteLog("Nie udało się zaimportować rekordu do Optimy. Opis błędu: " + Q(Blad()));
+            }
+            if (++wPartii >= kBatchRows || czasPartii.elapsed() >= kBatchMs) {
+                if (!zatwierdz())
+                    return Wynik::Blad;
+            }
+        }
+    } catch (...) {
+        wycofaj();
+        throw;
     }
+    if (!zatwierdz())
+        return Wynik::Blad;
     return Wynik::Zakonczono;
 }
 

@@ -1,6 +1,6 @@
 // Kill test of the discount sheet import: the import runs in a child process
 // on a company database and is killed (SIGKILL) when its log holds N rows;
-// every row the log shows as taken before the last one is in the database,
+// every row the log shows as taken is in the database,
 // and a run again after the kill updates, never duplicates, a discount.
 #include "tests/trade/tradetest.h"
 
@@ -14,12 +14,11 @@ class RabatKill : public TradeTest {};
 
 TEST_F(RabatKill, DiscountImportKilledAtSeveralMoments)
 {
-    const int n = 1500;
-    QStringList sql = {"begin;"};
-    for (int i = 1; i <= n; ++i)
-        sql << QString("insert into CDN.Towary (Twr_Kod, Twr_Nazwa) values ('T%1', 'Towar %1');").arg(i, 5, 10, QChar('0'));
-    sql << "commit;";
-    Exec(sql.join('\n'));
+    // Enough rows that the import, written in batches, is still running
+    // when the log shows the last moment.
+    const int n = 20000;
+    Exec("insert into CDN.Towary (Twr_Kod, Twr_Nazwa) with recursive k(i) as (select 1 union all select i + 1"
+         " from k where i < " + QString::number(n) + ") select printf('T%05d', i), 'Towar ' || i from k;");
     const QString xls = data.path() + "/rabaty.xls";
     QProcess py;
     py.start("/usr/bin/python3", {"-c",
@@ -35,7 +34,7 @@ TEST_F(RabatKill, DiscountImportKilledAtSeveralMoments)
                                   xls, QString::number(n)});
     ASSERT_TRUE(py.waitForFinished(60000));
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
-    for (int after : {1, 40, 400}) {
+    for (int after : {1, 400, 5000}) {
         SCOPED_TRACE(after);
         // A log of its own per run: the rows before the last one of this run.
         const QString dir = data.path() + "/run" + QString::number(after);
@@ -49,8 +48,8 @@ TEST_F(RabatKill, DiscountImportKilledAtSeveralMoments)
         ASSERT_GE(rows.size(), after);
         const QStringList inDb = Rows("select Twr_Kod from CDN.Rabaty join CDN.Towary on Twr_TwrId = Rab_TwrId"
                                       " where Rab_Typ = 8");
-        // The row being written when the child died may be in or out.
-        for (int i = 0; i + 1 < rows.size(); ++i) {
+        // Every row the log names was committed with its batch.
+        for (int i = 0; i < rows.size(); ++i) {
             const QString kod = rows[i].section('"', 7, 7);
             EXPECT_TRUE(inDb.contains(kod)) << kod.toStdString();
         }
