@@ -14,7 +14,8 @@
 // peak_MB the process's peak resident size (getrusage) at the end, and R the
 // import's time over a reference import's at N where the comparison has one.
 // The times go to standard error. Options: --list (the names), --only NAME,
-// --n N (instead of the comparison's own), --runs K, --no-growth (N only).
+// --n N (instead of the comparison's own), --scale K (its own N / K), --runs K,
+// --no-growth (N only).
 #include "common/core/globals.h"
 #include "common/dm.h"
 
@@ -85,7 +86,7 @@ inline double Median(std::vector<double> v)
 struct Options {
     bool list = false, gbench = false, growth = true;
     std::string only;
-    int n = 0, runs = 3;
+    int n = 0, runs = 3, scale = 1;
 };
 
 inline Options ParseOptions(int& argc, char** argv)
@@ -117,6 +118,8 @@ inline Options ParseOptions(int& argc, char** argv)
             o.only = v;
         else if (const char* v = value("--n"))
             o.n = std::atoi(v);
+        else if (const char* v = value("--scale"))
+            o.scale = std::max(1, std::atoi(v));
         else if (const char* v = value("--runs"))
             o.runs = std::max(1, std::atoi(v));
         else
@@ -128,7 +131,7 @@ inline Options ParseOptions(int& argc, char** argv)
 
 inline void RunComparison(const Comparison& c, const Options& o)
 {
-    const int n = o.n > 0 ? o.n : c.n;
+    const int n = o.n > 0 ? o.n : std::max(1, c.n / o.scale);
     std::vector<int> sizes{n};
     if (o.growth)
         sizes.push_back(4 * n);

@@ -116,12 +116,19 @@ QString PozycjeStare()
            " as Kod, sum(pd.IloscPlus) as ilosc, sum(pd.Wartosc) as WartoscNetto,\n"
            " sum(cast(pd.Wartosc*(100+(pd.Stawka/100))/100 as decimal(8,2))) as WartoscBrutto,\n"
            " min(case when tt.AsId <> 320 then N'Odzież' else tt.Nazwa end) as Nazwa, kk.MagId as Magid\n"
-           " from %pfx%PozDok pd\n"
-           " inner join %pfx%Dok td on td.DokId = pd.DokId\n"
-           " inner join %pfx%DokKasa dk on dk.DokId = td.DokId\n"
-           " inner join %pfx%Kasa kk on kk.KasaId = dk.KasaId\n"
-           " inner join %pfx%Towar tt on tt.TowId = pd.TowId\n"
-           " where td.TypDok = @tdok1 and td.Data = @data and kk.Numer = @nrsklepu and " +
+           // From the till to its documents to their positions: started at
+           // the day's documents, each report's query read the documents of
+           // every till of that day (the day's reports read in the square of
+           // their number). SQLite keeps the order of a cross join; a
+           // server plans it by its statistics as before (the conditions
+           // are those of the inner joins, the rows the same).
+           " from %pfx%Kasa kk\n"
+           " cross join %pfx%DokKasa dk\n"
+           " cross join %pfx%Dok td\n"
+           " cross join %pfx%PozDok pd\n"
+           " cross join %pfx%Towar tt\n"
+           " where dk.KasaId = kk.KasaId and td.DokId = dk.DokId and pd.DokId = td.DokId and tt.TowId = pd.TowId\n"
+           " and td.TypDok = @tdok1 and td.Data = @data and kk.Numer = @nrsklepu and " +
            kKasa +
            " = @nrkasy\n"
            " group by td.Data, kk.Numer, " +

@@ -6,7 +6,8 @@
 # prepared statements in one transaction through SQLite's C API, or the bare
 # reader); growth: the import's median time at 4N over that at N; peak_MB:
 # the benchmark process's peak resident size (getrusage).
-# Options: --runs K (default 3), --only NAME, --n N, --no-growth (N only),
+# Options: --runs K (default 3), --only NAME, --n N, --scale K (each
+# benchmark's own N divided by K, for a quick run), --no-growth (N only),
 # --no-build, --build-dir DIR (an existing tree configured with
 # -DQZ_BUILD_BENCH=ON, used as it is: nothing is built). Times of each run go
 # to DIR/bench.log.
@@ -23,7 +24,7 @@ while [ $# -gt 0 ]; do
     --no-build) build=0 ;;
     --build-dir) dir="$2"; build=0; shift ;;
     --only) only="$2"; shift ;;
-    --runs | --n) args+=("$1" "$2"); shift ;;
+    --runs | --n | --scale) args+=("$1" "$2"); shift ;;
     --no-growth) args+=("$1") ;;
     *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
     esac
