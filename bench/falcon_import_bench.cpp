@@ -34,13 +34,12 @@ const falcontest::Serwer& Pg()
 QString Baza(int docs)
 {
     static QHash<int, QString> made;
-    static struct Drop {
-        ~Drop()
-        {
+    if (made.isEmpty())
+        // Dropped while the application (and its database drivers) still runs.
+        qAddPostRoutine([] {
             for (const QString& b : std::as_const(made))
                 falcontest::Usun(Pg(), b);
-        }
-    } drop;
+        });
     if (made.contains(docs))
         return made.value(docs);
     QStringList sql, poz;

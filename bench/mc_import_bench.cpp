@@ -206,7 +206,7 @@ double Run(int n, qzbench::Side side)
     DM->AC.Close();
     return s;
 }
-QZ_COMPARISON("mc", 10000, Run, "vatr");
+QZ_COMPARISON("mc", 10000, Run);
 
 }  // namespace
 

@@ -34,8 +34,10 @@ if [ "$build" = 1 ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_BENCH=ON -DQZ_DEBUG_INFO=OFF >/dev/null
     cmake --build "$dir" -j"${QZ_BENCH_JOBS:-2}" >/dev/null
 fi
-if [ -z "${QZ_TEST_PGHOST:-}" ] && [ -x scripts/pg_test_cluster.sh ]; then
-    eval "$(bash scripts/pg_test_cluster.sh start 2>/dev/null)" || true
+if [ -z "${QZ_TEST_PGHOST:-}" ] && [ -f scripts/pg_test_cluster.sh ]; then
+    if eval "$(bash scripts/pg_test_cluster.sh start 2>/dev/null)" && [ -n "${QZ_TEST_PGPID:-}" ]; then
+        trap 'bash scripts/pg_test_cluster.sh stop "$QZ_TEST_PGPID" "$QZ_TEST_PGDIR" >/dev/null 2>&1 || true' EXIT
+    fi
 fi
 log="$dir/bench.log"
 : >"$log"
