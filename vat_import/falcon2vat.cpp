@@ -406,6 +406,7 @@ bool TFalconImport::Odswiez(const QString& edata, const QString& enumer)
 {
     aq1.Zamknij();
     kontrahenci_.clear();
+    kodyJpk_.clear();
     QString warunek;
     QHash<QString, QVariant> p;
     if (!edata.isEmpty()) {
@@ -477,6 +478,7 @@ void TFalconImport::ImportujVatClick(bool automat)
     if (aq1.Eof())
         return;
     TakeLoginFromContext();
+    kodyJpk_.clear();  // the codes as they are at this run's start
     automat_ = automat;
     STOPFLAGA = 0;
     Odnowa().Reset();
@@ -539,6 +541,19 @@ int Calkowita(const TFalconZbior& z, const QString& pole, const QString& nazwa, 
 }
 
 }  // namespace
+
+int TFalconImport::KodJpkV7(const QString& kod, int rodzaj)
+{
+    // The company's JPK_V7 codes do not change during a run: each is looked
+    // up once (every document names the same few).
+    const QString klucz = QString::number(rodzaj) + "|" + kod;
+    if (auto it = kodyJpk_.constFind(klucz); it != kodyJpk_.cend())
+        return *it;
+    const int id = SzukajKoduJpkV7(ConnStrFirmy, kod, rodzaj);
+    if (id >= 0)
+        kodyJpk_.insert(klucz, id);
+    return id;
+}
 
 void TFalconImport::ImportujDokument()
 {
@@ -795,7 +810,7 @@ void TFalconImport::ImportujDokument()
 
         if (oVat->Get("SplitPay").toInt() == 1) {
             WriteLog("    Usuwam procedurę MPP z JPKV7");
-            const int mpp = SzukajKoduJpkV7(ConnStrFirmy, "MPP", 2);
+            const int mpp = KodJpkV7("MPP", 2);
             if (mpp >= 0 && UsunKodJpkV7Dok(ConnStrFirmy, vanId, 2, mpp, 0))
                 WriteLog("    Usunięto procedurę MPP z JPKV7");
         }
@@ -805,14 +820,14 @@ void TFalconImport::ImportujDokument()
             if (ok && n > 0) {
                 const QString code = "GTU_" + QString::number(n).rightJustified(2, '0');
                 WriteLog(knt ? "    Dodaję GTU JPKV7(knt): \"" + code + "\"" : "    Dodaję GTU JPKV7: \"" + code + "\"");
-                const int id = SzukajKoduJpkV7(ConnStrFirmy, code, 1);
+                const int id = KodJpkV7(code, 1);
                 if (id < 0)
                     WriteLog("    Brak w Optimie kodu JPKV7 \"" + code + "\"");
                 else if (DodajKodJpkV7Dok(ConnStrFirmy, vanId, 2, id, 0))
                     WriteLog(knt ? "    GTU JPKV7(knt) dodano!" : "    GTU JPKV7 dodano!");
             } else if (!jpk.trimmed().isEmpty() && !(ok && n == 0)) {
                 WriteLog("    Dodaję procedurę JPKV7: \"" + jpk + "\"");
-                const int id = SzukajKoduJpkV7(ConnStrFirmy, jpk, 2);
+                const int id = KodJpkV7(jpk, 2);
                 if (id < 0)
                     WriteLog("    Brak w Optimie kodu JPKV7 \"" + jpk + "\"");
                 else if (DodajKodJpkV7Dok(ConnStrFirmy, vanId, 2, id, 0))

@@ -121,12 +121,14 @@ public:
 private:
     TFalconZbior Otworz(const QStringList& sql, const QHash<QString, QVariant>& parametry);
     void ImportujDokument();
+    int KodJpkV7(const QString& kod, int rodzaj);
     QString connName_;
     // The run's queries, prepared once on the connection: each document asks
     // the same four or five questions with other values, and preparing each
     // anew cost a round trip and a plan on the server per question.
     QHash<QString, QSqlQuery> przygotowane_;
     QHash<QString, TFalconZbior> kontrahenci_;  // the contractor rows of this list, by knt_id
+    QHash<QString, int> kodyJpk_;                // JPK_V7 code ids found in this list's run, by kind|code
     bool automat_ = false;
 };
 
