@@ -10,6 +10,7 @@
 #include "platform/erp/session.h"
 #include "tests/host/dispatch_fixture.h"
 #include "trade/xmlimport.h"
+#include "vat_import/falcon2vat.h"
 #include "vat_import/mc2vat.h"
 
 #include <QComboBox>
@@ -235,6 +236,52 @@ TEST_F(DemoSeeds, TxtTillReportsWithoutSettingsSayWhatTheyTook)
                               "/pa_cfg.txt\" - przyjęto towar \"T999\" i cenę \"3\" zł za 1 kg"))
         << memo.toStdString();
     EXPECT_FALSE(memo.contains("No such file")) << memo.toStdString();
+}
+
+// Falcon (20100, choice 11) on the demo, which has no Falcon server: without a
+// settings file the window says what to set and where; the driver's errors
+// are led by a Polish sentence, in the memo and the log.
+TEST_F(DemoSeeds, FalconSaysWhatToSetAndLeadsDriverErrorsInPolish)
+{
+    Context(20100, "VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'");
+    const QString plik = DataDir + "/falcon2vat_cfg.txt";
+    ASSERT_FALSE(QFileInfo::exists(plik));
+    QString memoAtStart, memoRefresh, memoSaved;
+    ModalDriver driver({Press(11), [&](QWidget* w) {
+                            auto* f = qobject_cast<TFrmFalcon2Vat*>(w);
+                            ASSERT_NE(f, nullptr) << w->metaObject()->className();
+                            memoAtStart = f->Memo2->toPlainText();
+                            QTest::mouseClick(f->Odswiez_dokumenty_btn, Qt::LeftButton);
+                            memoRefresh = f->Memo2->toPlainText();
+                            // The server named by a folder that holds no server socket.
+                            QTest::mouseClick(f->btnZmienTowar, Qt::LeftButton);
+                            f->eserwer->setText(dir.path() + "/brak-serwera");
+                            QTest::mouseClick(f->Zapisz_Konfiguracje, Qt::LeftButton);
+                            memoSaved = f->Memo2->toPlainText();
+                            f->close();
+                        }});
+    PokazOkno("x");
+    const QString porada = "Brak ustawień połączenia z bazą Falcon (plik \"" + plik +
+                           "\" nie istnieje). Kliknij „Konfiguruj”, wpisz serwer bazy PostgreSQL systemu Falcon, "
+                           "nazwę bazy, użytkownika i hasło, wybierz rejestry VAT i kliknij „Zapisz konfigurację”";
+    EXPECT_TRUE(memoAtStart.contains(porada)) << memoAtStart.toStdString();
+    EXPECT_FALSE(LogFrom(porada).isEmpty());
+    EXPECT_FALSE(memoAtStart.contains("No such file")) << memoAtStart.toStdString();
+    EXPECT_FALSE(memoAtStart.contains("ACFalcon")) << memoAtStart.toStdString();
+    EXPECT_TRUE(memoRefresh.contains("Brak połączenia z bazą Falcon - ustaw połączenie (przycisk „Konfiguruj”"))
+        << memoRefresh.toStdString();
+    // Saved: the settings file is there, the connection is tried, and the
+    // driver's text comes after the Polish sentence.
+    EXPECT_TRUE(QFileInfo::exists(plik));
+    const QString zdanie = "Błąd: Nie udało się połączyć z bazą Falcon: ";
+    QString linia;
+    for (const QString& l : memoSaved.split('\n'))
+        if (l.startsWith(zdanie))
+            linia = l;
+    EXPECT_GT(linia.size(), zdanie.size()) << memoSaved.toStdString();
+    EXPECT_TRUE(linia.contains("brak-serwera")) << linia.toStdString();
+    EXPECT_FALSE(LogFrom(zdanie).isEmpty());
+    EXPECT_TRUE(memoSaved.contains("Sprawdź ustawienia połączenia: przycisk „Konfiguruj”")) << memoSaved.toStdString();
 }
 
 }  // namespace
