@@ -152,6 +152,10 @@ int TDokMailSender::Wybor()
         }
     }
     try {
+        // The shared selection may still hold an earlier call's marks: only
+        // this filter's marks may be sent.
+        DM->AQzaznaczenia.Close();
+        selected_ = -1;
         const QString filtr = OptimaObj->Filtr();
         Log("filtr:" + filtr);
         const int eq = filtr.indexOf('=');
@@ -326,6 +330,11 @@ int TDokMailSender::Wyslij()
     TAdoQuery& q = DM->AQzaznaczenia;
     if (!q.Active())
         throw QzError("Brak zaznaczonych dokumentów: zbiór zaznaczeń jest zamknięty", "EDatabaseError");
+    // Without a server nothing can be sent: no document is printed or marked.
+    if (S.serveraddress.trimmed().isEmpty())
+        throw QzError("Nie ustawiono adresu serwera SMTP - nic nie wysłano. Wpisz adres serwera poczty w "
+                      "ustawieniach okna i zapisz je.",
+                      "EDatabaseError");
     q.First();
     const int total = q.RecordCount();
     ids_.clear();

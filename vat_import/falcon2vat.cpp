@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSqlError>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableWidget>
@@ -357,7 +358,8 @@ void TFalconImport::Polacz(const QString& serwer, const QString& baza, const QSt
     db.setPassword(haslo);
     db.setConnectOptions("connect_timeout=10");
     if (!db.open()) {
-        const QString m = db.lastError().text();
+        // The driver's own text is English: a Polish sentence says first what failed.
+        const QString m = "Nie udało się połączyć z bazą Falcon: " + db.lastError().text().trimmed();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connName_);
         throw QzError(m, "EPgError");
@@ -368,14 +370,16 @@ TFalconZbior TFalconImport::Otworz(const QStringList& sql, const QHash<QString, 
 {
     TFalconZbior z;
     if (!Polaczono())
-        throw QzError("Brak połączenia z bazą Falcon", "EPgError");
+        throw QzError(QStringLiteral("Brak połączenia z bazą Falcon - ustaw połączenie (przycisk „Konfiguruj”, "
+                                     "potem „Zapisz konfigurację”)."),
+                      "EPgError");
     const QString tekst = sql.join('\n');
     auto it = przygotowane_.find(tekst);
     if (it == przygotowane_.end()) {
         QSqlQuery nowe(QSqlDatabase::database(connName_, false));
         nowe.setForwardOnly(true);
         if (!nowe.prepare(tekst))
-            throw QzError(nowe.lastError().text(), "EPgError");
+            throw QzError("Błąd odczytu z bazy Falcon: " + nowe.lastError().text().trimmed(), "EPgError");
         it = przygotowane_.insert(tekst, nowe);
     }
     QSqlQuery& q = *it;
@@ -383,10 +387,10 @@ TFalconZbior TFalconImport::Otworz(const QStringList& sql, const QHash<QString, 
         q.bindValue(":" + p.key(), p.value());
     ++Zapytania;
     if (!q.exec()) {
-        const QString blad = q.lastError().text();
+        const QString blad = q.lastError().text().trimmed();
         // A statement the server dropped (a lost connection) is prepared anew next time.
         przygotowane_.erase(it);
-        throw QzError(blad, "EPgError");
+        throw QzError("Błąd odczytu z bazy Falcon: " + blad, "EPgError");
     }
     const QSqlRecord r = q.record();
     for (int i = 0; i < r.count(); ++i)
@@ -1105,24 +1109,48 @@ void TFrmFalcon2Vat::UstawWierszSiatki(QTableWidget* siatka, int wiersz, const Q
         siatka->setItem(wiersz - 1, c, new QTableWidgetItem(c < k.size() ? k[c] : QString()));
 }
 
-void TFrmFalcon2Vat::WczytajKonfiguracje(TFalconUstawienia& u)
+bool TFrmFalcon2Vat::WczytajKonfiguracje(TFalconUstawienia& u)
 {
     const QString path = TFalconUstawienia::Sciezka();
     Engine().WriteLog("Wczytuję konfigurację z \"" + path + "\"");
     YieldMessages();
+    // The first start: the show tells the person what to set, once the memo takes lines.
+    if (!QFileInfo::exists(path))
+        return false;
     QString blad;
     if (!u.Wczytaj(blad, path)) {
         if (blad.isEmpty())
             Engine().WriteLog("Uwaga - pusty plik konfiguracji ");
         else
             Engine().WriteLog("Błąd: nie udało się wczytać konfiguracji. Opis błędu: \"" + blad + "\"");
-        return;
+        return false;
     }
     eserwer->setText(u.serwer);
     ebaza->setText(u.baza);
     euser->setText(u.uzytkownik);
     epwd->setText(u.haslo);
     Engine().WriteLog("Wczytano konfigurację z \"" + path + "\"");
+    return true;
+}
+
+QString TFrmFalcon2Vat::PoradaUstawien(const QString& path)
+{
+    return QStringLiteral("Brak ustawień połączenia z bazą Falcon (plik \"") + path +
+           QStringLiteral("\" nie istnieje). Kliknij „Konfiguruj”, wpisz serwer bazy PostgreSQL systemu Falcon, "
+                          "nazwę bazy, użytkownika i hasło, wybierz rejestry VAT i kliknij „Zapisz konfigurację” - "
+                          "ustawienia zostaną zapisane w tym pliku.");
+}
+
+void TFrmFalcon2Vat::PolaczZFalconem()
+{
+    TFalconImport& eng = Engine();
+    try {
+        eng.Polacz(eserwer->text(), ebaza->text(), euser->text(), epwd->text());
+        eng.WriteLog("ACFalcon.connected!");
+    } catch (const QzError& ex) {
+        eng.WriteLog("Błąd: " + ex.Message());
+        eng.WriteLog(QStringLiteral("Sprawdź ustawienia połączenia: przycisk „Konfiguruj”, potem „Zapisz konfigurację”."));
+    }
 }
 
 void TFrmFalcon2Vat::showEvent(QShowEvent* e)
@@ -1161,12 +1189,12 @@ void TFrmFalcon2Vat::showEvent(QShowEvent* e)
     TFalconUstawienia u;
     WczytajKonfiguracje(u);
     laduje_ = false;
-    try {
-        eng.Polacz(eserwer->text(), ebaza->text(), euser->text(), epwd->text());
-        eng.WriteLog("ACFalcon.connected!");
-    } catch (const QzError& ex) {
-        eng.WriteLog("Błąd: nie udało się połączyć z bazą Falcon. Opis błędu: \"" + ex.Message() + "\"");
-    }
+    // Without a settings file there is nothing to connect to yet: the person
+    // is told what to set and where it is kept.
+    if (QFileInfo::exists(TFalconUstawienia::Sciezka()))
+        PolaczZFalconem();
+    else
+        eng.WriteLog(PoradaUstawien(TFalconUstawienia::Sciezka()));
     // Every list offers the sales registers that already hold entries.
     QStringList rejestry;
     try {
@@ -1258,4 +1286,6 @@ void TFrmFalcon2Vat::Zapisz_KonfiguracjeClick()
     Engine().WriteLog("Zapisuję mapę płatności do \"" + TMapaPlatnosci::DefaultPath() + "\"");
     Mapa().Save(TMapaPlatnosci::DefaultPath());
     gb_zmien->setVisible(false);
+    // The connection the person has just set is the one the list reads.
+    PolaczZFalconem();
 }

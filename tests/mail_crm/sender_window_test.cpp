@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -186,6 +187,47 @@ TEST_F(SenderWindow, StartingWithoutASelectionReportsItAndStaysUsable)
     EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical);
     EXPECT_TRUE(ui->shown[0].text.startsWith("Brak zaznaczonych dokumentów"));
     EXPECT_TRUE(w.Wyslij_Faktury->isEnabled());
+}
+
+// Runs that cannot start write nothing: marked invoices without a server
+// are not printed, sent or marked; a later call whose filter is no marking
+// does not send the marks of the earlier one.
+TEST_F(SenderWindow, ARunThatCannotStartWritesNothing)
+{
+    ASSERT_TRUE(smtp.ok());
+    Select({"FA/1/2024", "FA/2/2024"});
+    WriteSettings("qz_bfs.xml", smtp.starttls);
+    {
+        TFrmBatchFaSender w;
+        w.Engine().WaitMs = 0;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(w.LblIloscPoz->text(), "2");
+        w.serveraddress->clear();
+        QTest::mouseClick(w.Wyslij_Faktury, Qt::LeftButton);
+        ASSERT_FALSE(ui->shown.isEmpty());
+        EXPECT_TRUE(ui->shown.last().text.startsWith("Nie ustawiono adresu serwera SMTP - nic nie wysłano."))
+            << ui->shown.last().text.toStdString();
+        EXPECT_TRUE(w.Memo1->toPlainText().contains("Nie ustawiono adresu serwera SMTP"));
+        EXPECT_TRUE(w.Wyslij_Faktury->isEnabled());
+    }
+    EXPECT_TRUE(QDir(DataDir + "/pdf").entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(Mark("FA/1/2024").isEmpty());
+    EXPECT_TRUE(Mark("FA/2/2024").isEmpty());
+
+    ctx->SetFiltr("TrN_TrNID = 7");
+    ui->shown.clear();
+    TFrmBatchFaSender w;
+    w.Engine().WaitMs = 0;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.LblIloscPoz->text(), "0");
+    Type(w.serveraddress, "localhost");
+    QTest::mouseClick(w.Wyslij_Faktury, Qt::LeftButton);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_TRUE(ui->shown[0].text.startsWith("Brak zaznaczonych dokumentów")) << ui->shown[0].text.toStdString();
+    EXPECT_EQ(smtp.Mails().size(), 0);
+    EXPECT_TRUE(Mark("FA/1/2024").isEmpty());
 }
 
 TEST_F(SenderWindow, TheNotifierShowsPortTwentyFiveAndHasNoBatchOptions)

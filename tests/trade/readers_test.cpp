@@ -1,5 +1,6 @@
 // The readers of the XML document formats, the column profile's presets and
 // width rule, and the file routines of the watched folders.
+#include "common/core/globals.h"
 #include "tests/trade/tradetest.h"
 #include "trade/pliki.h"
 #include "trade/qzconfig.h"
@@ -103,6 +104,37 @@ TEST_F(ReaderTest, FormatDetectionByRootAndNamespace)
         EXPECT_EQ(Read(c.xml.toUtf8()), c.kind) << c.xml.toStdString();
         EXPECT_EQ(clds1.RecordCount(), c.rows) << c.xml.toStdString();
         EXPECT_FALSE(log.filter(c.logged).isEmpty()) << c.xml.toStdString() << "\n" << log.join("\n").toStdString();
+    }
+    // A known root passed over for its namespace: the log says which key of
+    // which file to set, and what the file declares.
+    struct NsCase {
+        QString xml;
+        QString logged;
+    } nsCases[] = {
+        {"<ROOT xmlns='http://inny/optima/dokument'><DOKUMENT/></ROOT>",
+         QString("(\"http://inny/optima/dokument\") różni się od ustawionej dla eksportu dokumentów Optimy (\"") +
+             kNsOptima + "\" w pliku \"" + DataDir + "/qz_host.ini\", sekcja [Dokumenty], klucz NamespaceOptima) - "
+             "plik pominięto."},
+        {QString("<Order xmlns='%1'/>").arg(kNsInvoice), "klucz NamespaceOrder) - plik pominięto."},
+    };
+    for (const NsCase& c : nsCases) {
+        cz.UtworzTabele();
+        log.clear();
+        EXPECT_EQ(Read(c.xml.toUtf8()), -1);
+        EXPECT_FALSE(log.filter(c.logged).isEmpty()) << c.logged.toStdString() << "\n" << log.join("\n").toStdString();
+    }
+    {
+        const TUstawieniaDokumentow ustawione = cz.Ustawienia;
+        cz.Ustawienia.NsOptima.clear();
+        cz.UtworzTabele();
+        log.clear();
+        EXPECT_EQ(Read(QString("<ROOT xmlns='%1'><DOKUMENT/></ROOT>").arg(kNsOptima).toUtf8()), -1);
+        EXPECT_EQ(clds1.RecordCount(), 0);
+        const QString t = "Nie ustawiono przestrzeni nazw eksportu dokumentów Optimy (pliku \"" + DataDir +
+                          "/qz_host.ini\", sekcja [Dokumenty], klucz NamespaceOptima; plik deklaruje \"" + kNsOptima +
+                          "\") - plik \"" + folder + "/r";
+        EXPECT_FALSE(log.filter(t).isEmpty()) << t.toStdString() << "\n" << log.join("\n").toStdString();
+        cz.Ustawienia = ustawione;
     }
     // The last order read: the own company pays, the distributor sells; only dates are cut.
     cz.UtworzTabele();

@@ -2,6 +2,7 @@
 // a real SQLite company: the engine over a day of sample documents, totals
 // checked with psql, and the window used through its controls.
 #include "common/core/globals.h"
+#include "common/core/qzerror.h"
 #include "common/core/scramble.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
@@ -289,6 +290,46 @@ TEST_F(FalconImport, SettingsFileRoundTripAndDefaults)
     EXPECT_EQ(r.rejestry, u.rejestry);
     EXPECT_EQ(r.kategorie, u.kategorie);
     EXPECT_EQ(r.kategorieStrefa, u.kategorieStrefa);
+}
+
+// The driver's text of a failed read reaches the person after a Polish
+// sentence, in the memo and the log.
+TEST_F(FalconImport, AFailedReadIsLedByAPolishSentence)
+{
+    FALCON_SERWER(s);
+    pg = s;
+    baza = falcontest::Utworz(pg, falcontest::Przyklad());
+    falcontest::Wykonaj(pg, baza, {"drop table fakflow"});
+    TFalconImport e;
+    QStringList memo;
+    e.OnMemo = [&](const QString& l) { memo << l; };
+    Engine(e);
+    EXPECT_THROW(
+        {
+            try {
+                e.Odswiez("", "");
+            } catch (const QzError& ex) {
+                EXPECT_TRUE(ex.Message().startsWith("Błąd odczytu z bazy Falcon: ")) << ex.Message().toStdString();
+                EXPECT_TRUE(ex.Message().contains("fakflow")) << ex.Message().toStdString();
+                throw;
+            }
+        },
+        QzError);
+
+    TFalconUstawienia u;
+    u.serwer = pg.host;
+    u.baza = baza;
+    u.uzytkownik = pg.user;
+    u.haslo = pg.password;
+    ASSERT_TRUE(u.Zapisz());
+    TFrmFalcon2Vat f;
+    f.show();
+    f.edata->clear();
+    QTest::mouseClick(f.Odswiez_dokumenty_btn, Qt::LeftButton);
+    const QString m = f.Memo2->toPlainText();
+    EXPECT_TRUE(m.contains("Błąd odczytu z bazy Falcon: ")) << m.toStdString();
+    EXPECT_TRUE(data.LogLines().join('\n').contains("Błąd odczytu z bazy Falcon: "));
+    EXPECT_FALSE(f.Importuj_dok->isEnabled());
 }
 
 TEST_F(FalconImport, WindowUsedThroughItsControls)
