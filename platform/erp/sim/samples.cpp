@@ -1,4 +1,5 @@
 #include "platform/erp/sim/samples.h"
+#include "platform/erp/sim/samples_trade.h"
 
 #include "common/core/codepages.h"
 #include "common/core/qzerror.h"
@@ -501,6 +502,7 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
         csv.write((dodatki.join("\r\n") + "\r\n").toUtf8());
     WriteDekretSamples(samples);
     WriteVatXmlSamples(samples + "/vat_xml");
+    WriteTradeSamples(samples);
     return samples;
 }
 
