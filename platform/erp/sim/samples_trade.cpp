@@ -47,15 +47,15 @@ QByteArray DokumentXml(int rodzaj, const QString& numer)
 void WriteTradeSamples(const QString& samples)
 {
     // A supplier's invoice file in the CSV form of the sheet import (its
-    // first filter): two deliveries of the coffee wholesaler's goods, each
-    // becoming one goods receipt.
+    // first filter): one invoice of the coffee wholesaler, three goods; it
+    // becomes one document of the list's kind.
     Write(samples + "/arkusze/dostawy_04_2025.csv",
           EncodeCodePage(QStringLiteral("Dostawca,ID produktu,EAN,Ilość,Cena,Wartosc,Opis,Waluta,Data,Termin,Numer faktury\r\n"
                                         ",,,szt,zł,zł,,,,,\r\n"
                                         "HURTOWNIA-KAWY,KAWA250,,2,\"12,50\",25.00,Kawa mielona,PLN,2025-04-01,2025-04-15,"
                                         "HK/101/2025\r\n"
                                         "HURTOWNIA-KAWY,HERB100,,1,5,,Herbata,PLN,2025-04-01,2025-04-15,HK/101/2025\r\n"
-                                        "HURTOWNIA-KAWY,CUKIER1,,3,4,,Cukier,PLN,2025-04-02,,HK/102/2025\r\n"),
+                                        "HURTOWNIA-KAWY,CUKIER1,,3,4,,Cukier,PLN,2025-04-01,2025-04-15,HK/101/2025\r\n"),
                          RowWindows1250));
     // A time clock's entries and exits of the card 00012345 (Jan Kowalski)
     // over two days: card;year;month;day;hour;minute;second;event.
