@@ -59,7 +59,8 @@ int Usage()
 
 // The add-on's settings of the three point-of-sale windows, pointed at the
 // demo's point-of-sale file, so that they can be tried at once; settings a
-// person saved already are left alone.
+// person saved already are left alone. The demo's goods sold by piece are of
+// assortment 320; every other assortment of its till reports is clothing.
 void WriteDemoPcMarketSettings(const QString& pcmarketFile)
 {
     const QString data =
@@ -72,7 +73,7 @@ void WriteDemoPcMarketSettings(const QString& pcmarketFile)
     const QList<QPair<QString, QString>> files = {
         {"pa2_cfg.txt", "T999\r\n3\r\n" + server + "\r\npcmarket_19\r\nsa\r\n" + pwd + "\r\n" + t + "\r\nKARTY\r\n"},
         {"pa3_cfg.txt", "T999\r\n3\r\n" + server + "\r\npcmarket_19\r\nsa\r\n" + pwd + "\r\n" + t +
-                            "\r\nKARTY\r\n2,26\r\nTOWARY HANDLOWE_CH\r\nTOWAR_HANDLWY_OUTLET\r\n" +
+                            "\r\nKARTY\r\n320\r\nTOWARY HANDLOWE_CH\r\nTOWAR_HANDLWY_OUTLET\r\n" +
                             QStringLiteral("Grupa Główna") + "\r\n"},
         {"pcm2rapkas_cfg.txt", server + "\r\npcmarket_19\r\nsa\r\n" + pwd + "\r\nKARTY\r\n" + t + "\r\n"},
     };
