@@ -1,4 +1,4 @@
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
 
 #include "common/core/log.h"
 #include "common/core/qzerror.h"
@@ -12,29 +12,6 @@
 #include <QFile>
 #include <QHash>
 #include <QTimer>
-#include <mutex>
-
-// A module library that is built brings its header, and with it its windows.
-#if __has_include("vat_import/module_windows.h")
-#include "vat_import/module_windows.h"
-#define QZ_HAVE_VAT_IMPORT_WINDOWS 1
-#endif
-#if __has_include("mail_crm/module_windows.h")
-#include "mail_crm/module_windows.h"
-#define QZ_HAVE_MAIL_CRM_WINDOWS 1
-#endif
-#if __has_include("cash/module_windows.h")
-#include "cash/module_windows.h"
-#define QZ_HAVE_CASH_WINDOWS 1
-#endif
-#if __has_include("trade/module_windows.h")
-#include "trade/module_windows.h"
-#define QZ_HAVE_TRADE_WINDOWS 1
-#endif
-#if __has_include("pdf/module_windows.h")
-#include "pdf/module_windows.h"
-#define QZ_HAVE_PDF_WINDOWS 1
-#endif
 
 namespace {
 
@@ -153,28 +130,6 @@ void FreeModuleWindows()
 {
     for (auto it = registry().begin(); it != registry().end(); ++it)
         delete it->instance.data();
-}
-
-void RegisterAllModuleWindows()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-#ifdef QZ_HAVE_VAT_IMPORT_WINDOWS
-        RegisterVatImportModuleWindows();
-#endif
-#ifdef QZ_HAVE_TRADE_WINDOWS
-        RegisterTradeModuleWindows();
-#endif
-#ifdef QZ_HAVE_PDF_WINDOWS
-        RegisterPdfModuleWindows();
-#endif
-#ifdef QZ_HAVE_MAIL_CRM_WINDOWS
-        RegisterMailCrmModuleWindows();
-#endif
-#ifdef QZ_HAVE_CASH_WINDOWS
-        RegisterCashModuleWindows();
-#endif
-    });
 }
 
 namespace {

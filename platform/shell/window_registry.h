@@ -1,5 +1,5 @@
 #pragma once
-// Module windows by class name, and how the host shows its windows modally.
+// Module windows by class name, and how the program shows its windows modally.
 //
 // Registering a module window
 // ---------------------------
@@ -20,9 +20,9 @@
 //     // vat_import/module_windows.h
 //     void RegisterVatImportModuleWindows();   // calls RegisterModuleWindow once per window
 //
-// RegisterAllModuleWindows() (called once by the dispatcher before its first
-// look-up) calls the routine of every library whose header exists. A window
-// class that is not registered yet fails like a window that cannot be created.
+// The program calls every library's routine once at start-up (the one list of
+// them is host/all_module_windows.cpp). A window class that is not registered
+// fails like a window that cannot be created.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -46,9 +46,6 @@ QWidget* ModuleWindow(const QString& className);
 // Frees every module window still alive (the program keeps them until it
 // ends; a test process that opens many frees them between tests).
 void FreeModuleWindows();
-
-// Calls the registration routine of every module library (once per process).
-void RegisterAllModuleWindows();
 
 // Scripted answers for runs without a person (end-to-end tests): when the
 // environment variable QZ_UI_SCRIPT names a file, the host's modal windows are
