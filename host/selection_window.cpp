@@ -5,6 +5,7 @@
 #include "common/orvform.h"
 #include "host/changelog.h"
 #include "platform/shell/window_registry.h"
+#include "platform/shell/uiscript.h"
 
 #include <QDialog>
 #include <QEvent>

@@ -2,6 +2,7 @@
 
 #include "platform/db/sqlitelocks.h"
 #include "platform/shell/window_registry.h"
+#include "platform/shell/uiscript.h"
 #include "host/all_module_windows.h"
 
 #include "common/core/globals.h"

@@ -1,16 +1,13 @@
 #include "platform/shell/window_registry.h"
 
-#include "common/core/log.h"
 #include "common/core/qzerror.h"
-#include "platform/shell/ui_service.h"
+#include "platform/shell/uiscript.h"
 
-#include <QAbstractButton>
 #include <QDialog>
-#include <QPointer>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QHash>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -30,46 +27,6 @@ QList<QPointer<QWidget>>& modalStack()
 {
     static QList<QPointer<QWidget>> s;
     return s;
-}
-
-struct UiScript {
-    bool loaded = false;
-    bool active = false;
-    QList<UiScriptStep> steps;
-};
-
-UiScript& uiScript()
-{
-    static UiScript s;
-    return s;
-}
-
-void loadUiScript()
-{
-    UiScript& s = uiScript();
-    s = UiScript();
-    s.loaded = true;
-    const QString path = qEnvironmentVariable("QZ_UI_SCRIPT");
-    if (path.isEmpty())
-        return;
-    s.active = true;  // an unreadable script still means "nobody is there": windows close at once
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    int delay = 200;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QString cmd = line.section(' ', 0, 0, QString::SectionSkipEmpty).toLower();
-        const QString arg = line.section(' ', 1, -1, QString::SectionSkipEmpty);
-        if (cmd == "wait") {
-            delay = qMax(0, arg.toInt());
-            continue;
-        }
-        s.steps.append({cmd, arg, delay});
-        delay = 200;
-    }
 }
 
 // Ends the loop of a plain window when it is hidden or closed.
@@ -132,85 +89,6 @@ void FreeModuleWindows()
         delete it->instance.data();
 }
 
-namespace {
-
-// Answers for the dialogs of a run without a person: file dialogs from the
-// script's "file" steps, message boxes with their default button, logged.
-class ScriptAnswers : public ScriptedUi {
-public:
-    int Message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons) override
-    {
-        LogToFile("Komunikat: " + text);
-        return ScriptedUi::Message(parent, title, text, icon, buttons);
-    }
-};
-
-std::shared_ptr<ScriptAnswers>& scriptAnswers()
-{
-    static std::shared_ptr<ScriptAnswers> a;
-    return a;
-}
-
-
-// Runs one step on a module window; "file" and "click" steps go on with the
-// next step in the same window.
-void runWindowStep(QPointer<QWidget> target, const UiScriptStep& st)
-{
-    if (!target)
-        return;
-    if (st.command == "file" || st.command == "click") {
-        if (st.command == "file") {
-            if (auto* answers = dynamic_cast<ScriptedUi*>(&Ui()))
-                answers->fileAnswers << st.argument;
-        } else if (auto* b = target->findChild<QAbstractButton*>(st.argument)) {
-            b->click();
-        } else {
-            LogToFile("Skrypt UI: brak przycisku \"" + st.argument + "\" w oknie " + target->objectName());
-        }
-        if (!target || !target->isVisible())
-            return;
-        const std::optional<UiScriptStep> next = TakeUiScriptStep();
-        if (!next)
-            return;
-        QTimer::singleShot(next->delayMs, target, [target, n = *next] { runWindowStep(target, n); });
-        return;
-    }
-    target->close();
-}
-
-}  // namespace
-
-bool UiScriptActive()
-{
-    if (!uiScript().loaded)
-        loadUiScript();
-    return uiScript().active;
-}
-
-
-std::optional<UiScriptStep> TakeUiScriptStep()
-{
-    if (!UiScriptActive())
-        return std::nullopt;
-    UiScript& s = uiScript();
-    if (s.steps.isEmpty())
-        return UiScriptStep{"close", QString(), 0};
-    return s.steps.takeFirst();
-}
-
-void ReloadUiScript()
-{
-    loadUiScript();
-}
-
-void InstallUiScriptAnswers()
-{
-    if (!UiScriptActive() || scriptAnswers())
-        return;
-    scriptAnswers() = std::make_shared<ScriptAnswers>();
-    SetUiService(scriptAnswers());
-}
-
 int ShowModalWindow(QWidget* w, std::function<void(QWidget*, const UiScriptStep&)> scripted)
 {
     if (!w)
@@ -224,7 +102,7 @@ int ShowModalWindow(QWidget* w, std::function<void(QWidget*, const UiScriptStep&
             if (scripted)
                 scripted(target, st);
             else
-                runWindowStep(target, st);
+                RunUiScriptWindowStep(target, st);
         });
     }
     // Modal windows nest strictly: each one returns only after those opened in its loop.

@@ -27,7 +27,8 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <optional>
+
+struct UiScriptStep;
 
 using ModuleWindowFactory = std::function<QWidget*()>;
 
@@ -47,45 +48,12 @@ QWidget* ModuleWindow(const QString& className);
 // ends; a test process that opens many frees them between tests).
 void FreeModuleWindows();
 
-// Scripted answers for runs without a person (end-to-end tests): when the
-// environment variable QZ_UI_SCRIPT names a file, the host's modal windows are
-// answered from it instead of waiting. One command per line, used in order;
-// empty lines and lines beginning with "#" are skipped:
-//
-//     wait 500       wait 500 ms before the next answer (default 200 ms)
-//     select 3       press function button 3 of the next selection window
-//     select close   close the next selection window with its close box
-//     close          close the next other window (module window, unknown-id
-//                    window, error report) once it is shown
-//     file PATH      the next file dialog is answered with PATH (no dialog)
-//     click NAME     click the button of that object name in the module
-//                    window that is shown; the steps after it go on in the
-//                    same window until one closes it
-//
-// When the script is used up, every further window is closed at once. While a
-// script is active, message boxes are not shown: each is answered with its
-// default button and its text goes to the program log ("Komunikat: ...").
-struct UiScriptStep {
-    QString command;  // "select" or "close"
-    QString argument;
-    int delayMs = 200;
-};
-bool UiScriptActive();
-// The next step of the script (a used-up script gives "close"); none when no
-// script is active.
-std::optional<UiScriptStep> TakeUiScriptStep();
-// Reloads the script from QZ_UI_SCRIPT (tests set the variable at run time).
-void ReloadUiScript();
-// When a script is active: file dialogs and message boxes are answered as
-// described above for the rest of the process (the program calls it once at
-// start-up).
-void InstallUiScriptAnswers();
-
 // Shows the window modally and returns when it has been closed (a QDialog
 // through exec, with its result; any other window through an event loop that
-// ends when the window is hidden or destroyed, with 0). `scripted` answers
-// the window when a UI script is active; without it, a "close" step closes
-// the window.
+// ends when the window is hidden or destroyed, with 0). When a UI script is
+// active (platform/shell/uiscript.h), the window is answered from it:
+// `scripted` answers the window's first step; without it, the script's own
+// window steps run in the window.
 int ShowModalWindow(QWidget* w, std::function<void(QWidget*, const UiScriptStep&)> scripted = {});
 
 // The modal windows that are shown now, outermost first.

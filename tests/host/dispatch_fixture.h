@@ -9,6 +9,7 @@
 #include "host/dispatch.h"
 #include "host/dummy.h"
 #include "platform/shell/window_registry.h"
+#include "platform/shell/uiscript.h"
 #include "host/all_module_windows.h"
 #include "platform/erp/erpobject.h"
 #include "platform/shell/ui_service.h"
