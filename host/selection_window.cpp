@@ -4,7 +4,8 @@
 #include "common/core/log.h"
 #include "common/orvform.h"
 #include "host/changelog.h"
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
+#include "platform/shell/uiscript.h"
 
 #include <QDialog>
 #include <QEvent>
