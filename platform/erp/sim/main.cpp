@@ -22,6 +22,7 @@
 #include "platform/erp/dblink.h"
 #include "platform/erp/sim/scriptprint.h"
 #include "platform/erp/sim/samples.h"
+#include "platform/erp/sim/addonsettings.h"
 #include "platform/erp/sim/simstate.h"
 #include "platform/erp/sim/simwindows.h"
 #include "platform/erp/sim/simconfig.h"
@@ -65,9 +66,8 @@ int Usage()
 // person saved already are left alone.
 void WriteDemoPcMarketSettings(const QString& pcmarketFile)
 {
-    const QString data =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/QZ";
-    if (!QDir().mkpath(data))
+    const QString data = AddonDataDir();
+    if (!QFileInfo(data).isDir())
         return;
     const QString server = QFileInfo(pcmarketFile).absolutePath();
     const QString t = erp::PcMarketSqliteTemplate();
@@ -110,6 +110,7 @@ int RunInit(const QStringList& args)
         s.dir = c.dir;
         SaveSimState(s);
         const QString samples = WriteDemoSamples(c);
+        WriteDemoAddonSettings(c, samples);
         WriteDemoFilters(c.dir);
         std::printf("%s\n%s\n%s\n", qPrintable(c.companyPath), qPrintable(c.configPath), qPrintable(samples));
         return 0;

@@ -1,4 +1,5 @@
 #include "platform/erp/sim/samples.h"
+#include "platform/erp/sim/addonsettings.h"
 
 #include "common/core/codepages.h"
 #include "common/core/qzerror.h"
@@ -246,6 +247,19 @@ void WriteDekretSamples(const QString& samples)
                doc("102", "RW", "PRO", "125.50", "Surowce - strefa") + doc("103", "PW", "PRO", "1500.00", "Wyroby zmiany I") +
                doc("104", "PW", "MAG", "99.00", "Przesunięcie magazynowe") + "</Documents>"});
     write(samples + "/falcon/csv/" + xml + ".csv", {"101,0", "102,1", "103,0", "104,0"});
+}
+
+// A shop till's daily report for the TXT till-report import of the receipt
+// list: six lines (date, store 089, till, cash sales, card sales, cash
+// withdrawn) in Windows-1250, of yesterday, so that its KW falls into a cash
+// report the demo's store account "NR089" holds.
+void WriteTillReportSample(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString d = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
+    QFile f(folder + "/raport_089_" + QDate::currentDate().addDays(-1).toString("yyyyMMdd") + ".txt");
+    if (f.open(QIODevice::WriteOnly))
+        f.write(EncodeCodePage(d + "\r\n089\r\n1\r\n123,45\r\n60.00\r\n100,00\r\n", 1));
 }
 
 }  // namespace
@@ -501,6 +515,7 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
         csv.write((dodatki.join("\r\n") + "\r\n").toUtf8());
     WriteDekretSamples(samples);
     WriteVatXmlSamples(samples + "/vat_xml");
+    WriteTillReportSample(DemoTillReportsDir(samples));
     return samples;
 }
 
