@@ -117,6 +117,10 @@ void TVaRar::WczytajSciezke()
     WriteLog("Wczytuję ścieżkę z " + Cytat(p));
     QStringList l;
     QString blad;
+    if (!QFileInfo::exists(p)) {
+        WriteLog("Brak pliku ścieżki " + Cytat(p) + QStringLiteral(" - wpisz folder raportów w polu „Ścieżka importu:”."));
+        return;
+    }
     if (!CzytajLinie(p, l, blad)) {
         WriteLog("Błąd: nie udało się wczytać ścieżki. Opis błędu: " + Cytat(blad));
         return;
@@ -134,6 +138,13 @@ void TVaRar::WczytajKonfiguracje()
     WriteLog("Wczytuję konfigurację z " + Cytat(p));
     QStringList l;
     QString blad;
+    if (!QFileInfo::exists(p)) {
+        // Not yet saved: the window's defaults stand, and the person is told which.
+        WriteLog("Brak pliku konfiguracji " + Cytat(p) + " - przyjęto towar " + Cytat(ktow) + " i cenę " + Cytat(ckg) +
+                 QStringLiteral(" zł za 1 kg (zmiana: pola „Towar na paragonie:” i „Cena [zł] za 1kg:”, potem "
+                                "„Zapisz konfigurację”)."));
+        return;
+    }
     if (!CzytajLinie(p, l, blad)) {
         WriteLog("Błąd: nie udało się wczytać konfiguracji. Opis błędu: " + Cytat(blad));
         return;

@@ -164,6 +164,14 @@ int TOrvFilterEngine::ReadFilter(TOptimaObj& ctx, TAdoQuery& selection)
     }
 }
 
+bool TOrvFilterEngine::MaZaznaczone(TAdoQuery& selection, QString& powod)
+{
+    powod.clear();
+    if (!selection.Active() || selection.RecordCount() == 0)
+        powod = "Brak zaznaczonych pozycji listy Optimy";
+    return powod.isEmpty();
+}
+
 QString TOrvFilterEngine::Run(TOptimaObj& ctx, TAdoQuery& selection)
 {
     global_stop = false;

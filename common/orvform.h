@@ -78,6 +78,10 @@ public:
     // ("CallBackErr: " in the log). Returns the summary, also logged.
     QString Run(TOptimaObj& ctx, TAdoQuery& selection);
 
+    // Whether Run has records to work on: the selection is open and holds
+    // rows. Otherwise false, with the reason a person reads in `powod`.
+    static bool MaZaznaczone(TAdoQuery& selection, QString& powod);
+
     int RowCount() const { return rows_; }
     int OkCount() const { return ok_; }
 

@@ -94,8 +94,20 @@ void TfrmCrmSender::FormShow()
 
 void TfrmCrmSender::STARTBUTTONClick()
 {
-    if (!OptimaObj) {
+    if (!OptimaObj || !DM) {
         WriteLog("err:Brak kontekstu Optimy");
+        return;
+    }
+    // The message contact is written only when it will have addressees: a
+    // list filter that is no marking (or marks nothing) leaves the ERP as it was.
+    QString powod;
+    if (!TOrvFilterEngine::MaZaznaczone(DM->AQzaznaczenia, powod)) {
+        WriteLog(powod);
+        const QString t = "Nie utworzono kontaktu CRM: zaznacz na liście Optimy kontrahentów, do których ma trafić "
+                          "wiadomość, i uruchom wydruk ponownie.";
+        WriteLog(t);
+        Ui().Message(this, QGuiApplication::applicationDisplayName(), powod + "\n" + t, UiService::Icon::Warning,
+                     UiService::Ok);
         return;
     }
     STARTBUTTON->setEnabled(false);

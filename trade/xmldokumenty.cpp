@@ -1,5 +1,6 @@
 #include "trade/xmldokumenty.h"
 
+#include "common/core/globals.h"
 #include "common/core/qzerror.h"
 #include "common/core/textutils.h"
 
@@ -84,14 +85,36 @@ int TCzytnikDokumentowXml::WczytajNaglowek(const QString& plik)
     if (nazwa == "ROOT") {
         if (!Ustawienia.NsOptima.isEmpty() && ns == Ustawienia.NsOptima)
             kind = WczytajNaglowekOptima(root, plik);
-    } else if (nazwa == "Invoice" && !Ustawienia.NsInvoice.isEmpty() && ns == Ustawienia.NsInvoice) {
-        kind = WczytajNaglowekInvoice(root, plik);
-    } else if (nazwa == "Order" && !Ustawienia.NsOrder.isEmpty() && ns == Ustawienia.NsOrder) {
-        kind = WczytajNaglowekOrder(root, plik);
+        else
+            ZlaPrzestrzenNazw(plik, ns, "NamespaceOptima", Ustawienia.NsOptima, "eksportu dokumentów Optimy");
+    } else if (nazwa == "Invoice") {
+        if (!Ustawienia.NsInvoice.isEmpty() && ns == Ustawienia.NsInvoice)
+            kind = WczytajNaglowekInvoice(root, plik);
+        else
+            ZlaPrzestrzenNazw(plik, ns, "NamespaceInvoice", Ustawienia.NsInvoice, "faktur B2B");
+    } else if (nazwa == "Order") {
+        if (!Ustawienia.NsOrder.isEmpty() && ns == Ustawienia.NsOrder)
+            kind = WczytajNaglowekOrder(root, plik);
+        else
+            ZlaPrzestrzenNazw(plik, ns, "NamespaceOrder", Ustawienia.NsOrder, "zamówień B2B");
     }
     if (kind == -1)
         WriteLog("Root:" + Q(nazwa) + ", plik:" + Q(plik));
     return kind;
+}
+
+void TCzytnikDokumentowXml::ZlaPrzestrzenNazw(const QString& plik, const QString& ns, const QString& klucz,
+                                              const QString& ustawiona, const QString& format)
+{
+    // A known format that is passed over only for a setting: the person is
+    // told which setting, where, and what the file declares.
+    const QString gdzie = "pliku " + Q(DataDir + "/qz_host.ini") + ", sekcja [Dokumenty], klucz " + klucz;
+    if (ustawiona.isEmpty())
+        WriteLog("Nie ustawiono przestrzeni nazw " + format + " (" + gdzie + "; plik deklaruje " + Q(ns) +
+                 ") - plik " + Q(plik) + " pominięto.");
+    else
+        WriteLog("Przestrzeń nazw pliku " + Q(plik) + " (" + Q(ns) + ") różni się od ustawionej dla " + format +
+                 " (" + Q(ustawiona) + " w " + gdzie + ") - plik pominięto.");
 }
 
 int TCzytnikDokumentowXml::WczytajNaglowekOptima(const TXmlNode& root, const QString& plik)

@@ -56,6 +56,10 @@ private:
             Log(s);
     }
     void UstawPola(const QList<QPair<QString, QString>>& wartosci);
+    // Logs why a file of a known root was passed over: its namespace is not
+    // set (key `klucz` of qz_host.ini [Dokumenty]) or differs from the setting.
+    void ZlaPrzestrzenNazw(const QString& plik, const QString& ns, const QString& klucz, const QString& ustawiona,
+                           const QString& format);
 
     Tqz_config& cfg_;
     TMemTable& clds1_;

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSqlError>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableWidget>
@@ -355,7 +356,8 @@ void TFalconImport::Polacz(const QString& serwer, const QString& baza, const QSt
     db.setPassword(haslo);
     db.setConnectOptions("connect_timeout=10");
     if (!db.open()) {
-        const QString m = db.lastError().text();
+        // The driver's own text is English: a Polish sentence says first what failed.
+        const QString m = "Nie udało się połączyć z bazą Falcon: " + db.lastError().text().trimmed();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connName_);
         throw QzError(m, "EPgError");
@@ -366,16 +368,18 @@ TFalconZbior TFalconImport::Otworz(const QStringList& sql, const QHash<QString, 
 {
     TFalconZbior z;
     if (!Polaczono())
-        throw QzError("Brak połączenia z bazą Falcon", "EPgError");
+        throw QzError(QStringLiteral("Brak połączenia z bazą Falcon - ustaw połączenie (przycisk „Konfiguruj”, "
+                                     "potem „Zapisz konfigurację”)."),
+                      "EPgError");
     QSqlQuery q(QSqlDatabase::database(connName_, false));
     q.setForwardOnly(true);
     if (!q.prepare(sql.join('\n')))
-        throw QzError(q.lastError().text(), "EPgError");
+        throw QzError("Błąd odczytu z bazy Falcon: " + q.lastError().text().trimmed(), "EPgError");
     for (auto it = parametry.cbegin(); it != parametry.cend(); ++it)
         q.bindValue(":" + it.key(), it.value());
     ++Zapytania;
     if (!q.exec())
-        throw QzError(q.lastError().text(), "EPgError");
+        throw QzError("Błąd odczytu z bazy Falcon: " + q.lastError().text().trimmed(), "EPgError");
     const QSqlRecord r = q.record();
     for (int i = 0; i < r.count(); ++i)
         z.Kolumny << r.fieldName(i);
@@ -1068,24 +1072,48 @@ void TFrmFalcon2Vat::UstawWierszSiatki(QTableWidget* siatka, int wiersz, const Q
         siatka->setItem(wiersz - 1, c, new QTableWidgetItem(c < k.size() ? k[c] : QString()));
 }
 
-void TFrmFalcon2Vat::WczytajKonfiguracje(TFalconUstawienia& u)
+bool TFrmFalcon2Vat::WczytajKonfiguracje(TFalconUstawienia& u)
 {
     const QString path = TFalconUstawienia::Sciezka();
     Engine().WriteLog("Wczytuję konfigurację z \"" + path + "\"");
     YieldMessages();
+    // The first start: the show tells the person what to set, once the memo takes lines.
+    if (!QFileInfo::exists(path))
+        return false;
     QString blad;
     if (!u.Wczytaj(blad, path)) {
         if (blad.isEmpty())
             Engine().WriteLog("Uwaga - pusty plik konfiguracji ");
         else
             Engine().WriteLog("Błąd: nie udało się wczytać konfiguracji. Opis błędu: \"" + blad + "\"");
-        return;
+        return false;
     }
     eserwer->setText(u.serwer);
     ebaza->setText(u.baza);
     euser->setText(u.uzytkownik);
     epwd->setText(u.haslo);
     Engine().WriteLog("Wczytano konfigurację z \"" + path + "\"");
+    return true;
+}
+
+QString TFrmFalcon2Vat::PoradaUstawien(const QString& path)
+{
+    return QStringLiteral("Brak ustawień połączenia z bazą Falcon (plik \"") + path +
+           QStringLiteral("\" nie istnieje). Kliknij „Konfiguruj”, wpisz serwer bazy PostgreSQL systemu Falcon, "
+                          "nazwę bazy, użytkownika i hasło, wybierz rejestry VAT i kliknij „Zapisz konfigurację” - "
+                          "ustawienia zostaną zapisane w tym pliku.");
+}
+
+void TFrmFalcon2Vat::PolaczZFalconem()
+{
+    TFalconImport& eng = Engine();
+    try {
+        eng.Polacz(eserwer->text(), ebaza->text(), euser->text(), epwd->text());
+        eng.WriteLog("ACFalcon.connected!");
+    } catch (const QzError& ex) {
+        eng.WriteLog("Błąd: " + ex.Message());
+        eng.WriteLog(QStringLiteral("Sprawdź ustawienia połączenia: przycisk „Konfiguruj”, potem „Zapisz konfigurację”."));
+    }
 }
 
 void TFrmFalcon2Vat::showEvent(QShowEvent* e)
@@ -1124,12 +1152,12 @@ void TFrmFalcon2Vat::showEvent(QShowEvent* e)
     TFalconUstawienia u;
     WczytajKonfiguracje(u);
     laduje_ = false;
-    try {
-        eng.Polacz(eserwer->text(), ebaza->text(), euser->text(), epwd->text());
-        eng.WriteLog("ACFalcon.connected!");
-    } catch (const QzError& ex) {
-        eng.WriteLog("Błąd: nie udało się połączyć z bazą Falcon. Opis błędu: \"" + ex.Message() + "\"");
-    }
+    // Without a settings file there is nothing to connect to yet: the person
+    // is told what to set and where it is kept.
+    if (QFileInfo::exists(TFalconUstawienia::Sciezka()))
+        PolaczZFalconem();
+    else
+        eng.WriteLog(PoradaUstawien(TFalconUstawienia::Sciezka()));
     // Every list offers the sales registers that already hold entries.
     QStringList rejestry;
     try {
@@ -1221,4 +1249,6 @@ void TFrmFalcon2Vat::Zapisz_KonfiguracjeClick()
     Engine().WriteLog("Zapisuję mapę płatności do \"" + TMapaPlatnosci::DefaultPath() + "\"");
     Mapa().Save(TMapaPlatnosci::DefaultPath());
     gb_zmien->setVisible(false);
+    // The connection the person has just set is the one the list reads.
+    PolaczZFalconem();
 }

@@ -168,7 +168,12 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void WczytajKonfiguracje(TFalconUstawienia& u);
+    // False when there is no settings file (the show then says what to set)
+    // or it could not be read.
+    bool WczytajKonfiguracje(TFalconUstawienia& u);
+    static QString PoradaUstawien(const QString& path);
+    // Connects with the settings of the panel; a failure is logged with what to check.
+    void PolaczZFalconem();
     void PokazBiezacy();
     void DoUstawien();
     bool shown_ = false;

@@ -144,42 +144,42 @@ std::shared_ptr<UiService> SetUiService(std::shared_ptr<UiService> s)
 
 int ScriptedUi::Message(QWidget*, const QString& title, const QString& text, Icon icon, int buttons)
 {
-    shown.append({"message", title, text, icon, buttons});
+    shown.append({"message", title, text, icon, buttons, QString()});
     if (!messageAnswers.isEmpty())
         return messageAnswers.takeFirst();
     return (buttons & Yes) ? Yes : Ok;
 }
 
-QString ScriptedUi::OpenFile(QWidget*, const QString& title, const QString&, const QString& filter)
+QString ScriptedUi::OpenFile(QWidget*, const QString& title, const QString& dir, const QString& filter)
 {
-    shown.append({"open", title, filter});
+    shown.append({"open", title, filter, Icon::None, 0, dir});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
-QString ScriptedUi::OpenFileFiltered(QWidget*, const QString& title, const QString&, const QString& filter,
+QString ScriptedUi::OpenFileFiltered(QWidget*, const QString& title, const QString& dir, const QString& filter,
                                      int* filterIndex)
 {
-    shown.append({"open", title, filter});
+    shown.append({"open", title, filter, Icon::None, 0, dir});
     const int i = filterAnswers.isEmpty() ? 1 : filterAnswers.takeFirst();
     if (filterIndex)
         *filterIndex = i;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
-QStringList ScriptedUi::OpenFiles(QWidget*, const QString& title, const QString&, const QString& filter)
+QStringList ScriptedUi::OpenFiles(QWidget*, const QString& title, const QString& dir, const QString& filter)
 {
-    shown.append({"openMany", title, filter});
+    shown.append({"openMany", title, filter, Icon::None, 0, dir});
     return filesAnswers.isEmpty() ? QStringList() : filesAnswers.takeFirst();
 }
 
-QString ScriptedUi::SaveFile(QWidget*, const QString& title, const QString&, const QString& filter)
+QString ScriptedUi::SaveFile(QWidget*, const QString& title, const QString& dir, const QString& filter)
 {
-    shown.append({"save", title, filter});
+    shown.append({"save", title, filter, Icon::None, 0, dir});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
-QString ScriptedUi::ChooseFolder(QWidget*, const QString& title, const QString&)
+QString ScriptedUi::ChooseFolder(QWidget*, const QString& title, const QString& dir)
 {
-    shown.append({"folder", title, QString()});
+    shown.append({"folder", title, QString(), Icon::None, 0, dir});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }

@@ -53,6 +53,7 @@ public:
         QString text;   // message text or dialog filter
         Icon icon = Icon::None;
         int buttons = 0;
+        QString dir = {};  // the folder a file dialog opens in
     };
     QList<Shown> shown;
     QList<int> messageAnswers;     // next answers of Message (default: Ok, or Yes when offered)

@@ -507,7 +507,9 @@ QString carryOut(QWidget* target, const UiScriptStep& st)
             const QModelIndex i = findInView(v, text);
             if (!i.isValid())
                 return "na liście \"" + name + "\"" + where + " nie ma pozycji \"" + text + "\"";
-            if (!(i.flags() & Qt::ItemIsUserCheckable) || !(i.flags() & Qt::ItemIsEnabled))
+            // An item shows a check box only when it has a check state.
+            if (!(i.flags() & Qt::ItemIsUserCheckable) || !(i.flags() & Qt::ItemIsEnabled) ||
+                !i.data(Qt::CheckStateRole).isValid())
                 return "pozycji \"" + text + "\" na liście \"" + name + "\"" + where + " nie można zaznaczyć";
             v->model()->setData(i, want ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
             return {};
@@ -567,9 +569,13 @@ void RunUiScriptWindowStep(QPointer<QWidget> target, const UiScriptStep& st)
     ScriptAnswers* answers = answersInUse();
     if (answers)
         answers->window = target;
-    if (!isWindowStep(st.command) && st.command != "close") {
+    if (st.command == "select") {
         FailUiScript(target, "krok \"" + (st.command + " " + st.argument).trimmed() + "\" nie dotyczy okna " +
                                  windowName(target));
+        return;
+    }
+    if (!isWindowStep(st.command) && st.command != "close") {
+        FailUiScript(target, "nieznany krok \"" + st.command + "\"");
         return;
     }
     // An answer that the steps after it did not ask for: the dialog it was

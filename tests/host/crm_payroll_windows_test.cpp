@@ -15,7 +15,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 #include <QUuid>
 
 using namespace dispatchtest;
@@ -80,6 +84,60 @@ TEST_F(CrmPayrollWindows, MessageSenderOpensDirectlyOnTheMarkedContractors)
     EXPECT_TRUE(title.startsWith("Velmora:CrmSender     v")) << title.toStdString();
     EXPECT_EQ(count, "4");
     EXPECT_EQ(terminations, 1);
+}
+
+// "Start" with a filter that marks no contractor: the window says so and the
+// ERP is left as it was (no message contact for "!NIEOKREŚLONY!"); with a
+// marking the contact and its addressees are written.
+TEST_F(CrmPayrollWindows, MessageSenderWritesNothingWithoutMarkedContractors)
+{
+    auto count = [this](const QString& sql) {
+        TAdoConnection c;
+        c.SetConnectionString(company.companyConnStr);
+        TAdoQuery q(&c);
+        q.SetSQL(sql);
+        q.Open();
+        return q.Value(q.FieldNames().first()).toInt();
+    };
+    const int kontakty = count("select count(*) from CDN.CrmKontakty");
+    struct Case {
+        QString filter;
+        int adresaci;  // marked contractors; -1: no marking
+    };
+    const Case cases[] = {{"Knt_KntId = 1", -1},
+                          {"", -1},
+                          {Select("select :g, 0, Knt_KntId from CDN.Kontrahenci where 1 = 0"), -1},
+                          {Select("select :g, 0, Knt_KntId from CDN.Kontrahenci where Knt_Kod like 'KLIENT-%'"), 4}};
+    int utworzone = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter.toStdString());
+        ui_->shown.clear();
+        Context(20200, c.filter);
+        QString log;
+        ModalDriver driver({[&](QWidget* w) {
+            auto* f = dynamic_cast<TfrmCrmSender*>(w);
+            ASSERT_NE(f, nullptr);
+            f->le_temat->setText("Ankieta dostaw");
+            QTest::mouseClick(f->STARTBUTTON, Qt::LeftButton);
+            log = f->LOG->toPlainText();
+            f->close();
+        }});
+        PokazOkno("x");
+        FreeModuleWindows();
+        ASSERT_FALSE(ui_->shown.isEmpty());
+        if (c.adresaci < 0) {
+            EXPECT_TRUE(log.contains("Brak zaznaczonych pozycji listy Optimy")) << log.toStdString();
+            EXPECT_TRUE(ui_->shown.last().text.startsWith("Brak zaznaczonych pozycji listy Optimy\nNie utworzono "
+                                                          "kontaktu CRM"))
+                << ui_->shown.last().text.toStdString();
+            EXPECT_FALSE(log.contains("id kontaktu=")) << log.toStdString();
+        } else {
+            ++utworzone;
+            EXPECT_EQ(ui_->shown.last().text, "Zakończono przetwarzanie 4 elementów. Przetworzono poprawnie 4 elementów.");
+        }
+        EXPECT_EQ(count("select count(*) from CDN.CrmKontakty"), kontakty + utworzone);
+    }
+    EXPECT_EQ(count("select count(*) from CDN.DokAtrybuty where DAt_Kod = 'CRM_SMS_ADRESAT'"), 4);
 }
 
 TEST_F(CrmPayrollWindows, CyclicTasksAreTheOnlyChoiceOf29094)

@@ -97,12 +97,13 @@ DemoJob ReadJob(const QString& path)
     return j;
 }
 
-QStringList JobFiles()
+// The job files (std::string, so that the test names print as text).
+std::vector<std::string> JobFiles()
 {
-    QStringList out;
+    std::vector<std::string> out;
     const QDir dir(QString(QZ_SOURCE_DIR) + "/scripts/demo");
     for (const QString& f : dir.entryList({"*.ui"}, QDir::Files, QDir::Name))
-        out << dir.filePath(f);
+        out.push_back(dir.filePath(f).toStdString());
     return out;
 }
 
@@ -164,11 +165,11 @@ public:
 };
 [[maybe_unused]] ::testing::Environment* const tallyReport = ::testing::AddGlobalTestEnvironment(new TallyReport);
 
-class DemoJobs : public ::testing::TestWithParam<QString> {};
+class DemoJobs : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DemoJobs, CompletesThroughTheBus)
 {
-    const DemoJob job = ReadJob(GetParam());
+    const DemoJob job = ReadJob(QString::fromStdString(GetParam()));
     ASSERT_FALSE(job.text.isEmpty()) << job.path.toStdString();
     if (!job.skip.isEmpty()) {
         ++tally().skipped;
@@ -244,9 +245,9 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
         EXPECT_TRUE(QFileInfo::exists(subst(f))) << subst(f).toStdString() << "\n" << shown.toStdString();
 }
 
-std::string JobName(const ::testing::TestParamInfo<QString>& info)
+std::string JobName(const ::testing::TestParamInfo<std::string>& info)
 {
-    QString n = QFileInfo(info.param).completeBaseName();
+    QString n = QFileInfo(QString::fromStdString(info.param)).completeBaseName();
     n.replace(QRegularExpression("[^A-Za-z0-9]"), "_");
     return "w" + n.toStdString();
 }
