@@ -5,7 +5,7 @@
 #include "cash/rozliczka_form.h"
 #include "cash/zmkonpp_form.h"
 #include "cash/shop_forms.h"
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
 
 void RegisterCashModuleWindows()
 {

@@ -24,9 +24,9 @@ function(qz_module name)
   if(QZ_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
-  # A module folder's window registration calls into the host: kept out of
-  # the batches so that a program without the host (a test of the module)
-  # does not pull it in with the module's other code.
+  # A module folder's window registration refers to every window of the
+  # module: kept out of the batches so that a test of one engine does not
+  # pull all the windows in with the module's other code.
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/module_windows.cpp)
     set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/module_windows.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()

@@ -10,7 +10,7 @@
 #include "host/comserver.h"
 #include "host/dummy.h"
 #include "host/installer.h"
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
 #include "trade/gs1iz.h"
 
 #include <QApplication>

@@ -13,7 +13,8 @@
 #include "host/dummy.h"
 #include "host/errorreport.h"
 #include "host/selection_window.h"
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
+#include "host/all_module_windows.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/erpobject.h"
 

@@ -3,7 +3,7 @@
 #include "common/core/log.h"
 #include "common/core/qzerror.h"
 #include "host/changelog.h"
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
 
 #include <QPlainTextEdit>
 

@@ -8,7 +8,7 @@
 #include "host/comserver.h"
 #include "host/dummy.h"
 #include "host/selection_window.h"
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/connstr.h"

@@ -4,7 +4,8 @@
 #include "common/core/log.h"
 #include "common/orvform.h"
 #include "host/changelog.h"
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
+#include "platform/shell/uiscript.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -165,13 +166,23 @@ int OknoWyboru(const QStringList& captions, TPusta* obejscie)
         w.move(s->availableGeometry().center() - w.rect().center());
 
     const int result = ShowModalWindow(&w, [](QWidget* target, const UiScriptStep& step) {
-        QPushButton* b = nullptr;
-        if (step.command == "select" && step.argument != "close")
-            b = target->findChild<QPushButton*>("BTN" + QString::number(step.argument.toInt() - 1));
-        if (b)
-            b->click();
-        else
+        if (step.command == "close" || (step.command == "select" && step.argument == "close")) {
             target->close();
+            return;
+        }
+        if (step.command != "select") {
+            FailUiScript(target, "krok \"" + step.command + " " + step.argument +
+                                     "\" nie dotyczy okna wyboru funkcji (oczekiwano \"select\")");
+            return;
+        }
+        bool ok = false;
+        const int n = step.argument.toInt(&ok);
+        QPushButton* b = ok ? target->findChild<QPushButton*>("BTN" + QString::number(n - 1)) : nullptr;
+        if (!b) {
+            FailUiScript(target, "okno wyboru funkcji nie ma funkcji " + step.argument);
+            return;
+        }
+        b->click();
     });
     return result - ResultBase;
 }

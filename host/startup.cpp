@@ -1,7 +1,9 @@
 #include "host/startup.h"
 
 #include "platform/db/sqlitelocks.h"
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
+#include "platform/shell/uiscript.h"
+#include "host/all_module_windows.h"
 
 #include "common/core/globals.h"
 #include "common/core/log.h"

@@ -1,6 +1,6 @@
 #include "mail_crm/module_windows.h"
 
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
 #include "mail_crm/crm_forms.h"
 #include "mail_crm/dokmailsender_form.h"
 #include "mail_crm/payroll_forms.h"

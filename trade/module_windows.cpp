@@ -1,6 +1,6 @@
 #include "trade/module_windows.h"
 
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
 #include "trade/genrwi.h"
 #include "trade/importpozycji.h"
 #include "trade/importrcp2.h"

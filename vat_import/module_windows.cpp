@@ -1,6 +1,6 @@
 #include "vat_import/module_windows.h"
 
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
 #include "vat_import/dbf2vat.h"
 #include "vat_import/epp2vat.h"
 #include "vat_import/falcon2vat.h"

@@ -1,6 +1,6 @@
 #include "pdf/module_windows.h"
 
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
 #include "pdf/ui/updf2vat.h"
 
 void RegisterPdfModuleWindows()

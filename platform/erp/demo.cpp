@@ -749,6 +749,11 @@ void SeedDemoListTools(const DemoCompany& c)
         db.Exec("insert into CDN.TwrGrupy (TwG_GIDTyp, TwG_GIDNumer, TwG_GrONumer, TwG_Kod, TwG_Nazwa)"
                 " values (-16, 1001, 0, 'SPOZYWCZE', ?)",
                 {QStringLiteral("Artykuły spożywcze")});
+        // The certificate of the tea sold on FA/2/2024 named in its position's
+        // attribute, for the window that relates a document to the OBD
+        // documents of its positions.
+        db.Exec("insert into CDN.TraElemAtr (TEA_TrEId, TEA_Kod, TEA_Wartosc) select TrE_TrEID, 'OBDID', 'OBD/2/2024'"
+                " from CDN.TraElem join CDN.TraNag on TrN_TrNID = TrE_TrNId where TrN_NumerPelny = 'FA/2/2024'");
         DbRows knt = db.Exec("select min(Knt_KntId) from CDN.Kontrahenci");
         const QVariant kntId = knt.next() ? knt.value(0) : QVariant();
         const QList<QPair<QString, int>> wz = {{"WZ/1/2024", 1}, {"WZ/2/2024", 1}, {"WZ/3/2024", 0}};

@@ -2,7 +2,7 @@
 // error report and the developer console's exception window.
 #include "host/changelog.h"
 #include "host/errorreport.h"
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
 
 #include "common/core/globals.h"
 #include "common/core/log.h"

@@ -7,7 +7,7 @@
 #include "host/devconsole.h"
 #include "host/dummy.h"
 #include "host/installer.h"
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
 #include "platform/shell/ui_service.h"
 #include "tests/host/dbus_bus.h"
 #include "tests/testsupport.h"

@@ -6,7 +6,7 @@
 #include "host/dummy.h"
 #include "host/installer.h"
 #include "host/selection_window.h"
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
 #include "platform/db/connstr.h"
 #include "platform/shell/ui_service.h"
 #include "tests/host/dbus_bus.h"

@@ -5,7 +5,7 @@
 //       --gtest_filter=SelectionScreenshot.*
 #include "host/dispatch_table.h"
 #include "host/selection_window.h"
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "host/changelog.h"
 #include "host/dispatch_table.h"
 #include "host/selection_window.h"
-#include "host/window_registry.h"
+#include "platform/shell/window_registry.h"
 #include "common/core/globals.h"
 #include "common/core/log.h"
 #include "tests/testsupport.h"

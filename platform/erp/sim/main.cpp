@@ -2,8 +2,10 @@
 //   optima-sim init [DIR]
 //       creates the demo company (company.db, config.db) and remembers it
 //       and writes the ERP's registry value KonfigConnectStr naming config.db
-//   optima-sim print --window N [--kont K] [--filter F] [--object COLLECTION:ID]
-//       runs the add-on's script print in window N, as the ERP does
+//   optima-sim print --window N [--kont K] [--filter F | --mark ID,ID] [--object COLLECTION:ID]
+//       runs the add-on's script print in window N, as the ERP does; --mark
+//       marks those records of the window's list (the selection table and
+//       the list's filter naming it, as the ERP does when the user marks them)
 //   optima-sim prints [--window N]
 //       lists the script prints attached to window N (all attachments without N)
 //   optima-sim windows [--seconds S]
@@ -39,6 +41,7 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QTimer>
+#include <QUuid>
 #include <cstdio>
 
 namespace {
@@ -52,7 +55,7 @@ int Fail(const QString& text, int code = 1)
 int Usage()
 {
     return Fail("użycie: optima-sim init [FOLDER]\n"
-                "       optima-sim print --window N [--kont K] [--filter F] [--object KOLEKCJA:ID]\n"
+                "       optima-sim print --window N [--kont K] [--filter F | --mark ID,ID] [--object KOLEKCJA:ID]\n"
                 "       optima-sim prints [--window N]\n"
                 "       optima-sim windows [--seconds S]\n"
                 "       optima-sim settle NUMER KWOTA");
@@ -60,7 +63,8 @@ int Usage()
 
 // The add-on's settings of the three point-of-sale windows, pointed at the
 // demo's point-of-sale file, so that they can be tried at once; settings a
-// person saved already are left alone.
+// person saved already are left alone. The demo's goods sold by piece are of
+// assortment 320; every other assortment of its till reports is clothing.
 void WriteDemoPcMarketSettings(const QString& pcmarketFile)
 {
     const QString data = AddonDataDir();
@@ -72,7 +76,7 @@ void WriteDemoPcMarketSettings(const QString& pcmarketFile)
     const QList<QPair<QString, QString>> files = {
         {"pa2_cfg.txt", "T999\r\n3\r\n" + server + "\r\npcmarket_19\r\nsa\r\n" + pwd + "\r\n" + t + "\r\nKARTY\r\n"},
         {"pa3_cfg.txt", "T999\r\n3\r\n" + server + "\r\npcmarket_19\r\nsa\r\n" + pwd + "\r\n" + t +
-                            "\r\nKARTY\r\n2,26\r\nTOWARY HANDLOWE_CH\r\nTOWAR_HANDLWY_OUTLET\r\n" +
+                            "\r\nKARTY\r\n320\r\nTOWARY HANDLOWE_CH\r\nTOWAR_HANDLWY_OUTLET\r\n" +
                             QStringLiteral("Grupa Główna") + "\r\n"},
         {"pcm2rapkas_cfg.txt", server + "\r\npcmarket_19\r\nsa\r\n" + pwd + "\r\nKARTY\r\n" + t + "\r\n"},
     };
@@ -150,6 +154,7 @@ int RunPrint(QStringList args)
     p.addOption({"kont", "Drugi parametr okna (KontID).", "K", "0"});
     p.addOption({"filter", "Filtr listy.", "F", ""});
     p.addOption({"object", "Bieżący obiekt: kolekcja i ID.", "KOLEKCJA:ID"});
+    p.addOption({"mark", "Zaznaczone pozycje listy: ich ID po przecinku.", "ID,ID"});
     args.prepend("optima-sim print");
     if (!p.parse(args))
         return Fail(p.errorText());
@@ -162,6 +167,18 @@ int RunPrint(QStringList args)
     const int kont = p.value("kont").toInt(&ok);
     if (!ok)
         return Fail("--kont wymaga liczby całkowitej");
+    QList<qint64> marked;
+    if (p.isSet("mark")) {
+        if (p.isSet("filter"))
+            return Fail("--mark i --filter wykluczają się: zaznaczenie jest filtrem listy");
+        for (const QString& part : p.value("mark").split(',')) {
+            const qint64 id = part.trimmed().toLongLong(&ok);
+            if (!ok || id <= 0)
+                return Fail("--mark wymaga identyfikatorów (liczb dodatnich) po przecinku, np. --mark 3,5");
+            if (!marked.contains(id))
+                marked << id;
+        }
+    }
 
     SimState st;
     if (!LoadSimState(st))
@@ -173,6 +190,24 @@ int RunPrint(QStringList args)
     a.kontId = kont;
     // Without --filter, the filter the demo company defines for the window.
     a.filtr = p.isSet("filter") ? p.value("filter") : DemoFilter(st.dir, window);
+    // Records marked in the list: the ERP writes them into its selection
+    // table under a new key and hands the list's filter naming that key.
+    QString markGuid;
+    if (!marked.isEmpty()) {
+        markGuid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+        try {
+            erp::DbLink db(st.companyConnStr);
+            db.Begin();
+            for (const qint64 id : marked)
+                db.Exec("insert into CDN.RptZaznaczenia2 (RpZ2_GUID, RpZ2_GIDTyp, RpZ2_GIDNumer) values (?, 0, ?)",
+                        {markGuid, id});
+            db.Commit();
+        } catch (const QzError& e) {
+            return Fail("nie udało się zaznaczyć pozycji listy: " + e.Message());
+        }
+        a.filtr = "RpZ2_GUID = '" + markGuid + "'";
+        std::printf("Zaznaczono pozycji listy: %lld\n", static_cast<long long>(marked.size()));
+    }
     a.session = {{"kind", "session"}, {"connection", st.companyConnStr}, {"operator", st.operatorCode}};
     if (p.isSet("object")) {
         const QString spec = p.value("object");
@@ -213,6 +248,14 @@ int RunPrint(QStringList args)
         std::fprintf(stderr, "optima-sim: nazwa QZ.OptimaSim jest zajęta - okna ERP nie są udostępnione\n");
 
     const ScriptPrintResult r = RunScriptPrint(bus, a);
+    // The ERP forgets a selection once its print has ended.
+    if (!markGuid.isEmpty()) {
+        try {
+            erp::DbLink db(st.companyConnStr);
+            db.Exec("delete from CDN.RptZaznaczenia2 where RpZ2_GUID = ?", {markGuid});
+        } catch (const QzError&) {
+        }
+    }
     if (!r.ok)
         return Fail("błąd skryptu w " + r.failedStep + ": " + r.errorName + ": " + r.errorMessage, 2);
     return 0;

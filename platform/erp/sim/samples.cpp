@@ -1,5 +1,6 @@
 #include "platform/erp/sim/samples.h"
 #include "platform/erp/sim/addonsettings.h"
+#include "platform/erp/sim/samples_trade.h"
 
 #include "common/core/codepages.h"
 #include "common/core/qzerror.h"
@@ -516,6 +517,7 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
     WriteDekretSamples(samples);
     WriteVatXmlSamples(samples + "/vat_xml");
     WriteTillReportSample(DemoTillReportsDir(samples));
+    WriteTradeSamples(samples);
     return samples;
 }
 

@@ -1,0 +1,137 @@
+#include "platform/shell/window_registry.h"
+
+#include "common/core/qzerror.h"
+#include "platform/shell/uiscript.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+struct Entry {
+    ModuleWindowFactory factory;
+    QPointer<QWidget> instance;
+};
+
+QHash<QString, Entry>& registry()
+{
+    static QHash<QString, Entry> r;
+    return r;
+}
+
+QList<QPointer<QWidget>>& modalStack()
+{
+    static QList<QPointer<QWidget>> s;
+    return s;
+}
+
+// Ends the loop of a plain window when it is hidden or closed.
+class HideWatcher : public QObject {
+public:
+    HideWatcher(QWidget* w, QEventLoop* loop) : QObject(w), loop_(loop) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide)
+            loop_->quit();
+        return false;
+    }
+
+private:
+    QEventLoop* loop_;
+};
+
+}  // namespace
+
+ModuleWindowFactory RegisterModuleWindow(const QString& className, ModuleWindowFactory factory)
+{
+    auto it = registry().find(className);
+    ModuleWindowFactory prev = it != registry().end() ? it->factory : ModuleWindowFactory();
+    if (!factory)
+        registry().remove(className);
+    else
+        registry()[className].factory = std::move(factory);
+    return prev;
+}
+
+bool IsModuleWindowRegistered(const QString& className)
+{
+    auto it = registry().constFind(className);
+    return it != registry().constEnd() && it->factory;
+}
+
+QWidget* CreateModuleWindow(const QString& className)
+{
+    auto it = registry().find(className);
+    if (it == registry().end() || !it->factory)
+        throw QzError("Okno " + className + " nie jest jeszcze dostępne w tej wersji programu", "EClassNotFound");
+    QWidget* w = it->factory();
+    if (!w)
+        throw QzError("Nie udało się utworzyć okna " + className, "EClassNotFound");
+    registry()[className].instance = w;  // the factory may have registered further classes
+    return w;
+}
+
+QWidget* ModuleWindow(const QString& className)
+{
+    auto it = registry().constFind(className);
+    return it != registry().constEnd() ? it->instance.data() : nullptr;
+}
+
+void FreeModuleWindows()
+{
+    for (auto it = registry().begin(); it != registry().end(); ++it)
+        delete it->instance.data();
+}
+
+int ShowModalWindow(QWidget* w, std::function<void(QWidget*, const UiScriptStep&)> scripted)
+{
+    if (!w)
+        return 0;
+    if (auto step = TakeUiScriptStep()) {
+        QPointer<QWidget> target = w;
+        const UiScriptStep st = *step;
+        QTimer::singleShot(st.delayMs, w, [target, st, scripted] {
+            if (!target)
+                return;
+            if (scripted)
+                scripted(target, st);
+            else
+                RunUiScriptWindowStep(target, st);
+        });
+    }
+    // Modal windows nest strictly: each one returns only after those opened in its loop.
+    const qsizetype depth = modalStack().size();
+    modalStack().append(w);
+    struct Pop {
+        qsizetype depth;
+        ~Pop() { modalStack().resize(depth); }
+    } pop{depth};
+    if (auto* d = qobject_cast<QDialog*>(w))
+        return d->exec();
+    QEventLoop loop;
+    QPointer<QWidget> guard = w;
+    auto* watcher = new HideWatcher(w, &loop);
+    QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+    if (w->isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (guard)
+        delete watcher;
+    return 0;
+}
+
+QList<QPointer<QWidget>> OpenModalWindows()
+{
+    QList<QPointer<QWidget>> out;
+    for (const auto& p : modalStack())
+        if (p)
+            out << p;
+    return out;
+}

@@ -1,0 +1,257 @@
+// Every sample job of scripts/demo/ run as a person runs it, without the
+// person: "optima-sim print" with the job's arguments on a private bus and
+// home, the real program started by the bus, the job's UI script answering
+// its windows. A job passes when each of its checks counts rows in the demo
+// company database (and each file it names was written); a step of the
+// script that cannot be carried out fails it. One case per file; a file
+// marked "# skip:" is reported as skipped with its reason.
+#include "tests/host/dbus_bus.h"
+
+#include "platform/db/sqlitecompat.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DemoJob {
+    QString name;  // "20100-8"
+    QString path;
+    QString title;
+    QStringList print;   // arguments of "optima-sim print"
+    QStringList checks;  // SQL, one number each
+    QStringList files;
+    QString skip;
+    bool smtp = false;  // sends mail: an SMTP server on loopback, $SMTP_PORT
+    QString text;  // the whole file
+};
+
+// Splits a header's arguments as the shell does for plain words and quoted
+// ones ('...' or "..."), without running anything.
+QStringList SplitArgs(const QString& line)
+{
+    QStringList out;
+    QString cur;
+    bool any = false;
+    QChar quote;
+    for (const QChar c : line) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                cur += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            any = true;
+        } else if (c.isSpace()) {
+            if (any || !cur.isEmpty())
+                out << cur;
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+        }
+    }
+    if (any || !cur.isEmpty())
+        out << cur;
+    return out;
+}
+
+DemoJob ReadJob(const QString& path)
+{
+    DemoJob j;
+    j.path = path;
+    j.name = QFileInfo(path).completeBaseName();
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly | QIODevice::Text))
+        j.text = QString::fromUtf8(f.readAll());
+    for (const QString& line : j.text.split('\n')) {
+        static const QRegularExpression header("^#\\s*(title|print|check|file|skip|show|smtp):\\s*(.*)$");
+        const QRegularExpressionMatch m = header.match(line.trimmed());
+        if (!m.hasMatch())
+            continue;
+        const QString key = m.captured(1);
+        const QString value = m.captured(2).trimmed();
+        if (key == "title")
+            j.title = value;
+        else if (key == "print")
+            j.print = SplitArgs(value);
+        else if (key == "check")
+            j.checks << value;
+        else if (key == "file")
+            j.files << value;
+        else if (key == "skip")
+            j.skip = value;
+        else if (key == "smtp")
+            j.smtp = true;
+    }
+    return j;
+}
+
+// The job files (std::string, so that the test names print as text).
+std::vector<std::string> JobFiles()
+{
+    std::vector<std::string> out;
+    const QDir dir(QString(QZ_SOURCE_DIR) + "/scripts/demo");
+    for (const QString& f : dir.entryList({"*.ui"}, QDir::Files, QDir::Name))
+        out.push_back(dir.filePath(f).toStdString());
+    return out;
+}
+
+// The mail tests' SMTP server (tests/mail_crm/smtp_server.py) for a job that
+// sends mail; its plain listener, on loopback.
+class JobSmtp {
+public:
+    JobSmtp()
+    {
+        p_.start("/usr/bin/python3", {QString(QZ_SOURCE_DIR) + "/tests/mail_crm/smtp_server.py", dir_.path()});
+        if (!p_.waitForStarted(10000))
+            return;
+        for (int i = 0; i < 300 && !p_.canReadLine(); ++i)
+            p_.waitForReadyRead(100);
+        port = QJsonDocument::fromJson(p_.readLine()).object().value("plain").toInt();
+    }
+    ~JobSmtp()
+    {
+        if (p_.state() != QProcess::NotRunning) {
+            p_.terminate();
+            if (!p_.waitForFinished(5000)) {
+                p_.kill();
+                p_.waitForFinished(2000);
+            }
+        }
+    }
+    int Mails() const { return int(QDir(dir_.path() + "/msgs").entryList({"*.eml"}, QDir::Files).size()); }
+    int port = 0;
+
+private:
+    QTemporaryDir dir_;
+    QProcess p_;
+};
+
+struct Tally {
+    int passed = 0;
+    int failed = 0;
+    int skipped = 0;
+    QStringList lines;
+};
+Tally& tally()
+{
+    static Tally t;
+    return t;
+}
+
+// The counts of the jobs this process ran, at its end.
+class TallyReport : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        const Tally& t = tally();
+        if (t.passed + t.failed + t.skipped == 0)
+            return;
+        std::printf("Zadania przykładowe: wykonane %d, niewykonane %d, pominięte %d\n", t.passed, t.failed, t.skipped);
+        for (const QString& l : t.lines)
+            std::printf("  %s\n", qPrintable(l));
+    }
+};
+[[maybe_unused]] ::testing::Environment* const tallyReport = ::testing::AddGlobalTestEnvironment(new TallyReport);
+
+class DemoJobs : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DemoJobs, CompletesThroughTheBus)
+{
+    const DemoJob job = ReadJob(QString::fromStdString(GetParam()));
+    ASSERT_FALSE(job.text.isEmpty()) << job.path.toStdString();
+    if (!job.skip.isEmpty()) {
+        ++tally().skipped;
+        tally().lines << job.name + ": pominięte (" + job.skip + ")";
+        std::printf("Zadanie %s: pominięte, wykonane 0, niewykonane 0, pominięte 1\n", qPrintable(job.name));
+        GTEST_SKIP() << job.skip.toStdString();
+    }
+    struct Count {
+        QString name;
+        ~Count()
+        {
+            const bool ok = !::testing::Test::HasFailure();
+            ++(ok ? tally().passed : tally().failed);
+            tally().lines << name + (ok ? ": wykonane" : ": NIEWYKONANE");
+            std::printf("Zadanie %s: wykonane %d, niewykonane %d, pominięte 0\n", qPrintable(name), ok ? 1 : 0, ok ? 0 : 1);
+        }
+    } count{job.name};
+
+    const int w = job.print.indexOf("--window");
+    ASSERT_GE(w, 0) << "no --window in \"# print:\" of " << job.path.toStdString();
+    ASSERT_LT(w + 1, job.print.size());
+    const QString window = job.print[w + 1];
+    QStringList args = job.print;
+    args.remove(w, 2);
+    ASSERT_TRUE(job.name == window || job.name.startsWith(window + "-")) << job.path.toStdString();
+    ASSERT_TRUE(!job.checks.isEmpty() || !job.files.isEmpty()) << "a job says what it must write: " << job.path.toStdString();
+
+    std::unique_ptr<JobSmtp> smtp;
+    if (job.smtp) {
+        smtp = std::make_unique<JobSmtp>();
+        ASSERT_GT(smtp->port, 0) << "no SMTP server (python3-aiosmtpd)";
+    }
+    WindowBus run;
+    ASSERT_TRUE(run.ok());
+    const QStringList init = run.InitOutput().split('\n');
+    ASSERT_GE(init.size(), 3) << run.InitOutput().toStdString();
+    const QString companyDb = init[0].trimmed();
+    const auto subst = [&](QString t) {
+        t.replace("$SAMPLES", init[2].trimmed());
+        t.replace("$COMPANY", QFileInfo(companyDb).absolutePath());
+        t.replace("$DATA", run.bus().qzDataDir());
+        if (smtp)
+            t.replace("$SMTP_PORT", QString::number(smtp->port));
+        return t;
+    };
+    for (QString& a : args)
+        a = subst(a);
+    const QStringList log = run.Print(window, args, subst(job.text).toUtf8());
+    const QString shown = log.join('\n');
+    EXPECT_TRUE(log.filter("Skrypt UI przerwany").isEmpty()) << shown.toStdString();
+    ExpectOpenedAndClosed(log);
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "demo-job");
+        db.setDatabaseName(":memory:");
+        ASSERT_TRUE(db.open());
+        RegisterSqlServerCompat(db);
+        QSqlQuery attach(db);
+        attach.prepare("ATTACH DATABASE ? AS CDN");
+        attach.addBindValue(companyDb);
+        ASSERT_TRUE(attach.exec()) << attach.lastError().text().toStdString();
+        for (const QString& check : job.checks) {
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(subst(check))) << check.toStdString() << ": " << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.next()) << check.toStdString();
+            EXPECT_GT(q.value(0).toDouble(), 0) << check.toStdString() << "\n" << shown.toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase("demo-job");
+    if (smtp)
+        EXPECT_GT(smtp->Mails(), 0) << "no mail reached the SMTP server\n" << shown.toStdString();
+    for (const QString& f : job.files)
+        EXPECT_TRUE(QFileInfo::exists(subst(f))) << subst(f).toStdString() << "\n" << shown.toStdString();
+}
+
+std::string JobName(const ::testing::TestParamInfo<std::string>& info)
+{
+    QString n = QFileInfo(QString::fromStdString(info.param)).completeBaseName();
+    n.replace(QRegularExpression("[^A-Za-z0-9]"), "_");
+    return "w" + n.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DemoJobs, ::testing::ValuesIn(JobFiles()), JobName);
+
+}  // namespace
