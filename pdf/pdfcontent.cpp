@@ -336,7 +336,7 @@ struct TPageInterpreter {
         if (!r->SubDic.empty() || r->dteType == dteDict)
             return &r->SubDic;
         PPDFEL o = imp.getObjById(WholeOr(r->value, 0));
-        return o ? &o->DicArray : nullptr;
+        return o ? &o->DicArray.List() : nullptr;
     }
 
     void SelectFont(const QByteArray& name)

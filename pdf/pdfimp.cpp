@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -547,7 +548,9 @@ int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
     if (two == "<<") {
         if (LogLevel >= 3)
             WriteLog(3, "    rd.dic: id[" + QString::number(number) + "], ofs[" + QString::number(number) + "] s=\"" + L1(two) + "\"");
+        s.MarkReach();
         ParseDictionary(s, QByteArray::number(number), ">>", "<<", o.DicArray);
+        const qint64 reach = s.Reach();
         o.styp = DicValue(o.DicArray, "Type");
         const qint64 afterDic = s.Position();
         if (ReadValue(s) == "stream") {
@@ -555,6 +558,12 @@ int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
             WriteLog(2, "    stream!: id[" + QString::number(number) + "], ofs[" + QString::number(s.Position()) + "]");
             return pdfStream;
         }
+        // A dictionary the reader itself does not walk is kept as its bytes
+        // until something asks for its entries (see TPdfDicEntries); the
+        // reading never depends on the bytes beyond the furthest one read,
+        // and those up to a few after it end the copy just as they ended the data.
+        if (o.styp != "Page" && o.styp != "Pages" && o.styp != "Catalog" && o.styp != "Font")
+            o.DicArray.Defer(s.Data().mid(bodyStart, qMin<qint64>(reach + 16, s.Size()) - bodyStart));
         return pdfDict;
     }
     const QByteArray& d = s.Data();
@@ -774,6 +783,19 @@ void TPDFimp::ReadObjectStreams()
 {
     WriteLog(1, "Check for ObjStm's...");
     const qint64 n0 = qint64(fxArray.size());
+    // Room for every object the streams announce, made once: growing the
+    // table step by step would hold the old and the new table at once.
+    qint64 announced = n0;
+    for (qint64 i = 0; i < n0; ++i) {
+        const TPDFel& o = fxArray[size_t(i)];
+        if (o.typ != pdfStream || o.styp != "ObjStm")
+            continue;
+        const qint64 first = WholeOr(DicValue(o.DicArray, "First"), -1);
+        const qint64 count = WholeOr(DicValue(o.DicArray, "N"), -1);
+        if (first > 0 && count > 0 && count <= (first + 1) / 4 + 1)
+            announced += count;
+    }
+    fxArray.reserve(size_t(qMin(announced, Limits.maxObjects)));
     for (qint64 i = 0; i < n0; ++i) {
         if (fxArray[size_t(i)].typ != pdfStream || fxArray[size_t(i)].styp != "ObjStm")
             continue;
@@ -784,7 +806,8 @@ void TPDFimp::ReadObjectStreams()
         const qint64 count = WholeOr(DicValue(fxArray[size_t(i)].DicArray, "N"), -1);
         if (first <= 0 || count <= 0)
             continue;
-        const QByteArray strm = fxArray[size_t(i)].strm;
+        // The unpacked stream is needed only here; its objects are kept as read.
+        const QByteArray strm = std::exchange(fxArray[size_t(i)].strm, QByteArray());
         if (first > strm.size()) {
             WriteLog(1, "Err: ObjStm pos[" + QString::number(i) + "]: /First " + QString::number(first)
                             + " lies beyond its stream of " + QString::number(strm.size()) + " bytes");

@@ -41,36 +41,23 @@ struct TPDFDicEl {
 
 // --- text runs of a page ---------------------------------------------------------
 
-// The text runs of one page content (TxtArray of TPDFel), kept compactly: a
-// page of an invoice table holds thousands of runs, and a tree of dictionary
-// entries per run would cost more than a kilobyte each. Every text and value
-// lives once in one byte pool of the page; repeated values (font names,
-// sizes, matrix coefficients) are stored once.
-//
-// The dictionary form (one TPDFDicEl "BT" per run, its attributes in SubDic,
-// as the interpreter appended them) is built on first use of the accessors
-// below (operator[], begin/end, Dictionary()) and kept until the runs change;
-// size() and empty() do not build it. The text model and the lookups read the
-// compact form.
-class TPdfRunList {
-public:
-    TPdfRunList() = default;
-    TPdfRunList(const TPdfRunList& o);
-    TPdfRunList& operator=(const TPdfRunList& o);
-    TPdfRunList(TPdfRunList&&) noexcept = default;
-    TPdfRunList& operator=(TPdfRunList&&) noexcept = default;
-    // Runs given in their dictionary form (hand-built pages): kept compactly
-    // like the interpreter's. The position entries "Tm"/"cm" are read as the
-    // seven entries a, b, c, d, e, f, btIdx; e, f and btIdx as whole numbers.
-    TPdfRunList& operator=(const TPDFDicArray& runs);
+// Attribute keys the page-content interpreter writes to a run.
+struct TPdfRunKeys {
+    enum Key : quint16 { kFontSize, kFontName, kTm, kCm, kTc, kTw, kTs, kTL, kTj, kTJ, kQuote, kDQuote, kDebug, kKnownKeys };
+};
 
-    // --- the dictionary form -----------------------------------------------------
+// The compact store behind a TPdfRunList (see there); one per page that has runs.
+class TPdfRunStore : public TPdfRunKeys {
+public:
+    TPdfRunStore() = default;
+    TPdfRunStore(const TPdfRunStore& o);
+    TPdfRunStore& operator=(const TPdfRunStore& o) = delete;
+    // Runs given in their dictionary form, see TPdfRunList.
+    void FromDictionary(const TPDFDicArray& runs);
+    void BuildDictionary(TPDFDicArray& d) const;
+
     size_t size() const { return runs_.size(); }
     bool empty() const { return runs_.empty(); }
-    const TPDFDicEl& operator[](size_t i) const { return Dictionary()[i]; }
-    TPDFDicArray::const_iterator begin() const { return Dictionary().begin(); }
-    TPDFDicArray::const_iterator end() const { return Dictionary().end(); }
-    const TPDFDicArray& Dictionary() const;
 
     // --- compact reading -----------------------------------------------------------
     // The run's text (8-bit); valid until the runs change.
@@ -91,10 +78,6 @@ public:
     void SetSort(size_t i, qint64 v);
 
     // --- building (the page-content interpreter) ---------------------------------------
-    // Attribute keys the interpreter writes.
-    enum Key : quint16 { kFontSize, kFontName, kTm, kCm, kTc, kTw, kTs, kTL, kTj, kTJ, kQuote, kDQuote, kDebug, kKnownKeys };
-    // Key of an operator or attribute name; kKnownKeys when it is none of them.
-    static quint16 KeyOf(const QByteArray& name);
     // Appends an empty run; returns its index.
     int AddRun();
     // Appends text to the last run or the one before it.
@@ -108,7 +91,6 @@ public:
     bool LastRunHas(quint16 key) const;
     // Ends the building: every text into the pool, spare capacity released.
     void Finish();
-    void clear();
 
 private:
     struct Run {
@@ -153,7 +135,6 @@ private:
     QByteArray StringAt(quint32 idx) const;
     quint32 AddShape(QByteArrayView a, QByteArrayView b, QByteArrayView c, QByteArrayView d, int btKind);
     void SealText(size_t run);
-    void Changed() { dict_.reset(); }
     std::string& Open(size_t run) { return open_[run & 1]; }
     const std::string* OpenText(size_t run) const;
 
@@ -175,6 +156,101 @@ private:
     std::unordered_map<std::string, quint32> shapeIndex_;
     std::string shapeKey_, lastShapeKey_; // the last shape asked for, most often asked again
     quint32 lastShape_ = 0;
+};
+
+
+// The text runs of one page content (TxtArray of TPDFel), kept compactly: a
+// page of an invoice table holds thousands of runs, and a tree of dictionary
+// entries per run would cost more than a kilobyte each. Every text and value
+// lives once in one byte pool of the page; repeated values (font names,
+// sizes, matrix coefficients) are stored once.
+//
+// The dictionary form (one TPDFDicEl "BT" per run, its attributes in SubDic,
+// as the interpreter appended them) is built on first use of the accessors
+// below (operator[], begin/end, Dictionary()) and kept until the runs change;
+// size() and empty() do not build it. The text model and the lookups read the
+// compact form.
+//
+// An object without runs (most objects of a file) holds no store at all.
+class TPdfRunList : public TPdfRunKeys {
+public:
+    TPdfRunList() = default;
+    TPdfRunList(const TPdfRunList& o) : s_(o.s_ ? std::make_unique<TPdfRunStore>(*o.s_) : nullptr) {}
+    TPdfRunList& operator=(const TPdfRunList& o)
+    {
+        if (this != &o) {
+            TPdfRunList copy(o);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    TPdfRunList(TPdfRunList&&) noexcept = default;
+    TPdfRunList& operator=(TPdfRunList&&) noexcept = default;
+    // Runs given in their dictionary form (hand-built pages): kept compactly
+    // like the interpreter's. The position entries "Tm"/"cm" are read as the
+    // seven entries a, b, c, d, e, f, btIdx; e, f and btIdx as whole numbers.
+    TPdfRunList& operator=(const TPDFDicArray& runs);
+
+    // --- the dictionary form -----------------------------------------------------
+    size_t size() const { return s_ ? s_->size() : 0; }
+    bool empty() const { return !s_ || s_->empty(); }
+    const TPDFDicEl& operator[](size_t i) const { return Dictionary()[i]; }
+    TPDFDicArray::const_iterator begin() const { return Dictionary().begin(); }
+    TPDFDicArray::const_iterator end() const { return Dictionary().end(); }
+    const TPDFDicArray& Dictionary() const;
+
+    // --- compact reading -----------------------------------------------------------
+    // The run's text (8-bit); valid until the runs change.
+    const char* TextData(size_t i) const { return s_->TextData(i); }
+    qsizetype TextSize(size_t i) const { return s_->TextSize(i); }
+    QByteArray Text(size_t i) const { return s_->Text(i); } // also while the runs are being built
+    // The run's first "Tm" entry: e (x), f (y), d and btIdx. False when it has none.
+    bool HasPosition(size_t i) const { return s_->HasPosition(i); }
+    qint64 E(size_t i) const { return s_->E(i); }
+    qint64 F(size_t i) const { return s_->F(i); }
+    void SetE(size_t i, qint64 v) { Changed().SetE(i, v); }
+    void SetF(size_t i, qint64 v) { Changed().SetF(i, v); }
+    // "d" of the position read as a real number and rounded; -1 when it is not a number.
+    qint64 RoundedD(size_t i) const { return s_->RoundedD(i); }
+    // "btIdx" of the position as a whole number; -1 when it is not one.
+    qint64 BtIdx(size_t i) const { return s_->BtIdx(i); }
+    qint64 Sort(size_t i) const { return s_->Sort(i); }
+    void SetSort(size_t i, qint64 v) { Changed().SetSort(i, v); }
+
+    // --- building (the page-content interpreter) ---------------------------------------
+    // Key of an operator or attribute name; kKnownKeys when it is none of them.
+    static quint16 KeyOf(const QByteArray& name);
+    // Appends an empty run; returns its index.
+    int AddRun() { return Changed().AddRun(); }
+    // Appends text to the last run or the one before it.
+    void AppendText(int run, const char* data, qsizetype len) { Changed().AppendText(run, data, len); }
+    // Attributes of the last run.
+    void AddAttr(quint16 key, int kind, const QByteArray& value) { Changed().AddAttr(key, kind, value); }
+    // A value that, when it is the end of the run's text so far, is kept as a reference to it.
+    void AddShownAttr(quint16 key, const QByteArray& value) { Changed().AddShownAttr(key, value); }
+    void AddMatrix(quint16 key, QByteArrayView a, QByteArrayView b, QByteArrayView c, QByteArrayView d, qint64 e,
+                   qint64 f, qint64 btIdx)
+    {
+        Changed().AddMatrix(key, a, b, c, d, e, f, btIdx);
+    }
+    bool LastRunHas(quint16 key) const { return s_ && s_->LastRunHas(key); }
+    // Ends the building: every text into the pool, spare capacity released.
+    void Finish()
+    {
+        if (s_)
+            s_->Finish();
+    }
+    void clear() { *this = TPdfRunList(); }
+
+private:
+    TPdfRunStore& Changed()
+    {
+        dict_.reset();
+        if (!s_)
+            s_ = std::make_unique<TPdfRunStore>();
+        return *s_;
+    }
+    std::unique_ptr<TPdfRunStore> s_;
     mutable std::unique_ptr<TPDFDicArray> dict_;
 };
 
@@ -196,11 +272,16 @@ using TPDFTextList = std::vector<TTextItem>;
 // added as a TTextItem is kept as given.
 class TPdfFieldList {
 public:
-    size_t size() const { return fields_.size(); }
-    bool empty() const { return fields_.empty(); }
+    TPdfFieldList() = default;
+    TPdfFieldList(const TPdfFieldList& o);
+    TPdfFieldList& operator=(const TPdfFieldList& o);
+    TPdfFieldList(TPdfFieldList&&) noexcept = default;
+    TPdfFieldList& operator=(TPdfFieldList&&) noexcept = default;
+    size_t size() const { return d_ ? d_->fields.size() : 0; }
+    bool empty() const { return size() == 0; }
     TTextItem operator[](size_t i) const;
     void push_back(const TTextItem& t);
-    void clear() { *this = TPdfFieldList(); }
+    void clear() { d_.reset(); }
     void shrink_to_fit();
     // A field whose text is 8-bit; Append adds to the text of the last one.
     void Add(qint64 x, qint64 y, int idx, const char* text, qsizetype len);
@@ -215,9 +296,14 @@ private:
         quint32 off = 0;
         quint32 len = 0;
     };
-    std::vector<Field> fields_;
-    QByteArray pool_;
-    std::vector<QString> given_;
+    // Only the objects that have fields (page contents) hold their lists.
+    struct Data {
+        std::vector<Field> fields;
+        QByteArray pool;
+        std::vector<QString> given;
+    };
+    Data& D();
+    std::unique_ptr<Data> d_;
 };
 
 struct TSortElement {
@@ -263,6 +349,82 @@ enum : int {
     pdfFont = 9,     // font
 };
 
+// The entries of an object's dictionary (DicArray of TPDFel). Most objects of
+// a large file (link annotations, actions, destinations) are never looked at
+// by the reader; such a dictionary is kept as the bytes it was read from, a
+// small part of the size of its entries, and read again from them, with the
+// same entries, when first used. Every use goes through this list (it stands
+// for a TPDFDicArray wherever one is asked for), so no user sees the
+// difference.
+class TPdfDicEntries {
+public:
+    TPdfDicEntries() = default;
+    TPdfDicEntries(const TPDFDicArray& list) : list_(list) {}
+    TPdfDicEntries(TPDFDicArray&& list) : list_(std::move(list)) {}
+    TPdfDicEntries& operator=(const TPDFDicArray& list)
+    {
+        source_ = QByteArray();
+        list_ = list;
+        return *this;
+    }
+    TPdfDicEntries& operator=(TPDFDicArray&& list)
+    {
+        source_ = QByteArray();
+        list_ = std::move(list);
+        return *this;
+    }
+    operator TPDFDicArray&() { return List(); }
+    operator const TPDFDicArray&() const { return List(); }
+    TPDFDicArray& List()
+    {
+        Materialize();
+        return list_;
+    }
+    const TPDFDicArray& List() const
+    {
+        Materialize();
+        return list_;
+    }
+    size_t size() const { return List().size(); }
+    bool empty() const { return List().empty(); }
+    TPDFDicArray::iterator begin() { return List().begin(); }
+    TPDFDicArray::iterator end() { return List().end(); }
+    TPDFDicArray::const_iterator begin() const { return List().begin(); }
+    TPDFDicArray::const_iterator end() const { return List().end(); }
+    TPDFDicEl& operator[](size_t i) { return List()[i]; }
+    const TPDFDicEl& operator[](size_t i) const { return List()[i]; }
+    TPDFDicEl& front() { return List().front(); }
+    const TPDFDicEl& front() const { return List().front(); }
+    TPDFDicEl& back() { return List().back(); }
+    const TPDFDicEl& back() const { return List().back(); }
+    void push_back(const TPDFDicEl& e) { List().push_back(e); }
+    TPDFDicEl& emplace_back() { return List().emplace_back(); }
+    void clear()
+    {
+        source_ = QByteArray();
+        list_.clear();
+    }
+
+    // The reader: the entries are to be read again from `source` (the bytes
+    // from the dictionary's "<<" on, which gave them) when first used.
+    void Defer(QByteArray source)
+    {
+        TPDFDicArray().swap(list_);
+        source_ = std::move(source);
+    }
+    bool Deferred() const { return !source_.isNull(); }
+
+private:
+    void Materialize() const
+    {
+        if (!source_.isNull())
+            Parse();
+    }
+    void Parse() const; // pdftokenizer.cpp
+    mutable TPDFDicArray list_;
+    mutable QByteArray source_;
+};
+
 // One PDF object.
 struct TPDFel {
     qint64 id = 0;          // object number
@@ -276,7 +438,7 @@ struct TPDFel {
     int strlen1 = 0;        // not filled by the reader
     QByteArray strm;        // stream content, unpacked
     int ParentIdx = 0;      // index of the parent object
-    TPDFDicArray DicArray;  // entries of the dictionary (page content: also Page_width ... Page_height_mm)
+    TPdfDicEntries DicArray; // entries of the dictionary (page content: also Page_width ... Page_height_mm)
     TPDFDicArray TheArray;  // elements of an array object
     TPdfRunList TxtArray;   // text runs of a page content
     TPdfFieldList TextFieldsArray; // text fields of a page content
