@@ -549,7 +549,7 @@ int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
         if (LogLevel >= 3)
             WriteLog(3, "    rd.dic: id[" + QString::number(number) + "], ofs[" + QString::number(number) + "] s=\"" + L1(two) + "\"");
         s.MarkReach();
-        ParseDictionary(s, QByteArray::number(number), ">>", "<<", o.DicArray);
+        ParseDictionary(s, QByteArray::number(number), ">>", "<<", o.DicArray.List());
         const qint64 reach = s.Reach();
         o.styp = DicValue(o.DicArray, "Type");
         const qint64 afterDic = s.Position();
@@ -558,12 +558,13 @@ int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
             WriteLog(2, "    stream!: id[" + QString::number(number) + "], ofs[" + QString::number(s.Position()) + "]");
             return pdfStream;
         }
-        // A dictionary the reader itself does not walk is kept as its bytes
-        // until something asks for its entries (see TPdfDicEntries); the
-        // reading never depends on the bytes beyond the furthest one read,
-        // and those up to a few after it end the copy just as they ended the data.
-        if (o.styp != "Page" && o.styp != "Pages" && o.styp != "Catalog" && o.styp != "Font")
-            o.DicArray.Defer(s.Data().mid(bodyStart, qMin<qint64>(reach + 16, s.Size()) - bodyStart));
+        // A dictionary is kept as its bytes until something asks for its
+        // entries (see TPdfDicEntries); the reading never depends on the bytes
+        // beyond the furthest one read, and the one after it ends the copy
+        // just as it ended the data. The page tree and the fonts are walked
+        // anyway.
+        if (o.styp != "Pages" && o.styp != "Catalog" && o.styp != "Font")
+            o.DicArray.Defer(s.Data().mid(bodyStart, qMin<qint64>(reach + 1, s.Size()) - bodyStart));
         return pdfDict;
     }
     const QByteArray& d = s.Data();
@@ -917,7 +918,7 @@ void TPDFimp::ProcessCharacterMaps()
             continue;
         WriteLog(2, " process CID for pos[" + QString::number(i) + "], id[" + QString::number(o.id) + "]");
         try {
-            ParseCMap(o.strm, o.DicArray);
+            ParseCMap(o.strm, o.DicArray.List());
         } catch (const std::exception& e) {
             WriteLog(1, "Err: CID pos[" + QString::number(i) + "]: " + QString::fromUtf8(e.what()));
         }
@@ -1080,6 +1081,10 @@ void TPDFimp::ProcessCatalog()
     }
     fPages = std::move(walk.pages);
     PagesCount = int(fPages.size());
+    // The page dictionaries are read again when their pages are interpreted.
+    for (const TPDFPageElement& pe : fPages)
+        if (pe.PageIdx >= 0)
+            fxArray[size_t(pe.PageIdx)].DicArray.Release();
     WriteLog(1, "Document: " + QString::number(PagesCount) + " pages structure.");
 }
 
@@ -1103,10 +1108,19 @@ void TPDFimp::InterpretPages(bool parse_only_first_page, bool reverse_y)
             if (getObjById(WholeOr(e.value, 0), &idx))
                 forms.insert(idx);
         }
+        fxArray[size_t(pe.PageIdx)].DicArray.Release();
     }
     const auto release = [&](qint64 contIdx) {
         if (contIdx >= 0 && !forms.count(contIdx))
             fxArray[size_t(contIdx)].strm = QByteArray();
+    };
+    // The dictionaries read for a page that can be read again from their
+    // bytes (page, resources) are dropped after it.
+    const auto releaseDics = [&](const TPDFPageElement& pe) {
+        if (pe.PageIdx >= 0)
+            fxArray[size_t(pe.PageIdx)].DicArray.Release();
+        if (PPDFEL res = getObjById(pe.ResourcesObjId))
+            res->DicArray.Release();
     };
 
     std::set<qint64> done;
@@ -1134,9 +1148,11 @@ void TPDFimp::InterpretPages(bool parse_only_first_page, bool reverse_y)
         } catch (const std::exception& e) {
             WriteLog(1, "Err:" + QString::fromUtf8(e.what()));
             release(contIdx);
+            releaseDics(pe);
             continue;
         }
         release(contIdx);
+        releaseDics(pe);
         if (parse_only_first_page)
             break;
     }

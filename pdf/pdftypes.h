@@ -363,27 +363,27 @@ public:
     TPdfDicEntries(TPDFDicArray&& list) : list_(std::move(list)) {}
     TPdfDicEntries& operator=(const TPDFDicArray& list)
     {
-        source_ = QByteArray();
-        list_ = list;
+        Own() = list;
         return *this;
     }
     TPdfDicEntries& operator=(TPDFDicArray&& list)
     {
-        source_ = QByteArray();
-        list_ = std::move(list);
+        Own() = std::move(list);
         return *this;
     }
-    operator TPDFDicArray&() { return List(); }
     operator const TPDFDicArray&() const { return List(); }
-    TPDFDicArray& List()
-    {
-        Materialize();
-        return list_;
-    }
+    // Read-only use keeps the source; any other use makes the entries the
+    // object's own, to be changed at will.
     const TPDFDicArray& List() const
     {
-        Materialize();
+        if (!parsed_)
+            Parse();
         return list_;
+    }
+    TPDFDicArray& List()
+    {
+        static_cast<const TPdfDicEntries&>(*this).List();
+        return Own();
     }
     size_t size() const { return List().size(); }
     bool empty() const { return List().empty(); }
@@ -399,11 +399,7 @@ public:
     const TPDFDicEl& back() const { return List().back(); }
     void push_back(const TPDFDicEl& e) { List().push_back(e); }
     TPDFDicEl& emplace_back() { return List().emplace_back(); }
-    void clear()
-    {
-        source_ = QByteArray();
-        list_.clear();
-    }
+    void clear() { Own().clear(); }
 
     // The reader: the entries are to be read again from `source` (the bytes
     // from the dictionary's "<<" on, which gave them) when first used.
@@ -411,18 +407,29 @@ public:
     {
         TPDFDicArray().swap(list_);
         source_ = std::move(source);
+        parsed_ = false;
     }
-    bool Deferred() const { return !source_.isNull(); }
+    // The reader, once it has read what it needed: entries that can be read
+    // again from their source are dropped until they are used again.
+    void Release()
+    {
+        if (!source_.isNull() && parsed_) {
+            TPDFDicArray().swap(list_);
+            parsed_ = false;
+        }
+    }
 
 private:
-    void Materialize() const
+    TPDFDicArray& Own()
     {
-        if (!source_.isNull())
-            Parse();
+        source_ = QByteArray();
+        parsed_ = true;
+        return list_;
     }
     void Parse() const; // pdftokenizer.cpp
     mutable TPDFDicArray list_;
-    mutable QByteArray source_;
+    QByteArray source_;
+    mutable bool parsed_ = true;
 };
 
 // One PDF object.
