@@ -551,7 +551,15 @@ int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
         s.MarkReach();
         ParseDictionary(s, QByteArray::number(number), ">>", "<<", o.DicArray.List());
         const qint64 reach = s.Reach();
+        // Thousands of objects share a few types: each type's text is kept once.
         o.styp = DicValue(o.DicArray, "Type");
+        if (!o.styp.isEmpty()) {
+            const auto known = typeNames_.constFind(o.styp);
+            if (known != typeNames_.constEnd())
+                o.styp = *known;
+            else if (typeNames_.size() < 256)
+                typeNames_.insert(o.styp);
+        }
         const qint64 afterDic = s.Position();
         if (ReadValue(s) == "stream") {
             o.strmoffs = afterDic;

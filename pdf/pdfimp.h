@@ -48,6 +48,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <set>
@@ -238,5 +239,6 @@ private:
     QHash<qint64, int> packed_; // stream object index -> Flate passes not yet applied to its strm
     bool encrypted_ = false;
     QHash<qint64, QByteArray> notDecoded_; // object index -> its filter names, joined with ", "
+    QSet<QByteArray> typeNames_;           // the /Type values read so far, shared by the objects
     std::set<qint64> notDecodedReported_;
 };

@@ -252,9 +252,9 @@ void TPdfRunStore::Finish()
     decltype(shapeIndex_)().swap(shapeIndex_);
     std::string().swap(shapeKey_);
     std::string().swap(lastShapeKey_);
-    // Spare capacity is given back when it is worth a copy.
+    // Spare capacity is given back: the runs of every page stay until the end.
     const auto fit = [](auto& v) {
-        if (v.capacity() > v.size() + v.size() / 4 + 16)
+        if (v.capacity() > v.size())
             v.shrink_to_fit();
     };
     fit(runs_);
@@ -262,7 +262,7 @@ void TPdfRunStore::Finish()
     fit(matrices_);
     fit(shapes_);
     fit(strs_);
-    if (pool_.capacity() > pool_.size() + pool_.size() / 4 + 64)
+    if (pool_.capacity() > pool_.size())
         pool_.squeeze();
 }
 
@@ -444,8 +444,52 @@ TTextItem TPdfFieldList::operator[](size_t i) const
     t.x = f.x;
     t.y = f.y;
     t.idx = f.idx;
+    if (f.kind == kPieces) {
+        QByteArray text;
+        for (quint32 k = f.off; k < f.off + f.len; ++k) {
+            const Piece& p = d_->pieces[k];
+            if (k > f.off)
+                text += '|';
+            text.append(d_->shared.constData() + p.off, qsizetype(p.len));
+        }
+        t.s = PdfFromCp1250(text);
+        return t;
+    }
     t.s = f.len == kGiven ? d_->given[f.off] : PdfFromCp1250(QByteArray::fromRawData(d_->pool.constData() + f.off, qsizetype(f.len)));
     return t;
+}
+
+void TPdfFieldList::AddPiece(const QByteArray& pool, qint64 x, qint64 y, int idx, quint32 off, quint32 len)
+{
+    Data& d = D();
+    if (d.pieces.empty() || d.shared.constData() != pool.constData())
+        d.shared = pool;
+    if (d.pieces.size() >= size_t(UINT_MAX) - 1)
+        throw QzError("Page text larger than the field list can hold");
+    Field f;
+    f.x = x;
+    f.y = y;
+    f.idx = idx;
+    f.off = quint32(d.pieces.size());
+    f.len = 1;
+    f.kind = kPieces;
+    d.pieces.push_back(Piece{off, len});
+    d.fields.push_back(f);
+}
+
+void TPdfFieldList::AppendPiece(const QByteArray& pool, quint32 off, quint32 len)
+{
+    Data& d = D();
+    Field& f = d.fields.back();
+    if (f.kind != kPieces || d.shared.constData() != pool.constData()) {
+        Append("|", 1);
+        Append(pool.constData() + off, qsizetype(len));
+        return;
+    }
+    if (d.pieces.size() >= size_t(UINT_MAX) - 1)
+        throw QzError("Page text larger than the field list can hold");
+    d.pieces.push_back(Piece{off, len});
+    ++f.len;
 }
 
 void TPdfFieldList::push_back(const TTextItem& t)
@@ -480,6 +524,21 @@ void TPdfFieldList::Append(const char* text, qsizetype len)
 {
     Data& d = D();
     Field& f = d.fields.back();
+    if (f.kind == kPieces) {
+        // Text added to a field of pieces: the field takes its own copy first.
+        QByteArray text;
+        for (quint32 k = f.off; k < f.off + f.len; ++k) {
+            if (k > f.off)
+                text += '|';
+            text.append(d.shared.constData() + d.pieces[k].off, qsizetype(d.pieces[k].len));
+        }
+        if (f.off + f.len == d.pieces.size())
+            d.pieces.resize(f.off);
+        f.kind = kOwn;
+        f.off = quint32(d.pool.size());
+        f.len = quint32(text.size());
+        d.pool.append(text);
+    }
     if (f.len == kGiven) {
         d.given[f.off] += PdfFromCp1250(QByteArray::fromRawData(text, len));
         return;
@@ -496,5 +555,6 @@ void TPdfFieldList::shrink_to_fit()
     if (!d_)
         return;
     d_->fields.shrink_to_fit();
+    d_->pieces.shrink_to_fit();
     d_->pool.squeeze();
 }

@@ -62,6 +62,8 @@ public:
     // --- compact reading -----------------------------------------------------------
     // The run's text (8-bit); valid until the runs change.
     const char* TextData(size_t i) const { return pool_.constData() + runs_[i].textOff; }
+    const QByteArray& Pool() const { return pool_; }
+    quint32 TextOffset(size_t i) const { return runs_[i].textOff; }
     qsizetype TextSize(size_t i) const { return runs_[i].textLen; }
     QByteArray Text(size_t i) const; // also while the runs are being built
     // The run's first "Tm" entry: e (x), f (y), d and btIdx. False when it has none.
@@ -202,6 +204,9 @@ public:
     // --- compact reading -----------------------------------------------------------
     // The run's text (8-bit); valid until the runs change.
     const char* TextData(size_t i) const { return s_->TextData(i); }
+    // The bytes the texts are in (shared, not copied) and where the run's text starts in them.
+    const QByteArray& Pool() const { return s_->Pool(); }
+    quint32 TextOffset(size_t i) const { return s_->TextOffset(i); }
     qsizetype TextSize(size_t i) const { return s_->TextSize(i); }
     QByteArray Text(size_t i) const { return s_->Text(i); } // also while the runs are being built
     // The run's first "Tm" entry: e (x), f (y), d and btIdx. False when it has none.
@@ -286,13 +291,23 @@ public:
     // A field whose text is 8-bit; Append adds to the text of the last one.
     void Add(qint64 x, qint64 y, int idx, const char* text, qsizetype len);
     void Append(const char* text, qsizetype len);
+    // The same with texts that stay in `pool` (a run store's, shared, not
+    // copied): the field's text is its pieces joined by "|".
+    void AddPiece(const QByteArray& pool, qint64 x, qint64 y, int idx, quint32 off, quint32 len);
+    void AppendPiece(const QByteArray& pool, quint32 off, quint32 len);
 
 private:
     static constexpr quint32 kGiven = 0xFFFFFFFFu; // len: the text is given[off]
+    enum Kind : quint8 { kOwn, kPieces };
     struct Field {
         qint64 x = 0;
         qint64 y = 0;
         qint32 idx = -1;
+        quint32 off = 0;   // kPieces: the first of its pieces
+        quint32 len = 0;   // kPieces: how many pieces
+        Kind kind = kOwn;
+    };
+    struct Piece {
         quint32 off = 0;
         quint32 len = 0;
     };
@@ -301,6 +316,8 @@ private:
         std::vector<Field> fields;
         QByteArray pool;
         std::vector<QString> given;
+        QByteArray shared; // the pool the pieces are in
+        std::vector<Piece> pieces;
     };
     Data& D();
     std::unique_ptr<Data> d_;
