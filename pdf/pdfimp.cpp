@@ -577,7 +577,7 @@ int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
     }
     const QByteArray& d = s.Data();
     if (s.Position() < d.size() && d[s.Position()] == '[') {
-        ParseDictionary(s, QByteArray::number(number), "]", "[", o.TheArray);
+        ParseDictionary(s, QByteArray::number(number), "]", "[", o.TheArray.Get());
         return pdfArray;
     }
     // A plain value: the bytes up to "endobj" (or the end of the data).
@@ -705,7 +705,7 @@ QList<QByteArray> TPDFimp::FilterNames(const TPDFDicEl& filter)
     } else if (filter.dteType == dteRef) {
         PPDFEL o = getObjById(WholeOr(filter.value, 0));
         if (o && o->typ == pdfArray)
-            list = &o->TheArray;
+            list = &std::as_const(o->TheArray).Get();
         else if (o)
             return {o->Value.trimmed().mid(o->Value.trimmed().startsWith('/') ? 1 : 0)};
         else

@@ -312,7 +312,6 @@ TPdfRunList& TPdfRunList::operator=(const TPDFDicArray& runs)
     auto store = std::make_unique<TPdfRunStore>();
     store->FromDictionary(runs);
     s_ = std::move(store);
-    dict_.reset();
     return *this;
 }
 
@@ -369,13 +368,16 @@ void TPdfRunStore::FromDictionary(const TPDFDicArray& runs)
 
 const TPDFDicArray& TPdfRunList::Dictionary() const
 {
-    if (dict_)
-        return *dict_;
+    if (!s_) {
+        static const TPDFDicArray none;
+        return none;
+    }
+    if (s_->dict)
+        return *s_->dict;
     auto d = std::make_unique<TPDFDicArray>();
-    if (s_)
-        s_->BuildDictionary(*d);
-    dict_ = std::move(d);
-    return *dict_;
+    s_->BuildDictionary(*d);
+    s_->dict = std::move(d);
+    return *s_->dict;
 }
 
 void TPdfRunStore::BuildDictionary(TPDFDicArray& dict) const

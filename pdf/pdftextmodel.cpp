@@ -62,7 +62,7 @@ void TPDFimp::NormalizeTextObjects()
 
 void TPDFimp::SortTextItems(TPDFel& obj)
 {
-    TSortList& list = obj.SortList;
+    TSortList& list = obj.SortList.Get();
     list.clear();
     list.reserve(obj.TxtArray.size());
     for (size_t i = 0; i < obj.TxtArray.size(); ++i)

@@ -253,7 +253,6 @@ void TPdfDicEntries::Parse() const
     } catch (const std::exception&) {
     }
     list_ = std::move(list);
-    parsed_ = true;
 }
 
 int TPDFimp::AddDicEntry(TPDFDicArray& list, const QByteArray& key, const QByteArray& value, int kind)

@@ -94,6 +94,9 @@ public:
     // Ends the building: every text into the pool, spare capacity released.
     void Finish();
 
+    // The dictionary form, built on first use and kept until the runs change.
+    mutable std::unique_ptr<TPDFDicArray> dict;
+
 private:
     struct Run {
         qint64 sort = 0;
@@ -250,13 +253,12 @@ public:
 private:
     TPdfRunStore& Changed()
     {
-        dict_.reset();
         if (!s_)
             s_ = std::make_unique<TPdfRunStore>();
+        s_->dict.reset();
         return *s_;
     }
     std::unique_ptr<TPdfRunStore> s_;
-    mutable std::unique_ptr<TPDFDicArray> dict_;
 };
 
 // --- text model ---------------------------------------------------------------
@@ -393,7 +395,9 @@ public:
     // object's own, to be changed at will.
     const TPDFDicArray& List() const
     {
-        if (!parsed_)
+        // Deferred entries are read when the list is empty (an empty
+        // dictionary is read again each time, at no cost).
+        if (list_.empty() && !source_.isNull())
             Parse();
         return list_;
     }
@@ -424,29 +428,87 @@ public:
     {
         TPDFDicArray().swap(list_);
         source_ = std::move(source);
-        parsed_ = false;
     }
     // The reader, once it has read what it needed: entries that can be read
     // again from their source are dropped until they are used again.
     void Release()
     {
-        if (!source_.isNull() && parsed_) {
+        if (!source_.isNull())
             TPDFDicArray().swap(list_);
-            parsed_ = false;
-        }
     }
 
 private:
     TPDFDicArray& Own()
     {
         source_ = QByteArray();
-        parsed_ = true;
         return list_;
     }
     void Parse() const; // pdftokenizer.cpp
     mutable TPDFDicArray list_;
     QByteArray source_;
-    mutable bool parsed_ = true;
+};
+
+// A list that most objects of a file leave empty (an object's array
+// elements, a page's sort order): it holds no vector until it has one. It
+// stands for its std::vector wherever one is asked for.
+template <class T>
+class TPdfLazyList {
+public:
+    using List = std::vector<T>;
+    TPdfLazyList() = default;
+    TPdfLazyList(const List& v) : v_(v.empty() ? nullptr : std::make_unique<List>(v)) {}
+    TPdfLazyList(const TPdfLazyList& o) : v_(o.v_ ? std::make_unique<List>(*o.v_) : nullptr) {}
+    TPdfLazyList(TPdfLazyList&&) noexcept = default;
+    TPdfLazyList& operator=(const TPdfLazyList& o)
+    {
+        if (this != &o)
+            v_ = o.v_ ? std::make_unique<List>(*o.v_) : nullptr;
+        return *this;
+    }
+    TPdfLazyList& operator=(TPdfLazyList&&) noexcept = default;
+    TPdfLazyList& operator=(const List& v)
+    {
+        Get() = v;
+        return *this;
+    }
+    TPdfLazyList& operator=(List&& v)
+    {
+        Get() = std::move(v);
+        return *this;
+    }
+    operator List&() { return Get(); }
+    operator const List&() const { return Get(); }
+    List& Get()
+    {
+        if (!v_)
+            v_ = std::make_unique<List>();
+        return *v_;
+    }
+    const List& Get() const { return v_ ? *v_ : Empty(); }
+    size_t size() const { return v_ ? v_->size() : 0; }
+    bool empty() const { return !v_ || v_->empty(); }
+    typename List::iterator begin() { return Get().begin(); }
+    typename List::iterator end() { return Get().end(); }
+    typename List::const_iterator begin() const { return Get().begin(); }
+    typename List::const_iterator end() const { return Get().end(); }
+    T& operator[](size_t i) { return (*v_)[i]; }
+    const T& operator[](size_t i) const { return (*v_)[i]; }
+    T& front() { return v_->front(); }
+    const T& front() const { return v_->front(); }
+    T& back() { return v_->back(); }
+    const T& back() const { return v_->back(); }
+    void push_back(const T& e) { Get().push_back(e); }
+    T& emplace_back() { return Get().emplace_back(); }
+    void reserve(size_t n) { Get().reserve(n); }
+    void clear() { v_.reset(); }
+
+private:
+    static const List& Empty()
+    {
+        static const List empty;
+        return empty;
+    }
+    std::unique_ptr<List> v_;
 };
 
 // One PDF object.
@@ -454,6 +516,7 @@ struct TPDFel {
     qint64 id = 0;          // object number
     QByteArray styp;        // value of /Type; "CID" for a character map, "Text" for an interpreted page content
     int typ = 0;
+    int ParentIdx = 0;      // index of the parent object
     QByteArray Name;        // base font name of a font
     QByteArray Value;       // plain object: the text between "obj" and "endobj"
     qint64 strmoffs = 0;    // offset right after the dictionary of a stream object
@@ -461,12 +524,11 @@ struct TPDFel {
     int strlen = 0;         // stream length from /Length (-1 when none)
     int strlen1 = 0;        // not filled by the reader
     QByteArray strm;        // stream content, unpacked
-    int ParentIdx = 0;      // index of the parent object
     TPdfDicEntries DicArray; // entries of the dictionary (page content: also Page_width ... Page_height_mm)
-    TPDFDicArray TheArray;  // elements of an array object
+    TPdfLazyList<TPDFDicEl> TheArray; // elements of an array object
     TPdfRunList TxtArray;   // text runs of a page content
     TPdfFieldList TextFieldsArray; // text fields of a page content
-    TSortList SortList;     // sort order of the runs
+    TPdfLazyList<TSortElement> SortList; // sort order of the runs
 };
 using TPDFArr = std::vector<TPDFel>;
 using PPDFEL = TPDFel*;
