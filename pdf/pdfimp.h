@@ -48,6 +48,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <climits>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -223,7 +224,34 @@ private:
 
     TPDFArr fxArray;
     TPDFPagesArray fPages;
-    QHash<qint64, qint64> ObjCache; // object number -> index
+    // Object number -> index. Numbers are mostly dense (1 .. count): those up
+    // to about twice the numbers seen sit in a plain array, the rest in a hash.
+    struct TObjIndex {
+        std::vector<qint32> dense; // index + 1; 0: none
+        QHash<qint64, qint64> sparse;
+        qint64 count = 0;
+        void insert(qint64 number, qint64 index)
+        {
+            ++count;
+            if (number >= 0 && index >= 0 && index < INT_MAX - 1) {
+                if (number >= qint64(dense.size()) && number < 2 * count + 65536)
+                    dense.resize(size_t(qMax<qint64>(number + 1, qMin<qint64>(qint64(dense.size()) * 3 / 2, 2 * count + 65536))));
+                if (number < qint64(dense.size())) {
+                    dense[size_t(number)] = qint32(index + 1);
+                    return;
+                }
+            }
+            sparse.insert(number, index);
+        }
+        qint64 value(qint64 number, qint64 def) const
+        {
+            if (number >= 0 && number < qint64(dense.size()) && dense[size_t(number)] != 0)
+                return dense[size_t(number)] - 1;
+            return sparse.value(number, def);
+        }
+        void clear() { *this = TObjIndex(); }
+    };
+    TObjIndex ObjCache;
     qint64 ObjCacheLen = 0;          // the highest number the cache answers for
     QHash<qint64, qint64> firstById_; // object number -> first index bearing it (for numbers above ObjCacheLen)
     qint64 firstByIdCount_ = -1;

@@ -35,8 +35,7 @@ qint64 RoundedOrMinus1(const QByteArray& d)
 
 TPdfRunStore::TPdfRunStore(const TPdfRunStore& o)
     : runs_(o.runs_), attrs_(o.attrs_), matrices_(o.matrices_), shapes_(o.shapes_), strs_(o.strs_), wideCoords_(o.wideCoords_), btTexts_(o.btTexts_), extraKeys_(o.extraKeys_),
-      pool_(o.pool_), open_{o.open_[0], o.open_[1]}, sealed_(o.sealed_), building_(o.building_), interned_(o.interned_),
-      shapeIndex_(o.shapeIndex_)
+      pool_(o.pool_), sealed_(o.sealed_), building_(o.building_), b_(o.b_ ? std::make_unique<Build>(*o.b_) : nullptr)
 {
 }
 
@@ -52,8 +51,8 @@ quint32 TPdfRunStore::AddString(const char* data, qsizetype len, bool intern)
 {
     const bool useIndex = intern && len <= kInternLimit;
     if (useIndex) {
-        auto it = interned_.find(std::string(data, size_t(len)));
-        if (it != interned_.end())
+        auto it = B().interned.find(std::string(data, size_t(len)));
+        if (it != B().interned.end())
             return it->second;
     }
     if (pool_.size() + len > qsizetype(UINT_MAX) || strs_.size() >= size_t(UINT_MAX))
@@ -65,7 +64,7 @@ quint32 TPdfRunStore::AddString(const char* data, qsizetype len, bool intern)
     strs_.push_back(s);
     const quint32 idx = quint32(strs_.size() - 1);
     if (useIndex)
-        interned_.emplace(std::string(data, size_t(len)), idx);
+        B().interned.emplace(std::string(data, size_t(len)), idx);
     return idx;
 }
 
@@ -77,7 +76,7 @@ QByteArray TPdfRunStore::StringAt(quint32 idx) const
 
 quint32 TPdfRunStore::AddShape(QByteArrayView a, QByteArrayView b, QByteArrayView c, QByteArrayView d, int btKind)
 {
-    std::string& key = shapeKey_;
+    std::string& key = B().shapeKey;
     key.clear();
     // Each value with its length before it, so that no two shapes share a key.
     for (const QByteArrayView v : {a, b, c, d}) {
@@ -85,11 +84,11 @@ quint32 TPdfRunStore::AddShape(QByteArrayView a, QByteArrayView b, QByteArrayVie
         key.append(reinterpret_cast<const char*>(&n), sizeof n).append(v.data(), size_t(v.size()));
     }
     key.push_back(char(btKind));
-    if (!shapes_.empty() && key == lastShapeKey_)
-        return lastShape_;
+    if (!shapes_.empty() && key == B().lastShapeKey)
+        return B().lastShape;
     quint32 idx = 0;
-    auto it = shapeIndex_.find(key);
-    if (it != shapeIndex_.end()) {
+    auto it = B().shapeIndex.find(key);
+    if (it != B().shapeIndex.end()) {
         idx = it->second;
     } else {
         Shape sh;
@@ -101,16 +100,16 @@ quint32 TPdfRunStore::AddShape(QByteArrayView a, QByteArrayView b, QByteArrayVie
         sh.roundedD = RoundedOrMinus1(d.toByteArray());
         shapes_.push_back(sh);
         idx = quint32(shapes_.size() - 1);
-        shapeIndex_.emplace(key, idx);
+        B().shapeIndex.emplace(key, idx);
     }
-    lastShapeKey_ = key;
-    lastShape_ = idx;
+    B().lastShapeKey = key;
+    B().lastShape = idx;
     return idx;
 }
 
 const std::string* TPdfRunStore::OpenText(size_t run) const
 {
-    return building_ && qint64(run) >= sealed_ ? &open_[run & 1] : nullptr;
+    return building_ && qint64(run) >= sealed_ && b_ ? &b_->open[run & 1] : nullptr;
 }
 
 QByteArray TPdfRunStore::Text(size_t i) const
@@ -246,12 +245,7 @@ void TPdfRunStore::Finish()
         sealed_ = qint64(runs_.size());
         building_ = false;
     }
-    std::string().swap(open_[0]);
-    std::string().swap(open_[1]);
-    decltype(interned_)().swap(interned_);
-    decltype(shapeIndex_)().swap(shapeIndex_);
-    std::string().swap(shapeKey_);
-    std::string().swap(lastShapeKey_);
+    b_.reset();
     // Spare capacity is given back: the runs of every page stay until the end.
     const auto fit = [](auto& v) {
         if (v.capacity() > v.size())

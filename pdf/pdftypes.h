@@ -140,7 +140,7 @@ private:
     QByteArray StringAt(quint32 idx) const;
     quint32 AddShape(QByteArrayView a, QByteArrayView b, QByteArrayView c, QByteArrayView d, int btKind);
     void SealText(size_t run);
-    std::string& Open(size_t run) { return open_[run & 1]; }
+    std::string& Open(size_t run) { return B().open[run & 1]; }
     const std::string* OpenText(size_t run) const;
 
     std::vector<Run> runs_;
@@ -152,15 +152,24 @@ private:
     std::unordered_map<quint32, quint32> btTexts_; // matrix -> text of a btIdx that is no 32-bit number
     std::vector<QByteArray> extraKeys_; // keys other than the known ones (hand-built runs)
     QByteArray pool_;
-    // While building: the texts of the last two runs (the only ones still
-    // growing) and the index of stored values.
-    std::string open_[2];
     qint64 sealed_ = 0; // runs below this index have their text in the pool
     bool building_ = false;
-    std::unordered_map<std::string, quint32> interned_;
-    std::unordered_map<std::string, quint32> shapeIndex_;
-    std::string shapeKey_, lastShapeKey_; // the last shape asked for, most often asked again
-    quint32 lastShape_ = 0;
+    // While building: the texts of the last two runs (the only ones still
+    // growing) and the index of stored values; dropped by Finish.
+    struct Build {
+        std::string open[2];
+        std::unordered_map<std::string, quint32> interned;
+        std::unordered_map<std::string, quint32> shapeIndex;
+        std::string shapeKey, lastShapeKey; // the last shape asked for, most often asked again
+        quint32 lastShape = 0;
+    };
+    Build& B()
+    {
+        if (!b_)
+            b_ = std::make_unique<Build>();
+        return *b_;
+    }
+    std::unique_ptr<Build> b_;
 };
 
 
