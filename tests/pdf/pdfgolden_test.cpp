@@ -54,9 +54,11 @@ TEST_P(PdfGolden, ReaderResultsAreUnchanged)
     const QString pdf = GetParam();
     TPDFimp imp;
     QStringList log;
-    imp.LogCallback = [&log](const QString& line) { log << line; };
+    // The log names the file as the dumps were written: relative to the fixtures.
+    const QString path = FixturePath("pdf/" + pdf);
+    imp.LogCallback = [&log, &path, &pdf](QString line) { log << line.replace(path, pdf); };
     try {
-        imp.Import(FixturePath("pdf/" + pdf));
+        imp.Import(path);
     } catch (const std::exception& e) {
         log << "error: " + QString::fromUtf8(e.what());
     }
