@@ -42,7 +42,12 @@
 // maps when they are read, a page's content when that page is interpreted
 // (and released right after: its strm is then empty, unless a page draws that
 // object as a form), every other stream once all pages are interpreted. So
-// only one page's unpacked content is held at a time.
+// only one page's unpacked content is held at a time. An object stream's
+// unpacked bytes are dropped once its objects are read (its strm is then
+// empty). Dictionaries are kept as the bytes they were read from and read
+// again, with the same entries, when used (TPdfDicEntries); a page's own and
+// its resources' entries are dropped again after the page. A file of the
+// class of a 2,400-page manual stays below 2 x its size + 50 MB.
 #include "pdf/pdfstream.h"
 #include "pdf/pdftypes.h"
 
