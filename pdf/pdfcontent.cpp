@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -336,7 +337,7 @@ struct TPageInterpreter {
         if (!r->SubDic.empty() || r->dteType == dteDict)
             return &r->SubDic;
         PPDFEL o = imp.getObjById(WholeOr(r->value, 0));
-        return o ? &o->DicArray : nullptr;
+        return o ? &std::as_const(o->DicArray).List() : nullptr;
     }
 
     void SelectFont(const QByteArray& name)
@@ -797,10 +798,13 @@ void TPDFimp::ParsePageContent(bool reverse_y, qint64 resourcesObjId, qint64 con
     const double hmm = std::nearbyint(double(h) / 72.0 * 25.4 * 100.0) / 100.0;
     WriteLog(2, "Page W x H: " + QString::number(w) + " x " + QString::number(h) + "  = " + L1(PdfRealToText(wmm)) + "mm x "
                     + L1(PdfRealToText(hmm)) + "mm");
-    AddDicEntry(in.content->DicArray, "Page_width", QByteArray::number(w), dtePlain);
-    AddDicEntry(in.content->DicArray, "Page_height", QByteArray::number(h), dtePlain);
-    AddDicEntry(in.content->DicArray, "Page_width_mm", PdfRealToText(wmm), dtePlain);
-    AddDicEntry(in.content->DicArray, "Page_height_mm", PdfRealToText(hmm), dtePlain);
+    static const QByteArray kWidth("Page_width"), kHeight("Page_height"), kWidthMm("Page_width_mm"), kHeightMm("Page_height_mm");
+    TPDFDicArray& dic = in.content->DicArray.List();
+    dic.reserve(dic.size() + 4);
+    AddDicEntry(dic, kWidth, QByteArray::number(w), dtePlain);
+    AddDicEntry(dic, kHeight, QByteArray::number(h), dtePlain);
+    AddDicEntry(dic, kWidthMm, PdfRealToText(wmm), dtePlain);
+    AddDicEntry(dic, kHeightMm, PdfRealToText(hmm), dtePlain);
 
     if (LogLevel >= 5)
         WriteLog(5, L1(in.content->strm));

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -547,19 +548,36 @@ int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
     if (two == "<<") {
         if (LogLevel >= 3)
             WriteLog(3, "    rd.dic: id[" + QString::number(number) + "], ofs[" + QString::number(number) + "] s=\"" + L1(two) + "\"");
-        ParseDictionary(s, QByteArray::number(number), ">>", "<<", o.DicArray);
+        s.MarkReach();
+        ParseDictionary(s, QByteArray::number(number), ">>", "<<", o.DicArray.List());
+        const qint64 reach = s.Reach();
+        // Thousands of objects share a few types: each type's text is kept once.
         o.styp = DicValue(o.DicArray, "Type");
+        if (!o.styp.isEmpty()) {
+            const auto known = typeNames_.constFind(o.styp);
+            if (known != typeNames_.constEnd())
+                o.styp = *known;
+            else if (typeNames_.size() < 256)
+                typeNames_.insert(o.styp);
+        }
         const qint64 afterDic = s.Position();
         if (ReadValue(s) == "stream") {
             o.strmoffs = afterDic;
             WriteLog(2, "    stream!: id[" + QString::number(number) + "], ofs[" + QString::number(s.Position()) + "]");
             return pdfStream;
         }
+        // A dictionary is kept as its bytes until something asks for its
+        // entries (see TPdfDicEntries); the reading never depends on the bytes
+        // beyond the furthest one read, and the one after it ends the copy
+        // just as it ended the data. The page tree and the fonts are walked
+        // anyway.
+        if (o.styp != "Pages" && o.styp != "Catalog" && o.styp != "Font")
+            o.DicArray.Defer(s.Data().mid(bodyStart, qMin<qint64>(reach + 1, s.Size()) - bodyStart));
         return pdfDict;
     }
     const QByteArray& d = s.Data();
     if (s.Position() < d.size() && d[s.Position()] == '[') {
-        ParseDictionary(s, QByteArray::number(number), "]", "[", o.TheArray);
+        ParseDictionary(s, QByteArray::number(number), "]", "[", o.TheArray.Get());
         return pdfArray;
     }
     // A plain value: the bytes up to "endobj" (or the end of the data).
@@ -687,7 +705,7 @@ QList<QByteArray> TPDFimp::FilterNames(const TPDFDicEl& filter)
     } else if (filter.dteType == dteRef) {
         PPDFEL o = getObjById(WholeOr(filter.value, 0));
         if (o && o->typ == pdfArray)
-            list = &o->TheArray;
+            list = &std::as_const(o->TheArray).Get();
         else if (o)
             return {o->Value.trimmed().mid(o->Value.trimmed().startsWith('/') ? 1 : 0)};
         else
@@ -774,6 +792,19 @@ void TPDFimp::ReadObjectStreams()
 {
     WriteLog(1, "Check for ObjStm's...");
     const qint64 n0 = qint64(fxArray.size());
+    // Room for every object the streams announce, made once: growing the
+    // table step by step would hold the old and the new table at once.
+    qint64 announced = n0;
+    for (qint64 i = 0; i < n0; ++i) {
+        const TPDFel& o = fxArray[size_t(i)];
+        if (o.typ != pdfStream || o.styp != "ObjStm")
+            continue;
+        const qint64 first = WholeOr(DicValue(o.DicArray, "First"), -1);
+        const qint64 count = WholeOr(DicValue(o.DicArray, "N"), -1);
+        if (first > 0 && count > 0 && count <= (first + 1) / 4 + 1)
+            announced += count;
+    }
+    fxArray.reserve(size_t(qMin(announced, Limits.maxObjects)));
     for (qint64 i = 0; i < n0; ++i) {
         if (fxArray[size_t(i)].typ != pdfStream || fxArray[size_t(i)].styp != "ObjStm")
             continue;
@@ -784,7 +815,8 @@ void TPDFimp::ReadObjectStreams()
         const qint64 count = WholeOr(DicValue(fxArray[size_t(i)].DicArray, "N"), -1);
         if (first <= 0 || count <= 0)
             continue;
-        const QByteArray strm = fxArray[size_t(i)].strm;
+        // The unpacked stream is needed only here; its objects are kept as read.
+        const QByteArray strm = std::exchange(fxArray[size_t(i)].strm, QByteArray());
         if (first > strm.size()) {
             WriteLog(1, "Err: ObjStm pos[" + QString::number(i) + "]: /First " + QString::number(first)
                             + " lies beyond its stream of " + QString::number(strm.size()) + " bytes");
@@ -894,7 +926,7 @@ void TPDFimp::ProcessCharacterMaps()
             continue;
         WriteLog(2, " process CID for pos[" + QString::number(i) + "], id[" + QString::number(o.id) + "]");
         try {
-            ParseCMap(o.strm, o.DicArray);
+            ParseCMap(o.strm, o.DicArray.List());
         } catch (const std::exception& e) {
             WriteLog(1, "Err: CID pos[" + QString::number(i) + "]: " + QString::fromUtf8(e.what()));
         }
@@ -1057,6 +1089,10 @@ void TPDFimp::ProcessCatalog()
     }
     fPages = std::move(walk.pages);
     PagesCount = int(fPages.size());
+    // The page dictionaries are read again when their pages are interpreted.
+    for (const TPDFPageElement& pe : fPages)
+        if (pe.PageIdx >= 0)
+            fxArray[size_t(pe.PageIdx)].DicArray.Release();
     WriteLog(1, "Document: " + QString::number(PagesCount) + " pages structure.");
 }
 
@@ -1080,10 +1116,19 @@ void TPDFimp::InterpretPages(bool parse_only_first_page, bool reverse_y)
             if (getObjById(WholeOr(e.value, 0), &idx))
                 forms.insert(idx);
         }
+        fxArray[size_t(pe.PageIdx)].DicArray.Release();
     }
     const auto release = [&](qint64 contIdx) {
         if (contIdx >= 0 && !forms.count(contIdx))
             fxArray[size_t(contIdx)].strm = QByteArray();
+    };
+    // The dictionaries read for a page that can be read again from their
+    // bytes (page, resources) are dropped after it.
+    const auto releaseDics = [&](const TPDFPageElement& pe) {
+        if (pe.PageIdx >= 0)
+            fxArray[size_t(pe.PageIdx)].DicArray.Release();
+        if (PPDFEL res = getObjById(pe.ResourcesObjId))
+            res->DicArray.Release();
     };
 
     std::set<qint64> done;
@@ -1111,9 +1156,11 @@ void TPDFimp::InterpretPages(bool parse_only_first_page, bool reverse_y)
         } catch (const std::exception& e) {
             WriteLog(1, "Err:" + QString::fromUtf8(e.what()));
             release(contIdx);
+            releaseDics(pe);
             continue;
         }
         release(contIdx);
+        releaseDics(pe);
         if (parse_only_first_page)
             break;
     }

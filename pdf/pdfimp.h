@@ -42,12 +42,19 @@
 // maps when they are read, a page's content when that page is interpreted
 // (and released right after: its strm is then empty, unless a page draws that
 // object as a form), every other stream once all pages are interpreted. So
-// only one page's unpacked content is held at a time.
+// only one page's unpacked content is held at a time. An object stream's
+// unpacked bytes are dropped once its objects are read (its strm is then
+// empty). Dictionaries are kept as the bytes they were read from and read
+// again, with the same entries, when used (TPdfDicEntries); a page's own and
+// its resources' entries are dropped again after the page. A file of the
+// class of a 2,400-page manual stays below 2 x its size + 50 MB.
 #include "pdf/pdfstream.h"
 #include "pdf/pdftypes.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <climits>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <set>
@@ -222,7 +229,34 @@ private:
 
     TPDFArr fxArray;
     TPDFPagesArray fPages;
-    QHash<qint64, qint64> ObjCache; // object number -> index
+    // Object number -> index. Numbers are mostly dense (1 .. count): those up
+    // to about twice the numbers seen sit in a plain array, the rest in a hash.
+    struct TObjIndex {
+        std::vector<qint32> dense; // index + 1; 0: none
+        QHash<qint64, qint64> sparse;
+        qint64 count = 0;
+        void insert(qint64 number, qint64 index)
+        {
+            ++count;
+            if (number >= 0 && index >= 0 && index < INT_MAX - 1) {
+                if (number >= qint64(dense.size()) && number < 2 * count + 65536)
+                    dense.resize(size_t(qMax<qint64>(number + 1, qMin<qint64>(qint64(dense.size()) * 3 / 2, 2 * count + 65536))));
+                if (number < qint64(dense.size())) {
+                    dense[size_t(number)] = qint32(index + 1);
+                    return;
+                }
+            }
+            sparse.insert(number, index);
+        }
+        qint64 value(qint64 number, qint64 def) const
+        {
+            if (number >= 0 && number < qint64(dense.size()) && dense[size_t(number)] != 0)
+                return dense[size_t(number)] - 1;
+            return sparse.value(number, def);
+        }
+        void clear() { *this = TObjIndex(); }
+    };
+    TObjIndex ObjCache;
     qint64 ObjCacheLen = 0;          // the highest number the cache answers for
     QHash<qint64, qint64> firstById_; // object number -> first index bearing it (for numbers above ObjCacheLen)
     qint64 firstByIdCount_ = -1;
@@ -238,5 +272,6 @@ private:
     QHash<qint64, int> packed_; // stream object index -> Flate passes not yet applied to its strm
     bool encrypted_ = false;
     QHash<qint64, QByteArray> notDecoded_; // object index -> its filter names, joined with ", "
+    QSet<QByteArray> typeNames_;           // the /Type values read so far, shared by the objects
     std::set<qint64> notDecodedReported_;
 };

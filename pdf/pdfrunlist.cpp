@@ -9,7 +9,7 @@
 
 namespace {
 
-const QByteArray kKeyNames[TPdfRunList::kKnownKeys] = {
+const QByteArray kKeyNames[TPdfRunKeys::kKnownKeys] = {
     QByteArrayLiteral("FontSize"), QByteArrayLiteral("FontName"), QByteArrayLiteral("Tm"), QByteArrayLiteral("cm"),
     QByteArrayLiteral("Tc"),       QByteArrayLiteral("Tw"),       QByteArrayLiteral("Ts"), QByteArrayLiteral("TL"),
     QByteArrayLiteral("Tj"),       QByteArrayLiteral("TJ"),       QByteArrayLiteral("'"),  QByteArrayLiteral("\""),
@@ -33,20 +33,10 @@ qint64 RoundedOrMinus1(const QByteArray& d)
 
 } // namespace
 
-TPdfRunList::TPdfRunList(const TPdfRunList& o)
+TPdfRunStore::TPdfRunStore(const TPdfRunStore& o)
     : runs_(o.runs_), attrs_(o.attrs_), matrices_(o.matrices_), shapes_(o.shapes_), strs_(o.strs_), wideCoords_(o.wideCoords_), btTexts_(o.btTexts_), extraKeys_(o.extraKeys_),
-      pool_(o.pool_), open_{o.open_[0], o.open_[1]}, sealed_(o.sealed_), building_(o.building_), interned_(o.interned_),
-      shapeIndex_(o.shapeIndex_)
+      pool_(o.pool_), sealed_(o.sealed_), building_(o.building_), b_(o.b_ ? std::make_unique<Build>(*o.b_) : nullptr)
 {
-}
-
-TPdfRunList& TPdfRunList::operator=(const TPdfRunList& o)
-{
-    if (this != &o) {
-        TPdfRunList copy(o);
-        *this = std::move(copy);
-    }
-    return *this;
 }
 
 quint16 TPdfRunList::KeyOf(const QByteArray& name)
@@ -57,17 +47,12 @@ quint16 TPdfRunList::KeyOf(const QByteArray& name)
     return kKnownKeys;
 }
 
-void TPdfRunList::clear()
-{
-    *this = TPdfRunList();
-}
-
-quint32 TPdfRunList::AddString(const char* data, qsizetype len, bool intern)
+quint32 TPdfRunStore::AddString(const char* data, qsizetype len, bool intern)
 {
     const bool useIndex = intern && len <= kInternLimit;
     if (useIndex) {
-        auto it = interned_.find(std::string(data, size_t(len)));
-        if (it != interned_.end())
+        auto it = B().interned.find(std::string(data, size_t(len)));
+        if (it != B().interned.end())
             return it->second;
     }
     if (pool_.size() + len > qsizetype(UINT_MAX) || strs_.size() >= size_t(UINT_MAX))
@@ -79,19 +64,19 @@ quint32 TPdfRunList::AddString(const char* data, qsizetype len, bool intern)
     strs_.push_back(s);
     const quint32 idx = quint32(strs_.size() - 1);
     if (useIndex)
-        interned_.emplace(std::string(data, size_t(len)), idx);
+        B().interned.emplace(std::string(data, size_t(len)), idx);
     return idx;
 }
 
-QByteArray TPdfRunList::StringAt(quint32 idx) const
+QByteArray TPdfRunStore::StringAt(quint32 idx) const
 {
     const Str& s = strs_[idx];
     return QByteArray(pool_.constData() + s.off, s.len);
 }
 
-quint32 TPdfRunList::AddShape(QByteArrayView a, QByteArrayView b, QByteArrayView c, QByteArrayView d, int btKind)
+quint32 TPdfRunStore::AddShape(QByteArrayView a, QByteArrayView b, QByteArrayView c, QByteArrayView d, int btKind)
 {
-    std::string& key = shapeKey_;
+    std::string& key = B().shapeKey;
     key.clear();
     // Each value with its length before it, so that no two shapes share a key.
     for (const QByteArrayView v : {a, b, c, d}) {
@@ -99,11 +84,11 @@ quint32 TPdfRunList::AddShape(QByteArrayView a, QByteArrayView b, QByteArrayView
         key.append(reinterpret_cast<const char*>(&n), sizeof n).append(v.data(), size_t(v.size()));
     }
     key.push_back(char(btKind));
-    if (!shapes_.empty() && key == lastShapeKey_)
-        return lastShape_;
+    if (!shapes_.empty() && key == B().lastShapeKey)
+        return B().lastShape;
     quint32 idx = 0;
-    auto it = shapeIndex_.find(key);
-    if (it != shapeIndex_.end()) {
+    auto it = B().shapeIndex.find(key);
+    if (it != B().shapeIndex.end()) {
         idx = it->second;
     } else {
         Shape sh;
@@ -115,26 +100,26 @@ quint32 TPdfRunList::AddShape(QByteArrayView a, QByteArrayView b, QByteArrayView
         sh.roundedD = RoundedOrMinus1(d.toByteArray());
         shapes_.push_back(sh);
         idx = quint32(shapes_.size() - 1);
-        shapeIndex_.emplace(key, idx);
+        B().shapeIndex.emplace(key, idx);
     }
-    lastShapeKey_ = key;
-    lastShape_ = idx;
+    B().lastShapeKey = key;
+    B().lastShape = idx;
     return idx;
 }
 
-const std::string* TPdfRunList::OpenText(size_t run) const
+const std::string* TPdfRunStore::OpenText(size_t run) const
 {
-    return building_ && qint64(run) >= sealed_ ? &open_[run & 1] : nullptr;
+    return building_ && qint64(run) >= sealed_ && b_ ? &b_->open[run & 1] : nullptr;
 }
 
-QByteArray TPdfRunList::Text(size_t i) const
+QByteArray TPdfRunStore::Text(size_t i) const
 {
     if (const std::string* t = OpenText(i))
         return QByteArray(t->data(), qsizetype(t->size()));
     return QByteArray(TextData(i), TextSize(i));
 }
 
-void TPdfRunList::SealText(size_t run)
+void TPdfRunStore::SealText(size_t run)
 {
     std::string& t = Open(run);
     if (pool_.size() + qsizetype(t.size()) > qsizetype(UINT_MAX))
@@ -145,9 +130,8 @@ void TPdfRunList::SealText(size_t run)
     t.clear();
 }
 
-int TPdfRunList::AddRun()
+int TPdfRunStore::AddRun()
 {
-    Changed();
     if (!building_) {
         // Building again after Finish: the last run may still grow (a font
         // change appends to the run before the current one).
@@ -173,19 +157,17 @@ int TPdfRunList::AddRun()
     return int(n);
 }
 
-void TPdfRunList::AppendText(int run, const char* data, qsizetype len)
+void TPdfRunStore::AppendText(int run, const char* data, qsizetype len)
 {
     if (len <= 0)
         return;
-    Changed();
     if (!building_ || qint64(run) < sealed_ || run < 0 || size_t(run) >= runs_.size())
         throw QzError("Text appended to a finished run");
     Open(size_t(run)).append(data, size_t(len));
 }
 
-void TPdfRunList::AddAttr(quint16 key, int kind, const QByteArray& value)
+void TPdfRunStore::AddAttr(quint16 key, int kind, const QByteArray& value)
 {
-    Changed();
     Attr a;
     a.key = key;
     a.kind = quint8(kind);
@@ -195,14 +177,13 @@ void TPdfRunList::AddAttr(quint16 key, int kind, const QByteArray& value)
     attrs_.push_back(a);
 }
 
-void TPdfRunList::AddShownAttr(quint16 key, const QByteArray& value)
+void TPdfRunStore::AddShownAttr(quint16 key, const QByteArray& value)
 {
     const std::string* t = runs_.empty() ? nullptr : OpenText(runs_.size() - 1);
     if (t && !value.isEmpty() && size_t(value.size()) <= t->size()) {
         const size_t start = t->size() - size_t(value.size());
         if (std::string_view(*t).substr(start) == std::string_view(value.constData(), size_t(value.size()))) {
-            Changed();
-            Attr a;
+                    Attr a;
             a.key = key;
             a.kind = dtePlain;
             if (start == 0) {
@@ -222,10 +203,9 @@ void TPdfRunList::AddShownAttr(quint16 key, const QByteArray& value)
     AddAttr(key, dtePlain, value);
 }
 
-void TPdfRunList::AddMatrix(quint16 key, QByteArrayView a, QByteArrayView b, QByteArrayView c, QByteArrayView d,
+void TPdfRunStore::AddMatrix(quint16 key, QByteArrayView a, QByteArrayView b, QByteArrayView c, QByteArrayView d,
                             qint64 e, qint64 f, qint64 btIdx)
 {
-    Changed();
     Matrix m;
     m.shape = AddShape(a, b, c, d, dteWhole);
     if (btIdx > INT_MIN && btIdx <= INT_MAX) {
@@ -247,7 +227,7 @@ void TPdfRunList::AddMatrix(quint16 key, QByteArrayView a, QByteArrayView b, QBy
         runs_.back().tm = qint32(matrices_.size() - 1);
 }
 
-bool TPdfRunList::LastRunHas(quint16 key) const
+bool TPdfRunStore::LastRunHas(quint16 key) const
 {
     if (runs_.empty())
         return false;
@@ -257,7 +237,7 @@ bool TPdfRunList::LastRunHas(quint16 key) const
     return false;
 }
 
-void TPdfRunList::Finish()
+void TPdfRunStore::Finish()
 {
     if (building_) {
         for (size_t r = size_t(qMax<qint64>(sealed_, 0)); r < runs_.size(); ++r)
@@ -265,15 +245,10 @@ void TPdfRunList::Finish()
         sealed_ = qint64(runs_.size());
         building_ = false;
     }
-    std::string().swap(open_[0]);
-    std::string().swap(open_[1]);
-    decltype(interned_)().swap(interned_);
-    decltype(shapeIndex_)().swap(shapeIndex_);
-    std::string().swap(shapeKey_);
-    std::string().swap(lastShapeKey_);
-    // Spare capacity is given back when it is worth a copy.
+    b_.reset();
+    // Spare capacity is given back: the runs of every page stay until the end.
     const auto fit = [](auto& v) {
-        if (v.capacity() > v.size() + v.size() / 4 + 16)
+        if (v.capacity() > v.size())
             v.shrink_to_fit();
     };
     fit(runs_);
@@ -281,23 +256,21 @@ void TPdfRunList::Finish()
     fit(matrices_);
     fit(shapes_);
     fit(strs_);
-    if (pool_.capacity() > pool_.size() + pool_.size() / 4 + 64)
+    if (pool_.capacity() > pool_.size())
         pool_.squeeze();
 }
 
-void TPdfRunList::SetE(size_t i, qint64 v)
+void TPdfRunStore::SetE(size_t i, qint64 v)
 {
-    Changed();
     SetCoord(quint32(runs_[i].tm), 0, v);
 }
 
-void TPdfRunList::SetF(size_t i, qint64 v)
+void TPdfRunStore::SetF(size_t i, qint64 v)
 {
-    Changed();
     SetCoord(quint32(runs_[i].tm), 1, v);
 }
 
-void TPdfRunList::SetCoord(quint32 m, int k, qint64 v)
+void TPdfRunStore::SetCoord(quint32 m, int k, qint64 v)
 {
     const quint64 key = quint64(m) << 1 | quint64(k);
     if (v > INT32_MIN && v <= INT32_MAX) {
@@ -310,15 +283,14 @@ void TPdfRunList::SetCoord(quint32 m, int k, qint64 v)
     }
 }
 
-void TPdfRunList::SetSort(size_t i, qint64 v)
+void TPdfRunStore::SetSort(size_t i, qint64 v)
 {
-    Changed();
     runs_[i].sort = v;
 }
 
-qint64 TPdfRunList::RoundedD(size_t i) const { return shapes_[matrices_[size_t(runs_[i].tm)].shape].roundedD; }
+qint64 TPdfRunStore::RoundedD(size_t i) const { return shapes_[matrices_[size_t(runs_[i].tm)].shape].roundedD; }
 
-qint64 TPdfRunList::BtIdx(size_t i) const
+qint64 TPdfRunStore::BtIdx(size_t i) const
 {
     const Matrix& m = matrices_[size_t(runs_[i].tm)];
     if (m.btIdx != INT_MIN)
@@ -331,13 +303,21 @@ qint64 TPdfRunList::BtIdx(size_t i) const
 
 TPdfRunList& TPdfRunList::operator=(const TPDFDicArray& runs)
 {
-    TPdfRunList list;
+    auto store = std::make_unique<TPdfRunStore>();
+    store->FromDictionary(runs);
+    s_ = std::move(store);
+    return *this;
+}
+
+void TPdfRunStore::FromDictionary(const TPDFDicArray& runs)
+{
+    TPdfRunStore& list = *this;
     for (const TPDFDicEl& run : runs) {
         const int r = list.AddRun();
         list.AppendText(r, run.value.constData(), run.value.size());
         list.runs_[size_t(r)].sort = run.sort;
         for (const TPDFDicEl& e : run.SubDic) {
-            quint16 key = KeyOf(e.key);
+            quint16 key = TPdfRunList::KeyOf(e.key);
             if (key == kKnownKeys) {
                 auto it = std::find(list.extraKeys_.begin(), list.extraKeys_.end(), e.key);
                 key = quint16(kKnownKeys + (it - list.extraKeys_.begin()));
@@ -378,15 +358,25 @@ TPdfRunList& TPdfRunList::operator=(const TPDFDicArray& runs)
         }
     }
     list.Finish();
-    *this = std::move(list);
-    return *this;
 }
 
 const TPDFDicArray& TPdfRunList::Dictionary() const
 {
-    if (dict_)
-        return *dict_;
+    if (!s_) {
+        static const TPDFDicArray none;
+        return none;
+    }
+    if (s_->dict)
+        return *s_->dict;
     auto d = std::make_unique<TPDFDicArray>();
+    s_->BuildDictionary(*d);
+    s_->dict = std::move(d);
+    return *s_->dict;
+}
+
+void TPdfRunStore::BuildDictionary(TPDFDicArray& dict) const
+{
+    TPDFDicArray* d = &dict;
     d->reserve(runs_.size());
     for (size_t i = 0; i < runs_.size(); ++i) {
         const QByteArray text = Text(i);
@@ -423,65 +413,144 @@ const TPDFDicArray& TPdfRunList::Dictionary() const
             }
         }
     }
-    dict_ = std::move(d);
-    return *dict_;
 }
 
 // --- text fields ------------------------------------------------------------------------
 
+TPdfFieldList::TPdfFieldList(const TPdfFieldList& o) : d_(o.d_ ? std::make_unique<Data>(*o.d_) : nullptr) {}
+
+TPdfFieldList& TPdfFieldList::operator=(const TPdfFieldList& o)
+{
+    if (this != &o)
+        d_ = o.d_ ? std::make_unique<Data>(*o.d_) : nullptr;
+    return *this;
+}
+
+TPdfFieldList::Data& TPdfFieldList::D()
+{
+    if (!d_)
+        d_ = std::make_unique<Data>();
+    return *d_;
+}
+
 TTextItem TPdfFieldList::operator[](size_t i) const
 {
-    const Field& f = fields_[i];
+    const Field& f = d_->fields[i];
     TTextItem t;
     t.x = f.x;
     t.y = f.y;
     t.idx = f.idx;
-    t.s = f.len == kGiven ? given_[f.off] : PdfFromCp1250(QByteArray::fromRawData(pool_.constData() + f.off, qsizetype(f.len)));
+    if (f.kind == kPieces) {
+        QByteArray text;
+        for (quint32 k = f.off; k < f.off + f.len; ++k) {
+            const Piece& p = d_->pieces[k];
+            if (k > f.off)
+                text += '|';
+            text.append(d_->shared.constData() + p.off, qsizetype(p.len));
+        }
+        t.s = PdfFromCp1250(text);
+        return t;
+    }
+    t.s = f.len == kGiven ? d_->given[f.off] : PdfFromCp1250(QByteArray::fromRawData(d_->pool.constData() + f.off, qsizetype(f.len)));
     return t;
 }
 
-void TPdfFieldList::push_back(const TTextItem& t)
+void TPdfFieldList::AddPiece(const QByteArray& pool, qint64 x, qint64 y, int idx, quint32 off, quint32 len)
 {
-    Field f;
-    f.x = t.x;
-    f.y = t.y;
-    f.idx = t.idx;
-    f.off = quint32(given_.size());
-    f.len = kGiven;
-    given_.push_back(t.s);
-    fields_.push_back(f);
-}
-
-void TPdfFieldList::Add(qint64 x, qint64 y, int idx, const char* text, qsizetype len)
-{
-    if (pool_.size() + len >= qsizetype(UINT_MAX))
+    Data& d = D();
+    if (d.pieces.empty() || d.shared.constData() != pool.constData())
+        d.shared = pool;
+    if (d.pieces.size() >= size_t(UINT_MAX) - 1)
         throw QzError("Page text larger than the field list can hold");
     Field f;
     f.x = x;
     f.y = y;
     f.idx = idx;
-    f.off = quint32(pool_.size());
+    f.off = quint32(d.pieces.size());
+    f.len = 1;
+    f.kind = kPieces;
+    d.pieces.push_back(Piece{off, len});
+    d.fields.push_back(f);
+}
+
+void TPdfFieldList::AppendPiece(const QByteArray& pool, quint32 off, quint32 len)
+{
+    Data& d = D();
+    Field& f = d.fields.back();
+    if (f.kind != kPieces || d.shared.constData() != pool.constData()) {
+        Append("|", 1);
+        Append(pool.constData() + off, qsizetype(len));
+        return;
+    }
+    if (d.pieces.size() >= size_t(UINT_MAX) - 1)
+        throw QzError("Page text larger than the field list can hold");
+    d.pieces.push_back(Piece{off, len});
+    ++f.len;
+}
+
+void TPdfFieldList::push_back(const TTextItem& t)
+{
+    Data& d = D();
+    Field f;
+    f.x = t.x;
+    f.y = t.y;
+    f.idx = t.idx;
+    f.off = quint32(d.given.size());
+    f.len = kGiven;
+    d.given.push_back(t.s);
+    d.fields.push_back(f);
+}
+
+void TPdfFieldList::Add(qint64 x, qint64 y, int idx, const char* text, qsizetype len)
+{
+    Data& d = D();
+    if (d.pool.size() + len >= qsizetype(UINT_MAX))
+        throw QzError("Page text larger than the field list can hold");
+    Field f;
+    f.x = x;
+    f.y = y;
+    f.idx = idx;
+    f.off = quint32(d.pool.size());
     f.len = quint32(len);
-    pool_.append(text, len);
-    fields_.push_back(f);
+    d.pool.append(text, len);
+    d.fields.push_back(f);
 }
 
 void TPdfFieldList::Append(const char* text, qsizetype len)
 {
-    Field& f = fields_.back();
+    Data& d = D();
+    Field& f = d.fields.back();
+    if (f.kind == kPieces) {
+        // Text added to a field of pieces: the field takes its own copy first.
+        QByteArray text;
+        for (quint32 k = f.off; k < f.off + f.len; ++k) {
+            if (k > f.off)
+                text += '|';
+            text.append(d.shared.constData() + d.pieces[k].off, qsizetype(d.pieces[k].len));
+        }
+        if (f.off + f.len == d.pieces.size())
+            d.pieces.resize(f.off);
+        f.kind = kOwn;
+        f.off = quint32(d.pool.size());
+        f.len = quint32(text.size());
+        d.pool.append(text);
+    }
     if (f.len == kGiven) {
-        given_[f.off] += PdfFromCp1250(QByteArray::fromRawData(text, len));
+        d.given[f.off] += PdfFromCp1250(QByteArray::fromRawData(text, len));
         return;
     }
-    if (pool_.size() + len >= qsizetype(UINT_MAX))
+    if (d.pool.size() + len >= qsizetype(UINT_MAX))
         throw QzError("Page text larger than the field list can hold");
     // The last field's text ends the pool.
-    pool_.append(text, len);
+    d.pool.append(text, len);
     f.len += quint32(len);
 }
 
 void TPdfFieldList::shrink_to_fit()
 {
-    fields_.shrink_to_fit();
-    pool_.squeeze();
+    if (!d_)
+        return;
+    d_->fields.shrink_to_fit();
+    d_->pieces.shrink_to_fit();
+    d_->pool.squeeze();
 }

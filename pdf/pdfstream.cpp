@@ -8,6 +8,8 @@ qint64 TPdfStream::Size() const { return frames_.front().data.size(); }
 
 void TPdfStream::Seek(qint64 pos)
 {
+    if (vpos_ > reach_)
+        reach_ = vpos_;
     Frame& f = frames_.back();
     if (frames_.size() == 1) {
         f.pos = qBound<qint64>(0, pos, f.data.size());
@@ -46,6 +48,8 @@ int TPdfStream::ReadSlow()
 
 void TPdfStream::StepBack(qint64 n)
 {
+    if (vpos_ > reach_)
+        reach_ = vpos_;
     Frame& f = frames_.back();
     const qint64 k = qMin(n, f.pos);
     f.pos -= k;

@@ -46,6 +46,11 @@ public:
     // Tags of the inserted pieces still being read, outermost first.
     std::vector<qint64> ActiveTags() const;
     int Depth() const { return int(frames_.size()) - 1; }
+    // The furthest position read since MarkReach (for a stream without
+    // inserted frames): a reader that read from the mark reads the same
+    // bytes again from a copy of the data up to there.
+    void MarkReach() { reach_ = vpos_; }
+    qint64 Reach() const { return vpos_ > reach_ ? vpos_ : reach_; }
     const QByteArray& Data() const { return frames_.front().data; }
 
 private:
@@ -59,4 +64,5 @@ private:
     int ReadSlow();
     std::vector<Frame> frames_{Frame{}};
     qint64 vpos_ = 0;
+    qint64 reach_ = 0;
 };

@@ -141,7 +141,7 @@ static QByteArray ValueIn(const TPDFDicArray* list, const QByteArray& name, int&
 
 QByteArray GetDicValue(const TPDFel* obj, const QByteArray& name, int& idx, const QByteArray& def)
 {
-    return ValueIn(obj ? &obj->DicArray : nullptr, name, idx, def);
+    return ValueIn(obj ? &obj->DicArray.List() : nullptr, name, idx, def);
 }
 
 QByteArray GetSubDicValue(const TPDFDicEl* entry, const QByteArray& name, int& idx, const QByteArray& def)

@@ -62,7 +62,7 @@ void TPDFimp::NormalizeTextObjects()
 
 void TPDFimp::SortTextItems(TPDFel& obj)
 {
-    TSortList& list = obj.SortList;
+    TSortList& list = obj.SortList.Get();
     list.clear();
     list.reserve(obj.TxtArray.size());
     for (size_t i = 0; i < obj.TxtArray.size(); ++i)
@@ -142,12 +142,13 @@ void TPDFimp::MergeTextFields()
                 if (!runs.HasPosition(i))
                     continue;
                 const qint64 b = runs.BtIdx(i);
+                // The fields keep their texts as pieces of the runs' own bytes.
                 if (b == prevBlock && !o.TextFieldsArray.empty()) {
-                    o.TextFieldsArray.Append("|", 1);
-                    o.TextFieldsArray.Append(runs.TextData(i), runs.TextSize(i));
+                    o.TextFieldsArray.AppendPiece(runs.Pool(), runs.TextOffset(i), quint32(runs.TextSize(i)));
                 } else {
-                    o.TextFieldsArray.Add(runs.E(i), runs.F(i), int(qBound<qint64>(qint64(INT_MIN), b, qint64(INT_MAX))),
-                                          runs.TextData(i), runs.TextSize(i));
+                    o.TextFieldsArray.AddPiece(runs.Pool(), runs.E(i), runs.F(i),
+                                               int(qBound<qint64>(qint64(INT_MIN), b, qint64(INT_MAX))), runs.TextOffset(i),
+                                               quint32(runs.TextSize(i)));
                     prevBlock = b;
                 }
             }

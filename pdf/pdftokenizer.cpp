@@ -5,7 +5,9 @@
 
 #include "common/core/qzerror.h"
 
+#include <climits>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -234,6 +236,23 @@ QByteArray TPDFimp::ReadRefOrValue(TPdfStream& s, bool& isRef)
     QByteArray v;
     ReadValue(s, v);
     return v;
+}
+
+void TPdfDicEntries::Parse() const
+{
+    // The bytes gave these entries once within the file's limits; read again
+    // alone they give the same, so no limit applies here and nothing is logged.
+    TPDFimp reader;
+    reader.LogLevel = 0;
+    reader.Limits.maxNesting = INT_MAX;
+    reader.Limits.maxDicEntries = std::numeric_limits<qint64>::max();
+    TPdfStream s(source_);
+    TPDFDicArray list;
+    try {
+        reader.ParseDictionary(s, QByteArray(), ">>", "<<", list);
+    } catch (const std::exception&) {
+    }
+    list_ = std::move(list);
 }
 
 int TPDFimp::AddDicEntry(TPDFDicArray& list, const QByteArray& key, const QByteArray& value, int kind)

@@ -41,40 +41,29 @@ struct TPDFDicEl {
 
 // --- text runs of a page ---------------------------------------------------------
 
-// The text runs of one page content (TxtArray of TPDFel), kept compactly: a
-// page of an invoice table holds thousands of runs, and a tree of dictionary
-// entries per run would cost more than a kilobyte each. Every text and value
-// lives once in one byte pool of the page; repeated values (font names,
-// sizes, matrix coefficients) are stored once.
-//
-// The dictionary form (one TPDFDicEl "BT" per run, its attributes in SubDic,
-// as the interpreter appended them) is built on first use of the accessors
-// below (operator[], begin/end, Dictionary()) and kept until the runs change;
-// size() and empty() do not build it. The text model and the lookups read the
-// compact form.
-class TPdfRunList {
-public:
-    TPdfRunList() = default;
-    TPdfRunList(const TPdfRunList& o);
-    TPdfRunList& operator=(const TPdfRunList& o);
-    TPdfRunList(TPdfRunList&&) noexcept = default;
-    TPdfRunList& operator=(TPdfRunList&&) noexcept = default;
-    // Runs given in their dictionary form (hand-built pages): kept compactly
-    // like the interpreter's. The position entries "Tm"/"cm" are read as the
-    // seven entries a, b, c, d, e, f, btIdx; e, f and btIdx as whole numbers.
-    TPdfRunList& operator=(const TPDFDicArray& runs);
+// Attribute keys the page-content interpreter writes to a run.
+struct TPdfRunKeys {
+    enum Key : quint16 { kFontSize, kFontName, kTm, kCm, kTc, kTw, kTs, kTL, kTj, kTJ, kQuote, kDQuote, kDebug, kKnownKeys };
+};
 
-    // --- the dictionary form -----------------------------------------------------
+// The compact store behind a TPdfRunList (see there); one per page that has runs.
+class TPdfRunStore : public TPdfRunKeys {
+public:
+    TPdfRunStore() = default;
+    TPdfRunStore(const TPdfRunStore& o);
+    TPdfRunStore& operator=(const TPdfRunStore& o) = delete;
+    // Runs given in their dictionary form, see TPdfRunList.
+    void FromDictionary(const TPDFDicArray& runs);
+    void BuildDictionary(TPDFDicArray& d) const;
+
     size_t size() const { return runs_.size(); }
     bool empty() const { return runs_.empty(); }
-    const TPDFDicEl& operator[](size_t i) const { return Dictionary()[i]; }
-    TPDFDicArray::const_iterator begin() const { return Dictionary().begin(); }
-    TPDFDicArray::const_iterator end() const { return Dictionary().end(); }
-    const TPDFDicArray& Dictionary() const;
 
     // --- compact reading -----------------------------------------------------------
     // The run's text (8-bit); valid until the runs change.
     const char* TextData(size_t i) const { return pool_.constData() + runs_[i].textOff; }
+    const QByteArray& Pool() const { return pool_; }
+    quint32 TextOffset(size_t i) const { return runs_[i].textOff; }
     qsizetype TextSize(size_t i) const { return runs_[i].textLen; }
     QByteArray Text(size_t i) const; // also while the runs are being built
     // The run's first "Tm" entry: e (x), f (y), d and btIdx. False when it has none.
@@ -91,10 +80,6 @@ public:
     void SetSort(size_t i, qint64 v);
 
     // --- building (the page-content interpreter) ---------------------------------------
-    // Attribute keys the interpreter writes.
-    enum Key : quint16 { kFontSize, kFontName, kTm, kCm, kTc, kTw, kTs, kTL, kTj, kTJ, kQuote, kDQuote, kDebug, kKnownKeys };
-    // Key of an operator or attribute name; kKnownKeys when it is none of them.
-    static quint16 KeyOf(const QByteArray& name);
     // Appends an empty run; returns its index.
     int AddRun();
     // Appends text to the last run or the one before it.
@@ -108,7 +93,9 @@ public:
     bool LastRunHas(quint16 key) const;
     // Ends the building: every text into the pool, spare capacity released.
     void Finish();
-    void clear();
+
+    // The dictionary form, built on first use and kept until the runs change.
+    mutable std::unique_ptr<TPDFDicArray> dict;
 
 private:
     struct Run {
@@ -153,8 +140,7 @@ private:
     QByteArray StringAt(quint32 idx) const;
     quint32 AddShape(QByteArrayView a, QByteArrayView b, QByteArrayView c, QByteArrayView d, int btKind);
     void SealText(size_t run);
-    void Changed() { dict_.reset(); }
-    std::string& Open(size_t run) { return open_[run & 1]; }
+    std::string& Open(size_t run) { return B().open[run & 1]; }
     const std::string* OpenText(size_t run) const;
 
     std::vector<Run> runs_;
@@ -166,16 +152,122 @@ private:
     std::unordered_map<quint32, quint32> btTexts_; // matrix -> text of a btIdx that is no 32-bit number
     std::vector<QByteArray> extraKeys_; // keys other than the known ones (hand-built runs)
     QByteArray pool_;
-    // While building: the texts of the last two runs (the only ones still
-    // growing) and the index of stored values.
-    std::string open_[2];
     qint64 sealed_ = 0; // runs below this index have their text in the pool
     bool building_ = false;
-    std::unordered_map<std::string, quint32> interned_;
-    std::unordered_map<std::string, quint32> shapeIndex_;
-    std::string shapeKey_, lastShapeKey_; // the last shape asked for, most often asked again
-    quint32 lastShape_ = 0;
-    mutable std::unique_ptr<TPDFDicArray> dict_;
+    // While building: the texts of the last two runs (the only ones still
+    // growing) and the index of stored values; dropped by Finish.
+    struct Build {
+        std::string open[2];
+        std::unordered_map<std::string, quint32> interned;
+        std::unordered_map<std::string, quint32> shapeIndex;
+        std::string shapeKey, lastShapeKey; // the last shape asked for, most often asked again
+        quint32 lastShape = 0;
+    };
+    Build& B()
+    {
+        if (!b_)
+            b_ = std::make_unique<Build>();
+        return *b_;
+    }
+    std::unique_ptr<Build> b_;
+};
+
+
+// The text runs of one page content (TxtArray of TPDFel), kept compactly: a
+// page of an invoice table holds thousands of runs, and a tree of dictionary
+// entries per run would cost more than a kilobyte each. Every text and value
+// lives once in one byte pool of the page; repeated values (font names,
+// sizes, matrix coefficients) are stored once.
+//
+// The dictionary form (one TPDFDicEl "BT" per run, its attributes in SubDic,
+// as the interpreter appended them) is built on first use of the accessors
+// below (operator[], begin/end, Dictionary()) and kept until the runs change;
+// size() and empty() do not build it. The text model and the lookups read the
+// compact form.
+//
+// An object without runs (most objects of a file) holds no store at all.
+class TPdfRunList : public TPdfRunKeys {
+public:
+    TPdfRunList() = default;
+    TPdfRunList(const TPdfRunList& o) : s_(o.s_ ? std::make_unique<TPdfRunStore>(*o.s_) : nullptr) {}
+    TPdfRunList& operator=(const TPdfRunList& o)
+    {
+        if (this != &o) {
+            TPdfRunList copy(o);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    TPdfRunList(TPdfRunList&&) noexcept = default;
+    TPdfRunList& operator=(TPdfRunList&&) noexcept = default;
+    // Runs given in their dictionary form (hand-built pages): kept compactly
+    // like the interpreter's. The position entries "Tm"/"cm" are read as the
+    // seven entries a, b, c, d, e, f, btIdx; e, f and btIdx as whole numbers.
+    TPdfRunList& operator=(const TPDFDicArray& runs);
+
+    // --- the dictionary form -----------------------------------------------------
+    size_t size() const { return s_ ? s_->size() : 0; }
+    bool empty() const { return !s_ || s_->empty(); }
+    const TPDFDicEl& operator[](size_t i) const { return Dictionary()[i]; }
+    TPDFDicArray::const_iterator begin() const { return Dictionary().begin(); }
+    TPDFDicArray::const_iterator end() const { return Dictionary().end(); }
+    const TPDFDicArray& Dictionary() const;
+
+    // --- compact reading -----------------------------------------------------------
+    // The run's text (8-bit); valid until the runs change.
+    const char* TextData(size_t i) const { return s_->TextData(i); }
+    // The bytes the texts are in (shared, not copied) and where the run's text starts in them.
+    const QByteArray& Pool() const { return s_->Pool(); }
+    quint32 TextOffset(size_t i) const { return s_->TextOffset(i); }
+    qsizetype TextSize(size_t i) const { return s_->TextSize(i); }
+    QByteArray Text(size_t i) const { return s_->Text(i); } // also while the runs are being built
+    // The run's first "Tm" entry: e (x), f (y), d and btIdx. False when it has none.
+    bool HasPosition(size_t i) const { return s_->HasPosition(i); }
+    qint64 E(size_t i) const { return s_->E(i); }
+    qint64 F(size_t i) const { return s_->F(i); }
+    void SetE(size_t i, qint64 v) { Changed().SetE(i, v); }
+    void SetF(size_t i, qint64 v) { Changed().SetF(i, v); }
+    // "d" of the position read as a real number and rounded; -1 when it is not a number.
+    qint64 RoundedD(size_t i) const { return s_->RoundedD(i); }
+    // "btIdx" of the position as a whole number; -1 when it is not one.
+    qint64 BtIdx(size_t i) const { return s_->BtIdx(i); }
+    qint64 Sort(size_t i) const { return s_->Sort(i); }
+    void SetSort(size_t i, qint64 v) { Changed().SetSort(i, v); }
+
+    // --- building (the page-content interpreter) ---------------------------------------
+    // Key of an operator or attribute name; kKnownKeys when it is none of them.
+    static quint16 KeyOf(const QByteArray& name);
+    // Appends an empty run; returns its index.
+    int AddRun() { return Changed().AddRun(); }
+    // Appends text to the last run or the one before it.
+    void AppendText(int run, const char* data, qsizetype len) { Changed().AppendText(run, data, len); }
+    // Attributes of the last run.
+    void AddAttr(quint16 key, int kind, const QByteArray& value) { Changed().AddAttr(key, kind, value); }
+    // A value that, when it is the end of the run's text so far, is kept as a reference to it.
+    void AddShownAttr(quint16 key, const QByteArray& value) { Changed().AddShownAttr(key, value); }
+    void AddMatrix(quint16 key, QByteArrayView a, QByteArrayView b, QByteArrayView c, QByteArrayView d, qint64 e,
+                   qint64 f, qint64 btIdx)
+    {
+        Changed().AddMatrix(key, a, b, c, d, e, f, btIdx);
+    }
+    bool LastRunHas(quint16 key) const { return s_ && s_->LastRunHas(key); }
+    // Ends the building: every text into the pool, spare capacity released.
+    void Finish()
+    {
+        if (s_)
+            s_->Finish();
+    }
+    void clear() { *this = TPdfRunList(); }
+
+private:
+    TPdfRunStore& Changed()
+    {
+        if (!s_)
+            s_ = std::make_unique<TPdfRunStore>();
+        s_->dict.reset();
+        return *s_;
+    }
+    std::unique_ptr<TPdfRunStore> s_;
 };
 
 // --- text model ---------------------------------------------------------------
@@ -196,28 +288,50 @@ using TPDFTextList = std::vector<TTextItem>;
 // added as a TTextItem is kept as given.
 class TPdfFieldList {
 public:
-    size_t size() const { return fields_.size(); }
-    bool empty() const { return fields_.empty(); }
+    TPdfFieldList() = default;
+    TPdfFieldList(const TPdfFieldList& o);
+    TPdfFieldList& operator=(const TPdfFieldList& o);
+    TPdfFieldList(TPdfFieldList&&) noexcept = default;
+    TPdfFieldList& operator=(TPdfFieldList&&) noexcept = default;
+    size_t size() const { return d_ ? d_->fields.size() : 0; }
+    bool empty() const { return size() == 0; }
     TTextItem operator[](size_t i) const;
     void push_back(const TTextItem& t);
-    void clear() { *this = TPdfFieldList(); }
+    void clear() { d_.reset(); }
     void shrink_to_fit();
     // A field whose text is 8-bit; Append adds to the text of the last one.
     void Add(qint64 x, qint64 y, int idx, const char* text, qsizetype len);
     void Append(const char* text, qsizetype len);
+    // The same with texts that stay in `pool` (a run store's, shared, not
+    // copied): the field's text is its pieces joined by "|".
+    void AddPiece(const QByteArray& pool, qint64 x, qint64 y, int idx, quint32 off, quint32 len);
+    void AppendPiece(const QByteArray& pool, quint32 off, quint32 len);
 
 private:
     static constexpr quint32 kGiven = 0xFFFFFFFFu; // len: the text is given[off]
+    enum Kind : quint8 { kOwn, kPieces };
     struct Field {
         qint64 x = 0;
         qint64 y = 0;
         qint32 idx = -1;
+        quint32 off = 0;   // kPieces: the first of its pieces
+        quint32 len = 0;   // kPieces: how many pieces
+        Kind kind = kOwn;
+    };
+    struct Piece {
         quint32 off = 0;
         quint32 len = 0;
     };
-    std::vector<Field> fields_;
-    QByteArray pool_;
-    std::vector<QString> given_;
+    // Only the objects that have fields (page contents) hold their lists.
+    struct Data {
+        std::vector<Field> fields;
+        QByteArray pool;
+        std::vector<QString> given;
+        QByteArray shared; // the pool the pieces are in
+        std::vector<Piece> pieces;
+    };
+    Data& D();
+    std::unique_ptr<Data> d_;
 };
 
 struct TSortElement {
@@ -263,11 +377,155 @@ enum : int {
     pdfFont = 9,     // font
 };
 
+// The entries of an object's dictionary (DicArray of TPDFel). Most objects of
+// a large file (link annotations, actions, destinations) are never looked at
+// by the reader; such a dictionary is kept as the bytes it was read from, a
+// small part of the size of its entries, and read again from them, with the
+// same entries, when first used. Every use goes through this list (it stands
+// for a TPDFDicArray wherever one is asked for), so no user sees the
+// difference.
+class TPdfDicEntries {
+public:
+    TPdfDicEntries() = default;
+    TPdfDicEntries(const TPDFDicArray& list) : list_(list) {}
+    TPdfDicEntries(TPDFDicArray&& list) : list_(std::move(list)) {}
+    TPdfDicEntries& operator=(const TPDFDicArray& list)
+    {
+        Own() = list;
+        return *this;
+    }
+    TPdfDicEntries& operator=(TPDFDicArray&& list)
+    {
+        Own() = std::move(list);
+        return *this;
+    }
+    operator const TPDFDicArray&() const { return List(); }
+    // Read-only use keeps the source; any other use makes the entries the
+    // object's own, to be changed at will.
+    const TPDFDicArray& List() const
+    {
+        // Deferred entries are read when the list is empty (an empty
+        // dictionary is read again each time, at no cost).
+        if (list_.empty() && !source_.isNull())
+            Parse();
+        return list_;
+    }
+    TPDFDicArray& List()
+    {
+        static_cast<const TPdfDicEntries&>(*this).List();
+        return Own();
+    }
+    size_t size() const { return List().size(); }
+    bool empty() const { return List().empty(); }
+    TPDFDicArray::iterator begin() { return List().begin(); }
+    TPDFDicArray::iterator end() { return List().end(); }
+    TPDFDicArray::const_iterator begin() const { return List().begin(); }
+    TPDFDicArray::const_iterator end() const { return List().end(); }
+    TPDFDicEl& operator[](size_t i) { return List()[i]; }
+    const TPDFDicEl& operator[](size_t i) const { return List()[i]; }
+    TPDFDicEl& front() { return List().front(); }
+    const TPDFDicEl& front() const { return List().front(); }
+    TPDFDicEl& back() { return List().back(); }
+    const TPDFDicEl& back() const { return List().back(); }
+    void push_back(const TPDFDicEl& e) { List().push_back(e); }
+    TPDFDicEl& emplace_back() { return List().emplace_back(); }
+    void clear() { Own().clear(); }
+
+    // The reader: the entries are to be read again from `source` (the bytes
+    // from the dictionary's "<<" on, which gave them) when first used.
+    void Defer(QByteArray source)
+    {
+        TPDFDicArray().swap(list_);
+        source_ = std::move(source);
+    }
+    // The reader, once it has read what it needed: entries that can be read
+    // again from their source are dropped until they are used again.
+    void Release()
+    {
+        if (!source_.isNull())
+            TPDFDicArray().swap(list_);
+    }
+
+private:
+    TPDFDicArray& Own()
+    {
+        source_ = QByteArray();
+        return list_;
+    }
+    void Parse() const; // pdftokenizer.cpp
+    mutable TPDFDicArray list_;
+    QByteArray source_;
+};
+
+// A list that most objects of a file leave empty (an object's array
+// elements, a page's sort order): it holds no vector until it has one. It
+// stands for its std::vector wherever one is asked for.
+template <class T>
+class TPdfLazyList {
+public:
+    using List = std::vector<T>;
+    TPdfLazyList() = default;
+    TPdfLazyList(const List& v) : v_(v.empty() ? nullptr : std::make_unique<List>(v)) {}
+    TPdfLazyList(const TPdfLazyList& o) : v_(o.v_ ? std::make_unique<List>(*o.v_) : nullptr) {}
+    TPdfLazyList(TPdfLazyList&&) noexcept = default;
+    TPdfLazyList& operator=(const TPdfLazyList& o)
+    {
+        if (this != &o)
+            v_ = o.v_ ? std::make_unique<List>(*o.v_) : nullptr;
+        return *this;
+    }
+    TPdfLazyList& operator=(TPdfLazyList&&) noexcept = default;
+    TPdfLazyList& operator=(const List& v)
+    {
+        Get() = v;
+        return *this;
+    }
+    TPdfLazyList& operator=(List&& v)
+    {
+        Get() = std::move(v);
+        return *this;
+    }
+    operator List&() { return Get(); }
+    operator const List&() const { return Get(); }
+    List& Get()
+    {
+        if (!v_)
+            v_ = std::make_unique<List>();
+        return *v_;
+    }
+    const List& Get() const { return v_ ? *v_ : Empty(); }
+    size_t size() const { return v_ ? v_->size() : 0; }
+    bool empty() const { return !v_ || v_->empty(); }
+    typename List::iterator begin() { return Get().begin(); }
+    typename List::iterator end() { return Get().end(); }
+    typename List::const_iterator begin() const { return Get().begin(); }
+    typename List::const_iterator end() const { return Get().end(); }
+    T& operator[](size_t i) { return (*v_)[i]; }
+    const T& operator[](size_t i) const { return (*v_)[i]; }
+    T& front() { return v_->front(); }
+    const T& front() const { return v_->front(); }
+    T& back() { return v_->back(); }
+    const T& back() const { return v_->back(); }
+    void push_back(const T& e) { Get().push_back(e); }
+    T& emplace_back() { return Get().emplace_back(); }
+    void reserve(size_t n) { Get().reserve(n); }
+    void clear() { v_.reset(); }
+
+private:
+    static const List& Empty()
+    {
+        static const List empty;
+        return empty;
+    }
+    std::unique_ptr<List> v_;
+};
+
 // One PDF object.
 struct TPDFel {
     qint64 id = 0;          // object number
     QByteArray styp;        // value of /Type; "CID" for a character map, "Text" for an interpreted page content
     int typ = 0;
+    int ParentIdx = 0;      // index of the parent object
     QByteArray Name;        // base font name of a font
     QByteArray Value;       // plain object: the text between "obj" and "endobj"
     qint64 strmoffs = 0;    // offset right after the dictionary of a stream object
@@ -275,12 +533,11 @@ struct TPDFel {
     int strlen = 0;         // stream length from /Length (-1 when none)
     int strlen1 = 0;        // not filled by the reader
     QByteArray strm;        // stream content, unpacked
-    int ParentIdx = 0;      // index of the parent object
-    TPDFDicArray DicArray;  // entries of the dictionary (page content: also Page_width ... Page_height_mm)
-    TPDFDicArray TheArray;  // elements of an array object
+    TPdfDicEntries DicArray; // entries of the dictionary (page content: also Page_width ... Page_height_mm)
+    TPdfLazyList<TPDFDicEl> TheArray; // elements of an array object
     TPdfRunList TxtArray;   // text runs of a page content
     TPdfFieldList TextFieldsArray; // text fields of a page content
-    TSortList SortList;     // sort order of the runs
+    TPdfLazyList<TSortElement> SortList; // sort order of the runs
 };
 using TPDFArr = std::vector<TPDFel>;
 using PPDFEL = TPDFel*;
