@@ -332,8 +332,10 @@ void TFrmPetXml2vat::Button2Click()
 void TFrmPetXml2vat::EksportujPlatnosciClick()
 {
     try {
-        EksportujPlatnosciZOkna(this, pg, "Zapisz plik z płatnościami do Petraxa", "petrax_zaplaty.xml",
-                                "Pliki zapłat Petrax (*.xml)");
+        const QString wynik = EksportujPlatnosciZOkna(this, pg, "Zapisz plik z płatnościami do Petraxa",
+                                                      "petrax_zaplaty.xml", "Pliki zapłat Petrax (*.xml)");
+        if (!wynik.isEmpty())
+            Silnik().WriteLog(wynik);
     } catch (const QzError& e) {
         Silnik().WriteLog(e.Message());
     }

@@ -463,7 +463,10 @@ void TFrmWfmXml2vat::Button2Click()
 void TFrmWfmXml2vat::EksportujPlatnosciClick()
 {
     try {
-        EksportujPlatnosciZOkna(this, pg, "Zapisz plik z płatnościami", "zaplaty.xml", "Pliki zapłat (*.xml)");
+        const QString wynik =
+            EksportujPlatnosciZOkna(this, pg, "Zapisz plik z płatnościami", "zaplaty.xml", "Pliki zapłat (*.xml)");
+        if (!wynik.isEmpty())
+            Silnik().WriteLog(wynik);
     } catch (const QzError& e) {
         Silnik().WriteLog(e.Message());
     }
