@@ -627,6 +627,7 @@ void TProXML2Ks::showEvent(QShowEvent* e)
     }
     dekret_.WriteLog("CFG " + engine_.Profil.Str_orv_ConfigName + " loaded");
     Otworz();
+    FitColumnsToHeaders(dbg2);
     engine_.LoadXmlConfig();
     konto_nadrzedne->setText(engine_.konto_nadrzedne);
     konto_prod->setText(engine_.konto_prod);

@@ -289,11 +289,11 @@ TFrmWyborTowaru::TFrmWyborTowaru(QWidget* owner) : QDialog(owner), engine_(DM->A
     g->addWidget(cb_kod_z_filtra, 7, 0, 1, 2);
     g->addWidget(g1, 0, 2, 3, 1);
     g->addWidget(g2, 3, 2, 5, 1);
-    // Names and codes of goods are data of any length: they wrap inside
-    // their group instead of widening the window.
-    for (QLabel* l : {k_NAZWA_TOW, k_KOD_TOW, k_EAN_TOW, k_NUMER_KATALOGOWY_TOW, k_CENA_NETTO_TOW, k_JM_TOW, k_OPIS_TOW,
-                      DBText1, PoleTwrKod, DBText2, DBText3, DBText4, DBText5})
-        l->setWordWrap(true);
+    // Rows kept close so that the groups fit the window's height.
+    g->setVerticalSpacing(4);
+    for (QLayout* l : {static_cast<QLayout*>(l1), static_cast<QLayout*>(l2)})
+        l->setSpacing(2);
+    l3->setVerticalSpacing(2);
     DBMemo1->setMinimumHeight(fontMetrics().height() * 2 + 8);
 
     engine_.OtworzPelnaListe();
