@@ -1,6 +1,7 @@
 #include "vat_import/wfmxml2vat.h"
 
 #include "common/core/globals.h"
+#include "common/core/log.h"
 #include "common/core/qzerror.h"
 #include "common/core/textutils.h"
 #include "common/dm.h"
@@ -465,8 +466,11 @@ void TFrmWfmXml2vat::EksportujPlatnosciClick()
     try {
         const QString wynik =
             EksportujPlatnosciZOkna(this, pg, "Zapisz plik z płatnościami", "zaplaty.xml", "Pliki zapłat (*.xml)");
-        if (!wynik.isEmpty())
-            Silnik().WriteLog(wynik);
+        if (!wynik.isEmpty()) {
+            // Straight to the log and the memo: a file is no database change to wait for a commit.
+            LogToFile(wynik);
+            Silnik().MemoOnly(wynik);
+        }
     } catch (const QzError& e) {
         Silnik().WriteLog(e.Message());
     }

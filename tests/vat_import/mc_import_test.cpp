@@ -385,7 +385,7 @@ TEST_F(McImport, WindowUsedThroughItsControls)
     QTest::mouseClick(f.ZapiszUstawienia, Qt::LeftButton);
     EXPECT_TRUE(f.ZapiszUstawienia->isEnabled());
     EXPECT_TRUE(Boxes().last().startsWith("Błąd połączenia z bazą\n")) << Boxes().last().toStdString();
-    EXPECT_TRUE(Boxes().last().endsWith("Zapisano ustawienia importu (bez danych połączenia) w pliku " + DataDir +
+    EXPECT_TRUE(Boxes().last().contains("\nZapisano ustawienia importu (bez danych połączenia) w pliku " + DataDir +
                                         "/qz_mc2vat_cfg.xml."))
         << Boxes().last().toStdString();
     f.nazwa_bazy->clear();

@@ -67,7 +67,8 @@ TEST_F(XmlWindows, PetraxRegisterFromTheFilterImportAndPaymentsFile)
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("<DOKUMENT>\r\n"), 40);
-    EXPECT_EQ(Memo(f, f.Memo2), memo + QStringList{"Zapisano płatności (40) w pliku " + out});
+    EXPECT_EQ(Memo(f, f.Memo2), memo + QStringList{"Zapisano płatności (40) w pliku " + out})
+        << Memo(f, f.Memo2).mid(memo.size() - 2).join('\n').toStdString();
     EXPECT_EQ(ui->shown.last().kind, "save");
     EXPECT_EQ(ui->shown.last().title, "Zapisz plik z płatnościami do Petraxa");
 }
