@@ -1,5 +1,6 @@
 #include "cash/dekret_forms.h"
 
+#include "common/orvform.h"
 #include "common/core/globals.h"
 #include "common/core/log.h"
 #include "common/core/qzerror.h"
@@ -597,6 +598,7 @@ void TProXML2Ks::PokazTabele()
     dbg1->setColumnWidth(0, 390);
     dbg1->setColumnWidth(1, 60);
     ZastosujSzerokosci(dbg2, engine_.Profil.Str_szerokosci2);
+    FitColumnsToHeaders(dbg2);
     if (engine_.clds1.Active() && engine_.clds1.RecNo() > 0)
         dbg1->selectRow(engine_.clds1.RecNo() - 1);
 }
@@ -625,6 +627,7 @@ void TProXML2Ks::showEvent(QShowEvent* e)
     }
     dekret_.WriteLog("CFG " + engine_.Profil.Str_orv_ConfigName + " loaded");
     Otworz();
+    FitColumnsToHeaders(dbg2);
     engine_.LoadXmlConfig();
     konto_nadrzedne->setText(engine_.konto_nadrzedne);
     konto_prod->setText(engine_.konto_prod);

@@ -388,6 +388,8 @@ void TFrmRozliczka::Button1Click()
         engine_.DrukujPdf(pdf);
         ostatniWydruk_ = pdf;
         LogToFile("Rozliczka: wydruk " + pdf);
+        // Said before the viewer opens: without a PDF viewer nothing else shows where the file went.
+        Info(this, QStringLiteral("Wydruk rozliczenia zapisano w pliku ") + pdf);
         if (OnPodglad)
             OnPodglad(pdf);
     } catch (const QzError& e) {

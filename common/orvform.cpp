@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -21,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTableView>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStringConverter>
@@ -348,8 +350,11 @@ TORV_OptimaFilterForm::TORV_OptimaFilterForm(QWidget* parent)
     LblIloscPoz = new QLabel("0", this);
     LblIloscPoz->setObjectName("LblIloscPoz");
     LblIloscPoz->setFont(Tahoma(11));
-    LblIloscPoz->move(770, 68);
-    LblIloscPoz->resize(110, LblIloscPoz->sizeHint().height());
+    // The count follows its caption, whose width depends on the font found
+    // for Tahoma, and keeps to the right edge of the buttons above.
+    const int countLeft = qMax(770, iplbl->geometry().right() + 7);
+    LblIloscPoz->move(countLeft, 68);
+    LblIloscPoz->resize(STOPBUTTON->geometry().right() + 1 - countLeft, LblIloscPoz->sizeHint().height());
 
     engine_.Log = [this](const QString& t) { WriteLog(t); };
     engine_.SetProgressMax = [this](int m) { SetBarMaximum(PG, m); };
@@ -428,6 +433,14 @@ void TGradientPanel::paintEvent(QPaintEvent*)
     g.setColorAt(0, QColor(133, 211, 255));
     g.setColorAt(1, QColor(29, 137, 234));
     p.fillRect(rect(), g);
+}
+
+void FitColumnsToHeaders(QTableView* grid)
+{
+    QHeaderView* h = grid->horizontalHeader();
+    for (int i = 0; i < h->count(); ++i)
+        if (!h->isSectionHidden(i) && h->sectionSize(i) < h->sectionSizeHint(i))
+            h->resizeSection(i, h->sectionSizeHint(i));
 }
 
 QFont Tahoma(int points)

@@ -15,6 +15,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QTableView;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -106,6 +107,11 @@ protected:
 
 // The module windows' font in the given size.
 QFont Tahoma(int points);
+
+// Widens every column of a grid whose header text would be cut to the
+// header's own width; wider columns stay as they are. Called after the
+// model's columns change (a reset gives every column the default width).
+void FitColumnsToHeaders(QTableView* grid);
 
 // ---------------------------------------------------------------------------
 // A fixed-size module dialog (shown modally by the dispatcher).

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,19 @@ QFont fontOfSize(int points, bool bold = false)
     f.setPointSize(points);
     f.setBold(bold);
     return f;
+}
+
+// A caption longer than its button is drawn in a smaller size of the same
+// font (down to 7 points) rather than cut at both ends.
+void FitCaption(QPushButton* b)
+{
+    QFont f = b->font();
+    auto textWidth = [&b](const QFont& font) { return QFontMetrics(font).horizontalAdvance(b->text()); };
+    // What the style adds around the text (frame, margins).
+    const int padding = b->sizeHint().width() - textWidth(f);
+    while (f.pointSize() > 7 && textWidth(f) > b->width() - padding)
+        f.setPointSize(f.pointSize() - 1);
+    b->setFont(f);
 }
 
 }  // namespace
@@ -132,6 +146,7 @@ int OknoWyboru(const QStringList& captions, TPusta* obejscie)
     chgButton->setFont(fontOfSize(10));
     chgButton->setToolTip("Co nowego w programie?");
     chgButton->setAutoDefault(false);
+    FitCaption(chgButton);
     MakeNotifyEvent(chgButton, [](QObject*) { ShowChangeLogWindow(); });
 
     auto* logButton = new QPushButton(QString::fromUtf8("Wyślij logi"), &w);
@@ -140,6 +155,7 @@ int OknoWyboru(const QStringList& captions, TPusta* obejscie)
     logButton->setFont(fontOfSize(10));
     logButton->setToolTip(QString::fromUtf8("Wyślij emaila z plikem logowania..."));
     logButton->setAutoDefault(false);
+    FitCaption(logButton);
     MakeNotifyEvent(logButton, [&w](QObject*) {
         SendLogsByMail();
         w.done(ResultLogs);
@@ -157,11 +173,14 @@ int OknoWyboru(const QStringList& captions, TPusta* obejscie)
         b->setGeometry(15, 70 + 50 * i, 420, 35);
         b->setProperty("TabOrder", i + 1);
         b->setAutoDefault(false);
+        FitCaption(b);
         const int result = i + 21;
         QObject::connect(b, &QPushButton::clicked, &w, [&w, result] { w.done(result); });
         w.setFixedHeight(b->y() + 35 + 10);
         w.setFixedHeight(w.height() + 10);
     }
+    // The background covers the whole window, however many functions it grew by.
+    grad->setGeometry(w.rect());
     if (QScreen* s = QGuiApplication::primaryScreen())
         w.move(s->availableGeometry().center() - w.rect().center());
 

@@ -314,6 +314,9 @@ void TDokMailSenderForm::saveCfgClick()
     ToEngine();
     try {
         engine_->SaveCfg();
+        // The memo line is on the other page: the person on this one is told here.
+        Ui().Message(this, windowTitle(), QString::fromUtf8("Zapisano konfigurację w pliku ") + engine_->SettingsFile(),
+                     UiService::Icon::Information, UiService::Ok);
     } catch (...) {
         const QString m = DescribeException(std::current_exception()).message;
         WriteLog(m);

@@ -270,17 +270,31 @@ TFrmWyborTowaru::TFrmWyborTowaru(QWidget* owner) : QDialog(owner), engine_(DM->A
     g->addWidget(new QLabel("Filtr:", this), 1, 0);
     g->addWidget(Filtr, 1, 1);
     g->addWidget(DBLookupListBox2, 2, 0, 1, 2);
-    g->addWidget(LblIlosc, 3, 0);
+    // The buttons and checks on rows of two: side by side their texts need
+    // more than the window's 632 pixels.
     auto* p = new QHBoxLayout;
-    for (QPushButton* b : {BtnOK, Button1, BtnAdd, Button2})
-        p->addWidget(b);
-    g->addLayout(p, 3, 1);
-    g->addWidget(new QLabel("Cena dla nowego towaru:", this), 4, 0);
-    g->addWidget(lcb_ceny, 4, 1);
-    g->addWidget(cb_set_dostawca, 5, 0);
-    g->addWidget(cb_kod_z_filtra, 5, 1);
+    p->addWidget(LblIlosc);
+    p->addStretch(1);
+    p->addWidget(BtnOK);
+    p->addWidget(Button1);
+    g->addLayout(p, 3, 0, 1, 2);
+    auto* p2 = new QHBoxLayout;
+    p2->addStretch(1);
+    p2->addWidget(BtnAdd);
+    p2->addWidget(Button2);
+    g->addLayout(p2, 4, 0, 1, 2);
+    g->addWidget(new QLabel("Cena dla nowego towaru:", this), 5, 0);
+    g->addWidget(lcb_ceny, 5, 1);
+    g->addWidget(cb_set_dostawca, 6, 0, 1, 2);
+    g->addWidget(cb_kod_z_filtra, 7, 0, 1, 2);
     g->addWidget(g1, 0, 2, 3, 1);
-    g->addWidget(g2, 3, 2, 3, 1);
+    g->addWidget(g2, 3, 2, 5, 1);
+    // Rows kept close so that the groups fit the window's height.
+    g->setVerticalSpacing(4);
+    for (QLayout* l : {static_cast<QLayout*>(l1), static_cast<QLayout*>(l2)})
+        l->setSpacing(2);
+    l3->setVerticalSpacing(2);
+    DBMemo1->setMinimumHeight(fontMetrics().height() * 2 + 8);
 
     engine_.OtworzPelnaListe();
     PokazListe();

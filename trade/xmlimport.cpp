@@ -7,6 +7,7 @@
 #include "common/dm.h"
 #include "common/importyplikow.h"
 #include "common/optimaobj.h"
+#include "common/orvform.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
@@ -370,6 +371,8 @@ TFrmXML_import::TFrmXML_import(QWidget* parent) : QDialog(parent)
         for (int i = 0; i < 10; ++i)
             if (szer[i] > 0)
                 dbg2->setColumnWidth(i, szer[i]);
+        FitColumnsToHeaders(dbg1);
+        FitColumnsToHeaders(dbg2);
     }
     Memo2 = named(new QPlainTextEdit(this), "Memo2");
     Memo2->setReadOnly(true);
@@ -401,11 +404,16 @@ TFrmXML_import::TFrmXML_import(QWidget* parent) : QDialog(parent)
     przyciski->addWidget(Odswiez_dokumenty_btn);
     przyciski->addWidget(Importuj_dok);
     przyciski->addWidget(cbAutomat);
-    przyciski->addWidget(ck_strict_knt);
-    przyciski->addWidget(ck_strict_tow);
     przyciski->addStretch(1);
     przyciski->addWidget(btnLog);
     g->addLayout(przyciski, r++, 0, 1, 4);
+    // The two checks on a row of their own: beside the buttons their texts
+    // would not fit the window's width.
+    auto* opcje = new QHBoxLayout;
+    opcje->addWidget(ck_strict_knt);
+    opcje->addWidget(ck_strict_tow);
+    opcje->addStretch(1);
+    g->addLayout(opcje, r++, 0, 1, 4);
     g->addWidget(new QLabel("Mapowanie form płatności:", this), r, 0, 1, 2);
     g->addWidget(new QLabel("Mapowanie jednostek miar", this), r++, 2, 1, 2);
     g->addWidget(MapaPlatnosci, r, 0, 1, 2);
@@ -434,6 +442,8 @@ TFrmXML_import::TFrmXML_import(QWidget* parent) : QDialog(parent)
     engine_.OnTabele = [this] {
         model1_->Reset();
         model2_->Reset();
+        FitColumnsToHeaders(dbg1);
+        FitColumnsToHeaders(dbg2);
     };
     engine_.OnPlik = [this](const QString& p) { plikdoimportu->setText(p); };
     engine_.OnPlikNiePrzeniesiony = [this](const QString& t) {
@@ -577,6 +587,8 @@ void TFrmXML_import::FormShow()
     }
     model1_->Reset();
     model2_->Reset();
+    FitColumnsToHeaders(dbg1);
+    FitColumnsToHeaders(dbg2);
 }
 
 void TFrmXML_import::Odswiez_dokumenty_btnClick()

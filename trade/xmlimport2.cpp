@@ -1,5 +1,6 @@
 #include "trade/xmlimport2.h"
 
+#include "common/orvform.h"
 #include "common/core/globals.h"
 #include "common/core/log.h"
 #include "common/core/qzerror.h"
@@ -321,6 +322,8 @@ TFrmXML_import2::TFrmXML_import2(QWidget* parent) : QDialog(parent)
         const int n = engine_.clds1.Active() ? int(engine_.clds1.FieldNames().size()) : 0;
         if (n > 0)
             dbg1->setColumnHidden(n - 1, true);  // the place in the file is for the program only
+        FitColumnsToHeaders(dbg1);
+        FitColumnsToHeaders(dbg2);
     };
     engine_.OnPlik = [this](const QString& p) { plikdoimportu->setText(p); };
     engine_.OnPlikNiePrzeniesiony = [this](const QString& t) {

@@ -462,7 +462,8 @@ void TFrmMC2Vat::PokazUstawienia()
 {
     ZapiszUstawienia->setText("Zapisz ustawienia");
     ZapiszUstawienia->setEnabled(true);
-    LblRok->setVisible(false);
+    // The fiscal year stays labelled while the settings are open: its list
+    // is still there to be chosen from.
     GroupBox1->setVisible(true);
     resize(width(), 535);
 }
@@ -587,16 +588,38 @@ void TFrmMC2Vat::showEvent(QShowEvent* e)
 void TFrmMC2Vat::ZapiszUstawieniaClick()
 {
     const TMcUstawienia u = UstawieniaZKontrolek();
-    u.Zapisz({"konto_nadrzedne", "konto_zamkniecia", "ostatni_folder", "kod_rejestru", "blokada_reimportu"});
-    const TMapaPlatnosci m = Mapa();
-    if (!m.Rows().isEmpty())
-        m.Save(TMapaPlatnosci::DefaultPath());
-    QString blad;
-    if (!Polacz(blad)) {
-        Ui().Message(this, windowTitle(), "Błąd połączenia z bazą\n" + blad, UiService::Icon::Critical, UiService::Ok);
+    const QString plik = TMcUstawienia::Sciezka();
+    // The person is told what was written and where, and a file that could
+    // not be written is never passed over in silence.
+    if (!u.Zapisz({"konto_nadrzedne", "konto_zamkniecia", "ostatni_folder", "kod_rejestru", "blokada_reimportu"})) {
+        LogToFile("Nie udało się zapisać ustawień w pliku " + plik);
+        Info("Nie udało się zapisać ustawień w pliku " + plik, true);
         return;
     }
-    u.Zapisz({"nazwa_uzytkownika", "haslo_uzytkownika", "nazwa_serwera", "nazwa_bazy"});
+    const TMapaPlatnosci m = Mapa();
+    QString mapa;
+    if (!m.Rows().isEmpty()) {
+        QString e;
+        mapa = m.Save(TMapaPlatnosci::DefaultPath(), &e)
+                   ? "\nDopasowanie form płatności zapisano w pliku " + TMapaPlatnosci::DefaultPath() + "."
+                   : "\nNie udało się zapisać dopasowania form płatności w pliku " + TMapaPlatnosci::DefaultPath() +
+                         ": " + e;
+    }
+    QString blad;
+    if (!Polacz(blad)) {
+        Ui().Message(this, windowTitle(),
+                     "Błąd połączenia z bazą\n" + blad + "\n\nZapisano ustawienia importu (bez danych połączenia) w pliku " +
+                         plik + "." + mapa,
+                     UiService::Icon::Critical, UiService::Ok);
+        return;
+    }
+    const bool zapisano = u.Zapisz({"nazwa_uzytkownika", "haslo_uzytkownika", "nazwa_serwera", "nazwa_bazy"});
+    const QString tekst = zapisano ? "Zapisano ustawienia w pliku " + plik + "." + mapa
+                                   : "Nie udało się zapisać danych połączenia w pliku " + plik + "." + mapa;
+    LogToFile(tekst);
+    Info(tekst, !zapisano);
+    if (!zapisano)
+        return;
     ZapiszUstawienia->setText("OK");
     ZapiszUstawienia->setEnabled(false);
 }

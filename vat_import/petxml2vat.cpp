@@ -1,6 +1,7 @@
 #include "vat_import/petxml2vat.h"
 
 #include "common/core/globals.h"
+#include "common/core/log.h"
 #include "common/core/qzerror.h"
 #include "common/core/textutils.h"
 #include "common/dm.h"
@@ -332,8 +333,13 @@ void TFrmPetXml2vat::Button2Click()
 void TFrmPetXml2vat::EksportujPlatnosciClick()
 {
     try {
-        EksportujPlatnosciZOkna(this, pg, "Zapisz plik z płatnościami do Petraxa", "petrax_zaplaty.xml",
-                                "Pliki zapłat Petrax (*.xml)");
+        const QString wynik = EksportujPlatnosciZOkna(this, pg, "Zapisz plik z płatnościami do Petraxa",
+                                                      "petrax_zaplaty.xml", "Pliki zapłat Petrax (*.xml)");
+        if (!wynik.isEmpty()) {
+            // Straight to the log and the memo: a file is no database change to wait for a commit.
+            LogToFile(wynik);
+            Silnik().MemoOnly(wynik);
+        }
     } catch (const QzError& e) {
         Silnik().WriteLog(e.Message());
     }

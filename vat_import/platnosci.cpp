@@ -68,17 +68,20 @@ int EksportujPlatnosci(TAdoQuery& q, const QString& plik, const std::function<vo
     return n;
 }
 
-void EksportujPlatnosciZOkna(QWidget* okno, QProgressBar* pg, const QString& tytul, const QString& nazwaPliku,
-                             const QString& filtr)
+QString EksportujPlatnosciZOkna(QWidget* okno, QProgressBar* pg, const QString& tytul, const QString& nazwaPliku,
+                                const QString& filtr)
 {
     const QString plik = Ui().SaveFile(okno, tytul, DataDir + "/" + nazwaPliku, filtr);
-    if (plik.isEmpty() || !DM)
-        return;
-    EksportujPlatnosci(DM->AQ, plik, [pg](int i, int n) {
+    if (plik.isEmpty())
+        return QString();
+    if (!DM)
+        throw QzError("Nie zapisano płatności: brak połączenia z bazą firmy.", "EDatabaseError");
+    const int n = EksportujPlatnosci(DM->AQ, plik, [pg](int i, int razem) {
         if (pg) {
-            pg->setMaximum(n);
+            pg->setMaximum(razem);
             pg->setValue(i);
         }
         YieldMessages();
     });
+    return QString("Zapisano płatności (%1) w pliku %2").arg(n).arg(plik);
 }

@@ -29,7 +29,8 @@ class QWidget;
 class QProgressBar;
 
 // The "Eksportuj Płatności" click of a window: the file asked for with the
-// window's save dialog texts, then written from the data module's query;
-// the window's log stays as it was.
-void EksportujPlatnosciZOkna(QWidget* okno, QProgressBar* pg, const QString& tytul, const QString& nazwaPliku,
-                             const QString& filtr);
+// window's save dialog texts, then written from the data module's query.
+// Gives the line that tells the person what was written and where (empty
+// when the dialog was cancelled); throws QzError when nothing could be written.
+QString EksportujPlatnosciZOkna(QWidget* okno, QProgressBar* pg, const QString& tytul, const QString& nazwaPliku,
+                                const QString& filtr);

@@ -1,5 +1,6 @@
 #include "vat_import/rvat_platnosci.h"
 
+#include "common/orvform.h"
 #include "common/core/globals.h"
 #include "common/core/log.h"
 #include "common/core/qzerror.h"
@@ -535,6 +536,7 @@ void TFrmRVAT_Platnosci::PokazVatClick()
     for (const auto& k : kol)
         t << k.second;
     dbgRejVat->setHorizontalHeaderLabels(t);
+    FitColumnsToHeaders(dbgRejVat);
     dbgRejVat->setRowCount(q.RecordCount());
     int r = 0;
     for (q.First(); !q.Eof(); q.Next(), ++r)

@@ -1,6 +1,7 @@
 #include "vat_import/wfmxml2vat.h"
 
 #include "common/core/globals.h"
+#include "common/core/log.h"
 #include "common/core/qzerror.h"
 #include "common/core/textutils.h"
 #include "common/dm.h"
@@ -463,7 +464,13 @@ void TFrmWfmXml2vat::Button2Click()
 void TFrmWfmXml2vat::EksportujPlatnosciClick()
 {
     try {
-        EksportujPlatnosciZOkna(this, pg, "Zapisz plik z płatnościami", "zaplaty.xml", "Pliki zapłat (*.xml)");
+        const QString wynik =
+            EksportujPlatnosciZOkna(this, pg, "Zapisz plik z płatnościami", "zaplaty.xml", "Pliki zapłat (*.xml)");
+        if (!wynik.isEmpty()) {
+            // Straight to the log and the memo: a file is no database change to wait for a commit.
+            LogToFile(wynik);
+            Silnik().MemoOnly(wynik);
+        }
     } catch (const QzError& e) {
         Silnik().WriteLog(e.Message());
     }

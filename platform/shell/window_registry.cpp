@@ -65,6 +65,16 @@ bool IsModuleWindowRegistered(const QString& className)
     return it != registry().constEnd() && it->factory;
 }
 
+QStringList RegisteredModuleWindowClasses()
+{
+    QStringList names;
+    for (auto it = registry().constBegin(); it != registry().constEnd(); ++it)
+        if (it->factory)
+            names.append(it.key());
+    names.sort();
+    return names;
+}
+
 QWidget* CreateModuleWindow(const QString& className)
 {
     auto it = registry().find(className);

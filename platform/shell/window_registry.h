@@ -25,6 +25,7 @@
 // fails like a window that cannot be created.
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -36,6 +37,8 @@ using ModuleWindowFactory = std::function<QWidget*()>;
 // factory (empty when there was none). An empty factory removes the class.
 ModuleWindowFactory RegisterModuleWindow(const QString& className, ModuleWindowFactory factory);
 bool IsModuleWindowRegistered(const QString& className);
+// The classes registered now, sorted by name.
+QStringList RegisteredModuleWindowClasses();
 
 // Creates a window of the class and keeps it as the class's program-wide
 // window reference. Throws QzError when the class is not registered or its

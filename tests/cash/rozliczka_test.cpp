@@ -438,6 +438,9 @@ TEST_F(Rozliczka, WindowTakesExpensesCreatesTheRecordAndPrints)
         QTest::mouseClick(w.Button1, Qt::LeftButton);
         EXPECT_FALSE(podglad.isEmpty());
         EXPECT_TRUE(QFileInfo(podglad).size() > 0);
+        // The person is told where the printout went (with no PDF viewer nothing else shows it).
+        EXPECT_EQ(ui->shown.last().text, "Wydruk rozliczenia zapisano w pliku " + podglad);
+        EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Information);
         w.close();
     }
     // "defdok.txt" keeps the chosen definitions for the next time.

@@ -119,6 +119,9 @@ TEST_F(SenderWindow, InvoicesAreSentFromTheWindow)
     EXPECT_EQ(w.smtppassword->echoMode(), QLineEdit::Password);
     w.saveCfg->click();
     EXPECT_EQ(w.Memo1->toPlainText().split('\n').last(), "Zapisano konfigurację");
+    // The memo is on the other page: the settings page says where the file went.
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_EQ(ui->shown.last().text, "Zapisano konfigurację w pliku " + DataDir + "/qz_bfs.xml");
     TXmlKeyValueFile saved;
     saved.Reload(DataDir + "/qz_bfs.xml");
     EXPECT_EQ(saved.ReadString("w_pln_bez_vat"), "1:22:Faktura z listą PZ");

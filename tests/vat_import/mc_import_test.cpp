@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -376,6 +377,17 @@ TEST_F(McImport, WindowUsedThroughItsControls)
     EXPECT_FALSE(f.GroupBox1->isVisible());
     QTest::keyClick(&f, Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(f.GroupBox1->isVisible());
+    // The fiscal year keeps its label beside the open settings.
+    EXPECT_TRUE(f.LblRok->isVisible());
+    // A database that is not the company's: the box says what was kept and where.
+    f.nazwa_bazy->clear();
+    QTest::keyClicks(f.nazwa_bazy, "inna");
+    QTest::mouseClick(f.ZapiszUstawienia, Qt::LeftButton);
+    EXPECT_TRUE(f.ZapiszUstawienia->isEnabled());
+    EXPECT_TRUE(Boxes().last().startsWith("Błąd połączenia z bazą\n")) << Boxes().last().toStdString();
+    EXPECT_TRUE(Boxes().last().contains("\nZapisano ustawienia importu (bez danych połączenia) w pliku " + DataDir +
+                                        "/qz_mc2vat_cfg.xml."))
+        << Boxes().last().toStdString();
     f.nazwa_bazy->clear();
     QTest::keyClicks(f.nazwa_bazy, "company");
     QTest::keyClicks(f.haslo_uzytkownika, "sekret");
@@ -383,6 +395,10 @@ TEST_F(McImport, WindowUsedThroughItsControls)
     EXPECT_EQ(f.ZapiszUstawienia->text(), "OK");
     EXPECT_FALSE(f.ZapiszUstawienia->isEnabled());
     EXPECT_TRUE(f.Polaczono());
+    // What was saved and where, in the box and the log.
+    EXPECT_TRUE(Boxes().last().startsWith("Zapisano ustawienia w pliku " + DataDir + "/qz_mc2vat_cfg.xml."))
+        << Boxes().last().toStdString();
+    EXPECT_EQ(data.LogLines().filter("Zapisano ustawienia w pliku ").size(), 1);
     EXPECT_EQ(data.LogLines().filter("sekret").size(), 0);
     QTest::mouseClick(f.AdvSmoothButton2, Qt::LeftButton);
     EXPECT_FALSE(f.GroupBox1->isVisible());

@@ -58,7 +58,8 @@ TEST_F(XmlWindows, PetraxRegisterFromTheFilterImportAndPaymentsFile)
     EXPECT_EQ(f.pg->value(), 40);
     EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_ImportAppId = 'qzptx' and VaN_Rejestr = 'SPRZEDAŻ'"), 40);
 
-    // The payments file: written, and the log stays in the window.
+    // The payments file: written, and the window's log keeps its lines and
+    // says what was written where.
     const QString out = data.path() + "/petrax_zaplaty.xml";
     ui->fileAnswers << out;
     QTest::mouseClick(f.EksportujPlatnosci, Qt::LeftButton);
@@ -66,7 +67,8 @@ TEST_F(XmlWindows, PetraxRegisterFromTheFilterImportAndPaymentsFile)
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("<DOKUMENT>\r\n"), 40);
-    EXPECT_EQ(Memo(f, f.Memo2), memo);
+    EXPECT_EQ(Memo(f, f.Memo2), memo + QStringList{"Zapisano płatności (40) w pliku " + out})
+        << Memo(f, f.Memo2).mid(memo.size() - 2).join('\n').toStdString();
     EXPECT_EQ(ui->shown.last().kind, "save");
     EXPECT_EQ(ui->shown.last().title, "Zapisz plik z płatnościami do Petraxa");
 }
