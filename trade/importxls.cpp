@@ -394,7 +394,20 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 }
             }
         }
+        // Rows of one contractor that name different document numbers are
+        // different documents: one number must not swallow another's lines
+        // (unless the user asked to consolidate the contractor's rows).
+        QString numerDok;
+        const bool poNumerze = !sortujMagKnt && !cfg.Str_f_NumerDokumentu.isEmpty() &&
+                               Pole(ds, cfg.Str_f_NumerDokumentu, numerDok);
+        numerDok = numerDok.trimmed();
         auto naszWiersz = [&] {
+            if (poNumerze) {
+                QString n;
+                Pole(ds, cfg.Str_f_NumerDokumentu, n);
+                if (n.trimmed() != numerDok)
+                    return false;
+            }
             QString k;
             const QString knt = Pole(ds, cfg.Str_f_KodKontrahenta, k) ? k.trimmed() : cfg.StrNIEOKRESLONY;
             QString m;

@@ -140,6 +140,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             WriteLog("Brak pola " + Q("TYP_NB"));
         }
         auto kontrahenci = sesja->CreateObject("CDN.Kontrahenci");
+        bool kodPodany = false;
         try {
             const QString k = Naglowek(cfg_.Str_f_KodKontrahenta).trimmed();
             if (k.isEmpty()) {
@@ -149,6 +150,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 }
             } else {
                 kod = k;
+                kodPodany = true;
                 WriteLog("Knt_Kod:" + kod);
             }
         } catch (const QzError&) {
@@ -218,6 +220,13 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                          ") - dokument NIE zostanie utworzony.");
                 return false;
             }
+        }
+        if (!wybrany && petrax && !kodPodany && !nip.isEmpty()) {
+            // A goods issue names its buyer by tax id only: the catch-all
+            // contractor is for a buyer that is not in the ERP, never in
+            // place of one that is.
+            wybrany = true;
+            poNip();
         }
         if (!wybrany) {
             // Also a seller pair whose payer is not the own company: by code, then by tax id.

@@ -72,3 +72,25 @@ TEST_F(PetraxWindow, EveryDocumentOnceEveryFileMovedOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// A goods issue names its buyer only by tax id: a buyer the ERP knows gets
+// the document, whatever form the id is written in; the catch-all contractor
+// only stands in for a buyer that is not there.
+TEST_F(PetraxWindow, TheBuyerIsFoundByTaxIdBeforeTheCatchAll)
+{
+    Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip) values ('PIEKARNIA', 'Piekarnia', '111-222-33-44');");
+    QByteArray obcy = Wz("WZ/8", "HERB100", "1", "5");
+    obcy.replace("1112223344", "9990001111");
+    Write(folder + "/c.xml", "<DokumentyWz>" + Wz("WZ/7", "KAWA250", "1", "10") + obcy + "</DokumentyWz>");
+    TFrmXML_import2 w;
+    w.show();
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    EXPECT_EQ(Rows("select Knt_Kod from CDN.TraNag join CDN.Kontrahenci on Knt_KntId = TrN_PodID order by TrN_TrNID"),
+              (QStringList{"PIEKARNIA", "!NIEOKREŚLONY!"}))
+        << Memo(w).join("\n").toStdString();
+}
+
+}  // namespace

@@ -352,6 +352,26 @@ TEST_F(SheetDocs, ActionCsvRunsOfSuppliersWithAndWithoutConsolidation)
               QStringList({"DOST-A|3", "DOST-B|1"}));
 }
 
+// Two invoices of one supplier in a row of lines: each is its own document
+// under its own number; neither swallows the other's lines.
+TEST_F(SheetDocs, ActionCsvOneSupplierTwoInvoiceNumbersGiveTwoDocuments)
+{
+    const QString csv = "Dostawca,ID produktu,EAN,Ilość,Cena,Wartosc,Opis,Waluta,Data,Termin,Numer faktury,SN\r\n"
+                        ",,,szt,zł,zł,,,,,,\r\n"
+                        "DOST-A,KAWA250,,2,10,,Kawa,PLN,2025-04-01,,HK/101/2025,\r\n"
+                        "DOST-A,CUKIER1,,1,4,,Cukier,PLN,2025-04-01,,HK/101/2025,\r\n"
+                        "DOST-A,KAWA250,,5,10,,Kawa,PLN,2025-04-01,,HK/102/2025,\r\n";
+    Write(Path("action2.csv"), EncodeCodePage(csv, RowWindows1250));
+    TXlsImportEngine e;
+    Wire(e);
+    e.UstawRodzaj("301000");
+    e.Importuj(Path("action2.csv"), 1);
+    EXPECT_EQ(e.Utworzone(), 2) << memo.join('\n').toStdString();
+    EXPECT_EQ(Rows("select TrN_NumerObcy, count(*), sum(TrE_Ilosc) from CDN.TraNag"
+                   " join CDN.TraElem on TrE_TrNId = TrN_TrNID group by TrN_TrNID order by TrN_TrNID"),
+              QStringList({"HK/101/2025|2|3", "HK/102/2025|1|5"}));
+}
+
 namespace {
 
 // A receipt file of the six-warehouse program: UTF-8 with a mark, ";".
