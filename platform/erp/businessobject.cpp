@@ -269,6 +269,16 @@ QString PayerTypeColumn(const PropDef& p)
     return p.column.left(p.column.size() - 2) + "Typ";
 }
 
+// The owner's columns the derivations of a line class read (GrossPriced).
+QVariantList OwnerColumnsRead(const ClassDef* def, const BusinessObject* owner)
+{
+    QVariantList seen;
+    for (const DeriveDef& d : def->derived)
+        if (d.kind == DeriveKind::GrossPriced)
+            seen << (owner ? owner->Column(d.a) : QVariant());
+    return seen;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- BusinessObject
@@ -334,7 +344,9 @@ bool BusinessObject::IsPending() const
 
 void BusinessObject::MarkChanged()
 {
-    if (auto o = owner_.lock()) {
+    if (settled_)
+        Unsettle();
+    if (auto o = Owner()) {
         o->MarkChanged();
         return;
     }
@@ -407,7 +419,7 @@ void BusinessObject::SetSlot(int i, const QVariant& value)
         vals_.resize(lay_->names.size());
     }
     vals_[i] = v;
-    ++changes_;
+    Changed();
     MarkDirty(i);
 }
 
@@ -492,7 +504,7 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
         return Slot(PropSlot(p));
     }
     case PropKind::OwnerValue: {
-        auto o = owner_.lock();
+        auto o = Owner();
         return o ? o->Column(p.column) : QVariant();
     }
     case PropKind::Via: {
@@ -509,7 +521,7 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
 
 void BusinessObject::CheckNotLocked() const
 {
-    if (auto o = owner_.lock()) {
+    if (auto o = Owner()) {
         o->CheckNotLocked();
         return;
     }
@@ -526,12 +538,14 @@ void BusinessObject::CheckNotLocked() const
 
 void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
 {
-    ++changes_;
+    Changed();
     if (p.kind != PropKind::Transient)
         CheckNotLocked();
     switch (p.kind) {
     case PropKind::Transient:
         transient_.insert(&p, value);
+        if (auto c = in_.lock())
+            c->transient_ = true;
         return;
     case PropKind::Sub:
     case PropKind::Children:
@@ -604,7 +618,7 @@ void BusinessObject::PriceModel(int column)
         break;
     }
 
-    auto owner = owner_.lock();
+    auto owner = Owner();
     const QVariant nb = owner ? owner->Column(m.ownerTypNB) : QVariant();
     const bool odNetto = !nb.isValid() || nb.isNull() || nb.toInt() == 1;
     const bool stawkaZnana = has(ps.stawka);
@@ -698,13 +712,61 @@ std::shared_ptr<BusinessObject::Lines> BusinessObject::Children(const PropDef& p
     auto it = lines_.constFind(&p);
     if (it != lines_.cend())
         return *it;
-    auto l = std::make_shared<Lines>(std::static_pointer_cast<BusinessObject>(shared_from_this()), FindClass(p.target),
-                                     p.name);
+    if (settled_)
+        Unsettle();  // a settled line has no line collections in use
+    auto self = std::static_pointer_cast<BusinessObject>(shared_from_this());
+    // The lines of a row this session has just saved are those it wrote:
+    // they are taken over instead of read again (see Session::Save).
+    std::shared_ptr<Lines> l;
+    if (state_ == Clean && !detached_ && id_ > 0 && in_.expired() && owner_.expired())
+        if (auto s = session_.lock())
+            l = s->TakeSavedLines(def_, id_, &p);
+    if (l)
+        l->Adopt(self);
+    else
+        l = std::make_shared<Lines>(self, FindClass(p.target), p.name);
     lines_.insert(&p, l);
     return l;
 }
 
-std::shared_ptr<BusinessObject::Snap> BusinessObject::TakeSnap() const
+QList<QPair<const PropDef*, std::shared_ptr<BusinessObject::Lines>>> BusinessObject::LinesInUse() const
+{
+    QList<QPair<const PropDef*, std::shared_ptr<Lines>>> all;
+    for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
+        all.append({it.key(), it.value()});
+    return all;
+}
+
+void BusinessObject::SetLines(const std::shared_ptr<Lines>& in)
+{
+    in_ = in;
+    owner_ = in ? in->owner_ : std::weak_ptr<BusinessObject>();
+}
+
+std::shared_ptr<BusinessObject> BusinessObject::Owner() const
+{
+    if (auto c = in_.lock())
+        return c->Owner();
+    return owner_.lock();
+}
+
+void BusinessObject::Unsettle()
+{
+    settled_ = false;
+    if (auto c = in_.lock())
+        c->Unsettle();
+}
+
+bool BusinessObject::CanSettle(int lp) const
+{
+    if (detached_ || state_ != Clean || dirtyAny_ || !lines_.isEmpty() || !refObjs_.isEmpty())
+        return false;
+    if (!lay_->derivedReady || !lay_->derivedPure || derivedAt_ != changes_ || derivedInsert_)
+        return false;
+    return def_->lpColumn.isEmpty() || Column(def_->lpColumn).toInt() == lp;
+}
+
+std::shared_ptr<BusinessObject::Snap> BusinessObject::TakeSnap(bool forSave) const
 {
     auto s = std::make_shared<Snap>();
     s->id = id_;
@@ -717,7 +779,7 @@ std::shared_ptr<BusinessObject::Snap> BusinessObject::TakeSnap() const
     s->refObjs = refObjs_;
     s->lines = lines_;
     for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
-        s->lineSnaps.insert(it.key(), it.value()->TakeSnap());
+        s->lineSnaps.insert(it.key(), it.value()->TakeSnap(forSave));
     return s;
 }
 
@@ -728,7 +790,7 @@ void BusinessObject::RestoreSnap(const Snap& s)
     detached_ = s.detached;
     dirtyAny_ = s.dirtyAny;
     vals_ = s.vals;
-    ++changes_;
+    Changed();
     dirty_ = s.dirty;
     transient_ = s.transient;
     refObjs_ = s.refObjs;
@@ -759,7 +821,7 @@ void BusinessObject::LoadFrom(const DbRows& q, qint64 id)
     for (int i = 0; i < m.columnSlots.size(); ++i)
         vals[m.columnSlots[i]] = q.value(i);
     vals_ = std::move(vals);
-    ++changes_;
+    Changed();
     dirty_.clear();
     dirtyAny_ = false;
     refObjs_.clear();
@@ -781,18 +843,14 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
     // touched is not read for this (a contractor's representatives,
     // attributes and receivers stay unread when the contractor is saved).
     for (const auto& lines : std::as_const(lines_))
-        for (const auto& l : lines->All())
-            l->RunDerived(db, l->IsNew(), stamp);
+        lines->RunDerived(db, stamp);
     // A line is worked out several times before it is written (Verify, the
     // owner's recount, the save): on values unchanged since the last time
     // the result is the same.
     const QList<Layout::Derived>& columnSlots = lay_->DerivedOf();
     QVariantList seen;  // the owner's columns the derivations read
     if (lay_->derivedPure) {
-        const auto owner = Owner();
-        for (const DeriveDef& d : def_->derived)
-            if (d.kind == DeriveKind::GrossPriced)
-                seen << (owner ? owner->Column(d.a) : QVariant());
+        seen = OwnerColumnsRead(def_, Owner().get());
         if (derivedAt_ == changes_ && derivedInsert_ == insert && derivedOwner_ == seen)
             return;
     }
@@ -844,12 +902,9 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::SumChildren: {
             if (!x.prop)
                 break;
-            const auto items = Children(*x.prop)->All();
-            if (items.isEmpty())
-                break;
             double sum = 0;
-            for (const auto& l : items)
-                sum += l->Slot(x.b).toDouble();
+            if (!Children(*x.prop)->Sum(x.b, sum))
+                break;
             SetSlot(x.column, std::round(sum * 10000.0) / 10000.0);
             break;
         }
@@ -1109,6 +1164,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
 
 struct BusinessObject::Lines::Snap {
     bool loaded;
+    bool transient;
     QList<std::shared_ptr<BusinessObject>> items;
     QList<std::shared_ptr<BusinessObject>> deleted;
     QHash<const BusinessObject*, std::shared_ptr<BusinessObject::Snap>> snaps;
@@ -1117,6 +1173,61 @@ struct BusinessObject::Lines::Snap {
 BusinessObject::Lines::Lines(std::shared_ptr<BusinessObject> owner, const ClassDef* def, QString parentProp)
     : owner_(owner), def_(def), parentProp_(std::move(parentProp))
 {
+}
+
+BusinessObject::Lines::~Lines()
+{
+    // Lines that outlive their collection still know whose they are.
+    for (const auto& l : std::as_const(items_))
+        l->owner_ = owner_;
+    for (const auto& l : std::as_const(deleted_))
+        l->owner_ = owner_;
+}
+
+void BusinessObject::Lines::Unsettle()
+{
+    for (int i = 0; i < settled_ && i < items_.size(); ++i)
+        items_[i]->settled_ = false;
+    settled_ = 0;
+    settledOwner_.clear();
+    settledSums_.clear();
+}
+
+void BusinessObject::Lines::RunDerived(DbLink& db, QString* stamp)
+{
+    EnsureLoaded();
+    // The settled lines were worked out on the owner's values they read.
+    if (settled_ > 0 && OwnerColumnsRead(def_, Owner().get()) != settledOwner_)
+        Unsettle();
+    const auto items = items_;
+    for (qsizetype i = settled_; i < items.size(); ++i)
+        items[i]->RunDerived(db, items[i]->IsNew(), stamp);
+}
+
+bool BusinessObject::Lines::Sum(int slot, double& sum)
+{
+    EnsureLoaded();
+    if (items_.isEmpty())
+        return false;
+    // Added in the order of the lines, from 0, as one pass over all would.
+    double s = 0;
+    bool kept = false;
+    for (const auto& k : std::as_const(settledSums_))
+        if (k.first == slot) {
+            s = k.second;
+            kept = true;
+            break;
+        }
+    if (!kept) {
+        for (int i = 0; i < settled_; ++i)
+            s += items_[i]->Slot(slot).toDouble();
+        if (settled_ > 0)
+            settledSums_.append({slot, s});
+    }
+    for (qsizetype i = settled_; i < items_.size(); ++i)
+        s += items_[i]->Slot(slot).toDouble();
+    sum = s;
+    return true;
 }
 
 QVariant BusinessObject::Lines::Get(const QString& name)
@@ -1159,9 +1270,10 @@ void BusinessObject::Lines::EnsureLoaded()
     for (int i = 0; i < q.columnCount() && idCol < 0; ++i)
         if (q.columnName(i).compare(def_->idColumn, Qt::CaseInsensitive) == 0)
             idCol = i;
+    const auto self = std::static_pointer_cast<Lines>(shared_from_this());
     while (q.next()) {
         auto l = std::make_shared<BusinessObject>(s, def_);
-        l->SetOwner(owner);
+        l->SetLines(self);
         l->LoadFrom(q, q.value(idCol).toLongLong());
         items_ << l;
     }
@@ -1180,7 +1292,7 @@ std::shared_ptr<BusinessObject> BusinessObject::Lines::AddNew()
     if (owner)
         owner->CheckNotLocked();
     auto l = std::make_shared<BusinessObject>(owner ? owner->GetSession() : nullptr, def_);
-    l->SetOwner(owner);
+    l->SetLines(std::static_pointer_cast<Lines>(shared_from_this()));
     items_ << l;
     if (owner)
         owner->MarkChanged();
@@ -1221,6 +1333,7 @@ void BusinessObject::Lines::Delete(const QVariant& objectOrIndex)
     auto o = std::dynamic_pointer_cast<BusinessObject>(FromVariant(objectOrIndex));
     if (!o)
         o = Item(objectOrIndex.toLongLong());
+    Unsettle();  // the lines after it move up
     items_.removeAll(o);
     if (!o->IsNew())
         deleted_ << o;
@@ -1232,34 +1345,40 @@ bool BusinessObject::Lines::Pending() const
 {
     if (!deleted_.isEmpty())
         return true;
-    for (const auto& l : items_)
-        if (l->IsPending())
+    for (qsizetype i = settled_; i < items_.size(); ++i)
+        if (items_[i]->IsPending())
             return true;
     return false;
 }
 
-std::shared_ptr<BusinessObject::Lines::Snap> BusinessObject::Lines::TakeSnap() const
+std::shared_ptr<BusinessObject::Lines::Snap> BusinessObject::Lines::TakeSnap(bool forSave) const
 {
     auto s = std::make_shared<Snap>();
     s->loaded = loaded_;
+    s->transient = transient_;
     s->items = items_;
     s->deleted = deleted_;
-    for (const auto& l : items_)
-        s->snaps.insert(l.get(), l->TakeSnap());
+    // A save leaves the settled lines as they are.
+    for (qsizetype i = forSave ? settled_ : 0; i < items_.size(); ++i)
+        s->snaps.insert(items_[i].get(), items_[i]->TakeSnap(forSave));
     for (const auto& l : deleted_)
-        s->snaps.insert(l.get(), l->TakeSnap());
+        s->snaps.insert(l.get(), l->TakeSnap(forSave));
     return s;
 }
 
 void BusinessObject::Lines::RestoreSnap(const Snap& s)
 {
+    Unsettle();
     loaded_ = s.loaded;
+    transient_ = s.transient;
     items_ = s.items;
     deleted_ = s.deleted;
-    for (const auto& l : items_)
-        l->RestoreSnap(*s.snaps.value(l.get()));
-    for (const auto& l : deleted_)
-        l->RestoreSnap(*s.snaps.value(l.get()));
+    for (const auto& l : std::as_const(items_))
+        if (const auto snap = s.snaps.value(l.get()))
+            l->RestoreSnap(*snap);
+    for (const auto& l : std::as_const(deleted_))
+        if (const auto snap = s.snaps.value(l.get()))
+            l->RestoreSnap(*snap);
 }
 
 }  // namespace erp

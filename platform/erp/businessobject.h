@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <memory>
 
@@ -52,7 +53,9 @@ public:
 
     // Used by the object model.
     struct Snap;
-    std::shared_ptr<Snap> TakeSnap() const;
+    // forSave: for undoing a failed save, which leaves the settled lines
+    // (see Lines) as they are, so they are not copied.
+    std::shared_ptr<Snap> TakeSnap(bool forSave = false) const;
     void RestoreSnap(const Snap& s);
     void LoadRow(qint64 id);  // throws when the row does not exist
     void LoadFrom(const DbRows& row, qint64 id);  // a row of "select *" of the table
@@ -65,10 +68,13 @@ public:
     bool Detached() const { return detached_; }
     void WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QString* stamp = nullptr);
     void AfterCommit();
-    void SetOwner(const std::shared_ptr<BusinessObject>& owner) { owner_ = owner; }
-    std::shared_ptr<BusinessObject> Owner() const { return owner_.lock(); }
     class Lines;
+    // A line's collection, and through it the object the line belongs to.
+    void SetLines(const std::shared_ptr<Lines>& in);
+    std::shared_ptr<BusinessObject> Owner() const;
     std::shared_ptr<Lines> Children(const PropDef& p);
+    // The line collections in use, by property.
+    QList<QPair<const PropDef*, std::shared_ptr<Lines>>> LinesInUse() const;
     // The derived columns of the class; `stamp`, when given, is the time
     // text of the save that runs them (one for every object of that save).
     void RunDerived(DbLink& db, bool insert, QString* stamp = nullptr);
@@ -83,6 +89,19 @@ public:
 
 private:
     enum StateKind { Fresh, Clean, Deleted };
+    // Every change of the values, of written_ or of what the derivations
+    // read: a settled line (see Lines) stops being one.
+    void Changed()
+    {
+        ++changes_;
+        if (settled_)
+            Unsettle();
+    }
+    void Unsettle();
+    // Whether this line can join the settled lines of its collection at
+    // position `lp` (1-based): written, nothing pending, derived values
+    // worked out on the current values, numbered in order.
+    bool CanSettle(int lp) const;
     void MarkChanged();
     // The price model of the class (ClassDef::priceModel) after the column
     // of that slot was set.
@@ -101,7 +120,9 @@ private:
 
     std::weak_ptr<Session> session_;
     std::shared_ptr<Session> hold_;
-    std::weak_ptr<BusinessObject> owner_;  // lines: the object they belong to
+    std::weak_ptr<Lines> in_;              // lines: their collection
+    std::weak_ptr<BusinessObject> owner_;  // lines: the owner when the collection is gone
+    bool settled_ = false;                 // one of the settled lines of in_
     const ClassDef* def_;
     std::shared_ptr<Layout> lay_;
     qint64 id_ = 0;
@@ -134,15 +155,29 @@ public:
     void Delete(const QVariant& objectOrIndex);
     QList<std::shared_ptr<BusinessObject>> All();
 
+    ~Lines() override;
+    std::shared_ptr<BusinessObject> Owner() const { return owner_.lock(); }
+
     // Used by the owner.
     bool Pending() const;
     void Write(DbLink& db, qint64 ownerId, QSet<const BusinessObject*>& done, QString* stamp = nullptr);
     void AfterCommit();
     struct Snap;
-    std::shared_ptr<Snap> TakeSnap() const;
+    std::shared_ptr<Snap> TakeSnap(bool forSave = false) const;
     void RestoreSnap(const Snap& s);
+    // The derived columns of the lines that are not settled.
+    void RunDerived(DbLink& db, QString* stamp);
+    // The sum of a column (by slot) over all lines, added in their order;
+    // false when there are no lines.
+    bool Sum(int slot, double& sum);
+    // Takes the collection over for another object of the same row (the
+    // previous one is gone), as a session does after a save.
+    void Adopt(const std::shared_ptr<BusinessObject>& owner) { owner_ = owner; }
+    void Unsettle();
+    bool HasTransient() const { return transient_; }
 
 private:
+    friend class BusinessObject;
     void EnsureLoaded();
     std::weak_ptr<BusinessObject> owner_;
     const ClassDef* def_;
@@ -150,5 +185,15 @@ private:
     bool loaded_ = false;
     QList<std::shared_ptr<BusinessObject>> items_;
     QList<std::shared_ptr<BusinessObject>> deleted_;
+    // The first settled_ lines are settled: saved, unchanged since, their
+    // derived values worked out and their numbers in order. A save neither
+    // looks at them nor copies them, so saving a document every few lines
+    // costs what the new lines cost, not what the document holds. Any change
+    // of one of them (or of their order) unsettles them all; the next save
+    // looks at every line again and settles them anew.
+    int settled_ = 0;
+    QVariantList settledOwner_;  // the owner's columns their derivations read
+    QList<QPair<int, double>> settledSums_;  // slot -> sum over the settled lines, in their order
+    bool transient_ = false;  // a line was given a value of a property that is not stored
 };
 }  // namespace erp

@@ -60,7 +60,7 @@ void Session::Save()
     QList<std::shared_ptr<BusinessObject::Snap>> before;
     before.reserve(pending.size());
     for (const auto& o : pending)
-        before << o->TakeSnap();
+        before << o->TakeSnap(true);
     db_.Db();
     if (batch_)
         db_.BeginBatch();
@@ -81,12 +81,42 @@ void Session::Save()
     }
     const auto saved = objects_;
     objects_.clear();
+    savedLines_.clear();
     for (const auto& o : saved) {
         o->AfterCommit();
-        if (!o->Detached())
+        if (!o->Detached()) {
             TrackLoaded(o);
+            for (const auto& [prop, lines] : o->LinesInUse())
+                savedLines_[LoadedKey(o->Def(), o->ID())].append({prop, lines});
+        }
     }
+    // The lines just written are what the database holds until something
+    // writes to it again: an object of the same row opened anew (an import
+    // that saves a document every few lines and opens it again) takes them
+    // over instead of reading every line back.
+    if (!savedLines_.isEmpty() && !db_.ChangeStamp(savedStamp_))
+        savedLines_.clear();
     states_.clear();
+}
+
+std::shared_ptr<BusinessObject::Lines> Session::TakeSavedLines(const ClassDef* def, qint64 id, const PropDef* prop)
+{
+    auto it = savedLines_.find(LoadedKey(def, id));
+    if (it == savedLines_.end())
+        return nullptr;
+    for (qsizetype i = 0; i < it->size(); ++i) {
+        if (it->at(i).first != prop)
+            continue;
+        const auto lines = it->at(i).second;
+        it->removeAt(i);
+        // Only lines no other object holds, as they were saved, with nothing
+        // written to the database since.
+        QPair<qint64, qint64> now;
+        if (lines->Owner() || lines->Pending() || lines->HasTransient() || !db_.ChangeStamp(now) || now != savedStamp_)
+            return nullptr;
+        return lines;
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- BusinessObject
@@ -119,7 +149,7 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
             if (vals_.size() <= it.key())
                 vals_.resize(lay_->names.size());
             vals_[it.key()] = it.value()->ID();
-            ++changes_;
+            Changed();
             MarkDirty(it.key());
         }
     }
@@ -151,7 +181,7 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
                     added << i;
                 }
             }
-            if (auto o = owner_.lock()) {
+            if (auto o = Owner()) {
                 if (!has(lay_->parentSlot) && !added.contains(lay_->parentSlot)) {
                     key << -2;
                     params << o->ID();
@@ -167,7 +197,7 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
             if (vals_.size() <= lay_->idSlot)
                 vals_.resize(lay_->names.size());
             vals_[lay_->idSlot] = id_;
-            ++changes_;
+            Changed();
         } else if (dirtyAny_) {
             QString sets;
             QVariantList params;
@@ -212,8 +242,10 @@ void BusinessObject::Lines::Write(DbLink& db, qint64 ownerId, QSet<const Busines
 {
     for (const auto& l : deleted_)
         db.Exec("delete from " + def_->table + " where " + def_->idColumn + " = ?", {l->ID()});
-    int lp = 0;
-    for (const auto& l : items_) {
+    // The settled lines are written and numbered already.
+    int lp = settled_;
+    for (qsizetype i = settled_; i < items_.size(); ++i) {
+        const auto& l = items_[i];
         ++lp;
         // A position number the caller set is kept; the others follow the order of the lines.
         const bool given = !def_->lpColumn.isEmpty() && l->ColumnChanged(def_->lpColumn) &&
@@ -230,7 +262,22 @@ void BusinessObject::Lines::Write(DbLink& db, qint64 ownerId, QSet<const Busines
 void BusinessObject::Lines::AfterCommit()
 {
     deleted_.clear();
-    for (const auto& l : items_)
-        l->AfterCommit();
+    for (qsizetype i = settled_; i < items_.size(); ++i)
+        items_[i]->AfterCommit();
+    // The lines that are now settled join the settled ones (in order, with
+    // the sums kept over them).
+    const int from = settled_;
+    int n = settled_;
+    while (n < items_.size() && items_[n]->CanSettle(n + 1) &&
+           (n > 0 ? items_[n]->derivedOwner_ == settledOwner_ : true)) {
+        if (n == 0)
+            settledOwner_ = items_[0]->derivedOwner_;
+        items_[n]->settled_ = true;
+        ++n;
+    }
+    for (auto& k : settledSums_)
+        for (int i = from; i < n; ++i)
+            k.second += items_[i]->Slot(k.first).toDouble();
+    settled_ = n;
 }
 }  // namespace erp

@@ -405,6 +405,7 @@ void Session::RestoreState(int level)
     objects_ = pending;
     loaded_ = loaded;
     LoadedChanged();
+    savedLines_.clear();
     states_.resize(level);
 }
 
@@ -414,6 +415,7 @@ void Session::RemoveObject(const ObjectPtr& obj)
     if (!o)
         TypeMismatch("RemoveObject");
     objects_.removeAll(o);
+    savedLines_.clear();
     for (int i = loaded_.size() - 1; i >= 0; --i) {
         auto l = loaded_[i].lock();
         if (!l || l == o)
@@ -428,6 +430,7 @@ void Session::Resync()
     const auto all = Objects();
     objects_.clear();
     loaded_.clear();
+    savedLines_.clear();
     LoadedChanged();
     for (const auto& o : all) {
         if (o->IsNew()) {

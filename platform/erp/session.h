@@ -141,6 +141,10 @@ public:
     void Track(const std::shared_ptr<BusinessObject>& o);       // pending: held until Save
     void TrackLoaded(const std::shared_ptr<BusinessObject>& o); // read from the database
     bool Holds(const BusinessObject* o) const;
+    // The lines of that property of that row as the last Save wrote them,
+    // when no object holds them any more, none of them changed since and
+    // nothing was written to the database since; else null. Handed out once.
+    std::shared_ptr<BusinessObject::Lines> TakeSavedLines(const ClassDef* def, qint64 id, const PropDef* prop);
     QList<std::shared_ptr<BusinessObject>> Objects() const;
 
 private:
@@ -165,6 +169,10 @@ private:
     void UnindexLoaded(const BusinessObject* o);
     QList<std::shared_ptr<State>> states_;
     bool batch_ = false;
+    // The line collections of the objects the last Save wrote, and the
+    // database's change stamp right after it (see TakeSavedLines).
+    QHash<LoadedKey, QList<QPair<const PropDef*, std::shared_ptr<BusinessObject::Lines>>>> savedLines_;
+    QPair<qint64, qint64> savedStamp_;
 };
 
 // The session behind an object variant (a session itself, or the session of
