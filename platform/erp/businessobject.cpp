@@ -1187,7 +1187,7 @@ BusinessObject::Lines::~Lines()
 void BusinessObject::Lines::Unsettle()
 {
     for (int i = 0; i < settled_ && i < items_.size(); ++i)
-        items_[i]->settled_ = false;
+        items_.at(i)->settled_ = false;
     settled_ = 0;
     settledOwner_.clear();
     settledSums_.clear();
@@ -1220,12 +1220,12 @@ bool BusinessObject::Lines::Sum(int slot, double& sum)
         }
     if (!kept) {
         for (int i = 0; i < settled_; ++i)
-            s += items_[i]->Slot(slot).toDouble();
+            s += items_.at(i)->Slot(slot).toDouble();
         if (settled_ > 0)
             settledSums_.append({slot, s});
     }
     for (qsizetype i = settled_; i < items_.size(); ++i)
-        s += items_[i]->Slot(slot).toDouble();
+        s += items_.at(i)->Slot(slot).toDouble();
     sum = s;
     return true;
 }
@@ -1306,10 +1306,10 @@ std::shared_ptr<BusinessObject> BusinessObject::Lines::Item(const QVariant& key)
         const qlonglong i = key.toLongLong();
         if (i < 0 || i >= items_.size())
             throw QzError("Indeks poza zakresem: " + QString::number(i), "EOleException", "DISP_E_BADINDEX");
-        return items_[int(i)];
+        return items_.at(int(i));
     }
     const QList<CondTerm> terms = ParseCondition(key.toString());
-    for (const auto& l : items_) {
+    for (const auto& l : std::as_const(items_)) {
         bool ok = true;
         for (const CondTerm& t : terms)
             ok = ok && ValueMatches(l->Column(t.column), t);
@@ -1346,7 +1346,7 @@ bool BusinessObject::Lines::Pending() const
     if (!deleted_.isEmpty())
         return true;
     for (qsizetype i = settled_; i < items_.size(); ++i)
-        if (items_[i]->IsPending())
+        if (items_.at(i)->IsPending())
             return true;
     return false;
 }
@@ -1360,7 +1360,7 @@ std::shared_ptr<BusinessObject::Lines::Snap> BusinessObject::Lines::TakeSnap(boo
     s->deleted = deleted_;
     // A save leaves the settled lines as they are.
     for (qsizetype i = forSave ? settled_ : 0; i < items_.size(); ++i)
-        s->snaps.insert(items_[i].get(), items_[i]->TakeSnap(forSave));
+        s->snaps.insert(items_.at(i).get(), items_.at(i)->TakeSnap(forSave));
     for (const auto& l : deleted_)
         s->snaps.insert(l.get(), l->TakeSnap(forSave));
     return s;

@@ -245,7 +245,7 @@ void BusinessObject::Lines::Write(DbLink& db, qint64 ownerId, QSet<const Busines
     // The settled lines are written and numbered already.
     int lp = settled_;
     for (qsizetype i = settled_; i < items_.size(); ++i) {
-        const auto& l = items_[i];
+        const auto& l = items_.at(i);
         ++lp;
         // A position number the caller set is kept; the others follow the order of the lines.
         const bool given = !def_->lpColumn.isEmpty() && l->ColumnChanged(def_->lpColumn) &&
@@ -263,21 +263,21 @@ void BusinessObject::Lines::AfterCommit()
 {
     deleted_.clear();
     for (qsizetype i = settled_; i < items_.size(); ++i)
-        items_[i]->AfterCommit();
+        items_.at(i)->AfterCommit();
     // The lines that are now settled join the settled ones (in order, with
     // the sums kept over them).
     const int from = settled_;
     int n = settled_;
-    while (n < items_.size() && items_[n]->CanSettle(n + 1) &&
-           (n > 0 ? items_[n]->derivedOwner_ == settledOwner_ : true)) {
+    while (n < items_.size() && items_.at(n)->CanSettle(n + 1) &&
+           (n > 0 ? items_.at(n)->derivedOwner_ == settledOwner_ : true)) {
         if (n == 0)
-            settledOwner_ = items_[0]->derivedOwner_;
-        items_[n]->settled_ = true;
+            settledOwner_ = items_.at(0)->derivedOwner_;
+        items_.at(n)->settled_ = true;
         ++n;
     }
     for (auto& k : settledSums_)
         for (int i = from; i < n; ++i)
-            k.second += items_[i]->Slot(k.first).toDouble();
+            k.second += items_.at(i)->Slot(k.first).toDouble();
     settled_ = n;
 }
 }  // namespace erp
