@@ -7,11 +7,37 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <limits>
+#include <mutex>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sqlite3.h>
 
 namespace erp {
 
-DbLink::DbLink(QString connStr) : connStr_(std::move(connStr)) {}
+namespace {
+
+// Every save frees what SQLite took for its transaction or savepoint; with
+// glibc's defaults that free gives the top of the heap back to the system
+// and the next save asks for it again (a trim and a regrowth per document).
+// The heap keeps a margin instead, once for the process.
+void KeepHeapMargin()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_TOP_PAD, 8 * 1024 * 1024);
+    });
+#endif
+}
+
+}  // namespace
+
+DbLink::DbLink(QString connStr) : connStr_(std::move(connStr))
+{
+    KeepHeapMargin();
+}
 
 DbLink::~DbLink() = default;
 
@@ -206,6 +232,22 @@ void DbLink::CommitBatch()
 {
     if (ado_)
         ado_->CommitBatch();
+}
+
+bool DbLink::ChangeStamp(QPair<qint64, qint64>& stamp)
+{
+    if (!ado_)
+        Db();
+    const std::shared_ptr<sqlite3_stmt> st = ado_->NativePrepared(QStringLiteral("PRAGMA data_version"));
+    if (!st)
+        return false;
+    const bool row = sqlite3_step(st.get()) == SQLITE_ROW;
+    const qint64 version = row ? sqlite3_column_int64(st.get(), 0) : 0;
+    sqlite3_reset(st.get());
+    if (!row)
+        return false;
+    stamp = {qint64(sqlite3_total_changes64(sqlite3_db_handle(st.get()))), version};
+    return true;
 }
 
 QHash<QString, QVariant>* DbLink::UnitCache()

@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -71,6 +72,11 @@ public:
     bool BatchOpen() const;
     // TAdoConnection::UnitCache of the connection.
     QHash<QString, QVariant>* UnitCache();
+    // A stamp of the database's state: the rows changed through this
+    // thread's connection to the file and SQLite's data_version (which moves
+    // when another connection commits). Equal stamps mean nothing was
+    // written in between. False when the engine does not tell.
+    bool ChangeStamp(QPair<qint64, qint64>& stamp);
 
 private:
     QString connStr_;

@@ -11,7 +11,14 @@
 // session is dropped. Resync reads the objects loaded from the database again
 // (their unsaved changes are dropped); objects added with AddNew and not yet
 // saved stay pending.
+//
+// The pieces: this header (login, company, sessions and their transactions),
+// collection.h (collections and look-ups), businessobject.h (business
+// objects, their lines and derived values) and savepath.h (how a Save writes
+// them). Including this one gives the whole model.
+#include "platform/erp/businessobject.h"
 #include "platform/erp/classdefs.h"
+#include "platform/erp/collection.h"
 #include "platform/erp/dblink.h"
 #include "platform/erp/erpobject.h"
 
@@ -86,34 +93,6 @@ private:
     QSet<int> disabled_;
 };
 
-class Collection : public ErpObject {
-public:
-    Collection(std::shared_ptr<Session> s, const ClassDef* def, QString filter);
-    QString ClassName() const override { return "ICollection"; }
-    QVariant Get(const QString& name) override;
-    QVariant Call(const QString& name, const QVariantList& args = {}) override;
-
-    // A new object of the collection, pending in the session.
-    std::shared_ptr<BusinessObject> AddNew(const QVariant& clone = QVariant());
-    // The first object (lowest id) that meets the condition, or the object at
-    // a 0-based index when given a number; throws QzError when none does.
-    std::shared_ptr<BusinessObject> Item(const QVariant& conditionOrIndex);
-    // The first object whose columns equal the values given (column, value
-    // pairs, bound as parameters): the form for values that come from outside
-    // (a tax id read from a file), which never become condition syntax.
-    // Throws QzError when none does.
-    std::shared_ptr<BusinessObject> ItemWhere(const QList<QPair<QString, QVariant>>& equal);
-    int Count();
-    // Deletes an object (or the one at an index) at the next Save.
-    void Delete(const QVariant& objectOrIndex);
-    const ClassDef* Def() const { return def_; }
-
-private:
-    std::shared_ptr<Session> session_;
-    const ClassDef* def_;
-    QString filter_;
-};
-
 class Session : public ErpObject {
 public:
     Session(std::shared_ptr<Login> login, const QString& connStr);
@@ -162,6 +141,10 @@ public:
     void Track(const std::shared_ptr<BusinessObject>& o);       // pending: held until Save
     void TrackLoaded(const std::shared_ptr<BusinessObject>& o); // read from the database
     bool Holds(const BusinessObject* o) const;
+    // The lines of that property of that row as the last Save wrote them,
+    // when no object holds them any more, none of them changed since and
+    // nothing was written to the database since; else null. Handed out once.
+    std::shared_ptr<BusinessObject::Lines> TakeSavedLines(const ClassDef* def, qint64 id, const PropDef* prop);
     QList<std::shared_ptr<BusinessObject>> Objects() const;
 
 private:
@@ -186,142 +169,10 @@ private:
     void UnindexLoaded(const BusinessObject* o);
     QList<std::shared_ptr<State>> states_;
     bool batch_ = false;
-};
-
-class BusinessObject : public ErpObject {
-public:
-    BusinessObject(std::shared_ptr<Session> s, const ClassDef* def);
-    QString ClassName() const override { return def_->className; }
-    QVariant Get(const QString& name) override;
-    void Set(const QString& name, const QVariant& value) override;
-    QVariant Call(const QString& name, const QVariantList& args = {}) override;
-
-    const ClassDef* Def() const { return def_; }
-    qint64 ID() const { return id_; }
-    bool IsNew() const { return state_ == Fresh; }
-    // Throws QzError when the object (or the object its line belongs to) is
-    // saved and locked against changes (see ClassDef::lockedWhenZero).
-    void CheckNotLocked() const;
-    bool IsPending() const;
-    std::shared_ptr<Session> GetSession() const { return session_.lock(); }
-    // An object read from the database (or removed from its session) keeps
-    // its session alive, as a COM object does; a pending object is kept by
-    // its session instead, so the two never keep each other.
-    void HoldSession(bool on) { hold_ = on ? session_.lock() : nullptr; }
-
-    // Column values (any case of the name).
-    QVariant Column(const QString& column) const;
-    // The column as the next save would write it when it is derived from
-    // this row's own columns (a line's gross from its net and VAT).
-    double ColumnNow(const QString& column) const;
-    void SetColumn(const QString& column, const QVariant& dbValue);
-    // Whether the column was changed since the object was read or saved.
-    bool ColumnChanged(const QString& column) const;
-    // A property of a sub-object class that views this row.
-    QVariant GetVia(const ClassDef* view, const QString& name);
-    void SetVia(const ClassDef* view, const QString& name, const QVariant& value);
-    QVariant CallVia(const ClassDef* view, const QString& name, const QVariantList& args);
-
-    // Used by the object model.
-    struct Snap;
-    std::shared_ptr<Snap> TakeSnap() const;
-    void RestoreSnap(const Snap& s);
-    void LoadRow(qint64 id);  // throws when the row does not exist
-    void LoadFrom(const DbRows& row, qint64 id);  // a row of "select *" of the table
-    void MarkDeleted();
-    void Detach()
-    {
-        detached_ = true;
-        HoldSession(true);
-    }
-    bool Detached() const { return detached_; }
-    void WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QString* stamp = nullptr);
-    void AfterCommit();
-    void SetOwner(const std::shared_ptr<BusinessObject>& owner) { owner_ = owner; }
-    std::shared_ptr<BusinessObject> Owner() const { return owner_.lock(); }
-    class Lines;
-    std::shared_ptr<Lines> Children(const PropDef& p);
-    // The derived columns of the class; `stamp`, when given, is the time
-    // text of the save that runs them (one for every object of that save).
-    void RunDerived(DbLink& db, bool insert, QString* stamp = nullptr);
-
-    // The columns of a table's objects: every column name met (read from
-    // the database or written by a property) has a fixed slot, so an object
-    // keeps its values in a plain list instead of a map keyed by name.
-    struct Layout;
-    static std::shared_ptr<Layout> LayoutOf(const ClassDef* def);
-    // The id a row of "select *" of the class's table carries (0 when none).
-    static qint64 RowId(const ClassDef* def, const QString& connStr, const DbRows& row);
-
-private:
-    enum StateKind { Fresh, Clean, Deleted };
-    void MarkChanged();
-    // The price model of the class (ClassDef::priceModel) after the column
-    // of that slot was set.
-    void PriceModel(int column);
-    QVariant ReadProp(const PropDef& p);
-    void WriteProp(const PropDef& p, const QVariant& v);
-    QVariant Slot(int i) const
-    {
-        if (i < 0 || i >= vals_.size() || vals_[i].typeId() == QMetaType::Nullptr)
-            return QVariant();  // never set, or set to no value
-        return vals_[i];
-    }
-    void SetSlot(int i, const QVariant& dbValue);
-    void MarkDirty(int i);
-    int PropSlot(const PropDef& p) const;
-
-    std::weak_ptr<Session> session_;
-    std::shared_ptr<Session> hold_;
-    std::weak_ptr<BusinessObject> owner_;  // lines: the object they belong to
-    const ClassDef* def_;
-    std::shared_ptr<Layout> lay_;
-    qint64 id_ = 0;
-    StateKind state_ = Fresh;
-    bool detached_ = false;
-    bool dirtyAny_ = false;
-    QSet<int> written_;  // slots set through their own property (AddUnlessSet keeps them)
-    quint64 changes_ = 0;     // counts every change of the values or of written_
-    quint64 derivedAt_ = ~quint64(0);  // changes_ after the derivations last ran (pure classes)
-    bool derivedInsert_ = false;
-    QVariantList derivedOwner_;  // the owner's columns those derivations read
-    QList<QVariant> vals_;  // by slot of lay_; invalid: never set; a null std::nullptr_t: set to no value
-    QList<bool> dirty_;     // by slot: changed since loaded or saved
-    QHash<const PropDef*, QVariant> transient_;
-    QHash<int, std::shared_ptr<BusinessObject>> refObjs_;  // slot -> unsaved target
-    QHash<const PropDef*, std::shared_ptr<Lines>> lines_;
-};
-
-// The lines of a business object (its "Elementy").
-class BusinessObject::Lines : public ErpObject {
-public:
-    Lines(std::shared_ptr<BusinessObject> owner, const ClassDef* def, QString parentProp);
-    QString ClassName() const override { return "ICollection"; }
-    QVariant Get(const QString& name) override;
-    QVariant Call(const QString& name, const QVariantList& args = {}) override;
-
-    std::shared_ptr<BusinessObject> AddNew();
-    std::shared_ptr<BusinessObject> Item(const QVariant& indexOrCondition);
-    int Count();
-    void Delete(const QVariant& objectOrIndex);
-    QList<std::shared_ptr<BusinessObject>> All();
-
-    // Used by the owner.
-    bool Pending() const;
-    void Write(DbLink& db, qint64 ownerId, QSet<const BusinessObject*>& done, QString* stamp = nullptr);
-    void AfterCommit();
-    struct Snap;
-    std::shared_ptr<Snap> TakeSnap() const;
-    void RestoreSnap(const Snap& s);
-
-private:
-    void EnsureLoaded();
-    std::weak_ptr<BusinessObject> owner_;
-    const ClassDef* def_;
-    QString parentProp_;
-    bool loaded_ = false;
-    QList<std::shared_ptr<BusinessObject>> items_;
-    QList<std::shared_ptr<BusinessObject>> deleted_;
+    // The line collections of the objects the last Save wrote, and the
+    // database's change stamp right after it (see TakeSavedLines).
+    QHash<LoadedKey, QList<QPair<const PropDef*, std::shared_ptr<BusinessObject::Lines>>>> savedLines_;
+    QPair<qint64, qint64> savedStamp_;
 };
 
 // The session behind an object variant (a session itself, or the session of

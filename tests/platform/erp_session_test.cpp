@@ -456,3 +456,108 @@ TEST_F(ErpSession, PositionsPriceThemselvesToTheGrosz)
     EXPECT_DOUBLE_EQ(Scalar("select TrN_RazemBrutto from CDN.TraNag where TrN_TrNID = ?", {doc->ID()}).toDouble(),
                      38.55);
 }
+
+// An import that saves a document every few lines and opens it again (the
+// positions import) gets every line once, numbered in order, with totals over
+// all lines: whether the lines written by the last save are taken over or
+// read back, and whatever happens to the older lines in between (a change, a
+// deletion, a change made by another connection).
+TEST_F(ErpSession, DocumentSavedAndReopenedEveryFewLinesKeepsEveryLineOnce)
+{
+    qint64 id = 0;
+    {
+        auto doc = session_->CreateObject("CDN.DokumentyHaMag")->AddNew();
+        doc->Set("TypDokumentu", 302);
+        doc->Set("TypNB", 1);
+        doc->Set("Bufor", 1);
+        session_->Save();
+        id = doc->ID();
+    }
+    auto open = [&]() { return session_->CreateObject("CDN.DokumentyHaMag")->Item("Trn_TrnId=" + QString::number(id)); };
+    auto lines = [](const std::shared_ptr<BusinessObject>& doc) { return doc->Children(*doc->Def()->Prop("Elementy")); };
+    auto doc = open();
+    auto el = lines(doc);
+    int added = 0;
+    auto add = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            auto l = el->AddNew();
+            l->Set("TowarKod", added % 2 ? "CUKIER1" : "KAWA250");
+            l->Set("IloscJM", 1 + added % 5);
+            l->Set("CenaT", 10);
+            ++added;
+            if (added % 3 == 0) {
+                session_->Save();
+                el.reset();
+                doc.reset();
+                doc = open();
+                el = lines(doc);
+            }
+        }
+    };
+    auto sums = [&]() {
+        return Scalar("select (select sum(TrE_WartoscNetto) from CDN.TraElem where TrE_TrNId = ?1) - TrN_RazemNetto"
+                      " + (select sum(TrE_WartoscBrutto) from CDN.TraElem where TrE_TrNId = ?1) - TrN_RazemBrutto"
+                      " from CDN.TraNag where TrN_TrNID = ?1",
+                      {id});
+    };
+    auto numbers = [&]() {
+        return Scalar("select group_concat(TrE_Lp) from (select TrE_Lp from CDN.TraElem where TrE_TrNId = ? order by TrE_Lp)",
+                      {id})
+            .toString();
+    };
+    auto expected = [](int n) {
+        QStringList l;
+        for (int i = 1; i <= n; ++i)
+            l << QString::number(i);
+        return l.join(',');
+    };
+    add(20);
+    session_->Save();
+    EXPECT_EQ(numbers(), expected(20));
+    EXPECT_DOUBLE_EQ(sums().toDouble(), 0.0);
+    EXPECT_EQ(el->Count(), 20);
+
+    // An older line changed: written, and the totals follow.
+    el->Item(1)->Set("IloscJM", 100);
+    add(6);
+    session_->Save();
+    EXPECT_DOUBLE_EQ(Scalar("select TrE_Ilosc from CDN.TraElem where TrE_TrNId = ? and TrE_Lp = 2", {id}).toDouble(), 100.0);
+    EXPECT_DOUBLE_EQ(sums().toDouble(), 0.0);
+
+    // An older line deleted: the lines after it move up.
+    el->Delete(2);
+    add(5);
+    session_->Save();
+    EXPECT_EQ(Rows("CDN.TraElem", "TrE_TrNId = ?", {id}), 30);
+    EXPECT_EQ(numbers(), expected(30));
+    EXPECT_DOUBLE_EQ(sums().toDouble(), 0.0);
+
+    // Changed by another connection between the save and the opening: the
+    // document opened again reads it.
+    add(1);
+    session_->Save();
+    check_->Exec("update CDN.TraElem set TrE_Opis = 'zmiana z zewnątrz' where TrE_TrNId = ? and TrE_Lp = 1", {id});
+    el.reset();
+    doc.reset();
+    doc = open();
+    el = lines(doc);
+    EXPECT_EQ(el->Item(0)->Get("TowarOpis").toString(), QStringLiteral("zmiana z zewnątrz"));
+    add(4);
+    session_->Save();
+    EXPECT_EQ(Rows("CDN.TraElem", "TrE_TrNId = ?", {id}), 35);
+    EXPECT_EQ(numbers(), expected(35));
+    EXPECT_DOUBLE_EQ(sums().toDouble(), 0.0);
+    EXPECT_EQ(Scalar("select TrE_Opis from CDN.TraElem where TrE_TrNId = ? and TrE_Lp = 1", {id}).toString(),
+              QStringLiteral("zmiana z zewnątrz"));
+
+    // What a session opened afresh reads is what this one holds.
+    auto other = login_->CreateSession();
+    auto fresh = other->CreateObject("CDN.DokumentyHaMag")->Item("Trn_TrnId=" + QString::number(id));
+    auto freshLines = fresh->Children(*fresh->Def()->Prop("Elementy"));
+    ASSERT_EQ(freshLines->Count(), el->Count());
+    for (int i = 0; i < el->Count(); ++i) {
+        EXPECT_EQ(freshLines->Item(i)->ID(), el->Item(i)->ID()) << i;
+        EXPECT_DOUBLE_EQ(freshLines->Item(i)->Get("WartoscNetto").toDouble(), el->Item(i)->Get("WartoscNetto").toDouble()) << i;
+    }
+    EXPECT_DOUBLE_EQ(fresh->Get("RazemNetto").toDouble(), doc->Get("RazemNetto").toDouble());
+}

@@ -1,0 +1,1384 @@
+#include "platform/erp/businessobject.h"
+
+#include "platform/erp/objectmodel_p.h"
+#include "platform/erp/session.h"
+
+#include "common/core/qzerror.h"
+#include "platform/erp/banknumber.h"
+#include "platform/erp/condition.h"
+#include "platform/erp/oledecimal.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+namespace erp {
+
+namespace {
+
+// Whether a value reads as an empty text, without formatting numbers into
+// text to find out (a number never reads as empty).
+bool TextEmpty(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return static_cast<const QString*>(v.constData())->isEmpty();
+    if (IsNumber(v) || v.typeId() == QMetaType::Bool)
+        return false;
+    return v.toString().isEmpty();
+}
+
+double ToAmount(const QVariant& v, const QString& prop)
+{
+    if (v.typeId() == qMetaTypeId<OleDecimal>())
+        return OleDecimalToDouble(v.value<OleDecimal>());
+    if (!v.isValid() || v.isNull())
+        return 0;
+    bool ok = false;
+    double d = IsNumber(v) || v.typeId() == QMetaType::Bool ? v.toDouble(&ok)
+                                                            : v.toString().trimmed().replace(',', '.').toDouble(&ok);
+    if (!ok)
+        TypeMismatch(prop);
+    return std::round(d * 10000.0) / 10000.0;
+}
+
+QString DateToDb(const QVariant& v, const QString& prop)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    QDateTime dt;
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        // A date alone is midnight of that day, written without a trip
+        // through the local time zone.
+        if (!v.toDate().isValid())
+            TypeMismatch(prop);
+        return DbDateText(v.toDate());
+    case QMetaType::QDateTime:
+        dt = v.toDateTime();
+        break;
+    default:
+        if (IsNumber(v)) {
+            // An OLE date: days since 1899-12-30, the time as the fraction.
+            const double d = v.toDouble();
+            const qint64 days = qint64(std::floor(d));
+            const qint64 ms = qint64(std::llround((d - double(days)) * 86400000.0));
+            dt = QDateTime(QDate(1899, 12, 30).addDays(days), QTime(0, 0)).addMSecs(ms);
+        } else {
+            const QString s = v.toString().trimmed();
+            for (const char* f : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd"}) {
+                dt = QDateTime::fromString(s, QString::fromLatin1(f));
+                if (dt.isValid())
+                    break;
+            }
+        }
+    }
+    if (!dt.isValid())
+        TypeMismatch(prop);
+    return DbDateText(dt);
+}
+
+QDateTime DateFromDb(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QDateTime();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    const QString s = v.toString();
+    // The stand-in's own forms ("yyyy-MM-dd", with " hh:mm:ss" and ".zzz")
+    // are read digit by digit: QDateTime::fromString parses its format text
+    // on every call, and dates are read for every line saved. Whatever this
+    // does not take whole goes the long way.
+    auto digits = [&s](int from, int n, int& out) {
+        out = 0;
+        for (int i = from; i < from + n; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    const qsizetype len = s.size();
+    if (len == 10 || len == 19 || len == 23) {
+        int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+        bool ok = digits(0, 4, y) && s[4] == u'-' && digits(5, 2, mo) && s[7] == u'-' && digits(8, 2, d);
+        if (ok && len >= 19)
+            ok = s[10] == u' ' && digits(11, 2, h) && s[13] == u':' && digits(14, 2, mi) && s[16] == u':' && digits(17, 2, sec);
+        if (ok && len == 23)
+            ok = s[19] == u'.' && digits(20, 3, ms);
+        if (ok) {
+            const QDate date(y, mo, d);
+            const QTime time(h, mi, sec, ms);
+            if (date.isValid() && time.isValid()) {
+                QDateTime dt(date, time);
+                // A local time that does not exist (a clock change) is left to fromString.
+                if (dt.isValid() && dt.date() == date && dt.time() == time)
+                    return dt;
+            }
+        }
+    }
+    for (const char* f : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss.zzz", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd"}) {
+        QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
+        if (dt.isValid())
+            return dt;
+    }
+    return QDateTime();
+}
+
+QVariant ToDb(const PropDef& p, const QVariant& v)
+{
+    switch (p.kind) {
+    case PropKind::Text:
+        return v.isNull() ? QString() : v.toString();
+    case PropKind::Int: {
+        if (!v.isValid() || v.isNull())
+            return qlonglong(0);
+        if (v.typeId() == QMetaType::Bool)
+            return qlonglong(v.toBool() ? 1 : 0);
+        bool ok = false;
+        const qlonglong n = IsNumber(v) ? qlonglong(std::llround(v.toDouble(&ok))) : v.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            TypeMismatch(p.name);
+        return n;
+    }
+    case PropKind::Float: {
+        if (!v.isValid() || v.isNull())
+            return 0.0;
+        bool ok = false;
+        const double d = IsNumber(v) ? v.toDouble(&ok) : v.toString().trimmed().replace(',', '.').toDouble(&ok);
+        if (!ok)
+            TypeMismatch(p.name);
+        return d;
+    }
+    case PropKind::Money:
+        return ToAmount(v, p.name);
+    case PropKind::Date: {
+        const QString s = DateToDb(v, p.name);
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    default:
+        return v;
+    }
+}
+
+QVariant FromDb(const PropDef& p, const QVariant& v)
+{
+    switch (p.kind) {
+    case PropKind::Text:
+        return v.isNull() ? QString() : v.toString();
+    case PropKind::Int:
+        return v.isNull() ? 0 : v.toInt();
+    case PropKind::Float:
+    case PropKind::Money:
+        return v.isNull() ? 0.0 : v.toDouble();
+    case PropKind::Date:
+        return DateFromDb(v);
+    default:
+        return v;
+    }
+}
+
+QString DigitsOnly(const QString& s)
+{
+    QString r;
+    for (QChar c : s)
+        if (c != u'-' && !c.isSpace())
+            r += c;
+    return r;
+}
+
+bool ValueMatches(const QVariant& have, const CondTerm& t)
+{
+    int cmp;
+    if (t.value.typeId() == QMetaType::QString) {
+        cmp = QString::compare(have.toString().trimmed(), t.value.toString().trimmed(), Qt::CaseInsensitive);
+    } else {
+        const double a = have.toDouble();
+        const double b = t.value.toDouble();
+        cmp = a < b ? -1 : (a > b ? 1 : 0);
+    }
+    if (t.op == "=") return cmp == 0;
+    if (t.op == "<>") return cmp != 0;
+    if (t.op == "<") return cmp < 0;
+    if (t.op == "<=") return cmp <= 0;
+    if (t.op == ">") return cmp > 0;
+    return cmp >= 0;
+}
+
+// A sub-object (an address, a tax number) that views columns of its owner's row.
+class SubObject : public ErpObject {
+public:
+    SubObject(std::shared_ptr<BusinessObject> owner, const ClassDef* def) : owner_(std::move(owner)), def_(def) {}
+    QString ClassName() const override { return def_->className; }
+    QVariant Get(const QString& name) override { return owner_->GetVia(def_, name); }
+    void Set(const QString& name, const QVariant& value) override { owner_->SetVia(def_, name, value); }
+    QVariant Call(const QString& name, const QVariantList& args) override { return owner_->CallVia(def_, name, args); }
+
+private:
+    std::shared_ptr<BusinessObject> owner_;
+    const ClassDef* def_;
+};
+
+// The object a Ref property with a view points at: the view's names are
+// columns of the owner's row, every other name is the referenced object's.
+class RefView : public ErpObject {
+public:
+    RefView(std::shared_ptr<BusinessObject> owner, const ClassDef* view, ObjectPtr target)
+        : owner_(std::move(owner)), view_(view), target_(std::move(target))
+    {
+    }
+    QString ClassName() const override { return target_ ? target_->ClassName() : view_->className; }
+    QVariant Get(const QString& name) override
+    {
+        if (view_->Prop(name) || !target_)
+            return owner_->GetVia(view_, name);
+        return target_->Get(name);
+    }
+    void Set(const QString& name, const QVariant& value) override
+    {
+        // Only the document's own copy changes; the referenced record stays as it is.
+        if (!view_->Prop(name))
+            throw QzError("Właściwości nie można zmienić: " + name, "EOleError", "DISP_E_MEMBERNOTFOUND");
+        owner_->SetVia(view_, name, value);
+    }
+    const ObjectPtr& Target() const { return target_; }
+
+private:
+    std::shared_ptr<BusinessObject> owner_;
+    const ClassDef* view_;
+    ObjectPtr target_;
+};
+
+// The business object a Ref property's value stands for (through a view too).
+std::shared_ptr<BusinessObject> RefTarget(const QVariant& v)
+{
+    ObjectPtr o = FromVariant(v);
+    if (auto view = std::dynamic_pointer_cast<RefView>(o))
+        o = view->Target();
+    return std::dynamic_pointer_cast<BusinessObject>(o);
+}
+
+// A payer (Podmiot) is a contractor or an employee, told apart by the type
+// column beside the id column ("BZp_PodmiotTyp" beside "BZp_PodmiotID");
+// empty for any other reference.
+constexpr int kPodmiotPracownik = 3;
+QString PayerTypeColumn(const PropDef& p)
+{
+    if (!p.column.endsWith(QLatin1String("_PodmiotID"), Qt::CaseInsensitive))
+        return QString();
+    return p.column.left(p.column.size() - 2) + "Typ";
+}
+
+// The owner's columns the derivations of a line class read (GrossPriced).
+QVariantList OwnerColumnsRead(const ClassDef* def, const BusinessObject* owner)
+{
+    QVariantList seen;
+    for (const DeriveDef& d : def->derived)
+        if (d.kind == DeriveKind::GrossPriced)
+            seen << (owner ? owner->Column(d.a) : QVariant());
+    return seen;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- BusinessObject
+
+std::shared_ptr<BusinessObject::Layout> BusinessObject::LayoutOf(const ClassDef* def)
+{
+    // The object model lives on one thread; the layouts of that thread's
+    // classes are kept for its whole life.
+    static thread_local QHash<const ClassDef*, std::shared_ptr<Layout>> all;
+    auto it = all.constFind(def);
+    if (it != all.cend())
+        return *it;
+    auto l = std::make_shared<Layout>();
+    l->def = def;
+    all.insert(def, l);
+    if (!def->idColumn.isEmpty())
+        l->idSlot = l->Slot(def->idColumn);
+    if (!def->parentColumn.isEmpty())
+        l->parentSlot = l->Slot(def->parentColumn);
+    for (const auto& d : def->insertDefaults)
+        l->defaultSlots << l->Slot(d.first);
+    for (const PropDef& p : def->props)
+        if (p.kind == PropKind::Children)
+            l->children << &p;
+    return l;
+}
+
+qint64 BusinessObject::RowId(const ClassDef* def, const QString& connStr, const DbRows& row)
+{
+    const Layout::RowMap& m = LayoutOf(def)->MapOf(connStr, row);
+    return m.idColumn < 0 ? 0 : row.value(m.idColumn).toLongLong();
+}
+
+struct BusinessObject::Snap {
+    qint64 id;
+    int state;
+    bool detached;
+    bool dirtyAny;
+    QList<QVariant> vals;
+    QList<bool> dirty;
+    QHash<const PropDef*, QVariant> transient;
+    QHash<int, std::shared_ptr<BusinessObject>> refObjs;
+    QHash<const PropDef*, std::shared_ptr<Lines>> lines;
+    QHash<const PropDef*, std::shared_ptr<Lines::Snap>> lineSnaps;
+};
+
+BusinessObject::BusinessObject(std::shared_ptr<Session> s, const ClassDef* def)
+    : session_(s), def_(def), lay_(LayoutOf(def))
+{
+}
+
+bool BusinessObject::IsPending() const
+{
+    if (detached_)
+        return false;
+    if (state_ != Clean || dirtyAny_)
+        return true;
+    for (const auto& l : lines_)
+        if (l->Pending())
+            return true;
+    return false;
+}
+
+void BusinessObject::MarkChanged()
+{
+    if (settled_)
+        Unsettle();
+    if (auto o = Owner()) {
+        o->MarkChanged();
+        return;
+    }
+    if (auto s = session_.lock())
+        s->Track(std::static_pointer_cast<BusinessObject>(shared_from_this()));
+}
+
+int BusinessObject::PropSlot(const PropDef& p) const
+{
+    auto it = lay_->byProp.constFind(&p);
+    if (it != lay_->byProp.cend())
+        return *it;
+    const int i = lay_->Slot(p.column);
+    lay_->byProp.insert(&p, i);
+    return i;
+}
+
+QVariant BusinessObject::Column(const QString& column) const
+{
+    return Slot(lay_->Slot(column));
+}
+
+double BusinessObject::ColumnNow(const QString& column) const
+{
+    const int k = lay_->Slot(column);
+    for (const DeriveDef& d : def_->derived) {
+        if (d.column.compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        if (d.kind == DeriveKind::Add || (d.kind == DeriveKind::AddUnlessSet && !written_.contains(k)))
+            return std::round((Column(d.a).toDouble() + Column(d.b).toDouble()) * 10000.0) / 10000.0;
+    }
+    return Slot(k).toDouble();
+}
+
+void BusinessObject::SetColumn(const QString& column, const QVariant& value)
+{
+    SetSlot(lay_->Slot(column), value);
+}
+
+bool BusinessObject::ColumnChanged(const QString& column) const
+{
+    const int k = lay_->Slot(column);
+    return k < dirty_.size() && dirty_[k];
+}
+
+void BusinessObject::MarkDirty(int i)
+{
+    if (dirty_.size() <= i)
+        dirty_.resize(lay_->names.size());
+    dirty_[i] = true;
+    dirtyAny_ = true;
+}
+
+void BusinessObject::SetSlot(int i, const QVariant& value)
+{
+    if (!refObjs_.isEmpty())
+        refObjs_.remove(i);
+    // An empty text is written as an empty text, not as NULL.
+    const bool nullText = value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull();
+    // No value at all is kept as a null marker (read back as no value), so
+    // that a column set to nothing differs from one never set: setting it to
+    // nothing again changes nothing.
+    const QVariant v = nullText ? QVariant(QStringLiteral("")) : value.isValid() ? value : QVariant::fromValue(nullptr);
+    if (i < vals_.size()) {
+        // No copy of the values a snapshot shares when nothing changes.
+        const QVariant& cur = std::as_const(vals_)[i];
+        if (cur.isValid() && cur == v && cur.isNull() == v.isNull())
+            return;
+    } else {
+        vals_.resize(lay_->names.size());
+    }
+    vals_[i] = v;
+    Changed();
+    MarkDirty(i);
+}
+
+QVariant BusinessObject::Get(const QString& name)
+{
+    if (Is(name, "ID"))
+        return id_;
+    if (Is(name, "Session"))
+        return ToVariant(session_.lock());
+    const PropDef* p = def_->Prop(name);
+    if (!p)
+        UnknownName(name);
+    return ReadProp(*p);
+}
+
+void BusinessObject::Set(const QString& name, const QVariant& value)
+{
+    const PropDef* p = def_->Prop(name);
+    if (!p)
+        UnknownName(name);
+    WriteProp(*p, value);
+}
+
+QVariant BusinessObject::Call(const QString& name, const QVariantList& args)
+{
+    if (!def_->recomputeMethod.isEmpty() && name.compare(def_->recomputeMethod, Qt::CaseInsensitive) == 0) {
+        if (auto s = session_.lock())
+            RunDerived(s->Db(), state_ == Fresh);
+        return QVariant();
+    }
+    if (def_->Method(name))
+        return CallVia(def_, name, args);
+    return ErpObject::Call(name, args);
+}
+
+QVariant BusinessObject::ReadProp(const PropDef& p)
+{
+    switch (p.kind) {
+    case PropKind::Transient:
+        return transient_.value(&p);
+    case PropKind::Sub: {
+        const ClassDef* sub = FindClass(p.target);
+        return ToVariant(std::make_shared<SubObject>(std::static_pointer_cast<BusinessObject>(shared_from_this()), sub));
+    }
+    case PropKind::Children:
+        return ToVariant(Children(p));
+    case PropKind::Ref: {
+        const int k = PropSlot(p);
+        std::shared_ptr<BusinessObject> t;
+        if (!refObjs_.isEmpty())
+            t = refObjs_.value(k);
+        if (!t) {
+            const qint64 id = Slot(k).toLongLong();
+            auto s = session_.lock();
+            const QString payerType = PayerTypeColumn(p);
+            const ClassDef* target = !payerType.isEmpty() && Column(payerType).toInt() == kPodmiotPracownik
+                                         ? FindCollection("CDN.Pracownicy")
+                                         : FindCollection(p.target);
+            t = s && target ? s->ObjectById(target, id) : nullptr;
+        }
+        if (!p.view.isEmpty() && t)
+            return ToVariant(std::make_shared<RefView>(std::static_pointer_cast<BusinessObject>(shared_from_this()),
+                                                       FindClass(p.view), t));
+        return t ? ToVariant(t) : QVariant();
+    }
+    case PropKind::ReadOnly: {
+        // A total over the lines reads what the lines hold now, saved or not.
+        for (const DeriveDef& d : def_->derived) {
+            if (d.kind != DeriveKind::SumChildren || d.column.compare(p.column, Qt::CaseInsensitive) != 0)
+                continue;
+            const PropDef* lines = def_->Prop(d.a);
+            if (!lines)
+                break;
+            const auto items = Children(*lines)->All();
+            if (items.isEmpty())
+                break;
+            double sum = 0;
+            for (const auto& l : items)
+                sum += l->ColumnNow(d.b);
+            return std::round(sum * 10000.0) / 10000.0;
+        }
+        return Slot(PropSlot(p));
+    }
+    case PropKind::OwnerValue: {
+        auto o = Owner();
+        return o ? o->Column(p.column) : QVariant();
+    }
+    case PropKind::Via: {
+        const PropDef* ref = def_->Prop(p.target);
+        if (!ref || ref->kind != PropKind::Ref)
+            return QVariant();
+        auto t = RefTarget(ReadProp(*ref));
+        return t ? t->Column(p.column) : QVariant();
+    }
+    default:
+        return FromDb(p, Slot(PropSlot(p)));
+    }
+}
+
+void BusinessObject::CheckNotLocked() const
+{
+    if (auto o = Owner()) {
+        o->CheckNotLocked();
+        return;
+    }
+    if (def_->lockedWhenZero.isEmpty() || state_ != Clean)
+        return;
+    const int k = lay_->Slot(def_->lockedWhenZero);
+    const QVariant v = Slot(k);
+    const bool changed = k < dirty_.size() && dirty_[k];
+    if (v.isValid() && !v.isNull() && v.toInt() == 0 && !changed)
+        throw QzError("Obiekt " + def_->className + " o ID " + QString::number(id_) +
+                          " jest zatwierdzony (poza buforem) i nie może być zmieniony",
+                      "EOleException", "DISP_E_EXCEPTION");
+}
+
+void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
+{
+    Changed();
+    if (p.kind != PropKind::Transient)
+        CheckNotLocked();
+    switch (p.kind) {
+    case PropKind::Transient:
+        transient_.insert(&p, value);
+        if (auto c = in_.lock())
+            c->transient_ = true;
+        return;
+    case PropKind::Sub:
+    case PropKind::Children:
+    case PropKind::ReadOnly:
+    case PropKind::OwnerValue:
+    case PropKind::Via:
+        throw QzError("Właściwości nie można zmienić: " + p.name, "EOleError", "DISP_E_MEMBERNOTFOUND");
+    case PropKind::Ref: {
+        const int k = PropSlot(p);
+        if (value.isNull() || !value.isValid()) {
+            SetSlot(k, QVariant());
+        } else {
+            auto t = std::dynamic_pointer_cast<BusinessObject>(FromVariant(value));
+            const QString payerType = PayerTypeColumn(p);
+            const bool employee = t && !payerType.isEmpty() && t->Def() == FindCollection("CDN.Pracownicy");
+            if (!t || (t->Def() != FindCollection(p.target) && !employee))
+                TypeMismatch(p.name);
+            if (!payerType.isEmpty())
+                SetColumn(payerType, employee ? kPodmiotPracownik : 1);
+            if (t->IsNew()) {
+                SetSlot(k, QVariant());
+                refObjs_.insert(k, t);
+            } else {
+                SetSlot(k, t->ID());
+            }
+        }
+        MarkChanged();
+        return;
+    }
+    default: {
+        const int k = PropSlot(p);
+        SetSlot(k, ToDb(p, value));
+        written_.insert(k);
+        if (def_->priceModel.On())
+            PriceModel(k);
+        MarkChanged();
+    }
+    }
+}
+
+namespace {
+double Round2(double v) { return std::round(v * 100.0) / 100.0; }
+double Round4(double v) { return std::round(v * 10000.0) / 10000.0; }
+}  // namespace
+
+void BusinessObject::PriceModel(int column)
+{
+    const PriceModelDef& m = def_->priceModel;
+    const Layout::Price& ps = lay_->PriceOf();
+    // Slots are one per column name in any case: the same slot is the same column.
+    auto is = [column](int slot) { return column == slot; };
+    auto has = [this](int slot) {
+        const QVariant v = Slot(slot);
+        return v.isValid() && !v.isNull() && !TextEmpty(v);
+    };
+    auto num = [this](int slot) { return Slot(slot).toDouble(); };
+
+    // A goods key fills the goods' data in at once (the rate prices the gross value).
+    for (int g = 0; g < ps.keys.size(); ++g) {
+        if (!is(ps.keys[g]))
+            continue;
+        auto s = session_.lock();
+        const QVariant key = Slot(ps.keys[g]);
+        if (!s || !key.isValid() || key.isNull())
+            break;
+        DbRows q = s->Db().Exec(ps.keySql[g], {key});
+        if (q.next())
+            for (int i = 0; i < ps.fill.size(); ++i)
+                SetSlot(ps.fill[i], q.value(i));
+        break;
+    }
+
+    auto owner = Owner();
+    const QVariant nb = owner ? owner->Column(m.ownerTypNB) : QVariant();
+    const bool odNetto = !nb.isValid() || nb.isNull() || nb.toInt() == 1;
+    const bool stawkaZnana = has(ps.stawka);
+    const double st = num(ps.stawka);
+    const double q = num(ps.ilosc);
+    auto cena0 = [&]() { return has(ps.cena0) && num(ps.cena0) != 0 ? num(ps.cena0) : num(ps.cena); };
+    // The other value from one value through the rate (only once the rate is known).
+    auto drugaWartosc = [&](bool zNetto) {
+        if (!stawkaZnana)
+            return;
+        if (zNetto)
+            SetSlot(ps.brutto, Round2(num(ps.netto) * (1.0 + st / 100.0)));
+        else
+            SetSlot(ps.netto, Round2(num(ps.brutto) / (1.0 + st / 100.0)));
+    };
+    auto wartosciZCeny = [&]() {
+        if (!has(ps.ilosc) || !has(ps.cena))
+            return;
+        const double w = Round2(q * num(ps.cena));
+        SetSlot(odNetto ? ps.netto : ps.brutto, w);
+        drugaWartosc(odNetto);
+    };
+    auto rabatZCeny = [&]() {
+        const double c0 = cena0();
+        if (c0 != 0)
+            SetSlot(ps.rabat, Round2((1.0 - num(ps.cena) / c0) * 100.0));
+    };
+
+    if (is(ps.ilosc) || is(ps.stawka)) {
+        wartosciZCeny();
+    } else if (is(ps.cena)) {
+        if (has(ps.cena0))
+            rabatZCeny();
+        wartosciZCeny();
+    } else if (is(ps.cena0)) {
+        SetSlot(ps.cena, Round2(num(ps.cena0) * (1.0 - num(ps.rabat) / 100.0)));
+        wartosciZCeny();
+    } else if (is(ps.rabat)) {
+        // Kept to hundredths of a percent, as the ERP stores it.
+        SetSlot(ps.rabat, Round2(num(ps.rabat)));
+        const double c0 = cena0();
+        if (!has(ps.cena0))
+            SetSlot(ps.cena0, c0);
+        SetSlot(ps.cena, Round2(c0 * (1.0 - num(ps.rabat) / 100.0)));
+        wartosciZCeny();
+    } else if (is(ps.netto) || is(ps.brutto)) {
+        const bool zNetto = is(ps.netto);
+        drugaWartosc(zNetto);
+        if (q != 0) {
+            if (!has(ps.cena0) && has(ps.cena))
+                SetSlot(ps.cena0, num(ps.cena));
+            SetSlot(ps.cena, Round4(num(odNetto ? ps.netto : ps.brutto) / q));
+            rabatZCeny();
+        }
+    }
+}
+
+QVariant BusinessObject::GetVia(const ClassDef* view, const QString& name)
+{
+    const PropDef* p = view->Prop(name);
+    if (!p)
+        UnknownName(name);
+    return ReadProp(*p);
+}
+
+void BusinessObject::SetVia(const ClassDef* view, const QString& name, const QVariant& value)
+{
+    const PropDef* p = view->Prop(name);
+    if (!p)
+        UnknownName(name);
+    WriteProp(*p, value);
+}
+
+QVariant BusinessObject::CallVia(const ClassDef* view, const QString& name, const QVariantList& args)
+{
+    const MethodDef* m = view->Method(name);
+    if (!m) {
+        if (args.isEmpty())
+            return GetVia(view, name);
+        UnknownName(name);
+    }
+    CheckNotLocked();
+    for (int i = 0; i < m->columns.size() && i < args.size(); ++i)
+        SetColumn(m->columns[i], args[i].isNull() ? QString() : args[i].toString());
+    MarkChanged();
+    return QVariant();
+}
+
+std::shared_ptr<BusinessObject::Lines> BusinessObject::Children(const PropDef& p)
+{
+    auto it = lines_.constFind(&p);
+    if (it != lines_.cend())
+        return *it;
+    if (settled_)
+        Unsettle();  // a settled line has no line collections in use
+    auto self = std::static_pointer_cast<BusinessObject>(shared_from_this());
+    // The lines of a row this session has just saved are those it wrote:
+    // they are taken over instead of read again (see Session::Save).
+    std::shared_ptr<Lines> l;
+    if (state_ == Clean && !detached_ && id_ > 0 && in_.expired() && owner_.expired())
+        if (auto s = session_.lock())
+            l = s->TakeSavedLines(def_, id_, &p);
+    if (l)
+        l->Adopt(self);
+    else
+        l = std::make_shared<Lines>(self, FindClass(p.target), p.name);
+    lines_.insert(&p, l);
+    return l;
+}
+
+QList<QPair<const PropDef*, std::shared_ptr<BusinessObject::Lines>>> BusinessObject::LinesInUse() const
+{
+    QList<QPair<const PropDef*, std::shared_ptr<Lines>>> all;
+    for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
+        all.append({it.key(), it.value()});
+    return all;
+}
+
+void BusinessObject::SetLines(const std::shared_ptr<Lines>& in)
+{
+    in_ = in;
+    owner_ = in ? in->owner_ : std::weak_ptr<BusinessObject>();
+}
+
+std::shared_ptr<BusinessObject> BusinessObject::Owner() const
+{
+    if (auto c = in_.lock())
+        return c->Owner();
+    return owner_.lock();
+}
+
+void BusinessObject::Unsettle()
+{
+    settled_ = false;
+    if (auto c = in_.lock())
+        c->Unsettle();
+}
+
+bool BusinessObject::CanSettle(int lp) const
+{
+    if (detached_ || state_ != Clean || dirtyAny_ || !lines_.isEmpty() || !refObjs_.isEmpty())
+        return false;
+    if (!lay_->derivedReady || !lay_->derivedPure || derivedAt_ != changes_ || derivedInsert_)
+        return false;
+    return def_->lpColumn.isEmpty() || Column(def_->lpColumn).toInt() == lp;
+}
+
+std::shared_ptr<BusinessObject::Snap> BusinessObject::TakeSnap(bool forSave) const
+{
+    auto s = std::make_shared<Snap>();
+    s->id = id_;
+    s->state = state_;
+    s->detached = detached_;
+    s->dirtyAny = dirtyAny_;
+    s->vals = vals_;
+    s->dirty = dirty_;
+    s->transient = transient_;
+    s->refObjs = refObjs_;
+    s->lines = lines_;
+    for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
+        s->lineSnaps.insert(it.key(), it.value()->TakeSnap(forSave));
+    return s;
+}
+
+void BusinessObject::RestoreSnap(const Snap& s)
+{
+    id_ = s.id;
+    state_ = StateKind(s.state);
+    detached_ = s.detached;
+    dirtyAny_ = s.dirtyAny;
+    vals_ = s.vals;
+    Changed();
+    dirty_ = s.dirty;
+    transient_ = s.transient;
+    refObjs_ = s.refObjs;
+    lines_ = s.lines;
+    for (auto it = s.lineSnaps.cbegin(); it != s.lineSnaps.cend(); ++it)
+        lines_.value(it.key())->RestoreSnap(*it.value());
+}
+
+void BusinessObject::LoadRow(qint64 id)
+{
+    auto s = session_.lock();
+    if (!s)
+        throw QzError("Obiekt nie należy do sesji", "EOleException");
+    DbRows q = s->Db().Exec("select * from " + def_->table + " where " + def_->idColumn + " = ?", {id});
+    if (!q.next())
+        throw QzError("Nie znaleziono obiektu (" + def_->className + ") o ID " + QString::number(id), "EOleException");
+    LoadFrom(q, id);
+}
+
+void BusinessObject::LoadFrom(const DbRows& q, qint64 id)
+{
+    auto s = session_.lock();
+    if (!s)
+        throw QzError("Obiekt nie należy do sesji", "EOleException");
+    const Layout::RowMap& m = lay_->MapOf(s->Db().ConnectionString(), q);
+    // Of two columns of one name (in any case) the later wins.
+    QList<QVariant> vals(lay_->names.size());
+    for (int i = 0; i < m.columnSlots.size(); ++i)
+        vals[m.columnSlots[i]] = q.value(i);
+    vals_ = std::move(vals);
+    Changed();
+    dirty_.clear();
+    dirtyAny_ = false;
+    refObjs_.clear();
+    lines_.clear();
+    id_ = id;
+    state_ = Clean;
+}
+
+void BusinessObject::MarkDeleted()
+{
+    state_ = Deleted;
+    MarkChanged();
+}
+
+void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
+{
+    // Lines first: the owner's sums read them.
+    // Only line collections already in use can hold changes; one never
+    // touched is not read for this (a contractor's representatives,
+    // attributes and receivers stay unread when the contractor is saved).
+    for (const auto& lines : std::as_const(lines_))
+        lines->RunDerived(db, stamp);
+    // A line is worked out several times before it is written (Verify, the
+    // owner's recount, the save): on values unchanged since the last time
+    // the result is the same.
+    const QList<Layout::Derived>& columnSlots = lay_->DerivedOf();
+    QVariantList seen;  // the owner's columns the derivations read
+    if (lay_->derivedPure) {
+        seen = OwnerColumnsRead(def_, Owner().get());
+        if (derivedAt_ == changes_ && derivedInsert_ == insert && derivedOwner_ == seen)
+            return;
+    }
+    // The time stamp is read once, and only by the classes that write one.
+    QString now;
+    QString& when = stamp ? *stamp : now;
+    auto timeText = [&when]() -> const QString& {
+        if (when.isEmpty())
+            when = DbNowText();
+        return when;
+    };
+    // Each object pointed at is read once for all the columns taken from it.
+    QHash<const PropDef*, std::shared_ptr<BusinessObject>> targets;
+    QHash<QString, QHash<QString, QVariant>> lookupRows;
+    for (int di = 0; di < def_->derived.size(); ++di) {
+        const DeriveDef& d = def_->derived[di];
+        const Layout::Derived& x = columnSlots[di];
+        switch (d.kind) {
+        case DeriveKind::Digits:
+            SetSlot(x.column, DigitsOnly(Slot(x.a).toString()));
+            break;
+        case DeriveKind::Concat:
+            SetSlot(x.column, Slot(x.a).toString() + Slot(x.b).toString());
+            break;
+        case DeriveKind::AddUnlessSet:
+            if (written_.contains(x.column))
+                break;
+            [[fallthrough]];
+        case DeriveKind::Add:
+            SetSlot(x.column, std::round((Slot(x.a).toDouble() + Slot(x.b).toDouble()) * 10000.0) / 10000.0);
+            break;
+        case DeriveKind::Diff:
+            SetSlot(x.column, std::round((Slot(x.a).toDouble() - Slot(x.b).toDouble()) * 10000.0) / 10000.0);
+            break;
+        case DeriveKind::FromRef:
+        case DeriveKind::FromRefIfEmpty: {
+            if (!x.prop)
+                break;
+            if (d.kind == DeriveKind::FromRefIfEmpty && !TextEmpty(Slot(x.column)))
+                break;
+            auto it = targets.find(x.prop);
+            if (it == targets.end())
+                it = targets.insert(x.prop, RefTarget(ReadProp(*x.prop)));
+            // A payer of another kind (an employee) has none of the contractor's columns.
+            if (*it && (*it)->Def() == FindCollection(x.prop->target))
+                SetSlot(x.column, (*it)->Slot(x.b));
+            break;
+        }
+        case DeriveKind::SumChildren: {
+            if (!x.prop)
+                break;
+            double sum = 0;
+            if (!Children(*x.prop)->Sum(x.b, sum))
+                break;
+            SetSlot(x.column, std::round(sum * 10000.0) / 10000.0);
+            break;
+        }
+        case DeriveKind::IfSet:
+            SetSlot(x.column, Slot(x.a).isValid() ? Slot(x.b) : QVariant(0));
+            break;
+        case DeriveKind::Sign:
+            // A direction set through its own property stays (a record of 0 is still a KW).
+            if (!written_.contains(x.column))
+                SetSlot(x.column, Slot(x.a).toDouble() >= 0 ? 1 : -1);
+            break;
+        case DeriveKind::Abs:
+            if (!written_.contains(x.column))
+                SetSlot(x.column, std::round(std::fabs(Slot(x.a).toDouble()) * 10000.0) / 10000.0);
+            break;
+        case DeriveKind::SignedUnlessSet:
+            if (!written_.contains(x.column) && written_.contains(x.b)) {
+                const double v = std::fabs(Slot(x.b).toDouble());
+                SetSlot(x.column, std::round((Slot(x.a).toDouble() < 0 ? -v : v) * 10000.0) / 10000.0);
+            }
+            break;
+        case DeriveKind::GrossPriced: {
+            const auto owner = Owner();
+            if (!owner || owner->Column(d.a).toInt() != 2)
+                break;
+            const QList<int>& c = x.partSlots;
+            if (c.size() != 4)
+                break;
+            const int net = c[3];
+            double gross = Slot(x.column).toDouble();
+            if (!written_.contains(x.column)) {
+                gross = std::round(Slot(c[0]).toDouble() * Slot(c[1]).toDouble() * 100.0) / 100.0;
+                SetSlot(x.column, gross);
+            }
+            if (!written_.contains(net))
+                SetSlot(net, std::round(gross / (1.0 + Slot(c[2]).toDouble() / 100.0) * 100.0) / 100.0);
+            break;
+        }
+        case DeriveKind::CoveringReport: {
+            const QVariant cur = Slot(x.column);
+            if (cur.isValid() && !cur.isNull() && cur.toLongLong() != 0)
+                break;
+            const QVariant acc = Slot(x.a);
+            const QString day = DbDateText(DateFromDb(Slot(x.b))).left(10);
+            DbRows q = db.Exec("select BRp_BRpID from CDN.BnkRaporty where BRp_BRaID = ? and substr(BRp_DataDok, 1, 10) <= ?"
+                               " and substr(BRp_DataZam, 1, 10) >= ? order by BRp_DataDok desc, BRp_BRpID desc limit 1",
+                               {acc.isValid() && !acc.isNull() ? acc : QVariant(qlonglong(0)), day, day});
+            if (!q.next())
+                throw QzError("Brak raportu kasowo-bankowego obejmującego datę " + day + " dla rachunku zapisu",
+                              "EOleException", "DISP_E_EXCEPTION");
+            SetSlot(x.column, q.value(0));
+            break;
+        }
+        case DeriveKind::NextInGroup: {
+            const QVariant cur = Slot(x.column);
+            if (cur.isValid() && !cur.isNull() && cur.toLongLong() != 0)
+                break;
+            QString sql = "select max(" + d.column + ") from " + def_->table + " where ";
+            QVariantList params;
+            const QStringList group = d.a.split(u';', Qt::SkipEmptyParts);
+            for (int g = 0; g < group.size(); ++g) {
+                sql += (g ? " and " : "") + group[g] + " = ?";
+                params << Column(group[g]);
+            }
+            DbRows r = db.Exec(sql, params);
+            const qint64 last = r.next() ? r.value(0).toLongLong() : 0;
+            SetSlot(x.column, last + 1);
+            break;
+        }
+        case DeriveKind::BankNumber: {
+            if (!TextEmpty(Slot(x.column)))
+                break;
+            auto target = [this](const QString& prop) -> std::shared_ptr<BusinessObject> {
+                const PropDef* p = def_->Prop(prop);
+                return p ? RefTarget(ReadProp(*p)) : nullptr;
+            };
+            const QStringList refs = d.b.split(u';');
+            const auto ddf = target(d.a);
+            if (!ddf)
+                break;
+            const auto rap = target(refs.value(0));
+            const auto acc = target(refs.value(1));
+            const QDateTime opened = rap ? DateFromDb(rap->Column("BRp_DataDok")) : QDateTime();
+            // The number of the record itself (derived before this column).
+            const qint64 numer = refs.size() > 2 ? Column(refs[2]).toLongLong() : 0;
+            SetSlot(x.column, ExpandBankNumberTemplate(ddf->Column("DDf_Numeracja").toString(),
+                                                       ddf->Column("DDf_Symbol").toString(), numer,
+                                                       opened.isValid() ? opened.date() : QDate::currentDate(),
+                                                       acc ? acc->Column("BRa_Symbol").toString() : QString()));
+            break;
+        }
+        case DeriveKind::ReportNumber: {
+            if (!TextEmpty(Slot(x.column)))
+                break;
+            const PropDef* p = def_->Prop(d.a);
+            const auto acc = p ? RefTarget(ReadProp(*p)) : nullptr;
+            if (!acc)
+                break;
+            const QDateTime opened = DateFromDb(Column(d.b));
+            const int year = (opened.isValid() ? opened.date() : QDate::currentDate()).year();
+            const QString symbol = acc->Column("BRa_Symbol").toString();
+            DbRows c = db.Exec("select count(*) from CDN.BnkRaporty where BRp_BRaID = ? and substr(BRp_DataDok, 1, 4) = ?",
+                               {acc->Column("BRa_BRaID"), QString::number(year)});
+            qint64 n = c.next() ? c.value(0).toLongLong() + 1 : 1;
+            auto tekst = [&](qint64 k) { return "RKB/" + QString::number(k) + "/" + symbol + "/" + QString::number(year); };
+            for (;; ++n) {
+                DbRows f = db.Exec("select count(*) from CDN.BnkRaporty where BRp_NumerPelny = ?", {tekst(n)});
+                if (!f.next() || f.value(0).toLongLong() == 0)
+                    break;
+            }
+            SetSlot(x.column, tekst(n));
+            break;
+        }
+        case DeriveKind::Stamp:
+            SetSlot(x.column, timeText());
+            break;
+        case DeriveKind::LookupIfEmpty: {
+            const QVariant cur = Slot(x.column);
+            const QVariant key = Slot(x.a);
+            if ((cur.isValid() && !cur.isNull() && !TextEmpty(cur)) || !key.isValid() || key.isNull() || TextEmpty(key))
+                break;
+            const QStringList& t = x.parts;
+            if (t.size() != 3)
+                break;
+            // Several columns of a line are taken from the same row (the goods
+            // of a document line): the row is read once per run, and used when
+            // it is the only row of that key (else each column by its own query).
+            const QString rk = t[0] + "|" + t[1] + "|" + key.toString();
+            auto row = lookupRows.find(rk);
+            if (row == lookupRows.end()) {
+                QHash<QString, QVariant> m;
+                DbRows all = db.Exec("select * from " + t[0] + " where " + t[1] + " = ? limit 2", {key});
+                int n = 0;
+                while (all.next() && ++n == 1)
+                    for (int c = 0; c < all.columnCount(); ++c)
+                        m.insert(all.columnName(c).toLower(), all.value(c));
+                if (n != 1)
+                    m.clear();
+                m.insert(QStringLiteral("\x01rows"), n);
+                row = lookupRows.insert(rk, m);
+            }
+            const int rows = row->value(QStringLiteral("\x01rows")).toInt();
+            if (rows == 1 && row->contains(t[2].toLower())) {
+                SetSlot(x.column, row->value(t[2].toLower()));
+            } else if (rows > 1) {
+                DbRows q = db.Exec("select " + t[2] + " from " + t[0] + " where " + t[1] + " = ? order by 1 limit 1", {key});
+                if (q.next())
+                    SetSlot(x.column, q.value(0));
+            }
+            break;
+        }
+        case DeriveKind::ProductOnInsert:
+        case DeriveKind::GrossOnInsert: {
+            const QVariant cur = Slot(x.column);
+            const QVariant a = Slot(x.a);
+            const QVariant b = Slot(x.b);
+            if (!insert || (cur.isValid() && !cur.isNull()) || !a.isValid() || a.isNull() || !b.isValid() || b.isNull())
+                break;
+            const double v = d.kind == DeriveKind::ProductOnInsert ? a.toDouble() * b.toDouble()
+                                                                   : a.toDouble() * (1.0 + b.toDouble() / 100.0);
+            SetSlot(x.column, std::round(v * 100.0) / 100.0);
+            break;
+        }
+        case DeriveKind::NetOfGrossOnInsert: {
+            const QVariant cur = Slot(x.column);
+            const QVariant a = Slot(x.a);
+            const QVariant b = Slot(x.b);
+            if (!insert || (cur.isValid() && !cur.isNull()) || !a.isValid() || a.isNull())
+                break;
+            const double rate = b.isValid() && !b.isNull() ? b.toDouble() : 0.0;
+            SetSlot(x.column, std::round(a.toDouble() / (1.0 + rate / 100.0) * 100.0) / 100.0);
+            break;
+        }
+        case DeriveKind::CopyIfEmpty: {
+            const QVariant cur = Slot(x.column);
+            const QVariant src = Slot(x.a);
+            if ((!cur.isValid() || cur.isNull() || TextEmpty(cur)) && src.isValid() && !src.isNull())
+                SetSlot(x.column, src);
+            break;
+        }
+        case DeriveKind::MustExist: {
+            const QVariant v = Slot(x.column);
+            DbRows q = db.Exec("select count(*) from " + d.a + " where " + d.b + " = ?",
+                               {v.isValid() && !v.isNull() ? v : QVariant(qlonglong(0))});
+            if (!q.next() || q.value(0).toLongLong() == 0)
+                throw QzError("Brak rekordu " + d.a + " o " + d.b + "=" + v.toString() + " (" + d.column + ")",
+                              "EOleException", "DISP_E_EXCEPTION");
+            break;
+        }
+        case DeriveKind::StampInsert:
+            if (insert)
+                SetSlot(x.column, timeText());
+            break;
+        case DeriveKind::NumberIfEmpty: {
+            if (!TextEmpty(Slot(x.column)))
+                break;
+            QString prefix = x.a < 0 ? d.a.mid(1) : Slot(x.a).toString();
+            if (prefix.isEmpty() && x.a >= 0)
+                prefix = d.a.section('|', 1);
+            // The year of the date column: its first four digits as the stand-in writes dates.
+            const QVariant dv = Slot(x.b);
+            const QString dtext = dv.typeId() == QMetaType::QString ? dv.toString() : QString();
+            QString year;
+            if (dtext.size() >= 10 && dtext[4] == u'-' && dtext.left(4).toInt() > 0)
+                year = QString::number(dtext.left(4).toInt());
+            if (year.isEmpty()) {
+                QDateTime dt = DateFromDb(dv);
+                if (!dt.isValid())
+                    dt = QDateTime::currentDateTime();
+                year = QString::number(dt.date().year());
+            }
+            // The next number after the highest one of this prefix and year.
+            // Inside a unit the highest number is remembered for the rest of
+            // the transaction (no other connection writes meanwhile); it is
+            // used when the next number is indeed still free, else the
+            // numbers are read again.
+            const QString head = prefix + "/";
+            QHash<QString, QVariant>* cache = db.UnitCache();
+            const QString key = "number|" + def_->table + "|" + d.column + "|" + head.toLower() + year;
+            int n = -1;
+            if (cache && cache->contains(key)) {
+                const int last = cache->value(key).toInt();
+                DbRows f = db.Exec("select count(*) from " + def_->table + " where " + d.column + " = ?",
+                                      {head + QString::number(last + 1) + "/" + year});
+                if (f.next() && f.value(0).toInt() == 0)
+                    n = last;
+            }
+            if (n < 0) {
+                n = 0;
+                // The range bounds every text that begins with the prefix in
+                // the column's collation, so an index on the column serves it.
+                DbRows q = db.Exec("select " + d.column + " from " + def_->table + " where " + d.column +
+                                          " >= ? and " + d.column + " < ? and " + d.column + " like ?",
+                                      {head, head + QChar(0xFFFF), head + "%/" + year});
+                while (q.next()) {
+                    const QString v = q.value(0).toString();
+                    if (v.size() > prefix.size() + year.size() + 2 && v.startsWith(head, Qt::CaseInsensitive) &&
+                        v.endsWith("/" + year))
+                        n = qMax(n, v.mid(prefix.size() + 1, v.size() - prefix.size() - year.size() - 2).toInt());
+                }
+            }
+            if (cache)
+                cache->insert(key, n + 1);
+            SetSlot(x.column, prefix + "/" + QString::number(n + 1) + "/" + year);
+            break;
+        }
+        }
+    }
+    if (lay_->derivedPure) {
+        derivedAt_ = changes_;
+        derivedInsert_ = insert;
+        derivedOwner_ = seen;
+    }
+}
+
+// ---------------------------------------------------------------- Lines
+
+struct BusinessObject::Lines::Snap {
+    bool loaded;
+    bool transient;
+    QList<std::shared_ptr<BusinessObject>> items;
+    QList<std::shared_ptr<BusinessObject>> deleted;
+    QHash<const BusinessObject*, std::shared_ptr<BusinessObject::Snap>> snaps;
+};
+
+BusinessObject::Lines::Lines(std::shared_ptr<BusinessObject> owner, const ClassDef* def, QString parentProp)
+    : owner_(owner), def_(def), parentProp_(std::move(parentProp))
+{
+}
+
+BusinessObject::Lines::~Lines()
+{
+    // Lines that outlive their collection still know whose they are.
+    for (const auto& l : std::as_const(items_))
+        l->owner_ = owner_;
+    for (const auto& l : std::as_const(deleted_))
+        l->owner_ = owner_;
+}
+
+void BusinessObject::Lines::Unsettle()
+{
+    for (int i = 0; i < settled_ && i < items_.size(); ++i)
+        items_.at(i)->settled_ = false;
+    settled_ = 0;
+    settledOwner_.clear();
+    settledSums_.clear();
+}
+
+void BusinessObject::Lines::RunDerived(DbLink& db, QString* stamp)
+{
+    EnsureLoaded();
+    // The settled lines were worked out on the owner's values they read.
+    if (settled_ > 0 && OwnerColumnsRead(def_, Owner().get()) != settledOwner_)
+        Unsettle();
+    const auto items = items_;
+    for (qsizetype i = settled_; i < items.size(); ++i)
+        items[i]->RunDerived(db, items[i]->IsNew(), stamp);
+}
+
+bool BusinessObject::Lines::Sum(int slot, double& sum)
+{
+    EnsureLoaded();
+    if (items_.isEmpty())
+        return false;
+    // Added in the order of the lines, from 0, as one pass over all would.
+    double s = 0;
+    bool kept = false;
+    for (const auto& k : std::as_const(settledSums_))
+        if (k.first == slot) {
+            s = k.second;
+            kept = true;
+            break;
+        }
+    if (!kept) {
+        for (int i = 0; i < settled_; ++i)
+            s += items_.at(i)->Slot(slot).toDouble();
+        if (settled_ > 0)
+            settledSums_.append({slot, s});
+    }
+    for (qsizetype i = settled_; i < items_.size(); ++i)
+        s += items_.at(i)->Slot(slot).toDouble();
+    sum = s;
+    return true;
+}
+
+QVariant BusinessObject::Lines::Get(const QString& name)
+{
+    if (Is(name, "Count"))
+        return Count();
+    return ErpObject::Get(name);
+}
+
+QVariant BusinessObject::Lines::Call(const QString& name, const QVariantList& args)
+{
+    if (Is(name, "AddNew"))
+        return ToVariant(AddNew());
+    if (Is(name, "Item"))
+        return ToVariant(Item(Arg(args, 0)));
+    if (Is(name, "Delete")) {
+        Delete(Arg(args, 0));
+        return QVariant();
+    }
+    return ErpObject::Call(name, args);
+}
+
+void BusinessObject::Lines::EnsureLoaded()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    auto owner = owner_.lock();
+    if (!owner || owner->IsNew())
+        return;
+    auto s = owner->GetSession();
+    if (!s)
+        return;
+    QString order = def_->lpColumn.isEmpty() ? def_->idColumn : def_->lpColumn + ", " + def_->idColumn;
+    // All lines in one read: a document reopened after each of many saves
+    // would otherwise cost one query per line it already has.
+    DbRows q = s->Db().Exec("select * from " + def_->table + " where " + def_->parentColumn + " = ? order by " + order,
+                            {owner->ID()});
+    int idCol = -1;
+    for (int i = 0; i < q.columnCount() && idCol < 0; ++i)
+        if (q.columnName(i).compare(def_->idColumn, Qt::CaseInsensitive) == 0)
+            idCol = i;
+    const auto self = std::static_pointer_cast<Lines>(shared_from_this());
+    while (q.next()) {
+        auto l = std::make_shared<BusinessObject>(s, def_);
+        l->SetLines(self);
+        l->LoadFrom(q, q.value(idCol).toLongLong());
+        items_ << l;
+    }
+}
+
+QList<std::shared_ptr<BusinessObject>> BusinessObject::Lines::All()
+{
+    EnsureLoaded();
+    return items_;
+}
+
+std::shared_ptr<BusinessObject> BusinessObject::Lines::AddNew()
+{
+    EnsureLoaded();
+    auto owner = owner_.lock();
+    if (owner)
+        owner->CheckNotLocked();
+    auto l = std::make_shared<BusinessObject>(owner ? owner->GetSession() : nullptr, def_);
+    l->SetLines(std::static_pointer_cast<Lines>(shared_from_this()));
+    items_ << l;
+    if (owner)
+        owner->MarkChanged();
+    return l;
+}
+
+std::shared_ptr<BusinessObject> BusinessObject::Lines::Item(const QVariant& key)
+{
+    EnsureLoaded();
+    if (IsNumber(key)) {
+        const qlonglong i = key.toLongLong();
+        if (i < 0 || i >= items_.size())
+            throw QzError("Indeks poza zakresem: " + QString::number(i), "EOleException", "DISP_E_BADINDEX");
+        return items_.at(int(i));
+    }
+    const QList<CondTerm> terms = ParseCondition(key.toString());
+    for (const auto& l : std::as_const(items_)) {
+        bool ok = true;
+        for (const CondTerm& t : terms)
+            ok = ok && ValueMatches(l->Column(t.column), t);
+        if (ok)
+            return l;
+    }
+    throw QzError("Nie znaleziono elementu: " + key.toString(), "EOleException", "DISP_E_EXCEPTION");
+}
+
+int BusinessObject::Lines::Count()
+{
+    EnsureLoaded();
+    return int(items_.size());
+}
+
+void BusinessObject::Lines::Delete(const QVariant& objectOrIndex)
+{
+    EnsureLoaded();
+    if (auto owner = owner_.lock())
+        owner->CheckNotLocked();
+    auto o = std::dynamic_pointer_cast<BusinessObject>(FromVariant(objectOrIndex));
+    if (!o)
+        o = Item(objectOrIndex.toLongLong());
+    Unsettle();  // the lines after it move up
+    items_.removeAll(o);
+    if (!o->IsNew())
+        deleted_ << o;
+    if (auto owner = owner_.lock())
+        owner->MarkChanged();
+}
+
+bool BusinessObject::Lines::Pending() const
+{
+    if (!deleted_.isEmpty())
+        return true;
+    for (qsizetype i = settled_; i < items_.size(); ++i)
+        if (items_.at(i)->IsPending())
+            return true;
+    return false;
+}
+
+std::shared_ptr<BusinessObject::Lines::Snap> BusinessObject::Lines::TakeSnap(bool forSave) const
+{
+    auto s = std::make_shared<Snap>();
+    s->loaded = loaded_;
+    s->transient = transient_;
+    s->items = items_;
+    s->deleted = deleted_;
+    // A save leaves the settled lines as they are.
+    for (qsizetype i = forSave ? settled_ : 0; i < items_.size(); ++i)
+        s->snaps.insert(items_.at(i).get(), items_.at(i)->TakeSnap(forSave));
+    for (const auto& l : deleted_)
+        s->snaps.insert(l.get(), l->TakeSnap(forSave));
+    return s;
+}
+
+void BusinessObject::Lines::RestoreSnap(const Snap& s)
+{
+    Unsettle();
+    loaded_ = s.loaded;
+    transient_ = s.transient;
+    items_ = s.items;
+    deleted_ = s.deleted;
+    for (const auto& l : std::as_const(items_))
+        if (const auto snap = s.snaps.value(l.get()))
+            l->RestoreSnap(*snap);
+    for (const auto& l : std::as_const(deleted_))
+        if (const auto snap = s.snaps.value(l.get()))
+            l->RestoreSnap(*snap);
+}
+
+}  // namespace erp

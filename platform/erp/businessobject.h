@@ -1,0 +1,199 @@
+#pragma once
+// A business object of the ERP stand-in's object model (a contractor, a
+// document, a line of a document) and its lines: values kept by column slot,
+// read and written through the class's properties, derived columns worked
+// out before a save (see session.h for how a session holds them).
+#include "platform/erp/classdefs.h"
+#include "platform/erp/dblink.h"
+#include "platform/erp/erpobject.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <memory>
+
+namespace erp {
+
+class Session;
+
+class BusinessObject : public ErpObject {
+public:
+    BusinessObject(std::shared_ptr<Session> s, const ClassDef* def);
+    QString ClassName() const override { return def_->className; }
+    QVariant Get(const QString& name) override;
+    void Set(const QString& name, const QVariant& value) override;
+    QVariant Call(const QString& name, const QVariantList& args = {}) override;
+
+    const ClassDef* Def() const { return def_; }
+    qint64 ID() const { return id_; }
+    bool IsNew() const { return state_ == Fresh; }
+    // Throws QzError when the object (or the object its line belongs to) is
+    // saved and locked against changes (see ClassDef::lockedWhenZero).
+    void CheckNotLocked() const;
+    bool IsPending() const;
+    std::shared_ptr<Session> GetSession() const { return session_.lock(); }
+    // An object read from the database (or removed from its session) keeps
+    // its session alive, as a COM object does; a pending object is kept by
+    // its session instead, so the two never keep each other.
+    void HoldSession(bool on) { hold_ = on ? session_.lock() : nullptr; }
+
+    // Column values (any case of the name).
+    QVariant Column(const QString& column) const;
+    // The column as the next save would write it when it is derived from
+    // this row's own columns (a line's gross from its net and VAT).
+    double ColumnNow(const QString& column) const;
+    void SetColumn(const QString& column, const QVariant& dbValue);
+    // Whether the column was changed since the object was read or saved.
+    bool ColumnChanged(const QString& column) const;
+    // A property of a sub-object class that views this row.
+    QVariant GetVia(const ClassDef* view, const QString& name);
+    void SetVia(const ClassDef* view, const QString& name, const QVariant& value);
+    QVariant CallVia(const ClassDef* view, const QString& name, const QVariantList& args);
+
+    // Used by the object model.
+    struct Snap;
+    // forSave: for undoing a failed save, which leaves the settled lines
+    // (see Lines) as they are, so they are not copied.
+    std::shared_ptr<Snap> TakeSnap(bool forSave = false) const;
+    void RestoreSnap(const Snap& s);
+    void LoadRow(qint64 id);  // throws when the row does not exist
+    void LoadFrom(const DbRows& row, qint64 id);  // a row of "select *" of the table
+    void MarkDeleted();
+    void Detach()
+    {
+        detached_ = true;
+        HoldSession(true);
+    }
+    bool Detached() const { return detached_; }
+    void WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QString* stamp = nullptr);
+    void AfterCommit();
+    class Lines;
+    // A line's collection, and through it the object the line belongs to.
+    void SetLines(const std::shared_ptr<Lines>& in);
+    std::shared_ptr<BusinessObject> Owner() const;
+    std::shared_ptr<Lines> Children(const PropDef& p);
+    // The line collections in use, by property.
+    QList<QPair<const PropDef*, std::shared_ptr<Lines>>> LinesInUse() const;
+    // The derived columns of the class; `stamp`, when given, is the time
+    // text of the save that runs them (one for every object of that save).
+    void RunDerived(DbLink& db, bool insert, QString* stamp = nullptr);
+
+    // The columns of a table's objects: every column name met (read from
+    // the database or written by a property) has a fixed slot, so an object
+    // keeps its values in a plain list instead of a map keyed by name.
+    struct Layout;
+    static std::shared_ptr<Layout> LayoutOf(const ClassDef* def);
+    // The id a row of "select *" of the class's table carries (0 when none).
+    static qint64 RowId(const ClassDef* def, const QString& connStr, const DbRows& row);
+
+private:
+    enum StateKind { Fresh, Clean, Deleted };
+    // Every change of the values, of written_ or of what the derivations
+    // read: a settled line (see Lines) stops being one.
+    void Changed()
+    {
+        ++changes_;
+        if (settled_)
+            Unsettle();
+    }
+    void Unsettle();
+    // Whether this line can join the settled lines of its collection at
+    // position `lp` (1-based): written, nothing pending, derived values
+    // worked out on the current values, numbered in order.
+    bool CanSettle(int lp) const;
+    void MarkChanged();
+    // The price model of the class (ClassDef::priceModel) after the column
+    // of that slot was set.
+    void PriceModel(int column);
+    QVariant ReadProp(const PropDef& p);
+    void WriteProp(const PropDef& p, const QVariant& v);
+    QVariant Slot(int i) const
+    {
+        if (i < 0 || i >= vals_.size() || vals_[i].typeId() == QMetaType::Nullptr)
+            return QVariant();  // never set, or set to no value
+        return vals_[i];
+    }
+    void SetSlot(int i, const QVariant& dbValue);
+    void MarkDirty(int i);
+    int PropSlot(const PropDef& p) const;
+
+    std::weak_ptr<Session> session_;
+    std::shared_ptr<Session> hold_;
+    std::weak_ptr<Lines> in_;              // lines: their collection
+    std::weak_ptr<BusinessObject> owner_;  // lines: the owner when the collection is gone
+    bool settled_ = false;                 // one of the settled lines of in_
+    const ClassDef* def_;
+    std::shared_ptr<Layout> lay_;
+    qint64 id_ = 0;
+    StateKind state_ = Fresh;
+    bool detached_ = false;
+    bool dirtyAny_ = false;
+    QSet<int> written_;  // slots set through their own property (AddUnlessSet keeps them)
+    quint64 changes_ = 0;     // counts every change of the values or of written_
+    quint64 derivedAt_ = ~quint64(0);  // changes_ after the derivations last ran (pure classes)
+    bool derivedInsert_ = false;
+    QVariantList derivedOwner_;  // the owner's columns those derivations read
+    QList<QVariant> vals_;  // by slot of lay_; invalid: never set; a null std::nullptr_t: set to no value
+    QList<bool> dirty_;     // by slot: changed since loaded or saved
+    QHash<const PropDef*, QVariant> transient_;
+    QHash<int, std::shared_ptr<BusinessObject>> refObjs_;  // slot -> unsaved target
+    QHash<const PropDef*, std::shared_ptr<Lines>> lines_;
+};
+
+// The lines of a business object (its "Elementy").
+class BusinessObject::Lines : public ErpObject {
+public:
+    Lines(std::shared_ptr<BusinessObject> owner, const ClassDef* def, QString parentProp);
+    QString ClassName() const override { return "ICollection"; }
+    QVariant Get(const QString& name) override;
+    QVariant Call(const QString& name, const QVariantList& args = {}) override;
+
+    std::shared_ptr<BusinessObject> AddNew();
+    std::shared_ptr<BusinessObject> Item(const QVariant& indexOrCondition);
+    int Count();
+    void Delete(const QVariant& objectOrIndex);
+    QList<std::shared_ptr<BusinessObject>> All();
+
+    ~Lines() override;
+    std::shared_ptr<BusinessObject> Owner() const { return owner_.lock(); }
+
+    // Used by the owner.
+    bool Pending() const;
+    void Write(DbLink& db, qint64 ownerId, QSet<const BusinessObject*>& done, QString* stamp = nullptr);
+    void AfterCommit();
+    struct Snap;
+    std::shared_ptr<Snap> TakeSnap(bool forSave = false) const;
+    void RestoreSnap(const Snap& s);
+    // The derived columns of the lines that are not settled.
+    void RunDerived(DbLink& db, QString* stamp);
+    // The sum of a column (by slot) over all lines, added in their order;
+    // false when there are no lines.
+    bool Sum(int slot, double& sum);
+    // Takes the collection over for another object of the same row (the
+    // previous one is gone), as a session does after a save.
+    void Adopt(const std::shared_ptr<BusinessObject>& owner) { owner_ = owner; }
+    void Unsettle();
+    bool HasTransient() const { return transient_; }
+
+private:
+    friend class BusinessObject;
+    void EnsureLoaded();
+    std::weak_ptr<BusinessObject> owner_;
+    const ClassDef* def_;
+    QString parentProp_;
+    bool loaded_ = false;
+    QList<std::shared_ptr<BusinessObject>> items_;
+    QList<std::shared_ptr<BusinessObject>> deleted_;
+    // The first settled_ lines are settled: saved, unchanged since, their
+    // derived values worked out and their numbers in order. A save neither
+    // looks at them nor copies them, so saving a document every few lines
+    // costs what the new lines cost, not what the document holds. Any change
+    // of one of them (or of their order) unsettles them all; the next save
+    // looks at every line again and settles them anew.
+    int settled_ = 0;
+    QVariantList settledOwner_;  // the owner's columns their derivations read
+    QList<QPair<int, double>> settledSums_;  // slot -> sum over the settled lines, in their order
+    bool transient_ = false;  // a line was given a value of a property that is not stored
+};
+}  // namespace erp

@@ -1,0 +1,245 @@
+#pragma once
+// What the pieces of the object model (session.cpp, collection.cpp,
+// businessobject.cpp, savepath.cpp) share inside: the errors of late-bound
+// access, the small readers of names and arguments, and the column layout of
+// a class's objects. Not for use outside platform/erp.
+#include "platform/erp/businessobject.h"
+
+#include "common/core/qzerror.h"
+#include "platform/db/namecache.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace erp {
+
+[[noreturn]] inline void UnknownName(const QString& name)
+{
+    throw QzError("Nieznana nazwa: " + name, "EOleError", "DISP_E_UNKNOWNNAME");
+}
+
+[[noreturn]] inline void TypeMismatch(const QString& what)
+{
+    throw QzError("Niezgodność typów: " + what, "EOleError", "DISP_E_TYPEMISMATCH");
+}
+
+inline bool Is(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+inline QVariant Arg(const QVariantList& args, int i)
+{
+    return i < args.size() ? args[i] : QVariant();
+}
+
+inline bool IsNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct BusinessObject::Layout {
+    struct Derived {
+        int column = -1;
+        int a = -1;               // this row's slot of `a` (Digits, Concat, Add, Diff, NumberIfEmpty)
+        int b = -1;               // this row's slot of `b`, or the target's slot (FromRef, SumChildren)
+        const PropDef* prop = nullptr;  // FromRef, SumChildren: the property `a`
+        QStringList parts;  // GrossPriced: `b` split at ";"; LookupIfEmpty: at "|"
+        QList<int> partSlots;  // GrossPriced: this row's slot of each part
+    };
+    struct RowMap {
+        QList<int> columnSlots;  // slot of each column of the row
+        int idColumn = -1;  // the row's column holding the id
+    };
+
+    const ClassDef* def = nullptr;
+    QStringList names;                   // slot -> column name (the first spelling met)
+    QHash<QString, int> byName;          // every spelling met -> slot
+    TNameCache<64> recent;               // in front of byName
+    QHash<QString, int> byLower;         // lower-case name -> slot
+    QHash<const PropDef*, int> byProp;   // property (of the class or of a view of its row) -> slot
+    QHash<QString, RowMap> rowMaps;      // connection string -> columns of "select *" of the table
+    QList<Derived> derived;
+    bool derivedReady = false;
+    // Every derivation of the class is worked out from the row's own values
+    // (and the owner's columns GrossPriced reads), so running them again on
+    // unchanged values changes nothing.
+    bool derivedPure = false;
+    QList<const PropDef*> children;  // the class's line collections
+    int idSlot = -1;
+    int parentSlot = -1;
+    QList<int> defaultSlots;  // slots of the class's insert defaults
+    QHash<QList<int>, QString> inserts;  // columns written (see WriteTo) -> insert statement
+    // The slots of the price model's columns (ClassDef::priceModel), and
+    // the goods look-up of its goods keys, worked out once.
+    struct Price {
+        int ilosc = -1, cena0 = -1, cena = -1, rabat = -1, netto = -1, brutto = -1, stawka = -1;
+        QList<int> keys;      // slot of each goods key's line column
+        QStringList keySql;   // the goods row look-up of each key
+        QList<int> fill;      // slot of each goods column copied into the line
+    };
+    std::unique_ptr<Price> price;
+
+    const Price& PriceOf()
+    {
+        if (price)
+            return *price;
+        const PriceModelDef& m = def->priceModel;
+        auto p = std::make_unique<Price>();
+        p->ilosc = Slot(m.ilosc);
+        p->cena0 = Slot(m.cena0);
+        p->cena = Slot(m.cena);
+        p->rabat = Slot(m.rabat);
+        p->netto = Slot(m.netto);
+        p->brutto = Slot(m.brutto);
+        p->stawka = Slot(m.stawka);
+        QStringList cols;
+        for (const auto& f : m.goodsFill) {
+            cols << f.second;
+            p->fill << Slot(f.first);
+        }
+        for (const auto& [lineCol, goodsCol] : m.goodsKeys) {
+            p->keys << Slot(lineCol);
+            p->keySql << "select " + cols.join(',') + " from " + m.goodsTable + " where " + goodsCol + " = ? order by 1 limit 1";
+        }
+        price = std::move(p);
+        return *price;
+    }
+
+    // The insert statement for that set of columns (see WriteTo), made once.
+    const QString& InsertText(const QList<int>& key);
+
+    int Slot(const QString& column)
+    {
+        if (const int r = recent.Find(column); r >= 0)
+            return r;
+        auto it = byName.constFind(column);
+        if (it != byName.cend()) {
+            recent.Remember(column, *it);
+            return *it;
+        }
+        const QString lower = column.toLower();
+        auto l = byLower.constFind(lower);
+        int i;
+        if (l != byLower.cend()) {
+            i = *l;
+        } else {
+            i = int(names.size());
+            names << column;
+            byLower.insert(lower, i);
+        }
+        byName.insert(column, i);
+        recent.Remember(column, i);
+        return i;
+    }
+
+    const RowMap& MapOf(const QString& connStr, const DbRows& row)
+    {
+        auto it = rowMaps.constFind(connStr);
+        if (it != rowMaps.cend() && it->columnSlots.size() == row.columnCount())
+            return *it;
+        RowMap m;
+        for (int i = 0; i < row.columnCount(); ++i) {
+            const int s = Slot(row.columnName(i));
+            m.columnSlots << s;
+            if (s == idSlot)
+                m.idColumn = i;
+        }
+        return *rowMaps.insert(connStr, m);
+    }
+
+    const QList<Derived>& DerivedOf()
+    {
+        if (derivedReady)
+            return derived;
+        derivedReady = true;
+        derivedPure = true;
+        for (const DeriveDef& d : def->derived) {
+            switch (d.kind) {
+            case DeriveKind::Digits:
+            case DeriveKind::Concat:
+            case DeriveKind::Add:
+            case DeriveKind::AddUnlessSet:
+            case DeriveKind::Diff:
+            case DeriveKind::IfSet:
+            case DeriveKind::Sign:
+            case DeriveKind::Abs:
+            case DeriveKind::SignedUnlessSet:
+            case DeriveKind::GrossPriced:
+            case DeriveKind::ProductOnInsert:
+            case DeriveKind::GrossOnInsert:
+            case DeriveKind::NetOfGrossOnInsert:
+            case DeriveKind::CopyIfEmpty:
+            case DeriveKind::LookupIfEmpty:  // fills an empty column once; a filled one stays
+                break;
+            default:
+                derivedPure = false;
+            }
+            Derived x;
+            x.column = Slot(d.column);
+            switch (d.kind) {
+            case DeriveKind::FromRef:
+            case DeriveKind::FromRefIfEmpty:
+            case DeriveKind::SumChildren: {
+                x.prop = def->Prop(d.a);
+                const ClassDef* t = !x.prop ? nullptr
+                                    : d.kind != DeriveKind::SumChildren ? FindCollection(x.prop->target)
+                                                                    : FindClass(x.prop->target);
+                if (t)
+                    x.b = LayoutOf(t)->Slot(d.b);
+                else
+                    x.prop = nullptr;
+                break;
+            }
+            case DeriveKind::NextInGroup:
+            case DeriveKind::BankNumber:
+            case DeriveKind::ReportNumber:
+                break;  // worked out by name at save
+            case DeriveKind::NumberIfEmpty:
+                if (!d.a.startsWith('\''))
+                    x.a = Slot(d.a.section('|', 0, 0));
+                x.b = Slot(d.b);
+                break;
+            case DeriveKind::LookupIfEmpty:
+                x.a = Slot(d.a);
+                x.parts = d.b.split('|');
+                break;
+            case DeriveKind::GrossPriced:
+                // `a` names the owner's column, `b` several columns of the row.
+                x.parts = d.b.split(u';');
+                for (const QString& c : std::as_const(x.parts))
+                    x.partSlots << Slot(c);
+                break;
+            case DeriveKind::MustExist:
+                break;  // `a` and `b` name another table
+            default:
+                if (!d.a.isEmpty())
+                    x.a = Slot(d.a);
+                if (!d.b.isEmpty())
+                    x.b = Slot(d.b);
+            }
+            derived << x;
+        }
+        return derived;
+    }
+};
+
+}  // namespace erp
