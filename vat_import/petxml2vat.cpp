@@ -87,7 +87,7 @@ TPetraxImport::Wynik TPetraxImport::Importuj(const QString& plik, const TPetraxU
     Progress(0, n);
     Wynik wynik = Wynik::Zakonczono;
     int i = 0;
-    try {
+    PrzebiegWPaczce([&] {
         TXmlStrumien::Przejdz(plik, {}, [&](const QString&, const TXmlNode& d) {
             if (i == 0)
                 WriteLog("Pierwszy element:" + d.Name());
@@ -103,15 +103,7 @@ TPetraxImport::Wynik TPetraxImport::Importuj(const QString& plik, const TPetraxU
             ++i;
             return true;
         });
-    } catch (...) {
-        try {
-            ZatwierdzPaczke();
-        } catch (const QzError& e) {
-            WriteLog(e.Message());
-        }
-        throw;
-    }
-    ZatwierdzPaczke();
+    });
     if (wynik == Wynik::Zakonczono) {
         Progress(n, n);
         if (OnMemo)

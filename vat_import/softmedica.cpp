@@ -171,7 +171,7 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::Importuj(const QString& plik, bool t
     OdnowSesje();
     Wynik wynik = Wynik::Zakonczono;
     int ostatniaLiczba = 0;
-    try {
+    PrzebiegWPaczce([&] {
         for (; blok && wynik == Wynik::Zakonczono; blok = blok.NextSibling()) {
             const QString rejestr = blok.PathText("REJESTR");
             WriteLog("Rejestr: \"" + rejestr + "\"");
@@ -196,15 +196,7 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::Importuj(const QString& plik, bool t
                 ImportujZapis(zapisy[i], rejestr, tworzKnt, mapa);
             }
         }
-    } catch (...) {
-        try {
-            ZatwierdzPaczke();
-        } catch (const QzError& e) {
-            WriteLog(e.Message());
-        }
-        throw;
-    }
-    ZatwierdzPaczke();
+    });
     if (wynik == Wynik::Zakonczono) {
         Progress(ostatniaLiczba, ostatniaLiczba);
         if (OnMemo)
@@ -325,7 +317,7 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::ImportujStary(const QString& plik, c
     OdnowSesje();
     Progress(0, n);
     Wynik wynik = Wynik::Zakonczono;
-    try {
+    PrzebiegWPaczce([&] {
         for (int i = 0; i < docs.size(); ++i) {
             Progress(i, n);
             OdnowWgReguly(i);
@@ -342,15 +334,7 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::ImportujStary(const QString& plik, c
         }
         if (wynik == Wynik::Zakonczono && KoniecPodczasPomijania())
             wynik = Wynik::Przerwano;
-    } catch (...) {
-        try {
-            ZatwierdzPaczke();
-        } catch (const QzError& e) {
-            WriteLog(e.Message());
-        }
-        throw;
-    }
-    ZatwierdzPaczke();
+    });
     if (wynik == Wynik::Zakonczono) {
         Progress(n, n);
         if (OnMemo)
