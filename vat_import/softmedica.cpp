@@ -131,6 +131,38 @@ int TSoftMedicaImport::TypRejestru(const QString& rejestr, const QString& logTyp
     return typ;
 }
 
+void TSoftMedicaImport::UstawNaglowek(erp::BusinessObject& oVat, const TXmlNode& d, const QString& nip,
+                                      const QString& numer, const TMapaPlatnosci& mapa)
+{
+    oVat.Set("DataWys", DateFromText(d.PathText("DATA_WYSTAWIENIA")));
+    oVat.Set("DataOpe", DateFromText(d.PathText("DATA_SPRZEDAZY")));
+    oVat.Set("DataZap", DateFromText(d.PathText("DATA_WYSTAWIENIA")));
+    oVat.Set("Termin", DateFromText(d.PathText("TERMIN")));
+    oVat.Set("Podmiot", erp::ToVariant(Podmiot(nip)));
+    oVat.Set("Dokument", numer);
+    oVat.Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(d.PathText("FORMA_PLATNOSCI"), mapa)));
+}
+
+void TSoftMedicaImport::UstawKwoty(const QVariant& el, const TXmlNode& p, int flaga)
+{
+    erp::SetProperty(el, "Flaga", flaga);
+    erp::SetProperty(el, "Stawka", CzytajStawkeVat(p.PathText("STAWKA_VAT")).Stawka);
+    erp::SetProperty(el, "Netto", Kwota(p.PathText("NETTO")));
+    erp::SetProperty(el, "NettoSys", Kwota(p.PathText("NETTO_SYS")));
+    erp::SetProperty(el, "VAT", Kwota(p.PathText("VAT")));
+    erp::SetProperty(el, "VATSys", Kwota(p.PathText("VAT_SYS")));
+}
+
+void TSoftMedicaImport::Zapisz(const std::shared_ptr<erp::BusinessObject>& oVat, int linie, const QString& logPrefix)
+{
+    if (linie == 0)
+        throw QzError("Dokument nie ma pozycji VAT", "EOleException");
+    Pump();
+    ZapiszDokument(oVat);
+    Pump();
+    WriteLog(logPrefix + oVat->Get("NumerPelny").toString());
+}
+
 void TSoftMedicaImport::TworzKontrahenta(const TXmlNode& d, QString& nip)
 {
     const QString nazwa = d.PathText("NAZWA1");
@@ -230,13 +262,7 @@ void TSoftMedicaImport::ImportujZapis(const TXmlNode& d, const QString& rejestr,
             oVat->Set("Fiskalna", 1);
             oVat->Set("Detal", 1);
         }
-        oVat->Set("DataWys", DateFromText(d.PathText("DATA_WYSTAWIENIA")));
-        oVat->Set("DataOpe", DateFromText(d.PathText("DATA_SPRZEDAZY")));
-        oVat->Set("DataZap", DateFromText(d.PathText("DATA_WYSTAWIENIA")));
-        oVat->Set("Termin", DateFromText(d.PathText("TERMIN")));
-        oVat->Set("Podmiot", erp::ToVariant(Podmiot(nip)));
-        oVat->Set("Dokument", numer);
-        oVat->Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(d.PathText("FORMA_PLATNOSCI"), mapa)));
+        UstawNaglowek(*oVat, d, nip, numer, mapa);
         const QString kat = d.PathText("KATEGORIA_POS");
         try {
             oVat->Set("Kategoria", erp::ToVariant(Kategoria(kat)));
@@ -253,20 +279,10 @@ void TSoftMedicaImport::ImportujZapis(const TXmlNode& d, const QString& rejestr,
                                                           [this](const QString& l) { WriteLog(l); });
             if (rf.RodzajZakupu)
                 erp::SetProperty(el, "RodzajZakupu", rf.RodzajZakupu);
-            erp::SetProperty(el, "Flaga", rf.Flaga);
-            erp::SetProperty(el, "Stawka", CzytajStawkeVat(p.PathText("STAWKA_VAT")).Stawka);
-            erp::SetProperty(el, "Netto", Kwota(p.PathText("NETTO")));
-            erp::SetProperty(el, "NettoSys", Kwota(p.PathText("NETTO_SYS")));
-            erp::SetProperty(el, "VAT", Kwota(p.PathText("VAT")));
-            erp::SetProperty(el, "VATSys", Kwota(p.PathText("VAT_SYS")));
+            UstawKwoty(el, p, rf.Flaga);
             ++linie;
         }
-        if (linie == 0)
-            throw QzError("Dokument nie ma pozycji VAT", "EOleException");
-        Pump();
-        ZapiszDokument(oVat);
-        Pump();
-        WriteLog("Importowano zapis: " + oVat->Get("NumerPelny").toString());
+        Zapisz(oVat, linie, "Importowano zapis: ");
     } catch (const QzError& e) {
         PoBledzieDokumentu(numer, e.Message(), {oVat});
     } catch (const std::exception& e) {
@@ -356,13 +372,7 @@ void TSoftMedicaImport::ImportujStaryZapis(const TXmlNode& d, const QString& num
         const int typ = TypRejestru(rejestr, "Przypisano typ rejestru VAT: ");
         oVat->Set("Rejestr", rejestr);
         oVat->Set("Typ", typ);
-        oVat->Set("DataWys", DateFromText(d.PathText("DATA_WYSTAWIENIA")));
-        oVat->Set("DataOpe", DateFromText(d.PathText("DATA_SPRZEDAZY")));
-        oVat->Set("DataZap", DateFromText(d.PathText("DATA_WYSTAWIENIA")));
-        oVat->Set("Termin", DateFromText(d.PathText("TERMIN")));
-        oVat->Set("Podmiot", erp::ToVariant(Podmiot(nip)));
-        oVat->Set("Dokument", numer);
-        oVat->Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(d.PathText("FORMA_PLATNOSCI"), mapa)));
+        UstawNaglowek(*oVat, d, nip, numer, mapa);
         const QVariant elementy = oVat->Get("Elementy");
         int linie = 0;
         for (const TXmlNode& p : d.Child("POZYCJE").Children()) {
@@ -372,20 +382,10 @@ void TSoftMedicaImport::ImportujStaryZapis(const TXmlNode& d, const QString& num
             // The older format has no kind of sale: only the status is read.
             const TRodzajIFlaga rf =
                 UstawRodzajIFlageVat("towary", p.PathText("STATUS_VAT"), [this](const QString& l) { WriteLog(l); });
-            erp::SetProperty(el, "Flaga", rf.Flaga);
-            erp::SetProperty(el, "Stawka", CzytajStawkeVat(p.PathText("STAWKA_VAT")).Stawka);
-            erp::SetProperty(el, "Netto", Kwota(p.PathText("NETTO")));
-            erp::SetProperty(el, "NettoSys", Kwota(p.PathText("NETTO_SYS")));
-            erp::SetProperty(el, "VAT", Kwota(p.PathText("VAT")));
-            erp::SetProperty(el, "VATSys", Kwota(p.PathText("VAT_SYS")));
+            UstawKwoty(el, p, rf.Flaga);
             ++linie;
         }
-        if (linie == 0)
-            throw QzError("Dokument nie ma pozycji VAT", "EOleException");
-        Pump();
-        ZapiszDokument(oVat);
-        Pump();
-        WriteLog("Importowano dokument: " + oVat->Get("NumerPelny").toString());
+        Zapisz(oVat, linie, "Importowano dokument: ");
     } catch (const QzError& e) {
         PoBledzieDokumentu(numer, e.Message(), {oVat});
     } catch (const std::exception& e) {
