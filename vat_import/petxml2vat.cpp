@@ -311,14 +311,7 @@ void TFrmPetXml2vat::Button2Click()
                                        "Pliki XML Petrax (*.xml)");
     if (plik.isEmpty())
         return;
-    pg->setValue(0);
-    Button2->setEnabled(false);
-    try {
-        engine.Importuj(plik, u);
-    } catch (const QzError& e) {
-        engine.WriteLog(e.Message());
-    }
-    Button2->setEnabled(true);
+    UruchomImport([&] { engine.Importuj(plik, u); });
 }
 
 void TFrmPetXml2vat::EksportujPlatnosciClick()

@@ -432,14 +432,7 @@ void TFrmRVAT_import2::Button2Click()
                                        "Pliki XML systemu SoftMedica (*.xml)");
     if (plik.isEmpty())
         return;
-    pg->setValue(0);
-    Button2->setEnabled(false);
-    try {
-        engine.Importuj(plik, ck_crknt->isChecked(), Mapa());
-    } catch (const QzError& e) {
-        engine.WriteLog(e.Message());
-    }
-    Button2->setEnabled(true);
+    UruchomImport([&] { engine.Importuj(plik, ck_crknt->isChecked(), Mapa()); });
 }
 
 TFrmRVAT_import::TFrmRVAT_import(QWidget* parent)
@@ -474,15 +467,8 @@ void TFrmRVAT_import::Button2Click()
                                        "Pliki XML SoftMedica (*.xml)");
     if (plik.isEmpty())
         return;
-    pg->setValue(0);
     engine.SkipToDoc = SkipToDoc->text();
-    Button2->setEnabled(false);
-    try {
-        engine.ImportujStary(plik, Mapa());
-    } catch (const QzError& e) {
-        engine.WriteLog(e.Message());
-    }
+    UruchomImport([&] { engine.ImportujStary(plik, Mapa()); });
     // The document reached is no longer to be looked for.
     SkipToDoc->setText(engine.SkipToDoc);
-    Button2->setEnabled(true);
 }
