@@ -11,24 +11,19 @@
 #include "trade/pozycje.h"
 #include "trade/xmlimport.h"
 #include "tests/support/killtest.h"
+#include "tests/support/killtest_dm.h"
 #include "trade/xmlimport2.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 5) {
-        std::fprintf(stderr, "usage: trade_kill_child <data dir> <company.db> <folder> xml|petrax\n");
+    if (!killtest::StartChild(a, a.size() == 5, "usage: trade_kill_child <data dir> <company.db> <folder> xml|petrax"))
         return 2;
-    }
-    killtest::PrepareChild(a[1]);
     const QString cs = erp::SqliteConnectionString(a[2]);
-    TDM dm;
-    DM = &dm;
-    DM->AC.SetConnectionString(cs);
+    const killtest::ChildDataModule dm(cs);
     auto login = erp::Login::Create(cs, "CDNOperator");
     if (a[4].startsWith("pozycje")) {
         TImportPozycjiEngine e;
@@ -64,6 +59,5 @@ int main(int argc, char** argv)
             e.Importuj();
         }
     }
-    DM = nullptr;
     return 0;
 }
