@@ -35,11 +35,7 @@ protected:
     }
     TOptimaObj* Context(int id, const QString& filter)
     {
-        TOptimaObj* o = NewContext(id, connStr);
-        o->SetAdoConnectionString(connStr);
-        auto login = erp::Login::Create(connStr, company.operatorCode);
-        o->SetLogin(login);
-        o->SetSesja(erp::ToVariant(login->CreateSession()));
+        TOptimaObj* o = CompanyContext(id, connStr, company.operatorCode);
         o->SetFiltr(filter);
         return o;
     }
@@ -53,12 +49,6 @@ protected:
         q.SetParam("g", guid);
         q.ExecSQL();
         return "RpZ2_GUID = '" + guid + "'";
-    }
-    static void Shot(QWidget* w, int id)
-    {
-        const QString d = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
-        if (!d.isEmpty())
-            w->grab().save(d + "/" + QString::number(id) + ".png", "PNG");
     }
     erp::DemoCompany company;
     QString connStr;

@@ -41,11 +41,7 @@ protected:
     }
     TOptimaObj* Context(int id, const QString& filter)
     {
-        TOptimaObj* o = NewContext(id, connStr);
-        o->SetAdoConnectionString(connStr);
-        auto login = erp::Login::Create(connStr, company.operatorCode);
-        o->SetLogin(login);
-        o->SetSesja(erp::ToVariant(login->CreateSession()));
+        TOptimaObj* o = CompanyContext(id, connStr, company.operatorCode);
         o->SetFiltr(filter);
         return o;
     }
@@ -71,12 +67,6 @@ protected:
             if (e->functions[i].windowClass == cls)
                 return int(i) + 1;
         return 0;
-    }
-    static void Shot(QWidget* w, int id)
-    {
-        const QString d = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
-        if (!d.isEmpty())
-            w->grab().save(d + "/" + QString::number(id) + ".png", "PNG");
     }
     erp::DemoCompany company;
     QString connStr;
