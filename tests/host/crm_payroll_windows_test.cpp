@@ -129,21 +129,10 @@ TEST_F(CrmPayrollWindows, CategoryMemoOpensDirectlyOnOneEmployee)
 TEST(CrmPayrollWindowsThroughBus, TheFourWindowIdsOpenTheirWindows)
 {
     ASSERT_TRUE(QFileInfo::exists(QzProgram()));
-    struct Case {
-        const char* window;
-        const char* script;
-        const char* filter;
-    };
-    const Case cases[] = {{"20200", "wait 800\nclose\n", "Knt_KntId = 1"},
-                          {"29094", "wait 300\nselect 1\nwait 800\nclose\n", "CRK_CRKId = 1"},
-                          {"24000", "wait 300\nselect 1\nwait 800\nclose\n", "PRA_PraId = 1"},
-                          {"24018", "wait 800\nclose\n", "PRA_PraId = 1"}};
-    WindowBus run;
-    ASSERT_TRUE(run.ok());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.window);
-        ExpectOpenedAndClosed(run.Print(c.window, {"--filter", c.filter}, c.script));
-    }
+    ExpectWindowsThroughBus({{"20200", "wait 800\nclose\n", "Knt_KntId = 1"},
+                             {"29094", "wait 300\nselect 1\nwait 800\nclose\n", "CRK_CRKId = 1"},
+                             {"24000", "wait 300\nselect 1\nwait 800\nclose\n", "PRA_PraId = 1"},
+                             {"24018", "wait 800\nclose\n", "PRA_PraId = 1"}});
 }
 
 }  // namespace

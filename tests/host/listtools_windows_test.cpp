@@ -223,21 +223,10 @@ TEST_F(ListToolsWindows, DiscountImportIsTheOnlyChoiceOf29070)
 TEST(ListToolsWindowsThroughBus, TheWindowIdsOpenTheirWindows)
 {
     ASSERT_TRUE(QFileInfo::exists(QzProgram()));
-    struct Case {
-        const char* window;
-        const char* script;
-        const char* filter;
-    };
-    const Case cases[] = {{"25004", "wait 300\nselect 3\nwait 800\nclose\n", "TrN_TrNID = 1"},
-                          {"29070", "wait 300\nselect 1\nwait 800\nclose\n", "Rab_RabId = 1"},
-                          {"25021", "wait 300\nselect 3\nwait 800\nclose\n", "TrN_TrNID = 1"},
-                          {"25003", "wait 300\nselect 1\nwait 800\nclose\n", "Twr_TwrId = 1"}};
-    WindowBus run;
-    ASSERT_TRUE(run.ok());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.window);
-        ExpectOpenedAndClosed(run.Print(c.window, {"--filter", c.filter}, c.script));
-    }
+    ExpectWindowsThroughBus({{"25004", "wait 300\nselect 3\nwait 800\nclose\n", "TrN_TrNID = 1"},
+                             {"29070", "wait 300\nselect 1\nwait 800\nclose\n", "Rab_RabId = 1"},
+                             {"25021", "wait 300\nselect 3\nwait 800\nclose\n", "TrN_TrNID = 1"},
+                             {"25003", "wait 300\nselect 1\nwait 800\nclose\n", "Twr_TwrId = 1"}});
 }
 
 }  // namespace
