@@ -34,29 +34,26 @@ int main(int argc, char** argv)
         for (int i = 0; i < 3000; ++i)
             lines << (i % 2 ? "KAWA250,1" : "5900000000024,2");
         e.DodajPozycjeDokumentu(lines);
-    } else if (a[4] == "petrax") {
-        TPetraxImportEngine e;
-        e.SetLogin(login);
-        e.PrzyPokazaniu("306000");
-        e.sciezkaxml = a[3];
-        e.automat = true;
-        for (;;) {
-            e.Odswiez();
-            if (e.clds1.IsEmpty())
-                break;
-            e.Importuj();
-        }
     } else {
-        TXmlImportEngine e;
-        e.SetLogin(login);
-        e.PrzyPokazaniu("302000");
-        e.sciezkaxml = a[3];
-        e.automat = true;
-        for (;;) {
-            e.Odswiez();
-            if (e.clds1.IsEmpty())
-                break;
-            e.Importuj();
+        // What every tick of the automatic mode does, until the folder is empty.
+        auto folder = [&](auto& e, const QString& rdok) {
+            e.SetLogin(login);
+            e.PrzyPokazaniu(rdok);
+            e.sciezkaxml = a[3];
+            e.automat = true;
+            for (;;) {
+                e.Odswiez();
+                if (e.clds1.IsEmpty())
+                    break;
+                e.Importuj();
+            }
+        };
+        if (a[4] == "petrax") {
+            TPetraxImportEngine e;
+            folder(e, "306000");
+        } else {
+            TXmlImportEngine e;
+            folder(e, "302000");
         }
     }
     return 0;
