@@ -142,10 +142,20 @@ void WypelnijTabele(QTableWidget* t, TAdoQuery& q, const QList<Kolumna>& kol, co
 
 }  // namespace
 
+void TFrmRaportyKasowe::PolaczWyborTowaru()
+{
+    connect(dbGrupa, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { TowaryGrupy(dbTowar, dbGrupa->itemData(i).toInt()); });
+    connect(dbTowar, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        ktow->setText(dbTowar->itemData(i).toString());
+        gb_zmien->hide();
+    });
+}
+
 // ---------------------------------------------------------------------------
 // TFrmVaRar
 
-TFrmVaRar::TFrmVaRar(QWidget* parent) : QDialog(parent)
+TFrmVaRar::TFrmVaRar(QWidget* parent) : TFrmRaportyKasowe(parent)
 {
     setObjectName("TFrmVaRar");
     setWindowTitle("Import Raportów kasowych z plików TXT");
@@ -238,12 +248,7 @@ TFrmVaRar::TFrmVaRar(QWidget* parent) : QDialog(parent)
     });
     connect(AkcjaImport, &QTimer::timeout, this, &TFrmVaRar::AkcjaImportTimer);
     connect(btnZmienTowar, &QPushButton::clicked, this, [this] { gb_zmien->show(); });
-    connect(dbGrupa, qOverload<int>(&QComboBox::activated), this,
-            [this](int i) { TowaryGrupy(dbTowar, dbGrupa->itemData(i).toInt()); });
-    connect(dbTowar, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        ktow->setText(dbTowar->itemData(i).toString());
-        gb_zmien->hide();
-    });
+    PolaczWyborTowaru();
     connect(dbg1, &QTableWidget::cellClicked, this, [this](int row, int) {
         engine_.Biezacy = row;
         engine_.Wybrano = true;
@@ -350,7 +355,7 @@ void TFrmVaRar::closeEvent(QCloseEvent* e)
 // ---------------------------------------------------------------------------
 // TFrmPcmImport
 
-TFrmPcmImport::TFrmPcmImport(TPcmWariant w, QWidget* parent) : QDialog(parent), engine_(w)
+TFrmPcmImport::TFrmPcmImport(TPcmWariant w, QWidget* parent) : TFrmRaportyKasowe(parent), engine_(w)
 {
     const bool rapKas = w == TPcmWariant::RapKas;
     setObjectName(w == TPcmWariant::VaRar2 ? "TFrmVaRar2" : w == TPcmWariant::VaRar3 ? "TFrmVaRar3" : "TFrmPcm2RapKas");
@@ -515,12 +520,7 @@ TFrmPcmImport::TFrmPcmImport(TPcmWariant w, QWidget* parent) : QDialog(parent), 
     connect(cbAutomat, &QCheckBox::toggled, this, [this](bool on) { Odswiez_dokumenty_btn->setVisible(!on); });
     connect(tylko_sklep, &QLineEdit::textChanged, this,
             [this](const QString& t) { wczorajszy_raport->setEnabled(!t.trimmed().isEmpty()); });
-    connect(dbGrupa, qOverload<int>(&QComboBox::activated), this,
-            [this](int i) { TowaryGrupy(dbTowar, dbGrupa->itemData(i).toInt()); });
-    connect(dbTowar, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        ktow->setText(dbTowar->itemData(i).toString());
-        gb_zmien->hide();
-    });
+    PolaczWyborTowaru();
     connect(dbg1, &QTableWidget::cellClicked, this, [this](int r, int) {
         // The list follows the row picked; its positions follow the list.
         if (!engine_.aq1.Active())

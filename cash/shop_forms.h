@@ -18,16 +18,14 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 
-class TFrmVaRar : public QDialog {
-    Q_OBJECT
+// The controls every till-report window has: the report list and the log,
+// refresh, import and automatic mode, the receipt's goods and price per kg
+// with their saving, and the group that picks the goods from the ERP.
+class TFrmRaportyKasowe : public QDialog {
 public:
-    explicit TFrmVaRar(QWidget* parent = nullptr);
-    ~TFrmVaRar() override;
-    TVaRar& Engine() { return engine_; }
+    using QDialog::QDialog;
 
     QLineEdit* RDOK = nullptr;
-    QLineEdit* sciezkatxt = nullptr;
-    QLineEdit* plikdoimportu = nullptr;
     QLineEdit* ktow = nullptr;
     QLineEdit* ckg = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
@@ -40,6 +38,22 @@ public:
     QComboBox* dbGrupa = nullptr;
     QComboBox* dbTowar = nullptr;
     QTableWidget* dbg1 = nullptr;
+
+protected:
+    // A group picked lists its goods; goods picked become the receipt's
+    // goods and the group closes.
+    void PolaczWyborTowaru();
+};
+
+class TFrmVaRar : public TFrmRaportyKasowe {
+    Q_OBJECT
+public:
+    explicit TFrmVaRar(QWidget* parent = nullptr);
+    ~TFrmVaRar() override;
+    TVaRar& Engine() { return engine_; }
+
+    QLineEdit* sciezkatxt = nullptr;
+    QLineEdit* plikdoimportu = nullptr;
     QTimer* AkcjaImport = nullptr;
 
     void AkcjaImportTimer();
@@ -56,39 +70,26 @@ private:
     bool shown_ = false;
 };
 
-class TFrmPcmImport : public QDialog {
+class TFrmPcmImport : public TFrmRaportyKasowe {
     Q_OBJECT
 public:
     explicit TFrmPcmImport(TPcmWariant w, QWidget* parent = nullptr);
     ~TFrmPcmImport() override;
     TPcmImport& Engine() { return engine_; }
 
-    QLineEdit* RDOK = nullptr;
-    QTableWidget* dbg1 = nullptr;
     QTableWidget* dbg2 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr;
     QLineEdit* edata = nullptr;
     QLabel* lblKarty = nullptr;
     QLineEdit* ekarty = nullptr;
     QLineEdit* tylko_sklep = nullptr;
     QCheckBox* wczorajszy_raport = nullptr;
     QLineEdit* epfx = nullptr;
-    QCheckBox* cbAutomat = nullptr;
-    QPushButton* Odswiez_dokumenty_btn = nullptr;
-    QPushButton* Importuj_dok = nullptr;
     QPushButton* Przerwij = nullptr;
-    QPushButton* btnZmienTowar = nullptr;
-    QGroupBox* gb_zmien = nullptr;
-    QComboBox* dbGrupa = nullptr;
-    QComboBox* dbTowar = nullptr;
     QLineEdit* euser = nullptr;
     QLineEdit* epwd = nullptr;
     QLineEdit* eserwer = nullptr;
     QLineEdit* ebaza = nullptr;
     QLabel* lblKtow = nullptr;
-    QLineEdit* ktow = nullptr;
-    QLineEdit* ckg = nullptr;
-    QPushButton* Zapisz_Konfiguracje = nullptr;
     QPlainTextEdit* ListaGrup = nullptr;
     QLineEdit* edtAsort_NieOdziez = nullptr;
 

@@ -118,27 +118,14 @@ void UstawProfilZamowienia(TProfilXls& c)
 
 void UstawProfilSklepBom(TProfilXls& c)
 {
-    Wyczysc(c);
+    // The shop's sheet is read as the order sheet is, from its own columns.
+    UstawProfilZamowienia(c);
     c.Str_orv_ConfigName = "Import_z_XLS_SKLEP_BOM";
-    c.Str_f_KodKontrahenta = "KodKontrahenta";
-    c.StrNIEOKRESLONY = "!NIEOKREŚLONY!";
-    c.Str_f_Opis = "Opis";
-    c.Str_f_Waluta = "Waluta";
-    c.Str_f_Data = "Data";
-    c.Str_f_Termin = "Termin";
-    c.StrDomTermPlat = "14";
     c.Str_f_KodTowaru = "KT";
     c.Str_f_EAN = "Kod";
     c.Str_f_IloscTowaru = "Stan";
     c.Str_f_Cena = "Cena zakupu";
-    c.Str_f_Wartosc = "Wartosc";
-    c.Str_f_TENATRYBUT_KOD = "SN";
     c.Str_szerokosci = "25,120,75,60,60,65";
-    c.Str_usuwaj_1_linie_danych = "0";
-    c.Str_doklej_opis_do_dok = "1";
-    c.Str_doklejaj_opisy_do_poz = "0";
-    c.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji = "0";
-    c.Str_ustaw_numer_obcy = "0";
     c.Str_Nazwa_arkusza = "[SKLEP_BOM$]";
 }
 

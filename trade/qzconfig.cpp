@@ -41,15 +41,12 @@ void UstawProfilStandardowy(Tqz_config& c)
 }
 
 namespace {
-const char* const kSzerokosciKlienta =
-    "25,90,75,60,60,45,55,140,100,100,90,90,90,90,90,70,80,90,90,90,90,90,90,90,90,90,90";
-}
-
-void UstawProfilDranesk(Tqz_config& c)
+// What the clients' presets share: their files name the date and due-date
+// columns "Data" and "Termin", keep the first data row, and set no foreign
+// number.
+void UstawProfilKlienta(Tqz_config& c)
 {
-    c.Str_orv_ConfigName = "Dranesk_Import_z_XML";
     c.Str_f_KodKontrahenta = "KOD";
-    c.Str_f_KodOdbiorcy = "";
     c.StrNIEOKRESLONY = "!NIEOKREŚLONY!";
     c.Str_f_NIP = "NIP";
     c.Str_f_Opis = "OPIS_DOK";
@@ -63,51 +60,40 @@ void UstawProfilDranesk(Tqz_config& c)
     c.Str_f_IloscTowaru = "ILOSC";
     c.Str_f_Cena = "CENA_NETTO";
     c.Str_f_Wartosc = "Wartosc";
+    c.Str_szerokosci = "25,90,75,60,60,45,55,140,100,100,90,90,90,90,90,70,80,90,90,90,90,90,90,90,90,90,90";
+    c.Str_usuwaj_1_linie_danych = "0";
+    c.Str_doklej_opis_do_dok = "1";
+    c.Str_doklejaj_opisy_do_poz = "0";
+    c.Str_ustaw_numer_obcy = "0";
+    c.Str_Nazwa_arkusza = "";
+}
+}  // namespace
+
+void UstawProfilDranesk(Tqz_config& c)
+{
+    UstawProfilKlienta(c);
+    c.Str_orv_ConfigName = "Dranesk_Import_z_XML";
+    c.Str_f_KodOdbiorcy = "";
     c.Str_f_NumerDokumentu = "NUMER_PELNY";
     c.Str_ustawiaj_kod_magazynu = "1";
     c.str_f_Magazyn = "MAGAZYN_ZRODLOWY";
-    c.Str_szerokosci = kSzerokosciKlienta;
-    c.Str_usuwaj_1_linie_danych = "0";
-    c.Str_doklej_opis_do_dok = "1";
     c.Str_doklejaj_ATRYBUTDOK_do_dokumentu = "1";
     c.Str_f_ATRYBUTDOK_KOD = "WAGA";
-    c.Str_doklejaj_opisy_do_poz = "0";
     c.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji = "1";
     c.Str_f_TENATRYBUT_KOD = "STANOWISKO";
     c.Str_pobieraj_wartosc_TENATRYBUT_z_opisu_towaru = "1";
     c.Str_pobieraj_opis_kategorii_z_numeru_pelnego = "1";
-    c.Str_ustaw_numer_obcy = "0";
-    c.Str_Nazwa_arkusza = "";
     c.Str_ustawiaj_fap = "0";
 }
 
 void UstawProfilKelvo(Tqz_config& c)
 {
+    UstawProfilKlienta(c);
     c.Str_orv_ConfigName = "Kelvo_Import_z_XML";
-    c.Str_f_KodKontrahenta = "KOD";
     c.Str_f_KodOdbiorcy = "OKOD";
-    c.StrNIEOKRESLONY = "!NIEOKREŚLONY!";
-    c.Str_f_NIP = "NIP";
-    c.Str_f_Opis = "OPIS_DOK";
-    c.Str_f_Waluta = "WALUTA";
-    c.Str_f_Data = "Data";
-    c.Str_f_FormaPlatnosci = "PLATNOSC_FORMA";
-    c.Str_f_Termin = "Termin";
-    c.StrDomTermPlat = "14";
-    c.Str_f_KodTowaru = "KodTowaru";
-    c.Str_f_EAN = "EAN";
-    c.Str_f_IloscTowaru = "ILOSC";
-    c.Str_f_Cena = "CENA_NETTO";
-    c.Str_f_Wartosc = "Wartosc";
     c.Str_f_NumerDokumentu = "numer_dok";
-    c.Str_szerokosci = kSzerokosciKlienta;
-    c.Str_usuwaj_1_linie_danych = "0";
-    c.Str_doklej_opis_do_dok = "1";
-    c.Str_doklejaj_opisy_do_poz = "0";
     c.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji = "0";
     c.Str_f_TENATRYBUT_KOD = "SN";
-    c.Str_ustaw_numer_obcy = "0";
-    c.Str_Nazwa_arkusza = "";
     c.Str_ustawiaj_fap = "1";
 }
 

@@ -87,8 +87,7 @@ bool ZapiszMape(const QString& path, const QList<QPair<QString, QString>>& rows)
 
 // ---------------------------------------------------------------- engine
 
-TXmlImportEngine::TXmlImportEngine()
-    : czytnik(cfg, clds1, clds2), tworca(cfg, clds1, clds2, DM->AQ)
+TXmlImportBaza::TXmlImportBaza() : czytnik(cfg, clds1, clds2), tworca(cfg, clds1, clds2, DM->AQ)
 {
     czytnik.Log = [this](const QString& s) { WriteLog(s); };
     tworca.Log = [this](const QString& s) { WriteLog(s); };
@@ -96,30 +95,86 @@ TXmlImportEngine::TXmlImportEngine()
     tworca.ProcessEvents = [this] { Pump(); };
     tworca.MapaPlatnosci = TMapaPlatnosci(DomyslnaMapaPlatnosciDokumentow());
     tworca.MapaJednostek = DomyslnaMapaJednostek();
-    cfg.Forma = 35;
-    UstawProfilStandardowy(cfg);
-    czytnik.UtworzTabele();
 }
 
-void TXmlImportEngine::WriteLog(const QString& text)
+void TXmlImportBaza::OdlaczOkno()
+{
+    OnMemo = nullptr;
+    OnProgress = nullptr;
+    OnPump = nullptr;
+    OnTabele = nullptr;
+    OnPlik = nullptr;
+    OnPlikNiePrzeniesiony = nullptr;
+    DopasujTowarOkno = nullptr;
+    tworca.DopasujTowar = nullptr;
+}
+
+void TXmlImportBaza::WriteLog(const QString& text)
 {
     LogToFile(text);
     if (OnMemo)
         OnMemo(text);
 }
 
-void TXmlImportEngine::Pump()
+void TXmlImportBaza::Pump()
 {
     if (OnPump)
         OnPump();
 }
 
-void TXmlImportEngine::UstawRodzajOkna(const QString& rdok)
+void TXmlImportBaza::UstawRodzajOkna(const QString& rdok)
 {
     bool ok = false;
     rodzajOkna_ = rdok.trimmed().toInt(&ok);
     if (!ok)
         rodzajOkna_ = 0;
+}
+
+std::shared_ptr<erp::Login> TXmlImportBaza::Login() const
+{
+    std::shared_ptr<erp::Login> login = login_;
+    if (!login && OptimaObj)
+        login = std::dynamic_pointer_cast<erp::Login>(OptimaObj->Login());
+    return login;
+}
+
+std::shared_ptr<erp::Login> TXmlImportBaza::LoginImportu() const
+{
+    std::shared_ptr<erp::Login> login = Login();
+    if (!login)
+        throw QzError("Brak sesji Optimy: nie można otworzyć sesji importu", "EOleException");
+    return login;
+}
+
+bool TXmlImportBaza::UtworzZRejestrem(TRejestrImportowPlikow& rejestr, const TTozsamoscPliku& tozsamosc,
+                                      const QString& czesc, const std::shared_ptr<erp::Session>& sesja, int zrodlo,
+                                      int okno, bool strictKnt, bool strictTow)
+{
+    tworca.ZapiszDokument = [&](const std::shared_ptr<erp::Session>& s, const std::shared_ptr<erp::BusinessObject>& d) {
+        rejestr.ZapiszRazem(
+            tozsamosc, czesc,
+            [&] {
+                s->Save();
+                return true;
+            },
+            [&] { return d->Get("NumerPelny").toString(); });
+    };
+    bool ok = false;
+    try {
+        ok = tworca.UtworzDokument(sesja, zrodlo, okno, strictKnt, strictTow);
+    } catch (...) {
+        tworca.ZapiszDokument = nullptr;
+        throw;
+    }
+    tworca.ZapiszDokument = nullptr;
+    return ok;
+}
+
+TXmlImportEngine::TXmlImportEngine()
+{
+    cfg.Forma = 35;
+    UstawProfilStandardowy(cfg);
+    czytnik.UtworzTabele();
 }
 
 void TXmlImportEngine::PrzyPokazaniu(const QString& rdok)
@@ -151,10 +206,7 @@ void TXmlImportEngine::Odswiez()
         // Files booked before (a move that failed, a crash between the commit
         // and the move) are not listed: they go where they belong now.
         try {
-            std::shared_ptr<erp::Login> login = login_;
-            if (!login && OptimaObj)
-                login = std::dynamic_pointer_cast<erp::Login>(OptimaObj->Login());
-            if (login) {
+            if (const std::shared_ptr<erp::Login> login = Login()) {
                 TRejestrImportowPlikow rejestr(login->ConnectionString(), ModulRejestru());
                 for (int i = int(pliki.size()) - 1; i >= 0; --i)
                     if (JuzZaimportowany(rejestr, pliki[i], TozsamoscPliku(pliki[i])))
@@ -204,11 +256,7 @@ void TXmlImportEngine::PozycjeBiezacego()
 TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
 {
     const int rodzajOkna = rodzajOkna_;
-    std::shared_ptr<erp::Login> login = login_;
-    if (!login && OptimaObj)
-        login = std::dynamic_pointer_cast<erp::Login>(OptimaObj->Login());
-    if (!login)
-        throw QzError("Brak sesji Optimy: nie można otworzyć sesji importu", "EOleException");
+    const std::shared_ptr<erp::Login> login = LoginImportu();
     auto sesja = login->CreateSession();
     if (!automat)
         LogToFile("  Firma: " + Q(login->GetFirm()->Database()) + ", Baza:" + Q(login->GetFirm()->Database()));
@@ -264,24 +312,7 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
     clds1.First();
     clds2.First();
     tworca.DopasujTowar = automat ? nullptr : DopasujTowarOkno;
-    tworca.ZapiszDokument = [&](const std::shared_ptr<erp::Session>& s, const std::shared_ptr<erp::BusinessObject>& d) {
-        rejestr.ZapiszRazem(
-            tozsamosc, QString(),
-            [&] {
-                s->Save();
-                return true;
-            },
-            [&] { return d->Get("NumerPelny").toString(); });
-    };
-    bool ok = false;
-    try {
-        ok = tworca.UtworzDokument(sesja, zrodlo, okno, strictKnt, strictTow);
-    } catch (...) {
-        tworca.ZapiszDokument = nullptr;
-        throw;
-    }
-    tworca.ZapiszDokument = nullptr;
-    if (ok) {
+    if (UtworzZRejestrem(rejestr, tozsamosc, QString(), sesja, zrodlo, okno, strictKnt, strictTow)) {
         WriteLog("Przetwarzanie zakończone poprawnie");
         const TWynikPrzeniesienia w =
             PrzeniesPlik(plik, importedFilesPath, FormatSufiksu(), [this](const QString& s) { WriteLog(s); });
@@ -336,12 +367,7 @@ TFrmXML_import::TFrmXML_import(QWidget* parent) : QDialog(parent)
     Importuj_dok = named(new QPushButton("Importuj dokument", this), "Importuj_dok");
     MapaPlatnosci = named(new QTableWidget(0, 2, this), "MapaPlatnosci");
     MapaJednostek = named(new QTableWidget(0, 2, this), "MapaJednostek");
-    for (QTableWidget* t : {MapaPlatnosci, MapaJednostek}) {
-        t->horizontalHeader()->setStretchLastSection(true);
-        t->verticalHeader()->setVisible(false);
-    }
-    MapaDoTabeli(MapaPlatnosci, DomyslnaMapaPlatnosciDokumentow());
-    MapaDoTabeli(MapaJednostek, DomyslnaMapaJednostek());
+    PrzygotujMapy(MapaPlatnosci, MapaJednostek);
     cbAutomat = named(new QCheckBox("Import automatyczny [co 10s.]", this), "cbAutomat");
     ck_strict_knt = named(new QCheckBox("Kontrahent musi istnieć w optimie", this), "ck_strict_knt");
     ck_strict_knt->setChecked(true);
@@ -473,14 +499,7 @@ TFrmXML_import::~TFrmXML_import()
     delete dbg1;
     delete dbg2;
     dbg1 = dbg2 = nullptr;
-    engine_.OnMemo = nullptr;
-    engine_.OnProgress = nullptr;
-    engine_.OnPump = nullptr;
-    engine_.OnTabele = nullptr;
-    engine_.OnPlik = nullptr;
-    engine_.OnPlikNiePrzeniesiony = nullptr;
-    engine_.DopasujTowarOkno = nullptr;
-    engine_.tworca.DopasujTowar = nullptr;
+    engine_.OdlaczOkno();
 }
 
 QList<QPair<QString, QString>> TFrmXML_import::MapaZTabeli(QTableWidget* t)
@@ -503,6 +522,46 @@ void TFrmXML_import::MapaDoTabeli(QTableWidget* t, const QList<QPair<QString, QS
         t->setItem(r, 0, new QTableWidgetItem(k));
         t->setItem(r, 1, new QTableWidgetItem(v));
     }
+}
+
+void TFrmXML_import::PrzygotujMapy(QTableWidget* platnosci, QTableWidget* jednostki)
+{
+    for (QTableWidget* t : {platnosci, jednostki}) {
+        t->horizontalHeader()->setStretchLastSection(true);
+        t->verticalHeader()->setVisible(false);
+    }
+    MapaDoTabeli(platnosci, DomyslnaMapaPlatnosciDokumentow());
+    MapaDoTabeli(jednostki, DomyslnaMapaJednostek());
+}
+
+void TFrmXML_import::WczytajMapy(QTableWidget* platnosci, QTableWidget* jednostki,
+                                 QList<QPair<QString, QString>>& baza)
+{
+    {
+        TMapaPlatnosci m(MapaZTabeli(platnosci));
+        if (m.Load(TMapaPlatnosci::DefaultPath()) && !m.Rows().isEmpty()) {
+            MapaDoTabeli(platnosci, m.Rows());
+            baza = m.Base();
+        }
+    }
+    QList<QPair<QString, QString>> rows;
+    if (WczytajMape(DataDir + "/qz_jed.cfg", rows) && !rows.isEmpty())
+        MapaDoTabeli(jednostki, rows);
+}
+
+void TFrmXML_import::ZapiszMapy(QTableWidget* platnosci, QTableWidget* jednostki,
+                                const QList<QPair<QString, QString>>& baza)
+{
+    const auto plat = MapaZTabeli(platnosci);
+    if (!plat.isEmpty()) {
+        // Merged into the shared file: the rows of the other importers stay.
+        TMapaPlatnosci m(plat);
+        m.SetBase(baza);
+        m.Save(TMapaPlatnosci::DefaultPath());
+    }
+    const auto jed = MapaZTabeli(jednostki);
+    if (!jed.isEmpty())
+        ZapiszMape(DataDir + "/qz_jed.cfg", jed);
 }
 
 void TFrmXML_import::KopiujUstawienia()
@@ -556,17 +615,7 @@ void TFrmXML_import::FormShow()
     } catch (const QzError& e) {
         engine_.WriteLog("Błąd: nie udało się wczytać ścieżki. Opis błędu: " + Q(e.Message()));
     }
-    QList<QPair<QString, QString>> rows;
-    {
-        TMapaPlatnosci m(MapaZTabeli(MapaPlatnosci));
-        if (m.Load(TMapaPlatnosci::DefaultPath()) && !m.Rows().isEmpty()) {
-            MapaDoTabeli(MapaPlatnosci, m.Rows());
-            bazaMapy_ = m.Base();
-        }
-    }
-    rows.clear();
-    if (WczytajMape(DataDir + "/qz_jed.cfg", rows) && !rows.isEmpty())
-        MapaDoTabeli(MapaJednostek, rows);
+    WczytajMapy(MapaPlatnosci, MapaJednostek, bazaMapy_);
     if (OptimaObj) {
         DM->AC.Close();
         DM->AC.SetConnectionString(OptimaObj->AdoConnectionString());
@@ -681,16 +730,7 @@ void TFrmXML_import::FormClose()
 {
     AkcjaImport->stop();
     Timer1->stop();
-    const auto plat = MapaZTabeli(MapaPlatnosci);
-    if (!plat.isEmpty()) {
-        // Merged into the shared file: the rows of the other importers stay.
-        TMapaPlatnosci m(plat);
-        m.SetBase(bazaMapy_);
-        m.Save(TMapaPlatnosci::DefaultPath());
-    }
-    const auto jed = MapaZTabeli(MapaJednostek);
-    if (!jed.isEmpty())
-        ZapiszMape(DataDir + "/qz_jed.cfg", jed);
+    ZapiszMapy(MapaPlatnosci, MapaJednostek, bazaMapy_);
     QFile f(DataDir + "/sciezka.txt");
     Memo2->clear();
     Memo2->appendPlainText(sciezkaxml->text());

@@ -23,7 +23,8 @@ class TRejestrImportowPlikow;
 struct TTozsamoscPliku;
 namespace erp {
 class Login;
-}
+class Session;
+}  // namespace erp
 
 // Unit map rows of a fresh window: "szt.=szt", "op.=szt", "opak.=szt", "=".
 QList<QPair<QString, QString>> DomyslnaMapaJednostek();
@@ -33,17 +34,16 @@ QList<QPair<QString, QString>> DomyslnaMapaPlatnosciDokumentow();
 bool WczytajMape(const QString& path, QList<QPair<QString, QString>>& rows);
 bool ZapiszMape(const QString& path, const QList<QPair<QString, QString>>& rows);
 
-class TXmlImportEngine {
+// What both XML document imports (documents, Petrax goods issues) share:
+// the reader and the document maker over the same two tables, the window's
+// callbacks, the log, the login and the files that must not come back.
+class TXmlImportBaza {
 public:
-    TXmlImportEngine();
-    virtual ~TXmlImportEngine() = default;
+    TXmlImportBaza();
+    virtual ~TXmlImportBaza() = default;
 
     // Settings the window copies in.
     QString sciezkaxml;
-    QString importedFilesPath = "Imported";
-    QString errorsFilesPath = "Errors";
-    bool strictKnt = true;
-    bool strictTow = true;
     bool automat = false;
 
     std::function<void(const QString&)> OnMemo;
@@ -55,6 +55,8 @@ public:
     std::function<void(const QString&)> OnPlikNiePrzeniesiony;
     // The goods matching dialog of the window; never used in automatic mode.
     std::function<int(const TTowarZrodlowy&, QString&)> DopasujTowarOkno;
+    // The window goes: none of its callbacks is called any more.
+    void OdlaczOkno();
 
     void WriteLog(const QString& text);
     void Pump();
@@ -67,11 +69,39 @@ public:
 
     // The login import sessions come from (the context's unless a caller sets one).
     void SetLogin(std::shared_ptr<erp::Login> l) { login_ = std::move(l); }
+    // The window kind from RDOK (0 when it is not a number).
+    void UstawRodzajOkna(const QString& rdok);
+    int RodzajOkna() const { return rodzajOkna_; }
+
+    // Files whose document was created but which could not be moved: never imported again.
+    const QSet<QString>& Zablokowane() const { return zablokowane_; }
+
+protected:
+    // The login set, else the context's; null when there is neither.
+    std::shared_ptr<erp::Login> Login() const;
+    // The same for a run that needs one: QzError when there is none.
+    std::shared_ptr<erp::Login> LoginImportu() const;
+    // Makes the document of the current tables, its file (`czesc`: the part
+    // of the file it comes from) recorded in the same commit; true when made.
+    bool UtworzZRejestrem(TRejestrImportowPlikow& rejestr, const TTozsamoscPliku& tozsamosc, const QString& czesc,
+                          const std::shared_ptr<erp::Session>& sesja, int zrodlo, int okno, bool strictKnt,
+                          bool strictTow);
+    std::shared_ptr<erp::Login> login_;
+    int rodzajOkna_ = 0;
+    QSet<QString> zablokowane_;
+};
+
+class TXmlImportEngine : public TXmlImportBaza {
+public:
+    TXmlImportEngine();
+
+    QString importedFilesPath = "Imported";
+    QString errorsFilesPath = "Errors";
+    bool strictKnt = true;
+    bool strictTow = true;
 
     // Show: the profile, then the window kind from RDOK.
     void PrzyPokazaniu(const QString& rdok);
-    void UstawRodzajOkna(const QString& rdok);
-    int RodzajOkna() const { return rodzajOkna_; }
 
     // Lists the folder's documents into clds1 (positions of the first into clds2).
     void Odswiez();
@@ -82,19 +112,13 @@ public:
     // Imports the file of the current clds1 row.
     Wynik Importuj();
 
-    // Files whose document was created but which could not be moved: never imported again.
-    const QSet<QString>& Zablokowane() const { return zablokowane_; }
-
 private:
     // The module name its booked files are recorded under.
     static QString ModulRejestru() { return QStringLiteral("XML_import"); }
     // True (logged, the move retried once) when the file was booked before.
     bool JuzZaimportowany(TRejestrImportowPlikow& rejestr, const QString& plik, const TTozsamoscPliku& tozsamosc);
     QString FormatSufiksu() const { return QStringLiteral("_yyMMdd_HHmmss"); }
-    std::shared_ptr<erp::Login> login_;
-    int rodzajOkna_ = 0;
     int ostatniRodzaj_ = 0;
-    QSet<QString> zablokowane_;
 };
 
 class TFrmXML_import : public QDialog {
@@ -138,6 +162,14 @@ public:
 
     static QList<QPair<QString, QString>> MapaZTabeli(QTableWidget* t);
     static void MapaDoTabeli(QTableWidget* t, const QList<QPair<QString, QString>>& rows);
+    // The payment and unit map grids of both XML import windows: made with
+    // the built-in rows, filled from the shared files when the window shows
+    // (`baza`: the payment file's rows as loaded) and saved when it closes
+    // (the payment map merged against `baza`).
+    static void PrzygotujMapy(QTableWidget* platnosci, QTableWidget* jednostki);
+    static void WczytajMapy(QTableWidget* platnosci, QTableWidget* jednostki, QList<QPair<QString, QString>>& baza);
+    static void ZapiszMapy(QTableWidget* platnosci, QTableWidget* jednostki,
+                           const QList<QPair<QString, QString>>& baza);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -38,30 +38,12 @@ QString Q(const QString& s)
 }
 }  // namespace
 
-TPetraxImportEngine::TPetraxImportEngine() : czytnik(cfg, clds1, clds2), tworca(cfg, clds1, clds2, DM->AQ)
+TPetraxImportEngine::TPetraxImportEngine()
 {
-    czytnik.Log = [this](const QString& s) { WriteLog(s); };
-    tworca.Log = [this](const QString& s) { WriteLog(s); };
-    tworca.LogProgram = [](const QString& s) { LogToFile(s); };
-    tworca.ProcessEvents = [this] { Pump(); };
+    rodzajOkna_ = 306000;
     tworca.wariant = TTworcaDokumentu::Wariant::Petrax;
-    tworca.MapaPlatnosci = TMapaPlatnosci(DomyslnaMapaPlatnosciDokumentow());
-    tworca.MapaJednostek = DomyslnaMapaJednostek();
     UstawProfilPetraxWZ(cfg);
     czytnik.UtworzTabele(true);
-}
-
-void TPetraxImportEngine::WriteLog(const QString& text)
-{
-    LogToFile(text);
-    if (OnMemo)
-        OnMemo(text);
-}
-
-void TPetraxImportEngine::Pump()
-{
-    if (OnPump)
-        OnPump();
 }
 
 void TPetraxImportEngine::PrzyPokazaniu(const QString& rdok)
@@ -71,10 +53,7 @@ void TPetraxImportEngine::PrzyPokazaniu(const QString& rdok)
     czytnik.Ustawienia = u;
     tworca.NipFirmy = u.NipFirmy;
     czytnik.UtworzTabele(true);
-    bool ok = false;
-    rodzajOkna_ = rdok.trimmed().toInt(&ok);
-    if (!ok)
-        rodzajOkna_ = 0;
+    UstawRodzajOkna(rdok);
 }
 
 void TPetraxImportEngine::Odswiez()
@@ -139,11 +118,7 @@ void TPetraxImportEngine::PobierzPozycjeWskazanegoPliku()
 
 int TPetraxImportEngine::Importuj()
 {
-    std::shared_ptr<erp::Login> login = login_;
-    if (!login && OptimaObj)
-        login = std::dynamic_pointer_cast<erp::Login>(OptimaObj->Login());
-    if (!login)
-        throw QzError("Brak sesji Optimy: nie można otworzyć sesji importu", "EOleException");
+    const std::shared_ptr<erp::Login> login = LoginImportu();
     auto sesja = login->CreateSession();
     WriteLog("  Firma: " + Q(login->GetFirm()->Database()) + ", Baza:" + Q(login->GetFirm()->Database()));
     // The connection string may hold the database password: it is logged masked.
@@ -178,23 +153,7 @@ int TPetraxImportEngine::Importuj()
             WriteLog(komunikat);
             ok = true;
         } else if (!clds2.IsEmpty()) {
-            tworca.ZapiszDokument = [&](const std::shared_ptr<erp::Session>& s,
-                                        const std::shared_ptr<erp::BusinessObject>& d) {
-                rejestr.ZapiszRazem(
-                    tozsamosc, czesc,
-                    [&] {
-                        s->Save();
-                        return true;
-                    },
-                    [&] { return d->Get("NumerPelny").toString(); });
-            };
-            try {
-                ok = tworca.UtworzDokument(sesja, rodzajOkna_, rodzajOkna_, false, false);
-            } catch (...) {
-                tworca.ZapiszDokument = nullptr;
-                throw;
-            }
-            tworca.ZapiszDokument = nullptr;
+            ok = UtworzZRejestrem(rejestr, tozsamosc, czesc, sesja, rodzajOkna_, rodzajOkna_, false, false);
             if (ok)
                 ++utworzone;
         }
@@ -251,12 +210,7 @@ TFrmXML_import2::TFrmXML_import2(QWidget* parent) : QDialog(parent)
     Importuj_dok = named(new QPushButton("Importuj dokumenty", this), "Importuj_dok");
     MapaPlatnosci = named(new QTableWidget(0, 2, this), "MapaPlatnosci");
     MapaJednostek = named(new QTableWidget(0, 2, this), "MapaJednostek");
-    for (QTableWidget* t : {MapaPlatnosci, MapaJednostek}) {
-        t->horizontalHeader()->setStretchLastSection(true);
-        t->verticalHeader()->setVisible(false);
-    }
-    TFrmXML_import::MapaDoTabeli(MapaPlatnosci, DomyslnaMapaPlatnosciDokumentow());
-    TFrmXML_import::MapaDoTabeli(MapaJednostek, DomyslnaMapaJednostek());
+    TFrmXML_import::PrzygotujMapy(MapaPlatnosci, MapaJednostek);
     cbAutomat = named(new QCheckBox("Importuj automatycznie", this), "cbAutomat");
     dbg1 = named(new QTableView(this), "dbg1");
     dbg2 = named(new QTableView(this), "dbg2");
@@ -350,14 +304,7 @@ TFrmXML_import2::~TFrmXML_import2()
     delete dbg1;
     delete dbg2;
     dbg1 = dbg2 = nullptr;
-    engine_.OnMemo = nullptr;
-    engine_.OnProgress = nullptr;
-    engine_.OnPump = nullptr;
-    engine_.OnTabele = nullptr;
-    engine_.OnPlik = nullptr;
-    engine_.OnPlikNiePrzeniesiony = nullptr;
-    engine_.DopasujTowarOkno = nullptr;
-    engine_.tworca.DopasujTowar = nullptr;
+    engine_.OdlaczOkno();
 }
 
 void TFrmXML_import2::KopiujUstawienia()
@@ -397,17 +344,7 @@ void TFrmXML_import2::FormShow()
     }
     Memo2->clear();
     engine_.WriteLog("Wczytano ścieżkę z " + Q(plikSciezki) + ": " + Q(sciezkaxml->text()));
-    QList<QPair<QString, QString>> rows;
-    {
-        TMapaPlatnosci m(TFrmXML_import::MapaZTabeli(MapaPlatnosci));
-        if (m.Load(TMapaPlatnosci::DefaultPath()) && !m.Rows().isEmpty()) {
-            TFrmXML_import::MapaDoTabeli(MapaPlatnosci, m.Rows());
-            bazaMapy_ = m.Base();
-        }
-    }
-    rows.clear();
-    if (WczytajMape(DataDir + "/qz_jed.cfg", rows) && !rows.isEmpty())
-        TFrmXML_import::MapaDoTabeli(MapaJednostek, rows);
+    TFrmXML_import::WczytajMapy(MapaPlatnosci, MapaJednostek, bazaMapy_);
     if (OptimaObj) {
         DM->AC.Close();
         DM->AC.SetConnectionString(OptimaObj->AdoConnectionString());
@@ -498,16 +435,7 @@ bool TFrmXML_import2::eventFilter(QObject* o, QEvent* e)
 
 void TFrmXML_import2::FormClose()
 {
-    const auto plat = TFrmXML_import::MapaZTabeli(MapaPlatnosci);
-    if (!plat.isEmpty()) {
-        // Merged into the shared file: the rows of the other importers stay.
-        TMapaPlatnosci m(plat);
-        m.SetBase(bazaMapy_);
-        m.Save(TMapaPlatnosci::DefaultPath());
-    }
-    const auto jed = TFrmXML_import::MapaZTabeli(MapaJednostek);
-    if (!jed.isEmpty())
-        ZapiszMape(DataDir + "/qz_jed.cfg", jed);
+    TFrmXML_import::ZapiszMapy(MapaPlatnosci, MapaJednostek, bazaMapy_);
     QFile f(DataDir + "/sciezka.txt");
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         f.write((sciezkaxml->text() + "\n").toUtf8());

@@ -3,8 +3,7 @@
 // XML"): every DokumentWZ of every file in the folder becomes one buffered
 // goods-issue document; each file is moved once all its documents were
 // processed, to "imported" when all succeeded, else to "errors".
-#include "trade/utworzdok.h"
-#include "trade/xmldokumenty.h"
+#include "trade/xmlimport.h"
 
 #include <QDialog>
 #include <QSet>
@@ -22,47 +21,19 @@ namespace erp {
 class Login;
 }
 
-class TPetraxImportEngine {
+class TPetraxImportEngine : public TXmlImportBaza {
 public:
     TPetraxImportEngine();
 
-    QString sciezkaxml;
-    bool automat = false;
-
-    std::function<void(const QString&)> OnMemo;
-    std::function<void(int, int)> OnProgress;
-    std::function<void()> OnPump;
-    std::function<void()> OnTabele;
-    std::function<void(const QString&)> OnPlik;
-    std::function<void(const QString&)> OnPlikNiePrzeniesiony;
-    std::function<int(const TTowarZrodlowy&, QString&)> DopasujTowarOkno;
-
-    void WriteLog(const QString& text);
-    void Pump();
-
-    Tqz_config cfg;
-    TMemTable clds1;
-    TMemTable clds2;
-    TCzytnikDokumentowXml czytnik;
-    TTworcaDokumentu tworca;
     bool gotowy = false;
 
-    void SetLogin(std::shared_ptr<erp::Login> l) { login_ = std::move(l); }
     void PrzyPokazaniu(const QString& rdok);
-    int RodzajOkna() const { return rodzajOkna_; }
 
     void Odswiez();
     // The position of the current clds1 row's document into clds2.
     void PobierzPozycjeWskazanegoPliku();
     // Imports every listed document; answers how many were created.
     int Importuj();
-
-    const QSet<QString>& Zablokowane() const { return zablokowane_; }
-
-private:
-    std::shared_ptr<erp::Login> login_;
-    int rodzajOkna_ = 306000;
-    QSet<QString> zablokowane_;
 };
 
 class TFrmXML_import2 : public QDialog {

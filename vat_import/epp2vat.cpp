@@ -107,7 +107,7 @@ TEppImport::Wynik TEppImport::Importuj(const QString& kodRej, int typ, const TMa
     const TEppCzytnik cz(profil_, typ, BezParagonow);
     const int n = int(Rekordy.size());
     Wynik wynik = Wynik::Zakonczono;
-    try {
+    PrzebiegWPaczce([&] {
         OdnowSesje();
         Progress(0, n);
         for (int w = qMax(od, 0); w < n - 1 && wynik == Wynik::Zakonczono; ++w) {
@@ -117,16 +117,7 @@ TEppImport::Wynik TEppImport::Importuj(const QString& kodRej, int typ, const TMa
             if (!ImportujDokument(w, kodRej, typ, mapa))
                 wynik = Wynik::Przerwano;
         }
-    } catch (...) {
-        // What the run saved before the error is kept.
-        try {
-            ZatwierdzPaczke();
-        } catch (const QzError& e) {
-            WriteLog(e.Message());
-        }
-        throw;
-    }
-    ZatwierdzPaczke();
+    });
     if (wynik == Wynik::Zakonczono)
         Progress(n, n);
     return wynik;

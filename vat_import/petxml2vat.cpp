@@ -88,7 +88,7 @@ TPetraxImport::Wynik TPetraxImport::Importuj(const QString& plik, const TPetraxU
     Progress(0, n);
     Wynik wynik = Wynik::Zakonczono;
     int i = 0;
-    try {
+    PrzebiegWPaczce([&] {
         TXmlStrumien::Przejdz(plik, {}, [&](const QString&, const TXmlNode& d) {
             if (i == 0)
                 WriteLog("Pierwszy element:" + d.Name());
@@ -104,15 +104,7 @@ TPetraxImport::Wynik TPetraxImport::Importuj(const QString& plik, const TPetraxU
             ++i;
             return true;
         });
-    } catch (...) {
-        try {
-            ZatwierdzPaczke();
-        } catch (const QzError& e) {
-            WriteLog(e.Message());
-        }
-        throw;
-    }
-    ZatwierdzPaczke();
+    });
     if (wynik == Wynik::Zakonczono) {
         Progress(n, n);
         if (OnMemo)
@@ -320,14 +312,7 @@ void TFrmPetXml2vat::Button2Click()
                                        "Pliki XML Petrax (*.xml)");
     if (plik.isEmpty())
         return;
-    pg->setValue(0);
-    Button2->setEnabled(false);
-    try {
-        engine.Importuj(plik, u);
-    } catch (const QzError& e) {
-        engine.WriteLog(e.Message());
-    }
-    Button2->setEnabled(true);
+    UruchomImport([&] { engine.Importuj(plik, u); });
 }
 
 void TFrmPetXml2vat::EksportujPlatnosciClick()

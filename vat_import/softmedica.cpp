@@ -131,6 +131,38 @@ int TSoftMedicaImport::TypRejestru(const QString& rejestr, const QString& logTyp
     return typ;
 }
 
+void TSoftMedicaImport::UstawNaglowek(erp::BusinessObject& oVat, const TXmlNode& d, const QString& nip,
+                                      const QString& numer, const TMapaPlatnosci& mapa)
+{
+    oVat.Set("DataWys", DateFromText(d.PathText("DATA_WYSTAWIENIA")));
+    oVat.Set("DataOpe", DateFromText(d.PathText("DATA_SPRZEDAZY")));
+    oVat.Set("DataZap", DateFromText(d.PathText("DATA_WYSTAWIENIA")));
+    oVat.Set("Termin", DateFromText(d.PathText("TERMIN")));
+    oVat.Set("Podmiot", erp::ToVariant(Podmiot(nip)));
+    oVat.Set("Dokument", numer);
+    oVat.Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(d.PathText("FORMA_PLATNOSCI"), mapa)));
+}
+
+void TSoftMedicaImport::UstawKwoty(const QVariant& el, const TXmlNode& p, int flaga)
+{
+    erp::SetProperty(el, "Flaga", flaga);
+    erp::SetProperty(el, "Stawka", CzytajStawkeVat(p.PathText("STAWKA_VAT")).Stawka);
+    erp::SetProperty(el, "Netto", Kwota(p.PathText("NETTO")));
+    erp::SetProperty(el, "NettoSys", Kwota(p.PathText("NETTO_SYS")));
+    erp::SetProperty(el, "VAT", Kwota(p.PathText("VAT")));
+    erp::SetProperty(el, "VATSys", Kwota(p.PathText("VAT_SYS")));
+}
+
+void TSoftMedicaImport::Zapisz(const std::shared_ptr<erp::BusinessObject>& oVat, int linie, const QString& logPrefix)
+{
+    if (linie == 0)
+        throw QzError("Dokument nie ma pozycji VAT", "EOleException");
+    Pump();
+    ZapiszDokument(oVat);
+    Pump();
+    WriteLog(logPrefix + oVat->Get("NumerPelny").toString());
+}
+
 void TSoftMedicaImport::TworzKontrahenta(const TXmlNode& d, QString& nip)
 {
     const QString nazwa = d.PathText("NAZWA1");
@@ -171,7 +203,7 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::Importuj(const QString& plik, bool t
     OdnowSesje();
     Wynik wynik = Wynik::Zakonczono;
     int ostatniaLiczba = 0;
-    try {
+    PrzebiegWPaczce([&] {
         for (; blok && wynik == Wynik::Zakonczono; blok = blok.NextSibling()) {
             const QString rejestr = blok.PathText("REJESTR");
             WriteLog("Rejestr: \"" + rejestr + "\"");
@@ -196,15 +228,7 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::Importuj(const QString& plik, bool t
                 ImportujZapis(zapisy[i], rejestr, tworzKnt, mapa);
             }
         }
-    } catch (...) {
-        try {
-            ZatwierdzPaczke();
-        } catch (const QzError& e) {
-            WriteLog(e.Message());
-        }
-        throw;
-    }
-    ZatwierdzPaczke();
+    });
     if (wynik == Wynik::Zakonczono) {
         Progress(ostatniaLiczba, ostatniaLiczba);
         if (OnMemo)
@@ -238,13 +262,7 @@ void TSoftMedicaImport::ImportujZapis(const TXmlNode& d, const QString& rejestr,
             oVat->Set("Fiskalna", 1);
             oVat->Set("Detal", 1);
         }
-        oVat->Set("DataWys", DateFromText(d.PathText("DATA_WYSTAWIENIA")));
-        oVat->Set("DataOpe", DateFromText(d.PathText("DATA_SPRZEDAZY")));
-        oVat->Set("DataZap", DateFromText(d.PathText("DATA_WYSTAWIENIA")));
-        oVat->Set("Termin", DateFromText(d.PathText("TERMIN")));
-        oVat->Set("Podmiot", erp::ToVariant(Podmiot(nip)));
-        oVat->Set("Dokument", numer);
-        oVat->Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(d.PathText("FORMA_PLATNOSCI"), mapa)));
+        UstawNaglowek(*oVat, d, nip, numer, mapa);
         const QString kat = d.PathText("KATEGORIA_POS");
         try {
             oVat->Set("Kategoria", erp::ToVariant(Kategoria(kat)));
@@ -261,20 +279,10 @@ void TSoftMedicaImport::ImportujZapis(const TXmlNode& d, const QString& rejestr,
                                                           [this](const QString& l) { WriteLog(l); });
             if (rf.RodzajZakupu)
                 erp::SetProperty(el, "RodzajZakupu", rf.RodzajZakupu);
-            erp::SetProperty(el, "Flaga", rf.Flaga);
-            erp::SetProperty(el, "Stawka", CzytajStawkeVat(p.PathText("STAWKA_VAT")).Stawka);
-            erp::SetProperty(el, "Netto", Kwota(p.PathText("NETTO")));
-            erp::SetProperty(el, "NettoSys", Kwota(p.PathText("NETTO_SYS")));
-            erp::SetProperty(el, "VAT", Kwota(p.PathText("VAT")));
-            erp::SetProperty(el, "VATSys", Kwota(p.PathText("VAT_SYS")));
+            UstawKwoty(el, p, rf.Flaga);
             ++linie;
         }
-        if (linie == 0)
-            throw QzError("Dokument nie ma pozycji VAT", "EOleException");
-        Pump();
-        ZapiszDokument(oVat);
-        Pump();
-        WriteLog("Importowano zapis: " + oVat->Get("NumerPelny").toString());
+        Zapisz(oVat, linie, "Importowano zapis: ");
     } catch (const QzError& e) {
         PoBledzieDokumentu(numer, e.Message(), {oVat});
     } catch (const std::exception& e) {
@@ -325,7 +333,7 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::ImportujStary(const QString& plik, c
     OdnowSesje();
     Progress(0, n);
     Wynik wynik = Wynik::Zakonczono;
-    try {
+    PrzebiegWPaczce([&] {
         for (int i = 0; i < docs.size(); ++i) {
             Progress(i, n);
             OdnowWgReguly(i);
@@ -342,15 +350,7 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::ImportujStary(const QString& plik, c
         }
         if (wynik == Wynik::Zakonczono && KoniecPodczasPomijania())
             wynik = Wynik::Przerwano;
-    } catch (...) {
-        try {
-            ZatwierdzPaczke();
-        } catch (const QzError& e) {
-            WriteLog(e.Message());
-        }
-        throw;
-    }
-    ZatwierdzPaczke();
+    });
     if (wynik == Wynik::Zakonczono) {
         Progress(n, n);
         if (OnMemo)
@@ -372,13 +372,7 @@ void TSoftMedicaImport::ImportujStaryZapis(const TXmlNode& d, const QString& num
         const int typ = TypRejestru(rejestr, "Przypisano typ rejestru VAT: ");
         oVat->Set("Rejestr", rejestr);
         oVat->Set("Typ", typ);
-        oVat->Set("DataWys", DateFromText(d.PathText("DATA_WYSTAWIENIA")));
-        oVat->Set("DataOpe", DateFromText(d.PathText("DATA_SPRZEDAZY")));
-        oVat->Set("DataZap", DateFromText(d.PathText("DATA_WYSTAWIENIA")));
-        oVat->Set("Termin", DateFromText(d.PathText("TERMIN")));
-        oVat->Set("Podmiot", erp::ToVariant(Podmiot(nip)));
-        oVat->Set("Dokument", numer);
-        oVat->Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(d.PathText("FORMA_PLATNOSCI"), mapa)));
+        UstawNaglowek(*oVat, d, nip, numer, mapa);
         const QVariant elementy = oVat->Get("Elementy");
         int linie = 0;
         for (const TXmlNode& p : d.Child("POZYCJE").Children()) {
@@ -388,20 +382,10 @@ void TSoftMedicaImport::ImportujStaryZapis(const TXmlNode& d, const QString& num
             // The older format has no kind of sale: only the status is read.
             const TRodzajIFlaga rf =
                 UstawRodzajIFlageVat("towary", p.PathText("STATUS_VAT"), [this](const QString& l) { WriteLog(l); });
-            erp::SetProperty(el, "Flaga", rf.Flaga);
-            erp::SetProperty(el, "Stawka", CzytajStawkeVat(p.PathText("STAWKA_VAT")).Stawka);
-            erp::SetProperty(el, "Netto", Kwota(p.PathText("NETTO")));
-            erp::SetProperty(el, "NettoSys", Kwota(p.PathText("NETTO_SYS")));
-            erp::SetProperty(el, "VAT", Kwota(p.PathText("VAT")));
-            erp::SetProperty(el, "VATSys", Kwota(p.PathText("VAT_SYS")));
+            UstawKwoty(el, p, rf.Flaga);
             ++linie;
         }
-        if (linie == 0)
-            throw QzError("Dokument nie ma pozycji VAT", "EOleException");
-        Pump();
-        ZapiszDokument(oVat);
-        Pump();
-        WriteLog("Importowano dokument: " + oVat->Get("NumerPelny").toString());
+        Zapisz(oVat, linie, "Importowano dokument: ");
     } catch (const QzError& e) {
         PoBledzieDokumentu(numer, e.Message(), {oVat});
     } catch (const std::exception& e) {
@@ -448,14 +432,7 @@ void TFrmRVAT_import2::Button2Click()
                                        "Pliki XML systemu SoftMedica (*.xml)");
     if (plik.isEmpty())
         return;
-    pg->setValue(0);
-    Button2->setEnabled(false);
-    try {
-        engine.Importuj(plik, ck_crknt->isChecked(), Mapa());
-    } catch (const QzError& e) {
-        engine.WriteLog(e.Message());
-    }
-    Button2->setEnabled(true);
+    UruchomImport([&] { engine.Importuj(plik, ck_crknt->isChecked(), Mapa()); });
 }
 
 TFrmRVAT_import::TFrmRVAT_import(QWidget* parent)
@@ -490,15 +467,8 @@ void TFrmRVAT_import::Button2Click()
                                        "Pliki XML SoftMedica (*.xml)");
     if (plik.isEmpty())
         return;
-    pg->setValue(0);
     engine.SkipToDoc = SkipToDoc->text();
-    Button2->setEnabled(false);
-    try {
-        engine.ImportujStary(plik, Mapa());
-    } catch (const QzError& e) {
-        engine.WriteLog(e.Message());
-    }
+    UruchomImport([&] { engine.ImportujStary(plik, Mapa()); });
     // The document reached is no longer to be looked for.
     SkipToDoc->setText(engine.SkipToDoc);
-    Button2->setEnabled(true);
 }

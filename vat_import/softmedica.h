@@ -43,6 +43,14 @@ private:
     // first) when the name is not a sales register there.
     int TypRejestru(const QString& rejestr, const QString& logTyp);
     void TworzKontrahenta(const TXmlNode& d, QString& nip);
+    // What both generations of the format give an entry alike: its dates,
+    // contractor, number and payment form, and each VAT line's flag, rate
+    // and amounts.
+    void UstawNaglowek(erp::BusinessObject& oVat, const TXmlNode& d, const QString& nip, const QString& numer,
+                       const TMapaPlatnosci& mapa);
+    static void UstawKwoty(const QVariant& el, const TXmlNode& p, int flaga);
+    // Saves an entry with its VAT lines (none: QzError) and logs its number after `logPrefix`.
+    void Zapisz(const std::shared_ptr<erp::BusinessObject>& oVat, int linie, const QString& logPrefix);
 };
 
 class TFrmRVAT_import2 : public TVatImportForm {

@@ -86,6 +86,21 @@ void TVatImportEngine::ZatwierdzPaczke()
     Wypisz(held);
 }
 
+void TVatImportEngine::PrzebiegWPaczce(const std::function<void()>& przebieg)
+{
+    try {
+        przebieg();
+    } catch (...) {
+        try {
+            ZatwierdzPaczke();
+        } catch (const QzError& e) {
+            WriteLog(e.Message());
+        }
+        throw;
+    }
+    ZatwierdzPaczke();
+}
+
 void TVatImportEngine::WriteLog(const QString& text)
 {
     if (Sesja && Sesja->InBatch()) {

@@ -58,6 +58,10 @@ public:
     // held for it; throws QzError when the commit fails (the held lines are
     // then written marked as withdrawn).
     void ZatwierdzPaczke();
+    // Runs an import's pass over its documents and commits the batch after
+    // it, also when the pass throws: what the run saved before the error is
+    // kept (a commit failing then is logged and the pass's own error goes on).
+    void PrzebiegWPaczce(const std::function<void()>& przebieg);
     // The collections of entries and contractors created anew on the same session.
     void NoweKolekcje();
     // Applies the renewal rule before the document with this 0-based index:

@@ -124,6 +124,18 @@ void TVatImportForm::UstawMape(const TMapaPlatnosci& m)
     }
 }
 
+void TVatImportForm::UruchomImport(const std::function<void()>& przebieg)
+{
+    pg->setValue(0);
+    Button2->setEnabled(false);
+    try {
+        przebieg();
+    } catch (const QzError& e) {
+        Silnik().WriteLog(e.Message());
+    }
+    Button2->setEnabled(true);
+}
+
 void TVatImportForm::PrzygotujOkno()
 {
     DopiszWersjeDoTytulu(this);

@@ -6,6 +6,7 @@
 #include "vat_import/vatimport.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -54,6 +55,9 @@ public:
     // The register kind found in the filter at show time.
     int TypRejestru() const { return typRejestru_; }
     TVatImportEngine& Silnik() { return *engine_; }
+    // One run of the import from "Importuj": the bar at zero and the button
+    // off while it runs; an error it throws is logged.
+    void UruchomImport(const std::function<void()>& przebieg);
     // Before a run: the target register must be set, else the warning is
     // logged and shown and the run does not start.
     bool RejestrUstawiony(const QString& ostrzezenieBrakRejestru);

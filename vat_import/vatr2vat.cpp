@@ -118,7 +118,7 @@ TVatRImport::Wynik TVatRImport::Importuj(const QString& rejestrPliku, const QStr
     Odnowa().Reset();
     OdnowSesje();
     Wynik wynik = Wynik::Zakonczono;
-    try {
+    PrzebiegWPaczce([&] {
         const int n = LiczbaLinii();
         for (int i = 0; i < n && wynik == Wynik::Zakonczono; ++i) {
             Progress(i, n);
@@ -130,16 +130,7 @@ TVatRImport::Wynik TVatRImport::Importuj(const QString& rejestrPliku, const QStr
             if (!ImportujLinieVatR(i, f, kodRej, typ, blokada, mapa))
                 wynik = Wynik::Przerwano;
         }
-    } catch (...) {
-        // What the run saved before the error is kept.
-        try {
-            ZatwierdzPaczke();
-        } catch (const QzError& e) {
-            WriteLog(e.Message());
-        }
-        throw;
-    }
-    ZatwierdzPaczke();
+    });
     if (wynik == Wynik::Zakonczono)
         Progress(LiczbaLinii(), LiczbaLinii());
     return wynik;

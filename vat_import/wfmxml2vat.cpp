@@ -451,14 +451,7 @@ void TFrmWfmXml2vat::Button2Click()
     u.BezKontrahentow = cb_bez_knt->isChecked();
     u.Mapa = Mapa();
     u.ConnStr = OptimaObj ? OptimaObj->AdoConnectionString() : QString();
-    pg->setValue(0);
-    Button2->setEnabled(false);
-    try {
-        engine.Importuj(plik, u);
-    } catch (const QzError& e) {
-        engine.WriteLog(e.Message());
-    }
-    Button2->setEnabled(true);
+    UruchomImport([&] { engine.Importuj(plik, u); });
 }
 
 void TFrmWfmXml2vat::EksportujPlatnosciClick()

@@ -188,9 +188,7 @@ TEST_P(DekretKill, EveryPostingTheLogCallsSavedIsWhole)
             named += int(w.dekrety[s].size());
         EXPECT_GE(postings, named);
         EXPECT_LE(postings, named + (kind == "txt" ? kWiersze : 1));
-        ASSERT_TRUE(q.exec("pragma integrity_check"));
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toString(), "ok");
+        killtest::ExpectIntact(db);
 
         if (kind == "xml") {
             // The folder run again to its end: a file whose move the kill cut

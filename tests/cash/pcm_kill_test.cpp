@@ -64,7 +64,7 @@ TEST_P(PcmKill, EveryDocumentTheLogNamesIsThereAndARerunBooksNothingTwice)
         const int kw = db.Scalar("select count(*) from BnkZapisy").toInt();
         EXPECT_EQ(docs, 2 * kw);
         EXPECT_GE(docs, int(utworzone.size()));
-        EXPECT_EQ(db.Scalar("pragma integrity_check").toString(), "ok");
+        killtest::ExpectIntact(db);
     }
 
     // The same day again, to its end: the rest, nothing twice.

@@ -109,9 +109,7 @@ TEST_P(CashKill, EverythingTheLogCallsImportedIsInTheDatabase)
         if (!done.isEmpty()) {
             EXPECT_EQ(n, kOperacje);
         }
-        ASSERT_TRUE(q.exec("pragma integrity_check"));
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toString(), "ok");
+        killtest::ExpectIntact(db);
     }
 
     // The same statement run again to its end (after a kill, or picked a

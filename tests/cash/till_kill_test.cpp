@@ -73,7 +73,7 @@ TEST_P(TillKill, EveryReportTheLogCallsMovedIsWhole)
         for (const QString& n : utworzone)
             EXPECT_EQ(db.Scalar("select count(*) from TraNag where TrN_NumerPelny = ?", {n}).toInt(), 1)
                 << n.toStdString();
-        EXPECT_EQ(db.Scalar("pragma integrity_check").toString(), "ok");
+        killtest::ExpectIntact(db);
     }
 
     // The same folder again, to the end: the rest is booked, nothing twice

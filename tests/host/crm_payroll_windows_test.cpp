@@ -39,11 +39,7 @@ protected:
     }
     TOptimaObj* Context(int id, const QString& filter)
     {
-        TOptimaObj* o = NewContext(id, connStr);
-        o->SetAdoConnectionString(connStr);
-        auto login = erp::Login::Create(connStr, company.operatorCode);
-        o->SetLogin(login);
-        o->SetSesja(erp::ToVariant(login->CreateSession()));
+        TOptimaObj* o = CompanyContext(id, connStr, company.operatorCode);
         o->SetFiltr(filter);
         return o;
     }
@@ -57,12 +53,6 @@ protected:
         q.SetParam("g", guid);
         q.ExecSQL();
         return "RpZ2_GUID = '" + guid + "'";
-    }
-    static void Shot(QWidget* w, int id)
-    {
-        const QString d = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
-        if (!d.isEmpty())
-            w->grab().save(d + "/" + QString::number(id) + ".png", "PNG");
     }
     erp::DemoCompany company;
     QString connStr;
@@ -197,21 +187,10 @@ TEST_F(CrmPayrollWindows, CategoryMemoOpensDirectlyOnOneEmployee)
 TEST(CrmPayrollWindowsThroughBus, TheFourWindowIdsOpenTheirWindows)
 {
     ASSERT_TRUE(QFileInfo::exists(QzProgram()));
-    struct Case {
-        const char* window;
-        const char* script;
-        const char* filter;
-    };
-    const Case cases[] = {{"20200", "wait 800\nclose\n", "Knt_KntId = 1"},
-                          {"29094", "wait 300\nselect 1\nwait 800\nclose\n", "CRK_CRKId = 1"},
-                          {"24000", "wait 300\nselect 1\nwait 800\nclose\n", "PRA_PraId = 1"},
-                          {"24018", "wait 800\nclose\n", "PRA_PraId = 1"}};
-    WindowBus run;
-    ASSERT_TRUE(run.ok());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.window);
-        ExpectOpenedAndClosed(run.Print(c.window, {"--filter", c.filter}, c.script));
-    }
+    ExpectWindowsThroughBus({{"20200", "wait 800\nclose\n", "Knt_KntId = 1"},
+                             {"29094", "wait 300\nselect 1\nwait 800\nclose\n", "CRK_CRKId = 1"},
+                             {"24000", "wait 300\nselect 1\nwait 800\nclose\n", "PRA_PraId = 1"},
+                             {"24018", "wait 800\nclose\n", "PRA_PraId = 1"}});
 }
 
 }  // namespace

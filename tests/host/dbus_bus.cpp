@@ -246,3 +246,13 @@ void ExpectOpenedAndClosed(const QStringList& lines)
     EXPECT_TRUE(lines.filter("QZ Open Window Error").isEmpty()) << lines.join('\n').toStdString();
     EXPECT_GT(lines.indexOf("QZ Window Closed."), 0) << lines.join('\n').toStdString();
 }
+
+void ExpectWindowsThroughBus(const QList<BusWindowCase>& cases)
+{
+    WindowBus run;
+    ASSERT_TRUE(run.ok());
+    for (const BusWindowCase& c : cases) {
+        SCOPED_TRACE(c.window);
+        ExpectOpenedAndClosed(run.Print(c.window, {"--filter", c.filter}, c.script));
+    }
+}

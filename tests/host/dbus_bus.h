@@ -95,6 +95,18 @@ private:
 // and closed ("QZ Window Closed.").
 void ExpectOpenedAndClosed(const QStringList& lines);
 
+// One module window reached through the bus: its window id, the UI script
+// that answers the program (selection window, module window) and the list
+// filter the ERP passes.
+struct BusWindowCase {
+    const char* window;
+    const char* script;
+    const char* filter;
+};
+// Each window run by "optima-sim print" on one window bus, in order,
+// opened and closed (ExpectOpenedAndClosed).
+void ExpectWindowsThroughBus(const QList<BusWindowCase>& cases);
+
 // Processes events until `pred` holds or `timeoutMs` passed; returns pred().
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs);
 

@@ -32,11 +32,7 @@ protected:
         company = erp::InitDemoCompany(dir.path() + "/optima", true);
         erp::SeedDemoPostings(company);
         connStr = company.companyConnStr + "Password=x;";
-        TOptimaObj* o = NewContext(26001, connStr);
-        o->SetAdoConnectionString(connStr);
-        auto login = erp::Login::Create(connStr, company.operatorCode);
-        o->SetLogin(login);
-        o->SetSesja(erp::ToVariant(login->CreateSession()));
+        TOptimaObj* o = CompanyContext(26001, connStr, company.operatorCode);
         o->SetFiltr("DeN_DeNId = 0");
         rok = Scalar("select OOb_Symbol from CDN.OkresyObrach order by OOb_OObID desc limit 1").toString();
     }
@@ -72,12 +68,7 @@ protected:
                       "where n.DeN_Dokument = '" + dokument + "'")
             .toInt();
     }
-    static void Shot(QWidget* w, int choice)
-    {
-        const QString d = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
-        if (!d.isEmpty())
-            w->grab().save(d + "/26001-" + QString::number(choice) + ".png", "PNG");
-    }
+    static void Shot(QWidget* w, int choice) { dispatchtest::Shot(w, "26001-" + QString::number(choice)); }
     erp::DemoCompany company;
     QString connStr, rok;
 };

@@ -12,6 +12,7 @@
 #include "platform/shell/uiscript.h"
 #include "host/all_module_windows.h"
 #include "platform/erp/erpobject.h"
+#include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "tests/testsupport.h"
 
@@ -177,6 +178,19 @@ private:
     QStringList titles_;
 };
 
+// With the variable `envVar` naming a folder (e.g. under xvfb-run with
+// -platform xcb), the window is saved there as <name>.png.
+inline void Shot(QWidget* w, const QString& name, const char* envVar = "QZ_SCREENSHOT_DIR")
+{
+    const QString d = qEnvironmentVariable(envVar);
+    if (!d.isEmpty())
+        w->grab().save(d + "/" + name + ".png", "PNG");
+}
+inline void Shot(QWidget* w, int windowId)
+{
+    Shot(w, QString::number(windowId));
+}
+
 inline ModalDriver::Action Close()
 {
     return ModalDriver::Close();
@@ -246,6 +260,23 @@ protected:
         OptimaObj->SetAdoConnectionString("Provider=QZSQLite;Data Source=/tmp/x.db;");
         OptimaObj->SetLogin(MakeLogin(loginConnStr));
         return OptimaObj;
+    }
+
+    // A context on a company database as the ERP's script leaves it for a
+    // module window: the connection, the operator's login and a session of
+    // it (also answered in `session`); the caller adds the filter or record.
+    TOptimaObj* CompanyContext(int32_t procId, const QString& connStr, const QString& operatorCode,
+                               std::shared_ptr<erp::Session>* session = nullptr)
+    {
+        TOptimaObj* o = NewContext(procId, connStr);
+        o->SetAdoConnectionString(connStr);
+        auto login = erp::Login::Create(connStr, operatorCode);
+        o->SetLogin(login);
+        auto s = login->CreateSession();
+        o->SetSesja(erp::ToVariant(s));
+        if (session)
+            *session = s;
+        return o;
     }
 
     void WriteFile(const QString& name, const QByteArray& content)

@@ -18,13 +18,6 @@ namespace {
 
 class EppWindows : public DispatchTest {};
 
-void Shot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("QZ_EPP_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(dir + "/" + name, "PNG");
-}
-
 TEST_F(EppWindows, ChoiceSevenOpensTheSubiektGtImport)
 {
     NewContext(20100)->SetFiltr("VaN_Typ = 1 AND VaN_Rejestr = 'ZAKUP'");
@@ -36,7 +29,7 @@ TEST_F(EppWindows, ChoiceSevenOpensTheSubiektGtImport)
                             kodRej = f->KodRej->text();
                             map = f->MapaPlatnosci->item(0, 0)->text() + "=" + f->MapaPlatnosci->item(0, 1)->text();
                             f->Memo2->appendPlainText("Importowano dokument: FZ/000001/2025");
-                            Shot(f, "epp-sgt.png");
+                            Shot(f, "epp-sgt", "QZ_EPP_SCREENSHOT_DIR");
                             f->close();
                         }});
     PokazOkno("x");
@@ -61,7 +54,7 @@ TEST_F(EppWindows, ChoiceTenOpensThePetroRetailLotosImport)
                             singleHidden = !f->btnImportSingle->isVisible();
                             havePliki = f->findChild<QPlainTextEdit*>("pliki") != nullptr;
                             f->pliki->setPlainText("/dane/lotos/2025-03-01.epp\n/dane/lotos/2025-03-02.epp");
-                            Shot(f, "epp-lotos.png");
+                            Shot(f, "epp-lotos", "QZ_EPP_SCREENSHOT_DIR");
                             f->close();
                         }});
     PokazOkno("x");

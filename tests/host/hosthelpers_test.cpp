@@ -8,6 +8,7 @@
 #include "platform/erp/demo.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/session.h"
+#include "tests/support/rowstext.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,7 @@ namespace {
 
 QStringList Rows(TMemTable& t)
 {
-    QStringList rows;
-    for (t.First(); !t.Eof(); t.Next()) {
-        QStringList cells;
-        for (const QString& f : t.FieldNames())
-            cells << t.AsString(f);
-        rows << cells.join('|');
-    }
-    return rows;
+    return testrows::RowsAsText(t);
 }
 
 TEST(FillDataSetFromText, HeaderNamesColumnsAndEachLineIsOneRecord)

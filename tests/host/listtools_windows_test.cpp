@@ -41,11 +41,7 @@ protected:
     }
     TOptimaObj* Context(int id, const QString& filter)
     {
-        TOptimaObj* o = NewContext(id, connStr);
-        o->SetAdoConnectionString(connStr);
-        auto login = erp::Login::Create(connStr, company.operatorCode);
-        o->SetLogin(login);
-        o->SetSesja(erp::ToVariant(login->CreateSession()));
+        TOptimaObj* o = CompanyContext(id, connStr, company.operatorCode);
         o->SetFiltr(filter);
         return o;
     }
@@ -71,12 +67,6 @@ protected:
             if (e->functions[i].windowClass == cls)
                 return int(i) + 1;
         return 0;
-    }
-    static void Shot(QWidget* w, int id)
-    {
-        const QString d = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
-        if (!d.isEmpty())
-            w->grab().save(d + "/" + QString::number(id) + ".png", "PNG");
     }
     erp::DemoCompany company;
     QString connStr;
@@ -233,21 +223,10 @@ TEST_F(ListToolsWindows, DiscountImportIsTheOnlyChoiceOf29070)
 TEST(ListToolsWindowsThroughBus, TheWindowIdsOpenTheirWindows)
 {
     ASSERT_TRUE(QFileInfo::exists(QzProgram()));
-    struct Case {
-        const char* window;
-        const char* script;
-        const char* filter;
-    };
-    const Case cases[] = {{"25004", "wait 300\nselect 3\nwait 800\nclose\n", "TrN_TrNID = 1"},
-                          {"29070", "wait 300\nselect 1\nwait 800\nclose\n", "Rab_RabId = 1"},
-                          {"25021", "wait 300\nselect 3\nwait 800\nclose\n", "TrN_TrNID = 1"},
-                          {"25003", "wait 300\nselect 1\nwait 800\nclose\n", "Twr_TwrId = 1"}};
-    WindowBus run;
-    ASSERT_TRUE(run.ok());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.window);
-        ExpectOpenedAndClosed(run.Print(c.window, {"--filter", c.filter}, c.script));
-    }
+    ExpectWindowsThroughBus({{"25004", "wait 300\nselect 3\nwait 800\nclose\n", "TrN_TrNID = 1"},
+                             {"29070", "wait 300\nselect 1\nwait 800\nclose\n", "Rab_RabId = 1"},
+                             {"25021", "wait 300\nselect 3\nwait 800\nclose\n", "TrN_TrNID = 1"},
+                             {"25003", "wait 300\nselect 1\nwait 800\nclose\n", "Twr_TwrId = 1"}});
 }
 
 }  // namespace

@@ -42,19 +42,9 @@ protected:
     }
     TOptimaObj* Context(int id)
     {
-        TOptimaObj* o = NewContext(id, connStr);
-        o->SetAdoConnectionString(connStr);
-        auto login = erp::Login::Create(connStr, company.operatorCode);
-        o->SetLogin(login);
-        o->SetSesja(erp::ToVariant(login->CreateSession()));
+        TOptimaObj* o = CompanyContext(id, connStr, company.operatorCode);
         o->SetrecID(uint32_t(dokId));
         return o;
-    }
-    static void Shot(QWidget* w, const QString& name)
-    {
-        const QString d = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
-        if (!d.isEmpty())
-            w->grab().save(d + "/" + name + ".png", "PNG");
     }
     erp::DemoCompany company;
     QString connStr;

@@ -39,12 +39,8 @@ protected:
     }
     TOptimaObj* Context(int id, const QString& filter)
     {
-        TOptimaObj* o = NewContext(id, connStr);
-        o->SetAdoConnectionString(connStr);
-        auto login = erp::Login::Create(connStr, company.operatorCode);
-        o->SetLogin(login);
-        auto s = login->CreateSession();
-        o->SetSesja(erp::ToVariant(s));
+        std::shared_ptr<erp::Session> s;
+        TOptimaObj* o = CompanyContext(id, connStr, company.operatorCode, &s);
         o->SetFiltr(filter);
         if (id == 23008)
             o->SetDokHaMag(erp::ToVariant(s->CreateObject("CDN.ZapisyKB")->ItemWhere({{"BZp_BZpID", adv.zapisId}})));
@@ -63,12 +59,6 @@ protected:
             q.ExecSQL();
         }
         return "RpZ2_GUID = '" + guid + "'";
-    }
-    static void Shot(QWidget* w, int id)
-    {
-        const QString d = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
-        if (!d.isEmpty())
-            w->grab().save(d + "/" + QString::number(id) + ".png", "PNG");
     }
     erp::DemoCompany company;
     erp::DemoCashAdvance adv;

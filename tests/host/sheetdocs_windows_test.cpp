@@ -46,11 +46,7 @@ protected:
     }
     void Context(int id, const QString& filter)
     {
-        TOptimaObj* o = NewContext(id, connStr);
-        o->SetAdoConnectionString(connStr);
-        auto login = erp::Login::Create(connStr, company.operatorCode);
-        o->SetLogin(login);
-        o->SetSesja(erp::ToVariant(login->CreateSession()));
+        TOptimaObj* o = CompanyContext(id, connStr, company.operatorCode);
         o->SetFiltr(filter);
     }
     QString File(const QString& name, const QByteArray& bytes)
@@ -60,12 +56,6 @@ protected:
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
         return p;
-    }
-    static void Shot(QWidget* w, const QString& name)
-    {
-        const QString d = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
-        if (!d.isEmpty())
-            w->grab().save(d + "/" + name + ".png", "PNG");
     }
     static QStringList Memo(QPlainTextEdit* m) { return m->toPlainText().split('\n'); }
     erp::DemoCompany company;

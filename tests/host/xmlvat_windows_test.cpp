@@ -28,12 +28,7 @@ protected:
         c->SetAdoConnectionString(company.companyConnStr);
         c->SetFiltr("VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'");
     }
-    static void Shot(QWidget* w, const char* name)
-    {
-        const QString d = qEnvironmentVariable("QZ_XMLVAT_SCREENSHOT_DIR");
-        if (!d.isEmpty())
-            w->grab().save(d + "/" + name + ".png", "PNG");
-    }
+    static void Shot(QWidget* w, const char* name) { dispatchtest::Shot(w, name, "QZ_XMLVAT_SCREENSHOT_DIR"); }
     erp::DemoCompany company;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/erp/demo_payroll.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
+#include "tests/support/rowstext.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -68,14 +69,7 @@ protected:
         for (const auto& [n, v] : params)
             q.SetParam(n, v);
         q.Open();
-        QStringList out;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList r;
-            for (const QString& f : q.FieldNames())
-                r << q.AsString(f);
-            out << r.join('|');
-        }
-        return out;
+        return testrows::RowsAsText(q);
     }
     void Exec(const QString& sql, const QList<QPair<QString, QVariant>>& params = {})
     {

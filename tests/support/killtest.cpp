@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
 
 namespace killtest {
 
@@ -76,6 +77,16 @@ void PrepareChild(const QString& dataDir)
     DataDir = dataDir;
     LogRoot = DataDir + "/log";
     PrepareLogFolders();
+}
+
+bool StartChild(const QStringList& args, bool argumentsOk, const char* usage, int dataDirArg)
+{
+    if (!argumentsOk) {
+        std::fprintf(stderr, "%s\n", usage);
+        return false;
+    }
+    PrepareChild(args.at(dataDirArg));
+    return true;
 }
 
 }  // namespace killtest

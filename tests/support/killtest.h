@@ -27,4 +27,9 @@ QStringList After(const QStringList& log, const QString& marker);
 // For the child: DataDir and LogRoot under `dataDir`, the log folders ready.
 void PrepareChild(const QString& dataDir);
 
+// The child's start: when `argumentsOk` is false, `usage` goes to stderr and
+// the answer is false (the child ends with 2); else PrepareChild on the
+// argument at `dataDirArg` (the data folder).
+bool StartChild(const QStringList& args, bool argumentsOk, const char* usage, int dataDirArg = 1);
+
 }  // namespace killtest

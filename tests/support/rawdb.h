@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QUuid>
 #include <QVariant>
 #include <gtest/gtest.h>
@@ -52,5 +53,22 @@ public:
 private:
     QString name_;
 };
+
+// Every contractor that a kill test's log calls added (the texts after
+// "Dodano kontrahenta ", naming the code as Kod: "X") is in the database once.
+inline void ExpectContractorsAdded(const RawDb& db, const QStringList& added)
+{
+    for (const QString& a : added) {
+        const QString kod = a.section("Kod: \"", 1).chopped(1);
+        EXPECT_EQ(db.Scalar("select count(*) from Kontrahenci where Knt_Kod = ?", {kod}).toInt(), 1)
+            << a.toStdString();
+    }
+}
+
+// SQLite's own check finds the file sound after the kill.
+inline void ExpectIntact(const RawDb& db)
+{
+    EXPECT_EQ(db.Scalar("pragma integrity_check").toString(), "ok");
+}
 
 }  // namespace killtest

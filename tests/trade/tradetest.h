@@ -10,6 +10,7 @@
 #include "platform/db/adodataset.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
+#include "tests/support/rowstext.h"
 #include "tests/testsupport.h"
 
 #include <QDir>
@@ -80,14 +81,7 @@ protected:
         TAdoQuery q(&c);
         q.SetSQL(sql);
         q.Open();
-        QStringList out;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList r;
-            for (const QString& f : q.FieldNames())
-                r << q.AsString(f);
-            out << r.join('|');
-        }
-        return out;
+        return testrows::RowsAsText(q);
     }
     // Writes a file; an XML file is checked by an independent tool first
     // (`wellFormed` false for the cases that must not be).

@@ -64,10 +64,7 @@ TEST_P(EppKill, EverythingTheLogCallsImportedIsInTheDatabase)
                       2)
                 << d.toStdString();
         }
-        for (const QString& a : added) {
-            const QString kod = a.section("Kod: \"", 1).chopped(1);
-            EXPECT_EQ(count("select count(*) from Kontrahenci where Knt_Kod = ?", kod), 1) << a.toStdString();
-        }
+        killtest::ExpectContractorsAdded(db, added);
         // The lines are written after the commit: the documents of the one
         // commit the kill caught before their lines can be in the database
         // without them (Subiekt GT: a batch of at most 20; Lotos: one).
@@ -76,9 +73,7 @@ TEST_P(EppKill, EverythingTheLogCallsImportedIsInTheDatabase)
         ASSERT_TRUE(q.next());
         EXPECT_GE(q.value(0).toInt(), imported.size());
         EXPECT_LE(q.value(0).toInt(), imported.size() + (QString(pt.profile) == "sgt" ? 20 : 1));
-        ASSERT_TRUE(q.exec("pragma integrity_check"));
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toString(), "ok");
+        killtest::ExpectIntact(db);
     }
 
     // The same file run again to its end: the rest comes in, nothing twice

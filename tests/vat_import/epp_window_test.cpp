@@ -8,6 +8,7 @@
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "tests/testsupport.h"
+#include "tests/vat_import/vatcontext_fixture.h"
 #include "tests/vat_import/epp_support.h"
 #include "vat_import/epp2vat.h"
 
@@ -26,32 +27,8 @@ using namespace epptest;
 
 namespace {
 
-class EppWindowUse : public ::testing::Test {
+class EppWindowUse : public VatContextTest {
 protected:
-    void SetUp() override
-    {
-        company = erp::InitDemoCompany(data.path() + "/optima", true);
-        ownDm = !DM;
-        if (ownDm)
-            DM = new TDM;
-        DM->AC.SetConnectionString(company.companyConnStr);
-        ctx.SetLogin(erp::Login::Create(company.companyConnStr, company.operatorCode));
-        ctx.SetFiltr("VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'");
-        savedCtx = OptimaObj;
-        OptimaObj = &ctx;
-        ui = std::make_shared<ScriptedUi>();
-        savedUi = SetUiService(ui);
-    }
-    void TearDown() override
-    {
-        SetUiService(savedUi);
-        OptimaObj = savedCtx;
-        DM->AC.Close();
-        if (ownDm) {
-            delete DM;
-            DM = nullptr;
-        }
-    }
     // A sales file of `n` invoices numbered prefix/1.. (a new contractor every fifth).
     QString SalesFile(const QString& name, const QByteArray& prefix, int n)
     {
@@ -93,13 +70,6 @@ protected:
         return false;
     }
 
-    TempDataDir data;
-    erp::DemoCompany company;
-    TOptimaObj ctx;
-    TOptimaObj* savedCtx = nullptr;
-    std::shared_ptr<ScriptedUi> ui;
-    std::shared_ptr<UiService> savedUi;
-    bool ownDm = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -97,10 +97,7 @@ TEST_P(KamsoftKill, EverythingTheLogCallsImportedIsInTheDatabase)
                             d),
                       1)
                 << d.toStdString();
-        for (const QString& a : added) {
-            const QString kod = a.section("Kod: \"", 1).chopped(1);
-            EXPECT_EQ(count("select count(*) from Kontrahenci where Knt_Kod = ?", kod), 1) << a.toStdString();
-        }
+        killtest::ExpectContractorsAdded(db, added);
         // Each document commits before its line: at most the one the kill
         // cut off between the two is there without it.
         QSqlQuery q(db.Db());
@@ -118,9 +115,7 @@ TEST_P(KamsoftKill, EverythingTheLogCallsImportedIsInTheDatabase)
             ASSERT_TRUE(q.next());
             EXPECT_EQ(q.value(0).toInt(), 0) << "a posting without its entry";
         }
-        ASSERT_TRUE(q.exec("pragma integrity_check"));
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toString(), "ok");
+        killtest::ExpectIntact(db);
     }
 }
 

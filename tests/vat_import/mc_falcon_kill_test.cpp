@@ -37,9 +37,7 @@ void CheckLogAgainstDatabase(const erp::DemoCompany& company, const killtest::Re
         ASSERT_TRUE(q.exec());
         ASSERT_TRUE(q.next());
         EXPECT_GE(q.value(0).toInt(), docs.size());
-        ASSERT_TRUE(q.exec("pragma integrity_check"));
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toString(), "ok");
+        killtest::ExpectIntact(db);
     }
 }
 

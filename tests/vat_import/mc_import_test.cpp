@@ -12,6 +12,7 @@
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "tests/testsupport.h"
+#include "tests/vat_import/vatcontext_fixture.h"
 #include "vat_import/mc2vat.h"
 
 #include <QCheckBox>
@@ -42,24 +43,13 @@ QString McLine(const QString& ean, const QString& nr, const QString& id, const Q
            "|210000      |" + Pad(id, 2, true) + "|543";
 }
 
-class McImport : public ::testing::Test {
+class McImport : public VatContextTest {
 protected:
     void SetUp() override
     {
-        company = erp::InitDemoCompany(data.path() + "/optima", true);
-        ownDm = !DM;
-        if (ownDm)
-            DM = new TDM;
+        VatContextTest::SetUp();
         erp::SeedChainContractors(company.companyConnStr);
-        DM->AC.SetConnectionString(company.companyConnStr);
-        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
-        ctx.SetLogin(login);
         ctx.SetAdoConnectionString(company.companyConnStr);
-        ctx.SetFiltr("VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'");
-        savedCtx = OptimaObj;
-        OptimaObj = &ctx;
-        ui = std::make_shared<ScriptedUi>();
-        savedUi = SetUiService(ui);
         // A contractor whose name holds a quote and a comma.
         auto s = login->CreateSession();
         auto knt = s->CreateObject("CDN.Kontrahenci")->AddNew();
@@ -68,16 +58,6 @@ protected:
         knt->Set("NipE", "6750001923");
         knt->Set("EAN", "5900000009");
         s->Save();
-    }
-    void TearDown() override
-    {
-        SetUiService(savedUi);
-        OptimaObj = savedCtx;
-        DM->AC.Close();
-        if (ownDm) {
-            delete DM;
-            DM = nullptr;
-        }
     }
     QString WriteFile(const QStringList& lines, const QString& name = "inv0001.001")
     {
@@ -104,14 +84,6 @@ protected:
         return out;
     }
 
-    TempDataDir data;
-    erp::DemoCompany company;
-    std::shared_ptr<erp::Login> login;
-    TOptimaObj ctx;
-    TOptimaObj* savedCtx = nullptr;
-    std::shared_ptr<ScriptedUi> ui;
-    std::shared_ptr<UiService> savedUi;
-    bool ownDm = false;
 };
 
 const QStringList kCases = {

@@ -74,10 +74,7 @@ TEST_P(VatRKill, EverythingTheLogCallsImportedIsInTheDatabase)
         EXPECT_GE(docs.size(), QString(pt.marker).startsWith("Importowano") ? pt.after : 0);
         for (const QString& d : docs)
             EXPECT_EQ(count("select count(*) from VatNag where VaN_IdentKsieg = ?", d), 1) << d.toStdString();
-        for (const QString& a : added) {
-            const QString kod = a.section("Kod: \"", 1).chopped(1);
-            EXPECT_EQ(count("select count(*) from Kontrahenci where Knt_Kod = ?", kod), 1) << a.toStdString();
-        }
+        killtest::ExpectContractorsAdded(db, added);
         // The other way round, only the documents of a batch whose lines the
         // kill cut off between its commit and their one write can be in the
         // database without their lines (at most one batch of 20).
@@ -86,9 +83,7 @@ TEST_P(VatRKill, EverythingTheLogCallsImportedIsInTheDatabase)
         ASSERT_TRUE(q.next());
         EXPECT_GE(q.value(0).toInt(), docs.size());
         EXPECT_LE(q.value(0).toInt(), docs.size() + 20);
-        ASSERT_TRUE(q.exec("pragma integrity_check"));
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toString(), "ok");
+        killtest::ExpectIntact(db);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "tests/testsupport.h"
+#include "tests/vat_import/vatcontext_fixture.h"
 #include "vat_import/vatr2vat.h"
 
 #include <QComboBox>
@@ -42,32 +43,8 @@ QByteArray Line(int n, const QByteArray& nip)
     return f.join(',');
 }
 
-class VatRWindowUse : public ::testing::Test {
+class VatRWindowUse : public VatContextTest {
 protected:
-    void SetUp() override
-    {
-        company = erp::InitDemoCompany(data.path() + "/optima", true);
-        ownDm = !DM;
-        if (ownDm)
-            DM = new TDM;
-        DM->AC.SetConnectionString(company.companyConnStr);
-        ctx.SetLogin(erp::Login::Create(company.companyConnStr, company.operatorCode));
-        ctx.SetFiltr("VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'");
-        savedCtx = OptimaObj;
-        OptimaObj = &ctx;
-        ui = std::make_shared<ScriptedUi>();
-        savedUi = SetUiService(ui);
-    }
-    void TearDown() override
-    {
-        SetUiService(savedUi);
-        OptimaObj = savedCtx;
-        DM->AC.Close();
-        if (ownDm) {
-            delete DM;
-            DM = nullptr;
-        }
-    }
     QString WriteFile(int documents)
     {
         QList<QByteArray> lines;
@@ -109,13 +86,6 @@ protected:
         f.cb_rej_pliku->setCurrentIndex(0);
     }
 
-    TempDataDir data;
-    erp::DemoCompany company;
-    TOptimaObj ctx;
-    TOptimaObj* savedCtx = nullptr;
-    std::shared_ptr<ScriptedUi> ui;
-    std::shared_ptr<UiService> savedUi;
-    bool ownDm = false;
 };
 
 }  // namespace

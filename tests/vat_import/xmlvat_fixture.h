@@ -10,28 +10,18 @@
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "tests/testsupport.h"
+#include "tests/vat_import/vatcontext_fixture.h"
 
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
-class XmlVatTest : public ::testing::Test {
+class XmlVatTest : public VatContextTest {
 protected:
     void SetUp() override
     {
-        company = erp::InitDemoCompany(data.path() + "/optima", true);
-        ownDm = !DM;
-        if (ownDm)
-            DM = new TDM;
-        DM->AC.SetConnectionString(company.companyConnStr);
-        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
+        VatContextTest::SetUp();
         ctx.SetAdoConnectionString(company.companyConnStr);
-        ctx.SetLogin(login);
-        ctx.SetFiltr("VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'");
-        savedCtx = OptimaObj;
-        OptimaObj = &ctx;
-        ui = std::make_shared<ScriptedUi>();
-        savedUi = SetUiService(ui);
         // A contractor the ERP knows.
         auto s = login->CreateSession();
         auto knt = s->CreateObject("CDN.Kontrahenci")->AddNew();
@@ -39,16 +29,6 @@ protected:
         knt->Set("Nazwa1", "ABC Sp. z o.o.");
         knt->Set("NipE", "1234563218");
         s->Save();
-    }
-    void TearDown() override
-    {
-        SetUiService(savedUi);
-        OptimaObj = savedCtx;
-        DM->AC.Close();
-        if (ownDm) {
-            delete DM;
-            DM = nullptr;
-        }
     }
 
     // Writes the bytes as they stand; a file meant to be well-formed is
@@ -87,12 +67,4 @@ protected:
     }
     int Count(const QString& sql, const QVariantList& params = {}) { return Value(sql, params).toInt(); }
 
-    TempDataDir data;
-    erp::DemoCompany company;
-    std::shared_ptr<erp::Login> login;
-    TOptimaObj ctx;
-    TOptimaObj* savedCtx = nullptr;
-    std::shared_ptr<ScriptedUi> ui;
-    std::shared_ptr<UiService> savedUi;
-    bool ownDm = false;
 };

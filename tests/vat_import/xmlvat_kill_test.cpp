@@ -139,10 +139,7 @@ TEST_P(XmlVatKill, EverythingTheLogCallsImportedIsInTheDatabase)
                                                       : a.section("kod: ", 1).chopped(1);
             EXPECT_EQ(count("select count(*) from Kontrahenci where Knt_Kod = ?", kod), 1) << a.toStdString();
         }
-        QSqlQuery q(db.Db());
-        ASSERT_TRUE(q.exec("pragma integrity_check"));
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toString(), "ok");
+        killtest::ExpectIntact(db);
     }
 }
 

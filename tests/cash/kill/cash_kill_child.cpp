@@ -6,20 +6,17 @@
 #include "common/optimaobj.h"
 #include "platform/erp/session.h"
 #include "tests/support/killtest.h"
+#include "tests/support/killtest_dm.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 6) {
-        std::fprintf(stderr, "usage: cash_kill_child DATADIR CONNSTR OPERATOR KIND FILE\n");
+    if (!killtest::StartChild(a, a.size() == 6, "usage: cash_kill_child DATADIR CONNSTR OPERATOR KIND FILE"))
         return 2;
-    }
-    killtest::PrepareChild(a[1]);
-    DM = new TDM;
+    const killtest::ChildDataModule dm;
     auto login = erp::Login::Create(a[2], a[3]);
     OptimaObj = new TOptimaObj;
     OptimaObj->SetAdoConnectionString(a[2]);
@@ -35,8 +32,5 @@ int main(int argc, char** argv)
     }
     delete OptimaObj;
     OptimaObj = nullptr;
-    DM->AC.Close();
-    delete DM;
-    DM = nullptr;
     return rc;
 }

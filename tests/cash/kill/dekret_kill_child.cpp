@@ -10,22 +10,19 @@
 #include "common/dm.h"
 #include "platform/erp/session.h"
 #include "tests/support/killtest.h"
+#include "tests/support/killtest_dm.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() < 8 || (a[6] == "xml" && a.size() != 9)) {
-        std::fprintf(stderr, "usage: dekret_kill_child DATADIR CONNSTR OPERATOR DZIID OOBID cl|gl|txt|xml FOLDER [CSV]\n");
+    if (!killtest::StartChild(a, a.size() >= 8 && (a[6] != "xml" || a.size() == 9),
+                              "usage: dekret_kill_child DATADIR CONNSTR OPERATOR DZIID OOBID cl|gl|txt|xml FOLDER [CSV]"))
         return 2;
-    }
-    killtest::PrepareChild(a[1]);
-    DM = new TDM;
-    DM->AC.SetConnectionString(a[2]);
+    const killtest::ChildDataModule dm(a[2]);
     int rc = 0;
     {
         auto login = erp::Login::Create(a[2], a[3]);
@@ -76,8 +73,5 @@ int main(int argc, char** argv)
     }
     for (TAdoQuery* q : {&DM->atKonta, &DM->atKontrahenci, &DM->atDzienniki, &DM->atOkresyObrach})
         q->Close();
-    DM->AC.Close();
-    delete DM;
-    DM = nullptr;
     return rc;
 }

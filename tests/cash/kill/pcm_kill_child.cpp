@@ -7,21 +7,17 @@
 #include "platform/erp/pcmarket.h"
 #include "platform/erp/session.h"
 #include "tests/support/killtest.h"
+#include "tests/support/killtest_dm.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 6) {
-        std::fprintf(stderr, "usage: pcm_kill_child DATADIR CONNSTR OPERATOR PCMFOLDER DAY\n");
+    if (!killtest::StartChild(a, a.size() == 6, "usage: pcm_kill_child DATADIR CONNSTR OPERATOR PCMFOLDER DAY"))
         return 2;
-    }
-    killtest::PrepareChild(a[1]);
-    DM = new TDM;
-    DM->AC.SetConnectionString(a[2]);
+    const killtest::ChildDataModule dm(a[2]);
     int rc = 0;
     {
         auto login = erp::Login::Create(a[2], a[3]);
@@ -42,7 +38,5 @@ int main(int argc, char** argv)
             e.aq2.Close();
         }
     }
-    DM->AC.Close();
-    delete DM;
     return rc;
 }

@@ -6,21 +6,17 @@
 #include "common/dm.h"
 #include "platform/erp/session.h"
 #include "tests/support/killtest.h"
+#include "tests/support/killtest_dm.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 5) {
-        std::fprintf(stderr, "usage: till_kill_child DATADIR CONNSTR OPERATOR FOLDER\n");
+    if (!killtest::StartChild(a, a.size() == 5, "usage: till_kill_child DATADIR CONNSTR OPERATOR FOLDER"))
         return 2;
-    }
-    killtest::PrepareChild(a[1]);
-    DM = new TDM;
-    DM->AC.SetConnectionString(a[2]);
+    const killtest::ChildDataModule dm(a[2]);
     int rc = 0;
     {
         auto login = erp::Login::Create(a[2], a[3]);
@@ -36,7 +32,5 @@ int main(int argc, char** argv)
                 rc = 1;
         }
     }
-    DM->AC.Close();
-    delete DM;
     return rc;
 }

@@ -8,17 +8,14 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 8) {
-        std::fprintf(stderr, "usage: dod4prac_kill_child DATADIR CONNSTR OPERATOR FILE TWPID TWPNAME DELAYMS\n");
+    if (!killtest::StartChild(a, a.size() == 8,
+                              "usage: dod4prac_kill_child DATADIR CONNSTR OPERATOR FILE TWPID TWPNAME DELAYMS"))
         return 2;
-    }
-    killtest::PrepareChild(a[1]);
     const int delay = a[7].toInt();
     int rc = 0;
     {

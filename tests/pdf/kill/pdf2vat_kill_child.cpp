@@ -5,21 +5,17 @@
 #include "pdf/ui/pdf2vat_engine.h"
 #include "platform/erp/session.h"
 #include "tests/support/killtest.h"
+#include "tests/support/killtest_dm.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() < 6) {
-        std::fprintf(stderr, "usage: pdf2vat_kill_child DATADIR CONNSTR OPERATOR REGISTER FILE...\n");
+    if (!killtest::StartChild(a, a.size() >= 6, "usage: pdf2vat_kill_child DATADIR CONNSTR OPERATOR REGISTER FILE..."))
         return 2;
-    }
-    killtest::PrepareChild(a[1]);
-    DM = new TDM;
-    DM->AC.SetConnectionString(a[2]);
+    const killtest::ChildDataModule dm(a[2]);
     int rc = 0;
     {
         TPdf2VatEngine e;
@@ -28,8 +24,5 @@ int main(int argc, char** argv)
         if (e.Importuj(a.mid(5)) != TPdf2VatEngine::Wynik::Zakonczono || e.BledyPrzebiegu() > 0)
             rc = 1;
     }
-    DM->AC.Close();
-    delete DM;
-    DM = nullptr;
     return rc;
 }

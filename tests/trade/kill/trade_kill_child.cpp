@@ -11,24 +11,19 @@
 #include "trade/pozycje.h"
 #include "trade/xmlimport.h"
 #include "tests/support/killtest.h"
+#include "tests/support/killtest_dm.h"
 #include "trade/xmlimport2.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 5) {
-        std::fprintf(stderr, "usage: trade_kill_child <data dir> <company.db> <folder> xml|petrax\n");
+    if (!killtest::StartChild(a, a.size() == 5, "usage: trade_kill_child <data dir> <company.db> <folder> xml|petrax"))
         return 2;
-    }
-    killtest::PrepareChild(a[1]);
     const QString cs = erp::SqliteConnectionString(a[2]);
-    TDM dm;
-    DM = &dm;
-    DM->AC.SetConnectionString(cs);
+    const killtest::ChildDataModule dm(cs);
     auto login = erp::Login::Create(cs, "CDNOperator");
     if (a[4].startsWith("pozycje")) {
         TImportPozycjiEngine e;
@@ -39,31 +34,27 @@ int main(int argc, char** argv)
         for (int i = 0; i < 3000; ++i)
             lines << (i % 2 ? "KAWA250,1" : "5900000000024,2");
         e.DodajPozycjeDokumentu(lines);
-    } else if (a[4] == "petrax") {
-        TPetraxImportEngine e;
-        e.SetLogin(login);
-        e.PrzyPokazaniu("306000");
-        e.sciezkaxml = a[3];
-        e.automat = true;
-        for (;;) {
-            e.Odswiez();
-            if (e.clds1.IsEmpty())
-                break;
-            e.Importuj();
-        }
     } else {
-        TXmlImportEngine e;
-        e.SetLogin(login);
-        e.PrzyPokazaniu("302000");
-        e.sciezkaxml = a[3];
-        e.automat = true;
-        for (;;) {
-            e.Odswiez();
-            if (e.clds1.IsEmpty())
-                break;
-            e.Importuj();
+        // What every tick of the automatic mode does, until the folder is empty.
+        auto folder = [&](auto& e, const QString& rdok) {
+            e.SetLogin(login);
+            e.PrzyPokazaniu(rdok);
+            e.sciezkaxml = a[3];
+            e.automat = true;
+            for (;;) {
+                e.Odswiez();
+                if (e.clds1.IsEmpty())
+                    break;
+                e.Importuj();
+            }
+        };
+        if (a[4] == "petrax") {
+            TPetraxImportEngine e;
+            folder(e, "306000");
+        } else {
+            TXmlImportEngine e;
+            folder(e, "302000");
         }
     }
-    DM = nullptr;
     return 0;
 }

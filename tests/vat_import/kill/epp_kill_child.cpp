@@ -4,22 +4,19 @@
 #include "common/dm.h"
 #include "platform/erp/session.h"
 #include "tests/support/killtest.h"
+#include "tests/support/killtest_dm.h"
 #include "vat_import/epp2vat.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 8) {
-        std::fprintf(stderr, "usage: epp_kill_child DATADIR CONNSTR OPERATOR FILE sgt|lotos REG TYP\n");
+    if (!killtest::StartChild(a, a.size() == 8,
+                              "usage: epp_kill_child DATADIR CONNSTR OPERATOR FILE sgt|lotos REG TYP"))
         return 2;
-    }
-    killtest::PrepareChild(a[1]);
-    DM = new TDM;
-    DM->AC.SetConnectionString(a[2]);
+    const killtest::ChildDataModule dm(a[2]);
     int rc = 0;
     {
         TEppImport e(a[5] == "lotos" ? TEppProfil::Lotos : TEppProfil::SubiektGT);
@@ -28,8 +25,5 @@ int main(int argc, char** argv)
         if (!e.WczytajPlik(a[4], typ) || e.Importuj(a[6], typ, TMapaPlatnosci()) != TEppImport::Wynik::Zakonczono)
             rc = 1;
     }
-    DM->AC.Close();
-    delete DM;
-    DM = nullptr;
     return rc;
 }

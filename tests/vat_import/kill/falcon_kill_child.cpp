@@ -6,22 +6,18 @@
 #include "common/optimaobj.h"
 #include "platform/erp/session.h"
 #include "tests/support/killtest.h"
+#include "tests/support/killtest_dm.h"
 #include "vat_import/falcon2vat.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 8) {
-        std::fprintf(stderr, "usage: falcon_kill_child DATADIR CONNSTR OPERATOR SERVER DB USER DAY\n");
+    if (!killtest::StartChild(a, a.size() == 8, "usage: falcon_kill_child DATADIR CONNSTR OPERATOR SERVER DB USER DAY"))
         return 2;
-    }
-    killtest::PrepareChild(a[1]);
-    DM = new TDM;
-    DM->AC.SetConnectionString(a[2]);
+    const killtest::ChildDataModule dm(a[2]);
     TOptimaObj ctx;
     ctx.SetLogin(erp::Login::Create(a[2], a[3]));
     ctx.SetAdoConnectionString(a[2]);
@@ -37,8 +33,5 @@ int main(int argc, char** argv)
         e.ImportujVatClick(true);
     }
     OptimaObj = nullptr;
-    DM->AC.Close();
-    delete DM;
-    DM = nullptr;
     return 0;
 }

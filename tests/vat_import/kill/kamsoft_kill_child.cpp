@@ -5,23 +5,20 @@
 #include "platform/db/adodataset.h"
 #include "platform/erp/session.h"
 #include "tests/support/killtest.h"
+#include "tests/support/killtest_dm.h"
 #include "vat_import/dbf2vat.h"
 #include "vat_import/xls2vk.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 6 || (a[1] != "dbf" && a[1] != "xls")) {
-        std::fprintf(stderr, "usage: kamsoft_kill_child dbf|xls DATADIR CONNSTR OPERATOR FILE\n");
+    if (!killtest::StartChild(a, a.size() == 6 && (a[1] == "dbf" || a[1] == "xls"),
+                              "usage: kamsoft_kill_child dbf|xls DATADIR CONNSTR OPERATOR FILE", 2))
         return 2;
-    }
-    killtest::PrepareChild(a[2]);
-    DM = new TDM;
-    DM->AC.SetConnectionString(a[3]);
+    const killtest::ChildDataModule dm(a[3]);
     int rc = 0;
     if (a[1] == "dbf") {
         TDbf2VatImport e;
@@ -44,8 +41,5 @@ int main(int argc, char** argv)
     }
     DM->atDBF.Close();
     DM->ACJet.Close();
-    DM->AC.Close();
-    delete DM;
-    DM = nullptr;
     return rc;
 }

@@ -4,23 +4,19 @@
 #include "common/dm.h"
 #include "platform/erp/session.h"
 #include "tests/support/killtest.h"
+#include "tests/support/killtest_dm.h"
 #include "vat_import/mc2vat.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 6) {
-        std::fprintf(stderr, "usage: mc_kill_child DATADIR CONNSTR OPERATOR FILE DSTREG\n");
+    if (!killtest::StartChild(a, a.size() == 6, "usage: mc_kill_child DATADIR CONNSTR OPERATOR FILE DSTREG"))
         return 2;
-    }
-    killtest::PrepareChild(a[1]);
-    DM = new TDM;
-    DM->AC.SetConnectionString(a[2]);
+    const killtest::ChildDataModule dm(a[2]);
     int rc = 0;
     {
         TMcImport e;
@@ -33,8 +29,5 @@ int main(int argc, char** argv)
                            TVatRImport::Wynik::Zakonczono)
             rc = 1;
     }
-    DM->AC.Close();
-    delete DM;
-    DM = nullptr;
     return rc;
 }

@@ -4,22 +4,18 @@
 #include "common/dm.h"
 #include "platform/erp/session.h"
 #include "tests/support/killtest.h"
+#include "tests/support/killtest_dm.h"
 #include "vat_import/vatr2vat.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 7) {
-        std::fprintf(stderr, "usage: vatr_kill_child DATADIR CONNSTR OPERATOR FILE SRCREG DSTREG\n");
+    if (!killtest::StartChild(a, a.size() == 7, "usage: vatr_kill_child DATADIR CONNSTR OPERATOR FILE SRCREG DSTREG"))
         return 2;
-    }
-    killtest::PrepareChild(a[1]);
-    DM = new TDM;
-    DM->AC.SetConnectionString(a[2]);
+    const killtest::ChildDataModule dm(a[2]);
     int rc = 0;
     {
         TVatRImport e;
@@ -29,8 +25,5 @@ int main(int argc, char** argv)
             TVatRImport::Wynik::Zakonczono)
             rc = 1;
     }
-    DM->AC.Close();
-    delete DM;
-    DM = nullptr;
     return rc;
 }

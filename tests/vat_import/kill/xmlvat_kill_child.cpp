@@ -5,24 +5,20 @@
 #include "common/dm.h"
 #include "platform/erp/session.h"
 #include "tests/support/killtest.h"
+#include "tests/support/killtest_dm.h"
 #include "vat_import/petxml2vat.h"
 #include "vat_import/softmedica.h"
 #include "vat_import/wfmxml2vat.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 6) {
-        std::fprintf(stderr, "usage: xmlvat_kill_child DATADIR CONNSTR OPERATOR IMPORTER FILE\n");
+    if (!killtest::StartChild(a, a.size() == 6, "usage: xmlvat_kill_child DATADIR CONNSTR OPERATOR IMPORTER FILE"))
         return 2;
-    }
-    killtest::PrepareChild(a[1]);
-    DM = new TDM;
-    DM->AC.SetConnectionString(a[2]);
+    const killtest::ChildDataModule dm(a[2]);
     const auto login = erp::Login::Create(a[2], a[3]);
     const QString kind = a[4];
     int rc = 0;
@@ -50,8 +46,5 @@ int main(int argc, char** argv)
     } else {
         rc = 2;
     }
-    DM->AC.Close();
-    delete DM;
-    DM = nullptr;
     return rc;
 }

@@ -1,0 +1,52 @@
+#pragma once
+// What the VAT import tests that run as the ERP starts them share: a demo
+// company made by the ERP stand-in, the data module on it, the context of
+// the sales register list (the operator's login, the list filter) and
+// scripted dialogs; all put back after the test.
+#include "common/dm.h"
+#include "common/optimaobj.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/session.h"
+#include "platform/shell/ui_service.h"
+#include "tests/testsupport.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+class VatContextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        company = erp::InitDemoCompany(data.path() + "/optima", true);
+        ownDm = !DM;
+        if (ownDm)
+            DM = new TDM;
+        DM->AC.SetConnectionString(company.companyConnStr);
+        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
+        ctx.SetLogin(login);
+        ctx.SetFiltr("VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'");
+        savedCtx = OptimaObj;
+        OptimaObj = &ctx;
+        ui = std::make_shared<ScriptedUi>();
+        savedUi = SetUiService(ui);
+    }
+    void TearDown() override
+    {
+        SetUiService(savedUi);
+        OptimaObj = savedCtx;
+        DM->AC.Close();
+        if (ownDm) {
+            delete DM;
+            DM = nullptr;
+        }
+    }
+
+    TempDataDir data;
+    erp::DemoCompany company;
+    std::shared_ptr<erp::Login> login;
+    TOptimaObj ctx;
+    TOptimaObj* savedCtx = nullptr;
+    std::shared_ptr<ScriptedUi> ui;
+    std::shared_ptr<UiService> savedUi;
+    bool ownDm = false;
+};
