@@ -4,9 +4,9 @@
 // memory at most twice the file size plus 50 MB.
 #include "bench/baseline.h"
 #include "bench/bench_main.h"
-#include "cash/razoziz.h"
-#include "common/core/codepages.h"
-#include "common/core/globals.h"
+#include "cash/bank/razoziz.h"
+#include "core/codepages.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/db/adodataset.h"

@@ -16,7 +16,7 @@
 // The times go to standard error. Options: --list (the names), --only NAME,
 // --n N (instead of the comparison's own), --scale K (its own N / K), --runs K,
 // --no-growth (N only).
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "common/dm.h"
 
 #include <QApplication>

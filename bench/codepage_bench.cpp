@@ -2,7 +2,7 @@
 // CP852 and Mazovia to Windows-1250 into a reused buffer, whole-page decoding
 // into a reused QString, and Windows-1250 to UTF-8. allocs/line counts heap
 // allocations inside the loop.
-#include "common/core/codepages.h"
+#include "core/codepages.h"
 
 #include <QByteArray>
 #include <QList>

@@ -8,9 +8,9 @@
 // Run: build-bench/bench/dekret_import_bench (--n 3000 for a quick run).
 #include "bench/baseline.h"
 #include "bench/bench_main.h"
-#include "cash/clhffix.h"
-#include "common/core/codepages.h"
-#include "common/core/globals.h"
+#include "cash/postings/clhffix.h"
+#include "core/codepages.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/demo.h"

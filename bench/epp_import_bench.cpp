@@ -13,7 +13,7 @@
 #include "bench/baseline.h"
 #include "bench/bench_main.h"
 #include "bench/vatr_fixture.h"
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"

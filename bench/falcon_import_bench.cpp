@@ -6,7 +6,7 @@
 // start)"; build-bench/bench/falcon_import_bench
 #include "bench/baseline.h"
 #include "bench/bench_main.h"
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/erp/demo.h"

@@ -5,7 +5,7 @@
 // quick run).
 #include "bench/baseline.h"
 #include "bench/bench_main.h"
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "pdf/pdfimp.h"
 #include "pdf/ui/pdf2vat_engine.h"

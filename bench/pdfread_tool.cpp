@@ -3,7 +3,7 @@
 // The benchmark script times it beside pdftotext.
 //
 //   pdfread_tool FILE.pdf
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "pdf/pdfimp.h"
 #include "pdf/pdftext.h"
 

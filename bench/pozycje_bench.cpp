@@ -6,12 +6,12 @@
 // Run: build-bench/bench/pozycje_bench
 #include "bench/baseline.h"
 #include "bench/bench_main.h"
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "platform/db/adoconnection.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
-#include "trade/pozycje.h"
+#include "trade/tools/pozycje.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -5,12 +5,12 @@
 // --gbench times the project's sheet reader alone.
 #include "bench/baseline.h"
 #include "bench/bench_main.h"
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/filetable.h"
 #include "platform/erp/demo.h"
-#include "trade/xls2rabat.h"
+#include "trade/tools/xls2rabat.h"
 
 #include <QApplication>
 #include <QFile>

@@ -10,17 +10,17 @@
 // time-clock runs)
 #include "bench/baseline.h"
 #include "bench/bench_main.h"
-#include "common/core/globals.h"
-#include "common/core/codepages.h"
-#include "common/core/textutils.h"
+#include "core/globals.h"
+#include "core/codepages.h"
+#include "core/textutils.h"
 #include "common/dm.h"
 #include "common/filldataset.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
-#include "trade/importrcp.h"
-#include "trade/importxls.h"
-#include "trade/tekstplik.h"
+#include "trade/documents/importrcp.h"
+#include "trade/documents/importxls.h"
+#include "trade/documents/tekstplik.h"
 
 #include <QApplication>
 #include <QFile>

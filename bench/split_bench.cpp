@@ -1,8 +1,8 @@
 // SplitDelimited runs once per imported line: lines of the widths the
 // importers see (bank CSV rows, VAT_R rows, a wide sheet export), split into
 // the shared buffer. allocs/line counts heap allocations inside the loop.
-#include "common/core/globals.h"
-#include "common/core/textutils.h"
+#include "core/globals.h"
+#include "core/textutils.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,9 +7,9 @@
 // and the log lines, with QZ_BENCH_REPORTS for its count).
 #include "bench/baseline.h"
 #include "bench/bench_main.h"
-#include "cash/pcmarket.h"
-#include "common/core/globals.h"
-#include "common/core/log.h"
+#include "cash/shop/pcmarket.h"
+#include "core/globals.h"
+#include "core/log.h"
 #include "common/dm.h"
 #include "platform/db/sqldialect.h"
 #include "platform/erp/demo.h"

@@ -12,7 +12,7 @@
 #include "bench/baseline.h"
 #include "bench/bench_main.h"
 #include "bench/vatr_fixture.h"
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/demo.h"

@@ -9,14 +9,14 @@
 // Run: build-bench/bench/xmlimport_bench
 #include "bench/baseline.h"
 #include "bench/bench_main.h"
-#include "common/core/globals.h"
-#include "common/core/codepages.h"
+#include "core/globals.h"
+#include "core/codepages.h"
 #include "common/dm.h"
 #include "common/xmldoc.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
-#include "trade/xmlimport.h"
+#include "trade/documents/xmlimport.h"
 
 #include <QApplication>
 #include <QDir>

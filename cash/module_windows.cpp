@@ -1,10 +1,10 @@
 #include "cash/module_windows.h"
 
-#include "cash/dekret_forms.h"
-#include "cash/razoziz_form.h"
-#include "cash/rozliczka_form.h"
-#include "cash/zmkonpp_form.h"
-#include "cash/shop_forms.h"
+#include "cash/postings/dekret_forms.h"
+#include "cash/bank/razoziz_form.h"
+#include "cash/advances/rozliczka_form.h"
+#include "cash/advances/zmkonpp_form.h"
+#include "cash/shop/shop_forms.h"
 #include "platform/shell/window_registry.h"
 
 void RegisterCashModuleWindows()

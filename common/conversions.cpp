@@ -1,7 +1,7 @@
 #include "common/conversions.h"
 
-#include "common/core/log.h"
-#include "common/core/textutils.h"
+#include "core/log.h"
+#include "core/textutils.h"
 
 #include <QJsonDocument>
 #include <QMetaProperty>

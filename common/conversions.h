@@ -1,7 +1,7 @@
 #pragma once
 // Conversions of the exchange objects: the number the ERP stores for a date
 // attribute, and the field conversions of a JSON marshaller.
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "common/xow.h"
 
 #include <QDateTime>

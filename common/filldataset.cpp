@@ -1,7 +1,7 @@
 #include "common/filldataset.h"
 
-#include "common/core/qzerror.h"
-#include "common/core/textutils.h"
+#include "core/qzerror.h"
+#include "core/textutils.h"
 #include "common/memtable.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "common/importyplikow.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 

@@ -1,6 +1,6 @@
 #include "common/memtable.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 
 #include <algorithm>
 

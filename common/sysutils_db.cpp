@@ -1,7 +1,7 @@
 #include "common/sysutils_db.h"
 
-#include "common/core/packed.h"
-#include "common/core/sysutils.h"
+#include "core/packed.h"
+#include "core/sysutils.h"
 #include "platform/db/adodataset.h"
 
 QString QueryParamsToText(const TAdoQuery& query)

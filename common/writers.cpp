@@ -1,9 +1,9 @@
 #include "common/writers.h"
 
 #include "common/conversions.h"
-#include "common/core/globals.h"
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/qzerror.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
 #include "platform/db/adoconnection.h"

@@ -1,7 +1,7 @@
 #include "common/xmlcfg.h"
 
-#include "common/core/qzerror.h"
-#include "common/core/sysutils.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
 
 #include <QFile>
 #include <QSaveFile>

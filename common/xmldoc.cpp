@@ -1,8 +1,8 @@
 #include "common/xmldoc.h"
 
-#include "common/core/codepages.h"
-#include "common/core/outsidefile.h"
-#include "common/core/qzerror.h"
+#include "core/codepages.h"
+#include "core/outsidefile.h"
+#include "core/qzerror.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 // from outside, so loading never reads a DTD, never expands entities, never
 // touches the network and refuses files above a size bound; the declared
 // encoding (windows-1250, ISO-8859-2, UTF-8...) is honoured.
-#include "common/core/outsidefile.h"
+#include "core/outsidefile.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "common/xow.h"
 
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
-#include "common/core/textutils.h"
+#include "core/log.h"
+#include "core/qzerror.h"
+#include "core/textutils.h"
 #include "platform/erp/session.h"
 
 #include <QRegularExpression>

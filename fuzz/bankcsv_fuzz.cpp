@@ -1,8 +1,8 @@
 // The three CSV header checks, the row split and the OWI1 check against a
 // fixed report context; no database.
-#include "cash/razoziz.h"
-#include "common/core/globals.h"
-#include "common/core/textutils.h"
+#include "cash/bank/razoziz.h"
+#include "core/globals.h"
+#include "core/textutils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The Code 128 encoder and its drawing: random data with the GS1 and FNC
 // flags, drawn at random module widths onto a small picture.
-#include "trade/code128.h"
+#include "trade/barcodes/code128.h"
 
 #include <cstddef>
 #include <cstdint>

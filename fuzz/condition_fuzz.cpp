@@ -2,7 +2,7 @@
 // ("Knt_Kod='ABC' and Trn_TrnId=12"). A refused text (QzError) is the
 // parser's answer; anything else is a fault. Every term it returns must name a
 // column and one of the six comparisons, since the terms become SQL.
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/erp/condition.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // client): parsing, the lookup of keys, masking for the log and the mapping to
 // a database driver. A refused string (QzError) is the answer; anything else
 // is a fault.
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/connstr.h"
 
 #include <QString>

@@ -4,11 +4,11 @@
 // consolidation), and every profile field of every row read and parsed as the
 // document builder reads it (quantities, prices, rates, values, dates). Run:
 //   build-fuzz/fuzz/csv_fuzz -max_len=4096 build-fuzz/corpus-csv fuzz/seeds/csv
-#include "common/core/qzerror.h"
-#include "common/core/textutils.h"
+#include "core/qzerror.h"
+#include "core/textutils.h"
 #include "common/dm.h"
-#include "trade/importxls.h"
-#include "trade/tekstplik.h"
+#include "trade/documents/importxls.h"
+#include "trade/documents/tekstplik.h"
 
 #include <QByteArray>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // tables (shapelib over in-memory file hooks), every cell then read as the
 // imports read it (amounts and dates). Refusing a table with QzError is fine;
 // anything else (a crash, a sanitizer report, a hang) is a fault.
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/filetable.h"
 #include "vat_import/xls_cells.h"
 

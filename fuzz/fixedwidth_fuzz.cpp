@@ -2,10 +2,10 @@
 // invoice and as a GL entry and collected with their sums; a conversion error
 // of a date or an amount is caught as the conversion catches it. Run, e.g.:
 //   build-fuzz/fuzz/fixedwidth_fuzz -max_len=4096 build-fuzz/corpus/fixedwidth fuzz/seeds/fixedwidth
-#include "cash/dekret.h"
-#include "cash/fidelio.h"
-#include "common/core/codepages.h"
-#include "common/core/qzerror.h"
+#include "cash/postings/dekret.h"
+#include "cash/postings/fidelio.h"
+#include "core/codepages.h"
+#include "core/qzerror.h"
 
 #include <cstdint>
 #include <cstdlib>

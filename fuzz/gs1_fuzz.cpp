@@ -1,6 +1,6 @@
 // The GS1 element-string parser: any text, every pass consuming input and
 // every value no longer than its element allows.
-#include "trade/gs1iz.h"
+#include "trade/barcodes/gs1iz.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,10 +3,10 @@
 // account text, the line rebuilt from its fields and read as a posting line.
 // Run, e.g.:
 //   build-fuzz/fuzz/hd_fuzz -max_len=4096 build-fuzz/corpus/hd fuzz/seeds/hd
-#include "cash/dekret.h"
-#include "common/core/codepages.h"
-#include "common/core/qzerror.h"
-#include "common/core/textutils.h"
+#include "cash/postings/dekret.h"
+#include "core/codepages.h"
+#include "core/qzerror.h"
+#include "core/textutils.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // arbitrary bytes. The factory picks a parser, and then every one of the six
 // parsers reads every page (not only the recognised one), so each parser meets
 // layouts it was never meant for. Nothing may crash, hang or grow without bound.
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "pdf/pdfimp.h"
 #include "pdf/pdfparser.h"
 

@@ -2,7 +2,7 @@
 // "qz_notifier.xml") through the key/value reader, the scrambled password of
 // the invoice sender and the enciphered password of the notifier, over
 // arbitrary bytes. Nothing may crash, hang or grow without bound.
-#include "common/core/scramble.h"
+#include "core/scramble.h"
 #include "mail_crm/simplebf.h"
 #include "mail_crm/xmlcfg.h"
 

@@ -1,8 +1,8 @@
 // libFuzzer target: bytes of an MC invoice file -> lines -> the invoice list
 // (DodajZapisVat) -> the VAT_R fields of every invoice (contractor data
 // stubbed) -> the rate groups the VAT_R import reads from them.
-#include "common/core/codepages.h"
-#include "common/core/qzerror.h"
+#include "core/codepages.h"
+#include "core/qzerror.h"
 #include "vat_import/mc_format.h"
 #include "vat_import/vatr_format.h"
 

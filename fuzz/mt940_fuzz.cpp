@@ -1,6 +1,6 @@
 // A whole MT940 statement through the line parser and the statement reader
 // into operations, as both banks read it; no database.
-#include "cash/razoziz.h"
+#include "cash/bank/razoziz.h"
 
 #include <cstddef>
 #include <cstdint>

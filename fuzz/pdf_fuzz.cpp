@@ -1,7 +1,7 @@
 // libFuzzer target: the PDF reader over arbitrary bytes held in memory.
 // Import may refuse a file with QzError; anything else (a crash, a sanitizer
 // report, a hang, unbounded memory) is a fault of the reader.
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "pdf/pdfimp.h"
 #include "pdf/pdftext.h"
 

@@ -1,6 +1,6 @@
 // The positions text: a file's bytes decoded, every line split into key,
 // quantity, price and name, the numbers read.
-#include "trade/pozycjelinia.h"
+#include "trade/tools/pozycjelinia.h"
 
 #include <QStringList>
 #include <cmath>

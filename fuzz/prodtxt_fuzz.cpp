@@ -3,10 +3,10 @@
 // database; dates and amounts that cannot be read are conversion errors.
 // Run, e.g.:
 //   build-fuzz/fuzz/prodtxt_fuzz -max_len=4096 build-fuzz/corpus/prodtxt fuzz/seeds/prodtxt
-#include "cash/did2uv.h"
-#include "common/core/codepages.h"
-#include "common/core/globals.h"
-#include "common/core/qzerror.h"
+#include "cash/postings/did2uv.h"
+#include "core/codepages.h"
+#include "core/globals.h"
+#include "core/qzerror.h"
 
 #include <QTemporaryDir>
 #include <cstdint>

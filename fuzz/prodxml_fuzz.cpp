@@ -4,9 +4,9 @@
 // positions with their zone marks), then the first CreateDate read as a date.
 // Run, e.g.:
 //   build-fuzz/fuzz/prodxml_fuzz -dict=fuzz/xmldoc.dict -max_len=8192 build-fuzz/corpus/prodxml fuzz/seeds/prodxml
-#include "cash/proxml2ks.h"
-#include "common/core/globals.h"
-#include "common/core/qzerror.h"
+#include "cash/postings/proxml2ks.h"
+#include "core/globals.h"
+#include "core/qzerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 // chooses, with the window of the second and third bytes), and the RCP2 work
 // file with its minutes turned into hours and its dates. Run:
 //   build-fuzz/fuzz/rcp_fuzz -max_len=4096 build-fuzz/corpus-rcp fuzz/seeds/rcp
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "common/dm.h"
-#include "trade/importrcp2.h"
-#include "trade/tekstplik.h"
+#include "trade/documents/importrcp2.h"
+#include "trade/documents/tekstplik.h"
 
 #include <QByteArray>
 #include <cstdint>

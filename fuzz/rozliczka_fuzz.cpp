@@ -1,8 +1,8 @@
 // The expense list file of a cash-advance settlement (an XML data packet read
 // through libxml2): any bytes either read or raise the reader's own error;
 // what was read writes a file that reads back to the same rows.
-#include "cash/rozliczka.h"
-#include "common/core/qzerror.h"
+#include "cash/advances/rozliczka.h"
+#include "core/qzerror.h"
 
 #include <QByteArray>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The six-line TXT till report reader: code-page detection, the line count,
 // the store number, amounts with "," or "." and the report date; no database.
-#include "cash/shopsales.h"
-#include "cash/tillreport.h"
+#include "cash/shop/shopsales.h"
+#include "cash/shop/tillreport.h"
 
 #include <QDateTime>
 #include <cstddef>

@@ -4,10 +4,10 @@
 // reads of a line taken from it: the rate groups with their amounts and rates,
 // and the dates. A refused value (QzError) is the reader's answer;
 // anything else (a crash, a sanitizer report, a hang) is a fault.
-#include "common/core/codepages.h"
-#include "common/core/globals.h"
-#include "common/core/qzerror.h"
-#include "common/core/textutils.h"
+#include "core/codepages.h"
+#include "core/globals.h"
+#include "core/qzerror.h"
+#include "core/textutils.h"
 #include "vat_import/vatr_format.h"
 
 #include <QByteArray>

@@ -10,7 +10,7 @@
 //    system library, is not instrumented anyway), so
 // 2. the same bytes are also handed to the parent's decoder as if a child had
 //    sent them: the side that must hold against anything, with coverage.
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/filetable.h"
 #include "platform/db/xlssheet.h"
 #include "vat_import/xls_cells.h"

@@ -5,8 +5,8 @@
 // export's line repair and block split. Run, e.g.:
 //   build-fuzz/fuzz/xml_vat_fuzz -dict=fuzz/xml_vat.dict -max_len=16384 -timeout=10 \
 //       -max_total_time=600 build-fuzz/xvcorpus fuzz/seeds_xml_vat
-#include "common/core/qzerror.h"
-#include "common/core/textutils.h"
+#include "core/qzerror.h"
+#include "core/textutils.h"
 #include "common/xmldoc.h"
 #include "vat_import/softmedica.h"
 #include "vat_import/vatr_format.h"

@@ -2,7 +2,7 @@
 // readers of the ERP export, B2B invoice and order, their position readers and
 // the Petrax reader. Run, e.g.:
 //   build-fuzz/fuzz/xmldoc_fuzz -dict=fuzz/xmldoc.dict -max_len=8192 build-fuzz/xcorpus fuzz/seeds_xml
-#include "trade/xmldokumenty.h"
+#include "trade/documents/xmldokumenty.h"
 
 #include <QDir>
 #include <QFile>

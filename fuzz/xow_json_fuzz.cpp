@@ -3,8 +3,8 @@
 // else (a crash, a sanitizer report, a leak) is a fault. What the object
 // holds afterwards must marshal to JSON that reads back to the same JSON.
 #include "common/conversions.h"
-#include "common/core/globals.h"
-#include "common/core/qzerror.h"
+#include "core/globals.h"
+#include "core/qzerror.h"
 #include "common/xow.h"
 
 #include <QByteArray>

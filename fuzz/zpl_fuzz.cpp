@@ -1,7 +1,7 @@
 // The logistic label's ZPL program with random field data: no data byte "^"
 // or "~" may reach the program unescaped, so the program holds exactly the
 // format's own commands whatever the data.
-#include "trade/etykieta.h"
+#include "trade/barcodes/etykieta.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "host/app.h"
 
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
+#include "core/log.h"
+#include "core/qzerror.h"
 #include "platform/shell/ui_service.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "host/changelog.h"
 
-#include "common/core/globals.h"
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/qzerror.h"
 #include "platform/shell/ui_service.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "host/comserver.h"
 
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
+#include "core/log.h"
+#include "core/qzerror.h"
 #include "common/optimaobj.h"
 #include "host/qzserver.h"
 #include "platform/automation/activation.h"

@@ -1,9 +1,9 @@
 #include "host/devconsole.h"
 
-#include "common/core/globals.h"
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
-#include "common/core/sysutils.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
 #include "common/optimaobj.h"
 #include "host/app.h"
 #include "host/changelog.h"
@@ -11,7 +11,7 @@
 #include "host/dummy.h"
 #include "host/installer.h"
 #include "platform/shell/window_registry.h"
-#include "trade/gs1iz.h"
+#include "trade/barcodes/gs1iz.h"
 
 #include <QApplication>
 #include <QCheckBox>

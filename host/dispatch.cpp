@@ -1,9 +1,9 @@
 #include "host/dispatch.h"
 
-#include "common/core/globals.h"
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
-#include "common/core/scramble.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/qzerror.h"
+#include "core/scramble.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "host/app.h"

@@ -1,6 +1,6 @@
 #include "host/dispatch_table.h"
 
-#include "common/core/globals.h"
+#include "core/globals.h"
 
 #include <QSettings>
 #include <algorithm>

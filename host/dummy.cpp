@@ -1,9 +1,9 @@
 #include "host/dummy.h"
 
-#include "common/core/globals.h"
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
-#include "common/core/sysutils.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
 #include "common/optimaobj.h"
 #include "host/comserver.h"
 #include "host/devconsole.h"

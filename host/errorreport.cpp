@@ -1,7 +1,7 @@
 #include "host/errorreport.h"
 
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
+#include "core/log.h"
+#include "core/qzerror.h"
 #include "host/changelog.h"
 #include "platform/shell/window_registry.h"
 

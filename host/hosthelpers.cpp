@@ -1,8 +1,8 @@
 #include "host/hosthelpers.h"
 
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
-#include "common/core/textutils.h"
+#include "core/log.h"
+#include "core/qzerror.h"
+#include "core/textutils.h"
 #include "common/memtable.h"
 #include "common/optimaobj.h"
 #include "common/sysutils_db.h"

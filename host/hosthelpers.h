@@ -3,8 +3,8 @@
 // window share: filling an in-memory table from delimited lines, the log,
 // starting the program again, the ERP's licence modules, joining a field
 // buffer and dumping a query for the log.
-#include "common/core/globals.h"
-#include "common/core/sysutils.h"
+#include "core/globals.h"
+#include "core/sysutils.h"
 #include "common/filldataset.h"
 #include "common/sysutils_db.h"
 
@@ -38,7 +38,7 @@ bool IsOptimaModuleOn(int n);
 // n above 255 is taken as 255; n below 1 gives an empty text.
 QString JoinFields(const TSplitFields& fields, int n, QChar separator);
 
-// FindTopWindow is the one of common/core/sysutils.h.
+// FindTopWindow is the one of core/sysutils.h.
 
 // The query's parameters for the log, one line per parameter:
 // [name]="value" followed by CR LF (a null value shows as empty).

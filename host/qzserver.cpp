@@ -1,8 +1,8 @@
 #include "host/qzserver.h"
 
-#include "common/core/globals.h"
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/qzerror.h"
 #include "common/optimaobj.h"
 #include "host/dispatch.h"
 #include "host/hosthelpers.h"

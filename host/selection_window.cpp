@@ -1,7 +1,7 @@
 #include "host/selection_window.h"
 
-#include "common/core/globals.h"
-#include "common/core/log.h"
+#include "core/globals.h"
+#include "core/log.h"
 #include "common/orvform.h"
 #include "host/changelog.h"
 #include "platform/shell/window_registry.h"

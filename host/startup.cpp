@@ -5,8 +5,8 @@
 #include "platform/shell/uiscript.h"
 #include "host/all_module_windows.h"
 
-#include "common/core/globals.h"
-#include "common/core/log.h"
+#include "core/globals.h"
+#include "core/log.h"
 #include "common/dm.h"
 #include "host/app.h"
 #include "host/comserver.h"

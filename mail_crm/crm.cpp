@@ -1,8 +1,8 @@
 #include "mail_crm/crm.h"
 
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
-#include "common/core/sysutils.h"
+#include "core/log.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
 #include "common/orvform.h"

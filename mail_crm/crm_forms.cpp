@@ -1,9 +1,9 @@
 #include "mail_crm/crm_forms.h"
 
-#include "common/core/globals.h"
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
-#include "common/core/sysutils.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/shell/ui_service.h"

@@ -1,8 +1,8 @@
 #include "mail_crm/dokmailsender_form.h"
 
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
-#include "common/core/sysutils.h"
+#include "core/log.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
 #include "platform/shell/ui_service.h"
 
 #include <QCheckBox>

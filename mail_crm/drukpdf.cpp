@@ -1,8 +1,8 @@
 #include "mail_crm/drukpdf.h"
 
-#include "common/core/globals.h"
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/qzerror.h"
 #include "common/dm.h"
 #include "common/sysutils_db.h"
 #include "platform/erp/erpobject.h"

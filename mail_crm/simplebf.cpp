@@ -1,7 +1,7 @@
 #include "mail_crm/simplebf.h"
 
-#include "common/core/codepages.h"
-#include "common/core/qzerror.h"
+#include "core/codepages.h"
+#include "core/qzerror.h"
 
 #include <QCryptographicHash>
 #include <openssl/err.h>

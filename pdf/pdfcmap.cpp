@@ -2,7 +2,7 @@
 #include "pdf/pdfimp.h"
 #include "pdf/pdfutil.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "pdf/pdfimp.h"
 #include "pdf/pdfutil.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 
 #include <QHash>
 #include <array>

@@ -3,9 +3,9 @@
 #include "pdf/pdfimp.h"
 #include "pdf/pdfutil.h"
 
-#include "common/core/log.h"
-#include "common/core/outsidefile.h"
-#include "common/core/qzerror.h"
+#include "core/log.h"
+#include "core/outsidefile.h"
+#include "core/qzerror.h"
 
 #include <QFile>
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "pdf/pdfparser.h"
 #include "pdf/pdfparser_p.h"
 
-#include "common/core/textutils.h"
+#include "core/textutils.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 #include "pdf/pdftypes.h"
 #include "pdf/pdfutil.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 
 #include <climits>
 #include <string_view>

@@ -4,7 +4,7 @@
 #include "pdf/pdftext.h"
 #include "pdf/pdfutil.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 
 #include <algorithm>
 #include <string>

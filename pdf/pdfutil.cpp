@@ -1,7 +1,7 @@
 #include "pdf/pdfutil.h"
 
-#include "common/core/codepages.h"
-#include "common/core/qzerror.h"
+#include "core/codepages.h"
+#include "core/qzerror.h"
 
 #include <vector>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "tests/testsupport.h"
 
-#include "common/core/globals.h"
+#include "core/globals.h"
 
 #include <QDirIterator>
 #include <QFile>

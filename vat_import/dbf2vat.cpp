@@ -1,7 +1,7 @@
 #include "vat_import/dbf2vat.h"
 
-#include "common/core/globals.h"
-#include "common/core/qzerror.h"
+#include "core/globals.h"
+#include "core/qzerror.h"
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/writers.h"

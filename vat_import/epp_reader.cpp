@@ -1,8 +1,8 @@
 #include "vat_import/epp_reader.h"
 
-#include "common/core/codepages.h"
-#include "common/core/globals.h"
-#include "common/core/textutils.h"
+#include "core/codepages.h"
+#include "core/globals.h"
+#include "core/textutils.h"
 
 #include <QIODevice>
 #include <QStringDecoder>

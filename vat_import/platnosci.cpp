@@ -1,9 +1,9 @@
 #include "vat_import/platnosci.h"
 
-#include "common/core/codepages.h"
-#include "common/core/globals.h"
-#include "common/core/qzerror.h"
-#include "common/core/sysutils.h"
+#include "core/codepages.h"
+#include "core/globals.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
 #include "common/dm.h"
 #include "platform/shell/ui_service.h"
 #include "platform/db/adodataset.h"

@@ -1,7 +1,7 @@
 #include "vat_import/vatimport.h"
 
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
+#include "core/log.h"
+#include "core/qzerror.h"
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"

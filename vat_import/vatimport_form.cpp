@@ -1,7 +1,7 @@
 #include "vat_import/vatimport_form.h"
 
-#include "common/core/qzerror.h"
-#include "common/core/sysutils.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
 #include "common/dm.h"
 #include "platform/db/adodataset.h"
 #include "common/optimaobj.h"

@@ -1,8 +1,8 @@
 #include "vat_import/vatpattern.h"
 
-#include "common/core/globals.h"
-#include "common/core/qzerror.h"
-#include "common/core/textutils.h"
+#include "core/globals.h"
+#include "core/qzerror.h"
+#include "core/textutils.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "vat_import/vatr_format.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "vat_import/vatpattern.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "vat_import/wfmxml2vat.h"
 
-#include "common/core/globals.h"
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
-#include "common/core/textutils.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/qzerror.h"
+#include "core/textutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"

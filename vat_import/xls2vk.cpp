@@ -1,8 +1,8 @@
 #include "vat_import/xls2vk.h"
 
-#include "common/core/globals.h"
-#include "common/core/qzerror.h"
-#include "common/core/sysutils.h"
+#include "core/globals.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"

@@ -4,7 +4,7 @@
 // payment-form map in "qz_plat.cfg", the sales and purchase register lists,
 // the module's settings lines in "<MODULENAME>.cfg", the file dialog. The work
 // is done by the engine (a TVatImportEngine), which the window owns.
-#include "common/core/textutils.h"
+#include "core/textutils.h"
 #include "vat_import/vatimport.h"
 
 #include <QComboBox>

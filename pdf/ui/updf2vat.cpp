@@ -1,7 +1,7 @@
 #include "pdf/ui/updf2vat.h"
 
-#include "common/core/log.h"
-#include "common/core/sysutils.h"
+#include "core/log.h"
+#include "core/sysutils.h"
 #include "common/optimaobj.h"
 #include "pdf/pdfparser.h"
 #include "platform/shell/ui_service.h"

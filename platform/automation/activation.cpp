@@ -1,6 +1,6 @@
 #include "platform/automation/activation.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/automation/dbusvalues.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>

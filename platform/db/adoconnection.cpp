@@ -1,6 +1,6 @@
 #include "platform/db/adoconnection.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/filetable.h"
 #include "platform/db/sqlitecompat.h"
 #include "platform/db/sqlitelocks.h"

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 
 #include <QDir>
 #include <QFileInfo>

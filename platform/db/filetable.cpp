@@ -1,8 +1,8 @@
 #include "platform/db/filetable.h"
 
-#include "common/core/codepages.h"
-#include "common/core/outsidefile.h"
-#include "common/core/qzerror.h"
+#include "core/codepages.h"
+#include "core/outsidefile.h"
+#include "core/qzerror.h"
 #include "platform/db/connstr.h"
 #include "platform/db/xlssheet.h"
 

@@ -1,6 +1,6 @@
 #include "platform/db/sqlitecompat.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 
 #include <QSqlDriver>
 #include <QVariant>

@@ -1,7 +1,7 @@
 #include "platform/db/xlssheet.h"
 
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
+#include "core/log.h"
+#include "core/qzerror.h"
 
 #include <QFile>
 #include <atomic>

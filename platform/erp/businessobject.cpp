@@ -3,7 +3,7 @@
 #include "platform/erp/objectmodel_p.h"
 #include "platform/erp/session.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/erp/banknumber.h"
 #include "platform/erp/condition.h"
 #include "platform/erp/oledecimal.h"

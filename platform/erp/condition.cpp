@@ -1,6 +1,6 @@
 #include "platform/erp/condition.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "platform/erp/dblink.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 
 #include <QDateTime>
 #include <QSqlError>

@@ -1,7 +1,7 @@
 #include "platform/erp/demo.h"
 
-#include "common/core/globals.h"
-#include "common/core/qzerror.h"
+#include "core/globals.h"
+#include "core/qzerror.h"
 #include "platform/erp/dblink.h"
 #include "platform/erp/schema.h"
 

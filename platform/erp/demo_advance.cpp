@@ -1,6 +1,6 @@
 #include "platform/erp/demo_advance.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/erp/dblink.h"
 #include "platform/erp/session.h"
 

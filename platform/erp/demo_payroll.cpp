@@ -1,6 +1,6 @@
 #include "platform/erp/demo_payroll.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/erp/dblink.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "platform/erp/demo_sheetdocs.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/erp/dblink.h"
 
 namespace erp {

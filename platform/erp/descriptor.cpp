@@ -1,5 +1,5 @@
 // Descriptors received over D-Bus become the ERP objects they describe.
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/session.h"
 

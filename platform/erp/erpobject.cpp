@@ -1,6 +1,6 @@
 #include "platform/erp/erpobject.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 
 namespace erp {
 

@@ -5,7 +5,7 @@
 // a class's objects. Not for use outside platform/erp.
 #include "platform/erp/businessobject.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/namecache.h"
 
 #include <QHash>

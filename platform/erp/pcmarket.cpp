@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 
 #include <QFile>
 #include <QSqlDatabase>

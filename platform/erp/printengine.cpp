@@ -1,6 +1,6 @@
 #include "platform/erp/printengine.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/erp/session.h"
 
 #include <QDateTime>

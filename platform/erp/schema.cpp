@@ -1,6 +1,6 @@
 #include "platform/erp/schema.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/sqldialect.h"
 
 #include <QRegularExpression>

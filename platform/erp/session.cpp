@@ -3,7 +3,7 @@
 #include "platform/erp/objectmodel_p.h"
 #include "platform/erp/printengine.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/connstr.h"

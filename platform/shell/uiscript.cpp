@@ -1,7 +1,7 @@
 #include "platform/shell/uiscript.h"
 
-#include "common/core/log.h"
-#include "common/core/textutils.h"
+#include "core/log.h"
+#include "core/textutils.h"
 #include "platform/shell/ui_service.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "platform/shell/window_registry.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/shell/uiscript.h"
 
 #include <QDialog>

@@ -2,8 +2,8 @@
 // A company database made by the ERP stand-in with a report of March 2025 on
 // its bank account, a contractor with a bank account, the context of a call
 // from the report's list, and scripted dialogs.
-#include "cash/razoziz_form.h"
-#include "common/core/codepages.h"
+#include "cash/bank/razoziz_form.h"
+#include "core/codepages.h"
 #include "tests/cash/company_fixture.h"
 
 #include <QFile>

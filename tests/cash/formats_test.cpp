@@ -3,7 +3,7 @@
 // object reading back like a row the add-on writes.
 #include "tests/cash/cash_fixture.h"
 
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "platform/erp/banknumber.h"
 
 using namespace cashtest;

@@ -2,8 +2,8 @@
 // tests/oracle/mt940js): dates, signed amounts, type codes, references and
 // SIMP ids of every operation, and the balances, for the fixtures and for
 // generated statements with many operations.
-#include "cash/razoziz.h"
-#include "common/core/codepages.h"
+#include "cash/bank/razoziz.h"
+#include "core/codepages.h"
 #include "tests/testsupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "common/conversions.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "common/dm.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
 #include "tests/common/dm_testdb.h"

@@ -1,6 +1,6 @@
 #include "common/lookups.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/adodataset.h"
 #include "tests/common/dm_testdb.h"
 

@@ -1,6 +1,6 @@
 #include "common/orvform.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/db/adodataset.h"

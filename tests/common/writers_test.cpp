@@ -1,7 +1,7 @@
 #include "common/writers.h"
 
-#include "common/core/globals.h"
-#include "common/core/qzerror.h"
+#include "core/globals.h"
+#include "core/qzerror.h"
 #include "common/lookups.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/erpobject.h"

@@ -1,7 +1,7 @@
 // The XML wrapper's element-by-element reading: what it hands over, what it
 // refuses, and that a broken end is found before anything is handed over.
-#include "common/core/codepages.h"
-#include "common/core/qzerror.h"
+#include "core/codepages.h"
+#include "core/qzerror.h"
 #include "common/xmldoc.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // Exchange objects to JSON and back.
 #include "common/conversions.h"
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "common/xow.h"
 #include "tests/testsupport.h"
 

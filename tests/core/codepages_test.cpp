@@ -1,5 +1,5 @@
-#include "common/core/codepages.h"
-#include "common/core/qzerror.h"
+#include "core/codepages.h"
+#include "core/qzerror.h"
 
 #include <gtest/gtest.h>
 

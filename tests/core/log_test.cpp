@@ -1,6 +1,6 @@
-#include "common/core/globals.h"
-#include "common/core/log.h"
-#include "common/core/logjednostki.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/logjednostki.h"
 #include "tests/testsupport.h"
 
 #include <QCoreApplication>

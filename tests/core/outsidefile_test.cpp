@@ -1,6 +1,6 @@
 // The bounded reading of outside files and the NUL rule for their text fields.
-#include "common/core/outsidefile.h"
-#include "common/core/qzerror.h"
+#include "core/outsidefile.h"
+#include "core/qzerror.h"
 #include "tests/testsupport.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "common/core/globals.h"
-#include "common/core/packed.h"
-#include "common/core/scramble.h"
+#include "core/globals.h"
+#include "core/packed.h"
+#include "core/scramble.h"
 #include "tests/testsupport.h"
 
 #include <QFile>

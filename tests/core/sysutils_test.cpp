@@ -1,6 +1,6 @@
-#include "common/core/globals.h"
-#include "common/core/qzerror.h"
-#include "common/core/sysutils.h"
+#include "core/globals.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
 #include "qz_version.h"
 #include "tests/testsupport.h"
 

@@ -1,4 +1,4 @@
-#include "common/core/textutils.h"
+#include "core/textutils.h"
 #include "tests/testsupport.h"
 
 #include <QLocale>

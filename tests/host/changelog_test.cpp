@@ -4,9 +4,9 @@
 #include "host/errorreport.h"
 #include "platform/shell/window_registry.h"
 
-#include "common/core/globals.h"
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/qzerror.h"
 #include "platform/shell/ui_service.h"
 #include "tests/testsupport.h"
 

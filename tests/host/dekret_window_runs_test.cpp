@@ -4,8 +4,8 @@
 // picked and posted), and through the bus with the ERP stand-in's script
 // print. With QZ_SCREENSHOT_DIR set (e.g. under xvfb-run with -platform xcb)
 // each window is saved there after its run as 26001-<choice>.png.
-#include "cash/dekret_forms.h"
-#include "common/core/codepages.h"
+#include "cash/postings/dekret_forms.h"
+#include "core/codepages.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 #include "tests/host/dbus_bus.h"

@@ -2,7 +2,7 @@
 // list (window id 26001), choices 1 to 3 of the selection window, each opening
 // its window on the company of the call with the years filled in and the
 // journal buttons waiting for a journal.
-#include "cash/dekret_forms.h"
+#include "cash/postings/dekret_forms.h"
 #include "platform/erp/demo.h"
 #include "tests/host/dispatch_fixture.h"
 

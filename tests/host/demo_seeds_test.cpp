@@ -3,13 +3,13 @@
 // selection window, used through its controls, its memo and boxes read, the
 // rows it wrote read back by SQL. The add-on's data folder is the one init
 // wrote into (a private XDG data folder).
-#include "cash/shop_forms.h"
+#include "cash/shop/shop_forms.h"
 #include "host/dispatch_table.h"
 #include "platform/erp/dblink.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 #include "tests/host/dispatch_fixture.h"
-#include "trade/xmlimport.h"
+#include "trade/documents/xmlimport.h"
 #include "vat_import/falcon2vat.h"
 #include "vat_import/mc2vat.h"
 

@@ -1,5 +1,5 @@
 // The developer console on the hidden main window, used through its controls.
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "host/app.h"

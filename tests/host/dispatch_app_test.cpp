@@ -2,7 +2,7 @@
 // report; the module window stays open.
 #include "tests/host/dispatch_fixture.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "host/app.h"
 #include "host/changelog.h"
 #include "host/errorreport.h"

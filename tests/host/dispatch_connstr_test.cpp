@@ -2,7 +2,7 @@
 // debug level read at the start of each call.
 #include "tests/host/dispatch_fixture.h"
 
-#include "common/core/scramble.h"
+#include "core/scramble.h"
 #include "platform/db/connstr.h"
 
 #include <QSettings>

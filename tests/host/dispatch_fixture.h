@@ -2,8 +2,8 @@
 // Shared pieces of the dispatcher's tests: a stand-in ERP login, module
 // windows that record what the dispatcher did with them, and a driver that
 // answers the host's modal windows in order.
-#include "common/core/globals.h"
-#include "common/core/log.h"
+#include "core/globals.h"
+#include "core/log.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "host/dispatch.h"

@@ -1,7 +1,7 @@
 // One invocation of PokazOkno from the context to the end of the process.
 #include "tests/host/dispatch_fixture.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "host/dispatch_table.h"
 #include "host/qzserver.h"
 

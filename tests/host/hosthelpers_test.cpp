@@ -1,6 +1,6 @@
 #include "host/hosthelpers.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "common/memtable.h"
 #include "common/optimaobj.h"
 #include "platform/db/adoconnection.h"

@@ -1,8 +1,8 @@
 // Installation into the ERP: the dialog driven through its controls on a
 // stand-in made by "optima-sim init", what lands in config.db (read back by
 // the sqlite3 tool), "pwd.txt", the log, and the SQL Server route.
-#include "common/core/globals.h"
-#include "common/core/scramble.h"
+#include "core/globals.h"
+#include "core/scramble.h"
 #include "host/dummy.h"
 #include "host/installer.h"
 #include "host/selection_window.h"

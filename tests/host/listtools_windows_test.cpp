@@ -9,10 +9,10 @@
 #include "platform/erp/session.h"
 #include "tests/host/dbus_bus.h"
 #include "tests/host/dispatch_fixture.h"
-#include "trade/skannrwz.h"
-#include "trade/twrobd2fa.h"
-#include "trade/xls2rabat.h"
-#include "trade/zzdok.h"
+#include "trade/tools/skannrwz.h"
+#include "trade/tools/twrobd2fa.h"
+#include "trade/tools/xls2rabat.h"
+#include "trade/tools/zzdok.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -2,9 +2,9 @@
 // owner's alone (0600) whatever the umask, new or replaced, and no temporary
 // file of a replace is ever readable by others: each settings writer of the
 // program is run under umask 022 and the mode read back.
-#include "cash/pcmarket.h"
-#include "common/core/globals.h"
-#include "common/core/sysutils.h"
+#include "cash/shop/pcmarket.h"
+#include "core/globals.h"
+#include "core/sysutils.h"
 #include "common/orvform.h"
 #include "common/xmlcfg.h"
 #include "host/installer.h"

@@ -8,9 +8,9 @@
 #include "platform/erp/session.h"
 #include "tests/host/dbus_bus.h"
 #include "tests/host/dispatch_fixture.h"
-#include "trade/genrwi.h"
-#include "trade/importpozycji.h"
-#include "trade/prp.h"
+#include "trade/tools/genrwi.h"
+#include "trade/tools/importpozycji.h"
+#include "trade/tools/prp.h"
 
 #include <QCheckBox>
 #include <QComboBox>

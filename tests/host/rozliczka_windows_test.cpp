@@ -4,8 +4,8 @@
 // as "optima-sim init" makes it, and through the bus with the ERP stand-in's
 // script print. With QZ_SCREENSHOT_DIR set (e.g. under xvfb-run with -platform
 // xcb) each window is saved there as <window id>.png after a real run.
-#include "cash/rozliczka_form.h"
-#include "cash/zmkonpp_form.h"
+#include "cash/advances/rozliczka_form.h"
+#include "cash/advances/zmkonpp_form.h"
 #include "platform/db/adoconnection.h"
 #include "platform/erp/demo_advance.h"
 #include "platform/erp/demo_payroll.h"

@@ -3,8 +3,8 @@
 #include "host/dispatch_table.h"
 #include "host/selection_window.h"
 #include "platform/shell/window_registry.h"
-#include "common/core/globals.h"
-#include "common/core/log.h"
+#include "core/globals.h"
+#include "core/log.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The automation server on a real private session bus: in this process (the
 // server object of the program with a test's PokazOkno) and as the program
 // itself, started by bus activation.
-#include "common/core/globals.h"
-#include "common/core/log.h"
-#include "common/core/qzerror.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/qzerror.h"
 #include "common/optimaobj.h"
 #include "host/comserver.h"
 #include "host/qzserver.h"

@@ -4,13 +4,13 @@
 // first; in process on a company made as "optima-sim init" makes it (each
 // window saved after a real run as <id>-<class>.png when QZ_SCREENSHOT_DIR is
 // set), and through the bus with the ERP stand-in's script print.
-#include "common/core/codepages.h"
+#include "core/codepages.h"
 #include "platform/erp/demo_sheetdocs.h"
 #include "platform/erp/session.h"
 #include "tests/host/dbus_bus.h"
 #include "tests/host/dispatch_fixture.h"
-#include "trade/importrcp2.h"
-#include "trade/importxls.h"
+#include "trade/documents/importrcp2.h"
+#include "trade/documents/importxls.h"
 
 #include <QDateEdit>
 #include <QFileInfo>

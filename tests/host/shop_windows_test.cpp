@@ -5,8 +5,8 @@
 // print. With QZ_SCREENSHOT_DIR set (under Xvfb) each window is pictured
 // after its import:
 //   QZ_SCREENSHOT_DIR=/tmp/shots xvfb-run -a build/tests/host/test_host -platform xcb --gtest_filter='ShopWindows*'
-#include "cash/shop_forms.h"
-#include "common/core/scramble.h"
+#include "cash/shop/shop_forms.h"
+#include "core/scramble.h"
 #include "platform/erp/dblink.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/demo_shop.h"

@@ -1,7 +1,7 @@
 // Start-up: switches, activation files, the decimal separator, the hidden
 // main window, and the program started by hand or in install mode.
-#include "common/core/globals.h"
-#include "common/core/qzerror.h"
+#include "core/globals.h"
+#include "core/qzerror.h"
 #include "common/optimaobj.h"
 #include "host/comserver.h"
 #include "host/dummy.h"

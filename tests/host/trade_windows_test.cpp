@@ -3,8 +3,8 @@
 // the list's document kind in RDOK; the goods-issue list also the Petrax import.
 #include "host/dispatch_table.h"
 #include "tests/host/dispatch_fixture.h"
-#include "trade/xmlimport.h"
-#include "trade/xmlimport2.h"
+#include "trade/documents/xmlimport.h"
+#include "trade/documents/xmlimport2.h"
 
 #include <QPixmap>
 #include <QPushButton>

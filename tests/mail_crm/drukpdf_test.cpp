@@ -1,6 +1,6 @@
 // Printing a document to PDF through the ERP stand-in's print engine, and
 // the lookups around it.
-#include "common/core/log.h"
+#include "core/log.h"
 #include "mail_crm/drukpdf.h"
 #include "tests/mail_crm/mailtest.h"
 

@@ -1,6 +1,6 @@
 // The payout-category memo window on a company made as "optima-sim init"
 // makes it: remember, change, restore, through the window's controls.
-#include "common/core/codepages.h"
+#include "core/codepages.h"
 #include "mail_crm/payroll_forms.h"
 #include "tests/mail_crm/crmpayroll_fixture.h"
 

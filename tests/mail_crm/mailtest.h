@@ -3,7 +3,7 @@
 // module and the ERP context pointed at it, and a real SMTP server on
 // loopback (tests/mail_crm/smtp_server.py on python3-aiosmtpd) with a
 // STARTTLS, an implicit-TLS, an untrusted-certificate and a plain listener.
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "pdf/pdfimp.h"

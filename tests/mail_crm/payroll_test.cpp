@@ -1,6 +1,6 @@
 // The payroll allowance import window on a company made as "optima-sim init"
 // makes it, driven through its controls; and the line reader's rules.
-#include "common/core/codepages.h"
+#include "core/codepages.h"
 #include "mail_crm/payroll_forms.h"
 #include "tests/mail_crm/crmpayroll_fixture.h"
 

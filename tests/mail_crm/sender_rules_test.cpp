@@ -1,7 +1,7 @@
 // The sender's rules without a server: document classes, print assignment
 // fields, Message-ID shape, ports, the settings files and the stored password.
-#include "common/core/globals.h"
-#include "common/core/scramble.h"
+#include "core/globals.h"
+#include "core/scramble.h"
 #include "mail_crm/dokmailsender.h"
 #include "mail_crm/simplebf.h"
 #include "mail_crm/smtpmail.h"

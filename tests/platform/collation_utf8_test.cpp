@@ -1,7 +1,7 @@
 // The text comparison on a UTF-8 company file: SQLite compares the stored
 // UTF-8 text directly, and must order and match it exactly as PolishCompare
 // orders SQLite's UTF-16 reading of the same text.
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/sqlitecompat.h"
 

@@ -1,4 +1,4 @@
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/connstr.h"
 
 #include <gtest/gtest.h>

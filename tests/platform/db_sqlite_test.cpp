@@ -1,4 +1,4 @@
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/sqldialect.h"

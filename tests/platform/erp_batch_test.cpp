@@ -1,6 +1,6 @@
 // Sessions in batch mode: each Save is a unit (a savepoint) inside one
 // transaction on the connection this thread shares for the company file.
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/sqlitecompat.h"

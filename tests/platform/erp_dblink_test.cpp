@@ -1,7 +1,7 @@
 // The stand-in's data link runs its statements through the SQLite API on the
 // shared connection: it must write and read exactly what QtSql's SQLite
 // driver writes and reads.
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/erp/dblink.h"
 #include "platform/erp/demo.h"
 

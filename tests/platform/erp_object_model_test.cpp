@@ -1,4 +1,4 @@
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/session.h"

@@ -1,7 +1,7 @@
 #include "tests/support/killtest.h"
 
-#include "common/core/globals.h"
-#include "common/core/log.h"
+#include "core/globals.h"
+#include "core/log.h"
 #include "tests/testsupport.h"
 
 #include <QDeadlineTimer>

@@ -2,8 +2,8 @@
 // A company made by the ERP stand-in with the data module and the ERP context
 // pointed at it, the host settings the document importers read, and a watched
 // folder, for the trade document tests.
-#include "common/core/codepages.h"
-#include "common/core/qzerror.h"
+#include "core/codepages.h"
+#include "core/qzerror.h"
 #include "platform/shell/ui_service.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"

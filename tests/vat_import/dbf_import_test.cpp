@@ -1,7 +1,7 @@
 // The Kamsoft DBF import end to end on a real SQLite company database made by
 // the ERP stand-in, with a dBASE IV table written byte for byte (CP852
 // letters, number and date fields, a deleted record).
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "common/dm.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/filetable.h"

@@ -2,7 +2,7 @@
 // Writes a dBASE IV table byte for byte, as the Kamsoft export does: text
 // fields in CP852, numbers right-aligned, dates yyyymmdd, a deleted record
 // marked with "*". Used by the tests and the kill test's child.
-#include "common/core/codepages.h"
+#include "core/codepages.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -3,7 +3,7 @@
 // by tests/fixtures/epp/make_epp.py), PetroRetail/Lotos files, and files the
 // tests write byte for byte. What the import wrote is read back with the
 // sqlite3 shell; the names are checked against iconv's reading of the files.
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/erp/demo.h"

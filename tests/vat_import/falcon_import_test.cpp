@@ -1,9 +1,9 @@
 // The Falcon import against a real PostgreSQL server (the test cluster) and
 // a real SQLite company: the engine over a day of sample documents, totals
 // checked with psql, and the window used through its controls.
-#include "common/core/globals.h"
-#include "common/core/qzerror.h"
-#include "common/core/scramble.h"
+#include "core/globals.h"
+#include "core/qzerror.h"
+#include "core/scramble.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/db/adodataset.h"

@@ -1,7 +1,7 @@
 // The DBF, XLS and payment-tool windows used as a person uses them: the file
 // chosen in the dialog, lists picked with the keyboard, buttons clicked, and
 // what the window then shows.
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/db/adodataset.h"

@@ -1,6 +1,6 @@
 // The MC and Falcon imports killed part-way: whatever the log calls imported
 // is in the company database, whenever the process dies.
-#include "common/core/codepages.h"
+#include "core/codepages.h"
 #include "platform/erp/demo.h"
 #include "tests/support/killtest.h"
 #include "tests/support/rawdb.h"

@@ -1,9 +1,9 @@
 // MC invoice files converted and imported on a real SQLite company made by
 // the ERP stand-in: the engine on a table of line cases (cross-checked with
 // awk over the same file), and the window used through its controls.
-#include "common/core/codepages.h"
-#include "common/core/globals.h"
-#include "common/core/scramble.h"
+#include "core/codepages.h"
+#include "core/globals.h"
+#include "core/scramble.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/db/adodataset.h"

@@ -3,7 +3,7 @@
 // window that reads it keeps its own rows the file lacks; so closing the
 // VAT_R window (whose rows are payment numbers) never turns the others'
 // transfers into cash.
-#include "common/core/codepages.h"
+#include "core/codepages.h"
 #include "tests/vat_import/epp_support.h"
 #include "tests/vat_import/xmlvat_fixture.h"
 #include "vat_import/epp2vat.h"

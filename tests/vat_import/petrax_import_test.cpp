@@ -1,7 +1,7 @@
 // The Petrax XML import and its payments file on a real SQLite company:
 // Windows-1250 fixtures written byte by byte, read back by SQL and
 // cross-checked with xmllint.
-#include "common/core/codepages.h"
+#include "core/codepages.h"
 #include "tests/vat_import/xmlvat_fixture.h"
 #include "vat_import/petxml2vat.h"
 #include "vat_import/platnosci.h"

@@ -1,7 +1,7 @@
 // The two payment tools of the purchase register on the demo company of the
 // ERP stand-in: the differential payment of an invoice whose VAT entry is
 // 12.34 below it, and the fund deductions of farmers' invoices with an FRR.
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/db/adodataset.h"

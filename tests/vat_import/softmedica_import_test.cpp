@@ -1,7 +1,7 @@
 // The SoftMedica XML imports (current and older format) on a real SQLite
 // company: registers found among the ERP's groups, contractors created
 // inside the import, the older format's line repair.
-#include "common/core/codepages.h"
+#include "core/codepages.h"
 #include "tests/vat_import/xmlvat_fixture.h"
 #include "vat_import/softmedica.h"
 

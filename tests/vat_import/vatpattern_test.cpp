@@ -1,5 +1,5 @@
-#include "common/core/globals.h"
-#include "common/core/textutils.h"
+#include "core/globals.h"
+#include "core/textutils.h"
 #include "tests/testsupport.h"
 #include "vat_import/vatpattern.h"
 #include "vat_import/vatr_format.h"

@@ -1,6 +1,6 @@
 // The WF-Mag XML import on a real SQLite company: contractor and goods lists
 // of the file, contractors created on request, JPK_V7 codes on the entries.
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "tests/vat_import/xmlvat_fixture.h"
 #include "vat_import/wfmxml2vat.h"
 

@@ -1,7 +1,7 @@
 // The XLS VAT-and-posting import on a real SQLite company database made by
 // the ERP stand-in, with a workbook written by python3-xlwt (committed with
 // its script under tests/fixtures/vat_import).
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "common/dm.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/filetable.h"

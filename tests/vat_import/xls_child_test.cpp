@@ -2,7 +2,7 @@
 // library, a child that dies or hangs up midway, and a stream that is not what
 // the child writes all end as a Polish QzError in the parent, never as a crash
 // of the program; a table given up early leaves no child behind.
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/filetable.h"
 #include "platform/db/xlssheet.h"
 #include "tests/testsupport.h"

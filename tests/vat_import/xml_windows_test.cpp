@@ -1,7 +1,7 @@
 // The XML VAT import windows used as a person uses them: the register picked
 // in the list, options ticked, the file chosen in the dialog, "Importuj",
 // "Przerwij" and "Eksportuj Płatności" clicked, and what the window shows.
-#include "common/core/codepages.h"
+#include "core/codepages.h"
 #include "tests/vat_import/xmlvat_fixture.h"
 #include "vat_import/petxml2vat.h"
 #include "vat_import/softmedica.h"

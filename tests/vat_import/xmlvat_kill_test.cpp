@@ -1,7 +1,7 @@
 // The XML VAT imports killed part-way: every entry the log calls imported,
 // and every contractor it calls added, is in the company database, whenever
 // the process dies.
-#include "common/core/codepages.h"
+#include "core/codepages.h"
 #include "platform/erp/demo.h"
 #include "tests/support/killtest.h"
 #include "tests/support/rawdb.h"

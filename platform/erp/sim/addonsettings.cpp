@@ -1,7 +1,7 @@
 #include "platform/erp/sim/addonsettings.h"
 
-#include "common/core/globals.h"
-#include "common/core/sysutils.h"
+#include "core/globals.h"
+#include "core/sysutils.h"
 #include "platform/erp/demo.h"
 
 #include <QDir>

@@ -13,7 +13,7 @@
 //   optima-sim settle NUMBER AMOUNT
 //       settles AMOUNT (in "." notation) of the payment of the VAT register
 //       entry with that full number, as a cash or bank record would
-#include "common/core/sysutils.h"
+#include "core/sysutils.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/demo_shop.h"
 #include "platform/erp/demo_payroll.h"
@@ -26,9 +26,9 @@
 #include "platform/erp/sim/simstate.h"
 #include "platform/erp/sim/simwindows.h"
 #include "platform/erp/sim/simconfig.h"
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "platform/db/sqlitelocks.h"
-#include "common/core/scramble.h"
+#include "core/scramble.h"
 #include "platform/erp/pcmarket.h"
 
 #include <QCommandLineParser>

@@ -2,8 +2,8 @@
 #include "platform/erp/sim/addonsettings.h"
 #include "platform/erp/sim/samples_trade.h"
 
-#include "common/core/codepages.h"
-#include "common/core/qzerror.h"
+#include "core/codepages.h"
+#include "core/qzerror.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 

@@ -1,6 +1,6 @@
 #include "platform/erp/sim/samples_trade.h"
 
-#include "common/core/codepages.h"
+#include "core/codepages.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/erp/sim/simconfig.h"
 
-#include "common/core/sysutils.h"
+#include "core/sysutils.h"
 #include "platform/erp/dblink.h"
 
 #include <QDir>

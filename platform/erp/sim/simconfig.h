@@ -8,7 +8,7 @@
 // "," + server + ",NT=0". The stand-in's server is the folder of its files,
 // its configuration database "config" (config.db there).
 QString KonfigConnectStrFor(const QString& dir);
-// Writes the value into the user's registry file (see common/core/sysutils.h).
+// Writes the value into the user's registry file (see core/sysutils.h).
 void WriteKonfigConnectStr(const QString& dir);
 
 // The launching script the stand-in's script runner understands (the one

@@ -1,6 +1,6 @@
 #include "platform/erp/sim/simstate.h"
 
-#include "common/core/sysutils.h"
+#include "core/sysutils.h"
 #include "platform/erp/demo.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Runs one bank statement import into the open report of a company database
 // and ends; the kill test sends it SIGKILL part-way. Arguments: data folder,
 // company connection string, operator code, file kind (filter index), file.
-#include "cash/razoziz.h"
+#include "cash/bank/razoziz.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/erp/session.h"

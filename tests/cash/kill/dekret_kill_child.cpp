@@ -4,9 +4,9 @@
 // the folder, "gl": every GL file, "txt": every production TXT file, "xml":
 // the production XML files as the automatic mode takes them, one per tick),
 // the input folder, and for "xml" the zone file folder.
-#include "cash/clhffix.h"
-#include "cash/did2uv.h"
-#include "cash/proxml2ks.h"
+#include "cash/postings/clhffix.h"
+#include "cash/postings/did2uv.h"
+#include "cash/postings/proxml2ks.h"
 #include "common/dm.h"
 #include "platform/erp/session.h"
 #include "tests/support/killtest.h"

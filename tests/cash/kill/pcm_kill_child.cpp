@@ -2,7 +2,7 @@
 // every report of one day, as its automatic mode does, and ends; the kill
 // test sends it SIGKILL part-way. Arguments: data folder, company connection
 // string, operator code, the folder of the point-of-sale database, the day.
-#include "cash/pcmarket.h"
+#include "cash/shop/pcmarket.h"
 #include "common/dm.h"
 #include "platform/erp/pcmarket.h"
 #include "platform/erp/session.h"

@@ -2,7 +2,7 @@
 // (one report per tick) and ends; the kill test sends it SIGKILL part-way.
 // Arguments: data folder, company connection string, operator code, the
 // report folder.
-#include "cash/tillreport.h"
+#include "cash/shop/tillreport.h"
 #include "common/dm.h"
 #include "platform/erp/session.h"
 #include "tests/support/killtest.h"

@@ -2,8 +2,8 @@
 // own (so that its session bus is the tests' private one), fills the two
 // window-id edits and presses "Run w procid":
 //   qz_console_probe PARPROC IDPROC
-#include "common/core/globals.h"
-#include "common/core/log.h"
+#include "core/globals.h"
+#include "core/log.h"
 #include "host/app.h"
 #include "host/devconsole.h"
 #include "host/dummy.h"

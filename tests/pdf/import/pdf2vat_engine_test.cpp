@@ -2,8 +2,8 @@
 // ERP stand-in): the invoices of the six layouts become purchase VAT entries
 // that read back as the data written into the PDFs; documents that cannot be
 // entered leave an "ERR:" line and nothing else while the run goes on.
-#include "common/core/globals.h"
-#include "common/core/textutils.h"
+#include "core/globals.h"
+#include "core/textutils.h"
 #include "pdf/pdfparser.h"
 #include "pdf/ui/pdf2vat_engine.h"
 #include "platform/erp/session.h"

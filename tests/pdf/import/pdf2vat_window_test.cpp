@@ -2,7 +2,7 @@
 // register list (20100, "Import z PDF (spółdzielnie)"), the register list
 // closed, the files chosen in the dialog, "Importuj", "Przerwij" and
 // "Pokaż dane strony:" clicked, and what the window then shows.
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "host/dispatch_table.h"
 #include "platform/shell/window_registry.h"

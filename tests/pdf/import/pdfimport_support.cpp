@@ -1,6 +1,6 @@
 #include "tests/pdf/import/pdfimport_support.h"
 
-#include "common/core/qzerror.h"
+#include "core/qzerror.h"
 #include "common/dm.h"
 #include "platform/db/sqlitecompat.h"
 #include "platform/erp/session.h"

@@ -5,7 +5,7 @@
 #include "platform/erp/demo.h"
 #include "tests/support/killtest.h"
 #include "tests/support/killtest_dm.h"
-#include "trade/xls2rabat.h"
+#include "trade/tools/xls2rabat.h"
 
 #include <QCoreApplication>
 

@@ -2,13 +2,13 @@
 // the file is imported under the open dialog's filter index as the window
 // would, logging as the window does.
 //   sheetdocs_kill_child <data dir> <company.db> <file> <filter index> <kind>
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 #include "tests/support/killtest.h"
 #include "tests/support/killtest_dm.h"
-#include "trade/importxls.h"
+#include "trade/documents/importxls.h"
 
 #include <QCoreApplication>
 

@@ -4,15 +4,15 @@
 // or the line import into one document ("pozycje", "pozycje-often": saving
 // after every line), whose id then stands in place of the folder.
 //   trade_kill_child <data dir> <company.db> <folder or document id> xml|petrax|pozycje|pozycje-often
-#include "common/core/globals.h"
+#include "core/globals.h"
 #include "common/dm.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
-#include "trade/pozycje.h"
-#include "trade/xmlimport.h"
+#include "trade/tools/pozycje.h"
+#include "trade/documents/xmlimport.h"
 #include "tests/support/killtest.h"
 #include "tests/support/killtest_dm.h"
-#include "trade/xmlimport2.h"
+#include "trade/documents/xmlimport2.h"
 
 #include <QCoreApplication>
 

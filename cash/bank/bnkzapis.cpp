@@ -1,0 +1,358 @@
+#include "cash/bank/bnkzapis.h"
+
+#include "core/outsidefile.h"
+#include "core/qzerror.h"
+#include "common/dm.h"
+#include "platform/erp/banknumber.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <utility>
+
+const TWariantBnk& WariantMBiznes()
+{
+    static const TWariantBnk w{"mBank MBiznes", true, true, false, true, false};
+    return w;
+}
+const TWariantBnk& WariantMultiPlus()
+{
+    static const TWariantBnk w{"mBank MultiPlus", false, false, true, false, false};
+    return w;
+}
+const TWariantBnk& WariantSantander()
+{
+    static const TWariantBnk w{"Santander Euronet", false, false, true, false, true};
+    return w;
+}
+
+namespace {
+
+void Log(const std::function<void(const QString&)>& log, const QString& t)
+{
+    if (log)
+        log(t);
+}
+
+void Nazwy(TWierszBnk& row, const QString& nazwa, int dlugosc3)
+{
+    row["BZp_Nazwa1"] = nazwa.mid(0, 50);
+    row["BZp_Nazwa2"] = nazwa.mid(50, 50);
+    row["BZp_Nazwa3"] = nazwa.mid(100, dlugosc3);
+}
+
+// No payer row: the statement's name, no payer id, no address.
+void BezPlatnika(TWierszBnk& row, const QString& nazwa, const QString& konto, int dlugosc3)
+{
+    row["BZp_IBAN"] = 0;
+    row["BZp_RachunekNr"] = konto;
+    row["BZp_PodmiotID"] = 0;
+    row["BZp_PodmiotRachunekLp"] = 0;
+    Nazwy(row, nazwa, dlugosc3);
+    for (const char* c : {"BZp_Kraj", "BZp_Wojewodztwo", "BZp_Powiat", "BZp_Gmina", "BZp_Ulica", "BZp_NrDomu",
+                          "BZp_NrLokalu", "BZp_Miasto", "BZp_KodPocztowy", "BZp_Poczta"})
+        row[c] = QString();
+    row["BZp_Adres2"] = QStringLiteral(" ");
+}
+
+void Adres(TWierszBnk& row, const QString& prefix)
+{
+    TAdoQuery& q = DM->AQSel;
+    for (const char* c : {"Kraj", "Wojewodztwo", "Powiat", "Gmina", "Ulica", "NrDomu", "NrLokalu", "Miasto",
+                          "KodPocztowy", "Poczta", "Adres2"})
+        row[QString("BZp_") + c] = q.AsString(prefix + c);
+}
+
+void OtworzPlatnika(const QString& tabela, const QString& idKol, const QString& typKol, int id, int typ)
+{
+    TAdoQuery& q = DM->AQSel;
+    q.Close();
+    q.SetSQL({"select * FROM [CDN].[" + tabela + "]  ", "  where " + idKol + "=:id and " + typKol + "=:typ"});
+    q.SetParam("id", id);
+    q.SetParam("typ", typ);
+    q.Open();
+}
+
+}  // namespace
+
+bool SzukajPlatnikaPoRachunku(const QString& nrKonta)
+{
+    TAdoQuery& q = DM->AQSel;
+    q.Close();
+    // The counter-account is bound, never pasted into the text; the sources
+    // are read in a fixed order so the first row is always the same kind.
+    q.SetSQL({"select * from (",
+              "select '1' as src, [SPL_PodmiotTyp] as PodmiotTyp ,[SPL_PodmiotID] as PodmiotID",
+              "      ,[SPL_RachunekNr0] as RachunekNr0 ,SPL_IBAN as IBAN",
+              "      ,SPL_SplId as RachunekLp",
+              "FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=:nrkonta1",
+              "union",
+              "SELECT '2' as src, '5' as PodmiotTyp ,[URa_UrzId] as PodmiotID",
+              "      ,[URa_RachunekNr0] as RachunekNr0 ,URA_IBAN as IBAN",
+              "      ,URa_Lp as RachunekLp",
+              "FROM [CDN].[UrzRachunki] where Ura_RachunekNr0=:nrkonta2",
+              "union",
+              "SELECT '3' as src, [Knt_PodmiotTyp] as PodmiotTyp,[Knt_KntId] as PodmiotID",
+              "      ,[Knt_RachunekNr0] as RachunekNr0,[Knt_IBAN] as IBAN",
+              "      ,'0' as RachunekLp",
+              "FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=:nrkonta3",
+              ") p order by src"});
+    q.SetParam("nrkonta1", nrKonta);
+    q.SetParam("nrkonta2", nrKonta);
+    q.SetParam("nrkonta3", nrKonta);
+    q.Open();
+    return !q.IsEmpty();
+}
+
+void FillKontrahentData(TWierszBnk& row, int id, int typ, const QString& nazwa, const QString& konto,
+                        const std::function<void(const QString&)>& log)
+{
+    OtworzPlatnika("Kontrahenci", "Knt_KntId", "Knt_PodmiotTyp", id, typ);
+    TAdoQuery& q = DM->AQSel;
+    if (q.IsEmpty()) {
+        BezPlatnika(row, nazwa, konto, 50);
+        return;
+    }
+    Log(log, "Liczba rekordów K: " + QString::number(q.RecordCount()));
+    row["BZp_RachunekNr"] = konto;
+    row["BZp_PodmiotID"] = q.AsInteger("Knt_KntId");
+    row["BZp_PodmiotTyp"] = q.AsInteger("Knt_PodmiotTyp");
+    row["BZp_Nazwa1"] = q.AsString("Knt_Nazwa1");
+    row["BZp_Nazwa2"] = q.AsString("Knt_Nazwa2");
+    row["BZp_Nazwa3"] = q.AsString("Knt_Nazwa3");
+    Adres(row, "Knt_");
+}
+
+void FillUrzadData(TWierszBnk& row, int id, int typ, const QString& nazwa, const QString& konto,
+                   const std::function<void(const QString&)>& log)
+{
+    OtworzPlatnika("Urzedy", "Urz_UrzId", "Urz_PodmiotTyp", id, typ);
+    TAdoQuery& q = DM->AQSel;
+    if (q.IsEmpty()) {
+        BezPlatnika(row, nazwa, konto, 250);
+        return;
+    }
+    Log(log, "Liczba rekordów Urz: " + QString::number(q.RecordCount()));
+    try {
+        row["BZp_RachunekNr"] = konto;
+        row["BZp_PodmiotID"] = q.AsInteger("Urz_UrzId");
+        row["BZp_PodmiotTyp"] = q.AsInteger("Urz_PodmiotTyp");
+        row["BZp_Nazwa1"] = q.AsString("Urz_Nazwa1");
+        row["BZp_Nazwa2"] = q.AsString("Urz_Nazwa2");
+        row["BZp_Nazwa3"] = QString();
+        Adres(row, "Urz_");
+    } catch (const QzError& e) {
+        Log(log, " błąd kopiowania danych urzędu:" + e.Message());
+    }
+}
+
+void FillBankData(TWierszBnk& row, int id, int typ, const QString& nazwa, const QString& konto,
+                  const std::function<void(const QString&)>& log)
+{
+    OtworzPlatnika("BnkNazwy", "Bna_BnaId", "Bna_PodmiotTyp", id, typ);
+    TAdoQuery& q = DM->AQSel;
+    if (q.IsEmpty()) {
+        BezPlatnika(row, nazwa, konto, 50);
+        return;
+    }
+    Log(log, "Liczba rekordów Bnk: " + QString::number(q.RecordCount()));
+    row["BZp_IBAN"] = 0;
+    row["BZp_PodmiotRachunekLp"] = 0;
+    row["BZp_RachunekNr"] = QStringLiteral(" ");
+    row["BZp_PodmiotID"] = q.AsInteger("BNa_BNaId");
+    row["BZp_PodmiotTyp"] = q.AsInteger("BNa_PodmiotTyp");
+    row["BZp_Nazwa1"] = q.AsString("BNa_Nazwa1");
+    row["BZp_Nazwa2"] = q.AsString("BNa_Nazwa2");
+    row["BZp_Nazwa3"] = QStringLiteral(" ");
+    Adres(row, "BNa_");
+}
+
+// The operation's texts as they may be stored: each up to a NUL of the file.
+static TOperacjaBnk BezNul(const TOperacjaBnk& op)
+{
+    TOperacjaBnk o = op;
+    const std::pair<QString*, const char*> pola[] = {
+        {&o.opis, "opis"},           {&o.opisOperacji, "opis operacji"}, {&o.tytul, "tytuł"},
+        {&o.kontoPrzeciw, "numer konta"}, {&o.nazwaPlatnika, "nadawca/odbiorca"}, {&o.kartaNr, "numer karty"},
+        {&o.numerObcy, "numer obcy"}};
+    for (const auto& [pole, nazwa] : pola)
+        *pole = CutAtNul(*pole, QString::fromUtf8(nazwa), QStringLiteral("wyciąg bankowy"));
+    return o;
+}
+
+bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicjaKB& kw, int bankId,
+                   const TOperacjaBnk& opPliku, const TWariantBnk& w, const std::function<void(const QString&)>& log,
+                   const std::function<bool(const QString&)>& platna)
+{
+    const TOperacjaBnk op = BezNul(opPliku);
+    TWierszBnk row;
+    row["BZp_BRpID"] = ctx.brpId;
+    row["BZp_BRaID"] = ctx.braId;
+    row["BZp_Typ"] = QString::number(ctx.braTyp);
+    row["BZp_BRpLp"] = ctx.nextLp++;
+    double kwota = op.kwota;
+    const bool wplata = kwota >= 0;
+    const TDefinicjaKB& def = wplata ? kp : kw;
+    row["BZp_DDfID"] = def.id;
+    row["BZp_Kierunek"] = wplata ? 1 : -1;
+    row["BZp_NumerNr"] = wplata ? ctx.nextKP++ : ctx.nextKW++;
+    if (!wplata)
+        kwota = -kwota;
+    row["BZp_NumerString"] = erp::ExpandBankNumberTemplate(def.numeracja, def.symbol, row["BZp_NumerNr"].toLongLong(),
+                                                            ctx.dataDok, ctx.braSymbol);
+    if (w.logNumeracji)
+        Log(log, "    szablon numeracji: \"" + def.numeracja + "\", symbol: \"" + def.symbol + "\", bra_symbol: \"" +
+                     ctx.braSymbol + "\"");
+    const QDateTime teraz = QDateTime::currentDateTime();
+    row["BZp_TS_Mod"] = teraz;
+    row["BZp_TS_Zal"] = teraz;
+    for (const char* c : {"BZp_OpeModID", "BZp_OpeZalID", "BZp_StaZalId", "BZp_StaModId"})
+        row[c] = 1;
+    row["BZp_Waluta"] = ctx.braWaluta;
+    row["BZp_WalutaDok"] = ctx.braWaluta;
+    row["BZp_KursNumer"] = ctx.kursNumer;
+    row["BZp_KursL"] = ctx.kursL;
+    row["BZp_KursM"] = ctx.kursM;
+    kwota = std::round(kwota * 10000.0) / 10000.0;
+    row["BZp_KwotaSys"] = kwota;
+    row["BZp_Kwota"] = kwota;
+    for (const char* c : {"BZp_KwotaRozSys", "BZp_KwotaRoz", "BZp_KwotaRozSysMW", "BZp_KwotaRozMW"})
+        row[c] = 0;
+    row["BZp_Rozliczono"] = 1;
+    row["BZp_RozliczonoMW"] = 0;
+    row["BZp_Rozliczono2"] = 1;
+    row["BZp_Rozliczono2MW"] = 1;
+    row["BZp_Opis"] = op.opis;
+    // The counter-account is kept whatever payer is found (a payer kind that
+    // copies no data would leave it out): a statement read again recognises
+    // the operation by it.
+    if (!op.kontoPrzeciw.isEmpty())
+        row["BZp_RachunekNr"] = op.kontoPrzeciw;
+    row["BZp_KartaNr"] = op.kartaNr;
+    row["BZp_NumerObcy"] = op.numerObcy;
+
+    int typ = 1;
+    int id = 0;
+    bool platnikOk = true;
+    if (!op.kontoPrzeciw.isEmpty()) {
+        try {
+            if (SzukajPlatnikaPoRachunku(op.kontoPrzeciw)) {
+                TAdoQuery& q = DM->AQSel;
+                id = q.AsInteger("PodmiotID");
+                typ = q.AsInteger("PodmiotTyp");
+                row["BZp_IBAN"] = q.AsInteger("IBAN");
+                row["BZp_PodmiotRachunekLp"] = q.AsInteger("RachunekLp");
+            } else {
+                row["BZp_IBAN"] = 0;
+                row["BZp_PodmiotRachunekLp"] = 0;
+            }
+        } catch (const QzError& e) {
+            if (w.bladPlatnikaKonczy)
+                throw;
+            Log(log, " Błąd e5:" + e.Message());
+            platnikOk = false;
+        }
+    } else {
+        row["BZp_IBAN"] = 0;
+        row["BZp_Opis"] = op.opisOperacji + "\r\n" + op.tytul;
+        if (platna && platna(op.opisOperacji)) {
+            typ = 2;
+            id = bankId;
+            row["BZp_PodmiotRachunekLp"] = 0;
+        }
+    }
+    row["BZp_PodmiotTyp"] = typ;
+    bool kontrahent = false;
+    if (platnikOk) {
+        try {
+            if (typ == 1 || typ == 3) {
+                if (typ == 1 && w.logKontr)
+                    Log(log, "kontr:" + QString::number(id));
+                FillKontrahentData(row, id, typ, op.nazwaPlatnika, op.kontoPrzeciw, log);
+                kontrahent = typ == 1 && !DM->AQSel.IsEmpty();
+            } else if (typ == 2) {
+                FillBankData(row, id, typ, op.nazwaPlatnika, op.kontoPrzeciw, log);
+            } else if (typ == 5) {
+                FillUrzadData(row, id, typ, op.nazwaPlatnika, op.kontoPrzeciw, log);
+            } else if (typ == 4 && w.logTyp4) {
+                Log(log, "??4:" + QString::number(id));
+            }
+        } catch (const QzError& e) {
+            if (w.bladPlatnikaKonczy)
+                throw;
+            Log(log, " Błąd e5:" + e.Message());
+        }
+    }
+    for (const char* c : {"BZp_ZapisAutomatyczny", "BZp_AutoOffline", "BZp_MagazynWalut", "BZp_WgKursuMW",
+                          "BZp_Wynagrodzenie"})
+        row[c] = 0;
+    if (w.czyscKontoPrzeciw)
+        row["BZp_KontoPrzeciwstawne"] = QString();
+    if (kontrahent)
+        row["BZp_KontoPrzeciwstawne"] = DM->AQSel.AsString(wplata ? "Knt_KontoOdb" : "Knt_KontoDost");
+    row["BZp_DataDok"] = op.data;
+    row["BZp_DataKur"] = op.data;
+
+    // The row goes in as one insert with every value bound; the report's
+    // records (AQA) are read again when the statement ends.
+    QStringList kolumny, parametry;
+    int n = 0;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        kolumny << it.key();
+        parametry << ":p" + QString::number(n++);
+    }
+    TAdoQuery q(&DM->AC);  // the connection keeps the prepared statement of each text
+    try {
+        q.SetSQL("insert into CDN.BnkZapisy (" + kolumny.join(", ") + ") values (" + parametry.join(", ") + ")");
+        n = 0;
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            q.SetParam("p" + QString::number(n++), it.value());
+        q.ExecSQL();
+        return true;
+    } catch (const QzError& e) {
+        Log(log, "ERR: \"" + e.Message() + "\"");
+        return false;
+    }
+}
+
+QString TZapisyRaportu::Klucz(const QString& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)
+{
+    QString cyfry;
+    for (const QChar c : konto)
+        if (c.isLetterOrNumber())
+            cyfry += c.toUpper();
+    return data.left(10) + u'|' + QString::number(qint64(std::llround(kwotaZeZnakiem * 100.0))) + u'|' + cyfry +
+           u'|' + opis.trimmed();
+}
+
+void TZapisyRaportu::Wczytaj(int brpId)
+{
+    zapisane_.clear();
+    widziane_.clear();
+    TAdoQuery q(&DM->AC);
+    q.SetSQL("select BZp_DataDok, BZp_Kwota, BZp_Kierunek, BZp_RachunekNr, BZp_Opis from CDN.BnkZapisy"
+             " where BZp_BRpID = :id");
+    q.SetParam("id", brpId);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QVariant d = q.Value("BZp_DataDok");
+        const QString data = d.typeId() == QMetaType::QDateTime ? d.toDateTime().toString(Qt::ISODate)
+                             : d.typeId() == QMetaType::QDate   ? d.toDate().toString(Qt::ISODate)
+                                                                : d.toString();
+        const double kwota = q.Value("BZp_Kwota").toDouble() * (q.AsInteger("BZp_Kierunek") < 0 ? -1 : 1);
+        ++zapisane_[Klucz(data, kwota, q.AsString("BZp_RachunekNr"), q.AsString("BZp_Opis"))];
+    }
+}
+
+bool TZapisyRaportu::JuzJest(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)
+{
+    const QString k = Klucz(data.toString(Qt::ISODate), kwotaZeZnakiem, konto, opis);
+    return ++widziane_[k] <= zapisane_.value(k);
+}
+
+QString TZapisyRaportu::Pominieto(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)
+{
+    return "Pominięto operację z dnia " + data.toString("yyyy-MM-dd") + " na kwotę " +
+           QString::number(kwotaZeZnakiem, 'f', 2) + (konto.isEmpty() ? QString() : ", konto: " + konto) +
+           ", opis: \"" + opis.trimmed() + "\" - jest już zapisana w raporcie.";
+}
+

@@ -1,0 +1,341 @@
+#include "cash/postings/clhffix.h"
+
+#include "core/globals.h"
+#include "core/qzerror.h"
+#include "core/textutils.h"
+#include "common/dm.h"
+#include "common/optimaobj.h"
+#include "common/orvform.h"
+#include "common/xmlcfg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+const QString kPusty = QStringLiteral("Ten plik jest pusty. ... z pustego i Salomon nie naleje...");
+const QString kTytulSlownika = QStringLiteral("Słownik konwertera CLHF: Fidelio-->OPT!MA");
+// The dictionary is a file of this program: UTF-8, CR LF.
+void ZapiszUtf8(const QString& plik, const QStringList& linie)
+{
+    QSaveFile f(plik);
+    const QByteArray b = (linie.join("\r\n") + "\r\n").toUtf8();
+    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size() || !f.commit())
+        throw QzError("Nie można zapisać pliku " + plik, "EFCreateError");
+}
+}  // namespace
+
+TClhfFix::TClhfFix()
+{
+    NowaSesja = [] {
+        if (!OptimaObj)
+            throw QzError(QStringLiteral("Brak kontekstu Optimy"), "EOleException");
+        return CreateSessionFromLogin(OptimaObj->Login());
+    };
+}
+
+QString TClhfFix::SciezkaUstawien() const
+{
+    return DataDir + "/ustawienia.xml";
+}
+
+QString TClhfFix::SciezkaSlownika()
+{
+    return DataDir + "/slownik.txt";
+}
+
+void TClhfFix::WczytajUst()
+{
+    TXmlKeyValueFile f;
+    f.Reload(SciezkaUstawien());
+    konto_nadrzedne = f.ReadString("konto_nadrzedne", "201");
+    konto_glowne = f.ReadBoolean("konto_glowne", false);
+    konto_zamknieciaCL = f.ReadString("konto_zamkniecia_cl", "243-04");
+    konto_zamknieciaGL = f.ReadString("konto_zamkniecia_gl", "243-02");
+    konto_zamknieciaHD = f.ReadString("konto_zamkniecia_hd", "735");
+    ostatni_folder = f.ReadString("ostatni_folder", ".\\");
+}
+
+void TClhfFix::ZapiszUst() const
+{
+    TXmlKeyValueFile f;
+    f.Reload(SciezkaUstawien());
+    f.SetRootName("Configuration");
+    f.WriteString("konto_nadrzedne", konto_nadrzedne);
+    f.WriteBoolean("konto_glowne", konto_glowne);
+    f.WriteString("konto_zamkniecia_cl", konto_zamknieciaCL);
+    f.WriteString("konto_zamkniecia_gl", konto_zamknieciaGL);
+    f.WriteString("konto_zamkniecia_hd", konto_zamknieciaHD);
+    f.WriteString("ostatni_folder", ostatni_folder);
+    f.Flush();
+}
+
+void TClhfFix::Przygotuj()
+{
+    Dekret.KontoNadrzedne = konto_nadrzedne;
+}
+
+qint64 TClhfFix::KontoNadrzedneId(QString& filtr)
+{
+    TAdoQuery& t = DM->atKonta;
+    filtr = "Acc_Numer = " + TAdoQuery::QuotedFilterValue(konto_nadrzedne) + " " +
+            (konto_glowne ? QStringLiteral("and Acc_ParId=NULL ") : QString()) +
+            " and Acc_OOBId=" + QString::number(Dekret.OObId);
+    t.SetFiltered(false);
+    t.SetFilter(filtr);
+    t.SetFiltered(true);
+    return t.IsEmpty() ? 0 : t.Value("Acc_AccId").toLongLong();
+}
+
+bool TClhfFix::PrzetwarzajPlikCL(const QString& Katalog, const QString& Nazwa)
+{
+    Przygotuj();
+    TclhfDekret dek;
+    dek.NazwaPlikuWe = Katalog + "/" + Nazwa;
+    dek.OnBlad = OnError;
+    if (OnPlik)
+        OnPlik(Nazwa);
+    const QStringList m1 = WczytajLinie8bit(dek.NazwaPlikuWe);
+    if (m1.isEmpty()) {
+        Dekret.Info(kPusty);
+        return false;
+    }
+    QFile::remove(DataDir + "/dek_clhf.hd");
+    M2.clear();
+    dek.DataPlikuWe = DateFromYYYYMMDD(Nazwa.mid(4, 8).leftJustified(8, u' '));
+    dek.NumerDziennikaKsiegowan = Dekret.DziId;
+
+    Dekret.Konta().Wczytaj();
+    QString filtr;
+    const qint64 parId = KontoNadrzedneId(filtr);
+    if (parId == 0) {
+        dek.Status = 98;
+        Dekret.WriteLog("W tabeli CDN.Konta brak rekordów (KN) dla: " + filtr);
+        Dekret.Info(QStringLiteral("BRAK w Optimie konta nadrzędnego o numerze: ") + konto_nadrzedne);
+        return false;
+    }
+    dek.KontoNadrzedne = QString::number(parId);
+
+    Dekret.Progress(0, int(m1.size()));
+    QHash<QString, qint64> kntPoKodzie;  // a guest's invoices repeat its code: one query per code
+    for (int i = 0; i < m1.size(); ++i) {
+        if (m1[i].trimmed().isEmpty())
+            continue;
+        try {
+            dek.DodajFakture(m1[i]);
+        } catch (const QzError& e) {
+            throw QzConvertError(QStringLiteral("Błąd w linii %1 pliku %2: ").arg(i + 1).arg(Nazwa) + e.Message());
+        }
+        TclhfFaktura& f = dek.Faktury(dek.FakturyCount() - 1);
+        if (f.FaStatus < 90) {
+            qint64 kntId = kntPoKodzie.value(f.EAN_kontrahenta);
+            if (kntId == 0) {
+                TAdoQuery& q = DM->AQ;
+                q.Close();
+                q.SetSQL("select Knt_KntId from CDN.Kontrahenci where Knt_Ean = :ean order by Knt_KntId");
+                q.SetParam("ean", f.EAN_kontrahenta);
+                q.Open();
+                if (q.IsEmpty()) {
+                    Dekret.Info(QStringLiteral("BRAK w Optimie kontrahenta o kodzie: \"") + f.EAN_kontrahenta + "\"");
+                    return false;
+                }
+                kntId = q.Value("Knt_KntId").toLongLong();
+                kntPoKodzie.insert(f.EAN_kontrahenta, kntId);
+            }
+            const TKonto* konto = nullptr;
+            for (const TKonto* a : Dekret.Konta().Slownikowe(parId, kntId))
+                if (a->numer.startsWith(konto_nadrzedne, Qt::CaseInsensitive)) {
+                    konto = a;
+                    break;
+                }
+            if (!konto) {
+                Dekret.WriteLog("W tabeli CDN.Konta brak rekordów (KS) dla: Acc_ParId=" + QString::number(parId) +
+                                " and Acc_SlownikId=" + QString::number(kntId) + " and Acc_Numer like " +
+                                TAdoQuery::QuotedFilterValue(konto_nadrzedne + "%"));
+                Dekret.Info(QStringLiteral("BRAK w Optimie konta słownikowego dla kontrahenta o kodzie: \"") +
+                            f.EAN_kontrahenta + "\"");
+                return false;
+            }
+            f.konto_slownikowe = konto->numer;
+            Dekret.Progress(i + 1, int(m1.size()));
+            Dekret.Pump();
+        }
+        if (f.FaStatus > 98)
+            dek.Status = f.FaStatus;
+    }
+    // An invoice without a contractor code would leave the posting short of
+    // that invoice: the file is not posted until it is mended.
+    if (dek.Status == 99) {
+        Dekret.Info("Plik " + Nazwa +
+                    " zawiera fakturę bez kodu kontrahenta - dekret nie został utworzony. Popraw plik i zaimportuj "
+                    "go ponownie.");
+        return false;
+    }
+
+    M2 << Nazwa;
+    for (int i = 0; i < dek.FakturyCount(); ++i) {
+        const TclhfFaktura& f = dek.Faktury(i);
+        if (f.FaStatus != 0)
+            continue;
+        M2 << f.konto_slownikowe + ",," + f.KwotaBruttoTekst() + "," + f.numer_faktury + " - " + f.EAN_kontrahenta +
+                  ",,0.0000,0.00," + f.data_sprzedazy.toString("yyyyMMdd") + ",";
+    }
+    M2 << "," + konto_zamknieciaCL + "," + dek.GetSumaAsString() + "," + NazwaBezRozszerzenia(Nazwa) +
+              ",,0.0000,0.00,";
+    ZapiszLinie8bit(DataDir + "/dek_clhf.hd", M2);
+    if (dek.Status <= 90)
+        Dekret.WriteLog(QStringLiteral("Przetwarzanie pośrednie zakończone poprawnie."));
+    Dekret.IndeksWczytany = true;
+    return ImportujM2();
+}
+
+bool TClhfFix::PrzetwarzajPlikGL(const QString& Katalog, const QString& Nazwa)
+{
+    Przygotuj();
+    TglhfDekret dek;
+    dek.NazwaPlikuWe = Katalog + "/" + Nazwa;
+    dek.OnBlad = OnError;
+    QFile::remove(DataDir + "/dek_gl.hd");
+    M2.clear();
+    if (OnPlik)
+        OnPlik(Nazwa);
+
+    QStringList m3;
+    const QString sciezkaSlownika = SciezkaSlownika();
+    QFile sf(sciezkaSlownika);
+    if (sf.open(QIODevice::ReadOnly)) {
+        m3 = QString::fromUtf8(sf.readAll()).split(u'\n');
+        for (QString& l : m3)
+            if (l.endsWith(u'\r'))
+                l.chop(1);
+        while (!m3.isEmpty() && m3.back().isEmpty())
+            m3.removeLast();
+        sf.close();
+    } else {
+        Dekret.Info("BRAK pliku \"" + sciezkaSlownika + "\" - tworzę pusty.");
+        m3 = QStringList{kTytulSlownika};
+        ZapiszUtf8(sciezkaSlownika, m3);
+    }
+    dek.DataPlikuWe = DateFromYYYYMMDD(Nazwa.mid(2, 8).leftJustified(8, u' '));
+    dek.NumerDziennikaKsiegowan = Dekret.DziId;
+
+    const QStringList m1 = WczytajLinie8bit(dek.NazwaPlikuWe);
+    Dekret.Progress(0, int(m1.size()));
+    Dekret.Pump();
+    Dekret.Konta().Wczytaj();
+    auto wartosc = [&](const QString& nazwa, bool pominTytul) -> std::optional<QString> {
+        for (int i = pominTytul ? 1 : 0; i < m3.size(); ++i) {
+            const int eq = m3[i].indexOf(u'=');
+            if (eq >= 0 && m3[i].left(eq).compare(nazwa, Qt::CaseInsensitive) == 0)
+                return m3[i].mid(eq + 1);
+        }
+        return std::nullopt;
+    };
+    for (int i = 0; i < m1.size(); ++i) {
+        if (m1[i].trimmed().isEmpty())
+            continue;
+        try {
+            dek.DodajZapis(m1[i]);
+        } catch (const QzError& e) {
+            throw QzConvertError(QStringLiteral("Błąd w linii %1 pliku %2: ").arg(i + 1).arg(Nazwa) + e.Message());
+        }
+        TZapisDekretuGL& z = dek.Zapisy(dek.ZapisyCount() - 1);
+        if (const TKonto* a = Dekret.Konta().WDowolnymRoku(z.numer_konta)) {
+            z.konto_slownikowe = a->numer;
+        } else {
+            const QString v = wartosc(z.numer_konta, false).value_or(QString());
+            if (!v.isEmpty()) {
+                z.konto_slownikowe = v;
+            } else {
+                Dekret.Info("BRAK w Optimie konta o kodzie: " + z.numer_konta + "\nUzupełnij plik \"" +
+                            sciezkaSlownika + "\" według szablonu:\n<numer konta Fidelio>=<numer (kod) konta w Comarch "
+                            "ERP Optima>\n\nnp.: 711-01=711-1-INNE");
+                if (!wartosc(z.numer_konta, true)) {
+                    m3 << z.numer_konta + "=";
+                    ZapiszUtf8(sciezkaSlownika, m3);
+                }
+                return false;
+            }
+        }
+        Dekret.Progress(i + 1, int(m1.size()));
+        Dekret.Pump();
+    }
+
+    const QString baza = NazwaBezRozszerzenia(Nazwa);
+    M2 << baza;
+    for (int i = 0; i < dek.ZapisyCount(); ++i) {
+        const TZapisDekretuGL& z = dek.Zapisy(i);
+        if (z.kwota < 0)
+            M2 << "," + z.konto_slownikowe + "," + z.GetAbsKwotaAsString() + "," + z.opis + ",,0.0000,0.00,";
+        else if (z.kwota > 0)
+            M2 << z.konto_slownikowe + ",," + z.KwotaTekst() + "," + z.opis + ",,0.0000,0.00,";
+    }
+    if (dek.Suma() < 0)
+        M2 << konto_zamknieciaGL + ",," + dek.GetSumaAsAbsString() + "," + baza + ",,0.0000,0.00,";
+    else if (dek.Suma() > 0)
+        M2 << "," + konto_zamknieciaGL + "," + dek.GetSumaAsString() + "," + baza + ",,0.0000,0.00,";
+    ZapiszLinie8bit(DataDir + "/dek_gl.hd", M2);
+    Dekret.WriteLog(QStringLiteral("Przetwarzanie pośrednie zakończone poprawnie."));
+    Dekret.IndeksWczytany = true;
+    return ImportujM2();
+}
+
+int TClhfFix::PrzetwarzajKatalog(const QString& folder)
+{
+    QDir d(folder);
+    const QStringList pliki =
+        d.entryList({"clhf*.txt"}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    if (pliki.isEmpty()) {
+        if (OnError)
+            OnError(QStringLiteral("Nie znaleziono odpowiednich plików CLHF"));
+        return -1;
+    }
+    int ok = 0;
+    for (const QString& p : pliki) {
+        M2.clear();
+        Dekret.Pump();
+        if (PrzetwarzajPlikCL(QDir(folder).absolutePath(), p))
+            ++ok;
+    }
+    return ok;
+}
+
+bool TClhfFix::PrzetwarzajPlik(const QString& plik)
+{
+    M2.clear();
+    Dekret.Pump();
+    const QFileInfo fi(plik);
+    const QString n = fi.fileName();
+    if (n.startsWith("CL", Qt::CaseInsensitive))
+        return PrzetwarzajPlikCL(fi.absolutePath(), n);
+    if (n.startsWith("GL", Qt::CaseInsensitive))
+        return PrzetwarzajPlikGL(fi.absolutePath(), n);
+    if (OnError)
+        OnError(QStringLiteral("Nie wskazano wymaganego pliku (CLHF/GLHF)"));
+    return false;
+}
+
+bool TClhfFix::ImportujM2()
+{
+    Przygotuj();
+    const QStringList linie = M2;
+    M2.clear();
+    if (linie.isEmpty()) {
+        Dekret.Info(kPusty);
+        return false;
+    }
+    const bool indeks = Dekret.IndeksWczytany;
+    Dekret.IndeksWczytany = false;
+    const erp::ObjectPtr sesja = NowaSesja();
+    Dekret.IndeksWczytany = indeks;
+    return Dekret.ImportujLinie(linie, NazwaBezRozszerzenia(linie.value(0)), sesja);
+}
+
+bool TClhfFix::ImportujPlikHd(const QString& plik)
+{
+    Przygotuj();
+    Dekret.IndeksWczytany = false;
+    const erp::ObjectPtr sesja = NowaSesja();
+    return Dekret.ImportujPlik(plik, sesja);
+}

@@ -1,0 +1,625 @@
+#include "cash/postings/dekret.h"
+
+#include "core/codepages.h"
+#include "core/log.h"
+#include "core/outsidefile.h"
+#include "core/qzerror.h"
+#include "core/textutils.h"
+#include "common/dm.h"
+#include "common/lookups.h"
+#include "platform/erp/session.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cmath>
+
+namespace {
+
+const QString kPusty = QStringLiteral("Ten plik jest pusty. ... z pustego i Salomon nie naleje...");
+
+bool SameCyfry(const QString& s, int n)
+{
+    if (s.size() != n)
+        return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+std::shared_ptr<erp::Session> SesjaErp(const erp::ObjectPtr& sesja)
+{
+    auto s = std::dynamic_pointer_cast<erp::Session>(sesja);
+    if (!s)
+        throw QzError(QStringLiteral("Brak sesji Optimy"), "EOleException");
+    return s;
+}
+
+}  // namespace
+
+QString NazwaBezRozszerzenia(const QString& path)
+{
+    QString n = path;
+    const int slash = qMax(n.lastIndexOf(u'/'), n.lastIndexOf(u'\\'));
+    if (slash >= 0)
+        n = n.mid(slash + 1);
+    const int dot = n.indexOf(u'.');
+    return dot >= 0 ? n.left(dot) : n;
+}
+
+namespace {
+// The usual amount of a file, [+-]digits[.digits] with at most four decimals
+// and fifteen integer digits, read straight into units: exact, and without
+// the cost of a floating-point conversion per field. Null for any other form
+// (and beyond the amount range).
+std::optional<TCurrency> KwotaProsta(const QString& t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    bool minus = false;
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        minus = t[i++] == u'-';
+    quint64 calosc = 0;
+    int cyfry = 0, ulamek = 0;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+        if (++cyfry > 15)
+            return std::nullopt;
+        calosc = calosc * 10 + quint64(t[i++].unicode() - u'0');
+    }
+    quint64 czesc = 0;
+    if (i < n && t[i] == u'.') {
+        ++i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+            if (++ulamek > 4)
+                return std::nullopt;
+            czesc = czesc * 10 + quint64(t[i++].unicode() - u'0');
+        }
+    }
+    if (i != n || cyfry + ulamek == 0)
+        return std::nullopt;
+    for (int k = ulamek; k < 4; ++k)
+        czesc *= 10;
+    const quint64 jednostki = calosc * 10000 + czesc;
+    if (jednostki > 9000000000000000000ULL)
+        return std::nullopt;  // out of range: the general reading reports it
+    return minus ? -TCurrency(jednostki) : TCurrency(jednostki);
+}
+}  // namespace
+
+TCurrency KwotaZTekstu(const QString& text)
+{
+    const QString t = text.trimmed().replace(u',', u'.');
+    if (const std::optional<TCurrency> k = KwotaProsta(t))
+        return *k;
+    const double v = StrToFloat(t, FmtDot);
+    if (!std::isfinite(v) || std::fabs(v) > 9.0e14)
+        throw QzConvertError("'" + text + "' nie jest poprawną liczbą");
+    return TCurrency(std::llround(v * 10000.0));
+}
+
+QString KwotaNaTekst(TCurrency value)
+{
+    const bool neg = value < 0;
+    const quint64 a = neg ? quint64(-(value + 1)) + 1 : quint64(value);
+    QString s = QString::number(a / 10000);
+    QString frac = QString::number(a % 10000).rightJustified(4, u'0');
+    while (frac.endsWith(u'0'))
+        frac.chop(1);
+    if (frac.size() < 2)
+        frac = frac.leftJustified(2, u'0');
+    s += u'.' + frac;
+    return neg ? u'-' + s : s;
+}
+
+TZrodloDekretu ZrodloDekretu(const QString& linia)
+{
+    const QString u = linia.toUpper();
+    TZrodloDekretu z;
+    int y = 0, m = 5, d = 8;
+    if (u.startsWith("CLHF")) {
+        y = 4, m = 8, d = 10;
+    } else if (u.startsWith("GL")) {
+        y = 2, m = 6, d = 8;
+        z.rodzaj = 2;
+    } else if (u.startsWith("DEKRET")) {
+        y = 7, m = 12, d = 15;
+    }
+    const QString t = linia.mid(y, 4) + linia.mid(m, 2) + linia.mid(d, 2);
+    if (t.size() != 8)
+        throw QzConvertError("'" + t + "' nie jest poprawną datą");
+    z.data = DateFromYYYYMMDD(t);
+    return z;
+}
+
+QStringList PolaLinii(const QString& linia)
+{
+    TSplitFields bufor;  // a buffer of this line only: no field of another line survives in it
+    const int n = SplitDelimited(linia, ",", bufor, true);
+    QStringList pola;
+    pola.reserve(n);
+    for (int i = 1; i <= n; ++i)
+        pola << bufor[i];
+    return pola;
+}
+
+TOdwolanieKnt OdwolanieKontrahenta(const QString& konto)
+{
+    TOdwolanieKnt r;
+    const QString ogon = konto.mid(4).trimmed();
+    if (SameCyfry(ogon, 13)) {
+        r.ean = ogon;
+        return r;
+    }
+    const QString nip = QString(ogon).remove(u'-');
+    if (SameCyfry(nip, 10) && NipCheckDigit(nip) == nip[9])
+        r.nip = nip;
+    return r;
+}
+
+QString ZlozLinie(const QStringList& pola)
+{
+    const int n = pola.size() > 7 ? 8 : 7;
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += pola.value(i) + u',';
+    return s;
+}
+
+TZapisDekretu ZapisZLinii(const QStringList& pola)
+{
+    TZapisDekretu z;
+    z.kontoWn = pola.value(0);
+    z.kontoMa = pola.value(1);
+    z.kwota = KwotaZTekstu(pola.value(2));
+    z.opis = pola.value(3);
+    z.waluta = pola.value(4);
+    const QString kurs = pola.value(5).trimmed().replace(u',', u'.');
+    const std::optional<TCurrency> kursProsty = KwotaProsta(kurs);
+    z.kurs = kursProsty ? KwotaNaDouble(*kursProsty) : StrToFloat(kurs, FmtDot);
+    z.kwotaWal = KwotaZTekstu(pola.value(6));
+    if (pola.size() > 7)
+        z.termin = DateFromYYYYMMDD(pola.value(7));
+    return z;
+}
+
+// ---------------------------------------------------------------------------
+
+QString TIndeksKont::Klucz(const QString& numer)
+{
+    QString k = numer;
+    while (!k.isEmpty() && k.back() == u' ')
+        k.chop(1);
+    return k.toLower();
+}
+
+void TIndeksKont::Dodaj(const TKonto& k)
+{
+    const int i = int(konta_.size());
+    konta_ << k;
+    poNumerze_[Klucz(k.numer)] << i;
+    if (k.slownikId > 0)
+        poSlowniku_[qMakePair(k.parId, k.slownikId)] << i;
+}
+
+void TIndeksKont::Wczytaj()
+{
+    konta_.clear();
+    poNumerze_.clear();
+    poSlowniku_.clear();
+    TAdoQuery& t = DM->atKonta;
+    if (t.Active())
+        t.Requery();
+    else
+        t.Open();
+    const bool filtered = t.Filtered();
+    t.SetFiltered(false);
+    for (t.First(); !t.Eof(); t.Next()) {
+        TKonto k;
+        k.id = t.Value("Acc_AccId").toLongLong();
+        k.oobId = t.Value("Acc_OObId").toLongLong();
+        k.parId = t.IsNull("Acc_ParId") ? 0 : t.Value("Acc_ParId").toLongLong();
+        k.slownikId = t.IsNull("Acc_SlownikId") ? 0 : t.Value("Acc_SlownikId").toLongLong();
+        k.slownikTyp = t.AsInteger("Acc_SlownikTyp");
+        k.numer = t.AsString("Acc_Numer");
+        Dodaj(k);
+    }
+    t.SetFiltered(filtered);
+}
+
+const TKonto* TIndeksKont::WRoku(qint64 oobId, const QString& numer) const
+{
+    const auto it = poNumerze_.constFind(Klucz(numer));
+    if (it == poNumerze_.cend())
+        return nullptr;
+    for (int i : *it)
+        if (konta_[i].oobId == oobId)
+            return &konta_[i];
+    return nullptr;
+}
+
+const TKonto* TIndeksKont::WDowolnymRoku(const QString& numer) const
+{
+    const auto it = poNumerze_.constFind(Klucz(numer));
+    return it == poNumerze_.cend() || it->isEmpty() ? nullptr : &konta_[it->first()];
+}
+
+QList<const TKonto*> TIndeksKont::Slownikowe(qint64 parId, qint64 slownikId) const
+{
+    QList<const TKonto*> r;
+    for (int i : poSlowniku_.value(qMakePair(parId, slownikId)))
+        r << &konta_[i];
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+
+void TDekretEngine::WriteLog(const QString& text) const
+{
+    if (logPaczka_ > 0)
+        logBufor_ << text;
+    else
+        LogToFile(text);
+    if (OnLog)
+        OnLog(text);
+}
+
+TDekretEngine::TPaczkaLogu::TPaczkaLogu(const TDekretEngine& e) : e_(e)
+{
+    ++e_.logPaczka_;
+}
+
+TDekretEngine::TPaczkaLogu::~TPaczkaLogu()
+{
+    if (--e_.logPaczka_ == 0 && !e_.logBufor_.isEmpty()) {
+        LogLinesToFile(e_.logBufor_);
+        e_.logBufor_.clear();
+    }
+}
+
+void TDekretEngine::Info(const QString& text) const
+{
+    WriteLog(text);
+    if (OnInfo)
+        OnInfo(text);
+}
+
+void TDekretEngine::Pump() const
+{
+    if (OnPump)
+        OnPump();
+    if (STOPFLAGA) {
+        WriteLog(QStringLiteral("Import przerwany przez użytkownika."));
+        throw TPrzerwanie{};
+    }
+}
+
+void TDekretEngine::Progress(int pos, int max) const
+{
+    if (OnProgress)
+        OnProgress(pos, max);
+}
+
+bool TDekretEngine::ImportujPlik(const QString& plik, const erp::ObjectPtr& sesja)
+{
+    return ImportujLinie(WczytajLinie8bit(plik), NazwaBezRozszerzenia(plik), sesja);
+}
+
+bool TDekretEngine::ImportujLinie(const QStringList& wejscie, const QString& nazwa, const erp::ObjectPtr& sesja)
+{
+    const bool indeks = IndeksWczytany;
+    IndeksWczytany = false;
+    QStringList linie = wejscie;
+    if (linie.size() < 2) {
+        Info(kPusty);
+        return false;
+    }
+    TZrodloDekretu zrodlo;
+    try {
+        zrodlo = ZrodloDekretu(linie[0]);
+    } catch (const QzError& e) {
+        throw QzConvertError("Błąd w linii 1 pliku " + nazwa + " (data dekretu): " + e.Message());
+    }
+    if (DziId == 0 || OObId == 0) {
+        WriteLog(QStringLiteral("Błąd numeru dziennika lub okresu obrachunkowego."));
+        return false;
+    }
+    if (!indeks)
+        konta_.Wczytaj();
+    // The parent account of the dictionary accounts in the chosen year.
+    TAdoQuery& t = DM->atKonta;
+    t.SetFiltered(false);
+    t.SetFilter("Acc_Numer = " + TAdoQuery::QuotedFilterValue(KontoNadrzedne) +
+                " and Acc_OOBId=" + QString::number(OObId));
+    t.SetFiltered(true);
+    if (t.IsEmpty()) {
+        Info(QStringLiteral("BRAK w Optimie konta nadrzędnego o numerze: ") + KontoNadrzedne);
+        return false;
+    }
+    parentId_ = t.Value("Acc_AccId").toLongLong();
+    if (!SprawdzKonta(linie, zrodlo.rodzaj))
+        return false;
+    QStringList m1 = linie;
+    m1.insert(0, nazwa);
+    m1.insert(2, QString::number(DziId));
+    m1.insert(3, QString::number(OObId));
+    return UtworzDekret(sesja, m1);
+}
+
+bool TDekretEngine::SprawdzKonta(QStringList& linie, int rodzaj)
+{
+    int ostatnia = -1;
+    for (int i = linie.size() - 1; i >= 1 && ostatnia < 0; --i)
+        if (!linie[i].trimmed().isEmpty())
+            ostatnia = i;
+    for (int i = 1; i < linie.size(); ++i) {
+        if (linie[i].trimmed().isEmpty())
+            continue;
+        QStringList pola = PolaLinii(linie[i]);
+        if (pola.size() < 7) {
+            Info(QStringLiteral("Nieprawidłowa linia dekretu nr %1 (mniej niż 7 pól):").arg(i + 1) + "\n\"" +
+                 linie[i] + "\"");
+            return false;
+        }
+        const int k = pola[0].isEmpty() ? 1 : 0;
+        const QString konto = pola[k];
+        if (konto.isEmpty()) {
+            Info(QStringLiteral("Brak konta Wn i Ma w linii dekretu nr %1:").arg(i + 1) + "\n\"" + linie[i] + "\"");
+            return false;
+        }
+        // The closing line of the converters is checked in the whole year.
+        const int r = i == ostatnia ? 2 : rodzaj;
+        const QString brakSlownikowego = QStringLiteral("BRAK w Optimie konta słownikowego dla kontrahenta:");
+        if (const TKonto* a = konta_.WRoku(OObId, konto)) {
+            // An account of the chart is always an account, whatever its tail.
+            if (r == 1 && a->parId != parentId_) {
+                Info(brakSlownikowego + "\n\"" + konto + "\"");
+                return false;
+            }
+            Pump();
+            continue;
+        }
+        // Otherwise a contractor reference: four characters, then an EAN or a tax id.
+        const TOdwolanieKnt odw = OdwolanieKontrahenta(konto);
+        qint64 kntId = 0;
+        QString ean = odw.ean;
+        if (!odw.nip.isEmpty() && SzukajKntPoNip(DM->AQ, odw.nip)) {
+            ean = DM->AQ.AsString("Knt_EAN");
+            kntId = DM->AQ.Value("Knt_KntId").toLongLong();
+        }
+        if (!ean.isEmpty() && SzukajKntPoEan(DM->AQ, ean))
+            kntId = DM->AQ.Value("Knt_KntId").toLongLong();
+        if (kntId < 1) {
+            Info((r == 1 ? brakSlownikowego
+                         : QStringLiteral("BRAK w Optimie konta w bieżącym okresie obrachunkowym:")) +
+                 "\n\"" + konto + "\"");
+            return false;
+        }
+        const TKonto* slownikowe = nullptr;
+        for (const TKonto* a : konta_.Slownikowe(parentId_, kntId))
+            if (a->oobId == OObId && a->numer.startsWith(KontoNadrzedne, Qt::CaseInsensitive)) {
+                slownikowe = a;
+                break;
+            }
+        if (!slownikowe) {
+            Info(brakSlownikowego + "\n\"" + konto + "\"");
+            return false;
+        }
+        pola[k] = slownikowe->numer;
+        linie[i] = ZlozLinie(pola);
+        Pump();
+    }
+    return true;
+}
+
+erp::ObjectPtr TDekretEngine::NowyDekret(const erp::ObjectPtr& sesja, const QString& dokument, const QDate& data)
+{
+    auto s = SesjaErp(sesja);
+    if (s != kontaSesji_.lock()) {
+        kontaCache_.clear();
+        kontaKolekcja_.reset();
+        kontaSesji_ = s;
+    }
+    erp::ObjectPtr dek = s->CreateObject("CDN.Dekrety")->AddNew();
+    dek->Set("OkresID", OObId);
+    dek->Set("DziennikID", DziId);
+    dek->Set("Flaga", 1);
+    dek->Set("Dokument", dokument);
+    // The issue and operation dates are the posting's date, as the ERP
+    // gives them: set here, they are what the log shows before the save.
+    dek->Set("DataDok", data);
+    dek->Set("DataWys", data);
+    dek->Set("DataOpe", data);
+    return dek;
+}
+
+erp::ObjectPtr TDekretEngine::Konto(const erp::ObjectPtr& sesja, const QString& numer)
+{
+    if (kontaOob_ != OObId) {
+        kontaCache_.clear();
+        kontaOob_ = OObId;
+    }
+    const QString klucz = numer.toLower();
+    auto it = kontaCache_.constFind(klucz);
+    if (it != kontaCache_.cend())
+        return *it;
+    if (!kontaKolekcja_ || kontaSesji_.lock() != SesjaErp(sesja)) {
+        kontaCache_.clear();
+        kontaSesji_ = SesjaErp(sesja);
+        kontaKolekcja_ = SesjaErp(sesja)->CreateObject("CDN.Konta");
+    }
+    erp::ObjectPtr k = kontaKolekcja_->ItemWhere({{"Acc_OObId", OObId}, {"Acc_Numer", numer}});
+    kontaCache_.insert(klucz, k);
+    return k;
+}
+
+bool TDekretEngine::DodajZapis(const erp::ObjectPtr& sesja, const QVariant& elementy, const TZapisDekretu& z,
+                               erp::ObjectPtr* linia)
+{
+    bool ok = true;
+    const erp::ObjectPtr el = erp::FromVariant(erp::CallMethod(elementy, "AddNew"));
+    if (linia)
+        *linia = el;
+    auto strona = [&](const QString& numer, const char* wlasciwosc, const QString& nazwa) {
+        if (numer.isEmpty())
+            return;
+        try {
+            const erp::ObjectPtr k = Konto(sesja, numer);
+            el->Set(QString::fromLatin1(wlasciwosc), erp::ToVariant(k));
+            const int slId = k->Get("SlownikId").toInt();
+            el->Set("SlownikTyp", k->Get("SlownikTyp"));
+            el->Set("SlownikId", slId);
+            if (slId > 0)
+                el->Set("Flaga", 1);
+        } catch (const QzError& e) {
+            WriteLog("Nie udało się znaleźć konta " + nazwa + " [" + numer + "]. " + e.Message());
+            ok = false;
+        }
+    };
+    strona(z.kontoWn, "KontoWn", "WN");
+    strona(z.kontoMa, "KontoMa", "MA");
+    if (z.termin) {
+        el->Set("Termin", *z.termin);
+        el->Set("TerminPlat", *z.termin);
+        WriteLog("Ustawiono termin rozrachunku: " + z.termin->toString("yyyyMMdd"));
+    }
+    if (z.kwota != 0)
+        el->Set("Kwota", KwotaNaDouble(z.kwota));
+    if (!z.opis.isEmpty())
+        el->Set("Opis", z.opis);
+    if (!z.waluta.isEmpty() && z.kurs != 0 && z.kwotaWal != 0) {
+        try {
+            const erp::ObjectPtr w = SesjaErp(sesja)->CreateObject("CDN.Waluty")->ItemWhere({{"WNa_Symbol", z.waluta}});
+            el->Set("Waluta", erp::ToVariant(w));
+            el->Set("Kurs", z.kurs);
+            el->Set("KursFlaga", 1);
+            el->Set("KwotaWal", KwotaNaDouble(z.kwotaWal));
+            auto numer = [&](const char* p) {
+                const QVariant k = el->Get(QString::fromLatin1(p));
+                return erp::FromVariant(k) ? erp::GetProperty(k, "Numer").toString() : QString();
+            };
+            WriteLog("  poz: Wn:" + numer("KontoWn") + ", Ma:" + numer("KontoMa") +
+                     ", Kwota:" + FloatToStr(el->Get("KwotaWal").toDouble(), FmtDot));
+        } catch (const QzError& e) {
+            WriteLog("Nie udało się dodać waluty " + e.Message());
+            ok = false;
+        }
+    }
+    Pump();
+    return ok;
+}
+
+bool TDekretEngine::Zapisz(const erp::ObjectPtr& sesja, const QString& co,
+                           const std::function<void(const std::function<void()>&)>& jednostka)
+{
+    try {
+        const auto zapis = [&] { SesjaErp(sesja)->Save(); };
+        if (jednostka)
+            jednostka(zapis);
+        else
+            zapis();
+    } catch (const QzError& e) {
+        WriteLog("Wystąpił błąd podczas dodawania dekretu " + e.Message());
+        OstatniBladZapisu = true;
+        return false;
+    }
+    if (!co.isEmpty())
+        WriteLog("Zapisano dekret: " + co);
+    return true;
+}
+
+bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList& m1)
+{
+    DziId = m1.value(2).trimmed().toLongLong();
+    OObId = m1.value(3).trimmed().toLongLong();
+    if (DziId == 0 || OObId == 0) {
+        WriteLog(QStringLiteral("Błąd numeru dziennika lub okresu obrachunkowego."));
+        return false;
+    }
+    // Line i of the list is line i - 2 of the file (line 1: the source line).
+    TZrodloDekretu zrodlo;
+    try {
+        zrodlo = ZrodloDekretu(m1.value(1));
+    } catch (const QzError& e) {
+        throw QzConvertError("Błąd w linii 1 pliku " + m1.value(0) + " (data dekretu): " + e.Message());
+    }
+    // Every line is read before anything is built: a conversion error leaves nothing behind.
+    QList<TZapisDekretu> zapisy;
+    TCurrency wn = 0, ma = 0;
+    for (int i = 4; i < m1.size(); ++i) {
+        if (m1[i].trimmed().isEmpty())
+            continue;
+        const QStringList pola = PolaLinii(m1[i]);
+        const QString linia = QStringLiteral("Błąd w linii %1 pliku %2: ").arg(i - 2).arg(m1.value(0));
+        if (pola.size() < 7)
+            throw QzConvertError(linia + QStringLiteral("nieprawidłowa linia dekretu (mniej niż 7 pól): ") + m1[i]);
+        try {
+            zapisy << ZapisZLinii(pola);
+        } catch (const QzError& e) {
+            throw QzConvertError(linia + e.Message() + "\n\"" + m1[i] + "\"");
+        }
+        if (!zapisy.last().kontoWn.isEmpty())
+            wn += zapisy.last().kwota;
+        if (!zapisy.last().kontoMa.isEmpty())
+            ma += zapisy.last().kwota;
+    }
+    // A posting whose sides differ would be booked wrong: nothing of it is saved.
+    if (wn != ma) {
+        Info("Dekret " + m1.value(0) + " nie bilansuje się: Wn " + KwotaNaTekst(wn) + ", Ma " + KwotaNaTekst(ma) +
+             ", różnica " + KwotaNaTekst(wn - ma) + ". Dekret nie został zapisany.");
+        return false;
+    }
+    auto s = SesjaErp(sesja);
+    const int poziom = s->SaveState();
+    WriteLog(QStringLiteral("----- DEKRET -----"));
+    erp::ObjectPtr dek = NowyDekret(sesja, m1.value(0), zrodlo.data);
+    WriteLog("dek.dokument:" + dek->Get("Dokument").toString());
+    auto data = [&](const char* p) { return DateToStr(dek->Get(QString::fromLatin1(p)).toDate(), FmtDot); };
+    WriteLog("dek.datadok:" + data("DataDok"));
+    WriteLog("dek.datawys:" + data("DataWys"));
+    WriteLog("dek.dataope:" + data("DataOpe"));
+    const QVariant elementy = dek->Get("Elementy");
+    bool ok = true;
+    Progress(0, int(zapisy.size()));
+    {
+        const TPaczkaLogu paczka(*this);
+        for (int i = 0; i < zapisy.size(); ++i) {
+            ok = DodajZapis(sesja, elementy, zapisy[i]) && ok;
+            Progress(i + 1, int(zapisy.size()));
+            Pump();
+        }
+    }
+    if (!ok) {
+        s->RestoreState(poziom);
+        WriteLog("Dekret " + m1.value(0) + " nie został zapisany: nie wszystkie linie dekretu dało się utworzyć.");
+        return false;
+    }
+    return Zapisz(sesja, m1.value(0));
+}
+
+// ---------------------------------------------------------------------------
+
+QStringList WczytajLinie8bit(const QString& plik)
+{
+    QFile f(plik);
+    if (!f.open(QIODevice::ReadOnly))
+        throw QzError("Nie można otworzyć pliku " + plik + ": " + f.errorString(), "EFOpenError");
+    const QString t = DecodeTextAuto(ReadOutsideFile(f, OutsideFiles::TextExport));
+    QStringList l = t.split(u'\n');
+    if (!l.isEmpty() && l.back().isEmpty())
+        l.removeLast();
+    for (QString& s : l)
+        if (s.endsWith(u'\r'))
+            s.chop(1);
+    return l;
+}
+
+void ZapiszLinie8bit(const QString& plik, const QStringList& linie)
+{
+    QByteArray b;
+    for (const QString& l : linie)
+        b += EncodeCodePage(l, RowWindows1250) + "\r\n";
+    QSaveFile f(plik);
+    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size() || !f.commit())
+        throw QzError("Nie można zapisać pliku " + plik, "EFCreateError");
+}

@@ -1,0 +1,337 @@
+#include "cash/postings/proxml2ks.h"
+
+#include "core/globals.h"
+#include "core/qzerror.h"
+#include "core/textutils.h"
+#include "common/importyplikow.h"
+#include "common/optimaobj.h"
+#include "common/orvform.h"
+#include "common/xmlcfg.h"
+#include "common/xmldoc.h"
+#include "platform/erp/session.h"
+#include "trade/documents/pliki.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+TProXML2KsEngine::TProXML2KsEngine()
+{
+    NowaSesja = [] {
+        if (!OptimaObj)
+            throw QzError(QStringLiteral("Brak kontekstu Optimy"), "EOleException");
+        return CreateSessionFromLogin(OptimaObj->Login());
+    };
+    UstawProfilFalconXml(Profil);
+    NoweTabele();
+}
+
+QString TProXML2KsEngine::SciezkaUstawien() const
+{
+    return DataDir + "/qz_proxml2ks.xml";
+}
+
+void TProXML2KsEngine::LoadXmlConfig()
+{
+    TXmlKeyValueFile f;
+    f.Reload(SciezkaUstawien());
+    konto_nadrzedne = f.ReadString("konto_nadrzedne", "201-1");
+    konto_prod = f.ReadString("konto_prod", "243-04");
+    konto_mag_sur = f.ReadString("konto_mag_sur", "243-02");
+    konto_mag_got = f.ReadString("konto_mag_got", "735");
+    konto_prod_strefa = f.ReadString("konto_prod_strefa", "243-99");
+    konto_mag_sur_strefa = f.ReadString("konto_mag_sur_strefa", "243-99");
+    konto_mag_got_strefa = f.ReadString("konto_mag_got_strefa", "739");
+    sciezka_xml = f.ReadString("sciezka_xml");
+    sciezka_csv = f.ReadString("sciezka_csv");
+}
+
+void TProXML2KsEngine::SaveXmlConfig() const
+{
+    TXmlKeyValueFile f;
+    f.Reload(SciezkaUstawien());
+    f.SetRootName("Configuration");
+    f.WriteString("konto_nadrzedne", konto_nadrzedne);
+    f.WriteString("konto_prod", konto_prod);
+    f.WriteString("konto_mag_sur", konto_mag_sur);
+    f.WriteString("konto_mag_got", konto_mag_got);
+    f.WriteString("konto_prod_strefa", konto_prod_strefa);
+    f.WriteString("konto_mag_sur_strefa", konto_mag_sur_strefa);
+    f.WriteString("konto_mag_got_strefa", konto_mag_got_strefa);
+    f.WriteString("sciezka_xml", sciezka_xml);
+    f.WriteString("sciezka_csv", sciezka_csv);
+    f.Flush();
+}
+
+QStringList TProXML2KsEngine::PolaPozycji()
+{
+    return {"Id",  "Type",  "Warehouse",   "Number",      "CreateDate", "DocumentZNP", "FixedValueCurrency",
+            "NetValueCurrency", "DocumentIssuedBy", "DocumentPrintedBy", "DocumentApprovedBy", "Group",
+            "FixedValue", "Description", "Strefa", "PLIK"};
+}
+
+void TProXML2KsEngine::NoweTabele()
+{
+    clds1.ClearFieldDefs();
+    clds1.AddFieldDef("PLIK");
+    clds1.AddFieldDef("POZYCJE");
+    clds1.CreateDataSet();
+    clds2.ClearFieldDefs();
+    for (const QString& p : PolaPozycji())
+        clds2.AddFieldDef(p);
+    clds2.CreateDataSet();
+    if (OnTabele)
+        OnTabele();
+}
+
+QDate TProXML2KsEngine::DataIso(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\s*(\d{4}-\d{2}-\d{2})([T ]\d{2}:\d{2}(:\d{2}(\.\d+)?)?)?\s*$)"));
+    const auto m = re.match(text);
+    return m.hasMatch() ? QDate::fromString(m.captured(1), "yyyy-MM-dd") : QDate();
+}
+
+QHash<QString, QString> TProXML2KsEngine::Strefy(QStringList linie)
+{
+    linie.sort();
+    QHash<QString, QString> r;
+    for (const QString& l : linie) {
+        const int c = l.indexOf(u',');
+        const QString id = (c < 0 ? l : l.left(c)).toLower();
+        if (!r.contains(id))
+            r.insert(id, c < 0 ? QString() : l.mid(c + 1));
+    }
+    return r;
+}
+
+void TProXML2KsEngine::CzytajNaglowek(const QString& plik)
+{
+    if (plik.isEmpty())
+        return;
+    TXmlDoc doc;
+    doc.LoadFile(plik);
+    const TXmlNode root = doc.Root();
+    const QString nazwa = root.Name();
+    if (nazwa == QLatin1String("Documents") && root.HasChildren()) {
+        const int n = int(root.Children().size());
+        Dekret.WriteLog("Liczba elementów gałęzi " + nazwa + ": " + QString::number(n) + " plik: " + plik);
+        clds1.Append();
+        clds1.SetValue("PLIK", plik);
+        clds1.SetValue("POZYCJE", QString::number(n));
+        clds1.Post();
+        return;
+    }
+    if (!root.HasChildren())
+        Dekret.WriteLog("Brak wymaganych elementów w gałęzi " + nazwa);
+    Dekret.WriteLog("Root:\"" + nazwa + "\", plik:\"" + plik + "\"");
+}
+
+void TProXML2KsEngine::Odswiez()
+{
+    if (!sciezka_xml.isEmpty() && !sciezka_xml.endsWith(u'/'))
+        sciezka_xml += u'/';
+    if (!sciezka_csv.isEmpty() && !sciezka_csv.endsWith(u'/'))
+        sciezka_csv += u'/';
+    QStringList pliki;
+    if (!sciezka_xml.isEmpty())
+        ZnajdzPliki(pliki, sciezka_xml, "*.xml", importedFilesPath + ";" + errorsFilesPath, 0);
+    for (int i = int(pliki.size()) - 1; i >= 0; --i)
+        if (pominiete_.contains(pliki[i]))
+            pliki.removeAt(i);
+    NoweTabele();
+    Dekret.Progress(0, int(pliki.size()));
+    for (int i = 0; i < pliki.size(); ++i) {
+        try {
+            CzytajNaglowek(pliki[i]);
+        } catch (const QzError& e) {
+            Dekret.WriteLog("Błąd podczas przetwarzania pliku \"" + pliki[i] + "\". Opis:\"" + e.Message() + "\"");
+        }
+        Dekret.Progress(i + 1, int(pliki.size()));
+    }
+    if (!clds1.IsEmpty()) {
+        clds1.First();
+        ZaladujPozycje();
+    }
+    if (OnTabele)
+        OnTabele();
+}
+
+void TProXML2KsEngine::ZaladujPozycje()
+{
+    if (clds1.IsEmpty())
+        return;
+    clds2.EmptyDataSet();
+    const QString xml = clds1.AsString("PLIK");
+    const QString csv = sciezka_csv + QFileInfo(xml).completeBaseName() + ".csv";
+    QHash<QString, QString> strefy;
+    try {
+        strefy = Strefy(WczytajLinie8bit(csv));
+    } catch (const QzError& e) {
+        Dekret.WriteLog("Nie można załadować pliku stref: \"" + csv + "\". Błąd:" + e.Message());
+        if (OnTabele)
+            OnTabele();
+        return;
+    }
+    try {
+        TXmlDoc doc;
+        doc.LoadFile(xml);
+        const TXmlNode root = doc.Root();
+        if (root.Name() == QLatin1String("Documents")) {
+            TXmlNode d = root.Child("Document");
+            for (; d; d = d.NextSibling()) {
+                clds2.Append();
+                for (const QString& p : PolaPozycji().mid(0, 14))
+                    clds2.SetValue(p, d.Child(p).Text());
+                clds2.SetValue("Strefa", strefy.value(d.Child("Id").Text().toLower()));
+                clds2.SetValue("PLIK", csv);
+                clds2.Post();
+            }
+        }
+        clds2.First();
+    } catch (const QzError& e) {
+        Dekret.WriteLog("Błąd pobierania pozycji dokumentu: " + e.Message());
+    }
+    if (OnTabele)
+        OnTabele();
+}
+
+bool TProXML2KsEngine::Importuj()
+{
+    const erp::ObjectPtr sesja = NowaSesja();
+    if (!Automat) {
+        auto s = std::dynamic_pointer_cast<erp::Session>(sesja);
+        if (s && s->GetLogin() && s->GetLogin()->GetFirm()) {
+            const auto firma = s->GetLogin()->GetFirm();
+            Dekret.WriteLog("  Firma: \"" + firma->Get("Nazwa").toString() + "\", Baza:\"" + firma->Database() + "\"");
+        }
+    }
+    const QString plik = clds1.Active() && !clds1.IsEmpty() ? clds1.AsString("PLIK") : QString();
+    plikdoimportu = plik;
+    NoweTabele();
+    try {
+        CzytajNaglowek(plik);
+    } catch (const QzError& e) {
+        Dekret.WriteLog("Błąd podczas przetwarzania pliku \"" + plik + "\". Opis:\"" + e.Message() + "\"");
+    }
+    if (clds1.IsEmpty())
+        return false;
+    auto log = [this](const QString& t) { Dekret.WriteLog(t); };
+    // Booked files are recorded in the company database with their posting:
+    // a file that could not be moved (no "Imported" folder, a crash after the
+    // commit) is never booked again, at the next tick or the next click.
+    auto s = std::dynamic_pointer_cast<erp::Session>(sesja);
+    std::unique_ptr<TRejestrImportowPlikow> rejestr;
+    const TTozsamoscPliku tozsamosc = TozsamoscPliku(plik);
+    if (s) {
+        rejestr = std::make_unique<TRejestrImportowPlikow>(s->GetConnection()->ConnectionString(),
+                                                           QStringLiteral("ProXML2KS"));
+        QString komunikat;
+        if (rejestr->Sprawdz(plik, tozsamosc, QString(), komunikat)) {
+            Dekret.WriteLog(komunikat);
+            if (!PrzeniesPlik(plik, importedFilesPath, "_yyMMdd_HHmmss", log, true).ok)
+                pominiete_.insert(plik);
+            plikdoimportu.clear();
+            return false;
+        }
+    }
+    clds1.First();
+    ZaladujPozycje();
+    jednostka_ = nullptr;
+    if (rejestr)
+        jednostka_ = [&](const std::function<void()>& zapis) {
+            rejestr->ZapiszRazem(tozsamosc, QString(), [&] {
+                zapis();
+                return true;
+            });
+        };
+    bool ok = false;
+    try {
+        ok = dodajDekret_z_FalconXml(sesja, clds2, Dekret.DziId, Dekret.OObId, QFileInfo(plik).fileName());
+    } catch (...) {
+        jednostka_ = nullptr;
+        throw;
+    }
+    jednostka_ = nullptr;
+    if (ok) {
+        Dekret.WriteLog(QStringLiteral("Przetwarzanie zakończone poprawnie"));
+        if (!PrzeniesPlik(plik, importedFilesPath, "_yyMMdd_HHmmss", log, true).ok) {
+            pominiete_.insert(plik);
+            Dekret.WriteLog("Dekret z pliku \"" + plik +
+                            "\" zapisano, ale nie udało się przenieść pliku - plik nie zostanie zaimportowany ponownie.");
+        }
+        plikdoimportu.clear();
+    } else {
+        Dekret.WriteLog(QStringLiteral("Błąd przetwarzania pliku"));
+        PrzeniesPlik(plik, errorsFilesPath, "_yyMMdd_HHmmss", log, true);
+    }
+    return ok;
+}
+
+bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, TMemTable& f, qint64 id_Dziennik,
+                                         qint64 id_OkresuObr, const QString& weplik)
+{
+    if (id_Dziennik == 0 || id_OkresuObr == 0) {
+        Dekret.WriteLog(QStringLiteral("Błąd numeru dziennika lub okresu obrachunkowego."));
+        return false;
+    }
+    if (!f.Active() || f.IsEmpty())
+        return false;
+    Dekret.DziId = id_Dziennik;
+    Dekret.OObId = id_OkresuObr;
+    const int n = f.RecordCount();
+    Dekret.Progress(0, n);
+    f.First();
+    const QDate data = DataIso(f.AsString("CreateDate"));
+    if (!data.isValid()) {
+        Dekret.WriteLog("Nieprawidłowa data CreateDate \"" + f.AsString("CreateDate") + "\" w pliku " + weplik +
+                        " (oczekiwano rrrr-mm-dd).");
+        return false;
+    }
+    auto s = std::dynamic_pointer_cast<erp::Session>(rSession);
+    const int poziom = s ? s->SaveState() : 0;
+    erp::ObjectPtr dek = Dekret.NowyDekret(rSession, weplik, data);
+    Dekret.WriteLog("----- dek.dokument: " + dek->Get("Dokument").toString() +
+                    " dek.datadok:" + DateToStr(dek->Get("DataDok").toDate(), FmtDot));
+    const QVariant elementy = dek->Get("Elementy");
+    bool ok = true;
+    int i = 0;
+    for (f.First(); !f.Eof(); f.Next()) {
+        ++i;
+        try {
+            const QString numer = f.AsString("Number");
+            if (f.AsString("Group") != QLatin1String("PRO")) {
+                Dekret.WriteLog(" Zapis \"" + numer + "\" z grupy \"" + f.AsString("Group") + "\" - nie importujemy go.");
+                continue;
+            }
+            const bool rw = f.AsString("Type") == QLatin1String("RW");
+            const bool strefa = f.AsString("Strefa") == QLatin1String("1");
+            TZapisDekretu z;
+            if (rw) {
+                z.kontoWn = strefa ? konto_prod_strefa : konto_prod;
+                z.kontoMa = strefa ? konto_mag_sur_strefa : konto_mag_sur;
+                z.opis = numer + " " + f.AsString("Id");
+            } else {
+                z.kontoWn = strefa ? konto_mag_got_strefa : konto_mag_got;
+                z.kontoMa = strefa ? konto_prod_strefa : konto_prod;
+                z.opis = f.AsString("Description");
+            }
+            z.kwota = KwotaZTekstu(f.AsString("FixedValue"));
+            erp::ObjectPtr linia;
+            ok = Dekret.DodajZapis(rSession, elementy, z, &linia) && ok;
+            Dekret.WriteLog("  \"" + numer + "\"    dek.kwota:" + FloatToStr(linia->Get("Kwota").toDouble(), FmtDot));
+            Dekret.Progress(i, n);
+            Dekret.Pump();
+        } catch (const QzError& e) {
+            Dekret.WriteLog("Błąd dodawania pozycji dekretu: " + e.Message());
+            ok = false;
+        }
+    }
+    dek->Set("Opis", "Created by QZ");
+    Dekret.WriteLog(" dek.opis:" + dek->Get("Opis").toString());
+    if (!ok) {
+        if (s)
+            s->RestoreState(poziom);
+        Dekret.WriteLog("Dekret pliku " + weplik + " nie został zapisany: nie wszystkie pozycje dało się zaksięgować.");
+        return false;
+    }
+    return Dekret.Zapisz(rSession, weplik, jednostka_);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Production XML files of Falcon to journal postings, without widgets: the
+// "*.xml" files of a watched folder (root "Documents", one "Document" per
+// production document) with a zone file of the same name (".csv") in a second
+// folder; every file becomes one posting with one line per document of the
+// group "PRO", the accounts chosen by document type and zone "1"; the file is
+// then moved into the imported or the errors folder. Settings in
+// "qz_proxml2ks.xml" in DataDir.
+#include "cash/postings/dekret.h"
+#include "common/memtable.h"
+#include "trade/documents/qzconfig.h"
+
+#include <QSet>
+#include <QString>
+#include <functional>
+
+class TProXML2KsEngine {
+public:
+    TProXML2KsEngine();
+
+    TDekretEngine Dekret;  // the posting builder with the window's callbacks
+
+    // Settings; the window copies its edits in before each run.
+    QString konto_nadrzedne = "201-1";  // kept, not used
+    QString konto_prod = "243-04";
+    QString konto_mag_sur = "243-02";
+    QString konto_mag_got = "735";
+    QString konto_prod_strefa = "243-99";
+    QString konto_mag_sur_strefa = "243-99";
+    QString konto_mag_got_strefa = "739";
+    QString sciezka_xml;
+    QString sciezka_csv;
+    QString importedFilesPath = "Imported";
+    QString errorsFilesPath = "Errors";
+    bool Automat = false;  // the automatic mode is on (the company line is not logged)
+    QString SciezkaUstawien() const;  // DataDir + "/qz_proxml2ks.xml"
+    void LoadXmlConfig();
+    void SaveXmlConfig() const;
+
+    Tqz_config Profil;  // the preset "Import_produkcji_Falcon_z_XML-CSV" (name and grid widths)
+    TMemTable clds1;    // the document list: PLIK, POZYCJE
+    TMemTable clds2;    // the positions of the current document
+    QString plikdoimportu;
+    std::function<erp::ObjectPtr()> NowaSesja;
+    std::function<void()> OnTabele;  // the tables were recreated or refilled
+
+    // The refresh of the document list (the first document's positions loaded).
+    void Odswiez();
+    // The positions of the current row of the document list.
+    void ZaladujPozycje();
+    // The import of the current document, then the move of its file; true
+    // when its posting was saved.
+    bool Importuj();
+    bool dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, TMemTable& f, qint64 id_Dziennik,
+                                 qint64 id_OkresuObr, const QString& weplik);
+
+    static QStringList PolaPozycji();
+    // "yyyy-MM-dd" with an optional time after "T" or a blank; invalid: a null date.
+    static QDate DataIso(const QString& text);
+    // The zone marks of a zone file's lines (Id -> mark, the first of the sorted lines wins).
+    static QHash<QString, QString> Strefy(QStringList linie);
+
+private:
+    // Files booked (this run or before, as the company database records) whose
+    // move failed: left out of the list for the rest of the window's life.
+    QSet<QString> pominiete_;
+    // The unit the posting of the file being imported is saved in.
+    std::function<void(const std::function<void()>&)> jednostka_;
+    void NoweTabele();
+    void CzytajNaglowek(const QString& plik);
+};

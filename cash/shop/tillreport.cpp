@@ -1,0 +1,517 @@
+#include "cash/shop/tillreport.h"
+
+#include "cash/shop/shopsales.h"
+#include "core/codepages.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/logjednostki.h"
+#include "core/outsidefile.h"
+#include "core/qzerror.h"
+#include "common/importyplikow.h"
+#include "common/lookups.h"
+#include "platform/db/adoconnection.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/session.h"
+#include "trade/documents/pliki.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+QString DekodujRaportTxt(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return dec.decode(bytes.mid(2));
+    }
+    return DecodeCodePage(bytes, RowWindows1250);
+}
+
+bool LinieRaportuTxt(const QByteArray& bytes, QStringList& linie)
+{
+    QString t = DekodujRaportTxt(bytes);
+    t.replace("\r\n", "\n");
+    t.replace('\r', '\n');
+    linie = t.split('\n');
+    if (!linie.isEmpty() && linie.last().isEmpty())
+        linie.removeLast();  // the line break after the last line
+    return linie.size() == 6;
+}
+
+int NumerSklepuTxt(const QString& nrSklepu)
+{
+    QString t = nrSklepu.trimmed();
+    while (t.startsWith('0'))
+        t.remove(0, 1);
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    return ok ? n : 0;
+}
+
+QString NazwaPoImporcie(const QString& nazwaPliku, const QDateTime& teraz)
+{
+    const int kropka = nazwaPliku.lastIndexOf('.');
+    const QString rozsz = kropka >= 0 ? nazwaPliku.mid(kropka) : QString();
+    const int pierwsze = rozsz.isEmpty() ? -1 : nazwaPliku.indexOf(rozsz);
+    const QString rdzen = pierwsze >= 0 ? nazwaPliku.left(pierwsze) : nazwaPliku;
+    return rdzen + teraz.toString("_yyyyMMdd_HHmmss") + rozsz;
+}
+
+TVaRar::TVaRar() = default;
+
+void TVaRar::WriteLog(const QString& text)
+{
+    LogToFile(text);
+    if (!Ladowanie && OnLog)
+        OnLog(text);
+}
+
+void TVaRar::Pump()
+{
+    if (OnPump)
+        OnPump();
+}
+
+QString TVaRar::PlikSciezki() const
+{
+    return DataDir + "/sciezka_pa.txt";
+}
+
+QString TVaRar::PlikKonfiguracji() const
+{
+    return DataDir + "/pa_cfg.txt";
+}
+
+QString TVaRar::PlikBledow() const
+{
+    return DataDir + "/pa_bledne.txt";
+}
+
+namespace {
+
+bool CzytajLinie(const QString& plik, QStringList& linie, QString& blad)
+{
+    QFile f(plik);
+    if (!f.open(QIODevice::ReadOnly)) {
+        blad = "Nie można otworzyć pliku " + plik + ": " + f.errorString();
+        return false;
+    }
+    QString t = QString::fromUtf8(f.readAll());
+    t.replace("\r\n", "\n");
+    linie = t.split('\n');
+    if (!linie.isEmpty() && linie.last().isEmpty())
+        linie.removeLast();
+    return true;
+}
+
+}  // namespace
+
+void TVaRar::WczytajSciezke()
+{
+    const QString p = PlikSciezki();
+    WriteLog("Wczytuję ścieżkę z " + Cytat(p));
+    QStringList l;
+    QString blad;
+    if (!QFileInfo::exists(p)) {
+        WriteLog("Brak pliku ścieżki " + Cytat(p) + QStringLiteral(" - wpisz folder raportów w polu „Ścieżka importu:”."));
+        return;
+    }
+    if (!CzytajLinie(p, l, blad)) {
+        WriteLog("Błąd: nie udało się wczytać ścieżki. Opis błędu: " + Cytat(blad));
+        return;
+    }
+    if (l.isEmpty())
+        WriteLog("Uwaga - pusty plik ścieżki ");
+    else
+        sciezkatxt = l[0];
+    WriteLog("Wczytano ścieżkę z " + Cytat(p));
+}
+
+void TVaRar::WczytajKonfiguracje()
+{
+    const QString p = PlikKonfiguracji();
+    WriteLog("Wczytuję konfigurację z " + Cytat(p));
+    QStringList l;
+    QString blad;
+    if (!QFileInfo::exists(p)) {
+        // Not yet saved: the window's defaults stand, and the person is told which.
+        WriteLog("Brak pliku konfiguracji " + Cytat(p) + " - przyjęto towar " + Cytat(ktow) + " i cenę " + Cytat(ckg) +
+                 QStringLiteral(" zł za 1 kg (zmiana: pola „Towar na paragonie:” i „Cena [zł] za 1kg:”, potem "
+                                "„Zapisz konfigurację”)."));
+        return;
+    }
+    if (!CzytajLinie(p, l, blad)) {
+        WriteLog("Błąd: nie udało się wczytać konfiguracji. Opis błędu: " + Cytat(blad));
+        return;
+    }
+    if (l.isEmpty()) {
+        WriteLog("Uwaga - pusty plik konfiguracji ");
+    } else {
+        ktow = l.value(0);
+        ckg = l.value(1);
+    }
+    WriteLog("Wczytano konfigurację z " + Cytat(p));
+}
+
+void TVaRar::ZapiszKonfiguracje()
+{
+    const QString p = PlikKonfiguracji();
+    WriteLog("Zapisuję konfigurację do " + Cytat(p));
+    QFile f(p);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        WriteLog("Błąd: nie udało się zapisać konfiguracji. Opis błędu: " + Cytat(f.errorString()));
+        return;
+    }
+    f.write((ktow + "\r\n" + ckg + "\r\n").toUtf8());
+    f.close();
+    WriteLog("Zapisano konfigurację do " + Cytat(p));
+}
+
+QString TVaRar::Klucz(const QString& plik)
+{
+    CheckOutsideFileSize(plik, OutsideFiles::TillReport);
+    QFile f(plik);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    // Hashed in pieces, never more than the bound: the same key as of the whole file.
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    QByteArray kawalek(64 * 1024, Qt::Uninitialized);
+    qint64 razem = 0;
+    for (qint64 n; (n = f.read(kawalek.data(), kawalek.size())) > 0;) {
+        razem += n;
+        if (razem > OutsideFiles::TillReport.maxBytes)
+            throw QzError(OutsideFileTooLargeMessage(plik, 0, OutsideFiles::TillReport), "EOutsideFileTooLarge");
+        sha1.addData(QByteArrayView(kawalek.constData(), n));
+    }
+    const QByteArray h = sha1.result().toHex();
+    return QFileInfo(plik).absoluteFilePath() + "|" + QString::fromLatin1(h);
+}
+
+bool TVaRar::NaLiscie(const QString& plikListy, const QString& klucz) const
+{
+    QStringList l;
+    QString blad;
+    if (klucz.isEmpty() || !CzytajLinie(plikListy, l, blad))
+        return false;
+    return l.contains(klucz);
+}
+
+void TVaRar::Dopisz(const QString& plikListy, const QString& klucz)
+{
+    QFile f(plikListy);
+    if (klucz.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        WriteLog("Błąd: nie udało się zapisać " + Cytat(plikListy));
+        return;
+    }
+    f.write((klucz + "\n").toUtf8());
+    f.flush();
+    f.close();
+}
+
+void TVaRar::Odswiez()
+{
+    if (!sciezkatxt.isEmpty() && !sciezkatxt.endsWith('/'))
+        sciezkatxt += '/';
+    QStringList pliki;
+    ListaPlikow(pliki, sciezkatxt, "*.txt");
+    clds1.clear();
+    Biezacy = 0;
+    for (const QString& p : pliki) {
+        try {
+            const QString k = Klucz(p);
+            if (Zaimportowany(p)) {
+                WriteLog("Pomijam plik " + Cytat(p) + " - raport był już zaimportowany.");
+                // Booked, but its move failed or a crash came first: it goes now.
+                if (!nieprzeniesione_.contains(p) && !PrzeniesDoImported(p))
+                    nieprzeniesione_.insert(p);
+                continue;
+            }
+            if (NaLiscie(PlikBledow(), k)) {
+                WriteLog("Pomijam plik " + Cytat(p) + " - raport jest na liście plików błędnych " + Cytat(PlikBledow()) +
+                         ".");
+                continue;
+            }
+            PobierzNaglowek(p);
+        } catch (const QzError& e) {
+            WriteLog("Błąd podczas przetwarzania pliku " + Cytat(p) + ". Opis:" + Cytat(e.Message()));
+        }
+    }
+    if (!pliki.isEmpty())
+        Wybrano = true;
+    if (OnLista)
+        OnLista();
+}
+
+bool TVaRar::PobierzNaglowek(const QString& plik)
+{
+    if (plik.isEmpty())
+        return false;
+    WriteLog("PobierzNaglowek(" + Cytat(plik) + ")");
+    QFile f(plik);
+    if (!f.open(QIODevice::ReadOnly))
+        throw QzError("Nie można otworzyć pliku: " + f.errorString());
+    QStringList l;
+    if (!LinieRaportuTxt(ReadOutsideFile(f, OutsideFiles::TillReport), l)) {
+        WriteLog("Niepoprawny plik raportu: " + Cytat(plik) + " - liczba lini<>6");
+        return false;
+    }
+    // A report with a NUL in a field is not listed: a shop or till number
+    // cut short could book its money to another one.
+    static const char* const pola[] = {"DATA", "NR_SKLEPU", "NR_KASY", "SPRZEDAZ_GOTOWKA", "SPRZEDAZ_KARTA", "WYPLATA"};
+    for (int i = 0; i < 6; ++i)
+        RefuseNul(l[i], QString::fromLatin1(pola[i]), "raport " + plik);
+    clds1 << TRaportTxt{l[0], l[1], l[2], l[3], l[4], l[5], plik};
+    return true;
+}
+
+bool TVaRar::UtworzParagon(const std::shared_ptr<erp::Session>& sesja, const TRaportTxt& r, const QString& platnosc,
+                           int rodzaj, TAdoQuery& lookup)
+{
+    std::shared_ptr<erp::BusinessObject> dok;
+    try {
+        const QString kntKod = QStringLiteral("!NIEOKREŚLONY!");
+        std::shared_ptr<erp::BusinessObject> knt;
+        if (SzukajKntPoKodzie(lookup, kntKod))
+            knt = sesja->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_Kod", kntKod}});
+        else
+            WriteLog("Brak kontrahenta: " + Cytat(kntKod));
+        dok = sesja->CreateObject("CDN.DokumentyHaMag")->AddNew();
+        dok->Set("Bufor", 1);
+        dok->Set("Rodzaj", rodzaj);
+        dok->Set("TypDokumentu", rodzaj / 1000);
+        dok->Set("TypNB", 2);
+        dok->Set("Podmiot", knt ? erp::ToVariant(knt) : QVariant());
+        dok->Set("Odbiorca", knt ? erp::ToVariant(knt) : QVariant());
+        const int sklep = NumerSklepuTxt(r.NR_SKLEPU);
+        WriteLog("typ dokumentu: " + Cytat(QString::number(rodzaj)) + "...");
+        if (rodzaj == 305000) {
+            try {
+                const QString nazwa = platnosc == QStringLiteral("gotówka") ? "SK-" + QString::number(sklep) : platnosc;
+                Pump();
+                dok->Set("FormaPlatnosci",
+                         erp::ToVariant(sesja->CreateObject("CDN.FormyPlatnosci")->ItemWhere({{"FPl_Nazwa", nazwa}})));
+                WriteLog("Ustawiono platność: " + Cytat(nazwa));
+            } catch (const QzError&) {
+                // Optima's default payment form stays.
+            }
+            const QString magazyn = "MAGAZYN SKLEP NR " + QString::number(sklep);
+            if (SzukajMagazynu(lookup, magazyn))
+                dok->Set("MagazynZrodlowyID", lookup.AsInteger("Mag_MagId"));
+            else
+                WriteLog("Nie znaleziono magazynu o symbolu " + Cytat(magazyn));
+            erp::SetProperty(dok->Get("Numerator"), "DefinicjaDokumentu",
+                             erp::ToVariant(sesja->CreateObject("CDN.DefinicjeDokumentow")->ItemWhere({{"DDf_Symbol", "PA"}})));
+        }
+        dok->Set("KategoriaOpis", r.NR_KASY);
+        WriteLog("Ustawiono Opis Kat na " + Cytat(r.NR_KASY));
+        dok->Set("WalutaSymbol", "PLN");
+        QDateTime data;
+        if (!DataZTekstu(r.DATA, data)) {
+            WriteLog("Brak pola \"DATA\" - przyjmuję datę bieżącą");
+            data = QDateTime::currentDateTime();
+        }
+        dok->Set("DataWys", data);
+        dok->Set("DataSprzedazy", data);
+        dok->Set("DataDok", data);
+        dok->Set("Termin", dok->Get("DataSprzedazy"));
+        // Goods Optima does not know make no receipt: a line with an
+        // unknown code would be booked as nothing.
+        if (!SzukajTowaruPoKodzie(lookup, ktow)) {
+            WriteLog("Uwaga: brak w Optimie towaru o kodzie " + Cytat(ktow) + " - pozycja NIE zostanie dodana.");
+            sesja->RemoveObject(dok);
+            return false;
+        }
+        auto lines = std::dynamic_pointer_cast<erp::BusinessObject::Lines>(erp::FromVariant(dok->Get("Elementy")));
+        auto el = lines->AddNew();
+        el->Set("TowarKod", ktow);
+        double kwota = 0;
+        const QString tekst = platnosc == QStringLiteral("gotówka") ? r.SPRZEDAZ_GOTOWKA : r.SPRZEDAZ_KARTA;
+        double cena = 0;
+        if (!ckg.isEmpty() && KwotaZTekstu(ckg, cena))
+            el->Set("CenaT", cena);
+        if (!tekst.trimmed().isEmpty() && !KwotaZTekstu(tekst, kwota))
+            throw QzError("Nieprawidłowa kwota sprzedaży " + Cytat(tekst));
+        cena = el->Get("CenaT").toDouble();
+        if (cena == 0)
+            WriteLog("Błąd konwersji ceny");
+        else
+            el->Set("IloscJM", kwota / cena);
+        WriteLog(platnosc + ": " + Cytat(KwotaTekst(kwota)) + " ilosc: " + Cytat(KwotaTekst(el->Get("IloscJM").toDouble())) +
+                 " cena: " + Cytat(KwotaTekst(cena)));
+        Pump();
+        dok->Call("PrzeliczAgregaty", {0});
+        sesja->Save();
+        utworzone_ << dok->Get("NumerPelny").toString();
+        WriteLog("Utworzono dokument: " + utworzone_.last());
+        return true;
+    } catch (const QzError& e) {
+        WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta \"\". Błąd: " + Cytat(e.Message()));
+        if (dok)
+            sesja->RemoveObject(dok);
+        return false;
+    }
+}
+
+bool TVaRar::Importuj()
+{
+    if (Wybrano && !clds1.isEmpty() && Biezacy >= 0 && Biezacy < clds1.size() && !clds1[Biezacy].PLIK.isEmpty())
+        plikdoimportu = clds1[Biezacy].PLIK;
+    clds1.clear();
+    Biezacy = 0;
+    try {
+        PobierzNaglowek(plikdoimportu);
+    } catch (const QzError& e) {
+        WriteLog("Błąd podczas przetwarzania pliku " + Cytat(plikdoimportu) + ". Opis:" + Cytat(e.Message()));
+    }
+    if (OnLista)
+        OnLista();
+    if (clds1.isEmpty())
+        return false;
+    const TRaportTxt r = clds1[0];
+    const QString klucz = Klucz(r.PLIK);
+    if (!NowaSesja || !Baza) {
+        WriteLog("Błąd: brak sesji Optimy - import nie jest możliwy.");
+        return false;
+    }
+    // The same report booked before (its move failed, or a crash came between
+    // the commit and the move) is not booked again: the company database
+    // records it with its documents.
+    const TTozsamoscPliku tozsamosc = TozsamoscPliku(r.PLIK);
+    TRejestrImportowPlikow rejestr(*Baza, ModulRejestru());
+    try {
+        QString komunikat;
+        if (rejestr.Sprawdz(r.PLIK, tozsamosc, QString(), komunikat)) {
+            WriteLog(komunikat);
+            PrzeniesDoImported(r.PLIK);
+            plikdoimportu.clear();
+            return false;
+        }
+    } catch (const QzError& e) {
+        WriteLog("Błąd: " + e.Message());
+        return false;
+    }
+    if (NaLiscie(PlikBledow(), klucz)) {
+        WriteLog("Pomijam plik " + Cytat(r.PLIK) + " - raport był już przetwarzany.");
+        return false;
+    }
+
+    bool ok = true;
+    const int sklep = NumerSklepuTxt(r.NR_SKLEPU);
+    QDateTime data;
+    if (r.DATA.trimmed().isEmpty()) {
+        WriteLog("Brak pola \"DATA\" - przyjmuję datę bieżącą");
+        data = QDateTime::currentDateTime();
+    } else if (!DataZTekstu(r.DATA, data)) {
+        WriteLog("Błąd: nieprawidłowa data raportu " + Cytat(r.DATA) + " - raport nie zostanie zaimportowany.");
+        ok = false;
+    }
+    if (ok && sklep <= 0) {
+        WriteLog("Błąd: nieprawidłowy numer sklepu " + Cytat(r.NR_SKLEPU) + " - raport nie zostanie zaimportowany.");
+        ok = false;
+    }
+
+    // One report is one unit: both receipts, the KW and the record of the
+    // file, or nothing. Its log lines are written once it committed.
+    bool unit = false;
+    TLogJednostki logJednostki;
+    try {
+        if (ok) {
+            Baza->BeginUnit();
+            unit = true;
+            auto sesja = NowaSesja();
+            TAdoQuery lookup(Baza);
+            ok = UtworzParagon(sesja, r, QStringLiteral("gotówka"), Rodzaj, lookup) &&
+                 UtworzParagon(sesja, r, QStringLiteral("karta"), Rodzaj, lookup);
+            if (ok) {
+                const QString wyplata = r.WYPLATA.trimmed();
+                double kwota = 0;
+                if (wyplata.isEmpty()) {
+                    WriteLog("wypłata: " + Cytat(wyplata));
+                    WriteLog("Błąd konwersji kwoty wypłaty: " + Cytat(wyplata) + " nie jest poprawną liczbą");
+                } else if (!KwotaZTekstu(wyplata, kwota)) {
+                    WriteLog("Błąd konwersji kwoty wypłaty: " + Cytat(wyplata) + " nie jest poprawną liczbą");
+                    ok = false;
+                } else {
+                    WriteLog("wypłata: " + Cytat(wyplata));
+                    const QString symbol = "NR" + QString::number(sklep).rightJustified(3, '0');
+                    ok = DodajZapisKB(sesja, symbol, -1, kwota, QFileInfo(r.PLIK).fileName(), data, QString(),
+                                      [this](const QString& s) {
+                                          if (OnLog)
+                                              OnLog(s);
+                                      });
+                }
+            }
+            if (ok) {
+                rejestr.Zapisz(tozsamosc, QString(), utworzone_.join(", "));
+                Baza->CommitUnit();
+                unit = false;
+                logJednostki.Zatwierdz();
+            }
+        }
+    } catch (const QzError& e) {
+        WriteLog("Błąd: " + e.Message());
+        ok = false;
+    }
+    if (unit) {
+        try {
+            Baza->RollbackUnit();
+        } catch (const QzError& e) {
+            WriteLog("Błąd: " + e.Message());
+        }
+    }
+    logJednostki.Wycofaj();
+    if (!ok && !utworzone_.isEmpty())
+        WriteLog("Raport nie został zapisany - wycofano dokumenty: " + utworzone_.join(", "));
+    utworzone_.clear();
+    Biezacy = 1;
+
+    if (!ok) {
+        WriteLog("Błąd przetwarzania pliku");
+        Dopisz(PlikBledow(), klucz);
+        WriteLog("Plik " + Cytat(r.PLIK) + " dopisano do listy plików błędnych " + Cytat(PlikBledow()) +
+                 " - nie będzie importowany ponownie.");
+        plikdoimportu.clear();
+        return false;
+    }
+    WriteLog("Przetwarzanie zakończone poprawnie");
+    if (!PrzeniesDoImported(r.PLIK))
+        nieprzeniesione_.insert(r.PLIK);
+    plikdoimportu.clear();
+    return true;
+}
+
+bool TVaRar::Zaimportowany(const QString& plik)
+{
+    if (!Baza)
+        return false;
+    TRejestrImportowPlikow rejestr(*Baza, ModulRejestru());
+    return rejestr.Zaimportowany(TozsamoscPliku(plik));
+}
+
+bool TVaRar::PrzeniesDoImported(const QString& plik)
+{
+    const QString folder = QFileInfo(plik).absolutePath() + "/imported";
+    const QString cel =
+        folder + "/" + NazwaPoImporcie(QFileInfo(plik).fileName(), Zegar ? Zegar() : QDateTime::currentDateTime());
+    if (!QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+    if (PrzeniesBezNadpisania(plik, cel)) {
+        WriteLog("Przeniesiono: " + Cytat(plik) + " do " + Cytat(cel));
+        return true;
+    }
+    WriteLog("Błąd przenoszenia: " + Cytat(plik) + " do " + Cytat(cel));
+    return false;
+}
+
+void TVaRar::Tick()
+{
+    Odswiez();
+    Pump();
+    Importuj();
+    Pump();
+}

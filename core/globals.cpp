@@ -1,0 +1,54 @@
+#include "core/globals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <stdexcept>
+
+QString ProgramDir;
+QString DataDir;
+QString LogRoot;
+QString LogDir;
+QString LogFileName;
+QString LogDate;
+int DebugLevel = 0;
+QString CompanyConnStr;
+TSplitFields SplitFields;
+TSplitFields SplitFields2;
+
+QString& TSplitFields::operator[](int i)
+{
+    if (i < 1 || i > Count)
+        throw std::out_of_range("split field index out of range");
+    return f_[static_cast<size_t>(i - 1)];
+}
+
+const QString& TSplitFields::operator[](int i) const
+{
+    if (i < 1 || i > Count)
+        throw std::out_of_range("split field index out of range");
+    return f_[static_cast<size_t>(i - 1)];
+}
+
+void TSplitFields::Clear()
+{
+    for (auto& s : f_)
+        s.clear();
+}
+
+QString LocalAppDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+void InitProgramFolders()
+{
+    QString exe = QCoreApplication::applicationFilePath();
+    ProgramDir = exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath();
+    while (ProgramDir.size() > 1 && ProgramDir.endsWith('/'))
+        ProgramDir.chop(1);
+    DataDir = LocalAppDataFolder() + "/QZ";
+    LogRoot = DataDir + "/log";
+    QDir().mkdir(DataDir);  // one level; a failure is not reported
+}

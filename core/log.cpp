@@ -1,0 +1,274 @@
+#include "core/log.h"
+
+#include "core/globals.h"
+#include "core/logjednostki.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The installer's worker thread logs beside the main thread; one lock keeps
+// the shared folder and file names consistent.
+std::recursive_mutex& logMutex()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
+std::function<QDateTime()>& logClock()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+// The local time of the system clock as wall-clock fields (a time of spec
+// UTC whose date and time read as the local ones). The offset from UTC is
+// asked of the time zone once a minute: asking for the local time of each
+// line costs a look at the zone file, and offsets change only at whole minutes.
+QDateTime localNow()
+{
+    static qint64 minute = -1;
+    static qint64 offsetMs = 0;
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    if (utc / 60000 != minute) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(utc, Qt::LocalTime);
+        offsetMs = qint64(local.offsetFromUtc()) * 1000;
+        minute = utc / 60000;
+    }
+    return QDateTime::fromMSecsSinceEpoch(utc + offsetMs, Qt::UTC);
+}
+
+QDateTime now()
+{
+    auto& c = logClock();
+    return c ? c() : localNow();
+}
+
+void makeDir(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        QDir().mkdir(path);  // one level; a failure shows up as a lost line later
+}
+
+QString programBaseName()
+{
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    int exe = name.indexOf(".exe", 0, Qt::CaseInsensitive);
+    return exe >= 0 ? name.left(exe) : name;
+}
+
+void prepareLogFoldersAt(const QDateTime& t)
+{
+    if (!QFileInfo::exists(LogRoot)) {
+        QDir().mkdir(LogRoot);
+        const QString old = DataDir + "/log.txt";
+        if (QFileInfo::exists(old))
+            QFile::rename(old, DataDir + "/old_log.txt");  // fails silently when old_log.txt exists
+    }
+    LogDir = LogRoot + "/" + t.toString("yyyy");
+    makeDir(LogDir);
+    LogDir += "/" + t.toString("MM");
+    makeDir(LogDir);
+    LogFileName = "log" + LogDate + ".txt";
+}
+
+// Text from outside (a filter, a file's field) must not start a line of its
+// own nor make a line without end: line breaks and every other control
+// character are written as escapes, and a text is cut after a fixed length.
+void AppendEscaped(QString& out, char16_t c)
+{
+    switch (c) {
+    case u'\r': out += QLatin1String("\\r"); return;
+    case u'\n': out += QLatin1String("\\n"); return;
+    case u'\t': out += QLatin1String("\\t"); return;
+    default: break;
+    }
+    if (c < 0x20 || c == 0x7F)
+        out += QString::asprintf("\\x%02X", unsigned(c));
+    else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029)  // C1 controls (NEL) and Unicode line breaks
+        out += QString::asprintf("\\u%04X", unsigned(c));
+    else
+        out += QChar(c);
+}
+
+bool NeedsEscape(char16_t c)
+{
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// The day's log file stays open between lines (opening and closing it for
+// each of thousands of lines was most of an import's logging cost). Every
+// line still goes to the kernel with one write, so a process killed after
+// a line was logged leaves that line in the file. The file is opened again
+// when its name changes or when the open file was removed (or its folder).
+struct OpenLog {
+    QString path;
+    int fd = -1;
+
+    void Close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    ~OpenLog() { Close(); }
+};
+
+OpenLog& openLog()
+{
+    static OpenLog log;
+    return log;
+}
+
+// The open log file for that folder and name, or -1 when it cannot be opened.
+int LogFd(const QString& dir, const QString& name)
+{
+    OpenLog& l = openLog();
+    const QString path = dir + "/" + name;
+    if (l.fd >= 0 && l.path == path) {
+        // Still the file of that name, unless it was removed (or its folder).
+        struct stat st;
+        if (::fstat(l.fd, &st) == 0 && st.st_nlink > 0)
+            return l.fd;
+    }
+    l.Close();
+    makeDir(dir);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    l.path = path;
+    l.fd = fd;
+    return fd;
+}
+
+bool WriteAll(int fd, const QByteArray& block)
+{
+    const char* p = block.constData();
+    qsizetype left = block.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// "yyyy-MM-dd hh:mm:ss.zzz " without the format parser of QDateTime::toString.
+QByteArray StampText(const QDateTime& t)
+{
+    const QDate d = t.date();
+    const QTime c = t.time();
+    char buf[40];
+    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d ", d.year(), d.month(), d.day(), c.hour(),
+                                c.minute(), c.second(), c.msec());
+    return QByteArray(buf, n > 0 && n < int(sizeof buf) ? n : 0);
+}
+
+}  // namespace
+
+QString LogLineText(const QString& text)
+{
+    // Most lines need neither escapes nor cutting: they are written as they are.
+    if (text.size() <= LogLineMaxChars &&
+        std::none_of(text.cbegin(), text.cend(), [](QChar c) { return NeedsEscape(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(qMin(text.size(), LogLineMaxChars) + 32);
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const qsizetype before = out.size();
+        if (NeedsEscape(c)) {
+            AppendEscaped(out, c);
+        } else {
+            out += QChar(c);
+            // A surrogate pair stays whole.
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                out += text[++i];
+        }
+        if (out.size() > LogLineMaxChars) {
+            // The last character did not fit: back to the text before it.
+            if (out.size() - before == 2 && QChar::isHighSurrogate(c))
+                --i;
+            out.truncate(before);
+            break;
+        }
+    }
+    if (i < text.size())
+        out += QString("\u2026[obcięto %1 znaków]").arg(text.size() - i);
+    return out;
+}
+
+void SetLogClock(std::function<QDateTime()> clock)
+{
+    std::lock_guard<std::recursive_mutex> lock(logMutex());
+    logClock() = std::move(clock);
+}
+
+void PrepareLogFolders()
+{
+    std::lock_guard<std::recursive_mutex> lock(logMutex());
+    try {
+        prepareLogFoldersAt(now());
+    } catch (...) {
+    }
+}
+
+void LogToFile(const QString& text)
+{
+    LogLinesToFile({text});
+}
+
+void LogLinesToFile(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    if (LogWstrzymany(lines))
+        return;
+    try {
+        std::lock_guard<std::recursive_mutex> lock(logMutex());
+        const QDateTime t = now();
+        const QDate td = t.date();
+        // The day's text is made again only when the day (or LogDate) changed.
+        static QDate madeFor;
+        static QString madeDay;
+        if (td != madeFor) {
+            madeFor = td;
+            madeDay = QString::asprintf("%02d%02d%02d", td.year() % 100, td.month(), td.day());
+        }
+        if (madeDay != LogDate) {
+            LogDate = madeDay;
+            prepareLogFoldersAt(t);
+        }
+        if (LogDir.trimmed().isEmpty())
+            LogDir = LocalAppDataFolder() + "/" + programBaseName();
+        if (LogFileName.trimmed().isEmpty())
+            LogFileName = "log.txt";
+        const int fd = LogFd(LogDir, LogFileName);
+        if (fd < 0)
+            return;
+        const QByteArray stamp = StampText(t);
+        QByteArray block;
+        for (const QString& text : lines)
+            block += stamp + LogLineText(text).toUtf8() + "\r\n";
+        if (!WriteAll(fd, block))
+            openLog().Close();  // lost; the next line opens the file again
+    } catch (...) {
+        // The log is the error sink of the whole program: it never fails.
+    }
+}

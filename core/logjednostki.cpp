@@ -1,0 +1,56 @@
+#include "core/logjednostki.h"
+
+#include "core/log.h"
+
+namespace {
+thread_local TLogJednostki* biezacaJednostka = nullptr;
+}
+
+bool LogWstrzymany(const QStringList& lines)
+{
+    if (!biezacaJednostka)
+        return false;
+    biezacaJednostka->linie_ += lines;
+    return true;
+}
+
+TLogJednostki::TLogJednostki() : zewnetrzna_(biezacaJednostka)
+{
+    biezacaJednostka = this;
+}
+
+TLogJednostki::~TLogJednostki()
+{
+    if (!koniec_)
+        Wycofaj();
+}
+
+void TLogJednostki::Zakoncz(const QStringList& linie)
+{
+    koniec_ = true;
+    if (biezacaJednostka == this)
+        biezacaJednostka = zewnetrzna_;
+    linie_.clear();
+    // With an outer hold still open the lines go to it (LogLinesToFile holds them).
+    if (!linie.isEmpty())
+        LogLinesToFile(linie);
+}
+
+void TLogJednostki::Zatwierdz()
+{
+    if (!koniec_)
+        Zakoncz(QStringList(linie_));
+}
+
+void TLogJednostki::Wycofaj()
+{
+    if (koniec_)
+        return;
+    QStringList l;
+    if (!linie_.isEmpty()) {
+        l << QStringLiteral("Wycofano niezapisane zmiany - poniższe wpisy nie dotyczą danych w bazie:");
+        for (const QString& x : linie_)
+            l << QStringLiteral("(wycofano) ") + x;
+    }
+    Zakoncz(l);
+}

@@ -1,0 +1,560 @@
+#include "core/textutils.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+// ---------------------------------------------------------------------------
+// Number and date formats
+
+namespace {
+
+TFormatSettings MakeFormatSettings(QChar decimalSeparator)
+{
+    const QLocale loc = QLocale::system();
+    TFormatSettings fs;
+    fs.DecimalSeparator = decimalSeparator;
+    fs.ShortDateFormat = loc.dateFormat(QLocale::ShortFormat);
+    // The C locale (no language set, as under a service manager) writes month
+    // names in English ("1 Dec 2026"): a Polish user reads dd.MM.yyyy.
+    if (fs.ShortDateFormat.contains(QLatin1String("MMM")))
+        fs.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+    fs.LongTimeFormat = loc.timeFormat(QLocale::LongFormat);
+    fs.DateSeparator = u'-';
+    for (QChar c : fs.ShortDateFormat) {
+        if (!c.isLetter() && c != u'\'') {
+            fs.DateSeparator = c;
+            break;
+        }
+    }
+    return fs;
+}
+
+QString IntConvertMessage(QStringView text)
+{
+    return QString("'%1' nie jest poprawną liczbą całkowitą").arg(text.toString());
+}
+
+}  // namespace
+
+TFormatSettings FmtDot = MakeFormatSettings(u'.');
+TFormatSettings FmtComma = MakeFormatSettings(u',');
+
+void InitFormatSettings()
+{
+    FmtDot = MakeFormatSettings(u'.');
+    FmtComma = MakeFormatSettings(u',');
+}
+
+bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& fs)
+{
+    const QString t = text.trimmed();
+    QString plain;
+    plain.reserve(t.size());
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    auto isDigit = [&](qsizetype k) { return k < n && t[k] >= u'0' && t[k] <= u'9'; };
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        plain += t[i++];
+    qsizetype digits = 0;
+    while (isDigit(i)) {
+        plain += t[i++];
+        ++digits;
+    }
+    if (i < n && t[i] == fs.DecimalSeparator) {
+        plain += u'.';
+        ++i;
+        while (isDigit(i)) {
+            plain += t[i++];
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        plain += u'e';
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            plain += t[i++];
+        if (!isDigit(i))
+            return false;
+        while (isDigit(i))
+            plain += t[i++];
+    }
+    if (i != n)
+        return false;
+    bool ok = false;
+    const double v = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+double StrToFloat(const QString& text, const TFormatSettings& fs)
+{
+    double v = 0;
+    if (!TryStrToFloat(text, v, fs))
+        throw QzConvertError(QString("'%1' nie jest poprawną liczbą").arg(text));
+    return v;
+}
+
+double StrToFloatDef(const QString& text, double defaultValue, const TFormatSettings& fs)
+{
+    double v = 0;
+    return TryStrToFloat(text, v, fs) ? v : defaultValue;
+}
+
+namespace {
+
+bool IsGroupBlank(QChar c)
+{
+    return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009) || c == u'\'';
+}
+
+// Digits of an integer part: one run of digits, or groups split by marks
+// whose first has one to three digits and every later one exactly three.
+bool GroupedDigits(QStringView text, QString& digits)
+{
+    QList<qsizetype> groups{0};
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            digits += c;
+            ++groups.back();
+        } else {
+            groups.append(0);
+        }
+    }
+    if (groups.size() == 1)
+        return groups.front() > 0;
+    if (groups.front() < 1 || groups.front() > 3)
+        return false;
+    for (qsizetype i = 1; i < groups.size(); ++i)
+        if (groups[i] != 3)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool TryStrToFloatPl(const QString& text, double& value)
+{
+    QStringView t = QStringView(text).trimmed();
+    if (t.isEmpty())
+        return false;
+    QString sign;
+    if (t.front() == u'-' || t.front() == u'+') {
+        if (t.front() == u'-')
+            sign = QStringLiteral("-");
+        t = t.mid(1).trimmed();
+    }
+    const qsizetype lastComma = t.lastIndexOf(u',');
+    const qsizetype lastDot = t.lastIndexOf(u'.');
+    const qsizetype commas = t.count(u',');
+    const qsizetype dots = t.count(u'.');
+    qsizetype decimalAt = -1;
+    if (commas && dots)
+        decimalAt = std::max(lastComma, lastDot);
+    else if (commas == 1)
+        decimalAt = lastComma;
+    else if (dots == 1)
+        decimalAt = lastDot;
+    QStringView whole = decimalAt < 0 ? t : t.left(decimalAt);
+    const QStringView frac = decimalAt < 0 ? QStringView() : t.mid(decimalAt + 1);
+    if (decimalAt >= 0 && frac.isEmpty())
+        return false;
+    for (QChar c : frac)
+        if (c < u'0' || c > u'9')
+            return false;
+    // The marks left in the whole part must all be of one kind: blanks, or the
+    // separator that is not the decimal one.
+    QString marks;
+    for (QChar c : whole)
+        if (!(c >= u'0' && c <= u'9'))
+            marks += IsGroupBlank(c) ? QChar(u' ') : c;
+    for (QChar c : marks)
+        if (c != marks.front() || (decimalAt >= 0 && c == t[decimalAt]))
+            return false;
+    QString digits;
+    if (whole.isEmpty()) {
+        if (frac.isEmpty())
+            return false;
+        digits = QStringLiteral("0");
+    } else if (!GroupedDigits(whole, digits)) {
+        return false;
+    }
+    QString plain = sign + digits;
+    if (!frac.isEmpty())
+        plain += u'.' + frac.toString();
+    bool ok = false;
+    const double v = QLocale::c().toDouble(plain, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+double StrToFloatPl(const QString& text)
+{
+    double v = 0;
+    if (!TryStrToFloatPl(text, v))
+        throw QzConvertError("'" + text + "' nie jest poprawną wartością liczbową");
+    return v;
+}
+
+QString FloatToStr(double value, const TFormatSettings& fs)
+{
+    if (value == 0)
+        return "0";
+    QString s = QString::number(value, 'g', 15);
+    const qsizetype e = s.indexOf(u'e');
+    if (e >= 0) {
+        // 1e+20 -> 1E20, 1.5e-07 -> 1.5E-7
+        QString mant = s.left(e);
+        QString exp = s.mid(e + 1);
+        QString sign;
+        if (exp.startsWith(u'+') || exp.startsWith(u'-')) {
+            if (exp[0] == u'-')
+                sign = "-";
+            exp.remove(0, 1);
+        }
+        while (exp.size() > 1 && exp[0] == u'0')
+            exp.remove(0, 1);
+        s = mant + "E" + sign + exp;
+    }
+    if (fs.DecimalSeparator != u'.')
+        s.replace(u'.', fs.DecimalSeparator);
+    return s;
+}
+
+QString DateToStr(const QDate& date, const TFormatSettings& fs)
+{
+    return date.toString(fs.ShortDateFormat);
+}
+
+// ---------------------------------------------------------------------------
+// Field splitting
+
+namespace {
+
+inline bool IsBlankOrControl(QChar c) { return c.unicode() <= 0x20; }
+
+QStringView TrimBlanks(QStringView v)
+{
+    qsizetype b = 0, e = v.size();
+    while (b < e && IsBlankOrControl(v[b]))
+        ++b;
+    while (e > b && IsBlankOrControl(v[e - 1]))
+        --e;
+    return v.sliced(b, e - b);
+}
+
+// Writes the field without its double quotes into the slot, reusing the
+// slot's own storage, so that a split of a line allocates nothing once the
+// slots have grown to the line's field widths.
+void StoreField(QString& slot, QStringView v)
+{
+    qsizetype n = 0;
+    for (QChar c : v)
+        if (c != u'"')
+            ++n;
+    slot.resize(n);
+    if (n == 0)
+        return;
+    QChar* out = slot.data();
+    for (QChar c : v)
+        if (c != u'"')
+            *out++ = c;
+}
+
+}  // namespace
+
+int SplitDelimited(const QString& line, const QString& delimiter, TSplitFields& fields, bool trim)
+{
+    QStringView rest(line);
+    const QStringView delim(delimiter);
+    const qsizetype dl = delim.size();
+    int count = 0;
+    while (!rest.isEmpty() && count < TSplitFields::Count) {
+        qsizetype p = dl == 0 ? -1 : rest.indexOf(delim);
+        const bool found = p >= 0;
+        if (!found)
+            p = rest.size();
+        qsizetype next = found ? p + dl : rest.size();
+        QStringView field;
+        if (rest.front() == u'"') {
+            if (p >= 2 && rest[p - 1] == u'"') {
+                field = rest.sliced(1, p - 2);  // between the opening and the closing quote
+            } else if (found) {
+                // The delimiter lies inside the quotes: the field runs to the
+                // delimiter that follows the next double quote.
+                const qsizetype q = rest.indexOf(u'"', p + dl);
+                if (q < 0) {
+                    // A quote that is never closed: the field ends at the first delimiter.
+                    field = rest.first(p);
+                } else {
+                    const qsizetype d = rest.indexOf(delim, q + 1);
+                    if (d < 0) {
+                        field = rest.sliced(1);  // closing quote at the end of the line
+                        next = rest.size();
+                    } else {
+                        field = rest.sliced(1, d - 2);
+                        next = d + dl;
+                    }
+                }
+            } else {
+                field = rest.sliced(1);
+            }
+        } else {
+            field = rest.first(p);
+        }
+        if (trim)
+            field = TrimBlanks(field);
+        ++count;
+        StoreField(fields[count], field);
+        rest = rest.sliced(next);
+    }
+    return count;
+}
+
+QString MemoCellByHeader(const QStringList& lines, const QString& delimiter, const QString& name, int lineIndex)
+{
+    if (lineIndex < 0 || lineIndex >= lines.size())
+        throw QzListIndexError(QString("Indeks listy poza zakresem (%1)").arg(lineIndex));
+    TSplitFields header;
+    SplitDelimited(lines[0], delimiter, header, true);
+    int column = 0;
+    for (int i = 1; i <= TSplitFields::Count; ++i) {
+        if (header[i] == name) {
+            column = i;
+            break;
+        }
+    }
+    if (column == 0)
+        return QString();
+    TSplitFields row;
+    SplitDelimited(lines[lineIndex], delimiter, row, true);
+    return row[column];
+}
+
+QString DotToComma(const QString& text)
+{
+    QString s = text;
+    return s.replace(u'.', u',');
+}
+
+QString CommaToDot(const QString& text)
+{
+    QString s = text;
+    return s.replace(u',', u'.');
+}
+
+QString IfThenStr(bool flag, const QString& whenTrue, const QString& whenFalse)
+{
+    return flag ? whenTrue : whenFalse;
+}
+
+// ---------------------------------------------------------------------------
+// Dates
+
+namespace {
+
+inline bool IsDateSep(QChar c) { return c == u'.' || c == u'-' || c == u'/'; }
+
+// The number written in characters [pos, pos+len) (0-based); every one must be a digit.
+int DigitsAt(const QString& s, qsizetype pos, qsizetype len)
+{
+    const QStringView part = QStringView(s).mid(pos, len);
+    if (part.size() != len)
+        throw QzConvertError(IntConvertMessage(part));
+    int v = 0;
+    for (QChar c : part) {
+        if (c < u'0' || c > u'9')
+            throw QzConvertError(IntConvertMessage(part));
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
+}
+
+QDate MakeDate(int y, int m, int d, const QString& text)
+{
+    const QDate date(y, m, d);
+    if (y < 1 || !date.isValid())
+        throw QzConvertError(QString("'%1' nie jest poprawną datą").arg(text));
+    return date;
+}
+
+}  // namespace
+
+QString NormalizeDateStr(const QString& s)
+{
+    if (s.size() <= 9)
+        return s;
+    if (IsDateSep(s[2]) && IsDateSep(s[5]))
+        return s.mid(6, 4) + u'-' + s.mid(3, 2) + u'-' + s.mid(0, 2);
+    if (IsDateSep(s[4]) && IsDateSep(s[7])) {
+        QString r = s.left(10);
+        r[4] = u'-';
+        r[7] = u'-';
+        return r;
+    }
+    return s;
+}
+
+QDate DateFromYYMMDD(const QString& text)
+{
+    const int y = 2000 + DigitsAt(text, 0, 2);
+    const int m = DigitsAt(text, 2, 2);
+    const int d = DigitsAt(text, 4, 2);
+    return MakeDate(y, m, d, text);
+}
+
+QDate DateFromYY_MM_DD(const QString& text)
+{
+    const int y = 2000 + DigitsAt(text, 0, 2);
+    const int m = DigitsAt(text, 3, 2);
+    const int d = DigitsAt(text, 6, 2);
+    return MakeDate(y, m, d, text);
+}
+
+QDate DateFromYYYYMMDD(const QString& text)
+{
+    const int y = DigitsAt(text, 0, 4);
+    const int m = DigitsAt(text, 4, 2);
+    const int d = DigitsAt(text, 6, 2);
+    return MakeDate(y, m, d, text);
+}
+
+QDate DateFromText(const QString& text, const TFormatSettings& fs)
+{
+    const QString t = text.trimmed();
+    if (t.size() >= 10 && t[4] == u'-' && t[7] == u'-' && (t.size() == 10 || t[10] == u' ' || t[10] == u'T')) {
+        bool digits = true;
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+            digits = digits && t[i] >= u'0' && t[i] <= u'9';
+        if (digits)
+            return MakeDate(DigitsAt(t, 0, 4), DigitsAt(t, 5, 2), DigitsAt(t, 8, 2), text);
+    }
+    if (!t.isEmpty() && !fs.ShortDateFormat.isEmpty()) {
+        QDate d = QDate::fromString(t, fs.ShortDateFormat);
+        // A two-digit year of the short form counts from 2000, not 1900.
+        if (d.isValid() && !fs.ShortDateFormat.contains(QLatin1String("yyyy")) && d.year() < 1950)
+            d = d.addYears(100);
+        if (d.isValid())
+            return d;
+    }
+    throw QzConvertError(QString("'%1' nie jest poprawną datą").arg(text));
+}
+
+// ---------------------------------------------------------------------------
+// Check digits
+
+QChar NipCheckDigit(const QString& nip)
+{
+    QString s;
+    s.reserve(nip.size());
+    for (QChar c : nip)
+        if (c != u'-' && c != u' ')
+            s += c;
+    if (s.size() != 9 && s.size() != 10)
+        return u'@';
+    static constexpr int weights[9] = {6, 5, 7, 2, 3, 4, 5, 6, 7};
+    int sum = 0;
+    for (int i = 0; i < 9; ++i)
+        sum += DigitsAt(s, i, 1) * weights[i];
+    const int r = sum % 11;
+    return r <= 9 ? QChar(u'0' + r) : QChar(u'@');
+}
+
+QString NormalizujNip(const QString& nip)
+{
+    QString s;
+    s.reserve(nip.size());
+    for (QChar c : nip)
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            s += c.toUpper();
+    if (s.size() == 12 && s.startsWith(QLatin1String("PL"))) {
+        bool digits = true;
+        for (int i = 2; i < 12 && digits; ++i)
+            digits = s[i].isDigit();
+        if (digits)
+            s.remove(0, 2);
+    }
+    return s;
+}
+
+int PriceWeightCheckDigit(const QString& digits)
+{
+    if (digits.size() != 5)
+        return 0;
+    static constexpr int plus5[10] = {0, 5, 1, 6, 2, 7, 3, 8, 4, 9};
+    static constexpr int minus2[10] = {0, 2, 4, 6, 8, 9, 1, 3, 5, 7};
+    static constexpr int minus5[10] = {0, 5, 9, 4, 8, 3, 7, 2, 6, 1};
+    static constexpr const int* tables[5] = {plus5, minus2, minus5, plus5, minus2};
+    static constexpr int check[10] = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
+    int sum = 0;
+    for (int i = 0; i < 5; ++i)
+        sum += tables[i][DigitsAt(digits, i, 1)];
+    return check[sum % 10];
+}
+
+int Gs1CheckDigit(const QString& digits)
+{
+    int sum = 0;
+    int weight = 3;
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        sum += DigitsAt(digits, i, 1) * weight;
+        weight = 4 - weight;
+    }
+    return (10 - sum % 10) % 10;
+}
+
+// ---------------------------------------------------------------------------
+// Hexadecimal
+
+QString StrToHex(const QByteArray& bytes)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    QString s(bytes.size() * 2, Qt::Uninitialized);
+    QChar* out = s.data();
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        *out++ = QLatin1Char(digits[b >> 4]);
+        *out++ = QLatin1Char(digits[b & 15]);
+    }
+    return s;
+}
+
+int HexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    throw QzConvertError("No Hex-Number");
+}
+
+QByteArray HexToStr(const QString& hex)
+{
+    const qsizetype n = hex.size() / 2;
+    QByteArray out(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = static_cast<char>(HexDigitValue(hex[2 * i]) * 16 + HexDigitValue(hex[2 * i + 1]));
+    return out;
+}
+
+QString HexToWideStr(const QString& hex)
+{
+    const qsizetype n = hex.size() / 4;
+    QString out(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i) {
+        int v = 0;
+        for (int k = 0; k < 4; ++k)
+            v = v * 16 + HexDigitValue(hex[4 * i + k]);
+        out[i] = QChar(static_cast<char16_t>(v));
+    }
+    return out;
+}

@@ -1,0 +1,112 @@
+#pragma once
+// Text, number, date and check-digit routines shared by the importers. None of
+// them touches a database, a file or a window.
+#include "core/globals.h"
+#include "core/qzerror.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// The standard conversion error: a text that is not a number or not a date.
+class QzConvertError : public QzError {
+public:
+    explicit QzConvertError(const QString& message) : QzError(message, "EConvertError") {}
+};
+
+// Raised for a line index outside a list of lines.
+class QzListIndexError : public QzError {
+public:
+    explicit QzListIndexError(const QString& message) : QzError(message, "EStringListError") {}
+};
+
+// ---------------------------------------------------------------------------
+// Number and date formats with a fixed decimal separator. Only the decimal
+// separator takes part in number conversions, so numbers never depend on the
+// user's locale; the date and time formats are those of the user's locale.
+struct TFormatSettings {
+    QChar DecimalSeparator;
+    QChar DateSeparator;
+    QString ShortDateFormat;  // Qt date format string
+    QString LongTimeFormat;   // Qt time format string
+};
+
+extern TFormatSettings FmtDot;    // decimal separator "."
+extern TFormatSettings FmtComma;  // decimal separator ","
+
+// Rebuilds FmtDot and FmtComma from the user's locale (done once at start-up).
+void InitFormatSettings();
+
+// Reads a floating-point number: optional blanks, sign, digits with at most one
+// decimal separator of the given format, optional exponent. No thousands separator.
+bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& fs);
+double StrToFloat(const QString& text, const TFormatSettings& fs);  // QzConvertError
+double StrToFloatDef(const QString& text, double defaultValue, const TFormatSettings& fs);
+// A number as a Polish file or spreadsheet writes it: decimal comma or dot,
+// thousands grouped by blanks, no-break spaces, apostrophes or the other
+// separator ("1 234,50", "1.234,50", "1\u00a0234,50", "1,234.50", "-12,5").
+// Groups must be of three digits, so "1.5" is one and a half and "1.234" is
+// read as 1.234 (one separator alone is always the decimal one). False for
+// anything else, an empty text, or a value that is not finite.
+bool TryStrToFloatPl(const QString& text, double& value);
+double StrToFloatPl(const QString& text);  // QzConvertError naming the text
+// The shortest general form (15 significant digits), no thousands separator, "0" for zero.
+QString FloatToStr(double value, const TFormatSettings& fs);
+// A date in the format's short date form.
+QString DateToStr(const QDate& date, const TFormatSettings& fs);
+
+// ---------------------------------------------------------------------------
+// Splits a delimited line into slots 1, 2, ... of the buffer and returns the
+// number of fields stored (0 to 255). Slots above the count keep what earlier
+// splits left there. A field that begins with a double quote may hold the
+// delimiter; double quotes never survive into a field; a delimiter at the end
+// of the line adds no empty field; an empty delimiter makes the line one field.
+// Fields beyond the 255th are not stored.
+int SplitDelimited(const QString& line, const QString& delimiter, TSplitFields& fields, bool trim = true);
+
+// The cell of line lineIndex (0-based) in the column whose header (line 0)
+// equals name exactly; empty when no header matches. Throws QzListIndexError
+// for a line index outside the lines. The shared buffers are not touched.
+QString MemoCellByHeader(const QStringList& lines, const QString& delimiter, const QString& name, int lineIndex);
+
+QString DotToComma(const QString& text);
+QString CommaToDot(const QString& text);
+QString IfThenStr(bool flag, const QString& whenTrue, const QString& whenFalse);
+
+// dd.mm.yyyy / yyyy.mm.dd (separators ".", "-" or "/", anything after the
+// tenth character dropped) -> yyyy-mm-dd; any other text is returned unchanged.
+QString NormalizeDateStr(const QString& text);
+
+// yymmdd (year 2000 + yy), yy?mm?dd, yyyymmdd. QzConvertError for a
+// non-digit or an impossible date.
+QDate DateFromYYMMDD(const QString& text);
+QDate DateFromYY_MM_DD(const QString& text);
+QDate DateFromYYYYMMDD(const QString& text);
+// A date another program wrote: "yyyy-mm-dd" first (blanks around it and a
+// time after it, behind a blank or "T", ignored), else the format's short
+// date form (the user's regional one for FmtDot). QzConvertError otherwise.
+QDate DateFromText(const QString& text, const TFormatSettings& fs = FmtDot);
+
+// The expected tenth digit of a Polish tax id (NIP), or '@' when the cleaned
+// text is not 9 or 10 characters long or the remainder is 10. QzConvertError
+// for a non-digit among the first nine characters.
+QChar NipCheckDigit(const QString& nip);
+// A tax id in the one form every look-up compares: letters and digits only,
+// upper case, and a Polish "PL" prefix before ten digits dropped, so that
+// "PL 899-000-00-00", "899-000-00-00" and "8990000000" are the same id while a
+// foreign VAT id ("DE123456789") keeps its country. Empty for an empty text.
+QString NormalizujNip(const QString& nip);
+
+// The GS1 check digit of a five-digit price or weight field; 0 for any other length.
+int PriceWeightCheckDigit(const QString& digits);
+// The GS1 modulo-10 check digit of a digit text (without its check digit); 0 for an empty text.
+int Gs1CheckDigit(const QString& digits);
+
+// Hexadecimal: two uppercase digits per byte, high nibble first. The decoders
+// accept both cases and raise QzConvertError("No Hex-Number") for other characters.
+QString StrToHex(const QByteArray& bytes);
+int HexDigitValue(QChar c);
+QByteArray HexToStr(const QString& hex);     // an odd last digit is ignored
+QString HexToWideStr(const QString& hex);    // four digits per character; up to three trailing digits ignored

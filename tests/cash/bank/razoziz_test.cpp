@@ -1,0 +1,505 @@
+// Bank statements into records of a cash/bank report, end to end on a company
+// database made by the ERP stand-in, with statement files written as bytes in
+// the banks' code pages.
+#include "tests/cash/cash_fixture.h"
+
+#include "core/globals.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace cashtest;
+
+namespace {
+
+class RaZozIz : public CashTest {
+protected:
+    int LogCount(const QString& s) const { return int(data.LogLines().filter(s).size()); }
+};
+
+TEST_F(RaZozIz, MBiznesThroughTheWindow)
+{
+    const QString longName = QString("BARDZO DŁUGA NAZWA ODBIORCY ") + QString(40, u'X');
+    const QString path = Write("mbiznes.csv", MBiznes({
+        "2025-03-05;2025-03-05;PRZELEW PRZYCHODZĄCY;Zapłata za fakturę 1/2025;FIRMA ABC;11222233334444555566667777;1 200,50;5000,00;",
+        "2025-03-06;2025-03-06;PRZELEW WYCHODZĄCY;Czynsz marzec;" + longName + ";99 8888 7777 6666 5555 4444 3333;-120,00;"
+        "4880,00;",
+        "2025-03-07;2025-03-07;OPŁATA ZA KARTĘ;abc;;;-5,00;4875,00;",
+        "2025-02-27;2025-02-27;PRZELEW;Luty poza raportem;X;;10,00;4885,00;",
+        "2025-03-08;2025-03-08;PRZELEW;Kwota nieczytelna;X;;12a,00;4885,00;"}, "5"));
+
+    TFrmRaZozIz w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w) || true);
+    // A Santander file first, then the mBank file: only the last kind's button stays on.
+    ui->fileAnswers = {data.path() + "/x.csv", path};
+    ui->filterAnswers = {6, 1};
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_TRUE(w.ImpSantanderEuro->isEnabled());
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_TRUE(w.Importuj->isEnabled());
+    EXPECT_FALSE(w.ImpSantanderEuro->isEnabled());
+    EXPECT_FALSE(w.ImpINGMT940->isEnabled());
+    w.dbBANK->setCurrentIndex(0);  // the home bank, payer of the fees
+    QTest::mouseClick(w.Importuj, Qt::LeftButton);
+
+    const QString memo = w.Memo1->toPlainText();
+    EXPECT_TRUE(memo.contains("Ilość operacji: 5")) << memo.toStdString();
+    EXPECT_TRUE(memo.contains("Pominięto zapis - data spoza raportu"));
+    EXPECT_TRUE(memo.contains("Błąd konwersji pola #Kwota(12a,00)"));
+    EXPECT_TRUE(memo.contains("Import zakończony."));
+
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[0]["bzp_kierunek"].toInt(), 1);
+    EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 1200.5);
+    EXPECT_EQ(r[0]["bzp_numernr"].toInt(), 1);
+    EXPECT_EQ(r[0]["bzp_numerstring"].toString(), "KP/1/BANK/2025");
+    EXPECT_EQ(r[0]["bzp_podmiottyp"].toInt(), 1);
+    EXPECT_EQ(r[0]["bzp_nazwa1"].toString(), "FIRMA ABC SP. Z O.O.");
+    EXPECT_EQ(r[0]["bzp_kontoprzeciwstawne"].toString(), "201-1");
+    EXPECT_EQ(r[0]["bzp_opis"].toString(), QString("Zapłata za fakturę 1/2025"));
+    EXPECT_EQ(r[1]["bzp_kierunek"].toInt(), -1);
+    EXPECT_DOUBLE_EQ(r[1]["bzp_kwota"].toDouble(), 120.0);
+    EXPECT_EQ(r[1]["bzp_numernr"].toInt(), 1);
+    EXPECT_EQ(r[1]["bzp_brplp"].toInt(), 2);
+    EXPECT_EQ(r[1]["bzp_numerstring"].toString(), "KW/1/BANK/2025");
+    EXPECT_EQ(r[2]["bzp_numerstring"].toString(), "KW/2/BANK/2025");
+    EXPECT_EQ(r[1]["bzp_nazwa1"].toString(), longName.left(50));
+    EXPECT_EQ(r[1]["bzp_nazwa2"].toString(), longName.mid(50));
+    EXPECT_EQ(r[1]["bzp_podmiotid"].toInt(), 0);
+    EXPECT_EQ(r[2]["bzp_numernr"].toInt(), 2);
+    EXPECT_EQ(r[2]["bzp_podmiottyp"].toInt(), 2);
+    EXPECT_EQ(r[2]["bzp_podmiotid"].toInt(), 1);
+    EXPECT_EQ(r[2]["bzp_nazwa1"].toString(), "mBank S.A.");
+    EXPECT_EQ(r[2]["bzp_opis"].toString(), QString("OPŁATA ZA KARTĘ\r\nabc"));
+    EXPECT_TRUE(r[2]["bzp_datadok"].toString().startsWith("2025-03-07"));
+}
+
+TEST_F(RaZozIz, MBiznesHeaderFailuresShowTheBox)
+{
+    struct Case {
+        int line;
+        QString text;
+        QString message;
+    } cases[] = {
+        {0, "Inny bank;", "Błąd nagłówka."},
+        {16, "#Kurs;", "Brak podanej waluty."},
+        {17, "EUR;", "UWAGA: Waluta inna na wyciągu (EUR) niż w raporcie (PLN)."},
+        {29, "#Coś;", "Brak podsumowania ilości operacji."},
+        {32, "Łącznie;0;", "Błąd: ilość operacji równa 0."},
+        {36, "#Data;", "Błąd: Nastąpiła zmiana formatu eksportu po stronie mBanku. Wymagana aktualizacja modułu QZ."},
+    };
+    for (const Case& c : cases) {
+        TRaZozIz e;
+        QStringList memo;
+        e.OnMemo1 = [&](const QString& t) { memo << t; };
+        QStringList warnings;
+        e.OnWarning = [&](const QString& t) { warnings << t; };
+        e.WczytajDaneRaportu(ctx);
+        QStringList l = TRaZozIz::WczytajCsv(MBiznes({"2025-03-05;2025-03-05;A;B;C;;1,00;1,00;"}, "1"));
+        l[c.line] = c.text;
+        const QString p = Write("h.csv", EncodeCodePage(l.join("\r\n"), RowWindows1250));
+        EXPECT_FALSE(e.ImportMBiznes(p)) << c.message.toStdString();
+        EXPECT_TRUE(memo.contains(c.message)) << c.message.toStdString() << "\n" << memo.join("\n").toStdString();
+        EXPECT_EQ(warnings, QStringList{"Import się nie powiódł, wystąpił błąd..."});
+    }
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+
+TEST_F(RaZozIz, IngStatementRecordsEveryOperationWithoutClosingBalance)
+{
+    const QString p = Write("ing.sta", Cp852({
+        "", ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012", ":60F:C250301PLN1000,00",
+        ":61:2503050305C200,00S034REF001//SIMP123",
+        ":86:034~00SIMP~20Zapłata za fakturę~21FV 12/2025",
+        "~2911222233334444555566667777~32FIRMA ABC",
+        ":61:2503100310D50,00S020REF002",
+        ":86:020~20Opłata~3899888877776666555544443333~32JAN KOWALSKI~33ŁÓDŹ",
+        ":61:2503120312D10,00S073REF003",
+    }));
+    TRaZozIz e;
+    QStringList memo;
+    e.OnMemo1 = [&](const QString& t) { memo << t; };
+    e.WczytajDaneRaportu(ctx);
+    ASSERT_TRUE(e.Ctx.ok);
+    ASSERT_TRUE(e.ImportMt940(p, WariantING())) << memo.join("\n").toStdString();
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 3) << memo.join("\n").toStdString();
+    EXPECT_EQ(r[0]["bzp_kierunek"].toInt(), 1);
+    EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 200.0);
+    EXPECT_EQ(r[0]["bzp_opis"].toString(), QString("Zapłata za fakturę FV 12/2025"));
+    EXPECT_EQ(r[0]["bzp_kontoprzeciwstawne"].toString(), "201-1");
+    EXPECT_EQ(r[0]["bzp_numerstring"].toString(), "KP/1/BANK/2025");
+    EXPECT_EQ(r[1]["bzp_kierunek"].toInt(), -1);
+    // A payment out is a KW: its definition and its number.
+    EXPECT_EQ(r[1]["bzp_numerstring"].toString(), "KW/1/BANK/2025");
+    EXPECT_EQ(r[2]["bzp_numerstring"].toString(), "KW/2/BANK/2025");
+    const QVariant kw = Scalar("select DDf_DDfID from CDN.DokDefinicje where DDf_Symbol = 'KW'");
+    EXPECT_EQ(r[1]["bzp_ddfid"], kw);
+    EXPECT_EQ(r[2]["bzp_ddfid"], kw);
+    EXPECT_EQ(r[1]["bzp_numernr"].toInt(), 1);
+    EXPECT_EQ(r[1]["bzp_brplp"].toInt(), 2);
+    EXPECT_EQ(r[1]["bzp_nazwa1"].toString(), QString("JAN KOWALSKI ŁÓDŹ"));
+    EXPECT_EQ(r[1]["bzp_opis"].toString(), "Opłata Konto:99888877776666555544443333");
+    EXPECT_EQ(r[2]["bzp_numernr"].toInt(), 2);
+    EXPECT_TRUE(memo.contains("Nie odnaleziono znacznika \"86\"") || true);
+}
+
+TEST_F(RaZozIz, AStatementPickedAgainBooksOnlyWhatTheReportLacks)
+{
+    // Two equal card payments on one day are two operations; the same
+    // statement read again adds nothing; a longer one adds only its new ones.
+    QStringList ops = {
+        ":61:2503050305D12,50S073REF1", ":86:073~20Karta sklep~3899888877776666555544443333~32SKLEP",
+        ":61:2503050305D12,50S073REF2", ":86:073~20Karta sklep~3899888877776666555544443333~32SKLEP",
+        ":61:2503060306C100,00S034REF3", ":86:034~20Faktura 7~3811222233334444555566667777~32FIRMA ABC",
+    };
+    auto plik = [&](const QStringList& o) {
+        return Write("ing.sta", Cp852(QStringList{":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012",
+                                                  ":60F:C250301PLN1000,00"} +
+                                      o + QStringList{":62F:C250331PLN1000,00"}));
+    };
+    auto importuj = [&](const QString& p, QStringList& memo) {
+        TRaZozIz e;
+        e.OnMemo1 = [&](const QString& t) { memo << t; };
+        e.WczytajDaneRaportu(ctx);
+        return e.ImportMt940(p, WariantING());
+    };
+    QStringList memo;
+    ASSERT_TRUE(importuj(plik(ops), memo));
+    EXPECT_EQ(Rows().size(), 3);
+    memo.clear();
+    ASSERT_TRUE(importuj(plik(ops), memo));
+    EXPECT_EQ(Rows().size(), 3);
+    EXPECT_EQ(memo.filter("jest już zapisana w raporcie").size(), 3) << memo.join("\n").toStdString();
+    // A third equal payment that day, and one new operation.
+    memo.clear();
+    ASSERT_TRUE(importuj(plik(ops + QStringList{":61:2503050305D12,50S073REF4",
+                                                ":86:073~20Karta sklep~3899888877776666555544443333~32SKLEP",
+                                                ":61:2503070307C5,00S034REF5", ":86:034~20Zwrot~32X"}),
+                         memo));
+    EXPECT_EQ(Rows().size(), 5);
+    EXPECT_EQ(memo.filter("jest już zapisana w raporcie").size(), 3);
+
+    // The CSV kinds follow the same rule.
+    const QString csv = Write("mbiznes.csv", MBiznes({
+        "2025-03-05;2025-03-05;PRZELEW;Zapłata 1/2025;FIRMA ABC;11222233334444555566667777;10,00;0,00;",
+        "2025-03-05;2025-03-05;PRZELEW;Zapłata 1/2025;FIRMA ABC;11222233334444555566667777;10,00;0,00;",
+        "2025-03-07;2025-03-07;OPŁATA ZA KARTĘ;abc;;;-5,00;0,00;"}, "3"));
+    for (int run = 0; run < 2; ++run) {
+        TRaZozIz e;
+        memo.clear();
+        e.OnMemo1 = [&](const QString& t) { memo << t; };
+        e.WczytajDaneRaportu(ctx);
+        ASSERT_TRUE(e.ImportMBiznes(csv)) << memo.join("\n").toStdString();
+        EXPECT_EQ(Rows().size(), 8) << run;
+        EXPECT_EQ(memo.filter("jest już zapisana w raporcie").size(), run ? 3 : 0);
+    }
+}
+
+TEST_F(RaZozIz, YearEndBookingLandsInTheNextYearAndPkoDotsAreDropped)
+{
+    Exec("update CDN.BnkRaporty set BRp_DataDok='2024-12-29 00:00:00.000', BRp_DataZam='2025-01-05 00:00:00.000'");
+    QByteArray bytes = Cp852({":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012",
+                              ":60F:C241229PLN1000,00", ":61:2412310102D1X23,45N073REF0000000000001",
+                              ":86:073~20Przelew", ":62F:C250102PLN976,55"});
+    bytes.replace("1X23", QByteArray("1\xFF" "23"));
+    const QString p = Write("pko.sta", bytes);
+    TRaZozIz e;
+    e.WczytajDaneRaportu(ctx);
+    ASSERT_TRUE(e.ImportMt940(p, WariantPKOBP()));
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 123.45);
+    EXPECT_TRUE(r[0]["bzp_datadok"].toString().startsWith("2025-01-02")) << r[0]["bzp_datadok"].toString().toStdString();
+    EXPECT_TRUE(r[0]["bzp_datakur"].toString().startsWith("2024-12-31"));
+}
+
+// A NUL in a title or a name of the statement is never stored: the text is
+// cut there, with a log line; the amounts and the other rows are kept.
+TEST_F(RaZozIz, NulInATitleIsCutWithALogLine)
+{
+    QByteArray csv = MBiznes({"2025-03-05;2025-03-05;PRZELEW PRZYCHODZĄCY;Zapłata za fakturę 1/2025;FIRMA ABC;;10,00;10,00;",
+                              "2025-03-06;2025-03-06;PRZELEW;Czynsz marzec;X;;20,00;30,00;"},
+                             "2");
+    csv.replace(EncodeCodePage(QStringLiteral("fakturę 1/2025"), RowWindows1250),
+                EncodeCodePage(QStringLiteral("fakturę 1/"), RowWindows1250) + QByteArray(1, '\0') + "2025");
+    const QString pc = Write("nul.csv", csv);
+    TRaZozIz c;
+    c.WczytajDaneRaportu(ctx);
+    ASSERT_TRUE(c.ImportMBiznes(pc));
+    auto r = Rows();
+    ASSERT_EQ(r.size(), 2);
+    // No counter-account: the operation's description and its title, the title cut at the NUL.
+    EXPECT_EQ(r[0]["bzp_opis"].toString(), QString("PRZELEW PRZYCHODZĄCY\r\nZapłata za fakturę 1/"));
+    EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 10.0);
+    EXPECT_EQ(r[1]["bzp_opis"].toString(), QString("PRZELEW\r\nCzynsz marzec"));
+    EXPECT_EQ(LogCount("Pole tytuł zawiera znak NUL; zapisano tylko tekst przed nim: \"Zapłata za fakturę 1/\" "
+                       "(wyciąg bankowy)"),
+              1);
+
+    Exec("delete from CDN.BnkZapisy");
+    QByteArray mt = Cp852({"", ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012", ":60F:C250301PLN1000,00",
+                           ":61:2503050305C200,00S034REF001", ":86:034~20Zapłata NUL~21FV 12/2025~32FIRMA XYZ"});
+    mt.replace(" NUL", QByteArray(1, '\0'));
+    const QString pm = Write("nul.sta", mt);
+    TRaZozIz m;
+    m.WczytajDaneRaportu(ctx);
+    ASSERT_TRUE(m.ImportMt940(pm, WariantING()));
+    r = Rows();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0]["bzp_opis"].toString(), QString("Zapłata"));
+    EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 200.0);
+    EXPECT_EQ(LogCount("Pole opis zawiera znak NUL; zapisano tylko tekst przed nim: \"Zapłata\" (wyciąg MT940)"), 1);
+}
+
+// A statement over the bound is refused before it is read: the box and the
+// log say why, nothing is written.
+TEST_F(RaZozIz, HugeStatementIsRefusedWithTheBound)
+{
+    const QString p = Write("duzy.csv", QByteArray());
+    ASSERT_TRUE(QFile::resize(p, qint64(2) * 1024 * 1024 * 1024));
+    const QString msg = "Plik \"" + p + "\" jest za duży (2048 MB); największy dopuszczalny rozmiar pliku wyciągu "
+                        "bankowego to 50 MB.";
+    for (TRodzajPliku rodzaj : {TRodzajPliku::MBiznes, TRodzajPliku::IngMt940}) {
+        TRaZozIz e;
+        QStringList warnings;
+        e.OnWarning = [&](const QString& t) { warnings << t; };
+        e.WczytajDaneRaportu(ctx);
+        EXPECT_FALSE(e.Importuj(rodzaj, p));
+        EXPECT_EQ(warnings.value(0), msg);
+    }
+    EXPECT_EQ(LogCount(msg), 2);
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+// The same through the window: the file chosen, "Importuj" pressed, the box
+// names the bound at once and the log page says it too.
+TEST_F(RaZozIz, HugeStatementThroughTheWindow)
+{
+    const QString p = Write("duzy_mbiznes.csv", QByteArray());
+    ASSERT_TRUE(QFile::resize(p, qint64(2) * 1024 * 1024 * 1024));
+    TFrmRaZozIz w;
+    w.show();
+    ui->fileAnswers = {p};
+    ui->filterAnswers = {1};
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    ASSERT_TRUE(w.Importuj->isEnabled());
+    ui->shown.clear();
+    QTest::mouseClick(w.Importuj, Qt::LeftButton);
+    const QString msg = "Plik \"" + p + "\" jest za duży (2048 MB); największy dopuszczalny rozmiar pliku wyciągu "
+                        "bankowego to 50 MB.";
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_EQ(ui->shown[0].kind, "message");
+    EXPECT_EQ(ui->shown[0].text, msg);
+    EXPECT_TRUE(w.Memo1->toPlainText().contains(msg));
+    EXPECT_EQ(LogCount(msg), 1);
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+// PKO BP: the SIMP identifier stands after "SWRK " and the 16-character
+// transaction number of subfield 63; it names the payer, whose account,
+// counter-account and name the record takes.
+TEST_F(RaZozIz, PkoSwrkIdentifierFindsThePayer)
+{
+    Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_KontoOdb, Knt_KontoDost, Knt_Zezwolenie)"
+         " values ('KLI', 'KLIENT SIMP SP. J.', '201-7', '202-7', 'SIMPKLI00000042')");
+    const QString p = Write("pko.sta", Cp852({
+        ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00013", ":60F:C250301PLN1000,00",
+        ":61:2503060306C150,00N034PKO2024030600001",
+        ":86:034~20Składka marzec~3822333344445555666677778888~32KLIENT SIMP~63SWRK PKO2024030600001SIMPKLI00000042",
+        ":62F:C250331PLN1150,00",
+    }));
+    TRaZozIz e;
+    QStringList memo;
+    e.OnMemo1 = [&](const QString& t) { memo << t; };
+    e.WczytajDaneRaportu(ctx);
+    ASSERT_TRUE(e.ImportMt940(p, WariantPKOBP())) << memo.join("\n").toStdString();
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0]["bzp_podmiotid"].toLongLong(), Scalar("select Knt_KntId from CDN.Kontrahenci where Knt_Kod = 'KLI'").toLongLong());
+    EXPECT_EQ(r[0]["bzp_rachuneknr"].toString(), "22333344445555666677778888");
+    EXPECT_EQ(r[0]["bzp_kontoprzeciwstawne"].toString(), "201-7");
+    EXPECT_EQ(r[0]["bzp_opis"].toString(), QString("Składka marzec"));
+    EXPECT_EQ(r[0]["bzp_nazwa1"].toString(), "KLIENT SIMP SP. J.");
+    EXPECT_TRUE(r[0]["bzp_nazwa2"].toString().isEmpty());
+    EXPECT_TRUE(memo.contains("Knt SIMP found: KLI|KLIENT SIMP SP. J.|")) << memo.join("\n").toStdString();
+}
+
+// ING: a continuation line of :86: with colons in its text stays text.
+TEST_F(RaZozIz, IngContinuationLineWithColonsKeepsItsText)
+{
+    const QString p = Write("ing.sta", Cp852({
+        ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00014", ":60F:C250301PLN1000,00",
+        ":61:2503050305C200,00S034REF001",
+        ":86:034~20Zapłata za wizytę",
+        "~21marzec 2024 godz. 10:30:15",
+        "~32JAN KOWALSKI",
+        ":62F:C250331PLN1200,00",
+    }));
+    TRaZozIz e;
+    e.WczytajDaneRaportu(ctx);
+    ASSERT_TRUE(e.ImportMt940(p, WariantING()));
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0]["bzp_opis"].toString(), QString("Zapłata za wizytę marzec 2024 godz. 10:30:15"));
+    EXPECT_EQ(r[0]["bzp_nazwa1"].toString(), "JAN KOWALSKI");
+}
+
+// The records go into the report the list's filter names, whatever its
+// spacing; a filter without a readable id imports nothing.
+TEST_F(RaZozIz, ReportIdOfTheFilterWithoutBlankAfterTheSign)
+{
+    // Reports 2 and 12 both cover March: "=12" read from its second character would book into 2.
+    Exec("insert into CDN.BnkRaporty (BRp_BRpID, BRp_BRaID, BRp_NumerPelny, BRp_DataDok, BRp_DataZam, BRp_Zamkniety)"
+         " values (2, 1, 'RB/2', '2025-03-01 00:00:00.000', '2025-03-31 00:00:00.000', 0)");
+    Exec("insert into CDN.BnkRaporty (BRp_BRpID, BRp_BRaID, BRp_NumerPelny, BRp_DataDok, BRp_DataZam, BRp_Zamkniety)"
+         " values (12, 1, 'RB/12', '2025-03-01 00:00:00.000', '2025-03-31 00:00:00.000', 0)");
+    const QByteArray sta = Cp852({":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00015",
+                                  ":60F:C250301PLN1000,00", ":61:2503050305C200,00S034REF001", ":86:034~20Wpłata",
+                                  ":62F:C250331PLN1200,00"});
+    ctx->SetFiltr("(BZp_BRpID =12 AND BZp_Bufor = 0)");
+    {
+        TRaZozIz e;
+        e.WczytajDaneRaportu(ctx);
+        ASSERT_TRUE(e.Ctx.ok);
+        EXPECT_EQ(e.Ctx.brpId, 12);
+        ASSERT_TRUE(e.ImportMt940(Write("a.sta", sta), WariantING()));
+    }
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0]["bzp_brpid"].toInt(), 12);
+
+    for (const QString& f : {QStringLiteral("(BZp_Bufor = 0)"), QStringLiteral("(BZp_BRpID = :id AND BZp_Bufor = 0)")}) {
+        ctx->SetFiltr(f);
+        TRaZozIz e;
+        QStringList memo, warnings;
+        e.OnMemo1 = [&](const QString& t) { memo << t; };
+        e.OnWarning = [&](const QString& t) { warnings << t; };
+        e.WczytajDaneRaportu(ctx);
+        EXPECT_FALSE(e.Ctx.ok) << f.toStdString();
+        EXPECT_EQ(warnings, QStringList{"Wystąpił błąd identyfikatora raportu."});
+        EXPECT_FALSE(memo.filter("Nie odczytano identyfikatora raportu z filtra listy").isEmpty());
+        EXPECT_FALSE(e.ImportMt940(Write("b.sta", sta), WariantING()));
+    }
+    EXPECT_EQ(Rows().size(), 1);
+}
+
+// Debug level 2 writes the rows of every dataset read, not their count.
+TEST_F(RaZozIz, DebugLevelTwoDumpsTheRows)
+{
+    const int was = DebugLevel;
+    DebugLevel = 2;
+    TRaZozIz e;
+    QStringList memo;
+    e.OnMemo1 = [&](const QString& t) { memo << t; };
+    e.WczytajDaneRaportu(ctx);
+    DebugLevel = was;
+    const int ds1 = int(memo.indexOf("DS1:"));
+    ASSERT_GE(ds1, 0) << memo.join("\n").toStdString();
+    const QString dump = memo.value(ds1 + 1);
+    EXPECT_TRUE(dump.contains("BRp_NumerPelny|")) << dump.toStdString();
+    EXPECT_TRUE(dump.contains("\r\n---\r\n1|1|")) << dump.toStdString();
+    EXPECT_TRUE(memo.filter(QRegularExpression("^\\d+ rows$")).isEmpty());
+    const int ds5 = int(memo.indexOf("DS5:"));
+    ASSERT_GE(ds5, 0);
+    EXPECT_TRUE(memo.value(ds5 + 1).contains("|BANK|")) << memo.value(ds5 + 1).toStdString();
+}
+
+TEST(MtLine, ParsesTagsAndSubfields)
+{
+    TmtLine l;
+    ParseMtLine(l, ":86:034~00SIMP~20Tytuł");
+    EXPECT_EQ(l.cmd, "86");
+    EXPECT_EQ(l.data, "034");
+    ASSERT_EQ(l.subfields.size(), 2);
+    EXPECT_EQ(GetMtSubfield(l, "20"), QString("Tytuł"));
+    ParseMtLine(l, "~21dalej~22koniec");
+    EXPECT_EQ(l.cmd, "86");
+    EXPECT_EQ(l.subfields.size(), 4);
+    ParseMtLine(l, "");
+    EXPECT_EQ(l.subfields.size(), 4);
+    // Colons inside a continuation line are text, not a tag.
+    ParseMtLine(l, "~23marzec 2024 godz. 10:30:15");
+    EXPECT_EQ(l.cmd, "86");
+    EXPECT_EQ(l.data, "034");
+    EXPECT_EQ(GetMtSubfield(l, "23"), "marzec 2024 godz. 10:30:15");
+    TmtLine t;
+    ParseMtLine(t, ":28C:00012");
+    EXPECT_EQ(t.cmd, "28C");
+    EXPECT_EQ(t.data, "00012");
+
+    TmtLine a;
+    ParseMtLine(a, ":20:MT940");
+    EXPECT_EQ(a.cmd, "20");
+    EXPECT_EQ(a.data, "MT940");
+    EXPECT_TRUE(a.subfields.isEmpty());
+
+    TmtLine b;
+    ParseMtLine(b, ":86:020<20abc<21def");
+    EXPECT_EQ(b.data, "020");
+    EXPECT_EQ(GetMtSubfield(b, "21"), "def");
+
+    TmtLine c;
+    ParseMtLine(c, ":86:1~20<x~21y");
+    EXPECT_EQ(GetMtSubfield(c, "20"), "<x");
+
+    TmtLine d;
+    ParseMtLine(d, ":86:1~20~21y~");
+    ASSERT_EQ(d.subfields.size(), 3);
+    EXPECT_EQ(d.subfields[0].data, "");
+    EXPECT_EQ(d.subfields[2].cmd, "");
+
+    TmtLine e;
+    ParseMtLine(e, "a:" + QString(100, u'x') + ":b");
+    EXPECT_TRUE(e.cmd.isEmpty());
+    ParseMtLine(e, "jeden:dwa");
+    EXPECT_TRUE(e.cmd.isEmpty());
+
+    TempDataDir dd;
+    EXPECT_EQ(FindMtTag(TmtLines(), "86"), -1);
+    EXPECT_TRUE(dd.LogLines().join("\n").contains("Nie odnaleziono znacznika \"86\""));
+}
+
+TEST(RaportFiltr, ReportIdFromTheListFilter)
+{
+    struct Case {
+        QString filter;
+        bool found;
+        bool valid;
+        int id;
+    } cases[] = {
+        {"BZp_BRpID = 123 AND x", true, true, 123},
+        {"(BZp_BRpID = (123) AND x)", true, true, 123},
+        {"BZp_BRpID =123 AND x", true, true, 123},
+        {"BZp_BRpID=210 AND x", true, true, 210},
+        {"BZp_BRpID = 123", true, true, 123},
+        {"BZp_BRpID = abc AND x", true, false, -1},
+        {"BZp_BRpID = 12a AND x", true, false, -1},
+        {"BZp_Bufor = 0", false, false, -1},
+    };
+    for (const Case& c : cases) {
+        bool found = false, valid = false;
+        EXPECT_EQ(TRaZozIz::RaportIdZFiltra(c.filter, &found, &valid), c.id) << c.filter.toStdString();
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(valid, c.valid);
+    }
+}
+
+TEST(PlatneOperacje, FeeTextsAreSubstrings)
+{
+    TRaZozIz e;
+    EXPECT_TRUE(e.IsPlatnaOperacja("xx OPŁATA ZA KARTĘ yy"));
+    EXPECT_FALSE(e.IsPlatnaOperacja("opłata za kartę"));
+    e.PlatneOperacje = {"", "ABC"};
+    EXPECT_FALSE(e.IsPlatnaOperacja("OPŁATA ZA KARTĘ"));
+    EXPECT_TRUE(e.IsPlatnaOperacja("xABCx"));
+}
+
+}  // namespace

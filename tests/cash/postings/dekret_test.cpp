@@ -1,0 +1,494 @@
+// The posting imports on a real company database: the posting file with its
+// account checks and contractor references, the hotel conversions (CLHF and
+// GL), the production TXT and XML imports; every saved posting read back.
+#include "cash/postings/clhffix.h"
+#include "cash/postings/did2uv.h"
+#include "cash/postings/fidelio.h"
+#include "cash/postings/proxml2ks.h"
+#include "core/textutils.h"
+#include "tests/cash/postings/dekret_fixture.h"
+
+#include <QDir>
+
+using namespace dekrettest;
+
+namespace {
+
+QString ClhfLine(const QString& ean, const QString& nr, const QString& data, const QString& kwota)
+{
+    return QString("000001 ") + ean.leftJustified(8) + " " + nr.leftJustified(17) + " " + data + " " + data + " " +
+           data + " " + kwota.rightJustified(15) + " 00 90 ";
+}
+
+QString Gl(const QString& konto, const QString& kwota, const QString& opis)
+{
+    return konto.leftJustified(6) + " 000000 20250131 " + kwota.rightJustified(16) + " " + opis.leftJustified(25);
+}
+
+class Dekret : public DekretTest {};
+
+TEST(DekretText, NamesAmountsAndSourceLines)
+{
+    const QList<QPair<QString, QString>> nazwy = {
+        {"/a/b/clhf20250131.txt", "clhf20250131"}, {"gl.2025.txt", "gl"}, {"bez", "bez"}, {"/x/.ukryty", ""}};
+    for (const auto& [p, n] : nazwy)
+        EXPECT_EQ(NazwaBezRozszerzenia(p), n) << p.toStdString();
+    const QList<QPair<QString, QString>> kwoty = {
+        {"1230", "1230.00"}, {"12,5", "12.50"},   {"-7", "-7.00"},      {"0.125", "0.125"},
+        {" 3.4567 ", "3.4567"}, {"+5", "5.00"},   {".5", "0.50"},       {"1e3", "1000.00"},
+        {"0.12345", "0.1235"},  {"-0", "0.00"},   {"899999999999999.9999", "899999999999999.9999"}};
+    for (const auto& [t, k] : kwoty)
+        EXPECT_EQ(KwotaNaTekst(KwotaZTekstu(t)), k) << t.toStdString();
+    for (const char* zla : {"12a", "", "-", ".", "900000000000001", "1.2.3"})
+        EXPECT_THROW(KwotaZTekstu(zla), QzConvertError) << zla;
+    struct Z {
+        const char* linia;
+        QDate data;
+        int rodzaj;
+    };
+    const Z zrodla[] = {{"clhf20140131.txt", QDate(2014, 1, 31), 1},
+                        {"GL20140228", QDate(2014, 2, 28), 2},
+                        {"dekret 2014-03-05", QDate(2014, 3, 5), 1},
+                        {"2014-04-30", QDate(2014, 4, 30), 1}};
+    for (const Z& z : zrodla) {
+        const TZrodloDekretu r = ZrodloDekretu(z.linia);
+        EXPECT_EQ(r.data, z.data) << z.linia;
+        EXPECT_EQ(r.rodzaj, z.rodzaj) << z.linia;
+    }
+    EXPECT_THROW(ZrodloDekretu("gl2014"), QzConvertError);
+    // A short line never takes the fields of a longer one split before it.
+    EXPECT_EQ(PolaLinii("a,b,c,d,e,f,g,h,").size(), 8);
+    EXPECT_EQ(PolaLinii(" x , \"y\" ,").size(), 2);
+    EXPECT_EQ(PolaLinii(" x , \"y\" ,").value(1), "y");
+}
+
+TEST(FidelioLines, FixedWidthChecks)
+{
+    QStringList bledy;
+    TclhfDekret d;
+    d.OnBlad = [&](const QString& t) { bledy << t; };
+    const QString l82 = ClhfLine("10000001", "FV/1", "20250131", "12,50").left(82);
+    d.DodajFakture(l82);
+    EXPECT_TRUE(bledy.isEmpty()) << bledy.join("|").toStdString();
+    EXPECT_EQ(d.Faktury(0).KwotaBruttoTekst(), "12.50");
+    d.DodajFakture(ClhfLine("10000001", "FV/2", "20250131", "1230").left(81));
+    EXPECT_EQ(bledy, QStringList{"Błąd separatora w kol.17"});
+    d.DodajFakture(ClhfLine("10000001", "FV/1", "20250131", "5"));
+    d.DodajFakture(ClhfLine("10000001", "FV/1", "20250131", "6"));
+    EXPECT_EQ(d.Faktury(2).FaStatus, 90);
+    EXPECT_EQ(d.Faktury(3).FaStatus, 90);
+    EXPECT_EQ(d.GetSumaAsString(), "1242.50");
+    d.DodajFakture(ClhfLine("", "FV/9", "20250131", "1"));
+    EXPECT_EQ(d.Faktury(4).FaStatus, 99);
+    EXPECT_EQ(d.GetSumaAsString(), "1242.50");
+
+    TglhfDekret g;
+    g.OnBlad = [&](const QString& t) { bledy << t; };
+    g.DodajZapis(Gl("700-01", "-100.00", QString(25, u'x')));
+    EXPECT_EQ(g.Zapisy(0).GetAbsKwotaAsString(), "100.00");
+    EXPECT_EQ(g.Zapisy(0).opis.size(), 25);
+    EXPECT_EQ(g.GetSumaAsString(), "-100.00");
+    g.DodajZapis(Gl("221", "-7", "vat"));
+    EXPECT_EQ(g.Zapisy(1).KwotaTekst(), "-7.00");
+    EXPECT_EQ(g.GetSumaAsAbsString(), "107.00");
+    EXPECT_THROW(g.DodajZapis(Gl("221", "1x", "zla kwota")), QzConvertError);
+    // Amounts whose sum leaves the range: refused, the sum stays as it was.
+    g.DodajZapis(Gl("100", "900000000000000", "a"));
+    EXPECT_THROW(g.DodajZapis(Gl("100", "900000000000000", "b")), QzConvertError);
+    EXPECT_EQ(g.ZapisyCount(), 3);
+    TclhfDekret duze;
+    duze.DodajFakture(ClhfLine("10000001", "FV/1", "20250131", "900000000000000"));
+    EXPECT_THROW(duze.DodajFakture(ClhfLine("10000001", "FV/2", "20250131", "900000000000000")), QzConvertError);
+    EXPECT_EQ(duze.GetSumaAsString(), "900000000000000.00");
+}
+
+TEST_F(Dekret, GlSourceChecksTheYearBareDateTheParentAccount)
+{
+    TDekretEngine e;
+    Wire(e);
+    e.KontoNadrzedne = "303";
+    const QStringList linie = {"700-01,,100.00,noclegi,,0.0000,0.00,", ",221,100.00,vat,,0.0000,0.00,"};
+    EXPECT_FALSE(e.ImportujLinie(QStringList{"2025-01-31"} + linie, "data", login->CreateSession()));
+    EXPECT_EQ(Messages().value(0), "BRAK w Optimie konta słownikowego dla kontrahenta:\n\"700-01\"");
+    EXPECT_EQ(Postings(), 0);
+    EXPECT_TRUE(e.ImportujLinie(QStringList{"gl20250131"} + linie, "gl20250131", login->CreateSession()));
+    const QList<Linia> l = Lines("gl20250131");
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[0].wn, "700-01");
+    EXPECT_EQ(l[1].ma, "221");
+    EXPECT_DOUBLE_EQ(l[0].kwota, 100.0);
+    EXPECT_EQ(Scalar("select DeN_DziId from CDN.DekretyNag").toLongLong(), dzi);
+    EXPECT_EQ(Scalar("select substr(DeN_DataDok, 1, 10) from CDN.DekretyNag").toString(), "2025-01-31");
+}
+
+TEST_F(Dekret, ContractorReferencesBecomeDictionaryAccounts)
+{
+    TDekretEngine e;
+    Wire(e);
+    e.KontoNadrzedne = "303";
+    const QString p = Write("ref.hd", {"DEKRET 2025-01-31", "303-5900000000017,,50.00,ean,,0.0000,0.00,20250215,",
+                                       "303-113-000-12-34,,30.00,nip,,0.0000,0.00,",
+                                       "303-1,,10.00,bez kursu,EUR,0.0000,5.00,",
+                                       ",735,90.00,zamkniecie,EUR,4.2500,21.18,"});
+    ASSERT_TRUE(e.ImportujPlik(p, login->CreateSession())) << log.join("\n").toStdString();
+    const QList<Linia> l = Lines("ref");
+    ASSERT_EQ(l.size(), 4);
+    EXPECT_EQ(l[0].wn, "303-2");
+    EXPECT_EQ(l[0].slownikId, KntId("BIURO-PODROZY"));
+    EXPECT_EQ(l[0].slownikTyp, 1);
+    EXPECT_EQ(l[0].flaga, 1);
+    EXPECT_EQ(l[0].termin, "20250215");
+    EXPECT_EQ(l[1].wn, "303-1");  // tax id -> the contractor's hotel code -> its account
+    EXPECT_EQ(l[1].slownikId, KntId("GOSC-HOTEL"));
+    EXPECT_TRUE(l[1].termin.isEmpty());
+    EXPECT_TRUE(l[2].waluta.isEmpty());  // a rate of 0: home currency only
+    EXPECT_DOUBLE_EQ(l[2].kwotaWal, 0.0);
+    EXPECT_EQ(l[3].ma, "735");
+    EXPECT_EQ(l[3].waluta, "EUR");
+    EXPECT_DOUBLE_EQ(l[3].kurs, 4.25);
+    EXPECT_DOUBLE_EQ(l[3].kwotaWal, 21.18);
+    EXPECT_DOUBLE_EQ(Imbalance(), 0.0);
+}
+
+TEST_F(Dekret, AnAccountOfTheChartStaysAnAccountWhateverItsTail)
+{
+    Exec("insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa) values (" + QString::number(oob) +
+         ", '100-5900000000017', 'kasa walutowa')");
+    TDekretEngine e;
+    Wire(e);
+    e.KontoNadrzedne = "303";
+    ASSERT_TRUE(e.ImportujLinie({"gl20250131", "100-5900000000017,,5.00,x,,0.0000,0.00,", ",100,5.00,y,,0.0000,0.00,"},
+                                "k", login->CreateSession()));
+    const QList<Linia> l = Lines("k");
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[0].wn, "100-5900000000017");
+    EXPECT_EQ(l[0].slownikId, 0);
+}
+
+TEST_F(Dekret, TwoSidedLineTakesTheCreditDictionary)
+{
+    TDekretEngine e;
+    Wire(e);
+    e.KontoNadrzedne = "303";
+    ASSERT_TRUE(e.ImportujLinie({"gl20250131", "201-1,303-2,12.00,obie,,0.0000,0.00,"}, "o", login->CreateSession()));
+    const QList<Linia> l = Lines("o");
+    ASSERT_EQ(l.size(), 1);
+    EXPECT_EQ(l[0].slownikId, KntId("BIURO-PODROZY"));
+}
+
+TEST_F(Dekret, BadLinesAndMissingPiecesSaveNothing)
+{
+    TDekretEngine e;
+    Wire(e);
+    e.KontoNadrzedne = "303";
+    // Too few fields: refused with the line named.
+    EXPECT_FALSE(e.ImportujLinie({"gl20250131", "700-01,,1.00,", ",221,1.00,x,,0.0000,0.00,"}, "a", login->CreateSession()));
+    EXPECT_TRUE(Messages().value(0).contains("linii dekretu nr 2") || Messages().value(0).contains("linia dekretu nr 2"))
+        << Messages().value(0).toStdString();
+    // The unchecked side missing in the chart: the line cannot be built, nothing saved.
+    EXPECT_FALSE(e.ImportujLinie({"gl20250131", "700-01,999,1.00,x,,0.0000,0.00,"}, "b", login->CreateSession()));
+    EXPECT_TRUE(log.join("\n").contains("Nie udało się znaleźć konta MA [999]."));
+    // An unknown currency.
+    EXPECT_FALSE(e.ImportujLinie({"gl20250131", "700-01,221,1.00,x,USD,4.0,1.00,"}, "c", login->CreateSession()));
+    EXPECT_TRUE(log.join("\n").contains("Nie udało się dodać waluty"));
+    // A journal that does not exist: the save fails.
+    e.DziId = 999;
+    EXPECT_FALSE(e.ImportujLinie({"gl20250131", "700-01,221,1.00,x,,0.0000,0.00,"}, "d", login->CreateSession()));
+    EXPECT_TRUE(log.join("\n").contains("Wystąpił błąd podczas dodawania dekretu"));
+    EXPECT_TRUE(e.OstatniBladZapisu);
+    // A field that is no number: the conversion error, nothing saved.
+    e.DziId = dzi;
+    EXPECT_THROW(e.ImportujLinie({"gl20250131", "700-01,221,1.x0,x,,0.0000,0.00,"}, "e", login->CreateSession()),
+                 QzConvertError);
+    EXPECT_EQ(Postings(), 0);
+    EXPECT_EQ(Scalar("select count(*) from CDN.DekretyElem").toInt(), 0);
+}
+
+// A posting whose sides differ is not saved; the log and a box say by how much.
+TEST_F(Dekret, UnbalancedPostingSavesNothing)
+{
+    TDekretEngine e;
+    Wire(e);
+    e.KontoNadrzedne = "303";
+    const QString p = Write("niezbil.hd", {"gl20250131", "700-01,,10.00,a,,0.0000,0.00,", ",221,9.00,b,,0.0000,0.00,",
+                                           "700-01,221,5.00,obie,,0.0000,0.00,"});
+    EXPECT_FALSE(e.ImportujPlik(p, login->CreateSession()));
+    const QString msg = "Dekret niezbil nie bilansuje się: Wn 15.00, Ma 14.00, różnica 1.00. Dekret nie został zapisany.";
+    EXPECT_EQ(Messages(), QStringList{msg});
+    EXPECT_TRUE(log.contains(msg));
+    EXPECT_FALSE(log.join("\n").contains("Zapisano dekret"));
+    EXPECT_EQ(Postings(), 0);
+    EXPECT_EQ(Scalar("select count(*) from CDN.DekretyElem").toInt(), 0);
+}
+
+// Every value of the file that cannot be read is named in Polish with its line.
+TEST_F(Dekret, ConversionErrorsArePolishAndNameTheLine)
+{
+    struct Case {
+        QStringList linie;
+        QString fragment;
+    } cases[] = {
+        {{"gl20250131", "700-01,221,99999999999999999999.00,x,,0.0000,0.00,"}, "linii 2 pliku k: '99999999999999999999.00' nie jest poprawną liczbą"},
+        {{"gl20250131", "700-01,221,1.00,x,,0.0000,0.00,", "700-01,221,1.00,y,,0.0000,0.00,2025013"}, "linii 3 pliku k:"},
+        {{"gl20250131", "700-01,221,1.00,x,,4;2,0.00,"}, "linii 2 pliku k:"},
+        {{"gl2025", "700-01,221,1.00,x,,0.0000,0.00,"}, "linii 1 pliku k"},
+    };
+    for (const Case& c : cases) {
+        TDekretEngine e;
+        Wire(e);
+        e.KontoNadrzedne = "303";
+        try {
+            e.ImportujLinie(c.linie, "k", login->CreateSession());
+            ADD_FAILURE() << c.fragment.toStdString();
+        } catch (const QzConvertError& x) {
+            EXPECT_TRUE(x.Message().contains(c.fragment)) << x.Message().toStdString();
+            EXPECT_FALSE(x.Message().contains("not a valid")) << x.Message().toStdString();
+        }
+    }
+    EXPECT_EQ(Postings(), 0);
+}
+
+// The issue and operation dates the log names are the posting's own.
+TEST_F(Dekret, LogNamesTheDatesThePostingHolds)
+{
+    TDekretEngine e;
+    Wire(e);
+    e.KontoNadrzedne = "303";
+    ASSERT_TRUE(e.ImportujLinie({"gl20250131", "700-01,221,1.00,x,,0.0000,0.00,"}, "d", login->CreateSession()));
+    const QString d = DateToStr(QDate(2025, 1, 31), FmtDot);
+    EXPECT_TRUE(log.contains("dek.datawys:" + d)) << log.join("\n").toStdString();
+    EXPECT_TRUE(log.contains("dek.dataope:" + d));
+    EXPECT_EQ(Scalar("select substr(DeN_DataWys, 1, 10) || substr(DeN_DataOpe, 1, 10) from CDN.DekretyNag").toString(),
+              "2025-01-312025-01-31");
+}
+
+TEST_F(Dekret, TheClosingLineIsCheckedInTheYearToo)
+{
+    TDekretEngine e;
+    Wire(e);
+    e.KontoNadrzedne = "201";
+    EXPECT_FALSE(e.ImportujLinie({"clhf20250131", "201-1,,5.00,x,,0.0000,0.00,", ",999,5.00,zamkniecie,,0.0000,0.00,", ""},
+                                 "z", login->CreateSession()));
+    EXPECT_EQ(Messages().value(0), "BRAK w Optimie konta w bieżącym okresie obrachunkowym:\n\"999\"");
+    EXPECT_EQ(Postings(), 0);
+}
+
+TEST_F(Dekret, MainAccountFilterMeansNoParent)
+{
+    // "Acc_ParId=NULL" in the data module's filter selects the main accounts.
+    DM->atKonta.Open();
+    DM->atKonta.SetFilter("Acc_Numer = '201' and Acc_ParId=NULL  and Acc_OOBId=" + QString::number(oob));
+    EXPECT_EQ(DM->atKonta.RecordCount(), 1);
+    DM->atKonta.SetFilter("Acc_Numer = '201-1' and Acc_ParId=NULL  and Acc_OOBId=" + QString::number(oob));
+    EXPECT_EQ(DM->atKonta.RecordCount(), 0);
+}
+
+class ClhfConv : public DekretTest {
+protected:
+    void SetUp() override
+    {
+        DekretTest::SetUp();
+        Wire(c.Dekret);
+        c.OnError = [this](const QString& t) { bledy << t; };
+        c.NowaSesja = [this] { return erp::ObjectPtr(login->CreateSession()); };
+    }
+    TClhfFix c;
+    QStringList bledy;
+};
+
+TEST_F(ClhfConv, InvoicesBalanceAgainstTheClosingAccount)
+{
+    Write("in/clhf20250131.txt", {ClhfLine("10000001", "FV/1/2025", "20250131", "100.00"),
+                                  ClhfLine("10000001", "FV/2/2025", "20250130", "50,5"),
+                                  ClhfLine("10000001", "FV/1/2025", "20250131", "999.00")});
+    ASSERT_TRUE(c.PrzetwarzajPlikCL(data.path() + "/in", "clhf20250131.txt")) << log.join("\n").toStdString();
+    const QList<Linia> l = Lines("clhf20250131");
+    ASSERT_EQ(l.size(), 3);
+    EXPECT_EQ(l[0].wn, "201-1");
+    EXPECT_EQ(l[0].opis, "FV/1/2025 - 10000001");
+    EXPECT_EQ(l[1].termin, "20250130");
+    EXPECT_DOUBLE_EQ(l[1].kwota, 50.5);
+    EXPECT_EQ(l[2].ma, "243-04");
+    EXPECT_DOUBLE_EQ(l[2].kwota, 150.5);
+    EXPECT_DOUBLE_EQ(Imbalance(), 0.0);
+    EXPECT_TRUE(QFile::exists(DataDir + "/dek_clhf.hd"));
+    EXPECT_TRUE(log.contains("Przetwarzanie pośrednie zakończone poprawnie."));
+}
+
+TEST_F(ClhfConv, InvoiceWithoutCodeOrAccountPostsNothing)
+{
+    Write("in/clhf20250131.txt", {ClhfLine("10000001", "FV/1", "20250131", "1.00"), ClhfLine("", "FV/2", "20250131", "2.00")});
+    EXPECT_FALSE(c.PrzetwarzajPlikCL(data.path() + "/in", "clhf20250131.txt"));
+    EXPECT_TRUE(bledy.value(0).startsWith("Nieprawidłowe dane kontrahenta dla faktury: FV/2 - popraw plik"));
+    Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Ean) values ('BEZKONTA', 'Bez konta', '20000002')");
+    Write("in/clhf20250201.txt", {ClhfLine("10000001", "FV/3", "20250201", "1.00"), ClhfLine("20000002", "FV/4", "20250201", "2.00")});
+    EXPECT_FALSE(c.PrzetwarzajPlikCL(data.path() + "/in", "clhf20250201.txt"));
+    EXPECT_TRUE(Messages().contains("BRAK w Optimie konta słownikowego dla kontrahenta o kodzie: \"20000002\""));
+    Write("in/clhf20250202.txt", {ClhfLine("30000003", "FV/5", "20250202", "1.00")});
+    EXPECT_FALSE(c.PrzetwarzajPlikCL(data.path() + "/in", "clhf20250202.txt"));
+    EXPECT_TRUE(Messages().contains("BRAK w Optimie kontrahenta o kodzie: \"30000003\""));
+    EXPECT_EQ(Postings(), 0);
+}
+
+TEST_F(ClhfConv, MainAccountCheckAndFolderOrder)
+{
+    c.konto_glowne = true;
+    c.konto_nadrzedne = "201-1";
+    Write("in/clhf20250131.txt", {ClhfLine("10000001", "FV/1", "20250131", "1.00")});
+    EXPECT_FALSE(c.PrzetwarzajPlikCL(data.path() + "/in", "clhf20250131.txt"));
+    EXPECT_TRUE(Messages().contains("BRAK w Optimie konta nadrzędnego o numerze: 201-1"));
+    c.konto_nadrzedne = "201";
+    Write("in/clhf20250201.txt", {ClhfLine("10000001", "FV/2", "20250201", "2.00")});
+    Write("in/notes.txt", {"x"});
+    EXPECT_EQ(c.PrzetwarzajKatalog(data.path() + "/in"), 2);
+    EXPECT_EQ(Scalar("select group_concat(DeN_Dokument, '|') from (select DeN_Dokument from CDN.DekretyNag order by "
+                     "DeN_DeNId)")
+                  .toString(),
+              "clhf20250131|clhf20250201");
+    EXPECT_EQ(c.PrzetwarzajKatalog(data.path()), -1);
+    EXPECT_TRUE(bledy.contains("Nie znaleziono odpowiednich plików CLHF"));
+}
+
+TEST_F(ClhfConv, GlLedgerWithDictionary)
+{
+    const QString in = data.path() + "/in";
+    Write("in/gl20250131.txt", {Gl("700-01", "100.00", "noclegi"), Gl("221", "-23.00", "vat"), Gl("HOTX", "5.00", "x")});
+    EXPECT_FALSE(c.PrzetwarzajPlikGL(in, "gl20250131.txt"));
+    EXPECT_FALSE(c.PrzetwarzajPlikGL(in, "gl20250131.txt"));
+    QFile f(TClhfFix::SciezkaSlownika());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString slownik = QString::fromUtf8(f.readAll());
+    f.close();
+    EXPECT_EQ(slownik, "Słownik konwertera CLHF: Fidelio-->OPT!MA\r\nHOTX=\r\n");
+    EXPECT_EQ(Postings(), 0);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Słownik konwertera CLHF: Fidelio-->OPT!MA\r\nhotx=100\r\n");
+    f.close();
+    ASSERT_TRUE(c.PrzetwarzajPlikGL(in, "gl20250131.txt")) << log.join("\n").toStdString();
+    const QList<Linia> l = Lines("gl20250131");
+    ASSERT_EQ(l.size(), 4);
+    EXPECT_EQ(l[1].ma, "221");
+    EXPECT_EQ(l[2].wn, "100");
+    EXPECT_EQ(l[3].ma, "243-02");
+    EXPECT_DOUBLE_EQ(l[3].kwota, 82.0);
+    EXPECT_DOUBLE_EQ(Imbalance(), 0.0);
+    // Amounts summing to zero: no closing line.
+    Write("in/gl20250201.txt", {Gl("700-01", "40.00", "a"), Gl("100", "-40.00", "b")});
+    ASSERT_TRUE(c.PrzetwarzajPlikGL(in, "gl20250201.txt"));
+    EXPECT_EQ(Lines("gl20250201").size(), 2);
+    EXPECT_DOUBLE_EQ(Imbalance(), 0.0);
+}
+
+TEST_F(ClhfConv, WildcardsInFileValuesMatchNothing)
+{
+    // "%" and "_" from a file are characters, not patterns.
+    Write("in/gl20250131.txt", {Gl("700%", "10.00", "a"), Gl("221", "-10.00", "b")});
+    EXPECT_FALSE(c.PrzetwarzajPlikGL(data.path() + "/in", "gl20250131.txt"));
+    EXPECT_EQ(Messages().filter("BRAK w Optimie konta o kodzie: 700%\n").size(), 1) << Messages().join("|").toStdString();
+    Write("in/clhf20250131.txt", {ClhfLine("1000000%", "FV/1", "20250131", "1.00")});
+    EXPECT_FALSE(c.PrzetwarzajPlikCL(data.path() + "/in", "clhf20250131.txt"));
+    Write("in/clhf20250201.txt", {ClhfLine("1000000_", "FV/2", "20250201", "1.00")});
+    EXPECT_FALSE(c.PrzetwarzajPlikCL(data.path() + "/in", "clhf20250201.txt"));
+    EXPECT_TRUE(Messages().contains("BRAK w Optimie kontrahenta o kodzie: \"1000000%\""));
+    EXPECT_TRUE(Messages().contains("BRAK w Optimie kontrahenta o kodzie: \"1000000_\""));
+    EXPECT_EQ(Postings(), 0);
+}
+
+class Produkcja : public DekretTest {
+protected:
+    void SetUp() override
+    {
+        DekretTest::SetUp();
+        Wire(d.Dekret);
+        Wire(x.Dekret);
+        d.NowaSesja = [this] { return erp::ObjectPtr(login->CreateSession()); };
+        x.NowaSesja = d.NowaSesja;
+    }
+    TDid2Uv d;
+    TProXML2KsEngine x;
+};
+
+TEST_F(Produkcja, TxtRowsBecomeOnePostingEach)
+{
+    Write("p/250131_ABCD_dzien.txt", {"TYP_DOK,MAG,KWOTA,JM,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP",
+                                      "RWS,M1, 100.50 ,kg,Surowiec,RW/1,2025-01-31,ZL/1,R",
+                                      "pwp,M2,200.00,szt,Wyrob,PW/1,2025-01-30,ZL/2,P", ""});
+    ASSERT_TRUE(d.PrzetwarzajWybrany(data.path() + "/p/250131_ABCD_dzien.txt")) << log.join("\n").toStdString();
+    const QList<Linia> rw = Lines("RW/1");
+    ASSERT_EQ(rw.size(), 1);
+    EXPECT_EQ(rw[0].wn, "243-04");
+    EXPECT_EQ(rw[0].ma, "243-02");
+    EXPECT_DOUBLE_EQ(rw[0].kwota, 100.5);
+    EXPECT_EQ(rw[0].opis, "Surowiec");
+    const QList<Linia> pw = Lines("PW/1");
+    ASSERT_EQ(pw.size(), 1);
+    EXPECT_EQ(pw[0].wn, "735");
+    EXPECT_EQ(pw[0].ma, "243-04");
+    EXPECT_EQ(Scalar("select DeN_Opis from CDN.DekretyNag where DeN_Dokument = 'PW/1'").toString(), "ZL/2");
+    EXPECT_EQ(Scalar("select substr(DeN_DataDok,1,10) from CDN.DekretyNag where DeN_Dokument = 'PW/1'").toString(),
+              "2025-01-30");
+    EXPECT_TRUE(QFile::exists(DataDir + "/dek_Did2Uv.hd"));
+    // The refused name, and a row with a bad amount: nothing of its file saved.
+    EXPECT_FALSE(d.PrzetwarzajWybrany(data.path() + "/p/250131-ABCD-dzien.txt"));
+    Write("p/250201_ABCD_zly.txt", {"TYP_DOK,MAG,KWOTA,JM,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP",
+                                    "RWS,M1,1.00,kg,a,RW/2,2025-02-01,ZL/3,R", "RWS,M1,x,kg,b,RW/3,2025-02-01,ZL/3,R"});
+    try {
+        d.PrzetwarzajWybrany(data.path() + "/p/250201_ABCD_zly.txt");
+        ADD_FAILURE() << "a row with a bad amount was taken";
+    } catch (const QzConvertError& e) {
+        EXPECT_TRUE(e.Message().startsWith("Błąd w linii 3 pliku: kwota 'x' nie jest poprawną liczbą"))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(Postings(), 2);
+}
+
+void Xml(DekretTest& t, const QString& name, const QString& docs)
+{
+    t.Write("xml/" + name, {"<?xml version=\"1.0\" encoding=\"windows-1250\"?>", "<Documents>" + docs + "</Documents>"});
+}
+
+QString Doc(const QString& id, const QString& type, const QString& group, const QString& value,
+            const QString& date = "2025-01-31T08:00:00")
+{
+    return "<Document><Id>" + id + "</Id><Type>" + type + "</Type><Number>N-" + id + "</Number><CreateDate>" + date +
+           "</CreateDate><Group>" + group + "</Group><FixedValue>" + value + "</FixedValue><Description>Wyrób " + id +
+           "</Description></Document>";
+}
+
+TEST_F(Produkcja, XmlFileBecomesOnePostingAndMoves)
+{
+    Xml(*this, "prod1.xml", Doc("A1", "RW", "PRO", "10.50") + Doc("A2", "PW", "PRO", "20.00") + Doc("A3", "RW", "INNE", "5"));
+    Write("csv/prod1.csv", {"a1,1", "A2,0"});
+    x.sciezka_xml = data.path() + "/xml";
+    x.sciezka_csv = data.path() + "/csv";
+    x.Odswiez();
+    ASSERT_EQ(x.clds1.RecordCount(), 1);
+    EXPECT_EQ(x.clds2.RecordCount(), 3);
+    ASSERT_TRUE(x.Importuj()) << log.join("\n").toStdString();
+    const QList<Linia> l = Lines("prod1.xml");
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[0].wn, "243-99");
+    EXPECT_EQ(l[0].ma, "243-99");
+    EXPECT_EQ(l[0].opis, "N-A1 A1");
+    EXPECT_EQ(l[1].wn, "735");
+    EXPECT_EQ(l[1].ma, "243-04");
+    EXPECT_EQ(l[1].opis, "Wyrób A2");
+    EXPECT_TRUE(log.contains(" Zapis \"N-A3\" z grupy \"INNE\" - nie importujemy go."));
+    EXPECT_EQ(Scalar("select DeN_Opis from CDN.DekretyNag").toString(), "Created by QZ");
+    EXPECT_EQ(QDir(data.path() + "/xml/Imported").entryList({"prod1_*.xml"}).size(), 1);
+    EXPECT_FALSE(QFile::exists(data.path() + "/xml/prod1.xml"));
+
+    // A bad amount, and a date that cannot be read: the file goes to Errors, nothing saved.
+    Xml(*this, "prod2.xml", Doc("B1", "RW", "PRO", "1.00") + Doc("B2", "RW", "PRO", "1,2,3"));
+    Write("csv/prod2.csv", {"B1,0"});
+    x.Odswiez();
+    EXPECT_FALSE(x.Importuj());
+    Xml(*this, "prod3.xml", Doc("C1", "RW", "PRO", "1.00", "31.01.2025"));
+    Write("csv/prod3.csv", {"C1,0"});
+    x.Odswiez();
+    EXPECT_FALSE(x.Importuj());
+    EXPECT_EQ(QDir(data.path() + "/xml/Errors").entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(Postings(), 1);
+}
+
+}  // namespace

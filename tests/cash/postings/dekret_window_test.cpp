@@ -1,0 +1,197 @@
+// The posting windows as a person uses them: year and journal picked in the
+// lookups, buttons clicked, dialogs answered, the log memo and the folders read.
+#include "cash/postings/dekret_forms.h"
+#include "core/globals.h"
+#include "tests/cash/postings/dekret_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace dekrettest;
+
+namespace {
+
+class DekretWindow : public DekretTest {};
+
+TEST_F(DekretWindow, ClhfWindowImportsAPickedPostingFile)
+{
+    const QString p = Write("reczny.hd", {"gl20250131", "700-01,,10.00,a,,0.0000,0.00,", ",221,10.00,b,,0.0000,0.00,"});
+    TFrmCLHFFix w;
+    w.show();
+    EXPECT_FALSE(w.impDekHdBtn->isEnabled());
+    EXPECT_FALSE(w.Wybor->lkDzienniki->isEnabled());
+    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+    EXPECT_TRUE(w.impDekHdBtn->isEnabled());
+    EXPECT_EQ(w.konto_nadrzedne->text(), "201");
+    ui->fileAnswers = {p};
+    QTest::mouseClick(w.impDekHdBtn, Qt::LeftButton);
+    EXPECT_EQ(Lines("reczny").size(), 2);
+    EXPECT_TRUE(w.mlog->toPlainText().contains("----- DEKRET -----"));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(QFile::exists(DataDir + "/ustawienia.xml"));
+}
+
+TEST_F(DekretWindow, ClhfWindowKeepsItselfOpenWhenTheSaveFails)
+{
+    const QString p = Write("zly.hd", {"gl20250131", "700-01,221,10.00,a,,0.0000,0.00,"});
+    TFrmCLHFFix w;
+    w.show();
+    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+    Exec("delete from CDN.Dzienniki where Dzi_Symbol = 'INNE'");  // the journal goes away meanwhile
+    ui->fileAnswers = {p};
+    QTest::mouseClick(w.impDekHdBtn, Qt::LeftButton);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(Messages().contains("Dekret nie został zapisany w Optimie. Szczegóły w logu."));
+    EXPECT_EQ(Postings(), 0);
+}
+
+TEST_F(DekretWindow, ProductionTxtWindowUsesTheEditedAccounts)
+{
+    Write("p/250131_ABCD_x.txt", {"TYP_DOK,A,KWOTA,B,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP",
+                                  "RWS,a,7.00,b,opis,RW/7,2025-01-31,ZL,R"});
+    TFrmDid2Uv w;
+    w.show();
+    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+    w.konto_prod->setText("739");
+    ui->fileAnswers = {data.path() + "/p/250131_ABCD_x.txt"};
+    QTest::mouseClick(w.WybierzPlik, Qt::LeftButton);
+    const QList<Linia> l = Lines("RW/7");
+    ASSERT_EQ(l.size(), 1);
+    EXPECT_EQ(l[0].wn, "739");
+    EXPECT_FALSE(w.isVisible());
+}
+
+// A production file refused (an account that is not in the chart) keeps
+// the window open with the box; nothing of it is saved.
+TEST_F(DekretWindow, ProductionTxtWindowStaysOpenWhenTheFileIsRefused)
+{
+    Write("p/250131_ABCD_y.txt", {"TYP_DOK,A,KWOTA,B,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP",
+                                  "RWS,a,7.00,b,opis,RW/8,2025-01-31,ZL,R"});
+    TFrmDid2Uv w;
+    w.show();
+    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+    w.konto_prod->setText("999");
+    ui->fileAnswers = {data.path() + "/p/250131_ABCD_y.txt"};
+    QTest::mouseClick(w.WybierzPlik, Qt::LeftButton);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(Messages(), QStringList{"Dekret nie został zapisany w Optimie. Szczegóły w logu."});
+    EXPECT_TRUE(w.mlog->toPlainText().contains("Nie udało się znaleźć konta WN [999]."));
+    EXPECT_EQ(Postings(), 0);
+    // The same file with the right account: saved, and the window closes.
+    w.konto_prod->setText("243-04");
+    ui->fileAnswers = {data.path() + "/p/250131_ABCD_y.txt"};
+    QTest::mouseClick(w.WybierzPlik, Qt::LeftButton);
+    EXPECT_EQ(Lines("RW/8").size(), 1);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(DekretWindow, AutomaticModeImportsOneFilePerTickAndStopsWhenUnchecked)
+{
+    auto doc = [](const QString& id) {
+        return "<Document><Id>" + id + "</Id><Type>RW</Type><Number>" + id +
+               "</Number><CreateDate>2025-01-31</CreateDate><Group>PRO</Group><FixedValue>1.00</FixedValue></Document>";
+    };
+    for (const QString n : {"a", "b", "c"}) {
+        Write("xml/" + n + ".xml", {"<?xml version=\"1.0\"?>", "<Documents>" + doc(n) + "</Documents>"});
+        Write("csv/" + n + ".csv", {n + ",0"});
+    }
+    TProXML2Ks w;
+    w.show();
+    EXPECT_TRUE(w.windowTitle().startsWith("Import produkcji Falcon XML do O! KS"));
+    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+    w.sciezkaxml->setText(data.path() + "/xml");
+    w.sciezkacsv->setText(data.path() + "/csv");
+    QTest::mouseClick(w.cbAutomat, Qt::LeftButton);
+    EXPECT_TRUE(w.AkcjaImport->isActive());
+    EXPECT_FALSE(w.Importuj_dok->isEnabled());
+    for (int i = 1; i <= 3; ++i) {
+        w.AkcjaImportTimer();  // the timer's tick, without the wait
+        EXPECT_EQ(Postings(), i);
+        EXPECT_TRUE(w.AkcjaImport->isActive());
+    }
+    EXPECT_EQ(Scalar("select group_concat(DeN_Dokument, '|') from (select DeN_Dokument from CDN.DekretyNag order by "
+                     "DeN_DeNId)").toString(), "a.xml|b.xml|c.xml");
+    // Unchecked while a tick runs: the tick does not start the timer again.
+    Write("xml/d.xml", {"<?xml version=\"1.0\"?>", "<Documents>" + doc("d") + "</Documents>"});
+    Write("csv/d.csv", {"d,0"});
+    w.Engine().Dekret.OnPump = [&] {
+        if (w.cbAutomat->isChecked())
+            QTest::mouseClick(w.cbAutomat, Qt::LeftButton);
+    };
+    w.AkcjaImportTimer();
+    EXPECT_FALSE(w.cbAutomat->isChecked());
+    EXPECT_FALSE(w.AkcjaImport->isActive());
+    EXPECT_TRUE(w.Importuj_dok->isEnabled());
+    EXPECT_TRUE(w.mlog->toPlainText().contains("Przetwarzanie zakończone poprawnie"));
+    w.close();
+    EXPECT_TRUE(QFile::exists(DataDir + "/qz_proxml2ks.xml"));
+}
+
+TEST_F(DekretWindow, AutomaticModeBooksAFileOnceWhenItsImportedFolderCannotBeMade)
+{
+    const QString doc = "<Document><Id>a</Id><Type>RW</Type><Number>a</Number><CreateDate>2025-01-31</CreateDate>"
+                        "<Group>PRO</Group><FixedValue>1.00</FixedValue></Document>";
+    Write("xml/a.xml", {"<?xml version=\"1.0\"?>", "<Documents>" + doc + "</Documents>"});
+    Write("csv/a.csv", {"a,0"});
+    Write("xml/Imported", {"x"});  // a file where the folder would be made
+    {
+        TProXML2Ks w;
+        w.show();
+        ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+        w.sciezkaxml->setText(data.path() + "/xml");
+        w.sciezkacsv->setText(data.path() + "/csv");
+        QTest::mouseClick(w.cbAutomat, Qt::LeftButton);
+        for (int i = 0; i < 4; ++i)
+            w.AkcjaImportTimer();
+        EXPECT_EQ(Postings(), 1);
+        EXPECT_TRUE(w.mlog->toPlainText().contains("nie zostanie zaimportowany ponownie"));
+        // A click on "Importuj dokument" in manual mode books nothing either.
+        QTest::mouseClick(w.cbAutomat, Qt::LeftButton);
+        QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+        QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+        QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+        EXPECT_EQ(Postings(), 1);
+        w.close();
+    }
+    // The next window (the record is in the company database): still once,
+    // and the file moves once the folder can be made.
+    QFile::remove(data.path() + "/xml/Imported");
+    TProXML2Ks w;
+    w.show();
+    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+    w.sciezkaxml->setText(data.path() + "/xml");
+    w.sciezkacsv->setText(data.path() + "/csv");
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    EXPECT_EQ(Postings(), 1);
+    EXPECT_FALSE(QFile::exists(data.path() + "/xml/a.xml"));
+    EXPECT_EQ(Scalar("select count(*) from CDN.QZ_ImportyPlikow where QIP_Modul = 'ProXML2KS'").toInt(), 1);
+}
+
+TEST_F(DekretWindow, StopButtonEndsTheRunWithoutSaving)
+{
+    QStringList linie = {"gl20250131"};
+    for (int i = 0; i < 50; ++i)
+        linie << "700-01,221,1.00,x,,0.0000,0.00,";
+    const QString p = Write("dlugi.hd", linie);
+    TFrmCLHFFix w;
+    w.show();
+    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+    int n = 0;
+    w.Engine().Dekret.OnPump = [&] {
+        if (++n == 10)
+            QTest::mouseClick(w.Przerwij, Qt::LeftButton);
+    };
+    ui->fileAnswers = {p};
+    QTest::mouseClick(w.impDekHdBtn, Qt::LeftButton);
+    EXPECT_TRUE(w.mlog->toPlainText().contains("Import przerwany przez użytkownika."));
+    EXPECT_EQ(Postings(), 0);
+    EXPECT_FALSE(w.Przerwij->isEnabled());
+}
+
+}  // namespace

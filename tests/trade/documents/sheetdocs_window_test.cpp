@@ -1,0 +1,173 @@
+// The sheet/CSV and time-clock windows as a person uses them: the file type
+// picked in the open dialog, "Importuj", the log lines, the progress bar and
+// "Przerwij".
+#include "platform/erp/demo_sheetdocs.h"
+#include "tests/trade/tradetest.h"
+#include "trade/documents/importrcp2.h"
+#include "trade/documents/importxls.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QTimeEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+class SheetDocsWindow : public tradetest::TradeTest {
+protected:
+    void SetUp() override
+    {
+        TradeTest::SetUp();
+        erp::SeedDemoSheetDocuments(company);
+        Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_PodmiotTyp) values ('DOST-A', 'Dostawca A', 1);"
+             "insert into CDN.Magazyny (Mag_Symbol, Mag_Nazwa, Mag_Typ, Mag_Nieaktywny) values ('MAG2', 'Drugi', 1, 0);");
+        ui = std::make_shared<ScriptedUi>();
+        prev = SetUiService(ui);
+    }
+    void TearDown() override
+    {
+        SetUiService(prev);
+        TradeTest::TearDown();
+    }
+    static QStringList Memo(QPlainTextEdit* m) { return m->toPlainText().split('\n'); }
+    std::shared_ptr<ScriptedUi> ui;
+    std::shared_ptr<UiService> prev;
+};
+
+}  // namespace
+
+TEST_F(SheetDocsWindow, FileTypeChosenInTheDialogPicksTheProfile)
+{
+    // 300 receipt rows of 30 runs of warehouse and contractor.
+    QString csv = QStringLiteral("Kontrahent;Nabywca;Magazyn;Data wystawienia;Kod;Ilość;Cena netto;Wartość netto;VAT;Jm\n-\n");
+    for (int i = 0; i < 300; ++i)
+        csv += QString("DOST-A;;%1;2025-05-06;KAWA250;1;10;10;23;kg\n").arg(i / 10 % 2 ? "MAG2" : "MAGAZYN");
+    Write(data.path() + "/pw.csv", "\xEF\xBB\xBF" + csv.toUtf8());
+    TFrmImport_z_XLS w;
+    w.RDOK->setText("307000");
+    w.show();
+    ui->fileAnswers << data.path() + "/pw.csv";
+    ui->filterAnswers << 4;
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    const QStringList memo = Memo(w.Memo1);
+    EXPECT_EQ(memo.filter("Utworzono dokument: ").size(), 30) << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.first(), "Local CSV loaded!");
+    EXPECT_EQ(memo.last(), "Przetwarzanie zakończone.");
+    EXPECT_EQ(w.PG->value(), w.PG->maximum());
+    EXPECT_EQ(w.DBGrid1->model()->rowCount(), 300);
+    EXPECT_EQ(w.DBGrid1->columnWidth(0), 110);
+    EXPECT_EQ(Rows("select count(*) from CDN.TraElem"), QStringList({"300"}));
+    EXPECT_TRUE(w.Button1->isEnabled());
+    // The same file as an Action invoice (filter 1, "," separator): no contractor column, nothing imported.
+    ui->fileAnswers << data.path() + "/pw.csv";
+    ui->filterAnswers << 1;
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_TRUE(Memo(w.Memo1).contains("Brak pola \"Dostawca\""));
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList({"30"}));
+}
+
+TEST_F(SheetDocsWindow, ConsolidationCheckBoxSortsTheRows)
+{
+    // Without the check box: DOST-A, ZZZ (the catch-all contractor), DOST-A again - three documents.
+    Write(data.path() + "/a.csv", EncodeCodePage(QStringLiteral("Dostawca,ID produktu,Ilość\r\n-\r\nDOST-A,KAWA250,1\r\n"
+                                                                "ZZZ,KAWA250,1\r\nDOST-A,HERB100,1\r\n"),
+                                                 RowWindows1250));
+    TFrmImport_z_XLS w;
+    w.RDOK->setText("x");  // no number: an order to a supplier
+    w.show();
+    QTest::mouseClick(w.cb_sort_mag_knt, Qt::LeftButton);
+    ui->fileAnswers << data.path() + "/a.csv";
+    ui->filterAnswers << 1;
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_EQ(Memo(w.Memo1).filter("Utworzono dokument: ").size(), 2) << w.Memo1->toPlainText().toStdString();
+    EXPECT_EQ(Rows("select distinct TrN_Rodzaj from CDN.TraNag"), QStringList({"309000"}));
+}
+
+TEST_F(SheetDocsWindow, TheSameFileTwiceInTheWindowMakesItsInvoicesOnce)
+{
+    // Prices as a Polish spreadsheet writes them; the second click finds the invoices made.
+    Write(data.path() + "/fv.csv",
+          EncodeCodePage(QStringLiteral("Dostawca,ID produktu,Ilość,Cena,Numer faktury\r\n-\r\n"
+                                        "DOST-A,KAWA250,2,\"1\u00a0234,50\",FV/7/2025\r\n"
+                                        "DOST-A,HERB100,1,\"1.000,00\",FV/7/2025\r\n"),
+                         RowWindows1250));
+    TFrmImport_z_XLS w;
+    w.RDOK->setText("302000");
+    w.show();
+    for (int klik = 0; klik < 2; ++klik) {
+        ui->fileAnswers << data.path() + "/fv.csv";
+        ui->filterAnswers << 1;
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        const QStringList memo = Memo(w.Memo1);
+        EXPECT_EQ(memo.filter("Utworzono dokument: ").size(), klik == 0 ? 1 : 0) << memo.join('\n').toStdString();
+        EXPECT_EQ(memo.filter("Pomijam: dokument o numerze obcym \"FV/7/2025\" dla kontrahenta \"DOST-A\"").size(),
+                  klik == 0 ? 0 : 1);
+        EXPECT_EQ(memo.last(), "Przetwarzanie zakończone.");
+        EXPECT_TRUE(w.Button1->isEnabled());
+    }
+    EXPECT_EQ(Rows("select TrN_NumerObcy, TrN_RazemNetto from CDN.TraNag"), QStringList({"FV/7/2025|3469"}));
+}
+
+TEST_F(SheetDocsWindow, RcpWindowImportsAndCloses)
+{
+    Write(data.path() + "/k.rcp", "00012345;2025;3;3;7;0;0;0;\r\n00012345;2025;3;3;16;0;0;16;\r\n");
+    ctx->SetFiltr("(TrN_MagZrdId = 2)");
+    TFrmImport_z_RCP w;
+    w.RDOK->setText("307000");
+    w.show();
+    EXPECT_TRUE(Memo(w.Memo1).contains("Id magazynu:2"));
+    EXPECT_EQ(w.d_pocz->date(), QDate::currentDate());
+    EXPECT_TRUE(w.rb2->isChecked());
+    // Algorithm 2 over the whole day 3 March: 9 hours capped at 10:00 - 02:00.
+    w.d_pocz->setDate(QDate(2025, 3, 3));
+    w.d_kon->setDate(QDate(2025, 3, 3));
+    w.g_pocz->setTime(QTime(0, 0));
+    w.g_kon->setTime(QTime(23, 0));
+    ui->fileAnswers << data.path() + "/k.rcp";
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    const QStringList memo = Memo(w.Memo1);
+    EXPECT_TRUE(memo.contains(" algo 2")) << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.last(), "Przetwarzanie zakończone..");
+    EXPECT_EQ(w.result(), int(QDialog::Accepted));
+    EXPECT_EQ(Rows("select TrE_Ilosc, TrN_MagZrdId from CDN.TraElem join CDN.TraNag on TrN_TrNID = TrE_TrNId"),
+              QStringList({"8|2"}));
+}
+
+TEST_F(SheetDocsWindow, RcpWindowRefusesABreakAsLongAsTheMaximum)
+{
+    TFrmImport_z_RCP w;
+    w.show();
+    w.czasprzerwy->setTime(QTime(10, 0));
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_TRUE(Memo(w.Memo1).contains("Czas przerwy musi być krótszy niż łączny czas pracy!"));
+    EXPECT_TRUE(ui->shown.isEmpty());  // no open dialog
+}
+
+TEST_F(SheetDocsWindow, Rcp2StopAfterTheCurrentDocument)
+{
+    QString csv = "Kod_Kontrahenta;Data_Dok;Min_Pracy\n";
+    for (int i = 0; i < 40; ++i)
+        csv += QString("%1;2025-06-02;60\n").arg(i % 2 ? "PODWYKONAWCA-01" : "DOST-A");
+    Write(data.path() + "/r.csv", csv.toLatin1());
+    Exec("update CDN.Kontrahenci set Knt_Ean = '2000000000107' where Knt_Kod = 'DOST-A'");
+    TFrmImportRCP2 w;
+    w.RDOK->setText("307000");
+    w.show();
+    QObject::connect(w.Memo1, &QPlainTextEdit::textChanged, &w, [&w] {
+        if (w.Memo1->toPlainText().count("Utworzono dokument: ") == 3 && w.btnStop->isEnabled())
+            QTest::mouseClick(w.btnStop, Qt::LeftButton);
+    });
+    ui->fileAnswers << data.path() + "/r.csv";
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    const QStringList memo = Memo(w.Memo1);
+    EXPECT_EQ(memo.last(), "Przerwano na życzenie użytkownika na pozycji 3") << memo.join('\n').toStdString();
+    EXPECT_EQ(w.result(), int(QDialog::Rejected));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList({"3"}));
+}

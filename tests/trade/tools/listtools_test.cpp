@@ -1,0 +1,588 @@
+// The tools over marked documents and the sheet imports of discounts and
+// goods attributes, on a real SQLite company made by the ERP stand-in (with
+// the demo's documents and the list tools' seeds): batch confirmation, OBD
+// attributes and relations, WZ scan marking, discounts/attributes from XLS.
+// Windows are driven through their controls; the database is read back by SQL.
+#include "platform/db/filetable.h"
+#include "tests/trade/tradetest.h"
+#include "trade/tools/skannrwz.h"
+#include "trade/tools/twrobd2fa.h"
+#include "trade/tools/xls2rabat.h"
+#include "trade/tools/zzdok.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QUuid>
+
+using namespace tradetest;
+
+namespace {
+
+class ListTools : public TradeTest {
+protected:
+    void SetUp() override
+    {
+        TradeTest::SetUp();
+        erp::SeedDemoDocuments(company);
+        erp::SeedDemoListTools(company);
+        ui = std::make_shared<ScriptedUi>();
+        oldUi = SetUiService(ui);
+    }
+    void TearDown() override
+    {
+        SetUiService(oldUi);
+        TradeTest::TearDown();
+    }
+    int Int(const QString& sql) { return Rows(sql).value(0).toInt(); }
+    // A buffered trade document of the type with one position; its id.
+    int Dokument(const QString& numer, int bufor, int typ = 302)
+    {
+        Exec(QString("insert into CDN.TraNag (TrN_TypDokumentu, TrN_Rodzaj, TrN_Bufor, TrN_NumerPelny, TrN_DataDok,"
+                     " TrN_PodmiotTyp, TrN_PodID) values (%1, %2, %3, '%4', '2024-03-05', 1, 1);")
+                 .arg(typ)
+                 .arg(typ * 1000)
+                 .arg(bufor)
+                 .arg(numer));
+        return Int("select max(TrN_TrNID) from CDN.TraNag");
+    }
+    QString Zaznacz(const QList<int>& ids)
+    {
+        const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        for (int id : ids)
+            Exec(QString("insert into CDN.RptZaznaczenia2 (RpZ2_GUID, RpZ2_GIDTyp, RpZ2_GIDNumer) values ('%1', 0, %2);")
+                     .arg(guid)
+                     .arg(id));
+        return "RpZ2_GUID = '" + guid + "'";
+    }
+    QStringList Memo(QPlainTextEdit* m) { return m->toPlainText().split('\n'); }
+    QStringList Messages() const
+    {
+        QStringList out;
+        for (const auto& s : ui->shown)
+            if (s.kind == "message")
+                out << s.text;
+        return out;
+    }
+
+    std::shared_ptr<ScriptedUi> ui;
+    std::shared_ptr<UiService> oldUi;
+};
+
+// ---------------------------------------------------------------------------
+// Batch confirmation.
+
+TEST_F(ListTools, ConfirmsThreeMarkedDocumentsOfWhichOneIsConfirmedAlready)
+{
+    const int a = Dokument("FA/10/2024", 1), b = Dokument("FA/11/2024", 0), c = Dokument("FA/12/2024", 1);
+    ctx->SetFiltr(Zaznacz({a, b, c}));
+    TFrmZZdok w;
+    w.show();
+    EXPECT_TRUE(w.windowTitle().startsWith("Zbiorowe zatwierdzanie dokumentów     v"));
+    EXPECT_EQ(w.LblIloscPoz->text(), "3");
+    QTest::mouseClick(w.Przepompuj_do_Optimy, Qt::LeftButton);
+    const QStringList memo = Memo(w.Memo1);
+    EXPECT_TRUE(memo.contains("FA/10/2024 zatwierdzono"));
+    EXPECT_TRUE(memo.contains("FA/12/2024 zatwierdzono"));
+    const QStringList blad = memo.filter("Nie udało się zatwierdzić dokumentu FA/11/2024 Błąd: \"");
+    ASSERT_EQ(blad.size(), 1) << memo.join(QChar(10)).toStdString();
+    EXPECT_TRUE(blad[0].contains("zatwierdzony")) << blad[0].toStdString();
+    const QString koniec = "Zakończono przetwarzanie 3 wpisów. Zatwierdzono 2 dokumentów";
+    EXPECT_EQ(memo.last(), koniec);
+    EXPECT_EQ(Messages(), (QStringList{blad[0], koniec}));
+    EXPECT_EQ(w.pg1->value(), w.pg1->maximum());
+    EXPECT_EQ(Rows(QString("select TrN_Bufor from CDN.TraNag where TrN_TrNID in (%1,%2,%3) order by TrN_TrNID")
+                       .arg(a)
+                       .arg(b)
+                       .arg(c)),
+              (QStringList{"0", "0", "0"}));
+    // The log file holds the same lines.
+    EXPECT_FALSE(data.LogLines().filter(koniec).isEmpty());
+    // A double click clears the memo.
+    QTest::mouseDClick(w.Memo1->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(w.Memo1->toPlainText().isEmpty());
+}
+
+TEST_F(ListTools, PrzerwijStopsBeforeTheNextDocument)
+{
+    QList<int> ids;
+    for (int i = 0; i < 5; ++i)
+        ids << Dokument(QString("FA/2%1/2024").arg(i), 1);
+    ctx->SetFiltr(Zaznacz(ids));
+    TFrmZZdok w;
+    w.show();
+    // The user presses "Przerwij" while the first document is being confirmed.
+    bool pressed = false;
+    QObject::connect(w.Memo1, &QPlainTextEdit::textChanged, &w, [&] {
+        if (!pressed && w.Memo1->toPlainText().contains(" zatwierdzono")) {
+            pressed = true;
+            QMetaObject::invokeMethod(w.Button2, "click", Qt::QueuedConnection);
+        }
+    });
+    QTest::mouseClick(w.Przepompuj_do_Optimy, Qt::LeftButton);
+    EXPECT_EQ(Memo(w.Memo1).last(), "Zakończono przetwarzanie 5 wpisów. Zatwierdzono 1 dokumentów");
+    EXPECT_EQ(Int("select count(*) from CDN.TraNag where TrN_NumerPelny like 'FA/2_/2024' and TrN_Bufor = 1"), 4);
+}
+
+TEST_F(ListTools, FilterShapesOfTheConfirmationWindow)
+{
+    {
+        ctx->SetFiltr("Trn_TrnId=(123)");
+        TFrmZZdok w;
+        w.show();
+        EXPECT_EQ(ctx->recID(), 123u);
+        EXPECT_EQ(w.LblIloscPoz->text(), "0    ");
+    }
+    {
+        const int id = Dokument("FA/30/2024", 1);
+        ctx->SetFiltr(Zaznacz({id}));
+        TFrmZZdok w;
+        w.show();
+        EXPECT_EQ(ctx->recID(), uint32_t(id));
+        EXPECT_EQ(w.LblIloscPoz->text(), "1");
+    }
+    {
+        // Text after the marking's literal is never run: nothing is confirmed.
+        const int id = Dokument("FA/31/2024", 1);
+        ctx->SetFiltr(Zaznacz({id}) + " or 1=1");
+        TFrmZZdok w;
+        w.show();
+        EXPECT_FALSE(Memo(w.Memo1).filter("Błąd interpretacji filtra").isEmpty());
+        QTest::mouseClick(w.Przepompuj_do_Optimy, Qt::LeftButton);
+        EXPECT_EQ(Memo(w.Memo1).last(), "Zakończono przetwarzanie 0 wpisów. Zatwierdzono 0 dokumentów");
+        EXPECT_EQ(Int("select count(*) from CDN.TraNag where TrN_Bufor = 1 and TrN_NumerPelny like 'FA/3_/2024'"), 2);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// OBD documents.
+
+TEST_F(ListTools, PositionOBDAttributesBecomeRelationsOnce)
+{
+    const int dok = Dokument("FA/40/2024", 1);
+    Exec(QString("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrKod, TrE_Ilosc) values (%1, 1, 'KAWA250', 1);"
+                 "insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrKod, TrE_Ilosc) values (%1, 2, 'HERB100', 1);")
+             .arg(dok));
+    const int e1 = Int(QString("select min(TrE_TrEID) from CDN.TraElem where TrE_TrNId = %1").arg(dok));
+    const int e2 = e1 + 1;
+    Exec(QString("insert into CDN.TraElemAtr (TEA_TrEId, TEA_Kod, TEA_Wartosc) values (%1, 'OBDID', 'OBD/1/2024');"
+                 "insert into CDN.TraElemAtr (TEA_TrEId, TEA_Kod, TEA_Wartosc) values (%1, 'CECHA1', 'x');"
+                 "insert into CDN.TraElemAtr (TEA_TrEId, TEA_Kod, TEA_Wartosc) values (%1, 'OBDID', 'OBD/2/2024');"
+                 "insert into CDN.TraElemAtr (TEA_TrEId, TEA_Kod, TEA_Wartosc) values (%2, 'OBDID', 'OBD/9/2024');")
+             .arg(e1)
+             .arg(e2));
+    ctx->SetrecID(uint32_t(dok));
+    const QString rel = QString("select DoR_ParentTyp, (select DoN_NumerPelny from CDN.DokNag where DoN_DoNID ="
+                                " DoR_ParentId), DoR_DokumentTyp, DoR_DokumentId, DoR_Flaga from CDN.DokRelacje"
+                                " where DoR_DokumentId = %1 and DoR_ParentTyp = 750 order by DoR_ParentId")
+                            .arg(dok);
+    const QStringList expected = {QString("750|OBD/1/2024|302|%1|0").arg(dok), QString("750|OBD/2/2024|302|%1|0").arg(dok)};
+    for (int run = 0; run < 2; ++run) {
+        TFrmTwrObd2Fa2 w;
+        w.show();
+        EXPECT_TRUE(w.windowTitle().startsWith("QZ:twrobd2fa - Przypisanie dokumentów OBD z atrybutów pozycji"));
+        QTRY_VERIFY(!w.isVisible());  // closes itself when done
+        const QStringList memo = Memo(w.Memo1);
+        EXPECT_EQ(memo.first(), "Dodaję OBD do dok. FA/40/2024");
+        EXPECT_TRUE(memo.contains("POZ[1]=\"OBD/2/2024\""));
+        EXPECT_TRUE(memo.contains("POZ[2]=\"OBD/9/2024\""));
+        EXPECT_EQ(memo.last(), "Operację zakończono");
+        EXPECT_EQ(memo.filter("Dodano OBDID[").size(), run == 0 ? 2 : 0) << memo.join(QChar(10)).toStdString();
+        EXPECT_EQ(memo.filter("relacja już istnieje").size(), run == 0 ? 0 : 2) << memo.join(QChar(10)).toStdString();
+        EXPECT_EQ(Rows(rel), expected);
+    }
+    EXPECT_FALSE(data.LogLines().filter("ilosc atrybutow pozycji:3").isEmpty());
+}
+
+TEST_F(ListTools, DocumentWithoutPositionsAndMissingDocument)
+{
+    TTwrObdEngine e;
+    QStringList shown;
+    e.Show = [&](const QString& t) { shown << t; };
+    ctx->SetrecID(uint32_t(Dokument("FA/41/2024", 1)));
+    EXPECT_TRUE(e.DodajPozycjeDokumentu(*ctx));
+    EXPECT_EQ(shown, (QStringList{"Dodaję OBD do dok. FA/41/2024", "Brak pozycji"}));
+    shown.clear();
+    ctx->SetrecID(99999);
+    EXPECT_FALSE(e.DodajPozycjeDokumentu(*ctx));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Nie udało się dodać OBD do dokumentu . Błąd: \"")) << shown[0].toStdString();
+}
+
+TEST_F(ListTools, CopyWindowAddsTheCarriedOverAttributeAndFiltersTheList)
+{
+    ctx->SetFiltr("Twr_Kod='KAWA250'");
+    TFrmTwrObd2Fa1 w;
+    w.show();
+    EXPECT_TRUE(w.windowTitle().startsWith("Kopiowanie Atrybutów     v"));
+    ASSERT_EQ(w.DBGrid1->rowCount(), 2);
+    EXPECT_EQ(w.DBGrid1->item(0, 1)->text(), "OBD/1/2024");
+    EXPECT_EQ(w.DBGrid2->rowCount(), 1);
+    EXPECT_EQ(w.DBGrid2->item(0, 3)->text(), "atest_kawa.pdf");
+    EXPECT_TRUE(w.Kopiuj->isEnabled());
+    // The document without files cannot be copied.
+    QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, w.DBGrid1->visualItemRect(w.DBGrid1->item(1, 0)).center());
+    EXPECT_EQ(w.DBGrid2->rowCount(), 0);
+    EXPECT_FALSE(w.Kopiuj->isEnabled());
+    // The title filter, by Enter.
+    QTest::keyClicks(w.tytFiltr, "herbat");
+    QTest::keyClick(w.tytFiltr, Qt::Key_Return);
+    ASSERT_EQ(w.DBGrid1->rowCount(), 1);
+    EXPECT_EQ(w.DBGrid1->item(0, 1)->text(), "OBD/2/2024");
+    w.tytFiltr->clear();
+    QTest::keyClick(w.tytFiltr, Qt::Key_Return);
+    ASSERT_EQ(w.DBGrid1->rowCount(), 2);
+    EXPECT_TRUE(w.Kopiuj->isEnabled());
+    QTest::mouseClick(w.Kopiuj, Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(Rows("select DeA_Kod, TwA_WartoscTxt, TwA_CzyPrzenosic from CDN.TwrAtrybuty join CDN.DefAtrybuty on"
+                   " DeA_DeAId = TwA_DeAId join CDN.Towary on Twr_TwrId = TwA_TwrId where Twr_Kod = 'KAWA250'"),
+              (QStringList{"OBDID|OBD/1/2024|1"}));
+    EXPECT_FALSE(data.LogLines().filter("Twr[KAWA250].Atr[OBDID]=\"OBD/1/2024\"").isEmpty());
+}
+
+TEST_F(ListTools, OlderObdAttributesStopBeingCarriedOverExceptTheLastFive)
+{
+    const int twr = Int("select Twr_TwrId from CDN.Towary where Twr_Kod = 'HERB100'");
+    const int obd = Int("select DeA_DeAId from CDN.DefAtrybuty where DeA_Kod = 'OBDID'");
+    const int cecha = Int("select DeA_DeAId from CDN.DefAtrybuty where DeA_Kod = 'CECHA1'");
+    // Places 1, 2 and 6 are carried-over OBDID values; the copy adds the ninth.
+    for (int i = 1; i <= 8; ++i) {
+        const bool o = i == 1 || i == 2 || i == 6;
+        Exec(QString("insert into CDN.TwrAtrybuty (TwA_DeAId, TwA_TwrId, TwA_WartoscTxt, TwA_CzyPrzenosic)"
+                     " values (%1, %2, 'w%3', %4);")
+                 .arg(o ? obd : cecha)
+                 .arg(twr)
+                 .arg(i)
+                 .arg(o ? 1 : 0));
+    }
+    ctx->SetFiltr("Twr_TwrId=" + QString::number(twr));
+    TTwrObdEngine e;
+    ASSERT_TRUE(e.WczytajDokumentyOBD(*ctx, DM->AQSel, DM->AQ, DM->AQA, QString()));
+    e.Kopiuj(*ctx, "OBD/2/2024");
+    EXPECT_EQ(Rows(QString("select TwA_WartoscTxt, TwA_CzyPrzenosic from CDN.TwrAtrybuty where TwA_TwrId = %1"
+                           " order by TwA_TwAId")
+                       .arg(twr)),
+              (QStringList{"w1|0", "w2|0", "w3|0", "w4|0", "w5|0", "w6|1", "w7|0", "w8|0", "OBD/2/2024|1"}));
+    EXPECT_EQ(data.LogLines().filter("ustawiono jako \"nie przenosić na transakcje\"").size(), 2);
+}
+
+TEST_F(ListTools, GoodsFilterIsBoundAndOtherShapesAreRefused)
+{
+    for (const char* f : {"Twr_Kod='KAWA250'", "Twr_Kod = 'KAWA250' and Twr_Typ=1", "[Twr_Kod]='KAWA250'"}) {
+        TAdoQuery q(&DM->AC);
+        TTwrObdEngine::OtworzTowaryWgFiltra(q, f);
+        EXPECT_EQ(q.RecordCount(), 1) << f;
+        EXPECT_EQ(q.AsString("Twr_Kod"), "KAWA250") << f;
+    }
+    for (const char* f : {"Twr_TwrId=1 or 1=1", "Twr_TwrId in (1,2)", "Knt_KntId=1", "1=1", "",
+                          "Twr_Kod='x'; delete from CDN.Towary"}) {
+        TAdoQuery q(&DM->AC);
+        EXPECT_THROW(TTwrObdEngine::OtworzTowaryWgFiltra(q, f), QzError) << f;
+    }
+    // An apostrophe in a value is a value, not SQL.
+    TAdoQuery q(&DM->AC);
+    TTwrObdEngine::OtworzTowaryWgFiltra(q, "Twr_Kod='x' or '1'='1'");
+    EXPECT_EQ(q.RecordCount(), 0);
+    EXPECT_EQ(Int("select count(*) from CDN.Towary"), 4);
+
+    // The window refuses such a filter with the missing-goods message and closes.
+    ctx->SetFiltr("Twr_TwrId=1 or 1=1");
+    TFrmTwrObd2Fa1 w;
+    w.show();
+    EXPECT_EQ(Messages(), QStringList{"Brak wymaganego ID towaru."});
+    QTRY_VERIFY(!w.isVisible());
+}
+
+// ---------------------------------------------------------------------------
+// WZ scan marking.
+
+class Scan : public ListTools {
+protected:
+    QStringList Atr(const QString& numer)
+    {
+        return Rows("select DAt_Kod, DAt_WartoscTxt from CDN.DokAtrybuty join CDN.TraNag on TrN_TrNID = DAt_TrNId"
+                    " where TrN_NumerPelny = '" + numer + "' order by DAt_DAtId");
+    }
+};
+
+TEST_F(Scan, SequencesOfScans)
+{
+    TSkanNrWzEngine e;
+    QStringList log;
+    int beeps = 0;
+    QString label;
+    e.Log = [&](const QString& t) { log << t; };
+    e.ClearLog = [&] { log.clear(); };
+    e.Beep = [&] { ++beeps; };
+    e.SetLabel = [&](const QString& t) { label = t; };
+    e.connStr = company.companyConnStr;
+    e.sesja = erp::ToVariant(login->CreateSession());
+    e.Now = [] { return QDateTime(QDate(2024, 3, 20), QTime(7, 5, 9)); };
+    e.Start();
+    EXPECT_EQ(label, "Skanuj numer WZ:");
+
+    e.Skan("OP1");
+    EXPECT_EQ(log.last(), "Uwaga: odczytano ID: OP1 zamiast numeru dokumentu!");
+    e.Skan("WZ/3/2024");  // confirmed: not in the buffer
+    EXPECT_EQ(log.last(), "Brak tego dokumentu: WZ/3/2024");
+    e.Skan("WZ/1/2024");
+    EXPECT_EQ(log.last(), "Znaleziono: WZ/1/2024");
+    EXPECT_EQ(label, "Skanuj Kod Magazyniera:");
+    e.Skan("WZ/2/2024");
+    EXPECT_EQ(log.last(), "Uwaga: są starsze WZ-ki: WZ/1/2024");
+    e.Skan("OP1");
+    EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(label, "Skanuj numer WZ:");
+    EXPECT_TRUE(Atr("WZ/1/2024").isEmpty());
+    EXPECT_EQ(Atr("WZ/2/2024"), (QStringList{"SKAN_CZAS|2024-03-20 07:05:09", "SKAN_ID|OP1"}));
+
+    // A scanned document shows when it was scanned and changes nothing.
+    e.Skan("WZ/2/2024");
+    EXPECT_EQ(log.last(), "Uwaga: Już skanowano dokument WZ/2/2024. Czas: 2024-03-20 07:05:09");
+    EXPECT_EQ(e.Stan(), TSkanNrWzEngine::Oczekiwane::NumerDokumentu);
+    // Nor does it become the remembered document while an operator is expected.
+    e.Skan("WZ/1/2024");
+    const int wz1 = e.Zapamietany();
+    e.Skan("WZ/2/2024");
+    EXPECT_EQ(e.Zapamietany(), wz1);
+    EXPECT_EQ(e.Stan(), TSkanNrWzEngine::Oczekiwane::IdOperatora);
+    e.Skan("OP2");
+    EXPECT_EQ(Atr("WZ/1/2024"), (QStringList{"SKAN_CZAS|2024-03-20 07:05:09", "SKAN_ID|OP2"}));
+    EXPECT_EQ(Atr("WZ/2/2024").size(), 2);
+}
+
+TEST_F(Scan, WindowTakesScansEndedWithEnter)
+{
+    TFrmSkanNrWz w;
+    w.show();
+    EXPECT_TRUE(w.windowTitle().startsWith("QZ: Oznaczanie WZ atrybutem Operatora     v"));
+    EXPECT_FALSE(w.STARTBUTTON->isVisible());
+    EXPECT_FALSE(w.PG->isVisible());
+    EXPECT_EQ(w.CFG->toPlainText(), "0");
+    EXPECT_EQ(w.Label1->text(), "Skanuj numer WZ:");
+    QTest::keyClicks(w.e_wz, "WZ/1/2024");
+    QTest::keyClick(w.e_wz, Qt::Key_Return);
+    EXPECT_TRUE(w.e_wz->text().isEmpty());
+    EXPECT_EQ(w.LOG->toPlainText(), "Znaleziono: WZ/1/2024");
+    EXPECT_EQ(w.Label1->text(), "Skanuj Kod Magazyniera:");
+    QTest::keyClicks(w.e_wz, "MAG-7");
+    QTest::keyClick(w.e_wz, Qt::Key_Enter);
+    EXPECT_TRUE(w.LOG->toPlainText().isEmpty());
+    EXPECT_EQ(w.Label1->text(), "Skanuj numer WZ:");
+    const QStringList a = Atr("WZ/1/2024");
+    ASSERT_EQ(a.size(), 2);
+    EXPECT_TRUE(a[0].startsWith("SKAN_CZAS|" + QDate::currentDate().toString("yyyy-MM-dd")));
+    EXPECT_EQ(a[1], "SKAN_ID|MAG-7");
+    w.close();
+    // The settings file keeps the line the window added.
+    QFile f(data.path() + "/qz_atrskanwz.cfg");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), "0");
+}
+
+// ---------------------------------------------------------------------------
+// Discounts and goods attributes from XLS.
+
+class Rabaty : public ListTools {
+protected:
+    QStringList Lines() const { return log; }
+    TXls2RabatEngine::Wynik Run(TXls2RabatEngine::Rodzaj r)
+    {
+        log.clear();
+        e.Log = [this](const QString& t) { log << t; };
+        return e.Importuj(FixturePath("trade/rabaty.xls"), r, DM->AQ);
+    }
+    QStringList Discounts()
+    {
+        return Rows("select Rab_Typ, coalesce(Rab_TwrId, 'null'), coalesce(Rab_PodmiotTyp, 'null'),"
+                    " coalesce(Rab_PodmiotId, 'null'), Rab_Rabat, Rab_Cena, Rab_Waluta, Rab_TypCenyNB,"
+                    " Rab_RabatISklep, Rab_Opis from CDN.Rabaty order by Rab_Typ, Rab_RabId");
+    }
+    TXls2RabatEngine e;
+    QStringList log;
+};
+
+TEST_F(Rabaty, TypesOneToThirteenImportedTwiceUpdateTheirDiscounts)
+{
+    const QString knt = QString::number(Int("select Knt_KntId from CDN.Kontrahenci where Knt_Kod = 'KLIENT-PL'"));
+    const QString gru = QString::number(Int("select Gru_GruID from CDN.Grupy where Gru_Nazwa = 'HURTOWNIE'"));
+    const QString kawa = QString::number(Int("select Twr_TwrId from CDN.Towary where Twr_Kod = 'KAWA250'"));
+    const QString herb = QString::number(Int("select Twr_TwrId from CDN.Towary where Twr_Kod = 'HERB100'"));
+    const QString cukier = QString::number(Int("select Twr_TwrId from CDN.Towary where Twr_Kod = 'CUKIER1'"));
+    const QStringList expected = {
+        "1|null|1|" + gru + "|5|0|PLN|1|0|grupa kontrahentów",
+        "2|null|1|" + knt + "|6|0|PLN|1|0|kontrahent",
+        "3|1001|1|" + gru + "|7|0|PLN|1|0|grupy",
+        "4|" + kawa + "|1|" + gru + "|8|0|PLN|1|0|towar dla grupy",
+        "5|1001|1|" + knt + "|12.5|0|PLN|1|0|przecinek",
+        "6|" + kawa + "|1|" + knt + "|10|0|PLN|1|0|Żółta kawa",
+        "7|1001|null|null|3|0|PLN|1|0|grupa towarów",
+        "8|" + herb + "|null|null|4|0|PLN|1|0|towar",
+        "11|" + cukier + "|null|null|0|4.99|PLN|1|0|cena stała",
+        "12|" + cukier + "|null|" + gru + "|0|4.5|PLN|1|0|cena dla grupy",
+        "13|" + cukier + "|1|" + knt + "|0|4.25|EUR|1|0|cena dla kontrahenta",
+    };
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(Run(TXls2RabatEngine::Rodzaj::Rabaty), TXls2RabatEngine::Wynik::Zakonczono);
+        EXPECT_EQ(Discounts(), expected) << "run " << run;
+        const QStringList l = Lines();
+        EXPECT_EQ(l.value(0), "filterindex=1");
+        EXPECT_EQ(l.value(1), "liczba pól:10");
+        EXPECT_TRUE(l.contains(" importuję: \"5\"/\"KLIENT-PL\"/\"\"/\"\"/\"SPOZYWCZE\"/\"12.5\"/\"0\"/\"PLN\"/\"przecinek\""))
+            << l.join(QChar(10)).toStdString();
+        EXPECT_TRUE(l.contains("nieznany typ rabatu! (Kod:9)\nNie dodano rabatu!"));
+        EXPECT_TRUE(l.contains("nieznany typ rabatu! (Kod:10)\nNie dodano rabatu!"));
+        EXPECT_TRUE(l.contains("    skipping: \"14 \""));
+        EXPECT_TRUE(l.contains("brak kodu kontrahenta wymaganego przez typ rabatu! (Kod:6)\nNie dodano rabatu!"));
+        EXPECT_TRUE(l.contains("brak towaru! (Kod:BRAK-GR)\nNie dodano rabatu!"));
+        EXPECT_TRUE(l.contains("  błąd konwersji rabatu lub stałej ceny (\"abc\"/\"\"). Nie dodano rabatu!"));
+        EXPECT_TRUE(l.filter("NIE dodano rabatu.").isEmpty());
+    }
+    // A changed percent updates the one discount of the keys.
+    TXls2RabatEngine r;
+    r.Log = [](const QString&) {};
+    EXPECT_TRUE(r.ImportujRabat(DM->AQ, 7, "", "", "", "SPOZYWCZE", 35000, 0, "PLN", "nowy"));
+    EXPECT_EQ(Rows("select Rab_Rabat, Rab_Opis from CDN.Rabaty where Rab_Typ = 7"), QStringList{"3.5|nowy"});
+}
+
+TEST_F(Rabaty, AttributeRowsAreLoggedRowByRow)
+{
+    ASSERT_EQ(Run(TXls2RabatEngine::Rodzaj::Atrybuty), TXls2RabatEngine::Wynik::Zakonczono);
+    const QStringList l = Lines();
+    EXPECT_EQ(l.value(0), "filterindex=2");
+    EXPECT_EQ(l.value(1), "liczba pól:5");
+    EXPECT_TRUE(l.contains(" brak atrybutu \"BRAK\". NIE dodano wartości atrybutu."));
+    EXPECT_TRUE(l.contains(" brak towaru \"NIEMA\". NIE dodano wartości atrybutu."));
+    EXPECT_TRUE(l.contains(" brak atrybutu \"\". NIE dodano wartości atrybutu."));
+    EXPECT_EQ(Rows("select Twr_Kod, TwA_Zalezny, TwA_WartoscTxt, coalesce((select TKA_WartoscTxt from"
+                   " CDN.TwrKntAtrybuty where TKA_TwAId = TwA_TwAId), '-') from CDN.TwrAtrybuty join CDN.Towary on"
+                   " Twr_TwrId = TwA_TwrId order by TwA_TwAId"),
+              (QStringList{"KAWA250|0|robusta|-", "HERB100|1||dla klienta"}));
+}
+
+TEST_F(Rabaty, SheetWithoutAFirstHeaderPassesOverItsFirstRow)
+{
+    e.Log = [this](const QString& t) { log << t; };
+    EXPECT_EQ(e.Importuj(FixturePath("trade/bez_naglowka.xls"), TXls2RabatEngine::Rodzaj::Atrybuty, DM->AQ),
+              TXls2RabatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(log.filter(" importuję: ").size(), 1) << log.join(QChar(10)).toStdString();
+    EXPECT_EQ(Rows("select Twr_Kod, TwA_WartoscTxt from CDN.TwrAtrybuty join CDN.Towary on Twr_TwrId = TwA_TwrId"),
+              QStringList{"HERB100|wczytany"});
+}
+
+TEST_F(Rabaty, SheetThatCannotBeOpenedEndsTheRun)
+{
+    e.Log = [this](const QString& t) { log << t; };
+    EXPECT_EQ(e.Importuj(FixturePath("trade/arkusze.xls"), TXls2RabatEngine::Rodzaj::Rabaty, DM->AQ),
+              TXls2RabatEngine::Wynik::Blad);
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[1].startsWith("Błąd otwarcia pliku imporu\n")) << log[1].toStdString();
+}
+
+TEST_F(Rabaty, WindowImportsTheKindOfTheChosenFilterAndStops)
+{
+    TFrmXLS2Rabat w;
+    w.show();
+    EXPECT_TRUE(w.windowTitle().startsWith("Import Rabatów lub Atrybutów z plików XLS     v"));
+    EXPECT_TRUE(w.Memo1->toPlainText().contains("  Lp, KodAtrybutu, KodTowaru, KodKontrahenta, Wartosc"));
+    // Cancelled dialog: nothing happens.
+    ui->fileAnswers << QString();
+    QTest::mouseClick(w.Button2, Qt::LeftButton);
+    EXPECT_TRUE(w.Memo2->toPlainText().isEmpty());
+    EXPECT_EQ(ui->shown.last().title, "Import pliku XLS z rabatami do Comarch Optima");
+
+    ui->fileAnswers << FixturePath("trade/rabaty.xls");
+    ui->filterAnswers << 2;
+    QTest::mouseClick(w.Button2, Qt::LeftButton);
+    EXPECT_EQ(Memo(w.Memo2).first(), "filterindex=2");
+    EXPECT_EQ(w.DBGrid1->model()->rowCount(), 6);
+    EXPECT_EQ(w.DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), "KodAtrybutu");
+    EXPECT_EQ(w.DBGrid1->columnWidth(1), 110);
+    EXPECT_EQ(w.pg->value(), 6);
+    EXPECT_EQ(Messages(), QStringList{"Przetwarzanie zakończone."});
+    EXPECT_EQ(Int("select count(*) from CDN.TwrAtrybuty"), 2);
+
+    // "Przerwij" while the discounts are read: no final message.
+    ui->shown.clear();
+    ui->fileAnswers << FixturePath("trade/rabaty.xls");
+    ui->filterAnswers << 1;
+    bool pressed = false;
+    QObject::connect(w.Memo2, &QPlainTextEdit::textChanged, &w, [&] {
+        if (!pressed && w.Memo2->toPlainText().contains(" importuję:")) {
+            pressed = true;
+            QMetaObject::invokeMethod(w.Button1, "click", Qt::QueuedConnection);
+        }
+    });
+    QTest::mouseClick(w.Button2, Qt::LeftButton);
+    EXPECT_EQ(Memo(w.Memo2).last(), "Przerwano przetwarzanie na żądanie użytkownika.");
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Int("select count(*) from CDN.Rabaty"), 1);
+}
+
+// ---------------------------------------------------------------------------
+// The sheet reader against an independent reader.
+
+QJsonArray Xlrd(const QString& file, const QString& sheet)
+{
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c",
+              "import sys, json, xlrd\n"
+              "b = xlrd.open_workbook(sys.argv[1]); s = b.sheet_by_name(sys.argv[2])\n"
+              "def t(c):\n"
+              "    if c.ctype == 3:\n"
+              "        d = xlrd.xldate.xldate_as_datetime(c.value, b.datemode)\n"
+              "        return d.strftime('%Y-%m-%d %H:%M:%S' if d.time().isoformat() != '00:00:00' else '%Y-%m-%d')\n"
+              "    if c.ctype == 2: return repr(c.value)[:-2] if repr(c.value).endswith('.0') else repr(c.value)\n"
+              "    return str(c.value)\n"
+              "print(json.dumps([[t(c) for c in s.row(r)] for r in range(s.nrows)]))\n",
+              file, sheet});
+    py.waitForFinished(30000);
+    return QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+}
+
+TEST(SheetReader, CellsAgreeWithXlrdForNumbersDatesEmptyCellsAndHeaders)
+{
+    const QString file = FixturePath("trade/arkusze.xls");
+    for (const char* sheet : {"Liczby", "Daty", "Puste", "Naglowek"}) {
+        SCOPED_TRACE(sheet);
+        const QJsonArray rows = Xlrd(file, sheet);
+        if (rows.isEmpty())
+            GTEST_SKIP() << "python3-xlrd is not available";
+        auto t = TFileTable::OpenXls(file, sheet, false);
+        EXPECT_EQ(t->RecordCount(), rows.size());
+        QStringList cells;
+        for (const auto& row : rows) {
+            ASSERT_TRUE(t->Next(cells));
+            QStringList expected;
+            for (const auto& c : row.toArray())
+                expected << c.toString();
+            while (expected.size() < cells.size())
+                expected << QString();
+            EXPECT_EQ(cells, expected);
+        }
+        EXPECT_FALSE(t->Next(cells));
+    }
+    // With a header row: its texts name the columns, an empty one F<n>.
+    const struct {
+        const char* sheet;
+        QStringList fields;
+        int records;
+    } cases[] = {{"Naglowek", {"F1", "Kod", "Ilość"}, 2}, {"Liczby", {"liczba", "opis"}, 8}, {"Daty", {"2024-03-05", "wiersz 1"}, 3}};
+    for (const auto& c : cases) {
+        auto t = TFileTable::OpenXls(file, c.sheet, true);
+        EXPECT_EQ(t->FieldNames(), c.fields) << c.sheet;
+        EXPECT_EQ(t->RecordCount(), c.records) << c.sheet;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+// Positions of the open document on a company made as "optima-sim init"
+// makes it: lines of every key kind, the periodic saves, the stop, the
+// delivery feature, the goods dialog, export then import, the data
+// collector with a program in the program's folder, and the sheet import;
+// everything read back by SQL.
+#include "tests/trade/tradetest.h"
+#include "trade/tools/pozycje.h"
+
+#include "core/globals.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace tradetest;
+
+namespace {
+
+class PozycjeTest : public TradeTest {
+protected:
+    void SetUp() override
+    {
+        TradeTest::SetUp();
+        erp::SeedDemoPozycje(company);
+        Exec("update CDN.Towary set Twr_NumerKat = 'NK-77' where Twr_Kod = 'CUKIER1';");
+        dokId = Rows("select TrN_TrNID from CDN.TraNag where TrN_NumerPelny = 'FA/BUFOR/1'").value(0).toInt();
+        ctx->SetrecID(uint32_t(dokId));
+        e.OnLog = [this](const QString& t) { log << t; };
+        e.OnKomunikat = [this](const QString& t) { komunikaty << t; };
+        e.OnDane = [this](const QStringList& l) { dane = l; };
+    }
+    // Positions added by the run (the two of the seed left out).
+    QStringList Nowe(const QString& cols = "TrE_Lp, TrE_TwrKod, TrE_Ilosc")
+    {
+        return Rows("select " + cols + " from CDN.TraElem where TrE_TrNId = " + QString::number(dokId) +
+                    " and TrE_Lp > 2 order by TrE_Lp");
+    }
+    int dokId = 0;
+    TImportPozycjiEngine e;
+    QStringList log, komunikaty, dane;
+};
+
+TEST_F(PozycjeTest, EveryKeyKindAddsItsGoodsAndSkipsTheLinesThatAreNoPositions)
+{
+    // A goods code that is another goods' EAN: the code wins.
+    Exec("insert into CDN.Towary (Twr_Kod, Twr_Nazwa, Twr_EAN) values ('5900000000024', 'Kod jak EAN', '');");
+    const QStringList lines = {"ean,ilosc",      "KAWA250,2",          "5900000000031,1.5", "NK-77,3",
+                               "DK-KAWA-250,4",  "HK-HERBATA,5,2.5",   "",                  "rw",
+                               "PW",             "5900000000024,1",    "\"KAWA250\",6,1.25,Kawa na prezent",
+                               "KAWA250,1,12,50", "ean,7"};
+    EXPECT_TRUE(e.DodajPozycjeDokumentu(lines.mid(0, 12))) << log.join('\n').toStdString();
+    EXPECT_EQ(Nowe(), (QStringList{"3|KAWA250|2", "4|CUKIER1|1.5", "5|CUKIER1|3", "6|KAWA250|4", "7|HERB100|5",
+                                   "8|5900000000024|1", "9|KAWA250|6", "10|KAWA250|1"}));
+    EXPECT_EQ(log.filter("Dodaję ").join('\n').toStdString(),
+              QStringList({"Dodaję 2 Kod: KAWA250, ilość: 2", "Dodaję 3 EAN: 5900000000031, ilość: 1.5",
+                           "Dodaję 4 NrKat: NK-77, ilość: 3", "Dodaję 5 KuD: DK-KAWA-250, ilość: 4",
+                           "Dodaję 6 KuK: HK-HERBATA, ilość: 5", "Dodaję 10 Kod: 5900000000024, ilość: 1",
+                           "Dodaję 11 Kod: KAWA250, ilość: 6", "Dodaję 12 Kod: KAWA250, ilość: 1"})
+                  .join('\n')
+                  .toStdString());
+    // Prices, names and values; a decimal comma splits the price (12) from the name (50).
+    EXPECT_EQ(Nowe("TrE_Lp, TrE_CenaT, TrE_WartoscNetto, TrE_TwrNazwa").mid(4),
+              (QStringList{"7|2.5|12.5|Herbata czarna 100 szt.", "8|0|0|Kod jak EAN", "9|1.25|7.5|Kawa na prezent",
+                           "10|12|12|50"}));
+    // The totals were worked out again: the seed's 40 plus the priced lines.
+    EXPECT_EQ(Rows("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = " + QString::number(dokId)),
+              QStringList{"72"});
+    EXPECT_TRUE(log.contains("Skończono dodawać pozycje do dok. FA/BUFOR/1"));
+    // "ean" further down is a key like any other and is reported missing.
+    log.clear();
+    e.DodajPozycjeDokumentu({"KAWA250,1", "ean,7"});
+    EXPECT_TRUE(log.contains("Uwaga: brak w Optimie towaru \"ean\" (brak wg Kod,Ean,KuD i KuK) - pozycja NIE zostanie dodana."));
+}
+
+TEST_F(PozycjeTest, UnreadableQuantityAddsNothingAndKeepsTheWindowOpen)
+{
+    EXPECT_FALSE(e.DodajPozycjeDokumentu({"KAWA250,abc", "HERB100,1,5x", "CUKIER1,", "KAWA250,2"}));
+    EXPECT_EQ(Nowe("TrE_TwrKod, TrE_Ilosc, TrE_CenaT"), (QStringList{"HERB100|1|0", "KAWA250|2|0"}));
+    EXPECT_EQ(log.filter("Nie udało się odczytać ilości").size(), 2) << log.join('\n').toStdString();
+}
+
+TEST_F(PozycjeTest, ConfirmedDocumentTakesNoPosition)
+{
+    Exec("update CDN.TraNag set TrN_Bufor = 0;");
+    EXPECT_FALSE(e.DodajPozycjeDokumentu({"KAWA250,2"}));
+    EXPECT_EQ(komunikaty, QStringList{"Dokument FA/BUFOR/1 NIE jest w buforze."});
+    EXPECT_TRUE(Nowe().isEmpty());
+}
+
+TEST_F(PozycjeTest, SixtyOneLinesSaveAtZeroThirtySixtyAndAtTheEnd)
+{
+    QStringList lines;
+    for (int i = 0; i < 61; ++i)
+        lines << QString("KAWA250,%1").arg(i + 1);
+    QList<int> zapisane;
+    // What is in the database each time the log says the session was renewed.
+    e.OnLog = [&](const QString& t) {
+        if (t == "odnawiam sesję")
+            zapisane << Rows("select count(*) from CDN.TraElem where TrE_Lp > 2").value(0).toInt();
+    };
+    EXPECT_TRUE(e.DodajPozycjeDokumentu(lines));
+    EXPECT_EQ(zapisane, (QList<int>{1, 31, 61}));
+    EXPECT_EQ(e.OstatnieZapisy(), 4);
+    EXPECT_EQ(Nowe().size(), 61);
+    EXPECT_EQ(Rows("select sum(TrE_Ilosc) from CDN.TraElem where TrE_Lp > 2"), QStringList{"1891"});
+}
+
+TEST_F(PozycjeTest, StopKeepsWhatTheLastSaveWrote)
+{
+    QStringList lines;
+    for (int i = 0; i < 61; ++i)
+        lines << "HERB100,1";
+    for (bool often : {false, true}) {
+        Exec("delete from CDN.TraElem where TrE_Lp > 2;");
+        e.cb_often = often;
+        e.stop = false;
+        e.OnProgress = [&](int pos, int) {
+            if (pos == 40)
+                e.stop = true;
+        };
+        log.clear();
+        EXPECT_FALSE(e.DodajPozycjeDokumentu(lines));
+        EXPECT_TRUE(log.contains("Przerwano przetwarzanie na żądanie użytkownika."));
+        EXPECT_FALSE(log.contains("Przeliczam agregaty..."));
+        EXPECT_EQ(Nowe().size(), often ? 41 : 31) << often;
+    }
+}
+
+TEST_F(PozycjeTest, FieldFourAsDeliveryFeature)
+{
+    e.cb_cecha = true;
+    EXPECT_TRUE(e.DodajPozycjeDokumentu({"KAWA250,3,2.5,PARTIA-7", "HERB100,2"}));
+    EXPECT_EQ(Rows("select DeA_Kod, TED_Kod, TED_Cecha, TED_Wartosc, TED_Ilosc, TrE_TwrKod from CDN.TraElemDostawy"
+                   " join CDN.TraElem on TrE_TrEID = TED_TrEId join CDN.DefAtrybuty on DeA_DeAId = TED_DeAId"),
+              QStringList{"CECHA1|CECHA1|PARTIA-7|7.5|3|KAWA250"});
+    EXPECT_EQ(Nowe("TrE_TwrNazwa").value(0), "Kawa mielona 250 g") << "the name stays";
+    e.n_cechy = "BRAK";
+    log.clear();
+    EXPECT_TRUE(e.DodajPozycjeDokumentu({"CUKIER1,1,1,P1"}));
+    EXPECT_TRUE(log.contains("Brak zdefiniowanej cechy \"BRAK\""));
+    EXPECT_EQ(Nowe().size(), 3);
+}
+
+TEST_F(PozycjeTest, GoodsDialogReplacesTheKeyOrIsSkippedForTheRest)
+{
+    QList<int> answers = {DopasowanieWybrano, DopasowaniePomin};
+    QStringList asked;
+    e.DopasujTowar = [&](const TTowarZrodlowy& z, QString& kod) {
+        asked << z.kod + "|" + z.nazwa + "|" + z.cenaNetto + "|" + QString::number(z.dostawcaId);
+        kod = "CUKIER1";
+        return answers.takeFirst();
+    };
+    EXPECT_TRUE(e.DodajPozycjeDokumentu({"OBCY-1,2,3.5,Cukier trzcinowy", "OBCY-2,1", "OBCY-3,1"}));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.value(0).section('|', 0, 2), "OBCY-1|Cukier trzcinowy|3,5");
+    EXPECT_TRUE(log.contains("Zamiana \"OBCY-1\" na \"CUKIER1\""));
+    EXPECT_EQ(log.filter("Uwaga: brak w Optimie towaru ").size(), 2) << "OBCY-2 skipped, OBCY-3 not asked";
+    EXPECT_EQ(Nowe("TrE_TwrKod, TrE_Ilosc, TrE_TwrNazwa"), QStringList{"CUKIER1|2|Cukier trzcinowy"});
+}
+
+TEST_F(PozycjeTest, ExportThenImportGivesTheSameGoodsAndQuantities)
+{
+    Exec("update CDN.TraElem set TrE_Ilosc = -3, TrE_TwrNazwa = 'Herbata, czarna' where TrE_Lp = 2;");
+    bool ok = false;
+    e.format = TImportPozycjiEngine::Format::KodIloscCenaNazwa;
+    const QStringList out = e.EksportujPozycjeDokumentu(ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(out, (QStringList{"KAWA250,1,20,Kawa mielona 250 g", "HERB100,3,10,Herbata czarna"}));
+    e.format = TImportPozycjiEngine::Format::EanIlosc;
+    EXPECT_EQ(e.EksportujPozycjeDokumentu(ok), (QStringList{"5900000000017,1", "5900000000024,3"}));
+    // Into another buffered document.
+    Exec("insert into CDN.TraNag (TrN_TypDokumentu, TrN_Rodzaj, TrN_Bufor, TrN_NumerPelny) values (302, 302000, 1, 'FA/2');");
+    e.recID = Rows("select TrN_TrNID from CDN.TraNag where TrN_NumerPelny = 'FA/2'").value(0).toInt();
+    EXPECT_TRUE(e.DodajPozycjeDokumentu(out));
+    EXPECT_EQ(Rows("select TrE_Lp, TrE_TwrKod, TrE_Ilosc, TrE_CenaT, TrE_TwrNazwa from CDN.TraElem where TrE_TrNId = " +
+                   QString::number(e.recID) + " order by TrE_Lp"),
+              (QStringList{"1|KAWA250|1|20|Kawa mielona 250 g", "2|HERB100|3|10|Herbata czarna"}));
+    // A document without positions has nothing to copy.
+    Exec("insert into CDN.TraNag (TrN_TypDokumentu, TrN_Bufor, TrN_NumerPelny) values (302, 1, 'FA/3');");
+    e.recID = Rows("select TrN_TrNID from CDN.TraNag where TrN_NumerPelny = 'FA/3'").value(0).toInt();
+    EXPECT_TRUE(e.EksportujPozycjeDokumentu(ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(komunikaty, QStringList{"Brak pozycji na dokumencie, nie ma czego kopiować do schowka"});
+}
+
+class KolektorTest : public PozycjeTest {
+protected:
+    void SetUp() override
+    {
+        PozycjeTest::SetUp();
+        oldProgramDir = ProgramDir;
+        ProgramDir = data.path() + "/bin";
+        QDir().mkpath(ProgramDir);
+    }
+    void TearDown() override
+    {
+        ProgramDir = oldProgramDir;
+        PozycjeTest::TearDown();
+    }
+    void FakeProgram(const QString& name)
+    {
+        // Writes the quantities to the file named by its one argument (less ",1,1").
+        const QString p = ProgramDir + "/" + name;
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/args.txt\"\n"
+                "f=\"${1%,1,1}\"\nprintf 'KAWA250,2\\r\\nrw\\r\\nHERB100,1.5\\r\\n' > \"$f\"\necho 'odczytano 2 pozycje'\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    QString oldProgramDir;
+};
+
+TEST_F(KolektorTest, ProgramFromTheProgramFolderWritesTheFileThatIsImported)
+{
+    FakeProgram("232_read.exe");
+    // Data of an earlier transfer: moved aside, never imported again.
+    Write(DataDir + "/dane.txt", "CUKIER1,9\r\n");
+    EXPECT_TRUE(e.Kolektor()) << log.join('\n').toStdString();
+    EXPECT_EQ(Nowe(), (QStringList{"3|KAWA250|2", "4|HERB100|1.5"}));
+    QFile a(ProgramDir + "/args.txt");
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(a.readAll()), "1\n" + DataDir + "/dane.txt,1,1\n");
+    const QStringList aside = QDir(DataDir).entryList({"dane_*.txt"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile old(DataDir + "/" + aside[0]);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "CUKIER1,9\r\n");
+    EXPECT_EQ(dane, (QStringList{"KAWA250,2", "rw", "HERB100,1.5"}));
+}
+
+TEST_F(KolektorTest, MissingProgramImportsNoStaleFile)
+{
+    Write(DataDir + "/dane.txt", "CUKIER1,9\r\n");
+    EXPECT_FALSE(e.Kolektor());
+    EXPECT_TRUE(Nowe().isEmpty());
+    EXPECT_TRUE(dane.contains("Brak pliku: " + ProgramDir + "/232_read.exe")) << dane.join('\n').toStdString();
+    EXPECT_TRUE(dane.contains("Nie udało się uruchomić polecenia: " + ProgramDir + "/232_read.exe"));
+    EXPECT_TRUE(dane.contains("Brak pliku: " + DataDir + "/dane.txt"));
+    // A name that leaves the program folder is not run.
+    FakeProgram("232_read.exe");
+    e.rs232read_name = "../bin/232_read.exe";
+    EXPECT_FALSE(e.Kolektor());
+    EXPECT_TRUE(Nowe().isEmpty());
+}
+
+TEST(PozycjeTekst, FileTextIsDecodedByItsByteOrderMarkAsUtf8OrAsWindows1250)
+{
+    const QString pl = "ZAŻÓŁĆ,1,2.5,gęślą jaźń";
+    EXPECT_EQ(DekodujTekstPozycji(EncodeCodePage(pl, RowWindows1250)), pl);
+    EXPECT_EQ(DekodujTekstPozycji("\xEF\xBB\xBF" + pl.toUtf8()), pl);
+    EXPECT_EQ(DekodujTekstPozycji(pl.toUtf8()), pl) << "valid UTF-8 without a mark";
+    QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
+    for (QChar c : pl) {
+        le += char(c.unicode() & 0xFF);
+        le += char(c.unicode() >> 8);
+        be += char(c.unicode() >> 8);
+        be += char(c.unicode() & 0xFF);
+    }
+    EXPECT_EQ(DekodujTekstPozycji(le), pl);
+    EXPECT_EQ(DekodujTekstPozycji(be), pl);
+    TempDataDir d;
+    QFile f(d.path() + "/big.csv");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2000, 'x'));
+    f.close();
+    EXPECT_THROW(WczytajTekstPozycji(f.fileName(), 1000), QzError);
+    EXPECT_EQ(WczytajTekstPozycji(f.fileName(), 2000).size(), 2000);
+}
+
+TEST(PozycjeTekst, LineFieldsAndNumbers)
+{
+    struct Case {
+        QString line;
+        TLiniaPozycji::Rodzaj rodzaj;
+        QString klucz;
+        bool iloscOk;
+        double ilosc;
+        TCurrency cena;
+        QString tekst;
+    };
+    const QList<Case> cases = {
+        {"  ", TLiniaPozycji::Pusta, "", false, 0, 0, ""},
+        {"Rw", TLiniaPozycji::RwPw, "", false, 0, 0, ""},
+        {"EAN,1", TLiniaPozycji::Naglowek, "EAN", false, 0, 0, ""},
+        {"A1 , 2.5 , 3.3333 , Nazwa ", TLiniaPozycji::Pozycja, "A1", true, 2.5, 33333, "Nazwa"},
+        {"A1,1,2,5", TLiniaPozycji::Pozycja, "A1", true, 1, 20000, "5"},
+        {"\"A,1\",-2,x", TLiniaPozycji::Pozycja, "A,1", true, -2, 0, ""},
+        {"A1,1e3", TLiniaPozycji::Pozycja, "A1", false, 0, 0, ""},
+        {"A1", TLiniaPozycji::Pozycja, "A1", false, 0, 0, ""},
+        {"A1,.5,1.00005", TLiniaPozycji::Pozycja, "A1", true, 0.5, 10001, ""},
+        {"A1,nan,inf", TLiniaPozycji::Pozycja, "A1", false, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const TLiniaPozycji l = ParsujLiniePozycji(c.line, c.rodzaj == TLiniaPozycji::Naglowek ? 0 : 3);
+        EXPECT_EQ(l.rodzaj, c.rodzaj) << c.line.toStdString();
+        EXPECT_EQ(l.klucz, c.klucz) << c.line.toStdString();
+        EXPECT_EQ(l.iloscOk, c.iloscOk) << c.line.toStdString();
+        EXPECT_DOUBLE_EQ(l.ilosc, c.ilosc) << c.line.toStdString();
+        EXPECT_EQ(l.cena, c.cena) << c.line.toStdString();
+        EXPECT_EQ(l.tekst, c.tekst) << c.line.toStdString();
+    }
+    EXPECT_EQ(ParsujLiniePozycji("EAN,1", 1).rodzaj, TLiniaPozycji::Pozycja);
+}
+
+// Sheets made by xlwt: the first row is the header; the key, the quantity and the price.
+class ArkuszTest : public PozycjeTest {
+protected:
+    QString Xls(const QString& rows)
+    {
+        const QString path = data.path() + "/pozycje.xls";
+        const QString py = "import xlwt\nwb=xlwt.Workbook()\nws=wb.add_sheet('Arkusz1')\nwb.add_sheet('Inny')\n"
+                           "rows=" + rows + "\nfor r,row in enumerate(rows):\n  for c,v in enumerate(row):\n"
+                           "    if v is not None: ws.write(r,c,v)\nwb.save(r'" + path + "')\n";
+        QProcess p;
+        p.start("/usr/bin/python3", {"-c", py});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return path;
+    }
+};
+
+TEST_F(ArkuszTest, RowsUntilTheFirstEmptyKeyEanBeforeCodeFailedRowsLogged)
+{
+    // A code that is another goods' EAN: the sheet takes the EAN's goods.
+    Exec("insert into CDN.Towary (Twr_Kod, Twr_Nazwa, Twr_EAN) values ('5900000000031', 'Kod jak EAN', '');");
+    const QString f = Xls("[['kod','ilosc','cena'],['KAWA250',2,3.5],['5900000000031',1.5,None],"
+                          "['HERB100','dużo',1],['NIEMA',1,1],[None,1,1],['CUKIER1',1,1]]");
+    EXPECT_FALSE(e.ImportujXls(f)) << log.join('\n').toStdString();
+    EXPECT_EQ(dane, (QStringList{"Arkusz1", "Inny"}));
+    EXPECT_EQ(Nowe("TrE_Lp, TrE_TwrKod, TrE_Ilosc, TrE_CenaT, TrE_WartoscNetto"),
+              (QStringList{"3|KAWA250|2|3.5|7", "4|CUKIER1|1.5|0|0"}));
+    EXPECT_TRUE(log.contains("Dodaję kod: KAWA250"));
+    EXPECT_TRUE(log.contains("Dodaję ean: 5900000000031"));
+    EXPECT_EQ(log.filter("Nie udało się dodać wiersza 3 (\"HERB100\")").size(), 1);
+    EXPECT_TRUE(log.contains("Uwaga: brak w Optimie towaru o tym kodzie (oraz kodzie EAN) \"NIEMA\" - pozycja NIE zostanie dodana."));
+    // Totals recomputed before the save.
+    EXPECT_EQ(Rows("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = " + QString::number(dokId)),
+              QStringList{"47"});
+}
+
+TEST_F(ArkuszTest, SheetThatCannotBeOpenedImportsNothing)
+{
+    Write(data.path() + "/zly.xls", "to nie jest arkusz");
+    EXPECT_FALSE(e.ImportujXls(data.path() + "/zly.xls"));
+    EXPECT_EQ(dane.value(0), "Błąd otwarcia pliku imporu");
+    EXPECT_TRUE(Nowe().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PozycjeTest, PositionWhoseSaveFailedIsDroppedAndTheRunGoesOn)
+{
+    // The database refuses one quantity; the position of that line must not
+    // stay pending and fail every later save.
+    QProcess p;
+    p.start("sqlite3", {company.companyPath, "create trigger zakaz before insert on TraElem when new.TrE_Ilosc = 13"
+                                            " begin select raise(abort, 'zakazana ilość'); end;"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    e.cb_often = true;
+    EXPECT_FALSE(e.DodajPozycjeDokumentu({"KAWA250,1", "HERB100,13", "CUKIER1,2", "KAWA250,3"}));
+    EXPECT_EQ(Nowe(), (QStringList{"3|KAWA250|1", "4|CUKIER1|2", "6|KAWA250|3"}));
+    ASSERT_EQ(log.filter("Nie udało się dodać ").size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter("Nie udało się dodać ").value(0).startsWith("Nie udało się dodać \"HERB100\". Błąd: \""));
+    EXPECT_TRUE(log.contains("Skończono dodawać pozycje do dok. FA/BUFOR/1"));
+}
+
+}  // namespace

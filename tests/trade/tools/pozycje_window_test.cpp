@@ -1,0 +1,212 @@
+// The positions, RWI and discount windows used as a person uses them: text
+// typed or pasted, files chosen in the (scripted) dialogs, buttons clicked;
+// what they show and what reached the database.
+#include "tests/trade/tradetest.h"
+#include "trade/tools/genrwi.h"
+#include "trade/tools/importpozycji.h"
+#include "trade/tools/prp.h"
+
+#include "core/globals.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+using namespace tradetest;
+
+namespace {
+
+class PozycjeWindow : public TradeTest {
+protected:
+    void SetUp() override
+    {
+        TradeTest::SetUp();
+        erp::SeedDemoPozycje(company);
+        dokId = Rows("select TrN_TrNID from CDN.TraNag where TrN_NumerPelny = 'FA/BUFOR/1'").value(0).toInt();
+        ctx->SetrecID(uint32_t(dokId));
+        ui = std::make_shared<ScriptedUi>();
+        old = SetUiService(ui);
+    }
+    void TearDown() override
+    {
+        SetUiService(old);
+        TradeTest::TearDown();
+    }
+    QStringList Nowe()
+    {
+        return Rows("select TrE_TwrKod, TrE_Ilosc from CDN.TraElem where TrE_TrNId = " + QString::number(dokId) +
+                    " and TrE_Lp > 2 order by TrE_Lp");
+    }
+    static QStringList Lines(QPlainTextEdit* m) { return m->toPlainText().split('\n'); }
+    int dokId = 0;
+    std::shared_ptr<ScriptedUi> ui;
+    std::shared_ptr<UiService> old;
+};
+
+TEST_F(PozycjeWindow, TypedLinesAreAddedAndTheWindowClosesWithItsSettingsSaved)
+{
+    TFrmImportPozycji w;
+    EXPECT_TRUE(w.windowTitle().startsWith("QZ:murvek - Import/eksport pozycji dokumentu     v"));
+    EXPECT_EQ(w.n_kuk->text(), "KOD_U_KONTRAHENTA");
+    EXPECT_FALSE(w.CheckBox1->isEnabled());
+    w.show();
+    QTest::keyClicks(w.Memo1, "KAWA250,2");
+    QTest::keyClick(w.Memo1, Qt::Key_Return);
+    QTest::keyClicks(w.Memo1, "HK-HERBATA,3");
+    w.n_cechy->setText("PARTIA");
+    QTest::mouseClick(w.DodajPozycje, Qt::LeftButton);
+    EXPECT_EQ(Nowe(), (QStringList{"KAWA250|2", "HERB100|3"}));
+    EXPECT_TRUE(Lines(w.mlog).contains("Dodaję 2 KuK: HK-HERBATA, ilość: 3")) << w.mlog->toPlainText().toStdString();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_FALSE(w.isVisible());
+    QFile f(DataDir + "/qz_murvek.cfg");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "PARTIA\nKOD_U_KONTRAHENTA\n232_read.exe\n");
+    // The next window starts with them.
+    TFrmImportPozycji w2;
+    EXPECT_EQ(w2.n_cechy->text(), "PARTIA");
+}
+
+TEST_F(PozycjeWindow, ClipboardAndCsvFileAreImportedAndAMissingKeyKeepsTheWindowOpen)
+{
+    TFrmImportPozycji w;
+    w.show();
+    w.Engine().DopasujTowar = nullptr;  // nobody to answer the goods dialog
+    QApplication::clipboard()->setText("ean,ilosc\r\nCUKIER1,4\r\nNIEMA,1");
+    QTest::mouseClick(w.btnImportZeSchowka, Qt::LeftButton);
+    EXPECT_EQ(Nowe(), QStringList{"CUKIER1|4"});
+    EXPECT_TRUE(Lines(w.mlog).contains(
+        "Uwaga: brak w Optimie towaru \"NIEMA\" (brak wg Kod,Ean,KuD i KuK) - pozycja NIE zostanie dodana."));
+    EXPECT_FALSE(w.isVisible()) << "a goods key not found is no failure: the run ended normally";
+    w.show();
+    // A CSV file in Windows-1250 with a Polish name.
+    Write(data.path() + "/poz.csv", EncodeCodePage(QString("HERB100,2,1.5,Herbata źródlana\r\n"), RowWindows1250));
+    ui->fileAnswers << data.path() + "/poz.csv";
+    QTest::mouseClick(w.ImpCsvbtn, Qt::LeftButton);
+    EXPECT_EQ(ui->shown.value(0).title, "Import pliku CSV lub TXT z kolektora jako pozycje dokumentu z partiami");
+    EXPECT_EQ(Rows("select TrE_TwrNazwa from CDN.TraElem where TrE_TwrKod = 'HERB100' and TrE_Lp > 2"),
+              QStringList{"Herbata źródlana"});
+    EXPECT_TRUE(w.Memo1->toPlainText().startsWith("HERB100,2,1.5,Herbata źródlana"));
+}
+
+TEST_F(PozycjeWindow, StopButtonEndsALongRunAtTheLastSave)
+{
+    TFrmImportPozycji w;
+    w.show();
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << "KAWA250,1";
+    w.Memo1->setPlainText(lines.join('\n'));
+    // "przerwij" is pressed while the run serves its messages.
+    bool clicked = false;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        if (!clicked && w.pg->value() >= 40) {
+            clicked = true;
+            QTest::mouseClick(w.Button2, Qt::LeftButton);
+        }
+    });
+    t.start(0);
+    QTest::mouseClick(w.DodajPozycje, Qt::LeftButton);
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(Lines(w.mlog).contains("Przerwano przetwarzanie na żądanie użytkownika."));
+    EXPECT_TRUE(w.isVisible());
+    const int n = Nowe().size();
+    EXPECT_EQ((n - 1) % 30, 0) << n;
+    EXPECT_LT(n, 200);
+    EXPECT_EQ(w.pg->maximum(), 200);
+}
+
+TEST_F(PozycjeWindow, ExportCopiesTheChosenFormatToTheClipboard)
+{
+    TFrmImportPozycji w;
+    w.show();
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(w.rb_kic, Qt::LeftButton);
+    QTest::mouseClick(w.btnEksport, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), "KAWA250,1,20\nHERB100,2,10");
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(PozycjeWindow, SheetChosenInTheDialogIsImported)
+{
+    const QString path = data.path() + "/p.xls";
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", "import xlwt\nwb=xlwt.Workbook()\nws=wb.add_sheet('Arkusz1')\n"
+                                       "ws.write(0,0,'kod');ws.write(0,1,'ilosc')\nws.write(1,0,'5900000000017');"
+                                       "ws.write(1,1,3)\nwb.save(r'" + path + "')\n"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    TFrmImportPozycji w;
+    w.show();
+    ui->fileAnswers << path;
+    QTest::mouseClick(w.btnImportzXLS, Qt::LeftButton);
+    EXPECT_EQ(Nowe(), QStringList{"KAWA250|3"});
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(Lines(w.mlog).contains("Dodaję ean: 5900000000017"));
+}
+
+TEST_F(PozycjeWindow, RwiWindowListsTheStockOfTheChosenWarehouseAndMakesTheDocument)
+{
+    TFrmGenRWI w;
+    w.show();
+    EXPECT_TRUE(w.windowTitle().startsWith("Generowanie dokumentu RWI ze stanów aktualnych     v"));
+    ASSERT_EQ(w.cbMagDoc->count(), 2);
+    EXPECT_EQ(w.cbMagDoc->currentText(), "MAGAZYN");
+    EXPECT_TRUE(w.PW_w_buforze->isChecked());
+    emit w.cbMagDoc->activated(0);
+    EXPECT_EQ(w.Memo1->toPlainText(), "HERB100,5.5\nKAWA250,12");
+    // The user edits a line before creating the document.
+    w.Memo1->setPlainText("HERB100,2.25\nKAWA250,12");
+    QTest::mouseClick(w.PW_w_buforze, Qt::LeftButton);
+    QTest::mouseClick(w.DodajPozycje, Qt::LeftButton);
+    EXPECT_TRUE(w.StatusBar1->currentMessage().startsWith("Skończono dodawać pozycje do dok. RWI/1/"))
+        << w.StatusBar1->currentMessage().toStdString();
+    EXPECT_EQ(Rows("select TrN_Bufor, TrE_TwrKod, TrE_Ilosc from CDN.TraNag join CDN.TraElem on TrE_TrNId = TrN_TrNID"
+                   " where TrN_Rodzaj = 304000 order by TrE_Lp"),
+              (QStringList{"0|HERB100|2.25", "0|KAWA250|12"}));
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(PozycjeWindow, DiscountWindowSpreadsTheAmountAndClosesUnlessItsMemoIsShown)
+{
+    {
+        TFrmPRP w;
+        w.show();
+        EXPECT_TRUE(w.windowTitle().startsWith("Rabaty...     v"));
+        EXPECT_FALSE(w.Memo1->isVisible());
+        QTest::keyClick(&w, Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(w.Memo1->isVisible());
+        QTest::keyClicks(w.Edit1, "4,5");
+        QTest::mouseClick(w.RabatKwotowy, Qt::LeftButton);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(Lines(w.Memo1).contains("zapisano sesję")) << w.Memo1->toPlainText().toStdString();
+        EXPECT_EQ(Rows("select TrN_RazemNetto, TrN_Uwagi from CDN.TraNag where TrN_TrNID = " + QString::number(dokId)),
+                  QStringList{"35.49|Udzielono proporcjonalnego rabatu kwotowego w wysokości 4.51 PLN"});
+    }
+    TFrmPRP w;
+    w.show();
+    QTest::keyClicks(w.Edit2, "10");
+    QTest::mouseClick(w.RabatProcentowy, Qt::LeftButton);
+    EXPECT_EQ(w.Edit1->text(), "3.549");
+    EXPECT_FALSE(w.isVisible());
+    // Bad input: a message, nothing saved, the window open.
+    TFrmPRP w3;
+    w3.show();
+    QTest::keyClicks(w3.Edit3, "dwa");
+    QTest::mouseClick(w3.OdejmijProcenty, Qt::LeftButton);
+    EXPECT_TRUE(w3.isVisible());
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_TRUE(ui->shown.last().text.startsWith("Błąd: ")) << ui->shown.last().text.toStdString();
+}
+
+}  // namespace

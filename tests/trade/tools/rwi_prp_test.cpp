@@ -1,0 +1,195 @@
+// The RWI from stock and the proportional discounts on a company made as
+// "optima-sim init" makes it, read back by SQL.
+#include "tests/trade/tradetest.h"
+#include "trade/tools/genrwi.h"
+#include "trade/tools/prp.h"
+
+#include "core/textutils.h"
+
+using namespace tradetest;
+
+namespace {
+
+class RwiTest : public TradeTest {
+protected:
+    void SetUp() override
+    {
+        TradeTest::SetUp();
+        erp::SeedDemoPozycje(company);
+        e.OnStatus = [this](const QString& t) { log << t; };
+        e.OnKomunikat = [this](const QString& t) { komunikaty << t; };
+    }
+    TGenRwiEngine e;
+    QStringList log, komunikaty;
+};
+
+TEST_F(RwiTest, StockOfTheWarehouseBecomesABufferedRwiWithFractionalQuantities)
+{
+    EXPECT_EQ(e.Magazyny(), (QStringList{"MAGAZYN", "PRZELEWOWE"}));
+    const int mag = e.IdMagazynu("MAGAZYN");
+    ASSERT_GT(mag, 0);
+    QStringList lines;
+    ASSERT_TRUE(e.sprawdzStany(mag, lines));
+    EXPECT_EQ(lines, (QStringList{"HERB100,5.5", "KAWA250,12"}));
+    EXPECT_TRUE(log.contains("Numer Mag:" + QString::number(mag)));
+    // A code that is another goods' EAN is still the goods of that code.
+    Exec("insert into CDN.Towary (Twr_Kod, Twr_Nazwa, Twr_EAN) values ('INNY', 'Inny', 'KAWA250');");
+    lines << "BRAK,1" << "bez przecinka";
+    const qint64 id = e.DodajPozycjeDokumentu(lines, "MAGAZYN", true);
+    ASSERT_GT(id, 0) << log.join('\n').toStdString();
+    const QString year = QString::number(QDate::currentDate().year());
+    EXPECT_EQ(Rows("select TrN_Rodzaj, TrN_TypDokumentu, TrN_Bufor, TrN_NumerPelny, Knt_Kod, TrN_MagZrdId from"
+                   " CDN.TraNag join CDN.Kontrahenci on Knt_KntId = TrN_PodID where TrN_TrNID = " +
+                   QString::number(id)),
+              QStringList{"304000|304|1|RWI/1/" + year + "|!NIEOKREŚLONY!|" + QString::number(mag)});
+    EXPECT_EQ(Rows("select TrE_Lp, TrE_TwrKod, TrE_Ilosc, TrE_MagId from CDN.TraElem where TrE_TrNId = " +
+                   QString::number(id) + " order by TrE_Lp"),
+              (QStringList{"1|HERB100|5.5|" + QString::number(mag), "2|KAWA250|12|" + QString::number(mag)}));
+    EXPECT_TRUE(log.contains("Uwaga: brak w Optimie towaru o tym kodzie (oraz kodzie EAN) \"BRAK\" - pozycja NIE "
+                             "zostanie dodana."));
+    EXPECT_TRUE(log.contains("Uwaga: brak w Optimie towaru o tym kodzie (oraz kodzie EAN) \"\" - pozycja NIE "
+                             "zostanie dodana."));
+    EXPECT_TRUE(log.contains("Skończono dodawać pozycje do dok. RWI/1/" + year));
+}
+
+TEST_F(RwiTest, UncheckedBufferConfirmsAndAMissingWarehouseKeepsTheDefault)
+{
+    const qint64 id = e.DodajPozycjeDokumentu({"KAWA250,1"}, "NIEMA", false);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Rows("select TrN_Bufor from CDN.TraNag where TrN_TrNID = " + QString::number(id)), QStringList{"0"});
+    EXPECT_TRUE(log.contains("Nie znaleziono magazynu o symbolu \"NIEMA\""));
+    // Without the numbering definition nothing is saved.
+    Exec("update CDN.DokDefinicje set DDf_Symbol = 'XRWI' where DDf_Symbol = 'RWI';");
+    EXPECT_EQ(e.DodajPozycjeDokumentu({"KAWA250,1"}, "MAGAZYN", true), 0);
+    EXPECT_EQ(komunikaty.size(), 1);
+    EXPECT_TRUE(komunikaty.value(0).startsWith("Nie udało się zapisać dokumentu . Błąd: "));
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag where TrN_TypDokumentu = 304"), QStringList{"1"});
+}
+
+class PrpTest : public TradeTest {
+protected:
+    void SetUp() override
+    {
+        TradeTest::SetUp();
+        e.OnLog = [this](const QString& t) { log << t; };
+        e.OnKomunikat = [this](const QString& t) { komunikaty << t; };
+    }
+    // A buffered net document with positions (quantity, initial price, value).
+    int Dokument(const QList<std::tuple<double, double, double>>& poz, const QString& uwagi = QString(), int typNB = 1)
+    {
+        Exec(QString("insert into CDN.TraNag (TrN_TypDokumentu, TrN_Rodzaj, TrN_TypNB, TrN_Bufor, TrN_NumerPelny,"
+                     " TrN_Waluta, TrN_Uwagi) values (302, 302000, %1, 1, 'FA/P', 'PLN', '%2');")
+                 .arg(typNB)
+                 .arg(uwagi));
+        const int id = Rows("select max(TrN_TrNID) from CDN.TraNag").value(0).toInt();
+        int lp = 1;
+        double suma = 0;
+        for (const auto& [q, c0, v] : poz) {
+            Exec(QString("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrKod, TrE_Ilosc, TrE_Cena0, TrE_CenaT,"
+                         " TrE_Stawka, TrE_WartoscNetto, TrE_WartoscBrutto) values (%1, %2, 'KAWA250', %3, %4, %5, 0,"
+                         " %6, %6);")
+                     .arg(id)
+                     .arg(lp++)
+                     .arg(q)
+                     .arg(c0)
+                     .arg(v / q)
+                     .arg(v));
+            suma += v;
+        }
+        Exec(QString("update CDN.TraNag set TrN_RazemNetto = %1, TrN_RazemNettoWal = %1, TrN_RazemBrutto = %1,"
+                     " TrN_RazemBruttoWal = %1 where TrN_TrNID = %2;")
+                 .arg(suma)
+                 .arg(id));
+        ctx->SetrecID(uint32_t(id));
+        return id;
+    }
+    QStringList Wartosci(int id)
+    {
+        return Rows("select TrE_WartoscNetto from CDN.TraElem where TrE_TrNId = " + QString::number(id) +
+                    " order by TrE_Lp");
+    }
+    QString Uwagi(int id) { return Rows("select TrN_Uwagi from CDN.TraNag where TrN_TrNID = " + QString::number(id)).value(0); }
+    TPrpEngine e;
+    QStringList log, komunikaty;
+};
+
+TEST_F(PrpTest, AmountIsSpreadAndTruncatedToTheGrosz)
+{
+    const int id = Dokument({{1, 10, 10}, {1, 20, 20}, {1, 30, 30}});
+    EXPECT_TRUE(e.RabatKwotowy("10"));
+    EXPECT_EQ(Wartosci(id), (QStringList{"8.33", "16.66", "25"}));
+    EXPECT_EQ(Rows("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = " + QString::number(id)),
+              QStringList{"49.99"});
+    EXPECT_EQ(Uwagi(id), "Udzielono proporcjonalnego rabatu kwotowego w wysokości 10.01 PLN");
+    EXPECT_TRUE(log.contains("\"od Netto\", ilosc el.: 3, suma: 60"));
+    EXPECT_EQ(log.filter("roznica= 0").size(), 3);
+}
+
+TEST_F(PrpTest, DifferenceOfATruncatedPriceIsCarriedToTheNextPosition)
+{
+    const int id = Dokument({{2, 10, 20}, {1, 20, 20}}, "Stara uwaga");
+    EXPECT_TRUE(e.RabatKwotowy("6,02"));
+    EXPECT_EQ(Wartosci(id), (QStringList{"16.98", "17"}));
+    EXPECT_EQ(Rows("select TrE_CenaT from CDN.TraElem where TrE_TrNId = " + QString::number(id) + " order by TrE_Lp"),
+              (QStringList{"8.49", "17"}));
+    ASSERT_EQ(log.filter("poz[").size(), 2);
+    EXPECT_EQ(log.filter("poz[").value(0),
+              "poz[0]: cena:10,  wartość:20, po rabacie: 16.99, cena po rab= 8.495, cena po obcieciu= 8.49, "
+              "ilosc= 2, iloscJM= 2, wart_test= 16.98, roznica= 0.01");
+    EXPECT_EQ(Uwagi(id), "Stara uwaga\r\nUdzielono proporcjonalnego rabatu kwotowego w wysokości 6.02 PLN");
+}
+
+TEST_F(PrpTest, DiscountPercentReachesTheTargetForAnyQuantity)
+{
+    const int id = Dokument({{2, 10, 20}, {1, 20, 20}});
+    e.opRabatem = true;
+    EXPECT_TRUE(e.RabatKwotowy("4"));
+    EXPECT_EQ(Wartosci(id), (QStringList{"18", "18"}));
+    EXPECT_EQ(Rows("select TrE_Rabat, TrE_Cena0, TrE_CenaT from CDN.TraElem where TrE_TrNId = " + QString::number(id) +
+                   " order by TrE_Lp"),
+              (QStringList{"10|10|9", "10|20|18"}));
+}
+
+TEST_F(PrpTest, AmountsOutsideTheTotalAndConfirmedDocumentsAreRefused)
+{
+    const int id = Dokument({{1, 10, 10}, {1, 20, 20}});
+    EXPECT_FALSE(e.RabatKwotowy("30.01"));
+    EXPECT_FALSE(e.RabatKwotowy("-1"));
+    EXPECT_EQ(komunikaty.value(0), "Kwota rabatu 30.01 musi mieścić się w przedziale od 0 do 30.");
+    EXPECT_THROW(e.RabatKwotowy("dziesięć"), QzError);
+    Exec("update CDN.TraNag set TrN_Bufor = 0;");
+    EXPECT_FALSE(e.RabatKwotowy("1"));
+    EXPECT_EQ(komunikaty.value(2), "Dokument FA/P NIE jest w buforze.");
+    EXPECT_EQ(Wartosci(id), (QStringList{"10", "20"}));
+    EXPECT_EQ(Uwagi(id), "");
+}
+
+TEST_F(PrpTest, PercentOfTheTotalBecomesTheAmount)
+{
+    const int id = Dokument({{1, 50, 50}, {2, 75, 150}});
+    QString kwota;
+    EXPECT_TRUE(e.RabatProcentowy("10", kwota));
+    EXPECT_EQ(kwota, "20");
+    EXPECT_TRUE(log.contains("rabat: 200*0.9 --> 180"));
+    EXPECT_EQ(Wartosci(id), (QStringList{"45", "135"}));
+    EXPECT_EQ(Uwagi(id), "Udzielono proporcjonalnego rabatu 10 procentowego w wysokości 20 PLN");
+}
+
+TEST_F(PrpTest, PercentPointsAreAddedToEveryPositionWithinZeroToHundred)
+{
+    const int id = Dokument({{1, 10, 10}, {2, 20, 40}}, "Uwaga");
+    Exec("update CDN.TraElem set TrE_Rabat = 5 where TrE_Lp = 2;");
+    EXPECT_TRUE(e.OdejmijProcenty("2,5"));
+    EXPECT_EQ(Rows("select TrE_Rabat, TrE_CenaT, TrE_WartoscNetto from CDN.TraElem where TrE_TrNId = " +
+                   QString::number(id) + " order by TrE_Lp"),
+              (QStringList{"2.5|9.75|9.75", "7.5|18.5|37"}));
+    EXPECT_EQ(Uwagi(id), "Uwaga\r\nPowiększono rabat każdej pozycji o 2.5%");
+    EXPECT_EQ(Rows("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = " + QString::number(id)),
+              QStringList{"46.75"});
+    EXPECT_FALSE(e.OdejmijProcenty("95"));
+    EXPECT_EQ(komunikaty.size(), 1);
+    EXPECT_EQ(Rows("select TrE_Rabat from CDN.TraElem where TrE_TrNId = " + QString::number(id) + " order by TrE_Lp"),
+              (QStringList{"2.5", "7.5"}));
+}
+
+}  // namespace

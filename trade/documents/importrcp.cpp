@@ -1,0 +1,705 @@
+#include "trade/documents/importrcp.h"
+
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
+#include "core/textutils.h"
+#include "common/dm.h"
+#include "common/filldataset.h"
+#include "common/lookups.h"
+#include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/session.h"
+#include "platform/shell/ui_service.h"
+#include "trade/documents/importcontrols.h"
+#include "common/memtablemodel.h"
+#include "trade/documents/tekstplik.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimeEdit>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+QString Q(const QString& s)
+{
+    return "\"" + s + "\"";
+}
+
+const QString& Pole(const QStringList& r, int i)
+{
+    static const QString pusty;
+    return i < r.size() ? r.at(i) : pusty;
+}
+
+int Liczba(const QStringList& r, int i, bool* ok)
+{
+    return Pole(r, i).trimmed().toInt(ok);
+}
+
+// The swipe's moment; invalid when a field is no number or no date.
+QDateTime Chwila(const QStringList& r)
+{
+    bool ok[6];
+    const int v[6] = {Liczba(r, RcpRok, &ok[0]),     Liczba(r, RcpMiesiac, &ok[1]), Liczba(r, RcpDzien, &ok[2]),
+                      Liczba(r, RcpGodzina, &ok[3]), Liczba(r, RcpMinuta, &ok[4]),  Liczba(r, RcpSekunda, &ok[5])};
+    for (bool b : ok)
+        if (!b)
+            return QDateTime();
+    const QDate d(v[0], v[1], v[2]);
+    const QTime t(v[3], v[4], v[5]);
+    return d.isValid() && t.isValid() ? QDateTime(d, t) : QDateTime();
+}
+
+int Operacja(const QStringList& r)
+{
+    bool ok = false;
+    const int op = Liczba(r, RcpOperacja, &ok);
+    return ok ? op : -1;
+}
+
+void Usun(TOdbicia& rows, const QVector<char>& usuniete)
+{
+    int w = 0;
+    for (int i = 0; i < rows.size(); ++i)
+        if (!usuniete[i]) {
+            if (w != i)
+                rows[w] = std::move(rows[i]);
+            ++w;
+        }
+    rows.resize(w);
+}
+
+void UstawCzas(QStringList& r, const QString& czas)
+{
+    while (r.size() <= RcpCzas)
+        r << QString();
+    r[RcpCzas] = czas;
+}
+
+}  // namespace
+
+void SortujOdbicia(TOdbicia& rows)
+{
+    struct Klucz {
+        QString karta;
+        qint64 liczby[6];
+    };
+    QVector<Klucz> k(rows.size());
+    const int pola[6] = {RcpRok, RcpMiesiac, RcpDzien, RcpGodzina, RcpMinuta, RcpOperacja};
+    for (int i = 0; i < rows.size(); ++i) {
+        k[i].karta = Pole(rows[i], RcpKarta).trimmed();
+        for (int j = 0; j < 6; ++j) {
+            bool ok = false;
+            const int v = Liczba(rows[i], pola[j], &ok);
+            k[i].liczby[j] = ok ? v : LLONG_MIN;
+        }
+    }
+    QVector<int> idx(rows.size());
+    for (int i = 0; i < idx.size(); ++i)
+        idx[i] = i;
+    std::stable_sort(idx.begin(), idx.end(), [&k](int a, int b) {
+        const int c = QString::compare(k[a].karta, k[b].karta, Qt::CaseInsensitive);
+        if (c != 0)
+            return c < 0;
+        for (int j = 0; j < 6; ++j)
+            if (k[a].liczby[j] != k[b].liczby[j])
+                return k[a].liczby[j] < k[b].liczby[j];
+        return false;
+    });
+    TOdbicia out;
+    out.reserve(rows.size());
+    for (int i : idx)
+        out.append(std::move(rows[i]));
+    rows = std::move(out);
+}
+
+void LiczCzasAlg1(TOdbicia& rows)
+{
+    QVector<char> usuniete(rows.size(), 0);
+    for (int i = 1; i < rows.size(); ++i) {
+        const QStringList& p = rows[i - 1];
+        const QStringList& r = rows[i];
+        if (Pole(p, RcpKarta).trimmed() != Pole(r, RcpKarta).trimmed() || Operacja(p) != 0 || Operacja(r) != 16)
+            continue;
+        bool ok[12];
+        const int pr = Liczba(p, RcpRok, &ok[0]), pm = Liczba(p, RcpMiesiac, &ok[1]), pd = Liczba(p, RcpDzien, &ok[2]);
+        const int rr = Liczba(r, RcpRok, &ok[3]), rm = Liczba(r, RcpMiesiac, &ok[4]), rd = Liczba(r, RcpDzien, &ok[5]);
+        const qint64 ps = qint64(Liczba(p, RcpGodzina, &ok[6])) * 3600 + qint64(Liczba(p, RcpMinuta, &ok[7])) * 60 +
+                          Liczba(p, RcpSekunda, &ok[8]);
+        const qint64 rs = qint64(Liczba(r, RcpGodzina, &ok[9])) * 3600 + qint64(Liczba(r, RcpMinuta, &ok[10])) * 60 +
+                          Liczba(r, RcpSekunda, &ok[11]);
+        if (std::find(std::begin(ok), std::end(ok), false) != std::end(ok))
+            continue;
+        if (pr != rr || pm != rm || pd != rd)
+            continue;
+        const qint64 span = rs - ps;
+        qint64 godziny = span / 3600;
+        const qint64 minuty = (span - godziny * 3600) / 60;
+        QString ulamek;
+        if (minuty <= 7)
+            ulamek = "0";
+        else if (minuty <= 22)
+            ulamek = "25";
+        else if (minuty <= 37)
+            ulamek = "50";
+        else if (minuty <= 52)
+            ulamek = "75";
+        else {
+            ulamek = "0";
+            ++godziny;
+        }
+        usuniete[i - 1] = 1;
+        UstawCzas(rows[i], QString::number(godziny) + "." + ulamek);
+    }
+    Usun(rows, usuniete);
+}
+
+void LiczCzasAlg2(TOdbicia& rows, int normaMin, int przerwaMin, const QDateTime& koniec, const QDateTime& poczatek,
+                  const std::function<void(const QString&)>& log)
+{
+    const QString fmt = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    if (log)
+        log("start: " + poczatek.toString(fmt) + "   end:" + koniec.toString(fmt) + " normatyw:" +
+            QString::number(normaMin) + " minut" + " w tym przerwa:" + QString::number(przerwaMin) + " minut");
+    if (rows.isEmpty())
+        return;
+    const qint64 limit = qMax(0, normaMin - przerwaMin);
+    const QDateTime poDobie = koniec.addDays(1);
+    QVector<char> usuniete(rows.size(), 0);
+    QDateTime poprzedni = Chwila(rows[0]);
+    QString kartaPoprz = Pole(rows[0], RcpKarta).trimmed();
+    int opPoprz = Operacja(rows[0]);
+    for (int i = 1; i < rows.size(); ++i) {
+        if (poprzedni.isValid() && poczatek > poprzedni)
+            poprzedni = poczatek;
+        const QDateTime t = Chwila(rows[i]);
+        const QString karta = Pole(rows[i], RcpKarta).trimmed();
+        const int op = Operacja(rows[i]);
+        if (karta == kartaPoprz && t.isValid() && poprzedni.isValid() && t < poDobie && opPoprz == 0 && op == 16 &&
+            t > poprzedni) {
+            const QDateTime wyjscie = koniec < t ? koniec : t;
+            const qint64 sekundy = poprzedni.secsTo(wyjscie);
+            if (sekundy <= 0) {
+                if (log)
+                    log("Karta " + Q(karta) + ": wejście " + poprzedni.toString(fmt) + " i wyjście " + t.toString(fmt) +
+                        " nie dają dodatniego czasu w zadanym przedziale - para nie zostanie policzona.");
+            } else if (sekundy >= 24 * 3600) {
+                if (log)
+                    log("Karta " + Q(karta) + ": między wejściem " + poprzedni.toString(fmt) + " a wyjściem " +
+                        t.toString(fmt) +
+                        " upłynęła co najmniej doba (brak odbicia?) - para nie zostanie policzona.");
+            } else {
+                qint64 razem = sekundy / 60;
+                if (razem > limit)
+                    razem = limit;
+                usuniete[i - 1] = 1;
+                UstawCzas(rows[i], MinutyNaGodziny(razem));
+            }
+        }
+        poprzedni = t;
+        kartaPoprz = karta;
+        opPoprz = op;
+    }
+    Usun(rows, usuniete);
+}
+
+void UstawProfilRCP(Tqz_config& c)
+{
+    c = Tqz_config();
+    c.Str_orv_ConfigName = "Import_z_RCP";
+    c.Str_f_KodKontrahenta = "numer_karty";
+    c.StrNIEOKRESLONY = "!NIEOKREŚLONY!";
+    c.Str_f_Opis = "Opis";
+    c.Str_f_Waluta = "Waluta";
+    c.Str_f_Data = "Data";
+    c.Str_f_Termin = "Termin";
+    c.StrDomTermPlat = "14";
+    c.Str_f_KodTowaru = "ID produktu";
+    c.Str_f_EAN = "numer_karty";
+    c.Str_f_IloscTowaru = "czas";
+    c.Str_f_Cena = "Cena";
+    c.Str_f_Wartosc = "Wartosc";
+    c.Str_f_TENATRYBUT_KOD = "SN";
+    c.Str_szerokosci = "110,40,40,40,40,40,40,40,60,1";
+    c.Str_usuwaj_1_linie_danych = "0";
+    c.Str_doklej_opis_do_dok = "0";
+    c.Str_doklejaj_opisy_do_poz = "0";
+    c.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji = "0";
+    c.Str_f_NumerDokumentu = "Numer PZ";
+    c.Str_f_ListPrzewozowy = "List przewozowy";
+    c.Str_f_Gwarancja = "Gwarancja";
+    c.Str_ustaw_numer_obcy = "1";
+}
+
+void UstawProfilRCP2(Tqz_config& c)
+{
+    c = Tqz_config();
+    c.Str_orv_ConfigName = "ImportRCP2";
+    c.Str_f_KodKontrahenta = "Kod_Kontrahenta";
+    c.StrNIEOKRESLONY = "!NIEOKREŚLONY!";
+    c.Str_f_Opis = "Opis";
+    c.Str_f_Waluta = "Waluta";
+    c.Str_f_Data = "Data_Dok";
+    c.Str_f_Termin = "Termin";
+    c.StrDomTermPlat = "14";
+    c.Str_f_IloscTowaru = "Min_Pracy";
+    c.Str_f_Cena = "Cena";
+    c.Str_f_Wartosc = "Wartosc";
+    c.Str_f_TENATRYBUT_KOD = "SN";
+    c.Str_szerokosci = "110,110,110";
+    c.Str_usuwaj_1_linie_danych = "0";
+    c.Str_doklej_opis_do_dok = "0";
+    c.Str_doklejaj_opisy_do_poz = "0";
+    c.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji = "0";
+    c.Str_f_NumerDokumentu = "Numer PZ";
+    c.Str_f_ListPrzewozowy = "List przewozowy";
+    c.Str_f_Gwarancja = "Gwarancja";
+    c.Str_ustaw_numer_obcy = "1";
+}
+
+TRcpEngineBase::TRcpEngineBase() : tworca_(cfg, clds2, clds2, DM->AQ)
+{
+    tworca_.Log = [this](const QString& s) { WriteLog(s); };
+    tworca_.LogProgram = [](const QString& s) { LogToFile(s); };
+}
+
+void TRcpEngineBase::WriteLog(const QString& text)
+{
+    LogToFile(text);
+    if (OnMemo)
+        OnMemo(text);
+}
+
+void TRcpEngineBase::Pump()
+{
+    if (OnPump)
+        OnPump();
+}
+
+void TRcpEngineBase::Wiersz()
+{
+    Pump();
+    ++wierszeZrobione_;
+    if (OnProgress)
+        OnProgress(wierszeZrobione_, wierszeRazem_);
+}
+
+void TRcpEngineBase::UstawRodzaj(const QString& rdok)
+{
+    bool ok = false;
+    const int r = rdok.trimmed().toInt(&ok);
+    rodzaj_ = ok ? r : 307000;
+}
+
+void TRcpEngineBase::UstawMagazynZFiltra(const QString& filtr)
+{
+    magId_ = MagazynZFiltra(filtr);
+    WriteLog("Id magazynu:" + QString::number(magId_));
+}
+
+std::shared_ptr<erp::Login> TRcpEngineBase::Login() const
+{
+    std::shared_ptr<erp::Login> login = login_;
+    if (!login && OptimaObj)
+        login = std::dynamic_pointer_cast<erp::Login>(OptimaObj->Login());
+    if (!login)
+        throw QzError("Brak sesji Optimy: nie można otworzyć sesji importu", "EOleException");
+    return login;
+}
+
+void TRcpEngineBase::Wypelnij(const QStringList& linie)
+{
+    QStringList lines = linie;
+    if (const int puste = UsunPusteLinie(lines, u';'))
+        WriteLog("Pominięto puste wiersze pliku: " + QString::number(puste) + ".");
+    FillDataSetFromText(clds2, lines, ";", [this](int line, const QString& field, int len) {
+        WriteLog("Uwaga: wartość pola " + Q(field) + " w wierszu " + QString::number(line + 1) + " ma " +
+                 QString::number(len) + " znaków - zapamiętano pierwsze 255.");
+    });
+}
+
+void TRcpEngineBase::PetlaDokumentow()
+{
+    auto sesja = Login()->CreateSession();
+    clds2.First();
+    wierszeRazem_ = clds2.RecordCount();
+    wierszeZrobione_ = 0;
+    const bool brak = !clds2.HasField(cfg.Str_f_KodKontrahenta);
+    if (brak)
+        WriteLog("Brak pola " + Q(cfg.Str_f_KodKontrahenta));
+    // A stop before the end leaves rows unread: the user is told how many.
+    auto nieWczytane = [this] {
+        if (!clds2.Eof())
+            WriteLog("Uwaga: import zatrzymany w wierszu " + QString::number(clds2.RecNo()) + " - nie wczytano " +
+                     QString::number(clds2.RecordCount() - clds2.RecNo() + 1) + " wierszy pliku.");
+    };
+    if (clds2.Eof() || (!brak && clds2.AsString(cfg.Str_f_KodKontrahenta).trimmed().isEmpty())) {
+        nieWczytane();
+        return;
+    }
+    int licznik = 0;
+    bool dalej = true;
+    while (dalej && !clds2.Eof()) {
+        dalej = Dokument(sesja);
+        Pump();
+        ++licznik;
+        if (STOPFLAGA) {
+            WriteLog("Przerwano na życzenie użytkownika na pozycji " + QString::number(licznik));
+            return;
+        }
+        if (licznik % 10 == 0) {
+            sesja->Save();
+            sesja = Login()->CreateSession();
+            WriteLog("    nowa sesja...");
+        }
+    }
+    nieWczytane();
+}
+
+bool TRcpImportEngine::SprawdzPrzerwe()
+{
+    STOPFLAGA = 0;
+    if (!algorytm1 && przerwaMin >= maxCzasMin) {
+        WriteLog("Czas przerwy musi być krótszy niż łączny czas pracy!");
+        return false;
+    }
+    return true;
+}
+
+void TRcpImportEngine::WczytajIPolicz(const QStringList& plik)
+{
+    UstawProfilRCP(cfg);
+    Memo2 = plik;
+    Memo2.prepend(QString::fromLatin1(kNaglowekRcp));
+    if (Flaga(cfg.Str_usuwaj_1_linie_danych) && Memo2.size() > 1)
+        Memo2.removeAt(1);
+    Wypelnij(Memo2);
+    WriteLog("Local RCP file loaded!");
+    // The records as the table holds them, ordered, paired, written back.
+    TOdbicia rows;
+    const QStringList pola = clds2.FieldNames();
+    rows.reserve(clds2.RecordCount());
+    for (clds2.First(); !clds2.Eof(); clds2.Next()) {
+        QStringList r;
+        for (const QString& f : pola)
+            r << clds2.AsString(f);
+        rows << r;
+    }
+    SortujOdbicia(rows);
+    WriteLog(" after idx");
+    WriteLog("liczba pól:" + QString::number(pola.size()));
+    WriteLog(" after cols");
+    if (algorytm1) {
+        WriteLog(" algo 1");
+        LiczCzasAlg1(rows);
+    } else {
+        WriteLog(" algo 2");
+        LiczCzasAlg2(rows, maxCzasMin, przerwaMin, koniec, poczatek, [this](const QString& s) { WriteLog(s); });
+    }
+    clds2.EmptyDataSet();
+    for (const QStringList& r : rows) {
+        clds2.Append();
+        for (int i = 0; i < pola.size() && i < r.size(); ++i)
+            clds2.SetValue(pola.at(i), r.at(i));
+        clds2.Post();
+    }
+    clds2.First();
+    if (OnTabele)
+        OnTabele();
+}
+
+void TRcpEngineBase::ImportujPlik(const QString& path, const QString& rozszerzenie,
+                                  const std::function<void(const QStringList&)>& wczytaj)
+{
+    utworzone_ = 0;
+    tworca_.NowyPrzebieg();
+    if (QFileInfo(path).suffix().toLower() == rozszerzenie) {
+        try {
+            wczytaj(DekodujLinie(CzytajPlikCaly(path)));
+        } catch (const QzError& e) {
+            WriteLog("Błąd odczytu pliku " + Q(path) + ": " + e.Message());
+            return;
+        }
+        PetlaDokumentow();
+        if (STOPFLAGA)
+            return;
+    }
+    WriteLog("Przetwarzanie zakończone..");
+    if (OnZamknij)
+        OnZamknij();
+}
+
+void TRcpImportEngine::Importuj(const QString& path)
+{
+    ImportujPlik(path, "rcp", [this](const QStringList& linie) { WczytajIPolicz(linie); });
+}
+
+bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& sesja, TMemTable& ds, int magId,
+                                         int typNB, int rodzaj)
+{
+    QString karta0;
+    std::shared_ptr<erp::BusinessObject> dok;
+    try {
+        auto kontrahenci = sesja->CreateObject("CDN.Kontrahenci");
+        QString klucz;
+        qint64 kntId = 0;
+        if (!ds.HasField(cfg.Str_f_KodKontrahenta)) {
+            WriteLog("Brak pola " + Q(cfg.Str_f_KodKontrahenta));
+            klucz = cfg.StrNIEOKRESLONY;
+        } else {
+            klucz = ds.AsString(cfg.Str_f_KodKontrahenta).trimmed();
+            if (klucz.isEmpty()) {
+                WriteLog("Pusty kod kontrahenta! (dodatkowe dane na końcu pliku?)");
+                return false;
+            }
+            karta0 = klucz;
+            if (SzukajKntPoEanLubAtrybucie(DM->AQ, klucz, "KOD_DODATKOWY")) {
+                WriteLog(" istnieje knt wg Ean lub Atr");
+                kntId = DM->AQ.AsInteger("Knt_KntId");
+            } else {
+                WriteLog("Brak kontrahenta: EAN=" + Q(klucz));
+                kntId = tworca_.KontrahentZastepczy();
+                if (kntId > 0)
+                    WriteLog("Zmieniam na " + Q(cfg.StrNIEOKRESLONY) + ".");
+            }
+        }
+        dok = TTworcaDokumentu::NowyDokument(sesja, rodzaj, typNB,
+                                             kntId > 0 ? kontrahenci->ItemWhere({{"Knt_KntId", kntId}}) : nullptr);
+        dok->Set("MagazynZrodlowyID", magId);
+        auto naszWiersz = [&] {
+            return (ds.HasField(cfg.Str_f_KodKontrahenta) ? ds.AsString(cfg.Str_f_KodKontrahenta).trimmed()
+                                                           : cfg.StrNIEOKRESLONY) == klucz;
+        };
+        auto elementy = dok->Children(*dok->Def()->Prop("Elementy"));
+        bool pierwszy = true;
+        auto pole = [&](const QString& n) { return ds.HasField(n) ? ds.AsString(n) : QString(); };
+        // The card and day of the first row name the source; a file imported
+        // again does not make the document twice.
+        QString numerObcy;
+        if (Flaga(cfg.Str_ustaw_numer_obcy) && ds.HasField("rok") && ds.HasField("miesiac") && ds.HasField("dzien"))
+            numerObcy = pole(cfg.Str_f_KodKontrahenta).trimmed() + "_" + pole("rok") + pole("miesiac") + pole("dzien");
+        if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz)) {
+            sesja->RemoveObject(dok);
+            while (!ds.Eof() && naszWiersz()) {
+                Wiersz();
+                ds.Next();
+            }
+            return true;
+        }
+        while (!ds.Eof() && naszWiersz()) {
+            if (pierwszy) {
+                pierwszy = false;
+                if (Flaga(cfg.Str_ustaw_numer_obcy)) {
+                    if (!numerObcy.isEmpty())
+                        dok->Set("NumerObcy", numerObcy);
+                    else
+                        WriteLog("Błąd pobierania nr karty, roku, miesiąca lub dnia");
+                }
+                const QString tekst = pole("rok") + "-" + pole("miesiac") + "-" + pole("dzien");
+                const QDateTime d = TekstNaDate(tekst);
+                if (d.isValid()) {
+                    dok->Set("DataWys", d);
+                    dok->Set("DataSprzedazy", d);
+                } else {
+                    WriteLog("Błąd przetwarzania ciągu " + Q(tekst) + " na datę: " +
+                             Q("'" + tekst + "' nie jest poprawną datą") +
+                             " - przyjmuję datę bieżącą dla DataWys i DataSprzedazy");
+                    dok->Set("DataWys", QDateTime::currentDateTime());
+                    dok->Set("DataSprzedazy", QDateTime::currentDateTime());
+                }
+            }
+            QString kod = pole(cfg.Str_f_KodTowaru);
+            const QString ean = pole(cfg.Str_f_EAN).trimmed();
+            try {
+                tworca_.KodZEan(ean, kod);
+            } catch (const QzError&) {
+            }
+            const QString czas = pole(cfg.Str_f_IloscTowaru);
+            if (!kod.isEmpty() && SzukajTowaruPoKodzie(DM->AQ, kod)) {
+                double il = 0;
+                if (!czas.isEmpty() && TryStrToFloatPl(czas, il)) {
+                    auto el = elementy->AddNew();
+                    el->Set("TowarKod", kod);
+                    el->Set("IloscJM", il);
+                } else {
+                    WriteLog("Brak kodu lub ilości: element NIE zostanie dodany.");
+                }
+            } else {
+                WriteLog("Uwaga: brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kod) +
+                         " - pozycja NIE zostanie dodana.");
+            }
+            Wiersz();
+            ds.Next();
+        }
+        if (elementy->Count() == 0) {
+            WriteLog("Dokument dla karty " + Q(klucz) + " nie ma żadnej pozycji - dokument NIE zostanie utworzony.");
+            sesja->RemoveObject(dok);
+            return true;
+        }
+        dok->Call("PrzeliczAgregaty", {0});
+        sesja->Save();
+        ++utworzone_;
+        tworca_.Utworzony(dok->ID());
+        WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
+        return true;
+    } catch (const QzError& e) {
+        WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(karta0) + ". Błąd: " + Q(e.Message()));
+        if (dok)
+            sesja->RemoveObject(dok);
+        return false;
+    }
+}
+
+namespace {
+
+int Minuty(const QTime& t)
+{
+    return t.hour() * 60 + t.minute();
+}
+
+}  // namespace
+
+void PodlaczOknoRcp(QDialog* w, TRcpEngineBase& e, QPlainTextEdit* memo, QProgressBar* pg, TMemTableModel* model,
+                    QTableView* grid)
+{
+    e.OnMemo = [memo](const QString& s) { memo->appendPlainText(s); };
+    e.OnPump = [] { QApplication::processEvents(); };
+    e.OnProgress = [pg](int pos, int max) {
+        pg->setMaximum(qMax(1, max));
+        pg->setValue(qMin(pos, qMax(1, max)));
+    };
+    e.OnTabele = [model, grid, &e] {
+        model->Reset();
+        ZastosujSzerokosci(grid, e.cfg.Str_szerokosci);
+    };
+    e.OnZamknij = [w] { w->accept(); };
+}
+
+void OdlaczOknoRcp(TRcpEngineBase& e)
+{
+    e.OnMemo = nullptr;
+    e.OnPump = nullptr;
+    e.OnProgress = nullptr;
+    e.OnTabele = nullptr;
+    e.OnZamknij = nullptr;
+}
+
+void PokazOknoRcp(QDialog* w, TRcpEngineBase& e)
+{
+    UstawNaPierwszymPlanie(w);
+    if (OptimaObj) {
+        DM->AC.Close();
+        DM->AC.SetConnectionString(OptimaObj->AdoConnectionString());
+        DM->AC.Open();
+        e.WriteLog("AC.connected!");
+    }
+    e.UstawMagazynZFiltra(OptimaObj ? OptimaObj->Filtr() : QString());
+}
+
+TFrmImport_z_RCP::TFrmImport_z_RCP(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("FrmImport_z_RCP");
+    setWindowTitle("Import z pliku RCP jako dokumentów PZ");
+    auto named = [](auto* w, const char* name) {
+        w->setObjectName(name);
+        return w;
+    };
+    Button1 = named(new QPushButton("Importuj", this), "Button1");
+    btnStop = named(new QPushButton("Przerwij", this), "btnStop");
+    rb1 = named(new QRadioButton("Algorytm 1: Liczenie czasu w tym samym dniu, kwantowanie do 15 minut", this), "rb1");
+    rb2 = named(new QRadioButton("Algorytm 2: Liczenie czasu w zadanym przedziale, ograniczenie do normatywu", this),
+                "rb2");
+    rb2->setChecked(true);
+    d_pocz = named(new QDateEdit(QDate::currentDate(), this), "d_pocz");
+    d_kon = named(new QDateEdit(QDate::currentDate(), this), "d_kon");
+    for (QDateEdit* d : {d_pocz, d_kon}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat("yyyy-MM-dd");
+    }
+    g_pocz = named(new QTimeEdit(QTime(7, 0), this), "g_pocz");
+    g_kon = named(new QTimeEdit(QTime(15, 0), this), "g_kon");
+    maxczas = named(new QTimeEdit(QTime(10, 0), this), "maxczas");
+    czasprzerwy = named(new QTimeEdit(QTime(2, 0), this), "czasprzerwy");
+    for (QTimeEdit* t : {g_pocz, g_kon, maxczas, czasprzerwy})
+        t->setDisplayFormat("HH:mm");
+    std::tie(Memo1, DBGrid1, PG, RDOK, model_) = UtworzKontrolkiImportu(this, engine_.clds2);
+
+    auto* g = new QGridLayout(this);
+    g->addWidget(rb1, 0, 0, 1, 4);
+    g->addWidget(rb2, 1, 0, 1, 4);
+    g->addWidget(new QLabel("Początek okresu:", this), 2, 0);
+    g->addWidget(d_pocz, 2, 1);
+    g->addWidget(g_pocz, 2, 2);
+    g->addWidget(new QLabel("Koniec okresu:", this), 3, 0);
+    g->addWidget(d_kon, 3, 1);
+    g->addWidget(g_kon, 3, 2);
+    g->addWidget(new QLabel("Max czas pracy brutto:", this), 4, 0);
+    g->addWidget(maxczas, 4, 1);
+    g->addWidget(new QLabel("w tym przerwa:", this), 4, 2);
+    g->addWidget(czasprzerwy, 4, 3);
+    g->addWidget(Button1, 5, 0);
+    g->addWidget(btnStop, 5, 1);
+    g->addWidget(DBGrid1, 6, 0, 1, 5);
+    g->addWidget(Memo1, 7, 0, 1, 5);
+    g->addWidget(PG, 8, 0, 1, 5);
+    g->setColumnStretch(4, 1);
+    g->setRowStretch(6, 3);
+    g->setRowStretch(7, 2);
+    resize(820, 640);
+
+    PodlaczOknoRcp(this, engine_, Memo1, PG, model_, DBGrid1);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { engine_.STOPFLAGA = 1; });
+    DopiszWersjeDoTytulu(this);
+}
+
+TFrmImport_z_RCP::~TFrmImport_z_RCP()
+{
+    OdlaczOknoRcp(engine_);
+}
+
+void TFrmImport_z_RCP::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    PokazOknoRcp(this, engine_);
+    d_pocz->setDate(QDate::currentDate());
+    d_kon->setDate(QDate::currentDate());
+}
+
+void TFrmImport_z_RCP::Button1Click()
+{
+    engine_.algorytm1 = rb1->isChecked();
+    engine_.maxCzasMin = Minuty(maxczas->time());
+    engine_.przerwaMin = Minuty(czasprzerwy->time());
+    if (!engine_.SprawdzPrzerwe())
+        return;
+    const QString path = Ui().OpenFile(this, "Otwórz", QString(), "Plik RCP (*.rcp)");
+    if (path.isEmpty())
+        return;
+    engine_.UstawRodzaj(RDOK->text());
+    Memo1->clear();
+    engine_.poczatek = QDateTime(d_pocz->date(), g_pocz->time());
+    engine_.koniec = QDateTime(d_kon->date(), g_kon->time());
+    Button1->setEnabled(false);
+    try {
+        engine_.Importuj(path);
+    } catch (const QzError& e) {
+        engine_.WriteLog("Błąd: " + e.Message());
+    }
+    Button1->setEnabled(true);
+}

@@ -1,0 +1,166 @@
+#pragma once
+// Time-clock files into receiving documents (window "Import z pliku RCP jako
+// dokumentów PZ"): card swipes paired into worked hours by one of two
+// algorithms, one PZ document per card whose shifts are positions of the
+// goods item standing for the card. The work-time CSV import (RCP2) shares
+// the import loop.
+#include "trade/documents/utworzdok.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QVector>
+
+class QDateEdit;
+class QTimeEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class TMemTableModel;
+namespace erp {
+class Login;
+}
+
+// The header the import puts before the lines of a time-clock file.
+inline const char* kNaglowekRcp = "numer_karty;rok;miesiac;dzien;godzina;minuta;sekunda;operacja;czas";
+
+// One swipe: the nine fields of the header above, as text.
+enum TPoleRcp { RcpKarta, RcpRok, RcpMiesiac, RcpDzien, RcpGodzina, RcpMinuta, RcpSekunda, RcpOperacja, RcpCzas };
+using TOdbicia = QVector<QStringList>;
+
+// Orders swipes by card (trimmed text), then year, month, day, hour, minute
+// and operation read as numbers (text that is no number sorts first), keeping
+// the file's order among equal ones.
+void SortujOdbicia(TOdbicia& rows);
+// Same-day pairs in quarter hours: the exit row gets "h.f" in czas and its entry row goes.
+void LiczCzasAlg1(TOdbicia& rows);
+// Pairs within the window [start, end], capped at norm - break minutes. A
+// pair whose clipped span is not positive, or is a day or more (a missed
+// swipe), counts nothing and is reported through `log`.
+void LiczCzasAlg2(TOdbicia& rows, int normaMin, int przerwaMin, const QDateTime& koniec, const QDateTime& poczatek,
+                  const std::function<void(const QString&)>& log);
+
+void UstawProfilRCP(Tqz_config& c);
+void UstawProfilRCP2(Tqz_config& c);
+
+// The import loop the two time-clock windows share: kind, price mode,
+// warehouse of the calling list, stop flag, sessions renewed every 10
+// documents, one document per run of rows of one key.
+class TRcpEngineBase {
+public:
+    TRcpEngineBase();
+    virtual ~TRcpEngineBase() = default;
+
+    std::function<void(const QString&)> OnMemo;
+    std::function<void()> OnPump;
+    std::function<void(int, int)> OnProgress;
+    std::function<void()> OnTabele;
+    std::function<void()> OnZamknij;  // the import ended: the window closes
+
+    void WriteLog(const QString& text);
+    void Pump();
+    void SetLogin(std::shared_ptr<erp::Login> l) { login_ = std::move(l); }
+
+    // RDOK: the kind (307000 when it is no number).
+    void UstawRodzaj(const QString& rdok);
+    int Rodzaj() const { return rodzaj_; }
+    int TypNB() const { return rodzaj_ == 305000 ? 2 : 1; }
+    // Show: the warehouse id from the list filter, logged.
+    void UstawMagazynZFiltra(const QString& filtr);
+    int MagazynId() const { return magId_; }
+
+    int STOPFLAGA = 0;
+    Tqz_config cfg;
+    TMemTable clds2;
+    QStringList Memo2;
+    int Utworzone() const { return utworzone_; }
+
+protected:
+    // One document from the current row on; false stops the import.
+    virtual bool Dokument(const std::shared_ptr<erp::Session>& sesja) = 0;
+    // The loop over the loaded table (step "import" of both windows).
+    void PetlaDokumentow();
+    // A run over one picked file: a file of the window's kind (by its
+    // extension) is read whole, loaded by `wczytaj` and imported; any other
+    // file only ends the run. A file that cannot be read is logged.
+    void ImportujPlik(const QString& path, const QString& rozszerzenie,
+                      const std::function<void(const QStringList&)>& wczytaj);
+    void Wypelnij(const QStringList& lines);
+    std::shared_ptr<erp::Login> Login() const;
+    TTworcaDokumentu tworca_;
+    std::shared_ptr<erp::Login> login_;
+    int rodzaj_ = 307000;
+    int magId_ = 1;
+    int utworzone_ = 0;
+    int wierszeRazem_ = 0;
+    int wierszeZrobione_ = 0;
+    void Wiersz();  // one row done: progress and pending events
+};
+
+// What the two time-clock windows share about their engine: its memo,
+// progress, grid and end go to the window's controls (undone by
+// OdlaczOknoRcp before the engine goes); on show the window comes to the
+// front, connects to the company of the calling list and takes the list's
+// warehouse.
+void PodlaczOknoRcp(QDialog* w, TRcpEngineBase& e, QPlainTextEdit* memo, QProgressBar* pg, TMemTableModel* model,
+                    QTableView* grid);
+void OdlaczOknoRcp(TRcpEngineBase& e);
+void PokazOknoRcp(QDialog* w, TRcpEngineBase& e);
+
+class TRcpImportEngine : public TRcpEngineBase {
+public:
+    // Settings the window copies in.
+    bool algorytm1 = false;  // rb1; otherwise algorithm 2
+    QDateTime poczatek;      // d_pocz with the time of g_pocz
+    QDateTime koniec;        // d_kon with the time of g_kon
+    int maxCzasMin = 600;    // maxczas
+    int przerwaMin = 120;    // czasprzerwy
+
+    // Step 1 of the import: with algorithm 2 the break must be shorter than the maximum.
+    bool SprawdzPrzerwe();
+    // The import of a chosen file (the open dialog answered).
+    void Importuj(const QString& path);
+    // Loads the lines of a time-clock file into clds2 (header added) and pairs them.
+    void WczytajIPolicz(const QStringList& lines);
+    bool UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& sesja, TMemTable& ds, int magId, int typNB, int rodzaj);
+
+protected:
+    bool Dokument(const std::shared_ptr<erp::Session>& sesja) override
+    {
+        return UtworzDokumentyPZ(sesja, clds2, magId_, TypNB(), rodzaj_);
+    }
+};
+
+class TFrmImport_z_RCP : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmImport_z_RCP(QWidget* parent = nullptr);
+    ~TFrmImport_z_RCP() override;
+
+    QPushButton* Button1 = nullptr;
+    QPushButton* btnStop = nullptr;
+    QRadioButton* rb1 = nullptr;
+    QRadioButton* rb2 = nullptr;
+    QDateEdit* d_pocz = nullptr;
+    QDateEdit* d_kon = nullptr;
+    QTimeEdit* g_pocz = nullptr;
+    QTimeEdit* g_kon = nullptr;
+    QTimeEdit* maxczas = nullptr;
+    QTimeEdit* czasprzerwy = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    QProgressBar* PG = nullptr;
+    QLineEdit* RDOK = nullptr;
+
+    TRcpImportEngine& Engine() { return engine_; }
+    void Button1Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    TRcpImportEngine engine_;
+    TMemTableModel* model_ = nullptr;
+};

@@ -1,0 +1,731 @@
+#include "trade/documents/importxls.h"
+
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
+#include "core/textutils.h"
+#include "common/dm.h"
+#include "common/filldataset.h"
+#include "common/lookups.h"
+#include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
+#include "platform/db/filetable.h"
+#include "platform/erp/session.h"
+#include "platform/shell/ui_service.h"
+#include "trade/documents/importcontrols.h"
+#include "common/memtablemodel.h"
+#include "trade/documents/tekstplik.h"
+#include "trade/documents/wybortowaru.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <cmath>
+
+namespace {
+
+QString Q(const QString& s)
+{
+    return "\"" + s + "\"";
+}
+
+// An amount with four decimals as a Polish file writes it ("1 234,50",
+// "1.234,50", "12.5"); throws QzConvertError naming the text for no number.
+double Kwota4(const QString& text)
+{
+    return std::round(StrToFloatPl(text) * 10000.0) / 10000.0;
+}
+
+// The row's value of a named column; false when the table has no such column.
+bool Pole(const TMemTable& ds, const QString& name, QString& value)
+{
+    if (name.isEmpty() || !ds.HasField(name))
+        return false;
+    value = ds.AsString(name);
+    return true;
+}
+
+void Wyczysc(TProfilXls& c)
+{
+    c = TProfilXls();
+    c.Forma = 35;
+}
+
+}  // namespace
+
+void UstawProfilActionCsv(TProfilXls& c)
+{
+    Wyczysc(c);
+    c.Str_orv_ConfigName = "Action_csv";
+    c.Str_f_KodKontrahenta = "Dostawca";
+    c.StrNIEOKRESLONY = "!NIEOKREŚLONY!";
+    c.Str_f_Opis = "Opis";
+    c.Str_f_Waluta = "Waluta";
+    c.Str_f_Data = "Data";
+    c.Str_f_Termin = "Termin";
+    c.StrDomTermPlat = "14";
+    c.Str_f_KodTowaru = "ID produktu";
+    c.Str_f_EAN = "EAN";
+    c.Str_f_IloscTowaru = "Ilość";
+    c.Str_f_Cena = "Cena";
+    c.Str_f_Wartosc = "Wartosc";
+    c.Str_f_TENATRYBUT_KOD = "SN";
+    c.Str_szerokosci = "110,70,40,100,220,60,30,65,60,50,130,130,150,150";
+    c.Str_usuwaj_1_linie_danych = "1";
+    c.Str_doklej_opis_do_dok = "0";
+    c.Str_doklejaj_opisy_do_poz = "1";
+    c.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji = "1";
+    c.Str_f_NumerDokumentu = "Numer faktury";
+    c.Str_f_ListPrzewozowy = "List przewozowy";
+    c.Str_f_Gwarancja = "Gwarancja";
+    c.Str_ustaw_numer_obcy = "1";
+}
+
+void UstawProfilZamowienia(TProfilXls& c)
+{
+    Wyczysc(c);
+    c.Str_orv_ConfigName = "Import_z_XLS";
+    c.Str_f_KodKontrahenta = "KodKontrahenta";
+    c.StrNIEOKRESLONY = "!NIEOKREŚLONY!";
+    c.Str_f_Opis = "Opis";
+    c.Str_f_Waluta = "Waluta";
+    c.Str_f_Data = "Data";
+    c.Str_f_Termin = "Termin";
+    c.StrDomTermPlat = "14";
+    c.Str_f_KodTowaru = "KodTowaru";
+    c.Str_f_EAN = "EAN";
+    c.Str_f_IloscTowaru = "IloscTowaru";
+    c.Str_f_Cena = "Cena";
+    c.Str_f_Wartosc = "Wartosc";
+    c.Str_f_TENATRYBUT_KOD = "SN";
+    c.Str_szerokosci = "25,90,75,60,60,45,55,140";
+    c.Str_usuwaj_1_linie_danych = "0";
+    c.Str_doklej_opis_do_dok = "1";
+    c.Str_doklejaj_opisy_do_poz = "0";
+    c.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji = "0";
+    c.Str_ustaw_numer_obcy = "0";
+    c.Str_Nazwa_arkusza = "[Zamowienia$]";
+}
+
+void UstawProfilSklepBom(TProfilXls& c)
+{
+    // The shop's sheet is read as the order sheet is, from its own columns.
+    UstawProfilZamowienia(c);
+    c.Str_orv_ConfigName = "Import_z_XLS_SKLEP_BOM";
+    c.Str_f_KodTowaru = "KT";
+    c.Str_f_EAN = "Kod";
+    c.Str_f_IloscTowaru = "Stan";
+    c.Str_f_Cena = "Cena zakupu";
+    c.Str_szerokosci = "25,120,75,60,60,65";
+    c.Str_Nazwa_arkusza = "[SKLEP_BOM$]";
+}
+
+void UstawProfilPwCsv(TProfilXls& c)
+{
+    Wyczysc(c);
+    c.Str_orv_ConfigName = "PW_csv";
+    c.Str_f_KodKontrahenta = "Kontrahent";
+    c.Str_f_NazwaOdbiorcy = "Nabywca";
+    c.StrNIEOKRESLONY = "!NIEOKREŚLONY!";
+    c.Str_f_Data = "Data wystawienia";
+    c.StrDomTermPlat = "14";
+    c.Str_f_KodTowaru = "Kod";
+    c.Str_f_IloscTowaru = "Ilość";
+    c.Str_f_Cena = "Cena netto";
+    c.Str_f_Wartosc = "Wartość netto";
+    c.Str_f_StawkaVat = "VAT";
+    c.Str_szerokosci = "110,40,70,70,70,70,240,80,100,70";
+    c.Str_usuwaj_1_linie_danych = "1";
+    c.Str_doklej_opis_do_dok = "0";
+    c.Str_doklejaj_opisy_do_poz = "0";
+    c.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji = "0";
+    c.Str_ustaw_numer_obcy = "0";
+    c.str_f_Magazyn = "Magazyn";
+    c.Str_f_Jm = "Jm";
+}
+
+QString FiltrPlikowXls()
+{
+    return QStringLiteral("Faktura z Action S.A. (*.csv);;Zamówienie do dostawcy (*.xls);;"
+                          "Vurad UDI (dokument PW) (*.xls);;Przyjęcie 6x magazyn (*.csv)");
+}
+
+TXlsImportEngine::TXlsImportEngine() : tworca_(cfg, clds1, clds2, DM->AQ)
+{
+    tworca_.Log = [this](const QString& s) { WriteLog(s); };
+    tworca_.LogProgram = [](const QString& s) { LogToFile(s); };
+    tworca_.ProcessEvents = [this] { Pump(); };
+}
+
+void TXlsImportEngine::WriteLog(const QString& text)
+{
+    LogToFile(text);
+    if (OnMemo)
+        OnMemo(text);
+}
+
+void TXlsImportEngine::Pump()
+{
+    if (OnPump)
+        OnPump();
+}
+
+void TXlsImportEngine::UstawRodzaj(const QString& rdok)
+{
+    bool ok = false;
+    const int r = rdok.trimmed().toInt(&ok);
+    rodzaj_ = ok ? r : 309000;
+}
+
+void TXlsImportEngine::WczytajArkusz(const QString& path)
+{
+    auto t = TFileTable::OpenXls(path, cfg.Str_Nazwa_arkusza, true);
+    WriteLog("Pierwszy dataset:" + Q(cfg.Str_Nazwa_arkusza));
+    clds1.Close();
+    clds1.ClearFieldDefs();
+    // A sheet cell is as long as the workbook holds it.
+    for (const QString& f : t->FieldNames())
+        clds1.AddFieldDef(f, 1 << 20);
+    clds1.CreateDataSet();
+    QStringList cells;
+    while (t->Next(cells)) {
+        clds1.Append();
+        for (int i = 0; i < t->FieldNames().size() && i < cells.size(); ++i)
+            clds1.SetValue(t->FieldNames().at(i), cells.at(i));
+        clds1.Post();
+    }
+    clds1.First();
+    pokazana_ = &clds1;
+}
+
+void TXlsImportEngine::WczytajCsv(const QString& path, int filterIndex)
+{
+    WczytajLinieCsv(DekodujLinie(CzytajPlikCaly(path)), filterIndex);
+}
+
+void TXlsImportEngine::WczytajLinieCsv(const QStringList& lines, int filterIndex)
+{
+    Memo2 = lines;
+    if (Flaga(cfg.Str_usuwaj_1_linie_danych) && Memo2.size() > 1)
+        Memo2.removeAt(1);
+    const QChar sep = filterIndex == 4 ? u';' : u',';
+    if (const int puste = UsunPusteLinie(Memo2, sep))
+        WriteLog("Pominięto puste wiersze pliku: " + QString::number(puste) + ".");
+    FillDataSetFromText(clds2, Memo2, QString(sep), [this](int line, const QString& field, int len) {
+        WriteLog("Uwaga: wartość pola " + Q(field) + " w wierszu " + QString::number(line + 1) + " ma " +
+                 QString::number(len) + " znaków - zapamiętano pierwsze 255.");
+    });
+    WriteLog("Local CSV loaded!");
+    if (sortujMagKnt) {
+        QStringList klucz;
+        for (const QString& f : {cfg.str_f_Magazyn, cfg.Str_f_KodKontrahenta, cfg.Str_f_NazwaOdbiorcy})
+            if (!f.isEmpty() && clds2.HasField(f))
+                klucz << f;
+        clds2.SetIndexFieldNames(klucz.join(';'));
+    }
+    clds2.First();
+    pokazana_ = &clds2;
+}
+
+void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
+{
+    utworzone_ = 0;
+    tworca_.NowyPrzebieg();
+    const QString ext = "." + QFileInfo(path).suffix().toLower();
+    clds1.Close();
+    pokazana_ = nullptr;
+    enum class Tryb { Nic, Arkusz, Csv } tryb = Tryb::Nic;
+    try {
+        if (ext == ".xls") {
+            if (filterIndex == 2)
+                UstawProfilZamowienia(cfg);
+            else if (filterIndex == 3)
+                UstawProfilSklepBom(cfg);
+            WczytajArkusz(path);
+            tryb = Tryb::Arkusz;
+        } else if (ext == ".csv") {
+            if (filterIndex == 1)
+                UstawProfilActionCsv(cfg);
+            else if (filterIndex == 4)
+                UstawProfilPwCsv(cfg);
+            WczytajCsv(path, filterIndex);
+            tryb = Tryb::Csv;
+        }
+    } catch (const QzError& e) {
+        // A file that cannot be read or a sheet that cannot be opened: no document.
+        WriteLog("Błąd odczytu pliku " + Q(path) + ": " + e.Message());
+        if (OnTabele)
+            OnTabele();
+        WriteLog("Przetwarzanie zakończone.");
+        return;
+    }
+    if (OnTabele)
+        OnTabele();
+
+    const bool importuj = tryb == Tryb::Arkusz || (tryb == Tryb::Csv && (filterIndex == 1 || filterIndex == 4));
+    if (importuj) {
+        std::shared_ptr<erp::Login> login = login_;
+        if (!login && OptimaObj)
+            login = std::dynamic_pointer_cast<erp::Login>(OptimaObj->Login());
+        if (!login)
+            throw QzError("Brak sesji Optimy: nie można otworzyć sesji importu", "EOleException");
+        auto sesja = login->CreateSession();
+        TMemTable& ds = tryb == Tryb::Arkusz ? clds1 : clds2;
+        tworca_.DopasujTowar = DopasujTowarOkno;
+        ds.First();
+        wierszeRazem_ = ds.RecordCount();
+        wierszeZrobione_ = 0;
+        const bool brakKolumny = !ds.HasField(cfg.Str_f_KodKontrahenta);
+        if (brakKolumny)
+            WriteLog("Brak pola " + Q(cfg.Str_f_KodKontrahenta));
+        const bool start = !ds.Eof() && (brakKolumny || !ds.AsString(cfg.Str_f_KodKontrahenta).trimmed().isEmpty());
+        bool dalej = true;
+        while (start && dalej && !ds.Eof()) {
+            if (tryb == Tryb::Csv && filterIndex == 4) {
+                // Rows without a quantity are left out before a document starts; zero is
+                // compared as a number ("0.000" too), other text goes on to the position test.
+                QString il;
+                double v = -1;
+                Pole(ds, cfg.Str_f_IloscTowaru, il);
+                il = il.trimmed();
+                if (il.isEmpty() || (TryStrToFloatPl(il, v) && v == 0)) {
+                    ds.Next();
+                    ++wierszeZrobione_;
+                    continue;
+                }
+            }
+            dalej = ImportDocument(sesja, ds, rodzaj_, TypNB());
+            Pump();
+        }
+        // A stop before the end leaves rows unread: the user is told how many.
+        if (!ds.Eof()) {
+            const int zostalo = ds.RecordCount() - ds.RecNo() + 1;
+            WriteLog("Uwaga: import zatrzymany w wierszu " + QString::number(ds.RecNo()) + " - nie wczytano " +
+                     QString::number(zostalo) + " wierszy pliku.");
+        }
+    }
+    if (OnProgress)
+        OnProgress(wierszeRazem_, wierszeRazem_);
+    WriteLog("Przetwarzanie zakończone.");
+}
+
+bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja, TMemTable& ds, int rodzaj, int typNB)
+{
+    WriteLog("doddok rec(" + QString::number(ds.RecNo()) + ")");
+    QString kodPierwszego;
+    std::shared_ptr<erp::BusinessObject> dok;
+    auto porzuc = [&] {
+        if (dok && sesja)
+            sesja->RemoveObject(dok);
+    };
+    try {
+        auto kontrahenci = sesja->CreateObject("CDN.Kontrahenci");
+        // Contractor.
+        QString kluczKnt;
+        qint64 kntId = 0;
+        QString v;
+        if (!Pole(ds, cfg.Str_f_KodKontrahenta, v)) {
+            WriteLog("Brak pola " + Q(cfg.Str_f_KodKontrahenta));
+            kluczKnt = cfg.StrNIEOKRESLONY;
+        } else {
+            kluczKnt = v.trimmed();
+            if (kluczKnt.isEmpty()) {
+                WriteLog("Pusty kod kontrahenta! (dodatkowe dane na końcu pliku?)");
+                return false;
+            }
+            kodPierwszego = kluczKnt;
+            if (SzukajKntPoKodzie(DM->AQ, kluczKnt)) {
+                kntId = DM->AQ.AsInteger("Knt_KntId");
+            } else {
+                WriteLog("Brak kontrahenta: " + Q(kluczKnt));
+                kntId = tworca_.KontrahentZastepczy();
+                if (kntId > 0)
+                    WriteLog("Zmieniam na " + Q(cfg.StrNIEOKRESLONY) + ".");
+            }
+        }
+        std::shared_ptr<erp::BusinessObject> knt;
+        if (kntId > 0)
+            knt = kontrahenci->ItemWhere({{"Knt_KntId", kntId}});
+
+        // Head.
+        dok = TTworcaDokumentu::NowyDokument(sesja, rodzaj, typNB, knt);
+        if (!cfg.Str_f_NazwaOdbiorcy.isEmpty()) {
+            QString nazwa;
+            if (!Pole(ds, cfg.Str_f_NazwaOdbiorcy, nazwa))
+                WriteLog("Brak pola " + Q(cfg.Str_f_NazwaOdbiorcy));
+            else if (!nazwa.isEmpty() && knt)
+                erp::SetProperty(dok->Get("Odbiorca"), "Nazwa1", nazwa);
+        }
+        // Warehouse.
+        QString kluczMag;
+        if (!cfg.str_f_Magazyn.isEmpty()) {
+            QString sym;
+            if (!Pole(ds, cfg.str_f_Magazyn, sym)) {
+                WriteLog("Brak pola " + Q(cfg.str_f_Magazyn));
+            } else {
+                kluczMag = sym.trimmed();
+                if (!kluczMag.isEmpty()) {
+                    if (SzukajMagazynu(DM->AQ, kluczMag))
+                        dok->Set("MagazynZrodlowyID", DM->AQ.AsInteger("Mag_MagId"));
+                    else
+                        WriteLog("Brak magazynu " + Q(kluczMag) + " wybrano domyślny.");
+                }
+            }
+        }
+        // Rows of one contractor that name different document numbers are
+        // different documents: one number must not swallow another's lines
+        // (unless the user asked to consolidate the contractor's rows).
+        QString numerDok;
+        const bool poNumerze = !sortujMagKnt && !cfg.Str_f_NumerDokumentu.isEmpty() &&
+                               Pole(ds, cfg.Str_f_NumerDokumentu, numerDok);
+        numerDok = numerDok.trimmed();
+        auto naszWiersz = [&] {
+            if (poNumerze) {
+                QString n;
+                Pole(ds, cfg.Str_f_NumerDokumentu, n);
+                if (n.trimmed() != numerDok)
+                    return false;
+            }
+            QString k;
+            const QString knt = Pole(ds, cfg.Str_f_KodKontrahenta, k) ? k.trimmed() : cfg.StrNIEOKRESLONY;
+            QString m;
+            const QString mag = !cfg.str_f_Magazyn.isEmpty() && Pole(ds, cfg.str_f_Magazyn, m) ? m.trimmed() : QString();
+            return knt == kluczKnt && mag == kluczMag;
+        };
+
+        // The same file imported again: the documents it made before are not made twice.
+        QString numerObcy;
+        if (!cfg.Str_f_NumerDokumentu.isEmpty() && Flaga(cfg.Str_ustaw_numer_obcy))
+            Pole(ds, cfg.Str_f_NumerDokumentu, numerObcy);
+        if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt)) {
+            porzuc();
+            while (!ds.Eof() && naszWiersz()) {
+                ++wierszeZrobione_;
+                if (OnProgress)
+                    OnProgress(wierszeZrobione_, wierszeRazem_);
+                ds.Next();
+            }
+            return true;
+        }
+
+        auto elementy = dok->Children(*dok->Def()->Prop("Elementy"));
+        bool pierwszy = true;
+        bool pominDialog = false;
+        int odrzucone = 0;
+        // Rows whose numbers do not read: the document is not made with a
+        // position missing or priced at zero.
+        QStringList bledne;
+        while (!ds.Eof() && naszWiersz()) {
+            if (pierwszy) {
+                pierwszy = false;
+                QString w;
+                if (!cfg.Str_f_NumerDokumentu.isEmpty()) {
+                    if (!Pole(ds, cfg.Str_f_NumerDokumentu, w))
+                        WriteLog("Brak pola " + Q(cfg.Str_f_NumerDokumentu));
+                    else if (!w.isEmpty() && Flaga(cfg.Str_ustaw_numer_obcy))
+                        dok->Set("NumerObcy", w);
+                }
+                if (!cfg.Str_f_Opis.isEmpty()) {
+                    if (!Pole(ds, cfg.Str_f_Opis, w))
+                        WriteLog("Brak pola " + Q(cfg.Str_f_Opis));
+                    else if (!w.isEmpty() && Flaga(cfg.Str_doklej_opis_do_dok))
+                        dok->Set("Uwagi", w);
+                }
+                if (cfg.Str_f_Waluta.isEmpty()) {
+                    dok->Set("WalutaSymbol", "PLN");
+                } else if (!Pole(ds, cfg.Str_f_Waluta, w)) {
+                    dok->Set("WalutaSymbol", "PLN");
+                    WriteLog("Brak pola " + Q(cfg.Str_f_Waluta) + " - przyjmuję " + Q("PLN"));
+                } else if (!w.isEmpty()) {
+                    dok->Set("WalutaSymbol", w);
+                }
+                if (!cfg.Str_f_Data.isEmpty()) {
+                    const bool jest = Pole(ds, cfg.Str_f_Data, w);
+                    if (!jest || !w.isEmpty()) {
+                        const QDateTime d = jest ? TekstNaDate(w) : QDateTime();
+                        if (d.isValid()) {
+                            dok->Set("DataWys", d);
+                            dok->Set("DataSprzedazy", d);
+                        } else {
+                            dok->Set("DataWys", QDateTime::currentDateTime());
+                            dok->Set("DataSprzedazy", QDateTime::currentDateTime());
+                            WriteLog("Brak pola " + Q(cfg.Str_f_Data) + " - przyjmuję datę bieżącą");
+                        }
+                    }
+                }
+                if (!cfg.Str_f_Termin.isEmpty()) {
+                    bool okD = false;
+                    int dni = cfg.StrDomTermPlat.trimmed().toInt(&okD);
+                    if (!okD)
+                        dni = 30;
+                    QDateTime sprzedaz = dok->Get("DataSprzedazy").toDateTime();
+                    if (!sprzedaz.isValid())
+                        sprzedaz = QDateTime::currentDateTime();
+                    if (!Pole(ds, cfg.Str_f_Termin, w)) {
+                        WriteLog("Brak pola " + Q(cfg.Str_f_Termin) + " - przyjmuję " + cfg.StrDomTermPlat + " dni");
+                        dok->Set("Termin", sprzedaz.addDays(dni));
+                    } else if (w.isEmpty()) {
+                        dok->Set("Termin", sprzedaz.addDays(dni));
+                    } else {
+                        const QDateTime t = TekstNaDate(w);
+                        if (!t.isValid())
+                            throw QzError("'" + w + "' nie jest poprawną datą", "EConvertError");
+                        dok->Set("Termin", t);
+                    }
+                }
+            }
+
+            // Goods of the row.
+            QString kod, ean;
+            Pole(ds, cfg.Str_f_KodTowaru, kod);
+            if (!cfg.Str_f_EAN.isEmpty())
+                Pole(ds, cfg.Str_f_EAN, ean);
+            try {
+                tworca_.KodZEan(ean, kod);
+                if (!kod.isEmpty() && !SzukajTowaruPoKodzie(DM->AQ, kod)) {
+                    TTowarZrodlowy z;
+                    z.szukany = kod;
+                    tworca_.DopasujTowarDialogiem(z, kod, pominDialog, false);
+                } else if (kod.isEmpty() && !ean.isEmpty() && !SzukajTowaruPoEan(DM->AQ, ean)) {
+                    if (SzukajTowaruPoPlu(DM->AQ, ean)) {
+                        kod = DM->AQ.AsString("Twr_Kod");
+                    } else {
+                        TTowarZrodlowy z;
+                        z.szukany = ean;
+                        z.poEan = true;
+                        z.ean = ean;
+                        tworca_.DopasujTowarDialogiem(z, kod, pominDialog, false);
+                    }
+                }
+            } catch (const QzError&) {
+            }
+            QString ilosc, cena;
+            Pole(ds, cfg.Str_f_IloscTowaru, ilosc);
+            ilosc = ilosc.trimmed();
+            Pole(ds, cfg.Str_f_Cena, cena);
+            cena = cena.trimmed();
+            const QString wiersz = "wiersz " + QString::number(ds.RecNo()) + ", towar " + Q(kod);
+            auto blednyWiersz = [&](const QString& opis) {
+                WriteLog(opis + " (" + wiersz + ")");
+                if (!bledne.contains(QString::number(ds.RecNo())))
+                    bledne << QString::number(ds.RecNo());
+            };
+            double il = 0;
+            // The number decides, not its text: "0.000" is a zero quantity as well.
+            const bool iloscLiczba = TryStrToFloatPl(ilosc, il);
+            const bool iloscOk = iloscLiczba && il != 0;
+            const bool znany = !kod.isEmpty() && SzukajTowaruPoKodzie(DM->AQ, kod);
+            if (znany && !iloscOk) {
+                WriteLog("Problem z pozycją: (E:" + Q(ean) + "/K:" + Q(kod) + "), ilością (" + CommaToDot(ilosc) +
+                         ") lub wartością (" + CommaToDot(cena) + "): element NIE zostanie dodany.");
+                ++odrzucone;
+                // An empty or zero quantity leaves the row out; a quantity that is no number is an error.
+                if (!ilosc.isEmpty() && !iloscLiczba)
+                    blednyWiersz("Błąd ilości: '" + ilosc + "' nie jest poprawną wartością liczbową");
+            } else if (!znany) {
+                WriteLog("Uwaga: brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kod) +
+                         " - pozycja NIE zostanie dodana.");
+                ++odrzucone;
+            } else {
+                auto el = elementy->AddNew();
+                el->Set("TowarKod", kod);
+                if (!cena.isEmpty()) {
+                    try {
+                        el->Set("CenaT", Kwota4(cena));
+                        if (DebugLevel >= 2)
+                            WriteLog("   cena:" + Q(cena) + ", przypisana: " + el->Get("CenaT").toString());
+                    } catch (const QzError& e) {
+                        blednyWiersz("Błąd przypisania ceny:" + e.Message());
+                    }
+                }
+                if (!cfg.Str_f_StawkaVat.isEmpty()) {
+                    QString s;
+                    if (!Pole(ds, cfg.Str_f_StawkaVat, s)) {
+                        WriteLog("Brak pola " + Q(cfg.Str_f_StawkaVat));
+                    } else {
+                        s = s.trimmed().remove('%').trimmed();
+                        try {
+                            if (!s.isEmpty())
+                                el->Set("Stawka", Kwota4(s));
+                        } catch (const QzError& e) {
+                            blednyWiersz("Błąd przypisania stawki VAT:" + e.Message());
+                        }
+                    }
+                }
+                if (!cfg.Str_f_Jm.isEmpty()) {
+                    QString jm;
+                    if (!Pole(ds, cfg.Str_f_Jm, jm))
+                        WriteLog("Brak pola " + Q(cfg.Str_f_Jm));
+                    else if (!jm.trimmed().isEmpty())
+                        el->Set("JM", jm.trimmed());
+                }
+                el->Set("IloscJM", std::round(il * 10000.0) / 10000.0);
+                if (!cfg.Str_f_Wartosc.isEmpty()) {
+                    QString w;
+                    if (!Pole(ds, cfg.Str_f_Wartosc, w)) {
+                        WriteLog("Błąd przypisania wartości:Pole '" + cfg.Str_f_Wartosc + "' nie istnieje");
+                    } else {
+                        try {
+                            w = w.trimmed();
+                            if (!w.isEmpty())
+                                el->Set(typNB == 2 ? "WartoscBruttoWal" : "WartoscNettoWal", Kwota4(w));
+                            if (DebugLevel >= 2)
+                                WriteLog("   Wart.NettoWal: " + el->Get("WartoscNettoWal").toString() +
+                                         " Wart.BruttoWal: " + el->Get("WartoscBruttoWal").toString());
+                        } catch (const QzError& e) {
+                            blednyWiersz("Błąd przypisania wartości:" + e.Message());
+                        }
+                    }
+                }
+                if (!cfg.Str_f_Opis.isEmpty()) {
+                    QString o;
+                    if (!Pole(ds, cfg.Str_f_Opis, o))
+                        WriteLog("Brak pola " + Q(cfg.Str_f_Opis));
+                    else if (!o.trimmed().isEmpty() && Flaga(cfg.Str_doklejaj_opisy_do_poz))
+                        el->Set("TowarOpis", o.trimmed());
+                }
+                if (!cfg.Str_f_TENATRYBUT_KOD.isEmpty()) {
+                    const QString a = cfg.Str_f_TENATRYBUT_KOD;
+                    try {
+                        QString wart;
+                        if (!Pole(ds, a, wart))
+                            throw QzError("brak pola", "EDatabaseError");
+                        wart = wart.trimmed();
+                        if (!wart.isEmpty() && wart != "brak SN" && Flaga(cfg.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji) &&
+                            !tworca_.DodajAtrybutPozycji(el, dok->Get("TypDokumentu"), a, wart))
+                            WriteLog("Nie zdefiniowano w Optimie atrybutu towaru o nazwie " + Q(a));
+                    } catch (const QzError&) {
+                        WriteLog("Brak pola " + Q(a) + " lub nie zdefiniowano w Optimie atrybutu " + Q(a) + " ");
+                    }
+                }
+            }
+            Pump();
+            ++wierszeZrobione_;
+            if (OnProgress)
+                OnProgress(wierszeZrobione_, wierszeRazem_);
+            ds.Next();
+        }
+        if (!bledne.isEmpty()) {
+            WriteLog("Dokument dla kontrahenta " + Q(kluczKnt) + " NIE zostanie utworzony - błędne wiersze: " +
+                     bledne.join(", ") + ".");
+            porzuc();
+            return true;
+        }
+        if (elementy->Count() == 0) {
+            WriteLog("Dokument dla kontrahenta " + Q(kluczKnt) + " nie ma żadnej pozycji (odrzucono wierszy: " +
+                     QString::number(odrzucone) + ") - dokument NIE zostanie utworzony.");
+            porzuc();
+            return true;
+        }
+        dok->Call("PrzeliczAgregaty", {0});
+        sesja->Save();
+        ++utworzone_;
+        tworca_.Utworzony(dok->ID());
+        WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
+        return true;
+    } catch (const QzError& e) {
+        WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(kodPierwszego) + ". Błąd: " + Q(e.Message()));
+        porzuc();
+        return false;
+    }
+}
+
+TFrmImport_z_XLS::TFrmImport_z_XLS(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("FrmImport_z_XLS");
+    setWindowTitle("Import dokumentu z arkusza XLS lub pliku CSV");
+    auto named = [](auto* w, const char* name) {
+        w->setObjectName(name);
+        return w;
+    };
+    Button1 = named(new QPushButton("Importuj", this), "Button1");
+    Label2 = named(new QLabel("Podczas wskazywania pliku źródłowego należy najpierw wybrać jego typ.", this), "Label2");
+    cb_sort_mag_knt = named(new QCheckBox("Konsolidacja: magazyn, kontrahent, odbiorca ", this), "cb_sort_mag_knt");
+    cb_sort_mag_knt->setToolTip(
+        "Uwaga po zaznaczeniu tej opcji pozycje są odpowiednio sortowane i ich kolejność ulegnie zmianie.");
+    std::tie(Memo1, DBGrid1, PG, RDOK, model_) = UtworzKontrolkiImportu(this, engine_.clds2);
+
+    auto* g = new QGridLayout(this);
+    g->addWidget(Button1, 0, 0);
+    g->addWidget(Label2, 0, 1);
+    g->addWidget(cb_sort_mag_knt, 0, 2);
+    g->addWidget(DBGrid1, 1, 0, 1, 3);
+    g->addWidget(Memo1, 2, 0, 1, 3);
+    g->addWidget(PG, 3, 0, 1, 3);
+    g->setRowStretch(1, 3);
+    g->setRowStretch(2, 2);
+    resize(900, 600);
+
+    engine_.OnMemo = [this](const QString& s) { Memo1->appendPlainText(s); };
+    engine_.OnPump = [] { QApplication::processEvents(); };
+    engine_.OnProgress = [this](int pos, int max) {
+        PG->setMaximum(qMax(1, max));
+        PG->setValue(qMin(pos, qMax(1, max)));
+    };
+    engine_.OnTabele = [this] {
+        TMemTable* t = engine_.Pokazana();
+        delete model_;
+        model_ = new TMemTableModel(t ? *t : engine_.clds2, this);
+        DBGrid1->setModel(model_);
+        if (t)
+            ZastosujSzerokosci(DBGrid1, engine_.cfg.Str_szerokosci);
+    };
+    engine_.DopasujTowarOkno = [this](const TTowarZrodlowy& z, QString& kod) { return DopasujTowarOknem(this, z, kod); };
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    DopiszWersjeDoTytulu(this);
+}
+
+TFrmImport_z_XLS::~TFrmImport_z_XLS()
+{
+    engine_.OnMemo = nullptr;
+    engine_.OnPump = nullptr;
+    engine_.OnProgress = nullptr;
+    engine_.OnTabele = nullptr;
+    engine_.DopasujTowarOkno = nullptr;
+    // The grid reads the engine's tables: it lets go of them before the
+    // engine, a member, is destroyed ahead of the window's children.
+    DBGrid1->setModel(nullptr);
+    delete model_;
+    model_ = nullptr;
+}
+
+void TFrmImport_z_XLS::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    UstawNaPierwszymPlanie(this);
+    // The company connection of the context, when the data module has none open.
+    if (!DM->AC.Connected() && OptimaObj) {
+        DM->AC.Close();
+        DM->AC.SetConnectionString(OptimaObj->AdoConnectionString());
+        DM->AC.Open();
+        engine_.WriteLog("AC.connected!");
+    }
+}
+
+void TFrmImport_z_XLS::Button1Click()
+{
+    int filtr = 1;
+    const QString path = Ui().OpenFileFiltered(this, "Otwórz", QString(), FiltrPlikowXls(), &filtr);
+    if (path.isEmpty())
+        return;
+    engine_.UstawRodzaj(RDOK->text());
+    engine_.sortujMagKnt = cb_sort_mag_knt->isChecked();
+    Memo1->clear();
+    PG->setValue(0);
+    Button1->setEnabled(false);
+    try {
+        engine_.Importuj(path, filtr);
+    } catch (const QzError& e) {
+        engine_.WriteLog("Błąd: " + e.Message());
+    }
+    Button1->setEnabled(true);
+}

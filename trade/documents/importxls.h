@@ -1,0 +1,113 @@
+#pragma once
+// Documents from one sheet of an .xls workbook or one CSV file (window
+// "Import dokumentu z arkusza XLS lub pliku CSV"): four fixed column profiles
+// chosen by the file type picked in the open dialog; every run of rows of one
+// contractor and warehouse becomes one buffered ERP document.
+#include "trade/documents/utworzdok.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class TMemTableModel;
+namespace erp {
+class Login;
+}
+
+// The column profile of this import: the common one and three source fields
+// only this import has.
+struct TProfilXls : Tqz_config {
+    QString Str_f_NazwaOdbiorcy;  // recipient name
+    QString Str_f_StawkaVat;      // VAT rate
+    QString Str_f_Jm;             // unit of measure
+};
+
+// The four presets (open-dialog filters 1 to 4); each empties every field first.
+void UstawProfilActionCsv(TProfilXls& c);
+void UstawProfilZamowienia(TProfilXls& c);
+void UstawProfilSklepBom(TProfilXls& c);
+void UstawProfilPwCsv(TProfilXls& c);
+
+// The filter of the open dialog, in the order of the filter indexes 1 to 4.
+QString FiltrPlikowXls();
+
+class TXlsImportEngine {
+public:
+    TXlsImportEngine();
+
+    std::function<void(const QString&)> OnMemo;
+    std::function<void()> OnPump;
+    std::function<void(int, int)> OnProgress;  // rows done, rows in all
+    std::function<void()> OnTabele;            // the shown table changed
+    // The goods matching dialog of the window (none: no dialog, the row is left out).
+    std::function<int(const TTowarZrodlowy&, QString&)> DopasujTowarOkno;
+
+    // Settings the window copies in.
+    bool sortujMagKnt = false;  // cb_sort_mag_knt (CSV only)
+
+    void WriteLog(const QString& text);
+    void Pump();
+    void SetLogin(std::shared_ptr<erp::Login> l) { login_ = std::move(l); }
+
+    // The document kind from RDOK (309000 when it is no number) and its price mode.
+    void UstawRodzaj(const QString& rdok);
+    int Rodzaj() const { return rodzaj_; }
+    int TypNB() const { return rodzaj_ == 305000 ? 2 : 1; }
+
+    // One import of a chosen file under the open dialog's filter index.
+    void Importuj(const QString& path, int filterIndex);
+    // One document from the current row on; false when the import must stop.
+    bool ImportDocument(const std::shared_ptr<erp::Session>& sesja, TMemTable& ds, int rodzaj, int typNB);
+
+    // The decoded lines of a CSV file into clds2 (the profile applied before),
+    // ordered when sortujMagKnt is set.
+    void WczytajLinieCsv(const QStringList& lines, int filterIndex);
+
+    TProfilXls cfg;
+    TMemTable clds1;      // the sheet
+    TMemTable clds2;      // the CSV file
+    QStringList Memo2;    // the CSV file's lines
+    TMemTable* Pokazana() { return pokazana_; }
+    int Utworzone() const { return utworzone_; }
+
+private:
+    void WczytajArkusz(const QString& path);
+    void WczytajCsv(const QString& path, int filterIndex);
+    TTworcaDokumentu tworca_;
+    std::shared_ptr<erp::Login> login_;
+    TMemTable* pokazana_ = nullptr;
+    int rodzaj_ = 309000;
+    int utworzone_ = 0;
+    int wierszeRazem_ = 0;
+    int wierszeZrobione_ = 0;
+};
+
+class TFrmImport_z_XLS : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmImport_z_XLS(QWidget* parent = nullptr);
+    ~TFrmImport_z_XLS() override;
+
+    QPushButton* Button1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QCheckBox* cb_sort_mag_knt = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    QProgressBar* PG = nullptr;
+    QLineEdit* RDOK = nullptr;
+
+    TXlsImportEngine& Engine() { return engine_; }
+    void Button1Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    TXlsImportEngine engine_;
+    TMemTableModel* model_ = nullptr;
+};

@@ -1,0 +1,717 @@
+#include "trade/documents/utworzdok.h"
+
+#include "core/qzerror.h"
+#include "core/log.h"
+#include "core/textutils.h"
+#include "common/lookups.h"
+#include "common/writers.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/session.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace {
+
+QString Q(const QString& s)
+{
+    return "\"" + s + "\"";
+}
+
+// A date as the program reads dates: "yyyy-mm-dd", optionally with a time.
+QDateTime Data(const QString& tekst)
+{
+    const QString s = tekst.trimmed();
+    for (const char* f : {"yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm"}) {
+        const QDateTime d = QDateTime::fromString(s, QString::fromLatin1(f));
+        if (d.isValid())
+            return d;
+    }
+    throw QzError("'" + tekst + "' nie jest poprawną datą", "EConvertError");
+}
+
+// A number as the source wrote it: decimal dot or the Polish decimal comma,
+// thousands grouped or not ("12.50", "12,50", "1 234,50").
+bool Liczba(const QString& tekst, double& v)
+{
+    return TryStrToFloatPl(tekst, v);
+}
+
+double Kwota(const QString& tekst)
+{
+    return std::round(StrToFloatPl(tekst) * 10000.0) / 10000.0;
+}
+
+// A number that cannot be read fails the document, naming the field and the value.
+QString BlednaWartosc(const QString& pole, const QString& wartosc)
+{
+    return "Błędna wartość pola " + Q(pole) + ": " + Q(wartosc) + " - dokument NIE zostanie utworzony.";
+}
+
+bool W(int k, std::initializer_list<int> lista)
+{
+    for (int x : lista)
+        if (x == k)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool DozwolonaPara(int rodzajZrodla, int rodzajOkna)
+{
+    const int z = rodzajZrodla / 1000;
+    if (z == rodzajOkna / 1000)
+        return true;
+    switch (z) {
+    case 302: return W(rodzajOkna, {301000, 307000});
+    case 306: return W(rodzajOkna, {307000, 303000});
+    case 309: return W(rodzajOkna, {308000, 320000});
+    case 308: return rodzajOkna == 309000;
+    case 320: return W(rodzajOkna, {309000, 301000});
+    default: return false;
+    }
+}
+
+bool ParaSprzedawcy(int rodzajZrodla, int rodzajOkna)
+{
+    switch (rodzajZrodla / 1000) {
+    case 302: return W(rodzajOkna, {301000, 307000});
+    case 306: return rodzajOkna == 307000;
+    case 309: return rodzajOkna == 308000;
+    case 308: return rodzajOkna == 309000;
+    case 320: return W(rodzajOkna, {309000, 301000});
+    default: return false;
+    }
+}
+
+void TTworcaDokumentu::WriteLog(const QString& s) const
+{
+    if (Log)
+        Log(s);
+    else
+        LogToFile(s);
+}
+
+void TTworcaDokumentu::WriteProgramLog(const QString& s) const
+{
+    if (LogProgram)
+        LogProgram(s);
+    else
+        LogToFile(s);
+}
+
+QString TTworcaDokumentu::Naglowek(const QString& pole) const
+{
+    return clds1_.AsString(pole);
+}
+
+QString TTworcaDokumentu::Pozycja(const QString& pole) const
+{
+    return clds2_.AsString(pole);
+}
+
+bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja, int rodzajZrodla, int rodzaj,
+                                      bool strictKnt, bool strictTow)
+{
+    const bool petrax = wariant == Wariant::Petrax;
+    if (petrax)
+        strictKnt = strictTow = false;
+    ostatniId_ = 0;
+    ostatniNumer_.clear();
+    QString kod = cfg_.StrNIEOKRESLONY;
+    std::shared_ptr<erp::BusinessObject> dok;
+    auto porzuc = [&] {
+        // Nothing of a stopped document may reach the database with a later Save.
+        if (dok && sesja)
+            sesja->RemoveObject(dok);
+        return false;
+    };
+    try {
+        // Contractor.
+        int typNB = 1;
+        try {
+            const QString t = Naglowek("TYP_NB").trimmed();
+            bool ok = false;
+            typNB = t.isEmpty() ? 0 : t.toInt(&ok);
+            if (!t.isEmpty() && !ok)
+                typNB = 1;
+        } catch (const QzError&) {
+            WriteLog("Brak pola " + Q("TYP_NB"));
+        }
+        auto kontrahenci = sesja->CreateObject("CDN.Kontrahenci");
+        bool kodPodany = false;
+        try {
+            const QString k = Naglowek(cfg_.Str_f_KodKontrahenta).trimmed();
+            if (k.isEmpty()) {
+                if (!petrax) {
+                    WriteLog("Pusty kod kontrahenta!");
+                    return false;
+                }
+            } else {
+                kod = k;
+                kodPodany = true;
+                WriteLog("Knt_Kod:" + kod);
+            }
+        } catch (const QzError&) {
+            WriteLog("Brak pola " + Q(cfg_.Str_f_KodKontrahenta));
+        }
+        QString nip;
+        try {
+            nip = Naglowek(cfg_.Str_f_NIP).trimmed();
+        } catch (const QzError&) {
+            WriteLog("Brak pola " + Q(cfg_.Str_f_NIP));
+        }
+        // One normal form of tax ids for every look-up ("PL 111-222-33-44" is 1112223344).
+        nip = NormalizujNip(nip);
+        WriteProgramLog("nasz nip: " + NipFirmy + " knt_nip: " + nip);
+        WriteProgramLog("tsrc: " + QString::number(rodzajZrodla) + " tdest: " + QString::number(rodzaj));
+
+        qint64 kntId = 0;
+        bool stop = false;
+        // The catch-all contractor; without it the document cannot be made.
+        auto zastepczy = [&](const QString& komunikat) {
+            if (SzukajKntPoKodzie(aq_, cfg_.StrNIEOKRESLONY)) {
+                kntId = aq_.AsInteger("Knt_KntId");
+                kod = cfg_.StrNIEOKRESLONY;
+                WriteLog(komunikat.isEmpty() ? "Zmieniam na " + Q(kod) + "." : komunikat);
+            } else {
+                WriteLog("Brak kontrahenta " + Q(cfg_.StrNIEOKRESLONY) +
+                         " w Optimie - dokument bez kontrahenta nie zostanie utworzony.");
+                stop = true;
+            }
+        };
+        auto poNip = [&] {
+            if (SzukajKntPoNip(aq_, nip)) {
+                kntId = aq_.AsInteger("Knt_KntId");
+                kod = aq_.AsString("Knt_Kod");
+                return;
+            }
+            WriteLog("Brak kontrahenta z NIP: " + Q(nip));
+            if (strictKnt) {
+                stop = true;
+                return;
+            }
+            zastepczy(QString());
+        };
+        bool wybrany = false;
+        if (!petrax && ParaSprzedawcy(rodzajZrodla, rodzaj)) {
+            // A document the own company received (a purchase invoice, a
+            // receipt, an order to a supplier): its contractor is the seller
+            // of the source, whoever the file names as the buyer; without
+            // that seller in the ERP the document is not made.
+            wybrany = true;
+            QString snip;
+            try {
+                snip = Naglowek("SNIP").trimmed();
+            } catch (const QzError&) {
+                WriteLog("Brak pola " + Q("SNIP"));
+            }
+            if (!nip.isEmpty() && !NipFirmy.isEmpty() && nip != NormalizujNip(NipFirmy))
+                WriteLog("Uwaga: nabywca dokumentu (NIP " + Q(nip) + ") nie jest naszą firmą.");
+            WriteLog("zamiana: sprzedawca-->knt. NIP:" + snip);
+            nip = NormalizujNip(snip);
+            if (!nip.isEmpty() && SzukajKntPoNip(aq_, nip)) {
+                kntId = aq_.AsInteger("Knt_KntId");
+                kod = aq_.AsString("Knt_Kod");
+            } else {
+                WriteLog("Brak kontrahenta z NIP: " + Q(snip));
+                WriteLog("Nie znaleziono w Optimie sprzedawcy dokumentu (NIP " + Q(snip) +
+                         ") - dokument NIE zostanie utworzony.");
+                return false;
+            }
+        }
+        if (!wybrany && petrax && !kodPodany && !nip.isEmpty()) {
+            // A goods issue names its buyer by tax id only: the catch-all
+            // contractor is for a buyer that is not in the ERP, never in
+            // place of one that is.
+            wybrany = true;
+            poNip();
+        }
+        if (!wybrany) {
+            // Also a seller pair whose payer is not the own company: by code, then by tax id.
+            try {
+                if (SzukajKntPoKodzie(aq_, kod)) {
+                    kntId = aq_.AsInteger("Knt_KntId");
+                    kod = aq_.AsString("Knt_Kod");
+                } else {
+                    WriteLog("Brak kontrahenta: " + Q(kod));
+                    poNip();
+                }
+            } catch (const QzError&) {
+            }
+        }
+        if (stop || kntId <= 0) {
+            if (!stop)
+                WriteLog("Brak kontrahenta " + Q(kod) + " w Optimie - dokument nie zostanie utworzony.");
+            return false;
+        }
+        auto knt = kontrahenci->ItemWhere({{"Knt_KntId", kntId}});
+
+        // Document head.
+        auto dokumenty = sesja->CreateObject("CDN.DokumentyHaMag");
+        dok = dokumenty->AddNew();
+        auto glowa = [&] {
+            dok->Set("Bufor", 1);
+            dok->Set("Rodzaj", rodzaj);
+            dok->Set("TypDokumentu", rodzaj / 1000);
+            dok->Set("TypNB", typNB);
+            dok->Set("DataDok", QDateTime::currentDateTime());
+        };
+        if (petrax) {
+            glowa();
+        } else {
+            try {
+                glowa();
+            } catch (const QzError& e) {
+                WriteLog("Błąd inicjacji dokumentu: " + e.Message());
+            }
+        }
+        try {
+            const QString d = Naglowek(cfg_.Str_f_Data);
+            if (!d.isEmpty())
+                dok->Set("DataWys", Data(d));
+        } catch (const QzError&) {
+            WriteLog("Brak pola " + Q(cfg_.Str_f_Data) + " - dla DataWys przyjmuję datę bieżącą");
+            dok->Set("DataWys", QDateTime::currentDateTime());
+        }
+        try {
+            const QString d = Naglowek("DATA_OPERACJI");
+            if (!d.isEmpty())
+                dok->Set("DataSprzedazy", Data(d));
+        } catch (const QzError&) {
+            WriteLog("Brak pola " + Q("DATA_OPERACJI") + " - przyjmuję datę bieżącą");
+            dok->Set("DataSprzedazy", QDateTime::currentDateTime());
+        }
+        dok->Set("Podmiot", erp::ToVariant(knt));
+        dok->Set("Odbiorca", erp::ToVariant(knt));
+
+        auto formy = sesja->CreateObject("CDN.FormyPlatnosci");
+        auto gotowka = [&] {
+            try {
+                dok->Set("FormaPlatnosci", erp::ToVariant(formy->ItemWhere({{"FPl_Nazwa", QStringLiteral("gotówka")}})));
+            } catch (const QzError& e) {
+                WriteLog("Błąd ustalania formy płatności: " + Q(e.Message()));
+            }
+        };
+        auto nazwaFormy = [&]() -> QString {
+            auto f = std::dynamic_pointer_cast<erp::BusinessObject>(erp::FromVariant(dok->Get("FormaPlatnosci")));
+            return f ? f->Get("Nazwa").toString() : QString();
+        };
+        auto magazyn = [&](const QString& symbol) {
+            if (SzukajMagazynu(aq_, symbol))
+                dok->Set("MagazynZrodlowyID", aq_.AsInteger("Mag_MagId"));
+            else
+                WriteLog("Nie znaleziono magazynu o symbolu " + Q(symbol));
+        };
+        if (petrax || W(rodzaj, {301000, 302000, 307000, 308000, 320000})) {
+            // Payment.
+            QString nazwa;
+            bool brakPola = false;
+            try {
+                nazwa = Naglowek(cfg_.Str_f_FormaPlatnosci);
+            } catch (const QzError& e) {
+                brakPola = true;
+                WriteLog("Brak pola " + Q(cfg_.Str_f_FormaPlatnosci) + " - przyjmuję " + Q("gotówka") + "  (" +
+                         e.Message() + ")");
+                gotowka();
+            }
+            if (!brakPola && !nazwa.isEmpty()) {
+                WriteLog("Ustawiam płatność: " + Q(nazwa) + "...");
+                QString mapowana;
+                bool jest = false;
+                for (const auto& [k, v] : MapaPlatnosci.Rows())
+                    if (!jest && k.compare(nazwa, Qt::CaseInsensitive) == 0) {
+                        mapowana = v;
+                        jest = true;
+                    }
+                if (!jest) {
+                    WriteLog("Nie znaleziono odpowiedniej nazwy płatności w mapie dla źródłowej płatnosci o nazwie " +
+                             Q(nazwa));
+                    if (!petrax)
+                        return porzuc();
+                    WriteLog("Błąd ustalania formy płatności: " + Q("Brak formy płatności " + nazwa));
+                    gotowka();
+                } else {
+                    try {
+                        dok->Set("FormaPlatnosci", erp::ToVariant(formy->ItemWhere({{"FPl_Nazwa", mapowana}})));
+                        WriteLog("Ustawiono platność: " + Q(mapowana));
+                    } catch (const QzError& e) {
+                        WriteLog("Błąd ustalania formy płatności: " + Q(e.Message()));
+                        if (!petrax)
+                            return porzuc();
+                        gotowka();
+                    }
+                }
+            }
+            magazyn("MAGAZYN");
+            // Series.
+            QString symbol;
+            if (rodzaj == 302000) {
+                if (Flaga(cfg_.Str_ustawiaj_fap) && nazwaFormy() == "przelew") {
+                    symbol = "FAP";
+                    magazyn("PRZELEWOWE");
+                } else {
+                    symbol = "FA";
+                }
+            } else if (rodzaj == 301000) {
+                symbol = "FZ";
+            } else if (rodzaj == 307000) {
+                symbol = "PZ";
+            } else if (rodzaj == 308000) {
+                symbol = "RO";
+            }
+            if (!symbol.isEmpty()) {
+                auto defs = sesja->CreateObject("CDN.DefinicjeDokumentow");
+                erp::SetProperty(dok->Get("Numerator"), "DefinicjaDokumentu",
+                                 erp::ToVariant(defs->ItemWhere({{"DDf_Symbol", symbol}})));
+            }
+        }
+        if (Flaga(cfg_.Str_ustawiaj_kod_magazynu)) {
+            const QString symbol = Naglowek(cfg_.str_f_Magazyn);
+            WriteLog("Ustawiam Magazyn na " + Q(symbol));
+            magazyn(symbol);
+        }
+        try {
+            const QString numer = Naglowek(cfg_.Str_f_NumerDokumentu);
+            if (!numer.isEmpty() && W(rodzaj, {301000, 307000, 308000})) {
+                if (Flaga(cfg_.Str_ustaw_numer_obcy))
+                    dok->Set("NumerObcy", numer);
+                if (Flaga(cfg_.Str_pobieraj_opis_kategorii_z_numeru_pelnego)) {
+                    dok->Set("KategoriaOpis", numer);
+                    WriteLog("Ustawiam Opis Kat na " + Q(numer));
+                }
+            }
+        } catch (const QzError&) {
+            WriteLog("Brak pola " + Q(cfg_.Str_f_NumerDokumentu));
+        }
+        try {
+            const QString opis = Naglowek(cfg_.Str_f_Opis);
+            if (!opis.isEmpty() && Flaga(cfg_.Str_doklej_opis_do_dok))
+                dok->Set("Uwagi", opis);
+        } catch (const QzError&) {
+            WriteLog("Brak pola " + Q(cfg_.Str_f_Opis));
+        }
+        QString waluta;
+        try {
+            waluta = Naglowek(cfg_.Str_f_Waluta);
+        } catch (const QzError&) {
+            WriteLog("Brak pola " + Q(cfg_.Str_f_Waluta) + " - przyjmuję " + Q("PLN"));
+            waluta = "PLN";
+            dok->Set("WalutaSymbol", waluta);
+        }
+        if (!waluta.isEmpty()) {
+            dok->Set("WalutaSymbol", waluta);
+            if (waluta != "PLN") {
+                try {
+                    const QString typ = Naglowek("TYPKURSU").trimmed();
+                    const double kurs = Kwota(Naglowek("KURS"));
+                    const QString dataKursu = Naglowek("DATAKURSU");
+                    if (!typ.isEmpty()) {
+                        // Only a whole number names a rate type.
+                        bool ok = false;
+                        const qlonglong id = typ.toLongLong(&ok);
+                        if (!ok)
+                            throw QzError("TYPKURSU nie jest liczbą całkowitą", "EConvertError");
+                        const QDateTime dk = Data(dataKursu);
+                        auto typy = sesja->CreateObject("CDN.TypyKursowWalut");
+                        dok->Set("TypKursuWaluty", erp::ToVariant(typy->ItemWhere({{"WKu_WKuID", id}})));
+                        dok->Set("KursL", kurs);
+                        dok->Set("DataKur", dk);
+                    }
+                } catch (const QzError&) {
+                    WriteLog("UWAGA: Brak kursu waluty (KURS), daty kursu (DATAKURSU) lub typu kursu (TYPKURSU).");
+                    if (!petrax)
+                        return porzuc();
+                }
+            }
+        }
+        // Due date.
+        bool okD = false;
+        int dni = cfg_.StrDomTermPlat.trimmed().toInt(&okD);
+        if (!okD)
+            dni = 30;
+        auto dataSprzedazy = [&] {
+            QDateTime d = dok->Get("DataSprzedazy").toDateTime();
+            return d.isValid() ? d : QDateTime::currentDateTime();
+        };
+        try {
+            const QString t = Naglowek(cfg_.Str_f_Termin);
+            if (!t.isEmpty())
+                dok->Set("Termin", Data(t));
+            else
+                dok->Set("Termin", dataSprzedazy().addDays(dni));
+        } catch (const QzError&) {
+            if (nazwaFormy() != "gotówka") {
+                WriteLog("Brak pola " + Q(cfg_.Str_f_Termin) + " - przyjmuję " + cfg_.StrDomTermPlat + " dni");
+                dok->Set("Termin", dataSprzedazy().addDays(dni));
+            } else {
+                WriteLog("Brak pola " + Q(cfg_.Str_f_Termin) + " - dla płatności " + Q("gotówka") +
+                         " - przyjmuję termin równy dacie sprzedaży");
+                dok->Set("Termin", dataSprzedazy());
+            }
+        }
+
+        // Positions.
+        auto elementy = dok->Children(*dok->Def()->Prop("Elementy"));
+        bool pominDalsze = false;
+        for (; !clds2_.Eof(); clds2_.Next()) {
+            QString kodTw, kodDostawcy, numerKat, vatFlaga, vat, opis, nazwa, cena, ean, jm;
+            try {
+                kodTw = Pozycja(cfg_.Str_f_KodTowaru);
+                kodDostawcy = kodTw;
+                numerKat = Pozycja("NUMER_KATALOGOWY");
+                vatFlaga = Pozycja("STAWKA_VAT_FLAGA");
+                vat = Pozycja("STAWKA_VAT");
+                opis = Pozycja("OPIS");
+                nazwa = Pozycja("NAZWA");
+                cena = Pozycja("CENA_NETTO").replace('.', ',');
+                ean = Pozycja("EAN");
+                jm = Pozycja("JM");
+            } catch (const QzError&) {
+            }
+            bool jestJm = false;
+            for (const auto& [k, v] : MapaJednostek)
+                if (!jestJm && k.compare(jm, Qt::CaseInsensitive) == 0) {
+                    jm = v;
+                    jestJm = true;
+                }
+            if (!jestJm) {
+                WriteLog("Nie znaleziono odpowiedniej jednostki w mapie dla źródłowej jednostki o nazwie " + Q(jm));
+                if (!petrax)
+                    return porzuc();
+            }
+            try {
+                ean = Pozycja(cfg_.Str_f_EAN);
+                KodZEan(ean, kodTw);
+            } catch (const QzError&) {
+            }
+            try {
+                if (!kodDostawcy.isEmpty() && SzukajTowaruPoKodzieDostawcy(aq_, kodDostawcy) &&
+                    aq_.AsString("Twr_Kod") != kodTw) {
+                    kodTw = aq_.AsString("Twr_Kod");
+                    WriteLog("Produkt rozpoznany jako  " + Q(kodTw) + " na podstawie Kodu u Dostawcy " +
+                             Q(kodDostawcy) + ".");
+                }
+            } catch (const QzError&) {
+            }
+            auto dopasuj = [&](const QString& szukany, bool poEan) {
+                if (pominDalsze || !DopasujTowar)
+                    return;
+                TTowarZrodlowy z;
+                z.szukany = szukany;
+                z.poEan = poEan;
+                z.kod = kodDostawcy;
+                z.ean = ean;
+                z.numerKat = numerKat;
+                z.vatFlaga = vatFlaga;
+                z.vat = vat;
+                z.opis = opis;
+                z.nazwa = nazwa;
+                z.waluta = waluta;
+                z.cenaNetto = cena;
+                z.jm = jm;
+                z.dostawcaId = int(kntId);
+                DopasujTowarDialogiem(z, kodTw, pominDalsze);
+            };
+            if (!kodTw.isEmpty() && !SzukajTowaruPoKodzie(aq_, kodTw)) {
+                if (strictTow) {
+                    WriteLog("Brak w optimie towaru o kodzie: " + Q(kodTw));
+                    return porzuc();
+                }
+                dopasuj(kodTw, false);
+            }
+            if (kodTw.isEmpty() && !ean.isEmpty() && !SzukajTowaruPoEan(aq_, ean)) {
+                if (SzukajTowaruPoPlu(aq_, ean)) {
+                    kodTw = aq_.AsString("Twr_Kod");
+                } else if (strictTow) {
+                    WriteLog("Brak w optimie towaru o kodzie EAN: " + Q(ean));
+                    return porzuc();
+                } else {
+                    dopasuj(ean, true);
+                }
+            }
+            if (!SzukajTowaruPoKodzie(aq_, kodTw)) {
+                WriteLog("Uwaga: brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kodTw) +
+                         " - pozycja NIE zostanie dodana.");
+                if (strictTow)
+                    return porzuc();
+                continue;
+            }
+            const QString ilosc = Pozycja(cfg_.Str_f_IloscTowaru);
+            if (kodTw.isEmpty() || ilosc.isEmpty()) {
+                WriteLog("Brak kodu lub ilości: element NIE zostanie dodany.");
+                if (strictTow)
+                    return porzuc();
+                continue;
+            }
+            auto el = elementy->AddNew();
+            el->Set("TowarKod", kodTw);
+            // A field the profile names but the table lacks is only logged; a
+            // value present but unreadable stops the document (never a 0.00 price).
+            QString c;
+            try {
+                c = Pozycja(cfg_.Str_f_Cena);
+            } catch (const QzError&) {
+                WriteLog("Brak pola " + Q(cfg_.Str_f_Cena));
+            }
+            double v = 0;
+            if (!c.isEmpty()) {
+                if (!Liczba(c, v)) {
+                    WriteLog(BlednaWartosc(cfg_.Str_f_Cena, c));
+                    return porzuc();
+                }
+                el->Set("CenaWWD", std::round(v * 10000.0) / 10000.0);
+            }
+            if (!Liczba(ilosc, v)) {
+                WriteLog(BlednaWartosc(cfg_.Str_f_IloscTowaru, ilosc));
+                return porzuc();
+            }
+            el->Set("IloscJM", v);
+            QString w;
+            try {
+                w = Pozycja(cfg_.Str_f_Wartosc);
+            } catch (const QzError&) {
+                WriteLog("Brak pola " + Q(cfg_.Str_f_Wartosc));
+            }
+            if (!w.isEmpty()) {
+                if (!Liczba(w, v)) {
+                    WriteLog(BlednaWartosc(cfg_.Str_f_Wartosc, w));
+                    return porzuc();
+                }
+                const double il = el->Get("IloscJM").toDouble();
+                if (il == 0)
+                    WriteLog("Brak pola " + Q(cfg_.Str_f_Wartosc));
+                else
+                    el->Set("CenaWWD", std::round(std::round(v * 10000.0) / 10000.0 / il * 10000.0) / 10000.0);
+            }
+            try {
+                const QString o = Pozycja("OPIS");
+                if (!o.isEmpty() && Flaga(cfg_.Str_doklejaj_opisy_do_poz))
+                    el->Set("TowarOpis", o);
+            } catch (const QzError&) {
+                WriteLog("Brak pola " + Q("OPIS"));
+            }
+            try {
+                const QString a = Pozycja(cfg_.Str_f_TENATRYBUT_KOD);
+                if (!a.isEmpty() && !a.startsWith("brak") && Flaga(cfg_.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji)) {
+                    if (!DodajAtrybutPozycji(el, dok->Get("TypDokumentu"), cfg_.Str_f_TENATRYBUT_KOD, a)) {
+                        WriteLog("Nie zdefiniowano w Optimie atrybutu towaru o nazwie " + Q(cfg_.Str_f_TENATRYBUT_KOD));
+                    }
+                }
+            } catch (const QzError&) {
+                WriteLog("Brak pola " + Q(cfg_.Str_f_TENATRYBUT_KOD) + " lub nie zdefiniowano w Optimie takiego atrybutu");
+            }
+            if (ProcessEvents)
+                ProcessEvents();
+        }
+
+        if (elementy->Count() == 0) {
+            // A document whose positions could not be read or were all left out is not made.
+            WriteLog("Brak pozycji do dodania: dokument NIE zostanie utworzony.");
+            return porzuc();
+        }
+        if (ZapiszDokument)
+            ZapiszDokument(sesja, dok);
+        else
+            sesja->Save();
+        ostatniId_ = dok->ID();
+        ostatniNumer_ = dok->Get("NumerPelny").toString();
+        try {
+            const QString atr = Naglowek("ATRYBUT_DOK");
+            if (!atr.isEmpty() && !atr.startsWith("brak") && Flaga(cfg_.Str_doklejaj_ATRYBUTDOK_do_dokumentu) &&
+                SzukajDefAtrybutu(aq_, cfg_.Str_f_ATRYBUTDOK_KOD, 4)) {
+                const int deaId = aq_.AsInteger("DeA_DeAId");
+                DodajAtrybutDok(aq_, cfg_.Str_f_ATRYBUTDOK_KOD, deaId, atr, int(ostatniId_));
+            }
+        } catch (const QzError&) {
+            WriteLog("Brak pola " + Q(cfg_.Str_f_ATRYBUTDOK_KOD) + " lub nie zdefiniowano w Optimie takiego atrybutu");
+        }
+        WriteLog("Utworzono dokument: " + ostatniNumer_);
+        return true;
+    } catch (const QzError& e) {
+        WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(kod) + ". Błąd: " + Q(e.Message()));
+        return porzuc();
+    }
+}
+
+bool TTworcaDokumentu::KodZEan(const QString& ean, QString& kod)
+{
+    if (ean.isEmpty() || !SzukajTowaruPoEan(aq_, ean))
+        return false;
+    const QString twr = aq_.AsString("Twr_Kod");
+    if (!kod.isEmpty() && kod != twr)
+        WriteLog("Uwaga: kodowi EAN " + Q(ean) + " w bazie odpowiada produkt o kodzie " + Q(twr) +
+                 " zamiast importowanego " + Q(kod));
+    kod = twr;
+    return true;
+}
+
+int TTworcaDokumentu::DopasujTowarDialogiem(const TTowarZrodlowy& z, QString& kod, bool& pomin, bool zDodaniem)
+{
+    if (pomin || !DopasujTowar)
+        return 0;
+    QString ret;
+    const int wynik = DopasujTowar(z, ret);
+    if (wynik == DopasowaniePomin) {
+        pomin = true;
+    } else if (wynik == DopasowanieWybrano) {
+        WriteLog(z.poEan ? "Zamiana towaru z EAN:" + Q(z.ean) + " na " + Q(ret) : "Zamiana " + Q(kod) + " na " + Q(ret));
+        kod = ret;
+    } else if (wynik == DopasowanieDodano && zDodaniem) {
+        WriteLog(z.poEan ? "Dodano towar o EAN: " + Q(z.ean) + " jako nowy o kodzie: " + Q(ret)
+                         : "Dodano towar o kodzie: " + Q(kod) + " jako nowy o kodzie: " + Q(ret));
+        kod = ret;
+    }
+    return wynik;
+}
+
+bool TTworcaDokumentu::DodajAtrybutPozycji(const std::shared_ptr<erp::BusinessObject>& el, const QVariant& typDokumentu,
+                                           const QString& kod, const QString& wartosc)
+{
+    if (!SzukajDefAtrybutu(aq_, kod, 1))
+        return false;
+    auto atr = el->Children(*el->Def()->Prop("Atrybuty"))->AddNew();
+    atr->Set("TypDokumentu", typDokumentu);
+    atr->Set("DeAId", aq_.AsInteger("DeA_DeAId"));
+    atr->Set("Kod", kod);
+    atr->Set("Wartosc", wartosc);
+    return true;
+}
+
+std::shared_ptr<erp::BusinessObject> TTworcaDokumentu::NowyDokument(const std::shared_ptr<erp::Session>& sesja,
+                                                                    int rodzaj, int typNB,
+                                                                    const std::shared_ptr<erp::BusinessObject>& knt)
+{
+    auto dok = sesja->CreateObject("CDN.DokumentyHaMag")->AddNew();
+    dok->Set("Rodzaj", rodzaj);
+    dok->Set("TypDokumentu", int(std::lround(rodzaj / 1000.0)));
+    dok->Set("Bufor", 1);
+    dok->Set("TypNB", typNB);
+    dok->Set("DataDok", QDateTime::currentDateTime());
+    if (knt) {
+        dok->Set("Podmiot", erp::ToVariant(knt));
+        dok->Set("Odbiorca", erp::ToVariant(knt));
+    }
+    return dok;
+}
+
+bool TTworcaDokumentu::JuzUtworzony(int rodzaj, const QString& numerObcy, qint64 kntId, const QString& kodKnt)
+{
+    const int typ = int(std::lround(rodzaj / 1000.0));
+    if (!SzukajDokZeZrodla(aq_, typ, numerObcy, kntId))
+        return false;
+    for (; !aq_.Eof(); aq_.Next()) {
+        if (tegoPrzebiegu_.contains(aq_.AsInteger("TrN_TrNID")))
+            continue;
+        WriteLog("Pomijam: dokument o numerze obcym " + Q(numerObcy) + " dla kontrahenta " + Q(kodKnt) +
+                 " został już utworzony z tego źródła (" + aq_.AsString("TrN_NumerPelny") + ").");
+        return true;
+    }
+    return false;
+}
+
+qint64 TTworcaDokumentu::KontrahentZastepczy()
+{
+    return SzukajKntPoKodzie(aq_, cfg_.StrNIEOKRESLONY) ? aq_.AsInteger("Knt_KntId") : 0;
+}

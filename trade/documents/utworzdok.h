@@ -1,0 +1,123 @@
+#pragma once
+// One ERP trade or warehouse document in the buffer from the current header
+// row of clds1 and all rows of clds2: contractor (with the swap to the seller
+// for documents the own company received and the catch-all contractor),
+// payment form through the payment map, warehouse, series, dates, currency,
+// due date and, per position, the goods (by code, EAN, supplier code or PLU,
+// or through the goods matching dialog). Shared by every document importer.
+#include "common/memtable.h"
+#include "trade/documents/qzconfig.h"
+#include "vat_import/vatpattern.h"
+
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <functional>
+#include <memory>
+
+class TAdoQuery;
+namespace erp {
+class Session;
+class BusinessObject;
+}  // namespace erp
+
+// Kind pairs the import accepts (source kind's thousands to the window's kind).
+bool DozwolonaPara(int rodzajZrodla, int rodzajOkna);
+// The pairs for which a payer that is the own company is swapped for the seller.
+bool ParaSprzedawcy(int rodzajZrodla, int rodzajOkna);
+
+// What the goods matching dialog is given about a foreign item.
+struct TTowarZrodlowy {
+    QString szukany;     // the code or the EAN searched for
+    bool poEan = false;  // searched by EAN
+    QString kod, ean, numerKat, vatFlaga, vat, opis, nazwa, waluta, cenaNetto, jm;
+    int dostawcaId = 0;
+};
+
+// Results of the goods matching dialog.
+enum TWynikDopasowania { DopasowanieWybrano = 1, DopasowanieDodano = 6, DopasowanieAnulowano = 2, DopasowaniePomin = 50 };
+
+class TTworcaDokumentu {
+public:
+    enum class Wariant {
+        Xml,     // the XML document import window
+        Petrax,  // the Petrax goods-issue import: nothing needs to exist, no seller swap
+    };
+
+    TTworcaDokumentu(Tqz_config& cfg, TMemTable& clds1, TMemTable& clds2, TAdoQuery& aq)
+        : cfg_(cfg), clds1_(clds1), clds2_(clds2), aq_(aq)
+    {
+    }
+
+    std::function<void(const QString&)> Log;         // the window's log (program log and memo)
+    std::function<void(const QString&)> LogProgram;  // the program log only
+    std::function<void()> ProcessEvents;
+    // Opens the goods matching dialog; answers its result and the chosen code.
+    // Empty: no dialog may open (automatic mode), the position is skipped.
+    std::function<int(const TTowarZrodlowy&, QString& kod)> DopasujTowar;
+
+    // Saves the finished document (the importers that record their files
+    // save it and the record in one unit); empty: the session's Save.
+    std::function<void(const std::shared_ptr<erp::Session>&, const std::shared_ptr<erp::BusinessObject>&)>
+        ZapiszDokument;
+
+    TMapaPlatnosci MapaPlatnosci;
+    QList<QPair<QString, QString>> MapaJednostek;
+    QString NipFirmy;
+    Wariant wariant = Wariant::Xml;
+
+    // Creates and saves the document of kind `rodzaj` (the window's kind, or
+    // the source kind where the window takes any) from a source of kind
+    // `rodzajZrodla`. False when it stopped: nothing of the document stays in
+    // the session.
+    bool UtworzDokument(const std::shared_ptr<erp::Session>& sesja, int rodzajZrodla, int rodzaj, bool strictKnt,
+                        bool strictTow);
+
+    qint64 OstatniId() const { return ostatniId_; }
+    QString OstatniNumer() const { return ostatniNumer_; }
+
+    // Steps shared with the importers that build documents row by row (sheets,
+    // CSV and time-clock files); each logs through Log as UtworzDokument does.
+    // An EAN that finds goods gives an empty code that goods' code and replaces
+    // a different one (logged); false when the EAN finds nothing.
+    bool KodZEan(const QString& ean, QString& kod);
+    // The goods matching dialog for one unmatched code (or EAN): result 1 takes
+    // the chosen code (logged), 6 too when `zDodaniem`, 50 sets `pomin` so that
+    // no further dialog opens for the document. No dialog while `pomin` is on
+    // or no DopasujTowar is set (answers 0).
+    int DopasujTowarDialogiem(const TTowarZrodlowy& z, QString& kod, bool& pomin, bool zDodaniem = true);
+    // The position attribute (definition of type 1 with that code) with its
+    // value; false when the ERP has no such definition.
+    bool DodajAtrybutPozycji(const std::shared_ptr<erp::BusinessObject>& el, const QVariant& typDokumentu,
+                             const QString& kod, const QString& wartosc);
+    // Id of the catch-all contractor StrNIEOKRESLONY; 0 when the ERP has none.
+    qint64 KontrahentZastepczy();
+    // Protection against a file imported again (twice in one window, or
+    // again after an interruption): a document of the kind with the foreign
+    // number this import writes and the contractor (0: none) that an earlier
+    // run created is logged as skipped, with its full number, and answers
+    // true. Documents of the current run do not count, so two runs of rows of
+    // one source in a file still make two documents. NowyPrzebieg starts a
+    // run; Utworzony records a document the run saved.
+    bool JuzUtworzony(int rodzaj, const QString& numerObcy, qint64 kntId, const QString& kodKnt);
+    void NowyPrzebieg() { tegoPrzebiegu_.clear(); }
+    void Utworzony(qint64 id) { tegoPrzebiegu_.insert(id); }
+    // A new document of kind `rodzaj` in the buffer, dated now, priced by
+    // `typNB`, with the contractor (when given) as payer and recipient.
+    static std::shared_ptr<erp::BusinessObject> NowyDokument(const std::shared_ptr<erp::Session>& sesja, int rodzaj,
+                                                             int typNB, const std::shared_ptr<erp::BusinessObject>& knt);
+
+private:
+    QSet<qint64> tegoPrzebiegu_;
+    void WriteLog(const QString& s) const;
+    void WriteProgramLog(const QString& s) const;
+    QString Naglowek(const QString& pole) const;  // throws QzError for a missing field
+    QString Pozycja(const QString& pole) const;
+
+    Tqz_config& cfg_;
+    TMemTable& clds1_;
+    TMemTable& clds2_;
+    TAdoQuery& aq_;
+    qint64 ostatniId_ = 0;
+    QString ostatniNumer_;
+};

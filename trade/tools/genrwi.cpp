@@ -1,0 +1,253 @@
+#include "trade/tools/genrwi.h"
+
+#include "core/log.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
+#include "core/textutils.h"
+#include "common/dm.h"
+#include "common/lookups.h"
+#include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
+#include "platform/erp/session.h"
+#include "platform/shell/ui_service.h"
+#include "trade/tools/pozycje.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace {
+QString Q(const QString& s) { return "\"" + s + "\""; }
+}  // namespace
+
+void TGenRwiEngine::WriteLog(const QString& text)
+{
+    LogToFile(text);
+    if (OnStatus)
+        OnStatus(text);
+}
+
+QStringList TGenRwiEngine::Magazyny()
+{
+    TAdoQuery& q = DM->AQc1;
+    q.Close();
+    q.SetSQL(QStringList{"select * FROM [CDN].[Magazyny]  ", "  where Mag_Nieaktywny=0"});
+    q.Open();
+    QStringList out;
+    for (q.First(); !q.Eof(); q.Next())
+        out << q.AsString("Mag_Symbol");
+    return out;
+}
+
+int TGenRwiEngine::IdMagazynu(const QString& symbol)
+{
+    return SzukajMagazynu(DM->AQ, symbol) ? DM->AQ.AsInteger("Mag_MagId") : 0;
+}
+
+bool TGenRwiEngine::sprawdzStany(int numermag, QStringList& lines)
+{
+    lines.clear();
+    TAdoQuery& q = DM->AQSel;
+    q.Close();
+    q.SetSQL(QStringList{" SELECT distinct Twr_KOD,sum(TwZ_Ilosc) as Ilosc", "   FROM CDN.Towary ",
+                         "    inner JOIN CDN.TwrZasoby ON Twz_TwrId=Twr_TwrId",
+                         "    where Twz_MagId=:numermag and twr_typ=1 and Twz_Ilosc>0", "    group by twr_KOD"});
+    q.SetParam("numermag", numermag);
+    WriteLog(q.SQL());
+    WriteLog("Numer Mag:" + QString::number(numermag));
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next())
+        lines << q.AsString("Twr_KOD") + "," + FloatToStr(q.AsFloat("Ilosc"), FmtDot);
+    return !lines.isEmpty();
+}
+
+qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QString& magazyn, bool wBuforze)
+{
+    QString numer;
+    try {
+        std::shared_ptr<erp::Login> login = login_;
+        if (!login && OptimaObj)
+            login = std::dynamic_pointer_cast<erp::Login>(OptimaObj->Login());
+        if (!login)
+            throw QzError("Brak sesji Optimy: nie można otworzyć sesji", "EOleException");
+        auto sesja = login->CreateSession();
+        WriteLog("x1");
+        auto dokumenty = sesja->CreateObject("CDN.DokumentyHaMag");
+        WriteLog("x2:" + QString::number(OptimaObj ? OptimaObj->recID() : 0));
+        auto dok = dokumenty->AddNew();
+        WriteLog("x3");
+        auto knt = sesja->CreateObject("CDN.Kontrahenci")->Item("Knt_Kod='!NIEOKREŚLONY!'");
+        dok->Set("Podmiot", erp::ToVariant(knt));
+        dok->Set("Odbiorca", erp::ToVariant(knt));
+        WriteLog("x31:" + knt->Get("Akronim").toString());
+        WriteLog("x4:" + dok->Get("NumerPelny").toString());
+        auto el = dok->Children(*dok->Def()->Prop("Elementy"));
+        dok->Set("Rodzaj", 304000);
+        WriteLog("rodzajdok=" + dok->Get("Rodzaj").toString());
+        dok->Set("Bufor", wBuforze ? 1 : 0);
+        WriteLog(" b assigned");
+        dok->Set("DataDok", QDateTime::currentDateTime());
+        dok->Set("TypDokumentu", 304);
+        WriteLog("typdok=" + dok->Get("TypDokumentu").toString());
+        auto def = sesja->CreateObject("CDN.DefinicjeDokumentow")->Item("DDf_Symbol='RWI'");
+        erp::FromVariant(dok->Get("Numerator"))->Set("DefinicjaDokumentu", erp::ToVariant(def));
+        const int magId = IdMagazynu(magazyn);
+        if (magId > 0) {
+            WriteLog("Ustawiam Magazyn docelowy na " + Q(magazyn) + " ID=" + QString::number(magId));
+            dok->Set("MagazynZrodlowyID", magId);
+            WriteLog("Ustawiono Magazyn o ID=" + dok->Get("MagazynZrodlowyID").toString());
+        } else {
+            WriteLog("Nie znaleziono magazynu o symbolu " + Q(magazyn));
+        }
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString line = lines[i];
+            const int comma = line.indexOf(',');
+            const QString kod = comma < 0 ? QString() : line.left(comma).trimmed();
+            std::shared_ptr<erp::BusinessObject> poz;
+            try {
+                // The quantity is a decimal: stock of 5.5 releases 5.5.
+                double ilosc = 0;
+                if (comma >= 0 && !CzytajLiczbePozycji(line.mid(comma + 1, 99), ilosc))
+                    ilosc = 0;
+                // The lines hold goods codes: a code is looked up as a code first.
+                if (SzukajTowaruPoKodzie(DM->AQ, kod)) {
+                    WriteLog("Dodaję kod: " + kod);
+                    poz = el->AddNew();
+                    poz->Set("Lp", i + 1);
+                    poz->Set("TowarKod", DM->AQ.AsString("twr_kod"));
+                } else if (SzukajTowaruPoEan(DM->AQ, kod)) {
+                    WriteLog("Dodaję ean: " + kod);
+                    poz = el->AddNew();
+                    poz->Set("Lp", i + 1);
+                    poz->Set("TowarID", DM->AQ.AsInteger("twr_twrid"));
+                } else {
+                    WriteLog("Uwaga: brak w Optimie towaru o tym kodzie (oraz kodzie EAN) " + Q(kod) +
+                             " - pozycja NIE zostanie dodana.");
+                }
+                if (poz) {
+                    poz->Set("IloscJM", ilosc);
+                    poz->Set("MagID", dok->Get("MagazynZrodlowyID"));
+                    WriteLog("          el.mag.id=" + poz->Get("MagID").toString());
+                }
+            } catch (const QzError& e) {
+                WriteLog("Nie udało się dodać " + Q(kod) + ". Błąd: " + Q(e.Message()));
+                if (poz) {
+                    try {
+                        el->Delete(erp::ToVariant(poz));
+                    } catch (const QzError&) {
+                    }
+                }
+            }
+        }
+        sesja->Save();
+        numer = dok->Get("NumerPelny").toString();
+        WriteLog("Skończono dodawać pozycje do dok. " + numer);
+        return dok->ID();
+    } catch (const QzError& e) {
+        const QString t = "Nie udało się zapisać dokumentu " + numer + ". Błąd: " + Q(e.Message());
+        WriteLog(t);
+        if (OnKomunikat)
+            OnKomunikat(t);
+        else
+            Ui().Message(nullptr, "QZ", t, UiService::Icon::None, UiService::Ok);
+        return 0;
+    }
+}
+
+TFrmGenRWI::TFrmGenRWI(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("FrmGenRWI");
+    setWindowTitle("Generowanie dokumentu RWI ze stanów aktualnych");
+    resize(635, 384);
+    auto* g = new QGridLayout(this);
+    Label1 = new QLabel("Magazyn docelowy:", this);
+    cbMagDoc = new QComboBox(this);
+    cbMagDoc->setObjectName("cbMagDoc");
+    cbMagDoc->setMaxVisibleItems(16);
+    PW_w_buforze = new QCheckBox("Dokument w buforze", this);
+    PW_w_buforze->setObjectName("PW_w_buforze");
+    PW_w_buforze->setLayoutDirection(Qt::RightToLeft);
+    PW_w_buforze->setChecked(true);
+    DodajPozycje = new QPushButton("Dodaj te pozycje:", this);
+    DodajPozycje->setObjectName("DodajPozycje");
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->showMessage("Status...");
+    btnOdswiezStany = new QPushButton("Odswież Stany", this);
+    btnOdswiezStany->setObjectName("btnOdswiezStany");
+    btnOdswiezStany->hide();
+    Odswiez_magazyny = new QPushButton("Odswiez_magazyny", this);
+    Odswiez_magazyny->setObjectName("Odswiez_magazyny");
+    Odswiez_magazyny->hide();
+    g->addWidget(Label1, 0, 0);
+    g->addWidget(cbMagDoc, 0, 1);
+    g->addWidget(PW_w_buforze, 0, 2);
+    g->addWidget(DodajPozycje, 0, 3);
+    g->addWidget(Memo1, 1, 0, 1, 4);
+    g->addWidget(StatusBar1, 2, 0, 1, 4);
+    engine_.OnStatus = [this](const QString& t) { StatusBar1->showMessage(t); };
+    connect(cbMagDoc, qOverload<int>(&QComboBox::activated), this, [this] { cbMagDocCloseUp(); });
+    connect(btnOdswiezStany, &QPushButton::clicked, this, [this] { btnOdswiezStanyClick(); });
+    connect(Odswiez_magazyny, &QPushButton::clicked, this, [this] { Odswiez_magazynyClick(); });
+    connect(DodajPozycje, &QPushButton::clicked, this, [this] { DodajPozycjeClick(); });
+    DopiszWersjeDoTytulu(this);
+}
+
+void TFrmGenRWI::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    try {
+        UstawNaPierwszymPlanie(this);
+    } catch (const QzError&) {
+    }
+    // The warehouse list is read once, when the window is first activated.
+    if (!zaladowano_) {
+        zaladowano_ = true;
+        try {
+            if (!DM->AC.Connected() && OptimaObj)
+                DM->AC.SetConnectionString(OptimaObj->AdoConnectionString());
+            Odswiez_magazynyClick();
+        } catch (const QzError& e) {
+            engine_.WriteLog(e.Message());
+        }
+    }
+}
+
+void TFrmGenRWI::Odswiez_magazynyClick()
+{
+    cbMagDoc->clear();
+    cbMagDoc->addItems(engine_.Magazyny());
+    if (cbMagDoc->count() > 0)
+        cbMagDoc->setCurrentIndex(0);
+}
+
+void TFrmGenRWI::cbMagDocCloseUp() { btnOdswiezStanyClick(); }
+
+void TFrmGenRWI::btnOdswiezStanyClick()
+{
+    try {
+        QStringList lines;
+        Memo1->clear();
+        engine_.sprawdzStany(engine_.IdMagazynu(cbMagDoc->currentText()), lines);
+        Memo1->setPlainText(lines.join('\n'));
+    } catch (const QzError& e) {
+        engine_.WriteLog(e.Message());
+    }
+}
+
+void TFrmGenRWI::DodajPozycjeClick()
+{
+    QStringList lines = Memo1->toPlainText().split('\n');
+    if (lines.size() == 1 && lines[0].isEmpty())
+        lines.clear();
+    engine_.OnKomunikat = [this](const QString& t) { Ui().Message(this, windowTitle(), t, UiService::Icon::None, UiService::Ok); };
+    engine_.DodajPozycjeDokumentu(lines, cbMagDoc->currentText(), PW_w_buforze->isChecked());
+}

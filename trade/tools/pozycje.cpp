@@ -1,0 +1,476 @@
+#include "trade/tools/pozycje.h"
+
+#include "core/codepages.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
+#include "core/textutils.h"
+#include "common/dm.h"
+#include "common/lookups.h"
+#include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
+#include "platform/db/filetable.h"
+#include "platform/erp/session.h"
+#include "platform/shell/ui_service.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QString Q(const QString& s) { return "\"" + s + "\""; }
+QString Num(double v) { return FloatToStr(v, FmtDot); }
+
+using Lines = erp::BusinessObject::Lines;
+
+std::shared_ptr<Lines> Elementy(const std::shared_ptr<erp::BusinessObject>& dok)
+{
+    return dok->Children(*dok->Def()->Prop("Elementy"));
+}
+
+const char* Tag(int src)
+{
+    switch (src) {
+    case 1: return " Kod: ";
+    case 2: return " EAN: ";
+    case 3: return " KuD: ";
+    case 4: return " KuK: ";
+    case 5: return " plu: ";
+    case 6: return " NrKat: ";
+    default: return " ";
+    }
+}
+
+}  // namespace
+
+void TImportPozycjiEngine::WriteLog(const QString& text)
+{
+    LogToFile(text);
+    if (OnLog)
+        OnLog(text);
+}
+
+void TImportPozycjiEngine::Komunikat(const QString& text)
+{
+    if (OnKomunikat)
+        OnKomunikat(text);
+    else
+        Ui().Message(nullptr, "QZ", text, UiService::Icon::None, UiService::Ok);
+}
+
+std::shared_ptr<erp::Session> TImportPozycjiEngine::OtworzSesje()
+{
+    std::shared_ptr<erp::Login> login = login_;
+    if (!login && OptimaObj)
+        login = std::dynamic_pointer_cast<erp::Login>(OptimaObj->Login());
+    if (!login)
+        throw QzError("Brak sesji Optimy: nie można otworzyć sesji", "EOleException");
+    auto s = login->CreateSession();
+    // The ERP's own session takes the connection back; a failure is of no consequence.
+    try {
+        if (OptimaObj)
+            if (auto own = erp::SessionOf(OptimaObj->Sesja()))
+                own->GetLogin()->PushBackConnection(erp::ToVariant(s->GetConnection()), 0);
+    } catch (const QzError&) {
+    }
+    return s;
+}
+
+std::shared_ptr<erp::BusinessObject> TImportPozycjiEngine::Dokument(const std::shared_ptr<erp::Session>& s)
+{
+    const int id = recID ? recID : (OptimaObj ? int(OptimaObj->recID()) : 0);
+    return s->CreateObject("CDN.DokumentyHaMag")->Item("Trn_TrnId=" + QString::number(id));
+}
+
+bool TImportPozycjiEngine::Szukaj(const QString& klucz, int podId)
+{
+    TAdoQuery& aq = DM->AQ;
+    return SzukajTowaruPoKodzie(aq, klucz) || SzukajTowaruPoEan(aq, klucz) || SzukajTowaruPoNumerzeKat(aq, klucz) ||
+           SzukajTowaruPoKodzieDostawcyLubAtrybucie(aq, klucz, podId, n_kuk);
+}
+
+bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
+{
+    zapisy_ = 0;
+    QString numer;
+    bool blad = false;
+    try {
+        auto sesja = OtworzSesje();
+        auto dok = Dokument(sesja);
+        numer = dok->Get("NumerPelny").toString();
+        if (dok->Get("Bufor").toInt() != 1) {
+            const QString t = "Dokument " + numer + " NIE jest w buforze.";
+            WriteLog(t);
+            Komunikat(t);
+            return false;
+        }
+        dok->Set("Batch", 1);
+        auto el = Elementy(dok);
+        if (lines.isEmpty())
+            return false;
+        int lp = el->Count() + 1;
+        const int podId = dok->Get("PodID").toInt();
+        bool pomijaj = false;
+        if (OnProgress)
+            OnProgress(0, int(lines.size()));
+        for (int i = 0; i < lines.size(); ++i) {
+            const TLiniaPozycji l = ParsujLiniePozycji(lines[i], i);
+            if (l.rodzaj != TLiniaPozycji::Pozycja)
+                continue;
+            QString klucz = l.klucz;
+            // First look-up and the goods dialog.
+            if (!Szukaj(klucz, podId) && !pomijaj && DopasujTowar) {
+                TTowarZrodlowy z;
+                z.szukany = klucz;
+                z.kod = klucz;
+                z.vatFlaga = "2";
+                z.vat = "23";
+                z.nazwa = l.tekst;
+                z.waluta = "PLN";
+                z.cenaNetto = FloatToStr(double(l.cena) / 10000.0, FmtComma);
+                z.jm = "szt.";
+                z.dostawcaId = podId;
+                QString kod;
+                const int w = DopasujTowar(z, kod);
+                if (w == DopasowanieWybrano) {
+                    WriteLog("Zamiana " + Q(klucz) + " na " + Q(kod));
+                    klucz = kod;
+                } else if (w == DopasowanieDodano) {
+                    WriteLog("Dodano towar o kodzie: " + Q(klucz) + " jako nowy o kodzie: " + Q(kod));
+                    klucz = kod;
+                } else if (w == DopasowaniePomin) {
+                    pomijaj = true;
+                }
+            }
+            std::shared_ptr<erp::BusinessObject> poz;
+            try {
+                if (!Szukaj(klucz, podId)) {
+                    WriteLog("Uwaga: brak w Optimie towaru " + Q(klucz) +
+                             " (brak wg Kod,Ean,KuD i KuK) - pozycja NIE zostanie dodana.");
+                } else if (!l.iloscOk) {
+                    // A quantity that cannot be read adds nothing (0 would still be sent).
+                    blad = true;
+                    WriteLog("Nie udało się odczytać ilości " + Q(l.iloscTekst) + " w linii " + QString::number(i + 1) +
+                             " (towar " + Q(klucz) + ") - pozycja NIE zostanie dodana.");
+                } else {
+                    const int src = DM->AQ.AsInteger("src");
+                    const int twrId = DM->AQ.AsInteger("twr_twrid");
+                    WriteLog("Dodaję " + QString::number(i + 1) + Tag(src) + klucz + ", ilość: " + Num(l.ilosc));
+                    poz = el->AddNew();
+                    poz->Set("Lp", lp++);
+                    poz->Set("TowarID", twrId);
+                    poz->Set("IloscJM", l.ilosc);
+                    if (l.cena != 0)
+                        poz->Set("CenaT", double(l.cena) / 10000.0);
+                    if (!l.tekst.isEmpty()) {
+                        if (!cb_cecha) {
+                            poz->Call("UstawNazweTowaru", {l.tekst});
+                        } else if (SzukajDefAtrybutu(DM->AQ, n_cechy, 1)) {
+                            poz->Call("UstawDostawy");
+                            auto dst = poz->Children(*poz->Def()->Prop("Dostawy"))->AddNew();
+                            dst->Set("CechaDeAId", DM->AQ.AsInteger("DeA_DeAId"));
+                            dst->Set("CechaKod", n_cechy);
+                            dst->Set("CechaWartosc", l.tekst);
+                            dst->Set("Wartosc", std::round(double(l.cena) / 10000.0 * l.ilosc * 100.0) / 100.0);
+                            dst->Set("Ilosc", l.ilosc);
+                            poz->Call("UsunDostawy");
+                        } else {
+                            WriteLog("Brak zdefiniowanej cechy " + Q(n_cechy));
+                        }
+                    }
+                }
+                if (i % 20 == 0) {
+                    if (OnProgress)
+                        OnProgress(i, int(lines.size()));
+                    if (OnPump)
+                        OnPump();
+                }
+                if (i % 30 == 0) {
+                    dok->Set("Batch", 0);
+                    sesja->Save();
+                    ++zapisy_;
+                    poz.reset();
+                    el.reset();
+                    dok.reset();
+                    dok = Dokument(sesja);
+                    WriteLog("odnawiam sesję");
+                    dok->Set("Batch", 1);
+                    el = Elementy(dok);
+                }
+                if (cb_often) {
+                    sesja->Save();
+                    ++zapisy_;
+                }
+                if (stop) {
+                    WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
+                    return false;
+                }
+            } catch (const QzError& e) {
+                blad = true;
+                WriteLog("Nie udało się dodać " + Q(klucz) + ". Błąd: " + Q(e.Message()));
+                // The position of this line goes (an unsaved one has no id to find it by).
+                if (poz && el) {
+                    try {
+                        el->Delete(erp::ToVariant(poz));
+                    } catch (const QzError&) {
+                    }
+                }
+            }
+        }
+        WriteLog("Przeliczam agregaty...");
+        try {
+            dok->Call("PrzeliczAgregaty", {1});
+        } catch (const QzError& e) {
+            blad = true;
+            WriteLog("Błąd agregacji dokumentu " + numer + ". Opis: " + Q(e.Message()));
+        }
+        sesja->Save();
+        ++zapisy_;
+        if (OnProgress)
+            OnProgress(int(lines.size()), int(lines.size()));
+        WriteLog("Skończono dodawać pozycje do dok. " + numer);
+        return !blad;
+    } catch (const QzError& e) {
+        const QString t = "Nie udało się zapisać dokumentu " + numer + ". Błąd: " + Q(e.Message());
+        WriteLog(t);
+        Komunikat(t);
+        return false;
+    }
+}
+
+bool TImportPozycjiEngine::ImportujXls(const QString& file)
+{
+    stop = false;
+    QString numer;
+    std::unique_ptr<TFileTable> arkusz;
+    try {
+        const QStringList arkusze = TFileTable::XlsSheetNames(file);
+        WriteLog("Pierwszy dataset:" + Q(arkusze.value(0)));
+        if (OnDane)
+            OnDane(arkusze);
+        arkusz = TFileTable::OpenXls(file, "[Arkusz1$]", true);
+    } catch (const QzError& e) {
+        if (OnDane)
+            OnDane({"Błąd otwarcia pliku imporu", e.Message()});
+        WriteLog("Błąd otwarcia pliku imporu: " + e.Message());
+        return false;
+    }
+    try {
+        auto sesja = OtworzSesje();
+        WriteLog("utworzono sesję");
+        WriteLog("   ...połączenie");
+        const int id = recID ? recID : (OptimaObj ? int(OptimaObj->recID()) : 0);
+        WriteLog("  id:" + QString::number(id));
+        auto dok = Dokument(sesja);
+        numer = dok->Get("NumerPelny").toString();
+        WriteLog("   ...dokument:" + numer);
+        if (dok->Get("Bufor").toInt() != 1) {
+            const QString t = "Dokument " + numer + " NIE jest w buforze.";
+            WriteLog(t);
+            Komunikat(t);
+            return false;
+        }
+        auto el = Elementy(dok);
+        WriteLog("liczba pol:" + QString::number(arkusz->FieldNames().size()));
+        const int n = arkusz->RecordCount();
+        if (n <= 0) {
+            WriteLog("Brak rekordów...");
+            return false;
+        }
+        int lp = el->Count() + 1;
+        bool blad = false;
+        QStringList c;
+        for (int row = 1; arkusz->Next(c); ++row) {
+            if (c.value(0).trimmed().isEmpty())
+                break;
+            if (OnProgress)
+                OnProgress(row, n);
+            const QString klucz = c.value(0).trimmed();
+            if (stop) {
+                WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
+                return false;
+            }
+            if (OnPump)
+                OnPump();
+            std::shared_ptr<erp::BusinessObject> poz;
+            try {
+                double ilosc = 0;
+                if (!CzytajLiczbePozycji(c.value(1), ilosc))
+                    throw QzError("nieprawidłowa ilość " + Q(c.value(1)), "EConvertError");
+                TCurrency cena = 0;
+                if (!CzytajKwotePozycji(c.value(2), cena))
+                    cena = 0;
+                if (SzukajTowaruPoEan(DM->AQ, klucz)) {
+                    WriteLog("Dodaję ean: " + klucz);
+                    poz = el->AddNew();
+                    poz->Set("Lp", lp++);
+                    poz->Set("TowarID", DM->AQ.AsInteger("twr_twrid"));
+                } else if (SzukajTowaruPoKodzie(DM->AQ, klucz)) {
+                    WriteLog("Dodaję kod: " + klucz);
+                    poz = el->AddNew();
+                    poz->Set("Lp", lp++);
+                    poz->Set("TowarKod", DM->AQ.AsString("twr_kod"));
+                } else {
+                    WriteLog("Uwaga: brak w Optimie towaru o tym kodzie (oraz kodzie EAN) " + Q(klucz) +
+                             " - pozycja NIE zostanie dodana.");
+                }
+                if (poz) {
+                    poz->Set("IloscJM", ilosc);
+                    if (cena != 0)
+                        poz->Set("CenaT", double(cena) / 10000.0);
+                }
+                if (cb_often)
+                    sesja->Save();
+            } catch (const QzError& e) {
+                // Every row that failed is named in the log.
+                blad = true;
+                WriteLog("Nie udało się dodać wiersza " + QString::number(row) + " (" + Q(klucz) + "). Błąd: " +
+                         Q(e.Message()));
+                if (poz) {
+                    try {
+                        el->Delete(erp::ToVariant(poz));
+                    } catch (const QzError&) {
+                    }
+                }
+            }
+        }
+        // The totals follow the positions added.
+        dok->Call("PrzeliczAgregaty", {1});
+        sesja->Save();
+        WriteLog("Skończono dodawać pozycje do dok. " + numer);
+        return !blad;
+    } catch (const QzError& e) {
+        const QString t = "Nie udało się zapisać dokumentu " + numer + ". Błąd: " + Q(e.Message());
+        WriteLog(t);
+        Komunikat(t);
+        return false;
+    }
+}
+
+QStringList TImportPozycjiEngine::EksportujPozycjeDokumentu(bool& ok)
+{
+    ok = false;
+    stop = false;
+    QString numer;
+    QStringList out;
+    try {
+        auto sesja = OtworzSesje();
+        auto dok = Dokument(sesja);
+        numer = dok->Get("NumerPelny").toString();
+        auto el = Elementy(dok);
+        const auto all = el->All();
+        if (all.isEmpty()) {
+            const QString t = "Brak pozycji na dokumencie, nie ma czego kopiować do schowka";
+            WriteLog(t);
+            Komunikat(t);
+            return {};
+        }
+        if (OnProgress)
+            OnProgress(0, int(all.size()));
+        for (int i = 0; i < all.size(); ++i) {
+            const auto& p = all[i];
+            QString klucz;
+            try {
+                klucz = (format == Format::EanIlosc ? p->Get("TowarEAN") : p->Get("TowarKod")).toString();
+                WriteLog("Eksportuję LP" + QString::number(i + 1) + ": " + klucz);
+                QString line = klucz + "," + Num(std::fabs(p->Get("IloscJM").toDouble()));
+                if (format == Format::KodIloscCena || format == Format::KodIloscCenaNazwa)
+                    line += "," + Num(p->Get("CenaT").toDouble());
+                if (format == Format::KodIloscCenaNazwa)
+                    line += "," + p->Get("TowarNazwa").toString().remove(',');
+                out << line;
+                if (OnProgress)
+                    OnProgress(i, int(all.size()));
+            } catch (const QzError& e) {
+                WriteLog("Nie udało się eksportować " + Q(klucz) + ". Błąd: " + Q(e.Message()));
+            }
+            if (stop) {
+                WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
+                return out;
+            }
+        }
+        WriteLog("Skończono eksportować pozycje dok. " + numer);
+        ok = true;
+        return out;
+    } catch (const QzError& e) {
+        const QString t = "Nie udało się eksportować pozycji dokumentu " + numer + ". Błąd: " + Q(e.Message());
+        WriteLog(t);
+        Komunikat(t);
+        return out;
+    }
+}
+
+bool TImportPozycjiEngine::Kolektor()
+{
+    const QString dane = DataDir + "/dane.txt";
+    QStringList memo;
+    auto pokaz = [&] {
+        if (OnDane)
+            OnDane(memo);
+    };
+    // Data left from an earlier transfer is moved aside (never over another
+    // file): only what the program writes now is imported.
+    if (QFileInfo::exists(dane)) {
+        const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss");
+        QString cel = DataDir + "/dane_" + stamp + ".txt";
+        for (int k = 2; QFileInfo::exists(cel); ++k)
+            cel = DataDir + "/dane_" + stamp + "_" + QString::number(k) + ".txt";
+        if (!QFile::rename(dane, cel)) {
+            const QString t = "Nie udało się przenieść starego pliku " + Q(dane) + " - dane z kolektora NIE zostaną zaimportowane.";
+            WriteLog(t);
+            memo << t;
+            pokaz();
+            return false;
+        }
+        WriteLog("Poprzedni plik " + Q(dane) + " przeniesiono do " + Q(cel));
+    }
+    // The transfer program is a plain file name in the program's folder.
+    const QString prog = rs232read_name.trimmed();
+    const bool nazwaOk = !prog.isEmpty() && !prog.contains('/') && !prog.contains('\\') && prog != "." && prog != "..";
+    const QString sciezka = ProgramDir + "/" + prog;
+    QStringList args;
+    if (nazwaOk && QFileInfo(sciezka).isFile()) {
+        args << dane + ",1,1";
+    } else {
+        const QString t = "Brak pliku: " + sciezka;
+        WriteLog(t);
+        memo << t;
+    }
+    bool started = false;
+    if (nazwaOk && QFileInfo(sciezka).isFile())
+        started = RunAndCapture(prog, args, memo);
+    if (!started) {
+        const QString t = "Nie udało się uruchomić polecenia: " + ProgramDir + "/" + (QStringList{prog} + args).join(' ');
+        WriteLog(t);
+        memo << t;
+    }
+    pokaz();
+    stop = false;
+    if (!QFileInfo::exists(dane)) {
+        const QString t = "Brak pliku: " + dane;
+        WriteLog(t);
+        memo << t;
+        pokaz();
+        return false;
+    }
+    DelayMs(500);
+    QStringList lines;
+    try {
+        lines = WczytajTekstPozycji(dane).split(QRegularExpression("\r\n|\n|\r"));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+    } catch (const QzError& e) {
+        WriteLog(e.Message());
+        memo << e.Message();
+        pokaz();
+        return false;
+    }
+    if (OnDane)
+        OnDane(lines);
+    return DodajPozycjeDokumentu(lines);
+}

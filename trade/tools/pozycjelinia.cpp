@@ -1,0 +1,83 @@
+#include "trade/tools/pozycjelinia.h"
+
+#include "core/codepages.h"
+#include "core/globals.h"
+#include "core/outsidefile.h"
+#include "core/qzerror.h"
+#include "core/textutils.h"
+
+#include <cmath>
+
+bool CzytajLiczbePozycji(const QString& text, double& value)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 40)
+        return false;
+    int i = 0;
+    if (t[0] == '-' || t[0] == '+')
+        ++i;
+    int digits = 0, dots = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9')
+            ++digits;
+        else if (t[i] == '.' && ++dots == 1)
+            continue;
+        else
+            return false;
+    }
+    if (digits == 0)
+        return false;
+    bool ok = false;
+    value = t.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+bool CzytajKwotePozycji(const QString& text, TCurrency& value)
+{
+    double v = 0;
+    if (!CzytajLiczbePozycji(text, v) || std::fabs(v) > 9.2e14)
+        return false;
+    value = static_cast<TCurrency>(std::llround(v * 10000.0));
+    return true;
+}
+
+TLiniaPozycji ParsujLiniePozycji(const QString& line, int index)
+{
+    TLiniaPozycji r;
+    const QString t = line.trimmed();
+    if (t.isEmpty())
+        return r;
+    if (t.compare("rw", Qt::CaseInsensitive) == 0 || t.compare("pw", Qt::CaseInsensitive) == 0) {
+        r.rodzaj = TLiniaPozycji::RwPw;
+        return r;
+    }
+    TSplitFields f;
+    const int n = SplitDelimited(t, ",", f, true);
+    r.klucz = n >= 1 ? f[1] : QString();
+    if (index == 0 && r.klucz.compare("ean", Qt::CaseInsensitive) == 0) {
+        r.rodzaj = TLiniaPozycji::Naglowek;
+        return r;
+    }
+    r.rodzaj = TLiniaPozycji::Pozycja;
+    r.iloscTekst = n >= 2 ? f[2] : QString();
+    r.iloscOk = CzytajLiczbePozycji(r.iloscTekst, r.ilosc);
+    if (!r.iloscOk)
+        r.ilosc = 0;
+    if (n >= 3 && !CzytajKwotePozycji(f[3], r.cena))
+        r.cena = 0;
+    if (n >= 4)
+        r.tekst = f[4];
+    return r;
+}
+
+QString DekodujTekstPozycji(const QByteArray& bytes)
+{
+    return DecodeTextAuto(bytes);
+}
+
+QString WczytajTekstPozycji(const QString& path, qint64 limit)
+{
+    const QByteArray bytes = ReadOutsideFile(path, limit, QString::fromUtf8(OutsideFiles::Positions.what));
+    return DekodujTekstPozycji(bytes);
+}
+

@@ -1,0 +1,328 @@
+#include "trade/tools/prp.h"
+
+#include "core/log.h"
+#include "core/globals.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
+#include "core/textutils.h"
+#include "common/optimaobj.h"
+#include "platform/erp/session.h"
+#include "platform/shell/ui_service.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <cmath>
+
+namespace {
+
+TCurrency Cur(double v) { return static_cast<TCurrency>(std::llround(v * 10000.0)); }
+TCurrency Obetnij(TCurrency c) { return c - c % 100; }  // towards zero, to 0.01
+QString Num(double v) { return FloatToStr(v, FmtDot); }
+QString Q(const QString& s) { return "\"" + s + "\""; }
+
+std::shared_ptr<erp::BusinessObject::Lines> Elementy(const std::shared_ptr<erp::BusinessObject>& dok)
+{
+    return dok->Children(*dok->Def()->Prop("Elementy"));
+}
+
+QString NowaUwaga(const QString& uwagi, const QString& tekst)
+{
+    return uwagi + (uwagi.isEmpty() ? QString() : QStringLiteral("\r\n")) + tekst;
+}
+
+}  // namespace
+
+void TPrpEngine::WriteLog(const QString& text)
+{
+    LogToFile(text);
+    if (OnLog)
+        OnLog(text);
+}
+
+void TPrpEngine::Odmowa(const QString& text)
+{
+    WriteLog(text);
+    if (OnKomunikat)
+        OnKomunikat(text);
+    else
+        Ui().Message(nullptr, "Rabaty...", text, UiService::Icon::Warning, UiService::Ok);
+}
+
+double TPrpEngine::CzytajLiczbe(const QString& text)
+{
+    QString t = text;
+    const int c = t.indexOf(',');
+    if (c >= 0)
+        t[c] = '.';
+    return StrToFloat(t, FmtDot);
+}
+
+QString TPrpEngine::Kwota(TCurrency c) { return Num(double(c) / 10000.0); }
+
+std::shared_ptr<erp::BusinessObject> TPrpEngine::BiezacyDokument()
+{
+    if (!OptimaObj)
+        throw QzError("Brak kontekstu Optimy", "EOleException");
+    if (auto d = std::dynamic_pointer_cast<erp::BusinessObject>(erp::FromVariant(OptimaObj->DokHaMag())))
+        return d;
+    // Without the current object the document is taken from the ERP's own session.
+    auto s = erp::SessionOf(OptimaObj->Sesja());
+    if (!s)
+        throw QzError("Brak sesji Optimy", "EOleException");
+    const int id = recID ? recID : int(OptimaObj->recID());
+    return s->CreateObject("CDN.DokumentyHaMag")->Item("Trn_TrnId=" + QString::number(id));
+}
+
+bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
+{
+    std::shared_ptr<erp::Login> login = login_;
+    if (!login && OptimaObj)
+        login = std::dynamic_pointer_cast<erp::Login>(OptimaObj->Login());
+    if (!login)
+        throw QzError("Brak sesji Optimy: nie można otworzyć sesji", "EOleException");
+    auto sesja = login->CreateSession();
+    WriteLog(" sesja obj created");
+    try {
+        if (auto own = erp::SessionOf(OptimaObj ? OptimaObj->Sesja() : QVariant()))
+            own->GetLogin()->PushBackConnection(erp::ToVariant(sesja->GetConnection()), 0);
+    } catch (const QzError&) {
+    }
+    if (DebugLevel > 1 && OptimaObj)
+        WriteLog("ACStr:" + OptimaObj->AdoConnectionString());
+    auto lista = sesja->CreateObject("CDN.DokumentyHaMag");
+    WriteLog(" dokumenty list obj created");
+    const int id = recID ? recID : (OptimaObj ? int(OptimaObj->recID()) : 0);
+    auto dok = lista->Item("Trn_TrnId=" + QString::number(id));
+    WriteLog(" dokument obj created");
+    // A confirmed document cannot take a discount.
+    if (dok->Get("Bufor").toInt() != 1) {
+        Odmowa("Dokument " + dok->Get("NumerPelny").toString() + " NIE jest w buforze.");
+        return false;
+    }
+    const bool odNetto = dok->Get("TypNB").toInt() == 1;
+    const QString pole = odNetto ? "WartoscNettoWal" : "WartoscBruttoWal";
+    const auto pozycje = Elementy(dok)->All();
+    TCurrency S = 0;
+    for (const auto& p : pozycje)
+        S += Cur(p->Get(pole).toDouble());
+    const TCurrency D = Cur(CzytajLiczbe(kwotaTekst));
+    WriteLog(Q(odNetto ? "od Netto" : "od Brutto") + ", ilosc el.: " + QString::number(pozycje.size()) +
+             ", suma: " + Kwota(S));
+    if (S == 0) {
+        Odmowa("Suma wartości pozycji dokumentu wynosi 0 - nie ma czego rabatować.");
+        return false;
+    }
+    // An amount beyond the total would turn prices negative.
+    if (D < 0 || D > S) {
+        Odmowa("Kwota rabatu " + Kwota(D) + " musi mieścić się w przedziale od 0 do " + Kwota(S) + ".");
+        return false;
+    }
+    TCurrency C = 0;
+    for (int i = 0; i < pozycje.size(); ++i) {
+        const auto& p = pozycje[i];
+        const TCurrency V = Cur(p->Get(pole).toDouble());
+        const double cenaPrzed = p->Get("CenaWWD").toDouble();
+        const long double r = static_cast<long double>(V) / static_cast<long double>(S);
+        const TCurrency T0 = static_cast<TCurrency>(std::llround(static_cast<long double>(V) - r * D + C));
+        const TCurrency T = Obetnij(T0);
+        const double ilosc = p->Get("Ilosc").toDouble();
+        if (opRabatem) {
+            const double c0 = p->Get("Cena0WD").toDouble();
+            // The percent is worked out per unit, so any quantity reaches T.
+            if (c0 != 0 && ilosc != 0)
+                p->Set("Rabat", 100.0 * (1.0 - (double(T) / 10000.0 / ilosc) / c0));
+        } else {
+            p->Set(pole, double(T) / 10000.0);
+        }
+        const double cenaPo = p->Get("CenaWWD").toDouble();
+        const TCurrency P = Obetnij(Cur(cenaPo));
+        const TCurrency W = static_cast<TCurrency>(std::llround(ilosc * double(P)));
+        C = T - W;
+        if (Cur(p->Get(pole).toDouble()) != W)
+            p->Set(pole, double(W) / 10000.0);
+        WriteLog("poz[" + QString::number(i) + "]: cena:" + Num(cenaPrzed) + ",  wartość:" + Kwota(V) +
+                 ", po rabacie: " + Kwota(T0) + ", cena po rab= " + Num(cenaPo) + ", cena po obcieciu= " + Kwota(P) +
+                 ", ilosc= " + Num(ilosc) + ", iloscJM= " + Num(p->Get("IloscJM").toDouble()) +
+                 ", wart_test= " + Kwota(W) + ", roznica= " + Kwota(C));
+    }
+    dok->Call("PrzeliczAgregaty", {0});
+    const TCurrency S2 = Cur(dok->Get(odNetto ? "RazemNettoWal" : "RazemBruttoWal").toDouble());
+    const QString waluta = dok->Get("WalutaSymbol").toString();
+    const QString tekst = trybProcentowy ? "Udzielono proporcjonalnego rabatu " + procentTekst +
+                                               " procentowego w wysokości " + Kwota(S - S2) + " " + waluta
+                                         : "Udzielono proporcjonalnego rabatu kwotowego w wysokości " + Kwota(S - S2) +
+                                               " " + waluta;
+    const QString uwagi = NowaUwaga(dok->Get("Uwagi").toString(), tekst);
+    WriteLog("opis:" + uwagi);
+    dok->Set("Uwagi", uwagi);
+    sesja->Save();
+    WriteLog("zapisano sesję");
+    return true;
+}
+
+bool TPrpEngine::RabatProcentowy(const QString& procent, QString& kwotaTekst)
+{
+    const double p = CzytajLiczbe(procent);
+    auto dok = BiezacyDokument();
+    const bool odNetto = dok->Get("TypNB").toInt() == 1;
+    WriteLog(odNetto ? "typ dokumentu: od Netto" : "typ dokumentu: od Brutto");
+    const TCurrency a = static_cast<TCurrency>(std::llround(p / 100.0 * 10000.0));
+    const TCurrency G = Cur(dok->Get(odNetto ? "RazemNettoWal" : "RazemBruttoWal").toDouble());
+    const TCurrency A = static_cast<TCurrency>(
+        std::llround(static_cast<long double>(10000 - a) * static_cast<long double>(G) / 10000.0L));
+    WriteLog("rabat: " + Kwota(G) + "*" + Num(double(10000 - a) / 10000.0) + " --> " + Kwota(A));
+    trybProcentowy = true;
+    procentTekst = procent;
+    kwotaTekst = Kwota(G - A);
+    return RabatKwotowy(kwotaTekst);
+}
+
+bool TPrpEngine::OdejmijProcenty(const QString& punkty)
+{
+    const TCurrency x = Cur(CzytajLiczbe(punkty));
+    auto dok = BiezacyDokument();
+    if (dok->Get("Bufor").toInt() != 1) {
+        Odmowa("Dokument " + dok->Get("NumerPelny").toString() + " NIE jest w buforze.");
+        return false;
+    }
+    const auto pozycje = Elementy(dok)->All();
+    // Every position's new discount is checked before any is changed.
+    for (const auto& p : pozycje) {
+        const TCurrency r = Cur(p->Get("Rabat").toDouble()) + x;
+        if (r < 0 || r > 100 * 10000) {
+            Odmowa("Rabat pozycji " + p->Get("TowarKod").toString() + " wyniósłby " + Kwota(r) +
+                   "% - musi mieścić się w przedziale od 0 do 100%.");
+            return false;
+        }
+    }
+    for (const auto& p : pozycje)
+        p->Set("Rabat", double(Cur(p->Get("Rabat").toDouble()) + x) / 10000.0);
+    dok->Call("PrzeliczAgregaty", {0});
+    QString t = punkty;
+    const int c = t.indexOf(',');
+    if (c >= 0)
+        t[c] = '.';
+    const QString uwagi = NowaUwaga(dok->Get("Uwagi").toString(), "Powiększono rabat każdej pozycji o " + t + "%");
+    WriteLog("opis:" + uwagi);
+    dok->Set("Uwagi", uwagi);
+    auto s = dok->GetSession();
+    if (!s)
+        throw QzError("Brak sesji dokumentu", "EOleException");
+    s->Save();
+    WriteLog("zapisano sesję");
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+TFrmPRP::TFrmPRP(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("FrmPRP");
+    setWindowTitle("Rabaty...");
+    resize(578, 275);
+    auto* g = new QGridLayout(this);
+    auto edit = [this](const char* name) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setToolTip("Tu wpisz wartość rabatu...");
+        return e;
+    };
+    Edit1 = edit("Edit1");
+    RabatKwotowy = new QPushButton("Proporcjonalny Rabat Kwotowy", this);
+    RabatKwotowy->setObjectName("RabatKwotowy");
+    RabatKwotowy->setToolTip("Uwaga - mogą występować zaokrąglenia w górę oraz w dół.\r\n"
+                             "Związane jest to ze sposobem przechywania cen w Optimie: \r\n"
+                             "dokładność do 1 grosza (zamiast np. do setnych części grosza)");
+    op_rabatem = new QCheckBox("Zmieniaj rabat zamiast ceny", this);
+    op_rabatem->setObjectName("op_rabatem");
+    op_rabatem->setToolTip("W wersjach 2016.5.1-2017.6.1 Optima posiada usterkę, przez którą\r\n"
+                           " podczas ustawiania ceny pozycji - jej wartość jest również kopiowana \r\n"
+                           "jako cena początkowa. W efekcie nie pokazuje się rabat pozycji. \r\n"
+                           "To zaznaczenie niweluje opisywaną usterkę. Od wersji 2018.0.1 Poprawiono zachowanie programu.");
+    Edit2 = edit("Edit2");
+    RabatProcentowy = new QPushButton("Proporcjonalny Rabat Procentowy", this);
+    RabatProcentowy->setObjectName("RabatProcentowy");
+    RabatProcentowy->setToolTip("Proporcjonalny rabat procentowy do ceny towarów");
+    Edit3 = edit("Edit3");
+    OdejmijProcenty = new QPushButton("Powiększ rabat każdej pozycji o x%", this);
+    OdejmijProcenty->setObjectName("OdejmijProcenty");
+    OdejmijProcenty->setToolTip("Dodaje x % rabatu do każdej pozycji");
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->setPlainText("Memo1");
+    Memo1->hide();
+    g->addWidget(Edit1, 0, 0);
+    g->addWidget(RabatKwotowy, 0, 1);
+    g->addWidget(op_rabatem, 1, 1);
+    g->addWidget(Edit2, 2, 0);
+    g->addWidget(RabatProcentowy, 2, 1);
+    g->addWidget(Edit3, 3, 0);
+    g->addWidget(OdejmijProcenty, 3, 1);
+    g->addWidget(Memo1, 4, 0, 1, 2);
+    engine_.OnLog = [this](const QString& t) {
+        if (Memo1->isVisible())
+            Memo1->appendPlainText(t);
+    };
+    engine_.OnKomunikat = [this](const QString& t) {
+        Ui().Message(this, windowTitle(), t, UiService::Icon::Warning, UiService::Ok);
+    };
+    connect(RabatKwotowy, &QPushButton::clicked, this, [this] { RabatKwotowyClick(); });
+    connect(RabatProcentowy, &QPushButton::clicked, this, [this] { RabatProcentowyClick(); });
+    connect(OdejmijProcenty, &QPushButton::clicked, this, [this] { OdejmijProcentyClick(); });
+    DopiszWersjeDoTytulu(this);
+}
+
+void TFrmPRP::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    try {
+        UstawNaPierwszymPlanie(this);
+    } catch (const QzError&) {
+    }
+}
+
+void TFrmPRP::keyReleaseEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_U && (e->modifiers() & Qt::ControlModifier) && (e->modifiers() & Qt::ShiftModifier))
+        Memo1->show();
+    QDialog::keyReleaseEvent(e);
+}
+
+void TFrmPRP::Wykonaj(const std::function<bool()>& f, bool zawszeZamknij)
+{
+    engine_.opRabatem = op_rabatem->isChecked();
+    try {
+        if (f() && (zawszeZamknij || !Memo1->isVisible()))
+            accept();
+    } catch (const QzError& e) {
+        // A number that cannot be read or a failed ERP call: nothing was saved.
+        const QString t = "Błąd: " + e.Message();
+        engine_.WriteLog(t);
+        Ui().Message(this, windowTitle(), t, UiService::Icon::Critical, UiService::Ok);
+    }
+}
+
+void TFrmPRP::RabatKwotowyClick()
+{
+    Wykonaj([this] { return engine_.RabatKwotowy(Edit1->text()); });
+}
+
+void TFrmPRP::RabatProcentowyClick()
+{
+    Wykonaj([this] {
+        QString kwota;
+        const bool ok = engine_.RabatProcentowy(Edit2->text(), kwota);
+        Edit1->setText(kwota);
+        return ok;
+    });
+}
+
+void TFrmPRP::OdejmijProcentyClick()
+{
+    // The percent-point tool closes the window also in the diagnostic state.
+    Wykonaj([this] { return engine_.OdejmijProcenty(Edit3->text()); }, true);
+}

@@ -1,0 +1,135 @@
+#include "trade/tools/skannrwz.h"
+
+#include "core/log.h"
+#include "common/lookups.h"
+#include "common/optimaobj.h"
+#include "common/writers.h"
+#include "platform/erp/erpobject.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+void TSkanNrWzEngine::WriteLog(const QString& t)
+{
+    if (Log)
+        Log(t);
+    else
+        LogToFile(t);
+}
+
+void TSkanNrWzEngine::Start()
+{
+    oczekiwane_ = Oczekiwane::NumerDokumentu;
+    if (SetLabel)
+        SetLabel("Skanuj numer WZ:");
+}
+
+void TSkanNrWzEngine::Skan(const QString& s)
+{
+    if (s.contains('/')) {
+        const int id = SzukajDokPoNumerze(connStr, s, 1);
+        if (id <= 0) {
+            WriteLog("Brak tego dokumentu: " + s);
+            return;
+        }
+        QString czas;
+        if (PobierzAtrybutDok(connStr, "SKAN_CZAS", id, czas)) {
+            // A document scanned before never becomes the one the next
+            // operator id is written to: it would get a second pair.
+            WriteLog("Uwaga: Już skanowano dokument " + s + ". Czas: " + czas);
+            return;
+        }
+        dokId_ = id;
+        oczekiwane_ = Oczekiwane::IdOperatora;
+        QString starsze;
+        PoprzednieDokBufor(connStr, id, 1, starsze);
+        if (!starsze.isEmpty())
+            WriteLog("Uwaga: są starsze WZ-ki: " + starsze);
+        else
+            WriteLog("Znaleziono: " + s);
+        if (SetLabel)
+            SetLabel("Skanuj Kod Magazyniera:");
+        return;
+    }
+    if (oczekiwane_ == Oczekiwane::NumerDokumentu) {
+        WriteLog("Uwaga: odczytano ID: " + s + " zamiast numeru dokumentu!");
+        return;
+    }
+    oczekiwane_ = Oczekiwane::NumerDokumentu;
+    const QDateTime now = Now ? Now() : QDateTime::currentDateTime();
+    QString status;
+    if (!DodajAtrybutDokumentu(sesja, dokId_, 0, "SKAN_CZAS", now.toString("yyyy-MM-dd hh:mm:ss"), status))
+        WriteLog("Błąd ustawiania atrybutu czasu:" + status);
+    if (!DodajAtrybutDokumentu(sesja, dokId_, 0, "SKAN_ID", s, status))
+        WriteLog("Błąd ustawiania atrtybutu ID operatora:" + status);
+    if (ClearLog)
+        ClearLog();
+    if (Beep)
+        Beep();
+    if (SetLabel)
+        SetLabel("Skanuj numer WZ:");
+}
+
+// ---------------------------------------------------------------------------
+TFrmSkanNrWz::TFrmSkanNrWz(QWidget* parent) : TORV_Form(parent)
+{
+    setObjectName("FrmSkanNrWz");
+    setWindowTitle("QZ: Oznaczanie WZ atrybutem Operatora");
+    MODULENAME->setText("qz_atrskanwz");
+    STARTBUTTON->hide();
+    STOPBUTTON->hide();
+    PG->hide();
+
+    QFont duzy = Tahoma(14);
+    duzy.setPixelSize(19);
+    Label1 = new QLabel("Skanuj numer WZ:", this);
+    Label1->setObjectName("Label1");
+    Label1->setFont(duzy);
+    Label1->setGeometry(8, 16, 400, 30);
+    e_wz = new QLineEdit(this);
+    e_wz->setObjectName("e_wz");
+    e_wz->setFont(duzy);
+    e_wz->setGeometry(8, 52, 500, 34);
+    e_wz->installEventFilter(this);
+    LOG->setFont(duzy);
+    LOG->setGeometry(8, 100, 878, 360);
+    LOG->setReadOnly(true);
+
+    engine_.Log = [this](const QString& t) { WriteLog(t); };
+    engine_.ClearLog = [this] { LOG->clear(); };
+    engine_.Beep = [] { QApplication::beep(); };
+    engine_.SetLabel = [this](const QString& t) { Label1->setText(t); };
+}
+
+TFrmSkanNrWz::~TFrmSkanNrWz() = default;
+
+void TFrmSkanNrWz::FormShow()
+{
+    TORV_Form::FormShow();
+    if (CFG->toPlainText().isEmpty())
+        CFG->appendPlainText("0");
+    e_wz->setFocus();
+    engine_.connStr = OptimaObj ? OptimaObj->AdoConnectionString() : QString();
+    engine_.sesja = erp::ToVariant(oSesja);
+    engine_.Start();
+}
+
+bool TFrmSkanNrWz::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == e_wz && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const QString s = e_wz->text();
+            e_wz->clear();
+            engine_.Skan(s);
+            return true;  // swallowed
+        }
+    }
+    return TORV_Form::eventFilter(o, e);
+}

@@ -1,0 +1,551 @@
+#include "trade/tools/xls2rabat.h"
+
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/logjednostki.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
+#include "common/dm.h"
+#include "common/lookups.h"
+#include "common/writers.h"
+#include "platform/db/adodataset.h"
+#include "platform/db/filetable.h"
+#include "platform/shell/ui_service.h"
+#include "vat_import/xls_cells.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <optional>
+
+namespace {
+
+QString Q(const QString& s)
+{
+    return "\"" + s + "\"";
+}
+
+QString Blad()
+{
+    return DescribeException(std::current_exception()).message;
+}
+
+QString Kwota(TCurrency v)
+{
+    return FileTableNumberText(double(v) / 10000.0);
+}
+
+// Which key a discount type writes from which code.
+enum class Klucz { Brak, Kontrahent, GrupaKnt, Towar, GrupaTwr };
+struct TypRabatu {
+    int typ;
+    Klucz twr;       // Rab_TwrId
+    bool podTyp;     // Rab_PodmiotTyp 1, else null
+    Klucz podmiot;   // Rab_PodmiotId
+    bool procent;    // the percent is kept (else the price)
+};
+const TypRabatu kTypy[] = {
+    {1, Klucz::Brak, true, Klucz::GrupaKnt, true},       {2, Klucz::Brak, true, Klucz::Kontrahent, true},
+    {3, Klucz::GrupaTwr, true, Klucz::GrupaKnt, true},   {4, Klucz::Towar, true, Klucz::GrupaKnt, true},
+    {5, Klucz::GrupaTwr, true, Klucz::Kontrahent, true}, {6, Klucz::Towar, true, Klucz::Kontrahent, true},
+    {7, Klucz::GrupaTwr, false, Klucz::Brak, true},      {8, Klucz::Towar, false, Klucz::Brak, true},
+    {11, Klucz::Towar, false, Klucz::Brak, false},       {12, Klucz::Towar, false, Klucz::GrupaKnt, false},
+    {13, Klucz::Towar, true, Klucz::Kontrahent, false},
+};
+
+QString NazwaKlucza(Klucz k)
+{
+    switch (k) {
+    case Klucz::Kontrahent:
+        return "kontrahenta";
+    case Klucz::GrupaKnt:
+        return "grupy kontrahentów";
+    case Klucz::Towar:
+        return "towaru";
+    case Klucz::GrupaTwr:
+        return "grupy towarów";
+    default:
+        return QString();
+    }
+}
+
+}  // namespace
+
+// A grid over the rows read, kept as text.
+class TSheetModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    int rowCount(const QModelIndex& p = QModelIndex()) const override { return p.isValid() ? 0 : int(rows_.size()); }
+    int columnCount(const QModelIndex& p = QModelIndex()) const override
+    {
+        return p.isValid() ? 0 : int(header_.size());
+    }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (role != Qt::DisplayRole || i.row() >= rows_.size())
+            return QVariant();
+        return rows_[i.row()].value(i.column());
+    }
+    QVariant headerData(int s, Qt::Orientation o, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        return o == Qt::Horizontal ? QVariant(header_.value(s)) : QVariant(s + 1);
+    }
+    void SetHeader(const QStringList& h)
+    {
+        beginResetModel();
+        header_ = h;
+        rows_.clear();
+        endResetModel();
+    }
+    void Add(const QStringList& r)
+    {
+        beginInsertRows(QModelIndex(), int(rows_.size()), int(rows_.size()));
+        rows_.append(r);
+        endInsertRows();
+    }
+
+private:
+    QStringList header_;
+    QVector<QStringList> rows_;
+};
+
+void TXls2RabatEngine::WriteLog(const QString& t)
+{
+    if (Log)
+        Log(t);
+    else
+        LogToFile(t);
+}
+
+TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj rodzaj, TAdoQuery& q)
+{
+    STOPFLAGA = false;
+    if (ClearLog)
+        ClearLog();
+    WriteLog("filterindex=" + QString::number(int(rodzaj)));
+    const QString arkusz = rodzaj == Rodzaj::Atrybuty ? "[AtrybutyElem$]" : "[Rabaty$]";
+    std::unique_ptr<TFileTable> t;
+    try {
+        t = TFileTable::OpenXls(plik, arkusz, true);
+    } catch (...) {
+        WriteLog("Błąd otwarcia pliku imporu\n" + Blad());
+        return Wynik::Blad;
+    }
+    const QStringList pola = t->FieldNames();
+    WriteLog("liczba pól:" + QString::number(pola.size()));
+    if (OnHeader)
+        OnHeader(pola);
+    const int n = t->RecordCount();
+    QStringList c;
+    int nr = 0;
+    // A first column the reader had to name itself: the header row is not
+    // one the sheet really has, its first row is passed over.
+    if (n > 0 && !pola.isEmpty() && pola.first() == "F1" && t->Next(c))
+        ++nr;
+    if (SetProgressMax)
+        SetProgressMax(n);
+    // The rows are written in batches, one transaction each (a commit per
+    // row cost most of the run): a batch ends after kBatchRows rows or
+    // kBatchMs of work, and at a stop or the end. The log lines of a batch are
+    // written once it committed, so the log never calls taken a row that a
+    // kill or a failed commit left out of the database.
+    constexpr int kBatchRows = 500;
+    constexpr qint64 kBatchMs = 200;
+    TAdoConnection* baza = q.Connection();
+    std::optional<TLogJednostki> logPartii;
+    QElapsedTimer czasPartii;
+    int wPartii = 0;
+    auto zatwierdz = [&]() -> bool {
+        if (!logPartii)
+            return true;
+        try {
+            if (baza)
+                baza->CommitUnit();
+        } catch (...) {
+            const QString blad = Blad();
+            try {
+                baza->RollbackUnit();
+            } catch (...) {
+            }
+            logPartii.reset();  // its lines are written as rolled back
+            WriteLog("Nie udało się zapisać w bazie ostatnich wierszy. Opis błędu: " + Q(blad));
+            return false;
+        }
+        logPartii->Zatwierdz();
+        logPartii.reset();
+        return true;
+    };
+    auto wycofaj = [&]() {
+        if (!logPartii)
+            return;
+        try {
+            if (baza)
+                baza->RollbackUnit();
+        } catch (...) {
+        }
+        logPartii.reset();
+    };
+    try {
+        while (t->Next(c)) {
+            ++nr;
+            if (!logPartii) {
+                logPartii.emplace();
+                if (baza)
+                    baza->BeginUnit();
+                czasPartii.start();
+                wPartii = 0;
+            }
+            try {
+                for (QString& s : c)
+                    s = s.trimmed();
+                while (c.size() < 10)
+                    c << QString();
+                if (OnRow)
+                    OnRow(c);
+                if (c[0].isEmpty()) {
+                    WriteLog("    skipping: \"" + QString::number(nr) + " \"");
+                } else if (rodzaj == Rodzaj::Rabaty) {
+                    try {
+                        const TCurrency procent = c[6].isEmpty() ? 0 : xlscells::KwotaZTekstu(c[6]);
+                        const TCurrency cena = c[7].isEmpty() ? 0 : xlscells::KwotaZTekstu(c[7]);
+                        bool ok = false;
+                        const int typ = c[1].toInt(&ok);
+                        if (!ok)
+                            throw QzError("'" + c[1] + "' nie jest poprawną liczbą całkowitą", "EConvertError");
+                        ImportujRabat(q, typ, c[2], c[3], c[4], c[5], procent, cena, c[8], c[9]);
+                    } catch (...) {
+                        WriteLog("  błąd konwersji rabatu lub stałej ceny (" + Q(c[6]) + "/" + Q(c[7]) +
+                                 "). Nie dodano rabatu!");
+                    }
+                } else {
+                    ImportujAtrybut(q, c[1], c[2], c[3], c[4]);
+                }
+                if (SetProgress)
+                    SetProgress(nr);
+                if (ProcessEvents)
+                    ProcessEvents();
+                if (STOPFLAGA) {
+                    // The rows before the stop stay imported.
+                    if (!zatwierdz())
+                        return Wynik::Blad;
+                    WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
+                    return Wynik::Przerwano;
+                }
+            } catch (...) {
+                WriteLog("Nie udało się zaimportować rekordu do Optimy. Opis błędu: " + Q(Blad()));
+            }
+            if (++wPartii >= kBatchRows || czasPartii.elapsed() >= kBatchMs) {
+                if (!zatwierdz())
+                    return Wynik::Blad;
+            }
+        }
+    } catch (...) {
+        wycofaj();
+        throw;
+    }
+    if (!zatwierdz())
+        return Wynik::Blad;
+    return Wynik::Zakonczono;
+}
+
+bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKod, const QString& gruKnt,
+                                     const QString& twrKod, const QString& twgKod, TCurrency procent, TCurrency cena,
+                                     const QString& waluta, const QString& opis)
+{
+    WriteLog(" importuję: " + Q(QString::number(typ)) + "/" + Q(kntKod) + "/" + Q(gruKnt) + "/" + Q(twrKod) + "/" +
+             Q(twgKod) + "/" + Q(Kwota(procent)) + "/" + Q(Kwota(cena)) + "/" + Q(waluta) + "/" + Q(opis));
+    const QString nieDodano = ")\nNie dodano rabatu!";
+    try {
+        int knt = -1, gru = -1, twr = -1, twg = -1;
+        if (!kntKod.isEmpty()) {
+            if (!SzukajKntPoKodzie(q, kntKod)) {
+                WriteLog("brak kontrahenta! (Kod:" + kntKod + nieDodano);
+                return false;
+            }
+            knt = q.AsInteger("Knt_KntId");
+        }
+        if (!gruKnt.isEmpty()) {
+            if (!SzukajGrupyKnt(q, gruKnt)) {
+                WriteLog("brak grupy kontrahentów! (Kod:" + gruKnt + nieDodano);
+                return false;
+            }
+            gru = q.AsInteger("Gru_GruID");
+        }
+        if (!twrKod.isEmpty()) {
+            if (!SzukajTowaruPoKodzie(q, twrKod)) {
+                WriteLog("brak towaru! (Kod:" + twrKod + nieDodano);
+                return false;
+            }
+            twr = q.AsInteger("Twr_TwrId");
+        }
+        if (!twgKod.isEmpty()) {
+            if (!SzukajGrupyTowaru(q, twgKod)) {
+                WriteLog("brak towaru! (Kod:" + twgKod + nieDodano);
+                return false;
+            }
+            twg = q.AsInteger("TwG_GIDNumer");
+        }
+        const TypRabatu* def = nullptr;
+        for (const TypRabatu& d : kTypy)
+            if (d.typ == typ)
+                def = &d;
+        if (!def) {
+            WriteLog("nieznany typ rabatu! (Kod:" + QString::number(typ) + nieDodano);
+            return false;
+        }
+        auto id = [&](Klucz k) -> int {
+            switch (k) {
+            case Klucz::Kontrahent:
+                return knt;
+            case Klucz::GrupaKnt:
+                return gru;
+            case Klucz::Towar:
+                return twr;
+            case Klucz::GrupaTwr:
+                return twg;
+            default:
+                return -1;
+            }
+        };
+        // A key the type needs but the row leaves empty would give a
+        // discount for the id -1, which no contractor or goods has.
+        for (Klucz k : {def->twr, def->podmiot})
+            if (k != Klucz::Brak && id(k) < 0) {
+                WriteLog("brak kodu " + NazwaKlucza(k) + " wymaganego przez typ rabatu! (Kod:" +
+                         QString::number(typ) + nieDodano);
+                return false;
+            }
+        const QVariant null(QMetaType::fromType<int>());
+        const QVariant twrId = def->twr == Klucz::Brak ? null : QVariant(id(def->twr));
+        const QVariant podTyp = def->podTyp ? QVariant(1) : null;
+        const QVariant podId = def->podmiot == Klucz::Brak ? null : QVariant(id(def->podmiot));
+        const double rabat = def->procent ? double(procent) / 10000.0 : 0.0;
+        const double stala = def->procent ? 0.0 : double(cena) / 10000.0;
+
+        // Keys without a value are compared as "no value", so importing the
+        // same sheet again updates its discounts instead of adding them twice.
+        auto warunek = [](const QString& kol, const QString& par, const QVariant& v) {
+            return v.isNull() ? kol + " is null" : kol + "=:" + par;
+        };
+        q.Close();
+        q.ClearParams();
+        q.SetSQL(" select * from CDN.Rabaty where Rab_Typ=:typ  and " + warunek("Rab_TwrId", "twrid", twrId) +
+                 " and " + warunek("Rab_PodmiotTyp", "podtyp", podTyp) + " and " +
+                 warunek("Rab_PodmiotId", "podid", podId) + " ");
+        q.SetParam("typ", typ);
+        if (!twrId.isNull())
+            q.SetParam("twrid", twrId);
+        if (!podTyp.isNull())
+            q.SetParam("podtyp", podTyp);
+        if (!podId.isNull())
+            q.SetParam("podid", podId);
+        q.Open();
+        int wiersze = 0;
+        if (!q.IsEmpty()) {
+            const int rabId = q.AsInteger("Rab_RabId");
+            q.Close();
+            q.ClearParams();
+            q.SetSQL(" update CDN.Rabaty set Rab_Rabat=:rabat,  Rab_Cena=:cena,Rab_Waluta=:waluta,Rab_Opis=:opis  "
+                     "where Rab_RabId=:rabid");
+            q.SetParam("rabat", rabat);
+            q.SetParam("cena", stala);
+            q.SetParam("waluta", waluta);
+            q.SetParam("opis", opis);
+            q.SetParam("rabid", rabId);
+            wiersze = q.ExecSQL();
+        } else {
+            q.Close();
+            q.ClearParams();
+            q.SetSQL(" insert into CDN.Rabaty(Rab_Typ ,Rab_TypCenyNB,Rab_TwrId,Rab_PodmiotTyp, Rab_PodmiotId,Rab_Rabat,"
+                     "Rab_Cena,Rab_Waluta,Rab_RabatISklep,Rab_Opis) values(:typ,:cenanb,:twrid,:podtyp,:podid,:rabat,"
+                     ":cena,:waluta,:rabisklep,:opis)");
+            q.SetParam("typ", typ);
+            q.SetParam("cenanb", 1);
+            q.SetParam("twrid", twrId);
+            q.SetParam("podtyp", podTyp);
+            q.SetParam("podid", podId);
+            q.SetParam("rabat", rabat);
+            q.SetParam("cena", stala);
+            q.SetParam("waluta", waluta);
+            q.SetParam("rabisklep", 0);
+            q.SetParam("opis", opis);
+            wiersze = q.ExecSQL();
+        }
+        if (wiersze == 0)
+            WriteLog("NIE dodano rabatu.");
+        return true;
+    } catch (...) {
+        WriteLog("Błąd dodawania rabatu:" + Q(Blad()) + " SQL:" + q.SQL());
+        return false;
+    }
+}
+
+bool TXls2RabatEngine::ImportujAtrybut(TAdoQuery& q, const QString& atrKod, const QString& twrKod,
+                                       const QString& kntKod, const QString& wartosc)
+{
+    WriteLog(" importuję: " + Q(atrKod) + "/" + Q(twrKod) + "/" + Q(kntKod) + "/" + Q(wartosc));
+    const QString koniec = ". NIE dodano wartości atrybutu.";
+    try {
+        // An empty attribute or goods code finds nothing: a value is never
+        // stored for the definition or goods -1.
+        if (atrKod.isEmpty() || !SzukajDefAtrybutu(q, atrKod, 1)) {
+            WriteLog(" brak atrybutu " + Q(atrKod) + koniec);
+            return false;
+        }
+        const int dea = q.AsInteger("DeA_DeAId");
+        if (twrKod.isEmpty() || !SzukajTowaruPoKodzie(q, twrKod)) {
+            WriteLog(" brak towaru " + Q(twrKod) + koniec);
+            return false;
+        }
+        const int twr = q.AsInteger("Twr_TwrId");
+        int knt = -1;
+        if (!kntKod.isEmpty() && SzukajKntPoKodzie(q, kntKod))
+            knt = q.AsInteger("Knt_KntId");
+        if (!UstawAtrybutTowaru(q, dea, wartosc, twr, knt)) {
+            WriteLog("NIE dodano wartości atrybutu.");
+            return false;
+        }
+        return true;
+    } catch (...) {
+        WriteLog("Błąd dodawania wartości atrybutu:" + Q(Blad()) + " SQL:" + q.SQL());
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+QString TFrmXLS2Rabat::Filtr()
+{
+    return "Pliki XLS z rabatami (*.xls);;Pliki XLS z atrybutami (*.xls)";
+}
+
+TFrmXLS2Rabat::TFrmXLS2Rabat(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("FrmXLS2Rabat");
+    setWindowTitle("Import Rabatów lub Atrybutów z plików XLS");
+    setFixedSize(900, 620);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->setGeometry(8, 8, 620, 190);
+    Memo1->setReadOnly(true);
+    Memo1->setPlainText(QStringList{
+        "Program akceptuje pliki .xls po wybraniu filtru typu (rabaty lub atrybuty)",
+        "w oknie dialogowym po kliknięciu na \"Importuj\".",
+        "Pliki muszą być zgodne z poniższymi wytycznymi:",
+        "",
+        "Dla rabatów:",
+        "  Arkusz nazwany \"Rabaty\", musi zawierać w nagłówku kolejno pola:",
+        "  Lp, TypRabatu, KodKontrahenta, GrupaKontrahentow, KodTowaru,",
+        "  GrupaTowarow, RabatuProcent, StalaCena, Waluta, Opis",
+        "",
+        "Dla atrybutów:",
+        "  Arkusz nazwany \"AtrybutyElem\", musi zawierać w nagłówku kolejno pola:",
+        "  Lp, KodAtrybutu, KodTowaru, KodKontrahenta, Wartosc"}.join('\n'));
+
+    Button2 = new QPushButton("Importuj", this);
+    Button2->setObjectName("Button2");
+    Button2->setGeometry(648, 8, 115, 40);
+    Button2->setAutoDefault(false);
+    Button1 = new QPushButton("Przerwij", this);
+    Button1->setObjectName("Button1");
+    Button1->setGeometry(777, 8, 115, 40);
+    Button1->setAutoDefault(false);
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName("DBGrid1");
+    DBGrid1->setGeometry(8, 206, 884, 200);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    model_ = new TSheetModel(DBGrid1);
+    DBGrid1->setModel(model_);
+
+    Memo2 = new QPlainTextEdit(this);
+    Memo2->setObjectName("Memo2");
+    Memo2->setGeometry(8, 414, 884, 170);
+    Memo2->setReadOnly(true);
+    Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    pg = new QProgressBar(this);
+    pg->setObjectName("pg");
+    pg->setGeometry(8, 592, 884, 18);
+    pg->setRange(0, 1);
+    pg->setValue(0);
+
+    engine_.Log = [this](const QString& t) { WriteLog(t); };
+    engine_.ClearLog = [this] { Memo2->clear(); };
+    engine_.OnHeader = [this](const QStringList& h) {
+        model_->SetHeader(h);
+        for (int i = 0; i < h.size(); ++i)
+            DBGrid1->setColumnWidth(i, 110);
+    };
+    engine_.OnRow = [this](const QStringList& r) { model_->Add(r); };
+    engine_.SetProgressMax = [this](int n) { pg->setRange(0, qMax(n, 1)); };
+    engine_.SetProgress = [this](int k) { pg->setValue(qMin(k, pg->maximum())); };
+    engine_.ProcessEvents = [] { YieldMessages(); };
+
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+TFrmXLS2Rabat::~TFrmXLS2Rabat() = default;
+
+void TFrmXLS2Rabat::WriteLog(const QString& text)
+{
+    LogToFile(text);
+    Memo2->appendPlainText(text);
+}
+
+void TFrmXLS2Rabat::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void TFrmXLS2Rabat::FormShow()
+{
+    DopiszWersjeDoTytulu(this);
+    try {
+        UstawNaPierwszymPlanie(this);
+    } catch (const QzError&) {
+    }
+}
+
+void TFrmXLS2Rabat::Button2Click()
+{
+    if (running_ || !DM)
+        return;
+    engine_.STOPFLAGA = false;
+    int filtr = 1;
+    const QString plik = Ui().OpenFileFiltered(this, "Import pliku XLS z rabatami do Comarch Optima", DataDir, Filtr(),
+                                               &filtr);
+    if (plik.isEmpty())
+        return;
+    running_ = true;
+    Button2->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TXls2RabatEngine::Wynik w = TXls2RabatEngine::Wynik::Blad;
+    try {
+        w = engine_.Importuj(plik, filtr == 2 ? TXls2RabatEngine::Rodzaj::Atrybuty : TXls2RabatEngine::Rodzaj::Rabaty,
+                             DM->AQ);
+    } catch (...) {
+        WriteLog(Blad());
+    }
+    QApplication::restoreOverrideCursor();
+    Button2->setEnabled(true);
+    running_ = false;
+    if (w == TXls2RabatEngine::Wynik::Zakonczono)
+        Ui().Message(this, windowTitle(), "Przetwarzanie zakończone.", UiService::Icon::Information, UiService::Ok);
+}
+
+void TFrmXLS2Rabat::Button1Click()
+{
+    engine_.STOPFLAGA = true;
+}
