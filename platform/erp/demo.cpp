@@ -367,6 +367,17 @@ void SeedConfig(DbLink& db)
                 " values (0, 22, 1, 2)");
         db.Exec("insert into CDN.WdrPodlaczeniaWydrukow (WdPW_Standardowy, WdPW_WdrID, WdPW_Lp, WdPW_WdZID)"
                 " values (0, 5, 2, 2)");
+        // The goods-receipt list (25023) has its standard print too: the
+        // notification of a missing purchase invoice sends the PZ with it.
+        db.Exec("insert into CDN.Wydruki (Wdr_ID, Wdr_Standardowy, Wdr_Rodzaj, Wdr_Nazwa, Wdr_Seryjny, Wdr_Definicja,"
+                " Wdr_TS_Zal, Wdr_TS_Mod) values (2, 1, 1, ?, 0, ?, ?, ?)",
+                {QStringLiteral("Przyjęcie zewnętrzne PZ (standard)"), QString::fromUtf8(kInvoicePrint), now, now});
+        db.Exec("insert into CDN.WdrZestawy (WdZ_ID, WdZ_Standardowy, WdZ_Rodzaj, WdZ_Nazwa) values (3, 1, 1, ?)",
+                {QStringLiteral("Przyjęcie zewnętrzne - wydruki standardowe")});
+        db.Exec("insert into CDN.WdrPodlaczeniaZestawow (WdPZ_Standardowy, WdPZ_ProcID, WdPZ_Lp, WdPZ_WdZID)"
+                " values (1, 25023, 1, 3)");
+        db.Exec("insert into CDN.WdrPodlaczeniaWydrukow (WdPW_Standardowy, WdPW_WdrID, WdPW_Lp, WdPW_WdZID)"
+                " values (1, 2, 1, 3)");
     }
 }
 

@@ -260,11 +260,10 @@ void TFrmKod128::btnZapiszClick()
     } else {
         path = TKod128Engine::SciezkaPliku(nazwa->text());
     }
-    if (!engine_.Zapisz(path)) {
-        const QString msg = QStringLiteral("Nie można zapisać pliku ") + path;
-        Memo1->appendPlainText(msg);
-        LogToFile(msg);
-    }
+    const QString msg = engine_.Zapisz(path) ? QStringLiteral("Zapisano kod w pliku ") + path
+                                             : QStringLiteral("Nie można zapisać pliku ") + path;
+    Memo1->appendPlainText(msg);
+    LogToFile(msg);
 }
 
 void TFrmKod128::JedenClick()

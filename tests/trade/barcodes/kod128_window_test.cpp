@@ -96,6 +96,7 @@ TEST_F(Kod128Window, GeneratesSavesAndScans)
     QTest::mouseClick(w->btnZapisz, Qt::LeftButton);
     const QString saved = DataDir + "/kod.bmp";
     ASSERT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(LastLine(w->Memo1), "Zapisano kod w pliku " + saved);
     if (QStandardPaths::findExecutable("zbarimg").isEmpty())
         GTEST_SKIP() << "zbarimg not installed";
     EXPECT_EQ(DecodePadded(saved), "12345678");
@@ -151,6 +152,7 @@ TEST_F(Kod128Window, BatchSavesSafeNamesAndEndsAtTheEndOfTheList)
     QTest::mouseClick(w->btnZapisz, Qt::LeftButton);
     EXPECT_TRUE(QFile::exists(DataDir + "/12_34.bmp"));
     EXPECT_TRUE(QFile::exists(DataDir + "/12_34_1.bmp"));
+    EXPECT_EQ(LastLine(w->Memo1), "Zapisano kod w pliku " + DataDir + "/12_34_1.bmp");
 }
 
 TEST_F(Kod128Window, ZplPrintAndPreview)
