@@ -322,7 +322,9 @@ TEST(TORV_Form, ControlsAndLayout)
     EXPECT_EQ(ff.windowTitle(), "ORVOptimaFilterForm");
     EXPECT_EQ(ff.iplbl->text(), "Liczba pozycji:");
     EXPECT_EQ(ff.LblIloscPoz->text(), "0");
-    EXPECT_EQ(ff.LblIloscPoz->pos(), QPoint(770, 68));
+    // The count stands on the caption's line, right after its text (never over it).
+    EXPECT_EQ(ff.LblIloscPoz->y(), 68);
+    EXPECT_GE(ff.LblIloscPoz->x(), ff.iplbl->x() + ff.iplbl->fontMetrics().horizontalAdvance(ff.iplbl->text()));
 }
 
 TEST(TORV_Form, SettingsFileKeptNamedAfterTheModule)

@@ -243,7 +243,9 @@ TEST_F(SenderWindow, TheNotifierShowsPortTwentyFiveAndHasNoBatchOptions)
     EXPECT_EQ(w.serverport->text(), "25");
     EXPECT_EQ(w.ck_tls, nullptr);
     EXPECT_EQ(w.findChild<QCheckBox*>("ck_addSubFaNr"), nullptr);
-    EXPECT_EQ(w.tv1->topLevelItemCount(), 0);  // the goods-receipt list has no prints assigned
+    // The goods-receipt list's one standard set, with its PZ print.
+    ASSERT_EQ(w.tv1->topLevelItemCount(), 1);
+    EXPECT_EQ(w.tv1->topLevelItem(0)->child(0)->text(0), QStringLiteral("Przyjęcie zewnętrzne PZ (standard)"));
     w.smtppassword->setText("Zażółć");
     // The TLS mode: by the port unless TLS from the first byte is chosen.
     EXPECT_EQ(w.cbTlsMode->currentIndex(), 0);
@@ -312,7 +314,7 @@ TEST_F(SenderWindow, TheDispatcherOpensTheSendersWithTheirDocumentKinds)
         EXPECT_EQ(cls, c.cls);
         EXPECT_EQ(rdok, c.rdok);
         EXPECT_EQ(count, "2");
-        EXPECT_EQ(sets, c.procId == 25023 ? 0 : 2);
+        EXPECT_EQ(sets, c.procId == 25023 ? 1 : 2);
     }
     SetDispatchProcessHooks(prev);
 }
