@@ -229,7 +229,9 @@ QStringList WindowBus::Print(const QString& window, const QStringList& args, con
     QString out;
     EXPECT_EQ(bus_->run(OptimaSimProgram(), QStringList{"print", "--window", window} + args, &out, 180000), 0)
         << out.toStdString();
-    EXPECT_TRUE(WaitFor([this] { return !bus_->hasOwner("QZ.QZ"); }, 15000));
+    // The add-on ends after the print returns; under the sanitizers and a
+    // loaded machine its exit (leak check included) can take a while.
+    EXPECT_TRUE(WaitFor([this] { return !bus_->hasOwner("QZ.QZ"); }, 90000));
     QStringList t;
     for (const QString& l : bus_->qzLogLines())
         t << l.mid(24);
