@@ -110,17 +110,33 @@ bool SzukajKntPoNip(TAdoQuery& q, const QString& nip)
     const QString n = NormalizujNip(nip);
     if (n.isEmpty())
         return false;
-    const QString wzor = NipLike(n);
-    OpenSql(q,
-            {" select Knt_KntId, Knt_Nip, Knt_NipE from CDN.Kontrahenci",
-             "    where Knt_Nieaktywny=0 and (Knt_Nip like :wzor1 or Knt_NipE like :wzor2)"},
-            {{"wzor1", wzor}, {"wzor2", wzor}});
-    const QStringList ids = IdsZNipem(q, "Knt_KntId", {"Knt_Nip", "Knt_NipE"}, n);
+    // An import asks for the same few contractors document after document:
+    // their ids are remembered for as long as no contractor changes.
+    QHash<QString, QVariant>* pamiec = q.Connection() ? q.Connection()->TableCache("CDN.Kontrahenci") : nullptr;
+    const QString klucz = QStringLiteral("nip:") + n;
+    QStringList ids;
+    if (auto it = pamiec ? pamiec->constFind(klucz) : QHash<QString, QVariant>::const_iterator();
+        pamiec && it != pamiec->cend()) {
+        ids = it->toStringList();
+    } else {
+        const QString wzor = NipLike(n);
+        OpenSql(q,
+                {" select Knt_KntId, Knt_Nip, Knt_NipE from CDN.Kontrahenci",
+                 "    where Knt_Nieaktywny=0 and (Knt_Nip like :wzor1 or Knt_NipE like :wzor2)"},
+                {{"wzor1", wzor}, {"wzor2", wzor}});
+        ids = IdsZNipem(q, "Knt_KntId", {"Knt_Nip", "Knt_NipE"}, n);
+        if (pamiec)
+            pamiec->insert(klucz, ids);
+    }
     if (ids.isEmpty()) {
         q.Close();
         return false;
     }
-    // The ids are the database's own integers.
+    // One contractor (the usual case) by a bound id, so the statement is the
+    // same text every time and stays prepared; several by their ids, the
+    // database's own integers.
+    if (ids.size() == 1)
+        return OpenSql(q, {" select * from CDN.Kontrahenci", "    where Knt_KntId = :id"}, {{"id", ids[0].toLongLong()}});
     return OpenSql(q,
                 {" select * from CDN.Kontrahenci",
                  "    where Knt_KntId in (" + ids.join(',') + ")",

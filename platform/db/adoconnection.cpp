@@ -1,3 +1,6 @@
+// The pre-update hook (TAdoConnection::TableCache) is declared only for
+// builds of SQLite that have it, as Debian's has.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "platform/db/adoconnection.h"
 
 #include "core/qzerror.h"
@@ -19,6 +22,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <memory>
+#include <vector>
+
 // The one SQLite connection of a thread to one database file.
 struct TSharedSqlite {
     QString name;             // QtSql connection name
@@ -30,6 +36,33 @@ struct TSharedSqlite {
     QHash<QString, QVariant> unitCache;
     qint64 cacheVersion = -1;  // data_version of the file when unitCache was last confirmed
     QHash<QString, QStringList> columns;  // of the cached statements
+    // TAdoConnection::TableCache: the tables' names as SQLite reports them
+    // to the hooks, and what was remembered about each.
+    struct TableValues {
+        QByteArray name;
+        QHash<QString, QVariant> values;
+    };
+    std::vector<std::unique_ptr<TableValues>> tableCaches;
+    qint64 tableCacheVersion = -1;  // data_version when the table caches were last confirmed
+    void ForgetTables()
+    {
+        for (auto& t : tableCaches)
+            t->values.clear();
+    }
+    static void PreUpdate(void* self, sqlite3*, int, const char*, const char* table, sqlite3_int64, sqlite3_int64)
+    {
+        for (auto& t : static_cast<TSharedSqlite*>(self)->tableCaches)
+            if (!t->values.isEmpty() && sqlite3_stricmp(t->name.constData(), table) == 0)
+                t->values.clear();
+    }
+    static void Rolledback(void* self) { static_cast<TSharedSqlite*>(self)->ForgetTables(); }
+    void WatchTables()
+    {
+        if (sqlite3* h = Handle()) {
+            sqlite3_preupdate_hook(h, &TSharedSqlite::PreUpdate, this);
+            sqlite3_rollback_hook(h, &TSharedSqlite::Rolledback, this);
+        }
+    }
     // Statements run through the SQLite API itself (TAdoConnection::NativePrepared).
     QHash<QString, std::shared_ptr<sqlite3_stmt>> native;
 
@@ -117,6 +150,10 @@ struct TSharedSqlite {
             } catch (const QzError& e) {
                 qWarning("%s", qUtf8Printable(e.Message()));
             }
+        }
+        if (sqlite3* h = Handle()) {
+            sqlite3_preupdate_hook(h, nullptr, nullptr);
+            sqlite3_rollback_hook(h, nullptr, nullptr);
         }
         stmts.clear();
         native.clear();
@@ -366,6 +403,7 @@ void TAdoConnection::Open()
         shared_ = std::make_shared<TSharedSqlite>();
         shared_->name = connName;
         shared_->db = QSqlDatabase::database(connName, false);
+        shared_->WatchTables();
         for (auto it = tShared.begin(); it != tShared.end();)
             it = it.value().expired() ? tShared.erase(it) : std::next(it);
         if (!key.isEmpty()) {
@@ -651,6 +689,7 @@ void TAdoConnection::RollbackUnit()
     const bool savepoint = shared_->units.takeLast();
     shared_->ResetStatements();
     shared_->unitCache.clear();  // what it remembered may have been undone
+    shared_->ForgetTables();
     if (!shared_->InTransaction()) {
         // The engine has already rolled back the whole transaction (a full
         // disk, a lost file): an enclosing batch is gone with it.
@@ -710,6 +749,42 @@ QHash<QString, QVariant>* TAdoConnection::UnitCache()
         shared_->cacheVersion = v;
     }
     return &shared_->unitCache;
+}
+
+QHash<QString, QVariant>* TAdoConnection::TableCache(const QString& table)
+{
+    if (!shared_ || !shared_->Handle())
+        return nullptr;
+    std::shared_ptr<sqlite3_stmt> st = NativePrepared("PRAGMA CDN.data_version");
+    const bool row = st && sqlite3_step(st.get()) == SQLITE_ROW;
+    const qint64 v = row ? sqlite3_column_int64(st.get(), 0) : -1;
+    if (st)
+        sqlite3_reset(st.get());
+    if (!row) {
+        shared_->ForgetTables();
+        shared_->tableCacheVersion = -1;
+        return nullptr;
+    }
+    if (v != shared_->tableCacheVersion) {
+        shared_->ForgetTables();
+        shared_->tableCacheVersion = v;
+    }
+    // "CDN.Kontrahenci", "[CDN].[Kontrahenci]": the hooks name the table
+    // alone. Only the company file's tables: data_version is read of it.
+    QString name = table;
+    name.remove(u'[').remove(u']').remove(u'"');
+    if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0) {
+        if (name.left(dot).compare(QLatin1String("CDN"), Qt::CaseInsensitive) != 0)
+            return nullptr;
+        name = name.mid(dot + 1);
+    }
+    const QByteArray key = name.toUtf8();
+    for (auto& t : shared_->tableCaches)
+        if (sqlite3_stricmp(t->name.constData(), key.constData()) == 0)
+            return &t->values;
+    shared_->tableCaches.push_back(std::make_unique<TSharedSqlite::TableValues>());
+    shared_->tableCaches.back()->name = key;
+    return &shared_->tableCaches.back()->values;
 }
 
 bool TAdoConnection::BatchOpen() const

@@ -79,6 +79,13 @@ public:
     // rolls back: forgotten then. Null when no unit is open or the engine is
     // not SQLite.
     QHash<QString, QVariant>* UnitCache();
+    // Look-up results over one table (its name without the schema), kept
+    // for as long as the table is unchanged: forgotten when this connection
+    // writes a row of it (SQLite's pre-update hook sees every row, also
+    // those a trigger or a replace writes), when anything rolls back on this
+    // connection, and when another connection commits to the file (SQLite's
+    // data_version). Null when the connection is not a shared SQLite one.
+    QHash<QString, QVariant>* TableCache(const QString& table);
 
     // A prepared statement for the SQL text, kept by the shared SQLite
     // connection and reused by later calls with the same text (elsewhere

@@ -72,72 +72,82 @@ int Compare16(const char16_t* a, int an, const char16_t* b, int bn)
     return an == bn ? 0 : (an < bn ? -1 : 1);
 }
 
+// One element of a LIKE pattern at p[pi] (an escaped character, "_", a
+// closed "[...]" set or a character) against one character of the text: the
+// index of the next element, or -1 when the character does not match.
+int MatchOne(char16_t tc, const char16_t* p, int pi, int pn, char16_t esc)
+{
+    const char16_t pc = p[pi];
+    if (esc && pc == esc && pi + 1 < pn)
+        return Weight(tc) == Weight(p[pi + 1]) ? pi + 2 : -1;
+    if (pc == u'_')
+        return pi + 1;
+    if (pc == u'[') {
+        int j = pi + 1;
+        bool neg = false;
+        if (j < pn && p[j] == u'^') {
+            neg = true;
+            ++j;
+        }
+        const int setStart = j;
+        while (j < pn && (p[j] != u']' || j == setStart))
+            ++j;
+        if (j < pn) {
+            const uint w = Weight(tc);
+            bool in = false;
+            for (int k = setStart; k < j; ++k) {
+                if (k + 2 < j && p[k + 1] == u'-') {
+                    if (w >= Weight(p[k]) && w <= Weight(p[k + 2]))
+                        in = true;
+                    k += 2;
+                } else if (w == Weight(p[k])) {
+                    in = true;
+                }
+            }
+            return in == neg ? -1 : j + 1;
+        }
+        // an unclosed "[" is an ordinary character
+    }
+    return Weight(tc) == Weight(pc) ? pi + 1 : -1;
+}
+
+// Every element but "%" takes exactly one character, so when a later part
+// fails only the last "%" needs to take one character more: the earlier
+// ones' leftmost choice is never worse. Time is text length times pattern
+// length at most, where trying every split at every "%" grew with the number
+// of "%" in the pattern (a tax id's "%7%9%6%...%" against every contractor).
 bool LikeAt(const char16_t* t, int tn, const char16_t* p, int pn, char16_t esc)
 {
     int ti = 0;
     int pi = 0;
-    while (pi < pn) {
-        const char16_t pc = p[pi];
-        if (esc && pc == esc && pi + 1 < pn) {
-            if (ti >= tn || Weight(t[ti]) != Weight(p[pi + 1]))
-                return false;
-            ++ti;
-            pi += 2;
-            continue;
-        }
-        if (pc == u'%') {
-            while (pi < pn && p[pi] == u'%')
+    int starP = -1;  // the pattern after the last "%" met
+    int starT = 0;   // where the text after that "%" was last tried from
+    for (;;) {
+        if (pi < pn && p[pi] == u'%' && !(esc == u'%' && pi + 1 < pn)) {
+            while (pi < pn && p[pi] == u'%' && !(esc == u'%' && pi + 1 < pn))
                 ++pi;
             if (pi == pn)
                 return true;
-            for (int k = ti; k <= tn; ++k)
-                if (LikeAt(t + k, tn - k, p + pi, pn - pi, esc))
-                    return true;
-            return false;
-        }
-        if (ti >= tn)
-            return false;
-        if (pc == u'_') {
-            ++ti;
-            ++pi;
+            starP = pi;
+            starT = ti;
             continue;
         }
-        if (pc == u'[') {
-            int j = pi + 1;
-            bool neg = false;
-            if (j < pn && p[j] == u'^') {
-                neg = true;
-                ++j;
-            }
-            const int setStart = j;
-            while (j < pn && (p[j] != u']' || j == setStart))
-                ++j;
-            if (j < pn) {
-                const uint w = Weight(t[ti]);
-                bool in = false;
-                for (int k = setStart; k < j; ++k) {
-                    if (k + 2 < j && p[k + 1] == u'-') {
-                        if (w >= Weight(p[k]) && w <= Weight(p[k + 2]))
-                            in = true;
-                        k += 2;
-                    } else if (w == Weight(p[k])) {
-                        in = true;
-                    }
-                }
-                if (in == neg)
-                    return false;
+        if (pi == pn) {
+            if (ti == tn)
+                return true;
+        } else if (ti < tn) {
+            const int next = MatchOne(t[ti], p, pi, pn, esc);
+            if (next >= 0) {
                 ++ti;
-                pi = j + 1;
+                pi = next;
                 continue;
             }
-            // an unclosed "[" is an ordinary character
         }
-        if (Weight(t[ti]) != Weight(pc))
+        if (starP < 0 || starT >= tn)
             return false;
-        ++ti;
-        ++pi;
+        ti = ++starT;
+        pi = starP;
     }
-    return ti == tn;
 }
 
 int CollationCallback(void*, int an, const void* a, int bn, const void* b)

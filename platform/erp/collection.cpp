@@ -154,10 +154,37 @@ std::shared_ptr<BusinessObject> Collection::ItemWhere(const QList<QPair<QString,
     }
     QVariantList params;
     const QString where = WhereOf(db, def_, terms, params);
-    DbRows q = db.Exec("select * from " + def_->table + where + " order by " + def_->idColumn + " limit 1", params);
+    const QString sql = "select * from " + def_->table + where + " order by " + def_->idColumn + " limit 1";
+    // Imports look the same few rows up over and over (a contractor by tax
+    // id for every document): the id found is remembered for as long as the
+    // table is unchanged; the row is then read by its id (the session's own
+    // object of it when it holds one).
+    QHash<QString, QVariant>* seen = db.TableCache(def_->table);
+    QString key;
+    if (seen) {
+        key = sql;
+        for (const QVariant& p : params)
+            key += QChar(0) + QString::number(p.typeId()) + u':' + p.toString();
+    }
     std::shared_ptr<BusinessObject> o;
-    if (q.next())
-        o = session_->ObjectFromRow(def_, BusinessObject::RowId(def_, db.ConnectionString(), q), q);
+    const auto hit = seen ? seen->constFind(key) : QHash<QString, QVariant>::const_iterator();
+    if (seen && hit != seen->cend()) {
+        if (hit->toLongLong() > 0)
+            o = session_->ObjectById(def_, hit->toLongLong());
+        else
+            throw QzError("Nie znaleziono obiektu (" + def_->className + "): " + shown, "EOleException",
+                          "DISP_E_EXCEPTION");
+    }
+    if (!o) {
+        DbRows q = db.Exec(sql, params);
+        qint64 id = 0;
+        if (q.next()) {
+            id = BusinessObject::RowId(def_, db.ConnectionString(), q);
+            o = session_->ObjectFromRow(def_, id, q);
+        }
+        if (seen && (seen = db.TableCache(def_->table)))
+            seen->insert(key, o ? id : 0);
+    }
     if (!o)
         throw QzError("Nie znaleziono obiektu (" + def_->className + "): " + shown, "EOleException",
                       "DISP_E_EXCEPTION");

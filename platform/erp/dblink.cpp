@@ -255,6 +255,13 @@ QHash<QString, QVariant>* DbLink::UnitCache()
     return ado_ ? ado_->UnitCache() : nullptr;
 }
 
+QHash<QString, QVariant>* DbLink::TableCache(const QString& table)
+{
+    if (!ado_)
+        Db();
+    return ado_ ? ado_->TableCache(table) : nullptr;
+}
+
 bool DbLink::BatchOpen() const
 {
     return ado_ && ado_->BatchOpen();

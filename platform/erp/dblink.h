@@ -72,6 +72,8 @@ public:
     bool BatchOpen() const;
     // TAdoConnection::UnitCache of the connection.
     QHash<QString, QVariant>* UnitCache();
+    // TAdoConnection::TableCache of the connection.
+    QHash<QString, QVariant>* TableCache(const QString& table);
     // A stamp of the database's state: the rows changed through this
     // thread's connection to the file and SQLite's data_version (which moves
     // when another connection commits). Equal stamps mean nothing was

@@ -4,7 +4,11 @@
 #include "platform/db/adodataset.h"
 #include "tests/common/dm_testdb.h"
 
+#include "platform/db/sqlitefuncs.h"
+
+#include <QFile>
 #include <QSet>
+#include <sqlite3.h>
 #include <functional>
 
 namespace {
@@ -210,6 +214,39 @@ TEST_F(Lookups, TaxIdsCompareInOneNormalForm)
     EXPECT_FALSE(SzukajKntPoNip(Q(), "79600034870"));
     EXPECT_FALSE(SzukajDokVat(Q(), "SPRZEDAŻ", "796-000-34-88", "FS/1/03/2025", 1000000));
     EXPECT_FALSE(SzukajDokVat(Q(), "SPRZEDAŻ", "796-000-34-87", "FS/1/03/2025", 1000100));
+}
+
+// A tax id's contractors are remembered between look-ups; every way the
+// contractors can change makes the next look-up read them again.
+TEST_F(Lookups, RememberedContractorsFollowEveryChange)
+{
+    auto kod = [&](const char* nip) { return SzukajKntPoNip(Q(), nip) ? Q().AsString("Knt_Kod") : QString(); };
+    EXPECT_EQ(kod("555-111-22-33"), "");
+    Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip) values ('NOWY', '5551112233')");
+    EXPECT_EQ(kod("555-111-22-33"), "NOWY");
+    Exec("update CDN.Kontrahenci set Knt_Nieaktywny = 1 where Knt_Kod = 'NOWY'");
+    EXPECT_EQ(kod("5551112233"), "");
+
+    // Another connection to the file commits.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(demo.companyPath).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(RegisterSqlServerFunctions(other, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "update Kontrahenci set Knt_Nieaktywny = 0 where Knt_Kod = 'NOWY'", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(kod("5551112233"), "NOWY");
+
+    // A contractor read inside a unit that rolls back is gone with it.
+    DM->AC.BeginUnit();
+    Exec("update CDN.Kontrahenci set Knt_Kod = 'ZMIENIONY' where Knt_Kod = 'NOWY'");
+    EXPECT_EQ(kod("5551112233"), "ZMIENIONY");
+    DM->AC.RollbackUnit();
+    EXPECT_EQ(kod("5551112233"), "NOWY");
+
+    // A delete of every row (which SQLite may do without visiting them).
+    Exec("delete from CDN.Kontrahenci");
+    EXPECT_EQ(kod("5551112233"), "");
 }
 
 TEST_F(Lookups, PrivateQueriesOnAConnectionString)

@@ -83,6 +83,33 @@ TEST(DbCollation, PolishOrderCaseAndTrailingBlanks)
     EXPECT_TRUE(TSqlLike(u"50%", u"50!%", QChar('!')));
     EXPECT_FALSE(TSqlLike(u"500", u"50!%", QChar('!')));
     EXPECT_FALSE(TSqlLike(u"łódź", u"lodz"));
+
+    // Patterns whose later parts fail after an earlier "%" matched too soon,
+    // and long texts against many "%" (a tax id against every contractor).
+    struct Case {
+        const char16_t* text;
+        const char16_t* pattern;
+        bool match;
+    };
+    const Case cases[] = {
+        {u"aab", u"%ab", true},          {u"abab", u"%ab%ab", true},      {u"abac", u"%ab%ab", false},
+        {u"796-000-34-87", u"%7%9%6%0%0%0%3%4%8%7%", true},
+        {u"PL 7960003487", u"%7%9%6%0%0%0%3%4%8%7%", true},
+        {u"7960003478", u"%7%9%6%0%0%0%3%4%8%7%", false},
+        {u"xay", u"%a_", true},          {u"xa", u"%a_", false},          {u"abc", u"%[b-c]", true},
+        {u"a%b", u"%!%%", true},         {u"ab", u"%!%%", false},         {u"a", u"%%%", true},
+        {u"ab", u"a%%b%", true},         {u"", u"_%", false},             {u"abc", u"%c%b", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TSqlLike(c.text, c.pattern, QChar('!')), c.match)
+            << QString::fromUtf16(c.text).toStdString() << " like " << QString::fromUtf16(c.pattern).toStdString();
+    // Exponential with trying every split: done at once now.
+    const QString zeros = QString(40, u'0') + u'1';
+    QString many;
+    for (int i = 0; i < 30; ++i)
+        many += QStringLiteral("%0");
+    EXPECT_FALSE(TSqlLike(zeros, many + QStringLiteral("%2")));
+    EXPECT_TRUE(TSqlLike(zeros, many + QStringLiteral("%1")));
 }
 
 TEST_F(SqliteDb, ColumnsCompareLikeTheErpDatabase)

@@ -3,10 +3,13 @@
 #include "platform/erp/demo.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/oledecimal.h"
+#include "platform/db/sqlitefuncs.h"
 #include "platform/erp/session.h"
 #include "tests/testsupport.h"
 
+#include <QFile>
 #include <QSqlQuery>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 using namespace erp;
@@ -212,6 +215,31 @@ TEST_F(ErpSession, UnknownNamesFailAsLateBoundCallsDo)
     }
     EXPECT_THROW(session_->CreateObject("CDN.NieMaTakich"), QzError);
     EXPECT_THROW(k->Set("Nip", "1"), QzError);  // read-only: set through NipE
+}
+
+// A look-up by values is remembered only while its table is unchanged:
+// a contractor saved by another session, or changed from another program,
+// is found (or missed) at once.
+TEST_F(ErpSession, LookupByValuesSeesEveryChangeOfItsTable)
+{
+    auto knt = session_->CreateObject("CDN.Kontrahenci");
+    EXPECT_THROW(knt->ItemWhere({{"Knt_Kod", "PÓŹNY"}}), QzError);
+    auto other = login_->CreateSession();
+    auto nowy = other->CreateObject("CDN.Kontrahenci")->AddNew();
+    nowy->Set("Akronim", "PÓŹNY");
+    other->Save();
+    auto found = knt->ItemWhere({{"Knt_Kod", "PÓŹNY"}});
+    EXPECT_EQ(found->ID(), nowy->ID());
+    EXPECT_EQ(knt->ItemWhere({{"Knt_Kod", "PÓŹNY"}}), found);  // the session's own object again
+
+    sqlite3* prog = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(demo_.companyPath).constData(), &prog), SQLITE_OK);
+    ASSERT_EQ(RegisterSqlServerFunctions(prog, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(prog, "update Kontrahenci set Knt_Kod = 'INNY' where Knt_Kod = 'PÓŹNY'", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(prog);
+    EXPECT_THROW(login_->CreateSession()->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_Kod", "PÓŹNY"}}), QzError);
 }
 
 TEST_F(ErpSession, ADocumentOutOfTheBufferRefusesChangesAndSeriesNumberPerSymbol)
