@@ -352,6 +352,36 @@ struct TAdoQuery::Impl {
     QStringList paramNames;
     bool paramNamesKnown = false;
     QList<QPair<QString, QVariant>> params;
+    // Case-folded name -> position in params, for a statement of many
+    // parameters (an insert of every column); rebuilt when it does not match.
+    mutable QHash<QString, qsizetype> paramIndex;
+    qsizetype FindParam(const QString& name) const
+    {
+        if (params.size() < 8) {
+            for (qsizetype i = 0; i < params.size(); ++i)
+                if (params[i].first.compare(name, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        }
+        if (paramIndex.size() != params.size()) {
+            paramIndex.clear();
+            for (qsizetype i = 0; i < params.size(); ++i)
+                paramIndex.insert(params[i].first.toCaseFolded(), i);  // the first of a name, as the scan finds
+            if (paramIndex.size() != params.size()) {  // names given twice: scan
+                paramIndex.clear();
+                for (qsizetype i = 0; i < params.size(); ++i)
+                    if (params[i].first.compare(name, Qt::CaseInsensitive) == 0)
+                        return i;
+                return -1;
+            }
+        }
+        return paramIndex.value(name.toCaseFolded(), -1);
+    }
+    void SetParams(const QList<QPair<QString, QVariant>>& p)
+    {
+        params = p;
+        paramIndex.clear();
+    }
     QString table;
     QString uniqueTable;  // a join's table that Edit/Post writes (ADO's "Unique Table")
     QString indexFields;
@@ -425,9 +455,8 @@ struct TAdoQuery::Impl {
 
     QVariant ParamValue(const QString& name) const
     {
-        for (const auto& p : params)
-            if (p.first.compare(name, Qt::CaseInsensitive) == 0)
-                return p.second;
+        if (const qsizetype i = FindParam(name); i >= 0)
+            return params[i].second;
         throw QzError("Parametr '" + name + "' nie ma wartości", "EOleException");
     }
 
@@ -616,14 +645,14 @@ struct TAdoQuery::Impl {
     void RunWith(const QString& stmt, const QList<QPair<QString, QVariant>>& binds)
     {
         const QList<QPair<QString, QVariant>> saved = params;
-        params = binds;
+        SetParams(binds);
         try {
             Run(stmt, false);
         } catch (...) {
-            params = saved;
+            SetParams(saved);
             throw;
         }
-        params = saved;
+        SetParams(saved);
     }
 
     bool MasterAllows(int row) const
@@ -837,21 +866,20 @@ void TAdoQuery::AddSQL(const QString& line)
 void TAdoQuery::SetParam(const QString& name, const QVariant& value)
 {
     const QString n = name.startsWith(':') ? name.mid(1) : name;
-    for (auto& p : d->params)
-        if (p.first.compare(n, Qt::CaseInsensitive) == 0) {
-            p.second = value;
-            return;
-        }
+    if (const qsizetype i = d->FindParam(n); i >= 0) {
+        d->params[i].second = value;
+        return;
+    }
     d->params.append({n, value});
+    if (!d->paramIndex.isEmpty() && d->paramIndex.size() == d->params.size() - 1)
+        d->paramIndex.insert(n.toCaseFolded(), d->params.size() - 1);
 }
 
 QVariant TAdoQuery::Param(const QString& name) const
 {
     const QString n = name.startsWith(':') ? name.mid(1) : name;
-    for (const auto& p : d->params)
-        if (p.first.compare(n, Qt::CaseInsensitive) == 0)
-            return p.second;
-    return QVariant();
+    const qsizetype i = d->FindParam(n);
+    return i >= 0 ? d->params[i].second : QVariant();
 }
 
 QStringList TAdoQuery::ParamNames() const
@@ -866,7 +894,7 @@ QStringList TAdoQuery::ParamNames() const
 
 void TAdoQuery::ClearParams()
 {
-    d->params.clear();
+    d->SetParams({});
 }
 
 void TAdoQuery::SetTableName(const QString& table)

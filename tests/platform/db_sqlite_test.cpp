@@ -226,6 +226,29 @@ TEST_F(SqliteDb, ParametersAreBoundNotPasted)
     TAdoQuery bad(&conn);
     bad.SetSQL("select * from CDN.NieMa");
     EXPECT_THROW(bad.Open(), QzError);
+
+    // Many parameters (an insert of every column): each found by its name in
+    // any case, set again in place, forgotten with ClearParams.
+    TAdoQuery many(&conn);
+    QStringList names, marks;
+    for (int i = 0; i < 12; ++i) {
+        names << QString("P%1").arg(i);
+        marks << QString(":p%1").arg(i);
+    }
+    many.SetSQL("select " + marks.join(" || ',' || ") + " as r");
+    for (int i = 0; i < 12; ++i)
+        many.SetParam(names[i], i);
+    many.SetParam(":p3", "trzy");
+    EXPECT_EQ(many.Param("p3").toString(), "trzy");
+    many.Open();
+    EXPECT_EQ(many.Value("r").toString(), "0,1,2,trzy,4,5,6,7,8,9,10,11");
+    many.ClearParams();
+    EXPECT_FALSE(many.Param("P3").isValid());
+    for (int i = 11; i >= 0; --i)
+        many.SetParam(names[i].toLower(), i * 10);
+    many.Close();
+    many.Open();
+    EXPECT_EQ(many.Value("r").toString(), "0,10,20,30,40,50,60,70,80,90,100,110");
 }
 
 TEST_F(SqliteDb, FilterOverLoadedRows)

@@ -124,7 +124,11 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                 continue;
             QString klucz = l.klucz;
             // First look-up and the goods dialog.
-            if (!Szukaj(klucz, podId) && !pomijaj && DopasujTowar) {
+            // The goods found stay in DM->AQ for the line; looked up again
+            // only when the first look-up found nothing (the matching dialog
+            // may have added them or named other goods).
+            bool znaleziony = Szukaj(klucz, podId);
+            if (!znaleziony && !pomijaj && DopasujTowar) {
                 TTowarZrodlowy z;
                 z.szukany = klucz;
                 z.kod = klucz;
@@ -149,7 +153,9 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
             }
             std::shared_ptr<erp::BusinessObject> poz;
             try {
-                if (!Szukaj(klucz, podId)) {
+                if (!znaleziony)
+                    znaleziony = Szukaj(klucz, podId);
+                if (!znaleziony) {
                     WriteLog("Uwaga: brak w Optimie towaru " + Q(klucz) +
                              " (brak wg Kod,Ean,KuD i KuK) - pozycja NIE zostanie dodana.");
                 } else if (!l.iloscOk) {

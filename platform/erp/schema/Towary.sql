@@ -27,3 +27,8 @@ CREATE TABLE CDN.Towary (
     Twr_TS_Zal DATETIME,
     Twr_TS_Mod DATETIME
 );
+-- The goods look-ups of the imports: by EAN, catalogue number, supplier's code and PLU.
+CREATE INDEX CDN.TwrKodEan ON Towary (Twr_EAN);
+CREATE INDEX CDN.TwrNumerKat ON Towary (Twr_NumerKat);
+CREATE INDEX CDN.TwrKodDostawcy ON Towary (Twr_KodDostawcy);
+CREATE INDEX CDN.TwrPlu ON Towary (Twr_PLU);
