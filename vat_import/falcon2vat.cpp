@@ -318,9 +318,11 @@ TFalconImport::TFalconImport()
     : TVatImportEngine(TRegulaOdnowy::Co16Przejsc, TPoBledzie::OdnowSesje),
       connName_("falcon-" + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    // The contractor writer and the JPK_V7 codes go through connections of
-    // their own: every document is committed by its own Save.
-    SaveInBatches = false;
+    // The documents of a renewal period go in one transaction (a commit per
+    // document and per JPK_V7 code was most of the run's time). The JPK_V7
+    // codes' writers use the same connection of this thread to the company
+    // file, so they join that transaction; the log lines wait for its commit.
+    SaveInBatches = true;
 }
 
 TFalconImport::~TFalconImport()
@@ -492,24 +494,27 @@ void TFalconImport::ImportujVatClick(bool automat)
     if (automat)
         WriteLog("Uruchomiono import wielokrotny.");
     int zrobione = 0;
-    for (;;) {
-        OdnowWgReguly(0);
-        Pump();
-        if (STOPFLAGA == 1) {
-            WriteLog(VatLog::Przerwano());
-            return;
+    // What the pass saved is committed when it ends, also when stopped or failed.
+    PrzebiegWPaczce([&] {
+        for (;;) {
+            OdnowWgReguly(0);
+            Pump();
+            if (STOPFLAGA == 1) {
+                WriteLog(VatLog::Przerwano());
+                return;
+            }
+            ImportujDokument();
+            ++zrobione;
+            UstawBiezacy(aq1.Pozycja + 1);
+            if (automat)
+                Progress(zrobione, max);
+            if (!automat || aq1.Eof()) {
+                Progress(max, max);
+                WriteLog(VatLog::Zakonczono());
+                return;
+            }
         }
-        ImportujDokument();
-        ++zrobione;
-        UstawBiezacy(aq1.Pozycja + 1);
-        if (automat)
-            Progress(zrobione, max);
-        if (!automat || aq1.Eof()) {
-            Progress(max, max);
-            WriteLog(VatLog::Zakonczono());
-            return;
-        }
-    }
+    });
 }
 
 namespace {

@@ -103,7 +103,9 @@ void TVatImportEngine::PrzebiegWPaczce(const std::function<void()>& przebieg)
 
 void TVatImportEngine::WriteLog(const QString& text)
 {
-    if (Sesja && Sesja->InBatch()) {
+    // Held while the batch has saved work not yet committed; once committed
+    // (the end of a pass) the lines go out at once again.
+    if (Sesja && Sesja->InBatch() && Sesja->Db().BatchOpen()) {
         wstrzymane_ << text;
         return;
     }
