@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr int kRaporty = 40;
+// Enough reports that the last kill point (the 50th document of 2 x kRaporty)
+// lies well before the end even when the machine is slow to notice it.
+constexpr int kRaporty = 100;
 
 class PcmKill : public ::testing::TestWithParam<int> {};
 
