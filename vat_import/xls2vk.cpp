@@ -267,10 +267,14 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
                                    {"      DATA_WYSTAWIENIA plik = \"", " O.datawys = \""},
                                    {"      TERMIN_PLATNOSCI plik  = \"", " O.term = \""}};
         const char* pola[4] = {"DataZap", "DataOpe", "DataWys", "Termin"};
+        // The dates as the entry holds them, read once: the log shows them and
+        // the posting takes them over.
+        QVariant wpis[4];
         for (int i = 0; i < 4; ++i) {
             oVat->Set(pola[i], daty[i]);
+            wpis[i] = oVat->Get(pola[i]);
             WriteLog(QString::fromUtf8(nazwy[i][0]) + DataTxt(daty[i]) + QString::fromUtf8(nazwy[i][1]) +
-                     DataTxt(oVat->Get(pola[i]).toDate()) + "\"");
+                     DataTxt(wpis[i].toDate()) + "\"");
         }
         const QDate termin = daty[3];
         oVat->Set("Dokument", numer);
@@ -290,10 +294,10 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         WriteLog("dek.kon ok");
         dek->Set("DataDok", daty[1]);
         WriteLog("dek.datadok:" + DataTxt(daty[1]));
-        dek->Set("DataWys", oVat->Get("DataWys"));
-        WriteLog("dek.datawys:" + DataTxt(oVat->Get("DataWys").toDate()));
-        dek->Set("DataOpe", oVat->Get("DataOpe"));
-        WriteLog("dek.dataope:" + DataTxt(oVat->Get("DataOpe").toDate()));
+        dek->Set("DataWys", wpis[2]);
+        WriteLog("dek.datawys:" + DataTxt(wpis[2].toDate()));
+        dek->Set("DataOpe", wpis[1]);
+        WriteLog("dek.dataope:" + DataTxt(wpis[1].toDate()));
         const QVariant linie = dek->Get("Elementy");
         WriteLog("dek.elem assign ok");
 
