@@ -612,6 +612,7 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
     }
     // Every line is read before anything is built: a conversion error leaves nothing behind.
     QList<TZapisDekretu> zapisy;
+    zapisy.reserve(m1.size());
     TCurrency wn = 0, ma = 0;
     for (int i = 4; i < m1.size(); ++i) {
         if (m1[i].trimmed().isEmpty())
