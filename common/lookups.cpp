@@ -131,6 +131,8 @@ QStringList IdyKntPoNip(TAdoQuery& q, const QString& nip)
 
 bool SzukajKntPoNip(TAdoQuery& q, const QString& nip)
 {
+    if (NormalizujNip(nip).isEmpty())
+        return false;  // no key: the query stays as it was
     const QStringList ids = IdyKntPoNip(q, nip);
     if (ids.isEmpty()) {
         q.Close();

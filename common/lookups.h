@@ -37,7 +37,8 @@ bool SzukajKntPoKodzie(TAdoQuery& q, const QString& kod);
 // documents.
 bool SzukajKntPoNip(TAdoQuery& q, const QString& nip);
 // The ids of those contractors alone (in no order), without opening their
-// rows: for callers that only ask whether there is one. `q` is left closed.
+// rows: for callers that only ask whether there is one. `q` is left closed
+// once it was used (an id without letters or digits leaves it as it was).
 QStringList IdyKntPoNip(TAdoQuery& q, const QString& nip);
 bool SzukajGrupyKnt(TAdoQuery& q, const QString& nazwa);
 bool SzukajDokNag(TAdoQuery& q, const QString& numerPelny);
