@@ -103,31 +103,37 @@ bool SzukajKntPoKodzie(TAdoQuery& q, const QString& kod)
     return OpenSql(q, {" select * from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Kod = :kod"}, {{"kod", kod}});
 }
 
-bool SzukajKntPoNip(TAdoQuery& q, const QString& nip)
+QStringList IdyKntPoNip(TAdoQuery& q, const QString& nip)
 {
     // Both sides in one normal form: the id as a file writes it ("PL",
     // dashes, blanks) and as the contractor holds it.
     const QString n = NormalizujNip(nip);
     if (n.isEmpty())
-        return false;
+        return {};
     // An import asks for the same few contractors document after document:
     // their ids are remembered for as long as no contractor changes.
     QHash<QString, QVariant>* pamiec = q.Connection() ? q.Connection()->TableCache("CDN.Kontrahenci") : nullptr;
     const QString klucz = QStringLiteral("nip:") + n;
-    QStringList ids;
     if (auto it = pamiec ? pamiec->constFind(klucz) : QHash<QString, QVariant>::const_iterator();
-        pamiec && it != pamiec->cend()) {
-        ids = it->toStringList();
-    } else {
-        const QString wzor = NipLike(n);
-        OpenSql(q,
-                {" select Knt_KntId, Knt_Nip, Knt_NipE from CDN.Kontrahenci",
-                 "    where Knt_Nieaktywny=0 and (Knt_Nip like :wzor1 or Knt_NipE like :wzor2)"},
-                {{"wzor1", wzor}, {"wzor2", wzor}});
-        ids = IdsZNipem(q, "Knt_KntId", {"Knt_Nip", "Knt_NipE"}, n);
-        if (pamiec)
-            pamiec->insert(klucz, ids);
-    }
+        pamiec && it != pamiec->cend())
+        return it->toStringList();
+    const QString wzor = NipLike(n);
+    OpenSql(q,
+            {" select Knt_KntId, Knt_Nip, Knt_NipE from CDN.Kontrahenci",
+             "    where Knt_Nieaktywny=0 and (Knt_Nip like :wzor1 or Knt_NipE like :wzor2)"},
+            {{"wzor1", wzor}, {"wzor2", wzor}});
+    const QStringList ids = IdsZNipem(q, "Knt_KntId", {"Knt_Nip", "Knt_NipE"}, n);
+    q.Close();
+    if (pamiec)
+        pamiec->insert(klucz, ids);
+    return ids;
+}
+
+bool SzukajKntPoNip(TAdoQuery& q, const QString& nip)
+{
+    if (NormalizujNip(nip).isEmpty())
+        return false;  // no key: the query stays as it was
+    const QStringList ids = IdyKntPoNip(q, nip);
     if (ids.isEmpty()) {
         q.Close();
         return false;

@@ -18,6 +18,7 @@
 #include "platform/erp/oledecimal.h"
 
 #include <QString>
+#include <QStringList>
 
 class TAdoQuery;
 
@@ -35,6 +36,10 @@ bool SzukajKntPoKodzie(TAdoQuery& q, const QString& kod);
 // digits dropped); VAT payers first, then contractors not barred from trade
 // documents.
 bool SzukajKntPoNip(TAdoQuery& q, const QString& nip);
+// The ids of those contractors alone (in no order), without opening their
+// rows: for callers that only ask whether there is one. `q` is left closed
+// once it was used (an id without letters or digits leaves it as it was).
+QStringList IdyKntPoNip(TAdoQuery& q, const QString& nip);
 bool SzukajGrupyKnt(TAdoQuery& q, const QString& nazwa);
 bool SzukajDokNag(TAdoQuery& q, const QString& numerPelny);
 // Trade or warehouse documents of the type (TrN_TypDokumentu) that an import

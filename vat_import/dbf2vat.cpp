@@ -38,8 +38,20 @@ QDate Data(const QString& iso)
 
 }  // namespace
 
+void TDbf2VatImport::TRekordDbf::UstawPola(const QStringList& nazwy)
+{
+    pola = nazwy;
+    indeks.clear();
+    for (int i = 0; i < pola.size(); ++i)
+        indeks.insert(pola[i].toUpper(), i);
+}
+
 QString TDbf2VatImport::TRekordDbf::AsString(const QString& pole) const
 {
+    // Every value of every record is asked for by name: the field's place is
+    // found in the table of the header's names, not by a scan of them.
+    if (const auto it = indeks.constFind(pole); it != indeks.cend())
+        return *it < komorki.size() ? komorki[*it] : QString();
     for (int i = 0; i < pola.size(); ++i)
         if (pola[i].compare(pole, Qt::CaseInsensitive) == 0)
             return i < komorki.size() ? komorki[i] : QString();
@@ -48,12 +60,17 @@ QString TDbf2VatImport::TRekordDbf::AsString(const QString& pole) const
 
 bool TDbf2VatImport::TRekordDbf::HasField(const QString& pole) const
 {
-    return pola.contains(pole, Qt::CaseInsensitive);
+    return indeks.contains(pole) || pola.contains(pole, Qt::CaseInsensitive);
 }
 
 TDbf2VatImport::TDbf2VatImport()
     : TVatImportEngine(TRegulaOdnowy::IndeksCo10, TPoBledzie::NoweKolekcje)
 {
+    // The import writes through its session only (the look-ups run on the
+    // data module's connection, which shares the batch): the documents of a
+    // session go to the database in one transaction, committed when the
+    // session is renewed, and their lines are logged after that commit.
+    SaveInBatches = true;
 }
 
 QString TDbf2VatImport::ConnectionStringDla(const QString& plik)
@@ -89,7 +106,7 @@ TDbf2VatImport::Wynik TDbf2VatImport::Importuj(const QString& plik, const QStrin
             OnMemo("Błąd połączenia z bazą DBF Kamsoft'u:\n" + e.Message());
         return Wynik::BladPliku;
     }
-    rekord_.pola = t->FieldNames();
+    rekord_.UstawPola(t->FieldNames());
 
     // The register is looked up once: a code that names no register stops
     // the run before anything is written.
@@ -111,34 +128,41 @@ TDbf2VatImport::Wynik TDbf2VatImport::Importuj(const QString& plik, const QStrin
     OdnowSesje();
     const int n = t->RecordCount();
     Progress(0, n);
-    for (int i = 0;; ++i) {
-        try {
-            if (!t->Next(rekord_.komorki))
-                break;
-        } catch (const QzError& e) {
-            WriteLog("Błąd odczytu pliku DBF: " + e.Message());
-            return Wynik::BladPliku;
+    Wynik wynik = Wynik::Zakonczono;
+    PrzebiegWPaczce([&] {
+        for (int i = 0;; ++i) {
+            try {
+                if (!t->Next(rekord_.komorki))
+                    break;
+            } catch (const QzError& e) {
+                WriteLog("Błąd odczytu pliku DBF: " + e.Message());
+                wynik = Wynik::BladPliku;
+                return;
+            }
+            Progress(i, n);
+            const QString typd = rekord_.AsString("TYPD");
+            const bool faktura = dfv.isEmpty() || typd.startsWith(dfv);
+            const bool korekta = !dkfv.isEmpty() && typd.startsWith(dkfv);
+            if (!faktura && !korekta)
+                continue;
+            QString numer = rekord_.AsString("NDOK");
+            try {
+                OdnowWgReguly(i);
+            } catch (const QzError& e) {
+                PoBledzieDokumentu(numer, e.Message(), {});
+                continue;
+            }
+            Pump();
+            if (STOPFLAGA == 1) {
+                WriteLog(VatLog::Przerwano());
+                wynik = Wynik::Przerwano;
+                return;
+            }
+            ImportujRekord(i, kodRej, typ, dkfv, mapa);
         }
-        Progress(i, n);
-        const QString typd = rekord_.AsString("TYPD");
-        const bool faktura = dfv.isEmpty() || typd.startsWith(dfv);
-        const bool korekta = !dkfv.isEmpty() && typd.startsWith(dkfv);
-        if (!faktura && !korekta)
-            continue;
-        QString numer = rekord_.AsString("NDOK");
-        try {
-            OdnowWgReguly(i);
-        } catch (const QzError& e) {
-            PoBledzieDokumentu(numer, e.Message(), {});
-            continue;
-        }
-        Pump();
-        if (STOPFLAGA == 1) {
-            WriteLog(VatLog::Przerwano());
-            return Wynik::Przerwano;
-        }
-        ImportujRekord(i, kodRej, typ, dkfv, mapa);
-    }
+    });
+    if (wynik != Wynik::Zakonczono)
+        return wynik;
     Progress(n, n);
     return Wynik::Zakonczono;
 }
@@ -158,7 +182,8 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
             // A contractor created from a prefixed tax id holds the number
             // without its prefix: that is what the lookup asks for.
             const QString bezPrefiksu = (nip.size() > 2 && nip[0] >= QChar(':')) ? nip.mid(2) : nip;
-            if (SzukajKntPoNip(DM->AQ, bezPrefiksu)) {
+            // Only whether there is one: Podmiot below takes the contractor.
+            if (!IdyKntPoNip(DM->AQ, bezPrefiksu).isEmpty()) {
                 nip = bezPrefiksu;
             } else {
                 WriteLog("brak kontrahenta - próbuję dodać...");

@@ -5,6 +5,8 @@
 #include "vat_import/vatimport.h"
 #include "vat_import/vatimport_form.h"
 
+#include <QHash>
+
 class TDbf2VatImport : public TVatImportEngine {
 public:
     TDbf2VatImport();
@@ -23,7 +25,9 @@ private:
     // The record being imported, as the file table gave it.
     struct TRekordDbf {
         QStringList pola;
+        QHash<QString, int> indeks;  // upper-case field name -> its place
         QStringList komorki;
+        void UstawPola(const QStringList& nazwy);
         QString AsString(const QString& pole) const;  // throws when the table has no such field
         bool HasField(const QString& pole) const;
     };

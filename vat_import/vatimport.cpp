@@ -103,9 +103,9 @@ void TVatImportEngine::PrzebiegWPaczce(const std::function<void()>& przebieg)
 
 void TVatImportEngine::WriteLog(const QString& text)
 {
-    // Held while the batch has saved work not yet committed; once committed
-    // (the end of a pass) the lines go out at once again.
-    if (Sesja && Sesja->InBatch() && Sesja->Db().BatchOpen()) {
+    // Held while the batch's transaction is open (or lines of it wait): a
+    // line logged after the commit (a later step of the window) goes out at once.
+    if (Sesja && Sesja->InBatch() && (Sesja->Db().BatchOpen() || !wstrzymane_.isEmpty())) {
         wstrzymane_ << text;
         return;
     }

@@ -52,6 +52,11 @@ const QDate kBrakDaty(1900, 1, 1);
 TXls2VkImport::TXls2VkImport()
     : TVatImportEngine(TRegulaOdnowy::IndeksCo10, TPoBledzie::NoweKolekcje)
 {
+    // The documents of one session go to the database in one transaction,
+    // committed when the session is renewed; each document (entry, posting
+    // and the statements linking them) stays a unit of its own inside it,
+    // and its lines are logged after that commit.
+    SaveInBatches = true;
 }
 
 QString TXls2VkImport::ConnectionStringDla(const QString& plik)
@@ -98,8 +103,23 @@ QString TXls2VkImport::Kom(int wiersz, int kolumna) const
 
 std::shared_ptr<erp::BusinessObject> TXls2VkImport::Konto(const QString& numer, qint64 okres, QString& blad)
 {
+    // Every document asks for the same few accounts: the session's objects
+    // of them are kept for as long as the session lives (the import writes
+    // no account), instead of reading their rows anew for every document.
+    if (kontaSesji_.lock() != Sesja) {
+        konta_.clear();
+        kontaKolekcja_.reset();
+        kontaSesji_ = Sesja;
+    }
+    const QString klucz = QString::number(okres) + u'\n' + numer;
+    if (const auto it = konta_.constFind(klucz); it != konta_.cend())
+        return *it;
     try {
-        return Sesja->CreateObject("CDN.Konta")->ItemWhere({{"Acc_OObId", okres}, {"Acc_Numer", numer}});
+        if (!kontaKolekcja_)
+            kontaKolekcja_ = Sesja->CreateObject("CDN.Konta");
+        auto k = kontaKolekcja_->ItemWhere({{"Acc_OObId", okres}, {"Acc_Numer", numer}});
+        konta_.insert(klucz, k);
+        return k;
     } catch (const QzError& e) {
         WriteLog("Nie udało się znaleźć konta [" + numer + "]. " + e.Message());
         if (!blad.isEmpty())
@@ -155,57 +175,63 @@ TXls2VkImport::Wynik TXls2VkImport::Importuj(const TXls2VkUstawienia& u, const T
         WriteLog("okres ok");
         WriteLog("okres id=" + QString::number(okres->ID()));
     }
-    int r = 1;  // the first row is the header
-    QDate daty[4] = {kBrakDaty, kBrakDaty, kBrakDaty, kBrakDaty};
-    for (int c = 0;; ++c) {
-        Progress(c, n);
-        while (r < n && Kom(r, 0).isEmpty()) {
-            WriteLog("    skipping: \"" + QString::number(r + 1) + " \"" + Kom(r, 0));
-            ++r;
-        }
-        if (r >= n)
-            break;
-        const int pierwszy = r;
-        // The document's rows: rate lines while column 8 is filled; the row
-        // that ends them is passed over.
-        QList<int> stawki;
-        int k = pierwszy;
-        while (k < n && !Kom(k, 8).isEmpty())
-            stawki << k++;
-        r = k + 1;
-
-        // Dates that are no dates fail the document: the values of the
-        // document before must not stand in for them.
-        QString bladDaty;
-        for (int i = 0; i < 4; ++i) {
-            try {
-                daty[i] = TekstNaDate(Kom(pierwszy, 3 + i));
-                if (daty[i] == kBrakDaty && bladDaty.isEmpty())
-                    bladDaty = "nieprawidłowa data \"" + Kom(pierwszy, 3 + i) + "\" w kolumnie " + QString::number(3 + i);
-            } catch (const QzError& e) {
-                daty[i] = kBrakDaty;
-                if (bladDaty.isEmpty())
-                    bladDaty = e.Message();
+    Wynik wynik = Wynik::Zakonczono;
+    PrzebiegWPaczce([&] {
+        int r = 1;  // the first row is the header
+        QDate daty[4] = {kBrakDaty, kBrakDaty, kBrakDaty, kBrakDaty};
+        for (int c = 0;; ++c) {
+            Progress(c, n);
+            while (r < n && Kom(r, 0).isEmpty()) {
+                WriteLog("    skipping: \"" + QString::number(r + 1) + " \"" + Kom(r, 0));
+                ++r;
             }
-        }
-        if (!bladDaty.isEmpty())
-            WriteLog(" UWAGA !!! problem z datą - sprawdz format.");
+            if (r >= n)
+                break;
+            const int pierwszy = r;
+            // The document's rows: rate lines while column 8 is filled; the row
+            // that ends them is passed over.
+            QList<int> stawki;
+            int k = pierwszy;
+            while (k < n && !Kom(k, 8).isEmpty())
+                stawki << k++;
+            r = k + 1;
 
-        const QString numer = Kom(pierwszy, 0);
-        try {
-            OdnowWgReguly(c);
-        } catch (const QzError& e) {
-            PoBledzieDokumentu(numer, e.Message(), {});
-            continue;
+            // Dates that are no dates fail the document: the values of the
+            // document before must not stand in for them.
+            QString bladDaty;
+            for (int i = 0; i < 4; ++i) {
+                try {
+                    daty[i] = TekstNaDate(Kom(pierwszy, 3 + i));
+                    if (daty[i] == kBrakDaty && bladDaty.isEmpty())
+                        bladDaty = "nieprawidłowa data \"" + Kom(pierwszy, 3 + i) + "\" w kolumnie " + QString::number(3 + i);
+                } catch (const QzError& e) {
+                    daty[i] = kBrakDaty;
+                    if (bladDaty.isEmpty())
+                        bladDaty = e.Message();
+                }
+            }
+            if (!bladDaty.isEmpty())
+                WriteLog(" UWAGA !!! problem z datą - sprawdz format.");
+
+            const QString numer = Kom(pierwszy, 0);
+            try {
+                OdnowWgReguly(c);
+            } catch (const QzError& e) {
+                PoBledzieDokumentu(numer, e.Message(), {});
+                continue;
+            }
+            Progress(c, n);
+            Pump();
+            if (STOPFLAGA == 1) {
+                WriteLog(VatLog::Przerwano());
+                wynik = Wynik::Przerwano;
+                return;
+            }
+            ImportujDokument(pierwszy, stawki, daty, bladDaty, u, mapa);
         }
-        Progress(c, n);
-        Pump();
-        if (STOPFLAGA == 1) {
-            WriteLog(VatLog::Przerwano());
-            return Wynik::Przerwano;
-        }
-        ImportujDokument(pierwszy, stawki, daty, bladDaty, u, mapa);
-    }
+    });
+    if (wynik != Wynik::Zakonczono)
+        return wynik;
     Progress(n, n);
     return Wynik::Zakonczono;
 }
@@ -222,7 +248,7 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             throw QzError("problem z datą: " + bladDaty, "EConvertError");
         QString nip = Kom(w, 1);
         nip.remove('-');
-        if (nip.isEmpty() || !SzukajKntPoNip(DM->AQ, nip))
+        if (nip.isEmpty() || IdyKntPoNip(DM->AQ, nip).isEmpty())
             WriteLog("brak kontrahenta! (NIP:" + nip + ")");
 
         oVat = RejestryVat->AddNew();
@@ -241,10 +267,14 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
                                    {"      DATA_WYSTAWIENIA plik = \"", " O.datawys = \""},
                                    {"      TERMIN_PLATNOSCI plik  = \"", " O.term = \""}};
         const char* pola[4] = {"DataZap", "DataOpe", "DataWys", "Termin"};
+        // The dates as the entry holds them, read once: the log shows them and
+        // the posting takes them over.
+        QVariant wpis[4];
         for (int i = 0; i < 4; ++i) {
             oVat->Set(pola[i], daty[i]);
+            wpis[i] = oVat->Get(pola[i]);
             WriteLog(QString::fromUtf8(nazwy[i][0]) + DataTxt(daty[i]) + QString::fromUtf8(nazwy[i][1]) +
-                     DataTxt(oVat->Get(pola[i]).toDate()) + "\"");
+                     DataTxt(wpis[i].toDate()) + "\"");
         }
         const QDate termin = daty[3];
         oVat->Set("Dokument", numer);
@@ -264,10 +294,10 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         WriteLog("dek.kon ok");
         dek->Set("DataDok", daty[1]);
         WriteLog("dek.datadok:" + DataTxt(daty[1]));
-        dek->Set("DataWys", oVat->Get("DataWys"));
-        WriteLog("dek.datawys:" + DataTxt(oVat->Get("DataWys").toDate()));
-        dek->Set("DataOpe", oVat->Get("DataOpe"));
-        WriteLog("dek.dataope:" + DataTxt(oVat->Get("DataOpe").toDate()));
+        dek->Set("DataWys", wpis[2]);
+        WriteLog("dek.datawys:" + DataTxt(wpis[2].toDate()));
+        dek->Set("DataOpe", wpis[1]);
+        WriteLog("dek.dataope:" + DataTxt(wpis[1].toDate()));
         const QVariant linie = dek->Get("Elementy");
         WriteLog("dek.elem assign ok");
 
@@ -354,6 +384,9 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         // The entry, the posting and the statements that link them are one
         // unit: a failure anywhere leaves none of them.
         SprawdzElementy(oVat);
+        // The session's batch is opened first, so that the unit is a part of
+        // it (on the shared connection) and not a transaction of its own.
+        Sesja->Db().BeginBatch();
         DM->AC.BeginUnit();
         unit = true;
         Sesja->Save();
@@ -362,12 +395,13 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         WriteLog("VATid:" + QString::number(vatId));
         WriteLog("VATidKS:" + identKsieg);
         WriteLog("dekid:" + QString::number(dekId));
+        const QDateTime terminDt(termin, QTime(0, 0));
         TAdoQuery& q = DM->AQ;
         q.Close();
         q.SetTableName(QString());
         q.SetSQL(" update CDN.VatNag set VaN_DekID = :dek , VaN_Termin=:trm where VaN_VanID=:van");
         q.SetParam("dek", dekId);
-        q.SetParam("trm", QDateTime(termin, QTime(0, 0)));
+        q.SetParam("trm", terminDt);
         q.SetParam("van", vatId);
         if (q.ExecSQL() < 1)
             throw QzError("NIE skojarzono dokumentów VAT i DEK.", "EDekretError");
@@ -381,8 +415,8 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         q.SetSQL(" update CDN.BnkZdarzenia set BZd_Termin=:trm, BZd_DataReal=:trm2  where BZd_DokumentID=:vatid and "
                  "BZd_DokumentTyp=2");
         q.ClearParams();
-        q.SetParam("trm", QDateTime(termin, QTime(0, 0)));
-        q.SetParam("trm2", QDateTime(termin, QTime(0, 0)));
+        q.SetParam("trm", terminDt);
+        q.SetParam("trm2", terminDt);
         q.SetParam("vatid", vatId);
         if (q.ExecSQL() < 1)
             throw QzError("NIE ustawiono poprawnego terminu płatności do dok. rej. VAT.", "EDekretError");

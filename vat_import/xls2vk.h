@@ -9,6 +9,7 @@
 #include "vat_import/xls_cells.h"
 
 #include <QDate>
+#include <QHash>
 #include <QStringList>
 
 class QComboBox;
@@ -46,6 +47,10 @@ private:
     void ImportujDokument(int pierwszy, const QList<int>& stawki, const QDate daty[4], const QString& bladDaty,
                           const TXls2VkUstawienia& u, const TMapaPlatnosci& mapa);
     std::shared_ptr<erp::BusinessObject> Konto(const QString& numer, qint64 okres, QString& blad);
+    // The accounts found in the session kontaSesji_ (year and number -> object).
+    QHash<QString, std::shared_ptr<erp::BusinessObject>> konta_;
+    std::weak_ptr<erp::Session> kontaSesji_;
+    std::shared_ptr<erp::Collection> kontaKolekcja_;
 };
 
 class TFrmXLS2VK : public TVatImportForm {

@@ -7,6 +7,9 @@
 #include "core/textutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
+#include "platform/erp/businessobject.h"
+#include "platform/erp/collection.h"
+#include "platform/erp/dblink.h"
 #include "platform/erp/session.h"
 
 #include <QFile>
@@ -433,24 +436,88 @@ erp::ObjectPtr TDekretEngine::NowyDekret(const erp::ObjectPtr& sesja, const QStr
     return dek;
 }
 
-erp::ObjectPtr TDekretEngine::Konto(const erp::ObjectPtr& sesja, const QString& numer)
+void TDekretEngine::KontaSesji(const erp::ObjectPtr& sesja)
 {
     if (kontaOob_ != OObId) {
         kontaCache_.clear();
         kontaOob_ = OObId;
     }
-    const QString klucz = numer.toLower();
-    auto it = kontaCache_.constFind(klucz);
-    if (it != kontaCache_.cend())
-        return *it;
     if (!kontaKolekcja_ || kontaSesji_.lock() != SesjaErp(sesja)) {
         kontaCache_.clear();
         kontaSesji_ = SesjaErp(sesja);
         kontaKolekcja_ = SesjaErp(sesja)->CreateObject("CDN.Konta");
     }
+}
+
+erp::ObjectPtr TDekretEngine::Konto(const erp::ObjectPtr& sesja, const QString& numer)
+{
+    KontaSesji(sesja);
+    const QString klucz = numer.toLower();
+    auto it = kontaCache_.constFind(klucz);
+    if (it != kontaCache_.cend())
+        return *it;
     erp::ObjectPtr k = kontaKolekcja_->ItemWhere({{"Acc_OObId", OObId}, {"Acc_Numer", numer}});
     kontaCache_.insert(klucz, k);
     return k;
+}
+
+namespace {
+// Numbers compare as the chart's index compares them: without case and trailing blanks.
+QString TIndeksKontKlucz(QString numer)
+{
+    while (!numer.isEmpty() && numer.back() == u' ')
+        numer.chop(1);
+    return numer.toLower();
+}
+}  // namespace
+
+void TDekretEngine::WczytajKontaZapisow(const erp::ObjectPtr& sesja, const QList<TZapisDekretu>& zapisy)
+{
+    KontaSesji(sesja);
+    // The accounts of the lines that the chart read for this run knows, by
+    // their ids; those it does not know are looked up one by one (Konto).
+    QHash<qint64, QStringList> klucze;  // id -> the keys asked for with it
+    for (const TZapisDekretu& z : zapisy)
+        for (const QString* numer : {&z.kontoWn, &z.kontoMa}) {
+            if (numer->isEmpty())
+                continue;
+            const QString klucz = numer->toLower();
+            if (kontaCache_.contains(klucz))
+                continue;
+            if (const TKonto* a = konta_.WRoku(OObId, *numer); a && !klucze.value(a->id).contains(klucz))
+                klucze[a->id] << klucz;
+        }
+    if (klucze.isEmpty())
+        return;
+    // A posting's lines name thousands of accounts: their rows are read a
+    // chunk at a time by one statement prepared once, not one query each.
+    auto s = SesjaErp(sesja);
+    const erp::ClassDef* def = kontaKolekcja_->Def();
+    constexpr int kNaRaz = 100;
+    QString sql = "select * from " + def->table + " where " + def->idColumn + " in (?";
+    for (int i = 1; i < kNaRaz; ++i)
+        sql += QStringLiteral(",?");
+    sql += u')';
+    const QList<qint64> ids = klucze.keys();
+    for (qsizetype od = 0; od < ids.size(); od += kNaRaz) {
+        QVariantList params;
+        params.reserve(kNaRaz);
+        for (qsizetype i = od; i < od + kNaRaz; ++i)
+            params << QVariant(i < ids.size() ? ids[i] : qint64(0));
+        erp::DbRows q = s->Db().Exec(sql, params);
+        while (q.next()) {
+            const qint64 id = erp::BusinessObject::RowId(def, s->Db().ConnectionString(), q);
+            const auto o = s->ObjectFromRow(def, id, q);
+            // A chart read earlier in a window's life may be older than the
+            // row: only an account still of that year and number is taken.
+            if (!o || o->Get("OObId").toLongLong() != OObId)
+                continue;
+            const QString numer = o->Get("Numer").toString();
+            for (const QString& klucz : klucze.value(id))
+                if (TIndeksKontKlucz(numer) == TIndeksKontKlucz(klucz))
+                    kontaCache_.insert(klucz, o);
+        }
+    }
 }
 
 bool TDekretEngine::DodajZapis(const erp::ObjectPtr& sesja, const QVariant& elementy, const TZapisDekretu& z,
@@ -545,6 +612,7 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
     }
     // Every line is read before anything is built: a conversion error leaves nothing behind.
     QList<TZapisDekretu> zapisy;
+    zapisy.reserve(m1.size());
     TCurrency wn = 0, ma = 0;
     for (int i = 4; i < m1.size(); ++i) {
         if (m1[i].trimmed().isEmpty())
@@ -579,6 +647,7 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
     WriteLog("dek.datawys:" + data("DataWys"));
     WriteLog("dek.dataope:" + data("DataOpe"));
     const QVariant elementy = dek->Get("Elementy");
+    WczytajKontaZapisow(sesja, zapisy);
     bool ok = true;
     Progress(0, int(zapisy.size()));
     {

@@ -190,6 +190,10 @@ private:
     mutable QStringList logBufor_;
     mutable int logPaczka_ = 0;
     erp::ObjectPtr Konto(const erp::ObjectPtr& sesja, const QString& numer);
+    // The account cache for this session and year (emptied when either changed).
+    void KontaSesji(const erp::ObjectPtr& sesja);
+    // Reads the accounts the lines name into the cache at once.
+    void WczytajKontaZapisow(const erp::ObjectPtr& sesja, const QList<TZapisDekretu>& zapisy);
     TIndeksKont konta_;
     qint64 parentId_ = 0;
     QHash<QString, erp::ObjectPtr> kontaCache_;  // accounts of the session in kontaSesji_ and the year kontaOob_

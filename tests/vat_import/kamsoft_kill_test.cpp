@@ -98,13 +98,14 @@ TEST_P(KamsoftKill, EverythingTheLogCallsImportedIsInTheDatabase)
                       1)
                 << d.toStdString();
         killtest::ExpectContractorsAdded(db, added);
-        // Each document commits before its line: at most the one the kill
-        // cut off between the two is there without it.
+        // The documents of a session commit together before their lines are
+        // written: at most the batch the kill cut off between the two (one
+        // session, 10 documents) is there without its lines.
         QSqlQuery q(db.Db());
         ASSERT_TRUE(q.exec("select count(*) from VatNag where VaN_Dokument like 'K/%'"));
         ASSERT_TRUE(q.next());
         EXPECT_GE(q.value(0).toInt(), docs.size());
-        EXPECT_LE(q.value(0).toInt(), docs.size() + 1);
+        EXPECT_LE(q.value(0).toInt(), docs.size() + 10);
         if (xls) {
             ASSERT_TRUE(q.exec("select count(*) from VatNag v where VaN_Dokument like 'K/%' and not exists "
                                "(select 1 from DekretyNag d where d.DeN_DeNID = v.VaN_DekID)"));

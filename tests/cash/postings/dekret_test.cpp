@@ -165,6 +165,30 @@ TEST_F(Dekret, AnAccountOfTheChartStaysAnAccountWhateverItsTail)
     EXPECT_EQ(l[0].slownikId, 0);
 }
 
+// The accounts of a posting are read by the ids of a chart read earlier (a
+// window reads it once): an account renumbered since then is not taken for
+// its old number; the account that holds the number now is.
+TEST_F(Dekret, ChartReadBeforeARenumberingPostsToTheAccountOfTheNumberNow)
+{
+    const QString o = QString::number(oob);
+    Exec("insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa) values (" + o + ", '130-1', 'stare')");
+    TDekretEngine e;
+    Wire(e);
+    e.KontoNadrzedne = "303";
+    e.Konta().Wczytaj();
+    e.IndeksWczytany = true;
+    const qint64 stare = Scalar("select Acc_AccId from CDN.Konta where Acc_Numer = '130-1'").toLongLong();
+    Exec("update CDN.Konta set Acc_Numer = '130-9' where Acc_AccId = " + QString::number(stare));
+    Exec("insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa) values (" + o + ", '130-1', 'nowe')");
+    ASSERT_TRUE(e.ImportujLinie({"gl20250131", "130-1,,7.00,x,,0.0000,0.00,", ",100,7.00,y,,0.0000,0.00,"}, "r",
+                                login->CreateSession()));
+    const QList<Linia> l = Lines("r");
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[0].wn, "130-1");
+    EXPECT_EQ(Scalar("select count(*) from CDN.DekretyElem where DeE_KontoWnId = " + QString::number(stare)).toInt(), 0);
+    EXPECT_EQ(l[1].ma, "100");
+}
+
 TEST_F(Dekret, TwoSidedLineTakesTheCreditDictionary)
 {
     TDekretEngine e;
