@@ -388,10 +388,8 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
                 throw QzError("Przerwano import.", "EAbort");
         }
         DM->AC.CommitUnit();
-        DM->AQA.Requery();  // the report's records with the new rows
     } catch (const QzError& e) {
         DM->AC.RollbackUnit();
-        DM->AQA.Requery();
         Ctx = przed;  // the rows went back, so do the numbers
         LogDebug("Błąd importu: " + e.Message());
         LogDebug("Nie zapisano żadnego zapisu z tego wyciągu.");

@@ -66,10 +66,19 @@ void OtworzPlatnika(const QString& tabela, const QString& idKol, const QString& 
 {
     TAdoQuery& q = DM->AQSel;
     q.Close();
+    // Operations without a payer ask for the same missing row (id 0) again
+    // and again: a miss is remembered for as long as the table is unchanged,
+    // and the query is left closed (empty) as a miss leaves it.
+    QHash<QString, QVariant>* brak = DM->AC.TableCache("CDN." + tabela);
+    const QString klucz = QStringLiteral("platnik-brak:%1:%2").arg(id).arg(typ);
+    if (brak && brak->contains(klucz))
+        return;
     q.SetSQL({"select * FROM [CDN].[" + tabela + "]  ", "  where " + idKol + "=:id and " + typKol + "=:typ"});
     q.SetParam("id", id);
     q.SetParam("typ", typ);
     q.Open();
+    if (q.IsEmpty() && (brak = DM->AC.TableCache("CDN." + tabela)))
+        brak->insert(klucz, true);
 }
 
 }  // namespace
@@ -292,20 +301,31 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
     row["BZp_DataDok"] = op.data;
     row["BZp_DataKur"] = op.data;
 
-    // The row goes in as one insert with every value bound; the report's
-    // records (AQA) are read again when the statement ends.
-    QStringList kolumny, parametry;
-    int n = 0;
+    // The row goes in as one insert with every value bound, each parameter
+    // named as its column (the same few texts come again row after row).
+    QString kolumny, parametry;
+    kolumny.reserve(row.size() * 24);
+    parametry.reserve(row.size() * 26);
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
-        kolumny << it.key();
-        parametry << ":p" + QString::number(n++);
+        if (!kolumny.isEmpty()) {
+            kolumny += u',';
+            parametry += u',';
+        }
+        kolumny += it.key();
+        parametry += u':';
+        parametry += it.key();
+    }
+    static thread_local QString tekst;
+    static thread_local QString tekstKolumn;
+    if (kolumny != tekstKolumn) {
+        tekst = "insert into CDN.BnkZapisy (" + kolumny + ") values (" + parametry + ")";
+        tekstKolumn = kolumny;
     }
     TAdoQuery q(&DM->AC);  // the connection keeps the prepared statement of each text
     try {
-        q.SetSQL("insert into CDN.BnkZapisy (" + kolumny.join(", ") + ") values (" + parametry.join(", ") + ")");
-        n = 0;
+        q.SetSQL(tekst);
         for (auto it = row.cbegin(); it != row.cend(); ++it)
-            q.SetParam("p" + QString::number(n++), it.value());
+            q.SetParam(it.key(), it.value());
         q.ExecSQL();
         return true;
     } catch (const QzError& e) {

@@ -70,8 +70,8 @@ struct TOperacjaBnk {
     QString numerObcy;
 };
 
-// Appends and posts one row to the data module's AQA (the report's records,
-// open) and advances the context's counters (also when the post fails).
+// Inserts one row into the report's records (CDN.BnkZapisy) and advances
+// the context's counters (also when the insert fails).
 // `bankId` is the home bank's key; `platna` tells a fee text. Returns whether
 // the row was posted; throws QzError when the kind ends the import on a
 // payer lookup error.

@@ -66,7 +66,10 @@ bool HasMtSubfield(const TmtLine& line, const QString& code)
 
 void LogMtLine(const TmtLine& line)
 {
-    LogToFile(line.cmd + ":" + line.data);
+    // One write for the line and its subfields (a write per line was a cost
+    // of its own for every operation).
+    QStringList l{line.cmd + ":" + line.data};
     for (const TmtLine& s : line.subfields)
-        LogToFile("   " + s.cmd + ":" + s.data);
+        l << "   " + s.cmd + ":" + s.data;
+    LogLinesToFile(l);
 }

@@ -295,12 +295,14 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             TAdoQuery& q = DM->AQSel;
             if (SzukajKntPoZezwoleniu(q, op.id_simp)) {
                 knt = kontrahenci->ItemWhere({{"Knt_KntId", q.AsInteger("Knt_KntId")}});
-                LogDebug("Knt SIMP found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
+                if (Debug)  // the texts are made only for a log that shows them
+                    LogDebug("Knt SIMP found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             } else if (SzukajPodmiotuPoRachunku(q, konto)) {
                 iban = q.AsInteger("IBAN");
                 lp = q.AsInteger("RachunekLp");
                 knt = kontrahenci->ItemWhere({{"Knt_KntId", q.AsInteger("PodmiotID")}});
-                LogDebug("Knt Bnk found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
+                if (Debug)  // the texts are made only for a log that shows them
+                    LogDebug("Knt Bnk found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             } else {
                 knt = nieokreslony;
                 nazwa = CutAtNul(Oczysc(Laczone(l86, {"32", "33", "62", "63"})), "nadawca/odbiorca", "wyciąg MT940");
@@ -334,7 +336,8 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 return;
             }
             z->Set("Opis", opis);
-            LogDebug("Zapisuję...|" + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
+            if (Debug)  // the texts are made only for a log that shows them
+                LogDebug("Zapisuję...|" + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             sesja->Save();
             zapisane << z->Get("Lp").toInt();
         } catch (const QzError& e) {

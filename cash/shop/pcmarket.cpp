@@ -11,9 +11,11 @@
 #include "platform/db/connstr.h"
 #include "platform/erp/session.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -533,24 +535,65 @@ void TPcmImport::Importuj()
     STOPFLAGA = 0;
     TShopLookupCache cache;
     if (aq1.Active() && !aq1.IsEmpty() && !aq1.Eof()) {
-        int ile = cbAutomat ? aq1.RecordCount() : 1;
-        while (!aq1.Eof() && ile-- > 0 && STOPFLAGA == 0) {
-            bool ok = false;
+        // Several reports go into one transaction (a commit per report was a
+        // cost of its own): each report stays a unit of its own inside it,
+        // and the log lines of a batch are written once it committed, so the
+        // log never names a document that a kill left out of the database.
+        constexpr int kBatchReports = 50;
+        constexpr qint64 kBatchMs = 200;
+        std::optional<TLogJednostki> logPartii;
+        QElapsedTimer czasPartii;
+        int wPartii = 0;
+        auto zatwierdz = [&] {
+            if (!logPartii)
+                return;
             try {
-                ok = ImportujWiersz();
+                Baza->CommitBatch();
             } catch (const QzError& e) {
-                WriteLog("Błąd: " + e.Message());
+                logPartii.reset();  // its lines are written as rolled back
+                WriteLog("Nie udało się zatwierdzić zaimportowanych raportów - zmiany wycofano. Opis: " + Cytat(e.Message()));
+                return;
             }
-            Nastepny();
-            Pump();
-            if (ok) {
-                WriteLog("Przetwarzanie zakończone");
-                if (!cbAutomat)
-                    break;
-            } else {
-                WriteLog("Błąd przetwarzania dokumentu");
+            logPartii->Zatwierdz();
+            logPartii.reset();
+        };
+        int ile = cbAutomat ? aq1.RecordCount() : 1;
+        try {
+            while (!aq1.Eof() && ile-- > 0 && STOPFLAGA == 0) {
+                if (!logPartii && Baza) {
+                    logPartii.emplace();
+                    try {
+                        Baza->BeginBatch();
+                    } catch (const QzError& e) {
+                        // Without a batch every report commits by itself, as its unit.
+                        WriteLog("Błąd: " + e.Message());
+                    }
+                    czasPartii.start();
+                    wPartii = 0;
+                }
+                bool ok = false;
+                try {
+                    ok = ImportujWiersz();
+                } catch (const QzError& e) {
+                    WriteLog("Błąd: " + e.Message());
+                }
+                Nastepny();
+                Pump();
+                if (ok) {
+                    WriteLog("Przetwarzanie zakończone");
+                    if (!cbAutomat)
+                        break;
+                } else {
+                    WriteLog("Błąd przetwarzania dokumentu");
+                }
+                if (++wPartii >= kBatchReports || czasPartii.elapsed() >= kBatchMs)
+                    zatwierdz();
             }
+        } catch (...) {
+            zatwierdz();  // the reports before stay imported
+            throw;
         }
+        zatwierdz();
     }
     wczorajszy_raport = false;
     if (Wariant == TPcmWariant::RapKas)

@@ -28,6 +28,25 @@ QzError DbError(const QString& msg)
     return QzError(msg, "EOleException");
 }
 
+// A parameter name as a key that matches in any case, hashed and compared
+// without making a case-folded copy (a statement of many parameters looks
+// each of them up on every row).
+struct TNazwaParametru {
+    QString s;
+    bool operator==(const TNazwaParametru& o) const { return s.compare(o.s, Qt::CaseInsensitive) == 0; }
+};
+size_t qHash(const TNazwaParametru& k, size_t seed = 0)
+{
+    // ASCII letters folded; any other unit counts alike, so names equal in
+    // any case always hash alike.
+    size_t h = seed;
+    for (const QChar c : k.s) {
+        const char16_t u = c.unicode();
+        h = h * 31 + (u >= 'A' && u <= 'Z' ? u + 32 : u < 128 ? u : 128);
+    }
+    return h;
+}
+
 // ---- values -----------------------------------------------------------------
 
 bool IsNullValue(const QVariant& v)
@@ -354,7 +373,7 @@ struct TAdoQuery::Impl {
     QList<QPair<QString, QVariant>> params;
     // Case-folded name -> position in params, for a statement of many
     // parameters (an insert of every column); rebuilt when it does not match.
-    mutable QHash<QString, qsizetype> paramIndex;
+    mutable QHash<TNazwaParametru, qsizetype> paramIndex;
     qsizetype FindParam(const QString& name) const
     {
         if (params.size() < 8) {
@@ -366,7 +385,7 @@ struct TAdoQuery::Impl {
         if (paramIndex.size() != params.size()) {
             paramIndex.clear();
             for (qsizetype i = 0; i < params.size(); ++i)
-                paramIndex.insert(params[i].first.toCaseFolded(), i);  // the first of a name, as the scan finds
+                paramIndex.insert(TNazwaParametru{params[i].first}, i);  // the first of a name, as the scan finds
             if (paramIndex.size() != params.size()) {  // names given twice: scan
                 paramIndex.clear();
                 for (qsizetype i = 0; i < params.size(); ++i)
@@ -375,7 +394,7 @@ struct TAdoQuery::Impl {
                 return -1;
             }
         }
-        return paramIndex.value(name.toCaseFolded(), -1);
+        return paramIndex.value(TNazwaParametru{name}, -1);
     }
     void SetParams(const QList<QPair<QString, QVariant>>& p)
     {
@@ -872,7 +891,7 @@ void TAdoQuery::SetParam(const QString& name, const QVariant& value)
     }
     d->params.append({n, value});
     if (!d->paramIndex.isEmpty() && d->paramIndex.size() == d->params.size() - 1)
-        d->paramIndex.insert(n.toCaseFolded(), d->params.size() - 1);
+        d->paramIndex.insert(TNazwaParametru{n}, d->params.size() - 1);
 }
 
 QVariant TAdoQuery::Param(const QString& name) const
@@ -932,8 +951,16 @@ void TAdoQuery::Open()
     if (d->active)
         return;
     if (d->conn) {
-        if (const TFileTableTarget ft = MapFileTableConnStr(d->conn->ConnectionString());
-            ft.kind != TFileTableKind::None) {
+        // Parsing the connection string for every statement was a cost of its
+        // own in row loops: the answer for the last string is kept.
+        static thread_local QString mappedConnStr;
+        static thread_local TFileTableTarget mapped;
+        const QString& cs = d->conn->ConnectionString();
+        if (cs != mappedConnStr) {
+            mapped = MapFileTableConnStr(cs);
+            mappedConnStr = cs;
+        }
+        if (const TFileTableTarget ft = mapped; ft.kind != TFileTableKind::None) {
             d->OpenFileTable(ft);
             return;
         }

@@ -413,6 +413,11 @@ std::unique_ptr<TFileTable> OpenInChild(const QString& file, const QString& shee
     if (pipe2(p, O_CLOEXEC) != 0)
         throw QzError("Nie można odczytać arkusza \"" + sheet + "\": " + QString::fromLocal8Bit(strerror(errno)),
                       "EOleException");
+    // A larger pipe lets the child write a sheet of some thousand rows whole
+    // and leave at once: while it lives, every page the parent writes to is
+    // copied on its first write (a cost of the import's own rows). A refusal
+    // leaves the default size.
+    fcntl(p[1], F_SETPIPE_SZ, 1 << 20);
     // The child only reads the file, writes the pipe and leaves with _exit:
     // no locks of the parent's other threads are needed on the way (glibc
     // makes malloc and the loader usable after fork).

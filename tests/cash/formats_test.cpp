@@ -60,6 +60,38 @@ TEST_F(Formats, MultiPlusBooksDatesAndSkipsOperationsOutsideTheReport)
     EXPECT_EQ(r[1]["bzp_kierunek"].toInt(), -1);
 }
 
+// A payer that was missing is remembered as missing only while the
+// contractors stay unchanged: rows without one keep their own names, and a
+// contractor added before the next statement is found by it.
+TEST_F(Formats, MissingPayerIsLookedUpAgainOnceContractorsChange)
+{
+    Exec("insert into CDN.SchematPlatnosci (SPL_PodmiotTyp, SPL_PodmiotID, SPL_RachunekNr0) values (1, 77, "
+         "'99888877776666555544443333')");
+    TRaZozIz e;
+    Wire(e);
+    const QString p1 = Write("mp1.csv", MultiPlus({
+        "2025-03-04;2025-03-05;PRZELEW;Wpłata pierwsza;NADAWCA A;;10,00;0;",
+        "2025-03-04;2025-03-05;PRZELEW;Wpłata druga;NADAWCA B;;20,00;0;",
+        "2025-03-04;2025-03-05;PRZELEW;Wpłata trzecia;NADAWCA C;'99888877776666555544443333';30,00;0;"}, "3"));
+    ASSERT_TRUE(e.ImportMultiPlus(p1)) << memo.join("\n").toStdString();
+    auto r = Rows();
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[0]["bzp_nazwa1"].toString(), "NADAWCA A");
+    EXPECT_EQ(r[1]["bzp_nazwa1"].toString(), "NADAWCA B");
+    EXPECT_EQ(r[2]["bzp_nazwa1"].toString(), "NADAWCA C");
+    EXPECT_EQ(r[2]["bzp_podmiotid"].toInt(), 0);
+
+    Exec("insert into CDN.Kontrahenci (Knt_KntId, Knt_Kod, Knt_Nazwa1, Knt_RachunekNr0) values (77, 'K77', "
+         "'Kontrahent 77', '99888877776666555544443333')");
+    const QString p2 = Write("mp2.csv", MultiPlus({
+        "2025-03-06;2025-03-07;PRZELEW;Wpłata czwarta;NADAWCA D;'99888877776666555544443333';40,00;0;"}, "1"));
+    ASSERT_TRUE(e.ImportMultiPlus(p2)) << memo.join("\n").toStdString();
+    r = Rows();
+    ASSERT_EQ(r.size(), 4);
+    EXPECT_EQ(r[3]["bzp_podmiotid"].toInt(), 77);
+    EXPECT_EQ(r[3]["bzp_nazwa1"].toString(), "Kontrahent 77");
+}
+
 TEST_F(Formats, MultiPlusAmountErrorLeavesNothing)
 {
     TRaZozIz e;

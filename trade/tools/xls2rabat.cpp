@@ -337,7 +337,7 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         };
         q.Close();
         q.ClearParams();
-        q.SetSQL(" select * from CDN.Rabaty where Rab_Typ=:typ  and " + warunek("Rab_TwrId", "twrid", twrId) +
+        q.SetSQL(" select Rab_RabId from CDN.Rabaty where Rab_Typ=:typ  and " + warunek("Rab_TwrId", "twrid", twrId) +
                  " and " + warunek("Rab_PodmiotTyp", "podtyp", podTyp) + " and " +
                  warunek("Rab_PodmiotId", "podid", podId) + " ");
         q.SetParam("typ", typ);

@@ -73,3 +73,5 @@ CREATE INDEX CDN.KntNip ON Kontrahenci (Knt_Nip);
 -- the index gives the rows sorted.
 CREATE INDEX CDN.KntNipVat ON Kontrahenci (Knt_Nip, Knt_PodatekVat DESC, Knt_ZakazDokumentowHaMag);
 CREATE INDEX CDN.KntEan ON Kontrahenci (Knt_Ean);
+-- The bank statements find the payer of each operation by its counter-account.
+CREATE INDEX CDN.KntRachunekNr0 ON Kontrahenci (Knt_RachunekNr0);
