@@ -34,9 +34,12 @@ void Fill(TMemTable& table, const QStringList& lines, const QString& separator, 
             bar->setValue(r);
             QCoreApplication::processEvents();
         }
-        // A short line must not inherit the fields of the line before it.
-        values.Clear();
-        SplitDelimited(lines.at(r), separator, values, true);
+        // A short line must not inherit the fields of the line before it;
+        // the fields it has are written over (a field equal to the one
+        // before shares its text with the row before).
+        const int n = SplitDelimited(lines.at(r), separator, values, true);
+        for (int i = n + 1; i <= k; ++i)
+            values[i].clear();
         table.Append();
         for (int i = 1; i <= k; ++i) {
             if (zaDluga && values[i].size() > 255)

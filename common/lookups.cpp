@@ -204,6 +204,44 @@ bool SzukajTowaruPoKodzieDostawcy(TAdoQuery& q, const QString& kod)
                 {{"kod", kod}});
 }
 
+namespace {
+
+// The goods table's remembered answers (null where the connection keeps none).
+QHash<QString, QVariant>* PamiecTowarow(TAdoQuery& q)
+{
+    return q.Connection() ? q.Connection()->TableCache("CDN.Towary") : nullptr;
+}
+
+}  // namespace
+
+bool JestTowarOKodzie(TAdoQuery& q, const QString& kod)
+{
+    if (kod.isEmpty())
+        return false;
+    const QString klucz = QStringLiteral("kod:") + kod;
+    if (QHash<QString, QVariant>* pamiec = PamiecTowarow(q))
+        if (auto it = pamiec->constFind(klucz); it != pamiec->cend())
+            return it->toBool();
+    const bool jest = SzukajTowaruPoKodzie(q, kod);
+    if (QHash<QString, QVariant>* pamiec = PamiecTowarow(q))
+        pamiec->insert(klucz, jest);
+    return jest;
+}
+
+QString KodTowaruPoKodzieDostawcy(TAdoQuery& q, const QString& kod)
+{
+    if (kod.isEmpty())
+        return QString();
+    const QString klucz = QStringLiteral("dostawcy:") + kod;
+    if (QHash<QString, QVariant>* pamiec = PamiecTowarow(q))
+        if (auto it = pamiec->constFind(klucz); it != pamiec->cend())
+            return it->toString();
+    const QString twr = SzukajTowaruPoKodzieDostawcy(q, kod) ? q.AsString("Twr_Kod") : QString();
+    if (QHash<QString, QVariant>* pamiec = PamiecTowarow(q))
+        pamiec->insert(klucz, twr);
+    return twr;
+}
+
 bool SzukajTowaruPoKodzieDostawcyLubAtrybucie(TAdoQuery& q, const QString& kod, int kntId, const QString& atrKod)
 {
     if (kod.isEmpty())

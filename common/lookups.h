@@ -51,6 +51,13 @@ bool SzukajTowaruPoKodzie(TAdoQuery& q, const QString& kod);
 // Main EAN or any additional EAN of the goods.
 bool SzukajTowaruPoEan(TAdoQuery& q, const QString& ean);
 bool SzukajTowaruPoKodzieDostawcy(TAdoQuery& q, const QString& kod);
+// Whether SzukajTowaruPoKodzie finds goods of that code; and the code
+// (Twr_Kod) of the goods SzukajTowaruPoKodzieDostawcy finds first, empty for
+// none. An import asks for the same few codes line after line: the answers
+// are remembered for as long as the goods table is unchanged. The query is
+// left with the rows found only when the database was asked.
+bool JestTowarOKodzie(TAdoQuery& q, const QString& kod);
+QString KodTowaruPoKodzieDostawcy(TAdoQuery& q, const QString& kod);
 // By supplier code, else by the contractor-dependent attribute (code atrKod)
 // whose value for the contractor is the code (rows with src 4 and "txt").
 bool SzukajTowaruPoKodzieDostawcyLubAtrybucie(TAdoQuery& q, const QString& kod, int kntId, const QString& atrKod);

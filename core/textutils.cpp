@@ -258,6 +258,24 @@ void StoreField(QString& slot, QStringView v)
     for (QChar c : v)
         if (c != u'"')
             ++n;
+    if (n == 0) {
+        slot.resize(0);
+        return;
+    }
+    // A slot that holds this text already (a column that repeats row after
+    // row) is left alone: a copy taken of it keeps sharing it, instead of
+    // the slot taking memory of its own for the same text.
+    if (slot.size() == n) {
+        const QChar* s = slot.constData();
+        bool same = true;
+        for (QChar c : v)
+            if (c != u'"' && *s++ != c) {
+                same = false;
+                break;
+            }
+        if (same)
+            return;
+    }
     slot.resize(n);
     if (n == 0)
         return;

@@ -611,10 +611,31 @@ void BusinessObject::PriceModel(int column)
         const QVariant key = Slot(ps.keys[g]);
         if (!s || !key.isValid() || key.isNull())
             break;
+        // An import names the same few goods line after line: what a key
+        // found (or that it found nothing) is remembered for as long as the
+        // goods table is unchanged.
+        QHash<QString, QVariant>* seen = s->Db().TableCache(m.goodsTable);
+        QString k;
+        QVariantList row;
+        if (seen) {
+            k = ps.keySql[g] + QChar(0) + QString::number(key.typeId()) + u':' + key.toString();
+            if (auto it = seen->constFind(k); it != seen->cend()) {
+                row = it->toList();
+                for (int i = 0; i < ps.fill.size() && i < row.size(); ++i)
+                    SetSlot(ps.fill[i], row[i]);
+                break;
+            }
+        }
         DbRows q = s->Db().Exec(ps.keySql[g], {key});
-        if (q.next())
-            for (int i = 0; i < ps.fill.size(); ++i)
-                SetSlot(ps.fill[i], q.value(i));
+        if (q.next()) {
+            row.reserve(ps.fill.size());
+            for (int i = 0; i < ps.fill.size(); ++i) {
+                row << q.value(i);
+                SetSlot(ps.fill[i], row.back());
+            }
+        }
+        if (seen && (seen = s->Db().TableCache(m.goodsTable)))
+            seen->insert(k, row);
         break;
     }
 

@@ -249,6 +249,47 @@ TEST_F(Lookups, RememberedContractorsFollowEveryChange)
     EXPECT_EQ(kod("5551112233"), "");
 }
 
+// The goods answers an import asks for line after line are those of the
+// look-ups they stand for, and follow every change of the goods.
+TEST_F(Lookups, RememberedGoodsAnswersFollowEveryChange)
+{
+    for (int i = 0; i < 2; ++i) {  // asked, then remembered
+        EXPECT_TRUE(JestTowarOKodzie(Q(), "T1"));
+        EXPECT_TRUE(JestTowarOKodzie(Q(), "T'4"));
+        EXPECT_FALSE(JestTowarOKodzie(Q(), "T2"));  // inactive
+        EXPECT_FALSE(JestTowarOKodzie(Q(), "BRAK"));
+        EXPECT_FALSE(JestTowarOKodzie(Q(), ""));
+        EXPECT_EQ(KodTowaruPoKodzieDostawcy(Q(), "D1"), "T1");
+        EXPECT_EQ(KodTowaruPoKodzieDostawcy(Q(), "D2"), "");
+        EXPECT_EQ(KodTowaruPoKodzieDostawcy(Q(), ""), "");
+    }
+    Exec("insert into CDN.Towary (Twr_Kod, Twr_KodDostawcy) values ('BRAK', 'D2')");
+    EXPECT_TRUE(JestTowarOKodzie(Q(), "BRAK"));
+    EXPECT_EQ(KodTowaruPoKodzieDostawcy(Q(), "D2"), "BRAK");
+    Exec("update CDN.Towary set Twr_NieAktywny = 1 where Twr_Kod = 'T1'");
+    EXPECT_FALSE(JestTowarOKodzie(Q(), "T1"));
+    EXPECT_EQ(KodTowaruPoKodzieDostawcy(Q(), "D1"), "");
+
+    // Another connection to the file commits.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(demo.companyPath).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(RegisterSqlServerFunctions(other, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "update Towary set Twr_NieAktywny = 0 where Twr_Kod = 'T1'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(JestTowarOKodzie(Q(), "T1"));
+    EXPECT_EQ(KodTowaruPoKodzieDostawcy(Q(), "D1"), "T1");
+
+    // Goods added inside a unit that rolls back are gone with it.
+    DM->AC.BeginUnit();
+    Exec("insert into CDN.Towary (Twr_Kod, Twr_KodDostawcy) values ('CHWILOWY', 'D3')");
+    EXPECT_TRUE(JestTowarOKodzie(Q(), "CHWILOWY"));
+    EXPECT_EQ(KodTowaruPoKodzieDostawcy(Q(), "D3"), "CHWILOWY");
+    DM->AC.RollbackUnit();
+    EXPECT_FALSE(JestTowarOKodzie(Q(), "CHWILOWY"));
+    EXPECT_EQ(KodTowaruPoKodzieDostawcy(Q(), "D3"), "");
+}
+
 TEST_F(Lookups, PrivateQueriesOnAConnectionString)
 {
     const QString cs = demo.companyConnStr;

@@ -42,6 +42,15 @@ TEST(FillDataSetFromText, ShortLineGetsEmptyFieldsNotThoseOfTheLineBefore)
     EXPECT_EQ(Rows(t), (QStringList{"A1|5", "B2|"}));
 }
 
+// Columns that repeat row after row (a supplier, a date) keep each row's
+// own value: a later row that differs changes none before it.
+TEST(FillDataSetFromText, RepeatedValuesStayEachRowsOwn)
+{
+    TMemTable t;
+    FillDataSetFromText(t, {"K;V", "A;1", "A;2", "\"A\";3", "AB;3", "A;33", "A", "A;1"}, ";");
+    EXPECT_EQ(Rows(t), (QStringList{"A|1", "A|2", "A|3", "AB|3", "A|33", "A|", "A|1"}));
+}
+
 TEST(FillDataSetFromText, FieldsBeyondTheHeaderAreIgnoredAndValuesCutTo255)
 {
     TMemTable t;

@@ -485,6 +485,43 @@ TEST_F(ErpSession, PositionsPriceThemselvesToTheGrosz)
                      38.55);
 }
 
+// The goods data a position takes from its goods key is that of the goods
+// as they are: a rate changed by another session or another program, goods
+// made or taken away, reach the next position at once.
+TEST_F(ErpSession, PositionTakesTheGoodsAsTheyAreNow)
+{
+    auto doc = session_->CreateObject("CDN.DokumentyHaMag")->AddNew();
+    doc->Set("TypDokumentu", 302);
+    auto lines = doc->Get("Elementy");
+    auto stawka = [&](const QVariant& kod) {
+        auto poz = FromVariant(CallMethod(lines, "AddNew"));
+        poz->Set("TowarKod", kod);
+        return poz->Get("Stawka").toDouble();
+    };
+    EXPECT_EQ(stawka("CUKIER1"), 8.0);
+    EXPECT_EQ(stawka("CUKIER1"), 8.0);
+    auto other = login_->CreateSession();
+    auto twr = other->CreateObject("CDN.Towary")->ItemWhere({{"Twr_Kod", "CUKIER1"}});
+    twr->Set("Stawka", 5);
+    other->Save();
+    EXPECT_EQ(stawka("CUKIER1"), 5.0);
+
+    sqlite3* prog = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(demo_.companyPath).constData(), &prog), SQLITE_OK);
+    ASSERT_EQ(RegisterSqlServerFunctions(prog, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(prog, "update Towary set Twr_Stawka = 23 where Twr_Kod = 'CUKIER1'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(prog);
+    EXPECT_EQ(stawka("CUKIER1"), 23.0);
+
+    EXPECT_EQ(stawka("NOWY-TOWAR"), 0.0);
+    auto nowy = other->CreateObject("CDN.Towary")->AddNew();
+    nowy->Set("Kod", "NOWY-TOWAR");
+    nowy->Set("Stawka", 8);
+    other->Save();
+    EXPECT_EQ(stawka("NOWY-TOWAR"), 8.0);
+}
+
 // An import that saves a document every few lines and opens it again (the
 // positions import) gets every line once, numbered in order, with totals over
 // all lines: whether the lines written by the last save are taken over or

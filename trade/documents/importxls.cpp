@@ -214,13 +214,14 @@ void TXlsImportEngine::WczytajCsv(const QString& path, int filterIndex)
 
 void TXlsImportEngine::WczytajLinieCsv(const QStringList& lines, int filterIndex)
 {
-    Memo2 = lines;
-    if (Flaga(cfg.Str_usuwaj_1_linie_danych) && Memo2.size() > 1)
-        Memo2.removeAt(1);
+    // The lines are needed only until the table holds their cells.
+    QStringList linie = lines;
+    if (Flaga(cfg.Str_usuwaj_1_linie_danych) && linie.size() > 1)
+        linie.removeAt(1);
     const QChar sep = filterIndex == 4 ? u';' : u',';
-    if (const int puste = UsunPusteLinie(Memo2, sep))
+    if (const int puste = UsunPusteLinie(linie, sep))
         WriteLog("Pominięto puste wiersze pliku: " + QString::number(puste) + ".");
-    FillDataSetFromText(clds2, Memo2, QString(sep), [this](int line, const QString& field, int len) {
+    FillDataSetFromText(clds2, linie, QString(sep), [this](int line, const QString& field, int len) {
         WriteLog("Uwaga: wartość pola " + Q(field) + " w wierszu " + QString::number(line + 1) + " ma " +
                  QString::number(len) + " znaków - zapamiętano pierwsze 255.");
     });
@@ -321,6 +322,7 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
 bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja, TMemTable& ds, int rodzaj, int typNB)
 {
     WriteLog("doddok rec(" + QString::number(ds.RecNo()) + ")");
+    TOdczytDokumentu odczyt(tworca_);
     QString kodPierwszego;
     std::shared_ptr<erp::BusinessObject> dok;
     auto porzuc = [&] {
@@ -491,7 +493,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 Pole(ds, cfg.Str_f_EAN, ean);
             try {
                 tworca_.KodZEan(ean, kod);
-                if (!kod.isEmpty() && !SzukajTowaruPoKodzie(DM->AQ, kod)) {
+                if (!kod.isEmpty() && !JestTowarOKodzie(DM->AQ, kod)) {
                     TTowarZrodlowy z;
                     z.szukany = kod;
                     tworca_.DopasujTowarDialogiem(z, kod, pominDialog, false);
@@ -523,7 +525,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             // The number decides, not its text: "0.000" is a zero quantity as well.
             const bool iloscLiczba = TryStrToFloatPl(ilosc, il);
             const bool iloscOk = iloscLiczba && il != 0;
-            const bool znany = !kod.isEmpty() && SzukajTowaruPoKodzie(DM->AQ, kod);
+            const bool znany = !kod.isEmpty() && JestTowarOKodzie(DM->AQ, kod);
             if (znany && !iloscOk) {
                 WriteLog("Problem z pozycją: (E:" + Q(ean) + "/K:" + Q(kod) + "), ilością (" + CommaToDot(ilosc) +
                          ") lub wartością (" + CommaToDot(cena) + "): element NIE zostanie dodany.");
@@ -627,6 +629,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             return true;
         }
         dok->Call("PrzeliczAgregaty", {0});
+        odczyt.Zakoncz();
         sesja->Save();
         ++utworzone_;
         tworca_.Utworzony(dok->ID());

@@ -71,7 +71,6 @@ public:
     TProfilXls cfg;
     TMemTable clds1;      // the sheet
     TMemTable clds2;      // the CSV file
-    QStringList Memo2;    // the CSV file's lines
     TMemTable* Pokazana() { return pokazana_; }
     int Utworzone() const { return utworzone_; }
 

@@ -5,6 +5,7 @@
 #include "core/textutils.h"
 #include "common/lookups.h"
 #include "common/writers.h"
+#include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/session.h"
 
@@ -85,6 +86,45 @@ bool ParaSprzedawcy(int rodzajZrodla, int rodzajOkna)
     }
 }
 
+TOdczytDokumentu::TOdczytDokumentu(TTworcaDokumentu& tworca) : tworca_(tworca), c_(tworca.aq_.Connection())
+{
+    tworca_.odczyt_ = this;
+    Zacznij();
+}
+
+TOdczytDokumentu::~TOdczytDokumentu()
+{
+    try {
+        Zakoncz();
+    } catch (const QzError& e) {
+        LogToFile(e.Message());
+    }
+    if (tworca_.odczyt_ == this)
+        tworca_.odczyt_ = nullptr;
+}
+
+void TOdczytDokumentu::Zacznij()
+{
+    if (nasz_ || !c_ || c_->BatchOpen())
+        return;
+    try {
+        c_->BeginBatch();
+        nasz_ = c_->BatchOpen();
+    } catch (const QzError&) {
+        // No transaction: every read takes the file's lock on its own, as without this.
+        nasz_ = false;
+    }
+}
+
+void TOdczytDokumentu::Zakoncz()
+{
+    if (!nasz_)
+        return;
+    nasz_ = false;
+    // Read only: the commit only lets go of the snapshot.
+    c_->CommitBatch();
+}
+
 void TTworcaDokumentu::WriteLog(const QString& s) const
 {
     if (Log)
@@ -111,6 +151,15 @@ QString TTworcaDokumentu::Pozycja(const QString& pole) const
     return clds2_.AsString(pole);
 }
 
+bool TTworcaDokumentu::PolePozycji(const QString& pole, QString& wartosc) const
+{
+    // A field the source lacks is usual (an optional column): told without an exception per position.
+    if (!clds2_.HasField(pole))
+        return false;
+    wartosc = clds2_.AsString(pole);
+    return true;
+}
+
 bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja, int rodzajZrodla, int rodzaj,
                                       bool strictKnt, bool strictTow)
 {
@@ -119,6 +168,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
         strictKnt = strictTow = false;
     ostatniId_ = 0;
     ostatniNumer_.clear();
+    TOdczytDokumentu odczyt(*this);
     QString kod = cfg_.StrNIEOKRESLONY;
     std::shared_ptr<erp::BusinessObject> dok;
     auto porzuc = [&] {
@@ -458,16 +508,16 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
         for (; !clds2_.Eof(); clds2_.Next()) {
             QString kodTw, kodDostawcy, numerKat, vatFlaga, vat, opis, nazwa, cena, ean, jm;
             try {
-                kodTw = Pozycja(cfg_.Str_f_KodTowaru);
+                // In this order; the first field the source lacks leaves itself and those after it empty.
+                const QString pola[] = {cfg_.Str_f_KodTowaru, QStringLiteral("NUMER_KATALOGOWY"),
+                                        QStringLiteral("STAWKA_VAT_FLAGA"), QStringLiteral("STAWKA_VAT"),
+                                        QStringLiteral("OPIS"), QStringLiteral("NAZWA"), QStringLiteral("CENA_NETTO"),
+                                        QStringLiteral("EAN"), QStringLiteral("JM")};
+                QString* cele[] = {&kodTw, &numerKat, &vatFlaga, &vat, &opis, &nazwa, &cena, &ean, &jm};
+                for (int i = 0; i < 9 && PolePozycji(pola[i], *cele[i]); ++i) {
+                }
                 kodDostawcy = kodTw;
-                numerKat = Pozycja("NUMER_KATALOGOWY");
-                vatFlaga = Pozycja("STAWKA_VAT_FLAGA");
-                vat = Pozycja("STAWKA_VAT");
-                opis = Pozycja("OPIS");
-                nazwa = Pozycja("NAZWA");
-                cena = Pozycja("CENA_NETTO").replace('.', ',');
-                ean = Pozycja("EAN");
-                jm = Pozycja("JM");
+                cena.replace('.', ',');
             } catch (const QzError&) {
             }
             bool jestJm = false;
@@ -482,14 +532,14 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                     return porzuc();
             }
             try {
-                ean = Pozycja(cfg_.Str_f_EAN);
-                KodZEan(ean, kodTw);
+                if (PolePozycji(cfg_.Str_f_EAN, ean))
+                    KodZEan(ean, kodTw);
             } catch (const QzError&) {
             }
             try {
-                if (!kodDostawcy.isEmpty() && SzukajTowaruPoKodzieDostawcy(aq_, kodDostawcy) &&
-                    aq_.AsString("Twr_Kod") != kodTw) {
-                    kodTw = aq_.AsString("Twr_Kod");
+                const QString twr = KodTowaruPoKodzieDostawcy(aq_, kodDostawcy);
+                if (!twr.isEmpty() && twr != kodTw) {
+                    kodTw = twr;
                     WriteLog("Produkt rozpoznany jako  " + Q(kodTw) + " na podstawie Kodu u Dostawcy " +
                              Q(kodDostawcy) + ".");
                 }
@@ -514,7 +564,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 z.dostawcaId = int(kntId);
                 DopasujTowarDialogiem(z, kodTw, pominDalsze);
             };
-            if (!kodTw.isEmpty() && !SzukajTowaruPoKodzie(aq_, kodTw)) {
+            if (!kodTw.isEmpty() && !JestTowarOKodzie(aq_, kodTw)) {
                 if (strictTow) {
                     WriteLog("Brak w optimie towaru o kodzie: " + Q(kodTw));
                     return porzuc();
@@ -531,7 +581,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                     dopasuj(ean, true);
                 }
             }
-            if (!SzukajTowaruPoKodzie(aq_, kodTw)) {
+            if (!JestTowarOKodzie(aq_, kodTw)) {
                 WriteLog("Uwaga: brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kodTw) +
                          " - pozycja NIE zostanie dodana.");
                 if (strictTow)
@@ -551,7 +601,8 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             // value present but unreadable stops the document (never a 0.00 price).
             QString c;
             try {
-                c = Pozycja(cfg_.Str_f_Cena);
+                if (!PolePozycji(cfg_.Str_f_Cena, c))
+                    WriteLog("Brak pola " + Q(cfg_.Str_f_Cena));
             } catch (const QzError&) {
                 WriteLog("Brak pola " + Q(cfg_.Str_f_Cena));
             }
@@ -570,7 +621,8 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             el->Set("IloscJM", v);
             QString w;
             try {
-                w = Pozycja(cfg_.Str_f_Wartosc);
+                if (!PolePozycji(cfg_.Str_f_Wartosc, w))
+                    WriteLog("Brak pola " + Q(cfg_.Str_f_Wartosc));
             } catch (const QzError&) {
                 WriteLog("Brak pola " + Q(cfg_.Str_f_Wartosc));
             }
@@ -586,15 +638,20 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                     el->Set("CenaWWD", std::round(std::round(v * 10000.0) / 10000.0 / il * 10000.0) / 10000.0);
             }
             try {
-                const QString o = Pozycja("OPIS");
-                if (!o.isEmpty() && Flaga(cfg_.Str_doklejaj_opisy_do_poz))
+                QString o;
+                if (!PolePozycji(QStringLiteral("OPIS"), o))
+                    WriteLog("Brak pola " + Q("OPIS"));
+                else if (!o.isEmpty() && Flaga(cfg_.Str_doklejaj_opisy_do_poz))
                     el->Set("TowarOpis", o);
             } catch (const QzError&) {
                 WriteLog("Brak pola " + Q("OPIS"));
             }
             try {
-                const QString a = Pozycja(cfg_.Str_f_TENATRYBUT_KOD);
-                if (!a.isEmpty() && !a.startsWith("brak") && Flaga(cfg_.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji)) {
+                QString a;
+                if (!PolePozycji(cfg_.Str_f_TENATRYBUT_KOD, a))
+                    WriteLog("Brak pola " + Q(cfg_.Str_f_TENATRYBUT_KOD) +
+                             " lub nie zdefiniowano w Optimie takiego atrybutu");
+                else if (!a.isEmpty() && !a.startsWith("brak") && Flaga(cfg_.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji)) {
                     if (!DodajAtrybutPozycji(el, dok->Get("TypDokumentu"), cfg_.Str_f_TENATRYBUT_KOD, a)) {
                         WriteLog("Nie zdefiniowano w Optimie atrybutu towaru o nazwie " + Q(cfg_.Str_f_TENATRYBUT_KOD));
                     }
@@ -611,6 +668,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             WriteLog("Brak pozycji do dodania: dokument NIE zostanie utworzony.");
             return porzuc();
         }
+        odczyt.Zakoncz();
         if (ZapiszDokument)
             ZapiszDokument(sesja, dok);
         else
@@ -652,7 +710,13 @@ int TTworcaDokumentu::DopasujTowarDialogiem(const TTowarZrodlowy& z, QString& ko
     if (pomin || !DopasujTowar)
         return 0;
     QString ret;
+    // The dialog sees the goods as they are now and may add some: no
+    // snapshot of this document's reads is held while it is open.
+    if (odczyt_)
+        odczyt_->Zakoncz();
     const int wynik = DopasujTowar(z, ret);
+    if (odczyt_)
+        odczyt_->Zacznij();
     if (wynik == DopasowaniePomin) {
         pomin = true;
     } else if (wynik == DopasowanieWybrano) {

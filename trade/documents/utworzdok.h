@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class TAdoConnection;
 class TAdoQuery;
 namespace erp {
 class Session;
@@ -36,6 +37,8 @@ struct TTowarZrodlowy {
 
 // Results of the goods matching dialog.
 enum TWynikDopasowania { DopasowanieWybrano = 1, DopasowanieDodano = 6, DopasowanieAnulowano = 2, DopasowaniePomin = 50 };
+
+class TOdczytDokumentu;
 
 class TTworcaDokumentu {
 public:
@@ -108,11 +111,15 @@ public:
                                                              int typNB, const std::shared_ptr<erp::BusinessObject>& knt);
 
 private:
+    friend class TOdczytDokumentu;
+    TOdczytDokumentu* odczyt_ = nullptr;  // the read transaction of the document being built
     QSet<qint64> tegoPrzebiegu_;
     void WriteLog(const QString& s) const;
     void WriteProgramLog(const QString& s) const;
     QString Naglowek(const QString& pole) const;  // throws QzError for a missing field
     QString Pozycja(const QString& pole) const;
+    // The position's field into wartosc; false (wartosc untouched) when the source has no such field.
+    bool PolePozycji(const QString& pole, QString& wartosc) const;
 
     Tqz_config& cfg_;
     TMemTable& clds1_;
@@ -120,4 +127,29 @@ private:
     TAdoQuery& aq_;
     qint64 ostatniId_ = 0;
     QString ostatniNumer_;
+};
+
+// The reads of one document (look-ups of its contractor, goods and
+// warehouse, the goods data each position takes) in one read transaction
+// of the company file: one snapshot and one lock of the file instead of
+// one per statement. Nothing is written inside it: it ends before the
+// document is saved (the save commits on its own, before the log tells of
+// the document) and before a dialog opens (which may add goods), and starts
+// again after the dialog. A transaction the caller already has open is
+// left alone. Not SQLite: nothing happens.
+class TOdczytDokumentu {
+public:
+    // Starts the transaction on the document maker's connection; the maker
+    // ends it around its dialogs while this object lives.
+    explicit TOdczytDokumentu(TTworcaDokumentu& tworca);
+    ~TOdczytDokumentu();
+    TOdczytDokumentu(const TOdczytDokumentu&) = delete;
+    TOdczytDokumentu& operator=(const TOdczytDokumentu&) = delete;
+    void Zacznij();
+    void Zakoncz();
+
+private:
+    TTworcaDokumentu& tworca_;
+    TAdoConnection* c_;
+    bool nasz_ = false;  // this object opened the transaction
 };

@@ -4,6 +4,7 @@
 // reader against python3-xlrd.
 #include "core/codepages.h"
 #include "platform/db/filetable.h"
+#include "platform/db/sqlitefuncs.h"
 #include "platform/erp/demo_sheetdocs.h"
 #include "tests/trade/tradetest.h"
 #include "trade/documents/importrcp2.h"
@@ -12,6 +13,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <sqlite3.h>
 
 namespace {
 
@@ -462,7 +464,16 @@ TEST_F(SheetDocs, GoodsDialogSwapsSkipsAndLooksTheCodeUpAgain)
             return int(DopasowanieWybrano);
         }
         if (z.szukany == "OBCY-2") {
-            Exec("insert into CDN.Towary (Twr_Kod, Twr_Nazwa) values ('OBCY-2', 'Dodany w oknie')");
+            // Added by another program while the dialog is open: the import
+            // holds no snapshot of the goods from before the dialog.
+            EXPECT_FALSE(DM->AC.BatchOpen());
+            sqlite3* prog = nullptr;
+            EXPECT_EQ(sqlite3_open(QFile::encodeName(company.companyPath).constData(), &prog), SQLITE_OK);
+            EXPECT_EQ(RegisterSqlServerFunctions(prog, nullptr), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(prog, "insert into Towary (Twr_Kod, Twr_Nazwa) values ('OBCY-2', 'Dodany w oknie')",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(prog);
             kod = "OBCY-2";
             return int(DopasowanieDodano);
         }
@@ -480,6 +491,7 @@ TEST_F(SheetDocs, GoodsDialogSwapsSkipsAndLooksTheCodeUpAgain)
     EXPECT_FALSE(log.contains("Dodano towar"));
     EXPECT_EQ(Rows("select TrE_TwrKod, TrE_Ilosc from CDN.TraElem order by TrE_TrEID"),
               QStringList({"KAWA250|1", "OBCY-2|2"}));
+    EXPECT_FALSE(DM->AC.BatchOpen());  // nothing of the import stays open
 }
 
 TEST_F(SheetDocs, CsvUnderASheetFilterIsShownNotImported)
