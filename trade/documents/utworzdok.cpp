@@ -86,7 +86,8 @@ bool ParaSprzedawcy(int rodzajZrodla, int rodzajOkna)
     }
 }
 
-TOdczytDokumentu::TOdczytDokumentu(TTworcaDokumentu& tworca) : tworca_(tworca), c_(tworca.aq_.Connection())
+TOdczytDokumentu::TOdczytDokumentu(TTworcaDokumentu& tworca)
+    : tworca_(tworca), transakcja_(tworca.aq_.Connection(), false)
 {
     tworca_.odczyt_ = this;
     Zacznij();
@@ -94,35 +95,18 @@ TOdczytDokumentu::TOdczytDokumentu(TTworcaDokumentu& tworca) : tworca_(tworca), 
 
 TOdczytDokumentu::~TOdczytDokumentu()
 {
-    try {
-        Zakoncz();
-    } catch (const QzError& e) {
-        LogToFile(e.Message());
-    }
     if (tworca_.odczyt_ == this)
         tworca_.odczyt_ = nullptr;
 }
 
 void TOdczytDokumentu::Zacznij()
 {
-    if (nasz_ || !c_ || c_->BatchOpen())
-        return;
-    try {
-        c_->BeginBatch();
-        nasz_ = c_->BatchOpen();
-    } catch (const QzError&) {
-        // No transaction: every read takes the file's lock on its own, as without this.
-        nasz_ = false;
-    }
+    transakcja_.Zacznij();
 }
 
 void TOdczytDokumentu::Zakoncz()
 {
-    if (!nasz_)
-        return;
-    nasz_ = false;
-    // Read only: the commit only lets go of the snapshot.
-    c_->CommitBatch();
+    transakcja_.Zakoncz();
 }
 
 void TTworcaDokumentu::WriteLog(const QString& s) const

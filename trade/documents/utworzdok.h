@@ -6,6 +6,7 @@
 // due date and, per position, the goods (by code, EAN, supplier code or PLU,
 // or through the goods matching dialog). Shared by every document importer.
 #include "common/memtable.h"
+#include "common/transakcjaodczytu.h"
 #include "trade/documents/qzconfig.h"
 #include "vat_import/vatpattern.h"
 
@@ -135,8 +136,7 @@ private:
 // one per statement. Nothing is written inside it: it ends before the
 // document is saved (the save commits on its own, before the log tells of
 // the document) and before a dialog opens (which may add goods), and starts
-// again after the dialog. A transaction the caller already has open is
-// left alone. Not SQLite: nothing happens.
+// again after the dialog (TTransakcjaOdczytu, known to the maker).
 class TOdczytDokumentu {
 public:
     // Starts the transaction on the document maker's connection; the maker
@@ -150,6 +150,5 @@ public:
 
 private:
     TTworcaDokumentu& tworca_;
-    TAdoConnection* c_;
-    bool nasz_ = false;  // this object opened the transaction
+    TTransakcjaOdczytu transakcja_;
 };

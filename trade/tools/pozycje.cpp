@@ -9,6 +9,7 @@
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
+#include "common/transakcjaodczytu.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/filetable.h"
 #include "platform/erp/session.h"
@@ -118,6 +119,9 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
         bool pomijaj = false;
         if (OnProgress)
             OnProgress(0, int(lines.size()));
+        // The look-ups between two saves in one read transaction; ended for
+        // every save (which commits on its own) and around the goods dialog.
+        TTransakcjaOdczytu odczyt(DM->AQ.Connection());
         for (int i = 0; i < lines.size(); ++i) {
             const TLiniaPozycji l = ParsujLiniePozycji(lines[i], i);
             if (l.rodzaj != TLiniaPozycji::Pozycja)
@@ -140,7 +144,9 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                 z.jm = "szt.";
                 z.dostawcaId = podId;
                 QString kod;
+                odczyt.Zakoncz();
                 const int w = DopasujTowar(z, kod);
+                odczyt.Zacznij();
                 if (w == DopasowanieWybrano) {
                     WriteLog("Zamiana " + Q(klucz) + " na " + Q(kod));
                     klucz = kod;
@@ -193,12 +199,18 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                 if (i % 20 == 0) {
                     if (OnProgress)
                         OnProgress(i, int(lines.size()));
-                    if (OnPump)
+                    if (OnPump) {
+                        // The window's events may run other work on this connection.
+                        odczyt.Zakoncz();
                         OnPump();
+                        odczyt.Zacznij();
+                    }
                 }
                 if (i % 30 == 0) {
                     dok->Set("Batch", 0);
+                    odczyt.Zakoncz();
                     sesja->Save();
+                    odczyt.Zacznij();
                     ++zapisy_;
                     poz.reset();
                     el.reset();
@@ -209,7 +221,9 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                     el = Elementy(dok);
                 }
                 if (cb_often) {
+                    odczyt.Zakoncz();
                     sesja->Save();
+                    odczyt.Zacznij();
                     ++zapisy_;
                 }
                 if (stop) {
@@ -228,6 +242,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                 }
             }
         }
+        odczyt.Zakoncz();
         WriteLog("Przeliczam agregaty...");
         try {
             dok->Call("PrzeliczAgregaty", {1});

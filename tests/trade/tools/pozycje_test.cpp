@@ -8,7 +8,10 @@
 
 #include "core/globals.h"
 
+#include "platform/db/sqlitefuncs.h"
+
 #include <QFile>
+#include <sqlite3.h>
 #include <QFileInfo>
 
 using namespace tradetest;
@@ -155,6 +158,30 @@ TEST_F(PozycjeTest, GoodsDialogReplacesTheKeyOrIsSkippedForTheRest)
     EXPECT_TRUE(log.contains("Zamiana \"OBCY-1\" na \"CUKIER1\""));
     EXPECT_EQ(log.filter("Uwaga: brak w Optimie towaru ").size(), 2) << "OBCY-2 skipped, OBCY-3 not asked";
     EXPECT_EQ(Nowe("TrE_TwrKod, TrE_Ilosc, TrE_TwrNazwa"), QStringList{"CUKIER1|2|Cukier trzcinowy"});
+}
+
+// The look-ups between saves share one read of the file, which is let go
+// while the goods dialog is open: goods another program adds meanwhile are
+// found when the dialog names them.
+TEST_F(PozycjeTest, GoodsAddedWhileTheDialogIsOpenAreFound)
+{
+    bool otwarta = true;
+    e.DopasujTowar = [&](const TTowarZrodlowy&, QString& kod) {
+        otwarta = DM->AC.BatchOpen();
+        sqlite3* inny = nullptr;
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(company.companyPath).constData(), &inny), SQLITE_OK);
+        EXPECT_EQ(RegisterSqlServerFunctions(inny, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(inny, "insert into Towary (Twr_Kod, Twr_Nazwa) values ('NOWY-1', 'Nowy')", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(inny);
+        kod = "NOWY-1";
+        return int(DopasowanieDodano);
+    };
+    EXPECT_TRUE(e.DodajPozycjeDokumentu({"CUKIER1,1", "OBCY-9,2"}));
+    EXPECT_FALSE(otwarta);
+    EXPECT_EQ(Nowe("TrE_TwrKod, TrE_Ilosc"), (QStringList{"CUKIER1|1", "NOWY-1|2"}));
+    EXPECT_FALSE(DM->AC.BatchOpen());
 }
 
 TEST_F(PozycjeTest, ExportThenImportGivesTheSameGoodsAndQuantities)
