@@ -219,11 +219,12 @@ bool JestTowarOKodzie(TAdoQuery& q, const QString& kod)
     if (kod.isEmpty())
         return false;
     const QString klucz = QStringLiteral("kod:") + kod;
-    if (QHash<QString, QVariant>* pamiec = PamiecTowarow(q))
+    QHash<QString, QVariant>* pamiec = PamiecTowarow(q);
+    if (pamiec)
         if (auto it = pamiec->constFind(klucz); it != pamiec->cend())
             return it->toBool();
     const bool jest = SzukajTowaruPoKodzie(q, kod);
-    if (QHash<QString, QVariant>* pamiec = PamiecTowarow(q))
+    if (pamiec)
         pamiec->insert(klucz, jest);
     return jest;
 }
@@ -233,11 +234,12 @@ QString KodTowaruPoKodzieDostawcy(TAdoQuery& q, const QString& kod)
     if (kod.isEmpty())
         return QString();
     const QString klucz = QStringLiteral("dostawcy:") + kod;
-    if (QHash<QString, QVariant>* pamiec = PamiecTowarow(q))
+    QHash<QString, QVariant>* pamiec = PamiecTowarow(q);
+    if (pamiec)
         if (auto it = pamiec->constFind(klucz); it != pamiec->cend())
             return it->toString();
     const QString twr = SzukajTowaruPoKodzieDostawcy(q, kod) ? q.AsString("Twr_Kod") : QString();
-    if (QHash<QString, QVariant>* pamiec = PamiecTowarow(q))
+    if (pamiec)
         pamiec->insert(klucz, twr);
     return twr;
 }

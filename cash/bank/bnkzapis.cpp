@@ -77,7 +77,7 @@ void OtworzPlatnika(const QString& tabela, const QString& idKol, const QString& 
     q.SetParam("id", id);
     q.SetParam("typ", typ);
     q.Open();
-    if (q.IsEmpty() && (brak = DM->AC.TableCache("CDN." + tabela)))
+    if (q.IsEmpty() && brak)
         brak->insert(klucz, true);
 }
 

@@ -618,7 +618,7 @@ void BusinessObject::PriceModel(int column)
         QString k;
         QVariantList row;
         if (seen) {
-            k = ps.keySql[g] + QChar(0) + QString::number(key.typeId()) + u':' + key.toString();
+            k = DbLink::TableCacheKey(ps.keySql[g], {key});
             if (auto it = seen->constFind(k); it != seen->cend()) {
                 row = it->toList();
                 for (int i = 0; i < ps.fill.size() && i < row.size(); ++i)
@@ -634,7 +634,7 @@ void BusinessObject::PriceModel(int column)
                 SetSlot(ps.fill[i], row.back());
             }
         }
-        if (seen && (seen = s->Db().TableCache(m.goodsTable)))
+        if (seen)
             seen->insert(k, row);
         break;
     }

@@ -160,12 +160,7 @@ std::shared_ptr<BusinessObject> Collection::ItemWhere(const QList<QPair<QString,
     // table is unchanged; the row is then read by its id (the session's own
     // object of it when it holds one).
     QHash<QString, QVariant>* seen = db.TableCache(def_->table);
-    QString key;
-    if (seen) {
-        key = sql;
-        for (const QVariant& p : params)
-            key += QChar(0) + QString::number(p.typeId()) + u':' + p.toString();
-    }
+    const QString key = seen ? DbLink::TableCacheKey(sql, params) : QString();
     std::shared_ptr<BusinessObject> o;
     const auto hit = seen ? seen->constFind(key) : QHash<QString, QVariant>::const_iterator();
     if (seen && hit != seen->cend()) {
@@ -182,7 +177,7 @@ std::shared_ptr<BusinessObject> Collection::ItemWhere(const QList<QPair<QString,
             id = BusinessObject::RowId(def_, db.ConnectionString(), q);
             o = session_->ObjectFromRow(def_, id, q);
         }
-        if (seen && (seen = db.TableCache(def_->table)))
+        if (seen)
             seen->insert(key, o ? id : 0);
     }
     if (!o)

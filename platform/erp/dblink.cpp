@@ -255,6 +255,14 @@ QHash<QString, QVariant>* DbLink::UnitCache()
     return ado_ ? ado_->UnitCache() : nullptr;
 }
 
+QString DbLink::TableCacheKey(const QString& sql, const QVariantList& params)
+{
+    QString key = sql;
+    for (const QVariant& p : params)
+        key += QChar(0) + QString::number(p.typeId()) + u':' + p.toString();
+    return key;
+}
+
 QHash<QString, QVariant>* DbLink::TableCache(const QString& table)
 {
     if (!ado_)

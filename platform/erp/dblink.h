@@ -72,8 +72,13 @@ public:
     bool BatchOpen() const;
     // TAdoConnection::UnitCache of the connection.
     QHash<QString, QVariant>* UnitCache();
-    // TAdoConnection::TableCache of the connection.
+    // TAdoConnection::TableCache of the connection. Take it before the
+    // look-up and remember the answer in that one: asked for again after the
+    // look-up, it would take a commit of another program made meanwhile as
+    // already seen, and keep the answer from before it.
     QHash<QString, QVariant>* TableCache(const QString& table);
+    // The key of a statement's answer in such a cache: its text and values.
+    static QString TableCacheKey(const QString& sql, const QVariantList& params);
     // A stamp of the database's state: the rows changed through this
     // thread's connection to the file and SQLite's data_version (which moves
     // when another connection commits). Equal stamps mean nothing was
