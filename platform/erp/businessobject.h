@@ -129,7 +129,21 @@ private:
     StateKind state_ = Fresh;
     bool detached_ = false;
     bool dirtyAny_ = false;
-    QSet<int> written_;  // slots set through their own property (AddUnlessSet keeps them)
+    // Slots as flags by index: a property set marks one on every line an
+    // import writes, where a hashed set allocated a node each time.
+    struct SlotSet {
+        bool contains(int k) const { return k >= 0 && k < bits.size() && bits[k]; }
+        void insert(int k)
+        {
+            if (k < 0)
+                return;
+            if (bits.size() <= k)
+                bits.resize(k + 1);
+            bits[k] = true;
+        }
+        QList<bool> bits;
+    };
+    SlotSet written_;  // slots set through their own property (AddUnlessSet keeps them)
     quint64 changes_ = 0;     // counts every change of the values or of written_
     quint64 derivedAt_ = ~quint64(0);  // changes_ after the derivations last ran (pure classes)
     bool derivedInsert_ = false;

@@ -1,6 +1,8 @@
 #include "platform/erp/classdefs.h"
 
 #include "platform/db/namecache.h"
+#include <QHash>
+#include <QSet>
 
 namespace erp {
 
@@ -732,8 +734,43 @@ const QList<ClassDef>& All()
 
 }  // namespace
 
+namespace {
+
+// Names as the definitions spell them: every property's target and every
+// caller's literal uses that spelling, so the exact look-up answers nearly
+// every call; any other spelling falls back to the case-blind scan.
+struct Names {
+    QHash<QString, const ClassDef*> collections;
+    QHash<QString, const ClassDef*> classes;
+};
+
+const Names& NamesOf()
+{
+    static const Names names = [] {
+        // A name goes in only for the definition the scan would find first.
+        Names n;
+        QSet<QString> collections, classes;
+        for (const ClassDef& d : All()) {
+            if (!d.collection.isEmpty() && !collections.contains(d.collection.toCaseFolded())) {
+                collections.insert(d.collection.toCaseFolded());
+                n.collections.insert(d.collection, &d);
+            }
+            if (!classes.contains(d.className.toCaseFolded())) {
+                classes.insert(d.className.toCaseFolded());
+                n.classes.insert(d.className, &d);
+            }
+        }
+        return n;
+    }();
+    return names;
+}
+
+}  // namespace
+
 const ClassDef* FindCollection(const QString& collection)
 {
+    if (const ClassDef* d = NamesOf().collections.value(collection))
+        return d;
     for (const ClassDef& d : All())
         if (!d.collection.isEmpty() && d.collection.compare(collection.trimmed(), Qt::CaseInsensitive) == 0)
             return &d;
@@ -742,6 +779,8 @@ const ClassDef* FindCollection(const QString& collection)
 
 const ClassDef* FindClass(const QString& className)
 {
+    if (const ClassDef* d = NamesOf().classes.value(className))
+        return d;
     for (const ClassDef& d : All())
         if (d.className.compare(className, Qt::CaseInsensitive) == 0)
             return &d;
