@@ -291,6 +291,8 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                     ++zapisy_;
                 }
                 if (stop) {
+                    // The lines since the last save first, as withdrawn; then the stop.
+                    logGrupy.reset();
                     WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
                     return false;
                 }

@@ -125,6 +125,23 @@ TEST_F(PozycjeTest, StopKeepsWhatTheLastSaveWrote)
         EXPECT_TRUE(log.contains("Przerwano przetwarzanie na żądanie użytkownika."));
         EXPECT_FALSE(log.contains("Przeliczam agregaty..."));
         EXPECT_EQ(Nowe().size(), often ? 41 : 31) << often;
+        if (often)
+            continue;
+        // The program log names as added what the save at line 31 wrote; the
+        // lines after it stand as withdrawn, the stop after them.
+        const QStringList plik = data.LogLines();
+        auto gdzie = [&](const QString& tekst) {
+            for (int i = 0; i < plik.size(); ++i)
+                if (plik[i].contains(tekst))
+                    return i;
+            return -1;
+        };
+        EXPECT_GE(gdzie("Dodaję 31 Kod: HERB100"), 0);
+        EXPECT_LT(gdzie("(wycofano) Dodaję 31 "), 0);
+        EXPECT_LT(gdzie("(wycofano) Dodaję 32 "), gdzie("(wycofano) Dodaję 41 Kod: HERB100, ilość: 1"));
+        EXPECT_GE(gdzie("(wycofano) Dodaję 32 "), 0);
+        EXPECT_GT(gdzie("Przerwano przetwarzanie na żądanie użytkownika."), gdzie("(wycofano) Dodaję 41 "));
+        EXPECT_LT(gdzie("(wycofano) Przerwano"), 0);
     }
 }
 
