@@ -164,6 +164,11 @@ QVariant TFalconZbior::Wartosc(const QString& kolumna) const
 {
     if (Eof())
         return QVariant();
+    // The server gives the names as the import asks for them: the plain
+    // comparison finds them at once, the other case only as a fallback.
+    for (int i = 0; i < Kolumny.size(); ++i)
+        if (Kolumny[i] == kolumna)
+            return Wiersze[Pozycja].value(i);
     for (int i = 0; i < Kolumny.size(); ++i)
         if (Kolumny[i].compare(kolumna, Qt::CaseInsensitive) == 0)
             return Wiersze[Pozycja].value(i);
