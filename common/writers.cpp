@@ -204,19 +204,30 @@ bool DodajAtrybutDokSql(const QString& connStr, int trnId, int srzId, const QStr
                  {"WartoscTxt", wartosc}});
 }
 
+bool DodajKodJpkV7Dok(TAdoQuery& q, int vanId, int parentTyp, int kv7Id, int status)
+{
+    // True when the row went in (the new id itself is not wanted).
+    return ExecSql(q,
+                {" insert into CDN.DokKodyJPKV7 (DKV7_ParentTyp,DKV7_ParentID,DKV7_KV7ID,DKV7_Status) ",
+                 " values (:vatyp,:vanid,:v7kodid,:status)"},
+                {{"vatyp", parentTyp}, {"vanid", vanId}, {"v7kodid", kv7Id}, {"status", status}});
+}
+
 bool DodajKodJpkV7Dok(const QString& connStr, int vanId, int parentTyp, int kv7Id, int status)
 {
     PrivateQuery p(connStr);
-    return OpenSql(p.q,
-                {" insert into CDN.DokKodyJPKV7 (DKV7_ParentTyp,DKV7_ParentID,DKV7_KV7ID,DKV7_Status) ",
-                 " values (:vatyp,:vanid,:v7kodid,:status); SELECT SCOPE_IDENTITY() AS SCOPE_ID_COLUMN "},
-                {{"vatyp", parentTyp}, {"vanid", vanId}, {"v7kodid", kv7Id}, {"status", status}});
+    return DodajKodJpkV7Dok(p.q, vanId, parentTyp, kv7Id, status);
 }
 
 bool UsunKodJpkV7Dok(const QString& connStr, int vanId, int parentTyp, int kv7Id, int status)
 {
     PrivateQuery p(connStr);
-    return ExecSql(p.q,
+    return UsunKodJpkV7Dok(p.q, vanId, parentTyp, kv7Id, status);
+}
+
+bool UsunKodJpkV7Dok(TAdoQuery& q, int vanId, int parentTyp, int kv7Id, int status)
+{
+    return ExecSql(q,
                 {" delete from CDN.DokKodyJPKV7 ",
                  " where DKV7_ParentTyp=:vatyp and DKV7_ParentID=:vanid and DKV7_KV7ID=:v7kodid and DKV7_Status=:status"},
                 {{"vatyp", parentTyp}, {"vanid", vanId}, {"v7kodid", kv7Id}, {"status", status}});

@@ -47,6 +47,10 @@ bool DodajAtrybutKontaktu(TAdoQuery& q, const QString& kod, int deaId, const QSt
 bool UstawAtrybutTwrKnt(TAdoQuery& q, int twaId, int kntId, const QString& wartosc);
 // A goods attribute; contractor-dependent when kntId is above 0.
 bool UstawAtrybutTowaru(TAdoQuery& q, int deaId, const QString& wartosc, int twrId, int kntId);
+// A JPK_V7 code of a document (a run that writes many keeps its query, so the
+// statements stay prepared on its connection).
+bool DodajKodJpkV7Dok(TAdoQuery& q, int vanId, int parentTyp, int kv7Id, int status);
+bool UsunKodJpkV7Dok(TAdoQuery& q, int vanId, int parentTyp, int kv7Id, int status);
 
 // Writers on a connection string (a connection of their own per call).
 bool OznaczZmianeDok(const QString& connStr, int trnId);

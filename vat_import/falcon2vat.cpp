@@ -8,6 +8,7 @@
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
+#include "common/sqlcall.h"
 #include "common/writers.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/session.h"
@@ -56,9 +57,9 @@ QStringList fa_sql()
             " %CONDITION%",
             " order by fak.numrec"};
 }
-QStringList poz_sql()
+QStringList poz_sql(bool lista)
 {
-    return {"select  sum(poz.wart_net) as wart_net, poz.vat as stawka_vat,",
+    return {QString(lista ? "select poz.num_fak as klucz, " : "select  ") + "sum(poz.wart_net) as wart_net, poz.vat as stawka_vat,",
             "case when poz.vat>0 then ",
             "  cast((sum(poz.wart_net)*(poz.vat/100)) as decimal(10,2)) ",
             "else 0",
@@ -80,19 +81,19 @@ QStringList poz_sql()
             "end as odpady,towar.is_rozl_strefa_eko",
             " from poz",
             "inner join towar on towar.numer=poz.towar",
-            " where num_fak=:fak_numer",
-            "group by poz.vat,produkcja,towar.typ,tr,odpady,towar.is_rozl_strefa_eko",
+            lista ? " where num_fak = any(:fak_numery)" : " where num_fak=:fak_numer",
+            QString(lista ? "group by poz.num_fak," : "group by ") + "poz.vat,produkcja,towar.typ,tr,odpady,towar.is_rozl_strefa_eko",
             "order by stawka_vat"};
 }
-QStringList zw_sql()
+QStringList zw_sql(bool lista)
 {
-    return {"select -sum(wart_net*fc) as wart_net, stawka_vat, ",
+    return {QString(lista ? "select num_fak as klucz, " : "select ") + "-sum(wart_net*fc) as wart_net, stawka_vat, ",
             "case when stawka_vat>0 then",
             "  cast((-sum(wart_net*(stawka_vat/100)*fc)) as decimal(10,2))",
             " else 0 ",
             " end as wart_vat,produkcja,typ,tr,-sum(wart_vat*fc) as suma_vat,odpady,is_rozl_strefa_eko",
             "  from ( ",
-            "         select  case  mod(poz.lp,2) when 0 then -1 else 1 end as fc, poz.wart_net, ",
+            QString(lista ? "         select  poz.num_fak, " : "         select  ") + "case  mod(poz.lp,2) when 0 then -1 else 1 end as fc, poz.wart_net, ",
             "         poz.vat as stawka_vat,poz.wart_vat, produkcja, towar.typ,",
             "         case trim(towar.symbol)",
             "              when '511' then 1",
@@ -109,14 +110,14 @@ QStringList zw_sql()
             "         end as odpady,towar.is_rozl_strefa_eko ",
             "from poz",
             "inner join towar on towar.numer=poz.towar",
-            " where num_fak=:fak_numer",
+            lista ? " where num_fak = any(:fak_numery)" : " where num_fak=:fak_numer",
             " order by poz.lp",
             ") x",
-            "group by stawka_vat,produkcja,typ,tr,odpady,is_rozl_strefa_eko"};
+            QString(lista ? "group by num_fak," : "group by ") + "stawka_vat,produkcja,typ,tr,odpady,is_rozl_strefa_eko"};
 }
-QStringList knt_sql()
+QStringList knt_sql(bool lista)
 {
-    return {"select custom.numrec, custom.numer as knt_id,num_plat, skr as knt_kod, kod as kodp, nazwa, nazwa2, "
+    return {QString(lista ? "select custom.numer as klucz, " : "select ") + "custom.numrec, custom.numer as knt_id,num_plat, skr as knt_kod, kod as kodp, nazwa, nazwa2, "
             "miasto, ulica, tel, email,",
             "cast(nip_kraj as varchar) as nip_kraj, cast (nip as varchar) as nip, fk, cast (custom.opis as varchar) "
             "as opis,",
@@ -124,26 +125,36 @@ QStringList knt_sql()
             "  cast(dic.value as varchar) as jpk",
             " from custom",
             " left join dic on dic.id=custom.jpkpp_list",
-            " where numer=:knt_id"};
+            lista ? " where numer = any(:knt_ids)" : " where numer=:knt_id"};
 }
-QStringList jpk_sql()
+QStringList jpk_sql(bool lista)
 {
-    return {"select distinct cast(towar.jpk_gtu_dic_id as varchar) as jpk_id,dicid,cast",
+    return {QString(lista ? "select distinct poz.num_fak as klucz, " : "select distinct ") + "cast(towar.jpk_gtu_dic_id as varchar) as jpk_id,dicid,cast",
             "(dic.value as varchar) as jpk",
             " from poz",
             "inner join towar on towar.numer=poz.towar",
             " left join dic on dic.id=towar.jpk_gtu_dic_id",
-            " where num_fak=:fak_numer and trim(cast( towar.jpk_gtu_dic_id as varchar))<>'' ",
-            "group by cast(towar.jpk_gtu_dic_id as varchar),dicid,cast(dic.value as varchar)"};
+            QString(lista ? " where num_fak = any(:fak_numery)" : " where num_fak=:fak_numer") +
+                " and trim(cast( towar.jpk_gtu_dic_id as varchar))<>'' ",
+            QString(lista ? "group by poz.num_fak," : "group by ") + "cast(towar.jpk_gtu_dic_id as varchar),dicid,cast(dic.value as varchar)"};
 }
-QStringList jpk_sql2()
+QStringList jpk_sql2(bool lista)
 {
-    return {"select distinct towar.numer,towar.symbol, cast(towar.jpk_gtu_dic_id as varchar) as jpk_id, dicid, "
+    return {QString(lista ? "select distinct poz.num_fak as klucz, " : "select distinct ") + "towar.numer,towar.symbol, cast(towar.jpk_gtu_dic_id as varchar) as jpk_id, dicid, "
             "cast(dic.value as varchar) as jpk",
             " from poz",
             "left join towar on towar.numer=poz.towar",
             " left join dic on dic.id=towar.jpk_gtu_dic_id",
-            " where num_fak=:fak_numer"};
+            lista ? " where num_fak = any(:fak_numery)" : " where num_fak=:fak_numer"};
+}
+
+QString TablicaPg(const QStringList& wartosci)
+{
+    QStringList el;
+    el.reserve(wartosci.size());
+    for (QString w : wartosci)
+        el << '"' + w.replace('\\', "\\\\").replace('"', "\\\"") + '"';
+    return '{' + el.join(',') + '}';
 }
 }  // namespace FalconSql
 
@@ -153,6 +164,11 @@ QVariant TFalconZbior::Wartosc(const QString& kolumna) const
 {
     if (Eof())
         return QVariant();
+    // The server gives the names as the import asks for them: the plain
+    // comparison finds them at once, the other case only as a fallback.
+    for (int i = 0; i < Kolumny.size(); ++i)
+        if (Kolumny[i] == kolumna)
+            return Wiersze[Pozycja].value(i);
     for (int i = 0; i < Kolumny.size(); ++i)
         if (Kolumny[i].compare(kolumna, Qt::CaseInsensitive) == 0)
             return Wiersze[Pozycja].value(i);
@@ -408,9 +424,109 @@ TFalconZbior TFalconImport::Otworz(const QStringList& sql, const QHash<QString, 
     return z;
 }
 
+TFalconZbior TFalconImport::TZbiory::Dla(const QString& klucz) const
+{
+    if (!blad.isEmpty())
+        throw QzError(blad, "EPgError");
+    TFalconZbior z;
+    z.Kolumny = kolumny;
+    z.Wiersze = wiersze.value(klucz);
+    z.Otwarty = true;
+    return z;
+}
+
+TFalconImport::TZbiory TFalconImport::OtworzListe(const QStringList& sql, const QString& parametr,
+                                                  const QStringList& numery, const QString& klucz)
+{
+    TZbiory z;
+    try {
+        TFalconZbior r = Otworz(sql, {{parametr, FalconSql::TablicaPg(numery)}});
+        const int k = r.Kolumny.indexOf(klucz);
+        if (k < 0)
+            throw QzError("Pole '" + klucz + "' nie istnieje", "EDatabaseError");
+        const bool dodany = klucz == QLatin1String("klucz");
+        z.kolumny = r.Kolumny;
+        if (dodany)
+            z.kolumny.removeAt(k);
+        for (QVariantList& w : r.Wiersze) {
+            const QVariant v = w.value(k);
+            const QString numer = v.isNull() ? QString() : v.toString().trimmed();
+            if (dodany)
+                w.removeAt(k);
+            z.wiersze[numer] << std::move(w);
+        }
+    } catch (const QzError& e) {
+        z.blad = e.Message();
+    }
+    return z;
+}
+
+void TFalconImport::WczytajOkno(int wiersz)
+{
+    // The lines, codes, contractors and corrected documents of the next
+    // documents of the list by one query each (a round trip to the server per
+    // document and question was half the run's time). A document's rows are
+    // the same the query over that document alone gives, in the same order.
+    okno_ = TOkno();
+    okno_.od = wiersz;
+    okno_.doWiersza = std::min<int>(wiersz + kOkno, aq1.Liczba());
+    okno_.tylkoJpk = TylkoJpk;
+    struct TPowrot {
+        TFalconZbior& z;
+        int pozycja;
+        ~TPowrot() { z.Pozycja = pozycja; }
+    } powrot{aq1, aq1.Pozycja};
+    QStringList wz, zw, wszystkie, kontrahenci, korekty;
+    for (aq1.Pozycja = okno_.od; aq1.Pozycja < okno_.doWiersza; ++aq1.Pozycja) {
+        const QString numer = aq1.Tekst("numer").trimmed();
+        if (numer.isEmpty())
+            continue;
+        const bool sprzedaz = aq1.Tekst("typ").trimmed().toUpper() == "WZ";
+        (sprzedaz ? wz : zw) << numer;
+        wszystkie << numer;
+        const QString knt = aq1.Tekst("knt_id");
+        if (!knt.trimmed().isEmpty() && !kontrahenci_.contains(knt) && !kontrahenci.contains(knt))
+            kontrahenci << knt;
+        const QString doF = aq1.Tekst("do_f").trimmed();
+        if (!sprzedaz && !doF.isEmpty())
+            korekty << doF;
+    }
+    aq1.Pozycja = powrot.pozycja;
+    wszystkie.removeDuplicates();
+    wz.removeDuplicates();
+    zw.removeDuplicates();
+    korekty.removeDuplicates();
+    if (!wz.isEmpty())
+        okno_.wz = OtworzListe(FalconSql::poz_sql(true), "fak_numery", wz);
+    if (!zw.isEmpty())
+        okno_.zw = OtworzListe(FalconSql::zw_sql(true), "fak_numery", zw);
+    if (!wszystkie.isEmpty()) {
+        QStringList s6 = FalconSql::jpk_sql2(true);
+        if (okno_.tylkoJpk)
+            s6 << " and trim(cast( towar.jpk_gtu_dic_id as varchar))<>''";
+        okno_.jpk2 = OtworzListe(s6, "fak_numery", wszystkie);
+        okno_.jpk = OtworzListe(FalconSql::jpk_sql(true), "fak_numery", wszystkie);
+    }
+    if (!korekty.isEmpty()) {
+        QStringList sql = FalconSql::fa_sql();
+        for (QString& l : sql)
+            l.replace("%CONDITION%", " and fak.numer = any(:dok_numery) ");
+        okno_.korekty = OtworzListe(sql, "dok_numery", korekty, "numer");
+    }
+    if (!kontrahenci.isEmpty()) {
+        // A contractor the query does not give is none (as its own query
+        // would say); after a failed query each is asked for alone.
+        const TZbiory k = OtworzListe(FalconSql::knt_sql(true), "knt_ids", kontrahenci);
+        if (k.blad.isEmpty())
+            for (const QString& knt : kontrahenci)
+                kontrahenci_.insert(knt, k.Dla(knt.trimmed()));
+    }
+}
+
 bool TFalconImport::Odswiez(const QString& edata, const QString& enumer)
 {
     aq1.Zamknij();
+    okno_ = TOkno();
     kontrahenci_.clear();
     kodyJpk_.clear();
     QString warunek;
@@ -453,7 +569,13 @@ void TFalconImport::UstawBiezacy(int wiersz)
     }
     const QString typ = aq1.Tekst("typ").trimmed().toUpper();
     const QVariant numer = aq1.Wartosc("numer");
-    aq2 = Otworz(typ == "WZ" ? FalconSql::poz_sql() : FalconSql::zw_sql(), {{"fak_numer", numer}});
+    const QString numerTekst = aq1.Tekst("numer").trimmed();
+    if (!numerTekst.isEmpty() && !okno_.Zawiera(wiersz, TylkoJpk))
+        WczytajOkno(wiersz);
+    if (numerTekst.isEmpty())
+        aq2 = Otworz(typ == "WZ" ? FalconSql::poz_sql() : FalconSql::zw_sql(), {{"fak_numer", numer}});
+    else
+        aq2 = (typ == "WZ" ? okno_.wz : okno_.zw).Dla(numerTekst);
     // A contractor is read once per run: documents of one customer follow
     // each other, and the list was read at one moment anyway.
     const QString knt = aq1.Tekst("knt_id");
@@ -466,15 +588,23 @@ void TFalconImport::UstawBiezacy(int wiersz)
     const QString doF = aq1.Tekst("do_f").trimmed();
     if (typ != "WZ" && !doF.isEmpty()) {
         WriteLog("prv:" + doF);
-        QStringList sql = FalconSql::fa_sql();
-        for (QString& l : sql)
-            l.replace("%CONDITION%", " and fak.numer=:dok_numer ");
-        aq4 = Otworz(sql, {{"dok_numer", aq1.Wartosc("do_f")}});
+        if (numerTekst.isEmpty()) {
+            QStringList sql = FalconSql::fa_sql();
+            for (QString& l : sql)
+                l.replace("%CONDITION%", " and fak.numer=:dok_numer ");
+            aq4 = Otworz(sql, {{"dok_numer", aq1.Wartosc("do_f")}});
+        } else {
+            aq4 = okno_.korekty.Dla(doF);
+        }
     }
-    QStringList s6 = FalconSql::jpk_sql2();
-    if (TylkoJpk)
-        s6 << " and trim(cast( towar.jpk_gtu_dic_id as varchar))<>''";
-    aq6 = Otworz(s6, {{"fak_numer", numer}});
+    if (numerTekst.isEmpty()) {
+        QStringList s6 = FalconSql::jpk_sql2();
+        if (TylkoJpk)
+            s6 << " and trim(cast( towar.jpk_gtu_dic_id as varchar))<>''";
+        aq6 = Otworz(s6, {{"fak_numer", numer}});
+    } else {
+        aq6 = okno_.jpk2.Dla(numerTekst);
+    }
     if (OnBiezacy)
         OnBiezacy(wiersz);
 }
@@ -494,6 +624,13 @@ void TFalconImport::ImportujVatClick(bool automat)
     if (automat)
         WriteLog("Uruchomiono import wielokrotny.");
     int zrobione = 0;
+    // The JPK_V7 codes are written by one query on this thread's connection
+    // to the company for the whole run (its statements prepared once).
+    firma_ = std::make_unique<PrivateQuery>(ConnStrFirmy);
+    struct TKoniec {
+        std::unique_ptr<PrivateQuery>& q;
+        ~TKoniec() { q.reset(); }
+    } koniec{firma_};
     // What the pass saved is committed when it ends, also when stopped or failed.
     PrzebiegWPaczce([&] {
         for (;;) {
@@ -820,7 +957,7 @@ void TFalconImport::ImportujDokument()
         if (oVat->Get("SplitPay").toInt() == 1) {
             WriteLog("    Usuwam procedurę MPP z JPKV7");
             const int mpp = KodJpkV7("MPP", 2);
-            if (mpp >= 0 && UsunKodJpkV7Dok(ConnStrFirmy, vanId, 2, mpp, 0))
+            if (mpp >= 0 && UsunKodJpkV7Dok(firma_->q, vanId, 2, mpp, 0))
                 WriteLog("    Usunięto procedurę MPP z JPKV7");
         }
         auto dodajKod = [&](const QString& jpk, bool knt) {
@@ -832,21 +969,28 @@ void TFalconImport::ImportujDokument()
                 const int id = KodJpkV7(code, 1);
                 if (id < 0)
                     WriteLog("    Brak w Optimie kodu JPKV7 \"" + code + "\"");
-                else if (DodajKodJpkV7Dok(ConnStrFirmy, vanId, 2, id, 0))
+                else if (DodajKodJpkV7Dok(firma_->q, vanId, 2, id, 0))
                     WriteLog(knt ? "    GTU JPKV7(knt) dodano!" : "    GTU JPKV7 dodano!");
             } else if (!jpk.trimmed().isEmpty() && !(ok && n == 0)) {
                 WriteLog("    Dodaję procedurę JPKV7: \"" + jpk + "\"");
                 const int id = KodJpkV7(jpk, 2);
                 if (id < 0)
                     WriteLog("    Brak w Optimie kodu JPKV7 \"" + jpk + "\"");
-                else if (DodajKodJpkV7Dok(ConnStrFirmy, vanId, 2, id, 0))
+                else if (DodajKodJpkV7Dok(firma_->q, vanId, 2, id, 0))
                     WriteLog("    Procedurę JPKV7 dodano!");
             }
         };
         // 21. The goods' codes.
         WriteLog("     Atrybuty JPK:");
         try {
-            aq5 = Otworz(FalconSql::jpk_sql(), {{"fak_numer", aq1.Wartosc("numer")}});
+            const QString numer = aq1.Tekst("numer").trimmed();
+            if (numer.isEmpty()) {
+                aq5 = Otworz(FalconSql::jpk_sql(), {{"fak_numer", aq1.Wartosc("numer")}});
+            } else {
+                if (!okno_.Zawiera(aq1.Pozycja, okno_.tylkoJpk))
+                    WczytajOkno(aq1.Pozycja);
+                aq5 = okno_.jpk.Dla(numer);
+            }
             QString poprzedni = "xxx";
             for (aq5.Pozycja = 0; !aq5.Eof(); ++aq5.Pozycja) {
                 const QString id = aq5.Tekst("jpk_id");

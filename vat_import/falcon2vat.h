@@ -14,11 +14,13 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QTableWidget;
 class QPlainTextEdit;
+struct PrivateQuery;
 
 // Rows read from the Falcon database at once, with a cursor over them.
 class TFalconZbior {
@@ -36,14 +38,19 @@ public:
     QString Tekst(const QString& kolumna) const;  // null reads as empty
 };
 
-// The texts of the six Falcon queries, one memo line each.
+// The texts of the six Falcon queries, one memo line each. A query over one
+// document (or contractor) binds its number; the list form of the same query
+// binds a PostgreSQL array text of numbers (:fak_numery, :knt_ids) and gives
+// the number first, as "klucz", so that one query serves many documents.
 namespace FalconSql {
 QStringList fa_sql();
-QStringList poz_sql();
-QStringList zw_sql();
-QStringList knt_sql();
-QStringList jpk_sql();
-QStringList jpk_sql2();
+QStringList poz_sql(bool lista = false);
+QStringList zw_sql(bool lista = false);
+QStringList knt_sql(bool lista = false);
+QStringList jpk_sql(bool lista = false);
+QStringList jpk_sql2(bool lista = false);
+// An array text of PostgreSQL ("{"a","b"}") holding the values, each quoted.
+QString TablicaPg(const QStringList& wartosci);
 }  // namespace FalconSql
 
 // The currency mark of a document: "N" in place 1 for net mode, the currency
@@ -118,8 +125,35 @@ public:
     std::function<void(int)> OnBiezacy;  // the list's current row changed
     int Zapytania = 0;                   // queries sent to the Falcon database
 
+    // Documents of the list whose lines, codes, contractors and corrected
+    // documents are read together, by one query each.
+    static constexpr int kOkno = 200;
+
 private:
+    // Rows of one list query, by the number of their document (or contractor).
+    struct TZbiory {
+        QStringList kolumny;
+        QHash<QString, QList<QVariantList>> wiersze;
+        QString blad;  // the query failed: asked for, it throws this
+        TFalconZbior Dla(const QString& klucz) const;
+    };
+    // The rows of the documents from `od` to `doWiersza` (exclusive) of the list.
+    struct TOkno {
+        int od = 0, doWiersza = 0;
+        bool tylkoJpk = true;
+        TZbiory wz, zw, jpk, jpk2, korekty;
+        bool Zawiera(int wiersz, bool jpkTylko) const
+        {
+            return wiersz >= od && wiersz < doWiersza && tylkoJpk == jpkTylko && wz.blad.isEmpty() &&
+                   zw.blad.isEmpty() && jpk.blad.isEmpty() && jpk2.blad.isEmpty() && korekty.blad.isEmpty();
+        }
+    };
     TFalconZbior Otworz(const QStringList& sql, const QHash<QString, QVariant>& parametry);
+    // One list query over the numbers; its rows split by the column `klucz`
+    // (dropped from them when it is the query's added "klucz").
+    TZbiory OtworzListe(const QStringList& sql, const QString& parametr, const QStringList& numery,
+                        const QString& klucz = QStringLiteral("klucz"));
+    void WczytajOkno(int wiersz);
     void ImportujDokument();
     int KodJpkV7(const QString& kod, int rodzaj);
     QString connName_;
@@ -129,6 +163,10 @@ private:
     QHash<QString, QSqlQuery> przygotowane_;
     QHash<QString, TFalconZbior> kontrahenci_;  // the contractor rows of this list, by knt_id
     QHash<QString, int> kodyJpk_;                // JPK_V7 code ids found in this list's run, by kind|code
+    TOkno okno_;                                 // the documents read ahead of the current one
+    // The company database for the JPK_V7 codes, kept for a run: its
+    // statements stay prepared on this thread's connection to the file.
+    std::unique_ptr<PrivateQuery> firma_;
     bool automat_ = false;
 };
 

@@ -180,6 +180,64 @@ TEST_F(FalconImport, ADayOfDocumentsIntoTheSixRegisters)
                      falcontest::Psql(pg, baza, "select wal_netto + wal_vat from fak where numer = 106").toDouble());
 }
 
+TEST_F(FalconImport, ALongListIsReadAheadByAFewQueriesWithEveryDocumentItsOwnRows)
+{
+    FALCON_SERWER(s);
+    pg = s;
+    // More documents than one read-ahead takes, three contractors in turn,
+    // and at the end a return of the first sale (read in the first batch).
+    const int n = TFalconImport::kOkno + 4;
+    QStringList sql;
+    const int kontrahenci[3] = {1001, 2001, 3001};
+    for (int i = 1; i < n; ++i) {
+        const QString vat = QString::number(i * 0.23, 'f', 2);
+        sql << QString("insert into fak (numer, nr_rach, dop, data, typ, ilpoz, f_plat, netto, vat, kl, exp, mg, anul, "
+                       "zatw) values (%1, 'L/%2', 'M', '2025-03-03', 'WZ', 2, 'gotówka', %2.00, %3, %4, '', '01', "
+                       "false, '+')")
+                   .arg(1000 + i).arg(i).arg(vat).arg(kontrahenci[i % 3])
+            << QString("insert into poz values (%1, 1, 1, %2.00, 23, %3, 0), (%1, 2, 2, 0.00, 8, 0.00, 0)")
+                   .arg(1000 + i).arg(i).arg(vat);
+    }
+    sql << QString("insert into fak (numer, nr_rach, dop, data, typ, ilpoz, f_plat, netto, vat, kl, exp, mg, anul, "
+                   "zatw) values (%1, 'LK/1', 'M', '2025-03-03', 'ZW', 1, 'gotówka', -5.00, -1.15, 1001, '', '01', "
+                   "false, '+')").arg(1000 + n)
+        << QString("insert into fakflow values (1001, %1)").arg(1000 + n)
+        << QString("insert into poz values (%1, 1, 1, 5.00, 23, 1.15, 0)").arg(1000 + n);
+    baza = falcontest::Utworz(pg, sql);
+    TFalconImport e;
+    QStringList memo;
+    e.OnMemo = [&](const QString& l) { memo << l; };
+    Engine(e);
+    ASSERT_TRUE(e.Odswiez("2025-03-03", ""));
+    ASSERT_EQ(e.aq1.Liczba(), n);
+    e.ImportujVatClick(true);
+    EXPECT_EQ(memo.filter("    Importowano zapis: ").size(), n) << memo.join('\n').toStdString();
+    // The list, then lines, codes, contractors and corrected documents by
+    // one query each per read-ahead: not three or more per document.
+    EXPECT_LE(e.Zapytania, 1 + 2 * 6);
+    // Each document has its own lines, on both sides of the read-ahead's end.
+    for (int i : {1, 2, TFalconImport::kOkno - 1, TFalconImport::kOkno, TFalconImport::kOkno + 1, n - 1}) {
+        const QString nr = "L/" + QString::number(i) + "/M";
+        EXPECT_DOUBLE_EQ(Scalar("select VaN_RazemNetto from CDN.VatNag where VaN_Dokument = '" + nr + "'").toDouble(),
+                         double(i))
+            << nr.toStdString();
+        EXPECT_EQ(Scalar("select count(*) from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID where "
+                         "v.VaN_Dokument = '" + nr + "'").toInt(),
+                  2)
+            << nr.toStdString();
+    }
+    EXPECT_EQ(Scalar("select VaN_Rejestr from CDN.VatNag where VaN_Dokument = 'L/2/M'").toString(), "POZA");
+    EXPECT_EQ(Scalar("select VaN_Korekta || '/' || VaN_KorektaDo || '/' || VaN_RazemNetto from CDN.VatNag where "
+                     "VaN_Dokument = 'LK/1/M'").toString(),
+              "1/L/1/M/-5");
+    // The goods' and the contractor's JPK_V7 codes of a document of the second read-ahead.
+    EXPECT_GT(Scalar("select count(*) from CDN.DokKodyJPKV7").toInt(), 0);
+    EXPECT_EQ(Scalar("select count(*) from CDN.DokKodyJPKV7 d join CDN.VatNag v on v.VaN_VaNID = d.DKV7_ParentID "
+                     "where v.VaN_Dokument = 'L/" + QString::number(TFalconImport::kOkno + 1) + "/M'").toInt(),
+              Scalar("select count(*) from CDN.DokKodyJPKV7 d join CDN.VatNag v on v.VaN_VaNID = d.DKV7_ParentID "
+                     "where v.VaN_Dokument = 'L/" + QString::number(TFalconImport::kOkno - 2) + "/M'").toInt());
+}
+
 TEST_F(FalconImport, AnEmptyRegisterFailsTheDocumentAndSeventeenRunWithRenewal)
 {
     FALCON_SERWER(s);

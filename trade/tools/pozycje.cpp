@@ -3,6 +3,7 @@
 #include "core/codepages.h"
 #include "core/globals.h"
 #include "core/log.h"
+#include "core/logjednostki.h"
 #include "core/qzerror.h"
 #include "core/sysutils.h"
 #include "core/textutils.h"
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <limits>
 
 namespace {
@@ -88,11 +91,60 @@ std::shared_ptr<erp::BusinessObject> TImportPozycjiEngine::Dokument(const std::s
     return s->CreateObject("CDN.DokumentyHaMag")->Item("Trn_TrnId=" + QString::number(id));
 }
 
-bool TImportPozycjiEngine::Szukaj(const QString& klucz, int podId)
+TImportPozycjiEngine::TTowar TImportPozycjiEngine::Szukaj(const QString& klucz, int podId)
 {
     TAdoQuery& aq = DM->AQ;
-    return SzukajTowaruPoKodzie(aq, klucz) || SzukajTowaruPoEan(aq, klucz) || SzukajTowaruPoNumerzeKat(aq, klucz) ||
-           SzukajTowaruPoKodzieDostawcyLubAtrybucie(aq, klucz, podId, n_kuk);
+    // A document names the same goods line after line: the answer is
+    // remembered for as long as none of the tables the look-ups read up to
+    // the one that found the goods changes (the goods themselves, their
+    // EANs, and the attributes for the last step and for goods not found).
+    // The answer sits in the goods table's cache, a mark under the same key
+    // in the others'; each cache is taken before the look-ups.
+    static const char* const kTabele[] = {"CDN.Towary", "CDN.TwrEan", "CDN.DefAtrybuty", "CDN.TwrAtrybuty",
+                                          "CDN.TwrKntAtrybuty"};
+    constexpr int kIle = int(std::size(kTabele));
+    QHash<QString, QVariant>* pamiec[kIle] = {};
+    if (TAdoConnection* c = aq.Connection())
+        for (int i = 0; i < kIle; ++i)
+            if (!(pamiec[i] = c->TableCache(kTabele[i]))) {
+                pamiec[0] = nullptr;
+                break;
+            }
+    const QString klucz2 = QStringLiteral("pozycje:") + QString::number(podId) + QChar(0) + n_kuk + QChar(0) + klucz;
+    if (pamiec[0]) {
+        if (auto it = pamiec[0]->constFind(klucz2); it != pamiec[0]->cend()) {
+            const QVariantList w = it->toList();
+            const int tabel = w.value(3).toInt();
+            bool wazne = w.size() == 4;
+            for (int i = 1; i < tabel && wazne; ++i)
+                wazne = pamiec[i]->contains(klucz2);
+            if (wazne)
+                return {w[0].toBool(), w[1].toInt(), w[2].toInt()};
+        }
+    }
+    TTowar t;
+    int tabel = kIle;
+    if (SzukajTowaruPoKodzie(aq, klucz)) {
+        t.jest = true;
+        tabel = 1;
+    } else if (SzukajTowaruPoEan(aq, klucz) || SzukajTowaruPoNumerzeKat(aq, klucz)) {
+        t.jest = true;
+        tabel = 2;
+    } else {
+        t.jest = SzukajTowaruPoKodzieDostawcyLubAtrybucie(aq, klucz, podId, n_kuk);
+    }
+    if (t.jest) {
+        t.src = aq.AsInteger("src");
+        t.twrId = aq.AsInteger("twr_twrid");
+        if (t.src == 3)
+            tabel = 2;  // by the supplier's code: the attributes were not read
+    }
+    if (pamiec[0]) {
+        pamiec[0]->insert(klucz2, QVariantList{t.jest, t.src, t.twrId, tabel});
+        for (int i = 1; i < tabel; ++i)
+            pamiec[i]->insert(klucz2, true);
+    }
+    return t;
 }
 
 bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
@@ -122,6 +174,15 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
         // The look-ups between two saves in one read transaction; ended for
         // every save (which commits on its own) and around the goods dialog.
         TTransakcjaOdczytu odczyt(DM->AQ.Connection());
+        // The log lines of the positions between two saves go to the log in
+        // one write once the save committed them (a run stopped or failed
+        // before its save writes them as withdrawn).
+        std::optional<TLogJednostki> logGrupy;
+        logGrupy.emplace();
+        auto zapisano = [&] {
+            logGrupy->Zatwierdz();
+            logGrupy.emplace();
+        };
         for (int i = 0; i < lines.size(); ++i) {
             const TLiniaPozycji l = ParsujLiniePozycji(lines[i], i);
             if (l.rodzaj != TLiniaPozycji::Pozycja)
@@ -131,7 +192,8 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
             // The goods found stay in DM->AQ for the line; looked up again
             // only when the first look-up found nothing (the matching dialog
             // may have added them or named other goods).
-            bool znaleziony = Szukaj(klucz, podId);
+            TTowar towar = Szukaj(klucz, podId);
+            bool znaleziony = towar.jest;
             if (!znaleziony && !pomijaj && DopasujTowar) {
                 TTowarZrodlowy z;
                 z.szukany = klucz;
@@ -160,7 +222,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
             std::shared_ptr<erp::BusinessObject> poz;
             try {
                 if (!znaleziony)
-                    znaleziony = Szukaj(klucz, podId);
+                    znaleziony = (towar = Szukaj(klucz, podId)).jest;
                 if (!znaleziony) {
                     WriteLog("Uwaga: brak w Optimie towaru " + Q(klucz) +
                              " (brak wg Kod,Ean,KuD i KuK) - pozycja NIE zostanie dodana.");
@@ -170,8 +232,8 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                     WriteLog("Nie udało się odczytać ilości " + Q(l.iloscTekst) + " w linii " + QString::number(i + 1) +
                              " (towar " + Q(klucz) + ") - pozycja NIE zostanie dodana.");
                 } else {
-                    const int src = DM->AQ.AsInteger("src");
-                    const int twrId = DM->AQ.AsInteger("twr_twrid");
+                    const int src = towar.src;
+                    const int twrId = towar.twrId;
                     WriteLog("Dodaję " + QString::number(i + 1) + Tag(src) + klucz + ", ilość: " + Num(l.ilosc));
                     poz = el->AddNew();
                     poz->Set("Lp", lp++);
@@ -210,6 +272,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                     dok->Set("Batch", 0);
                     odczyt.Zakoncz();
                     sesja->Save();
+                    zapisano();
                     odczyt.Zacznij();
                     ++zapisy_;
                     poz.reset();
@@ -223,10 +286,13 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                 if (cb_often) {
                     odczyt.Zakoncz();
                     sesja->Save();
+                    zapisano();
                     odczyt.Zacznij();
                     ++zapisy_;
                 }
                 if (stop) {
+                    // The lines since the last save first, as withdrawn; then the stop.
+                    logGrupy.reset();
                     WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
                     return false;
                 }
@@ -251,6 +317,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
             WriteLog("Błąd agregacji dokumentu " + numer + ". Opis: " + Q(e.Message()));
         }
         sesja->Save();
+        logGrupy->Zatwierdz();
         ++zapisy_;
         if (OnProgress)
             OnProgress(int(lines.size()), int(lines.size()));

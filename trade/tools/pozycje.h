@@ -69,7 +69,14 @@ private:
     std::shared_ptr<erp::Session> OtworzSesje();
     std::shared_ptr<erp::BusinessObject> Dokument(const std::shared_ptr<erp::Session>& s);
     void Komunikat(const QString& text);
-    bool Szukaj(const QString& klucz, int podId);
+    // The goods of a line: by code, EAN, catalogue number, supplier's code or
+    // the contractor's code attribute; src (1 to 4, 6) tells by which.
+    struct TTowar {
+        bool jest = false;
+        int src = 0;
+        int twrId = 0;
+    };
+    TTowar Szukaj(const QString& klucz, int podId);
     std::shared_ptr<erp::Login> login_;
     int zapisy_ = 0;
 };

@@ -125,6 +125,23 @@ TEST_F(PozycjeTest, StopKeepsWhatTheLastSaveWrote)
         EXPECT_TRUE(log.contains("Przerwano przetwarzanie na żądanie użytkownika."));
         EXPECT_FALSE(log.contains("Przeliczam agregaty..."));
         EXPECT_EQ(Nowe().size(), often ? 41 : 31) << often;
+        if (often)
+            continue;
+        // The program log names as added what the save at line 31 wrote; the
+        // lines after it stand as withdrawn, the stop after them.
+        const QStringList plik = data.LogLines();
+        auto gdzie = [&](const QString& tekst) {
+            for (int i = 0; i < plik.size(); ++i)
+                if (plik[i].contains(tekst))
+                    return i;
+            return -1;
+        };
+        EXPECT_GE(gdzie("Dodaję 31 Kod: HERB100"), 0);
+        EXPECT_LT(gdzie("(wycofano) Dodaję 31 "), 0);
+        EXPECT_LT(gdzie("(wycofano) Dodaję 32 "), gdzie("(wycofano) Dodaję 41 Kod: HERB100, ilość: 1"));
+        EXPECT_GE(gdzie("(wycofano) Dodaję 32 "), 0);
+        EXPECT_GT(gdzie("Przerwano przetwarzanie na żądanie użytkownika."), gdzie("(wycofano) Dodaję 41 "));
+        EXPECT_LT(gdzie("(wycofano) Przerwano"), 0);
     }
 }
 
@@ -182,6 +199,31 @@ TEST_F(PozycjeTest, GoodsAddedWhileTheDialogIsOpenAreFound)
     EXPECT_FALSE(otwarta);
     EXPECT_EQ(Nowe("TrE_TwrKod, TrE_Ilosc"), (QStringList{"CUKIER1|1", "NOWY-1|2"}));
     EXPECT_FALSE(DM->AC.BatchOpen());
+}
+
+TEST_F(PozycjeTest, RememberedGoodsFollowEveryTableTheLookUpsRead)
+{
+    // The answers of the first run are remembered; an EAN added afterwards
+    // (another table than the goods') finds goods for a key not found
+    // before, and goes before the catalogue number that found other goods.
+    EXPECT_TRUE(e.DodajPozycjeDokumentu({"NK-77,1", "EAN-NOWY,2", "NK-77,3"}));
+    EXPECT_EQ(Nowe("TrE_TwrKod, TrE_Ilosc"), (QStringList{"CUKIER1|1", "CUKIER1|3"}));
+    Exec("insert into CDN.TwrEan (TwE_TwrId, TwE_EAN) select Twr_TwrId, 'EAN-NOWY' from CDN.Towary where Twr_Kod = "
+         "'HERB100';"
+         "insert into CDN.TwrEan (TwE_TwrId, TwE_EAN) select Twr_TwrId, 'NK-77' from CDN.Towary where Twr_Kod = "
+         "'KAWA250';");
+    log.clear();
+    EXPECT_TRUE(e.DodajPozycjeDokumentu({"EAN-NOWY,4", "NK-77,5"}));
+    EXPECT_EQ(Nowe("TrE_TwrKod, TrE_Ilosc").mid(2), (QStringList{"HERB100|4", "KAWA250|5"}));
+    EXPECT_EQ(log.filter("Dodaję ").join('\n').toStdString(),
+              "Dodaję 1 EAN: EAN-NOWY, ilość: 4\nDodaję 2 EAN: NK-77, ilość: 5");
+    // A goods code changed: the key no longer finds them by code.
+    Exec("update CDN.Towary set Twr_Kod = 'KAWA-STARA' where Twr_Kod = 'KAWA250';");
+    log.clear();
+    e.DodajPozycjeDokumentu({"KAWA250,1"});
+    EXPECT_TRUE(log.contains("Uwaga: brak w Optimie towaru \"KAWA250\" (brak wg Kod,Ean,KuD i KuK) - pozycja NIE "
+                             "zostanie dodana."))
+        << log.join('\n').toStdString();
 }
 
 TEST_F(PozycjeTest, ExportThenImportGivesTheSameGoodsAndQuantities)
