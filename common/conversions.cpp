@@ -1,5 +1,6 @@
 #include "common/conversions.h"
 
+#include "core/datyczas.h"
 #include "core/log.h"
 #include "core/textutils.h"
 
@@ -24,9 +25,9 @@ int StrictInt(const QString& s)
     return v;
 }
 
-}  // namespace
-
-QDateTime DateTimeFromPositions(const QString& text)
+// The day and time of a "yyyy-mm-dd hh:nn:ss" text read by character
+// positions; throws QzError (EConvertError) when it cannot be read.
+void FieldsFromPositions(const QString& text, QDate& date, QTime& time)
 {
     const int y = StrictInt(text.mid(0, 4));
     const int mo = StrictInt(text.mid(5, 2));
@@ -34,24 +35,33 @@ QDateTime DateTimeFromPositions(const QString& text)
     const int h = StrictInt(text.mid(11, 2));
     const int mi = StrictInt(text.mid(14, 2));
     const int s = StrictInt(text.mid(17, 2));
-    const QDate date(y, mo, d);
+    date = QDate(y, mo, d);
     if (y < 1 || !date.isValid())
         throw QzConvertError("Nieprawidłowa data");
-    const QTime time(h, mi, s, 0);
+    time = QTime(h, mi, s, 0);
     if (!time.isValid())
         throw QzConvertError("Nieprawidłowy czas");
+}
+
+}  // namespace
+
+QDateTime DateTimeFromPositions(const QString& text)
+{
+    QDate date;
+    QTime time;
+    FieldsFromPositions(text, date, time);
     return QDateTime(date, time);
 }
 
 QString DAOD(const QString& text)
 {
     try {
-        const QDateTime dt = DateTimeFromPositions(text);
-        const qint64 days = QDate(1899, 12, 30).daysTo(dt.date());
-        const double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
-        // Before 30 December 1899 the day count is negative and the time of day still counts away from zero.
-        const double serial = (days < 0 ? double(days) - frac : double(days) + frac) + 36161;
-        return FloatToStr(serial, FmtDot);
+        // The wall-clock fields as they are: a local time a clock change
+        // skips (02:30 of the spring change) is a day and hour like any other.
+        QDate date;
+        QTime time;
+        FieldsFromPositions(text, date, time);
+        return FloatToStr(LiczbaDatyCzasu(date, time) + 36161, FmtDot);
     } catch (const QzError& e) {
         LogToFile("DAOD.Err: (" + text + ") " + e.Message());
         return QString();

@@ -244,6 +244,24 @@ QString KodTowaruPoKodzieDostawcy(TAdoQuery& q, const QString& kod)
     return twr;
 }
 
+int IdTowaruPoKodzie(TAdoQuery& q, const QString& kod)
+{
+    if (kod.isEmpty())
+        return -1;
+    const QString klucz = QStringLiteral("id:") + kod;
+    QHash<QString, QVariant>* pamiec = PamiecTowarow(q);
+    if (pamiec)
+        if (auto it = pamiec->constFind(klucz); it != pamiec->cend())
+            return it->toInt();
+    const int id = OpenSql(q, {" select Twr_TwrId from CDN.Towary", "    where Twr_NieAktywny=0 and Twr_kod=:kod"},
+                           {{"kod", kod}})
+                       ? q.AsInteger("Twr_TwrId")
+                       : -1;
+    if (pamiec)
+        pamiec->insert(klucz, id);
+    return id;
+}
+
 bool SzukajTowaruPoKodzieDostawcyLubAtrybucie(TAdoQuery& q, const QString& kod, int kntId, const QString& atrKod)
 {
     if (kod.isEmpty())

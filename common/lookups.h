@@ -58,6 +58,10 @@ bool SzukajTowaruPoKodzieDostawcy(TAdoQuery& q, const QString& kod);
 // left with the rows found only when the database was asked.
 bool JestTowarOKodzie(TAdoQuery& q, const QString& kod);
 QString KodTowaruPoKodzieDostawcy(TAdoQuery& q, const QString& kod);
+// Twr_TwrId of the active goods SzukajTowaruPoKodzie finds, -1 for none (and
+// for an empty code); the id alone is read, not the goods' whole row. The
+// answers are remembered as above; the query's rows are not the goods'.
+int IdTowaruPoKodzie(TAdoQuery& q, const QString& kod);
 // By supplier code, else by the contractor-dependent attribute (code atrKod)
 // whose value for the contractor is the code (rows with src 4 and "txt").
 bool SzukajTowaruPoKodzieDostawcyLubAtrybucie(TAdoQuery& q, const QString& kod, int kntId, const QString& atrKod);

@@ -1,5 +1,6 @@
 #include "core/log.h"
 
+#include "core/datyczas.h"
 #include "core/globals.h"
 #include "core/logjednostki.h"
 
@@ -32,20 +33,11 @@ std::function<QDateTime()>& logClock()
 }
 
 // The local time of the system clock as wall-clock fields (a time of spec
-// UTC whose date and time read as the local ones). The offset from UTC is
-// asked of the time zone once a minute: asking for the local time of each
-// line costs a look at the zone file, and offsets change only at whole minutes.
+// UTC whose date and time read as the local ones): asking for the local time
+// of each line would cost a look at the zone file.
 QDateTime localNow()
 {
-    static qint64 minute = -1;
-    static qint64 offsetMs = 0;
-    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
-    if (utc / 60000 != minute) {
-        const QDateTime local = QDateTime::fromMSecsSinceEpoch(utc, Qt::LocalTime);
-        offsetMs = qint64(local.offsetFromUtc()) * 1000;
-        minute = utc / 60000;
-    }
-    return QDateTime::fromMSecsSinceEpoch(utc + offsetMs, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(TerazLokalnieMs(), Qt::UTC);
 }
 
 QDateTime now()

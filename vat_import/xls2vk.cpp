@@ -395,7 +395,9 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         WriteLog("VATid:" + QString::number(vatId));
         WriteLog("VATidKS:" + identKsieg);
         WriteLog("dekid:" + QString::number(dekId));
-        const QDateTime terminDt(termin, QTime(0, 0));
+        // A day is bound as such (midnight in the database) without a trip
+        // through the local time zone.
+        const QDate terminDt = termin;
         TAdoQuery& q = DM->AQ;
         q.Close();
         q.SetTableName(QString());

@@ -306,6 +306,9 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
     QList<int> zapisane;
     TZapisyRaportu wRaporcie;
     DM->AC.BeginUnit();
+    // The records of the statement go in together: one creation time for
+    // all of them (the time of day is not asked for again on every row).
+    Ctx.teraz = QDateTime::currentDateTime();
     try {
         wRaporcie.Wczytaj(Ctx.brpId);
         for (int i = 1; i <= ile; ++i) {
@@ -388,6 +391,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
                 throw QzError("Przerwano import.", "EAbort");
         }
         DM->AC.CommitUnit();
+        Ctx.teraz = QDateTime();
     } catch (const QzError& e) {
         DM->AC.RollbackUnit();
         Ctx = przed;  // the rows went back, so do the numbers

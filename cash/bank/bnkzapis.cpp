@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 const TWariantBnk& WariantMBiznes()
@@ -48,18 +49,31 @@ void BezPlatnika(TWierszBnk& row, const QString& nazwa, const QString& konto, in
     row["BZp_PodmiotID"] = 0;
     row["BZp_PodmiotRachunekLp"] = 0;
     Nazwy(row, nazwa, dlugosc3);
-    for (const char* c : {"BZp_Kraj", "BZp_Wojewodztwo", "BZp_Powiat", "BZp_Gmina", "BZp_Ulica", "BZp_NrDomu",
-                          "BZp_NrLokalu", "BZp_Miasto", "BZp_KodPocztowy", "BZp_Poczta"})
+    for (const TKolBnk c : {TKolBnk("BZp_Kraj"), TKolBnk("BZp_Wojewodztwo"), TKolBnk("BZp_Powiat"),
+                            TKolBnk("BZp_Gmina"), TKolBnk("BZp_Ulica"), TKolBnk("BZp_NrDomu"), TKolBnk("BZp_NrLokalu"),
+                            TKolBnk("BZp_Miasto"), TKolBnk("BZp_KodPocztowy"), TKolBnk("BZp_Poczta")})
         row[c] = QString();
     row["BZp_Adres2"] = QStringLiteral(" ");
 }
 
-void Adres(TWierszBnk& row, const QString& prefix)
+// The address columns of a payer's row ("Knt_", "Urz_", "BNa_") into the
+// record's; the field names are made once per prefix, not on every row.
+void Adres(TWierszBnk& row, const char* prefix)
 {
+    static constexpr const char* kPola[] = {"Kraj",   "Wojewodztwo", "Powiat",      "Gmina",  "Ulica", "NrDomu",
+                                            "NrLokalu", "Miasto",    "KodPocztowy", "Poczta", "Adres2"};
+    static const TKolBnk kKolumny[] = {"BZp_Kraj",   "BZp_Wojewodztwo", "BZp_Powiat",      "BZp_Gmina",
+                                       "BZp_Ulica",  "BZp_NrDomu",      "BZp_NrLokalu",    "BZp_Miasto",
+                                       "BZp_KodPocztowy", "BZp_Poczta", "BZp_Adres2"};
+    static_assert(std::size(kPola) == std::size(kKolumny));
+    static thread_local QHash<const char*, QStringList> nazwy;
+    QStringList& pola = nazwy[prefix];
+    if (pola.isEmpty())
+        for (const char* p : kPola)
+            pola << QString::fromLatin1(prefix) + QString::fromLatin1(p);
     TAdoQuery& q = DM->AQSel;
-    for (const char* c : {"Kraj", "Wojewodztwo", "Powiat", "Gmina", "Ulica", "NrDomu", "NrLokalu", "Miasto",
-                          "KodPocztowy", "Poczta", "Adres2"})
-        row[QString("BZp_") + c] = q.AsString(prefix + c);
+    for (size_t i = 0; i < std::size(kPola); ++i)
+        row[kKolumny[i]] = q.AsString(pola[qsizetype(i)]);
 }
 
 void OtworzPlatnika(const QString& tabela, const QString& idKol, const QString& typKol, int id, int typ)
@@ -211,10 +225,11 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
     if (w.logNumeracji)
         Log(log, "    szablon numeracji: \"" + def.numeracja + "\", symbol: \"" + def.symbol + "\", bra_symbol: \"" +
                      ctx.braSymbol + "\"");
-    const QDateTime teraz = QDateTime::currentDateTime();
+    const QDateTime teraz = ctx.teraz.isValid() ? ctx.teraz : QDateTime::currentDateTime();
     row["BZp_TS_Mod"] = teraz;
     row["BZp_TS_Zal"] = teraz;
-    for (const char* c : {"BZp_OpeModID", "BZp_OpeZalID", "BZp_StaZalId", "BZp_StaModId"})
+    for (const TKolBnk c : {TKolBnk("BZp_OpeModID"), TKolBnk("BZp_OpeZalID"), TKolBnk("BZp_StaZalId"),
+                            TKolBnk("BZp_StaModId")})
         row[c] = 1;
     row["BZp_Waluta"] = ctx.braWaluta;
     row["BZp_WalutaDok"] = ctx.braWaluta;
@@ -224,7 +239,8 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
     kwota = std::round(kwota * 10000.0) / 10000.0;
     row["BZp_KwotaSys"] = kwota;
     row["BZp_Kwota"] = kwota;
-    for (const char* c : {"BZp_KwotaRozSys", "BZp_KwotaRoz", "BZp_KwotaRozSysMW", "BZp_KwotaRozMW"})
+    for (const TKolBnk c : {TKolBnk("BZp_KwotaRozSys"), TKolBnk("BZp_KwotaRoz"), TKolBnk("BZp_KwotaRozSysMW"),
+                            TKolBnk("BZp_KwotaRozMW")})
         row[c] = 0;
     row["BZp_Rozliczono"] = 1;
     row["BZp_RozliczonoMW"] = 0;
@@ -291,8 +307,8 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
             Log(log, " Błąd e5:" + e.Message());
         }
     }
-    for (const char* c : {"BZp_ZapisAutomatyczny", "BZp_AutoOffline", "BZp_MagazynWalut", "BZp_WgKursuMW",
-                          "BZp_Wynagrodzenie"})
+    for (const TKolBnk c : {TKolBnk("BZp_ZapisAutomatyczny"), TKolBnk("BZp_AutoOffline"), TKolBnk("BZp_MagazynWalut"),
+                            TKolBnk("BZp_WgKursuMW"), TKolBnk("BZp_Wynagrodzenie")})
         row[c] = 0;
     if (w.czyscKontoPrzeciw)
         row["BZp_KontoPrzeciwstawne"] = QString();
@@ -302,30 +318,40 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
     row["BZp_DataKur"] = op.data;
 
     // The row goes in as one insert with every value bound, each parameter
-    // named as its column (the same few texts come again row after row).
-    QString kolumny, parametry;
-    kolumny.reserve(row.size() * 24);
-    parametry.reserve(row.size() * 26);
-    for (auto it = row.cbegin(); it != row.cend(); ++it) {
-        if (!kolumny.isEmpty()) {
-            kolumny += u',';
-            parametry += u',';
+    // named as its column. The rows of a statement set the same columns: the
+    // text is made once per set of columns, and the query (with its
+    // parameters) stays from row to row on the data module's connection.
+    static thread_local QHash<quint64, QString> teksty;
+    static thread_local std::unique_ptr<TAdoQuery> wstaw;
+    static thread_local QList<QString> parametry;
+    if (parametry.isEmpty())
+        for (const std::string_view k : kKolumnyBnk)
+            parametry << QString::fromLatin1(k.data(), qsizetype(k.size()));
+    const quint64 kolumny = row.Ustawione();
+    auto tekst = teksty.constFind(kolumny);
+    if (tekst == teksty.cend()) {
+        QString k, p;
+        for (int i = 0; i < int(kKolumnyBnk.size()); ++i) {
+            if (!(kolumny & (quint64(1) << i)))
+                continue;
+            if (!k.isEmpty()) {
+                k += u',';
+                p += u',';
+            }
+            k += parametry[i];
+            p += u':';
+            p += parametry[i];
         }
-        kolumny += it.key();
-        parametry += u':';
-        parametry += it.key();
+        tekst = teksty.insert(kolumny, "insert into CDN.BnkZapisy (" + k + ") values (" + p + ")");
     }
-    static thread_local QString tekst;
-    static thread_local QString tekstKolumn;
-    if (kolumny != tekstKolumn) {
-        tekst = "insert into CDN.BnkZapisy (" + kolumny + ") values (" + parametry + ")";
-        tekstKolumn = kolumny;
-    }
-    TAdoQuery q(&DM->AC);  // the connection keeps the prepared statement of each text
+    if (!wstaw || wstaw->Connection() != &DM->AC)
+        wstaw = std::make_unique<TAdoQuery>(&DM->AC);  // the connection keeps the prepared statement of each text
+    TAdoQuery& q = *wstaw;
     try {
-        q.SetSQL(tekst);
-        for (auto it = row.cbegin(); it != row.cend(); ++it)
-            q.SetParam(it.key(), it.value());
+        q.SetSQL(*tekst);
+        for (int i = 0; i < int(kKolumnyBnk.size()); ++i)
+            if (kolumny & (quint64(1) << i))
+                q.SetParam(parametry[i], row.Wartosc(i));
         q.ExecSQL();
         return true;
     } catch (const QzError& e) {

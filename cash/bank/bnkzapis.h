@@ -5,11 +5,13 @@
 // text (the home bank), and the payer's name and address copied in. The
 // readers of the CSV statement kinds differ only in the member table below.
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
-#include <QMap>
 #include <QVariant>
 #include <QString>
+#include <array>
 #include <functional>
+#include <string_view>
 
 // The open report and its account, with the next numbers.
 struct TRaportKontekst {
@@ -29,6 +31,9 @@ struct TRaportKontekst {
     int nextLp = 1;
     int nextKP = 1;
     int nextKW = 1;
+    // The creation and change time of the records of one reading (they go
+    // in together, in one transaction); the current time when not set.
+    QDateTime teraz;
     // The account's currency, "PLN" when empty.
     QString WalutaRaportu() const { return braWaluta.isEmpty() ? QStringLiteral("PLN") : braWaluta; }
 };
@@ -83,9 +88,54 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
 // first, then tax-office accounts, then contractors (column "src" 1, 2, 3).
 bool SzukajPlatnikaPoRachunku(const QString& nrKonta);
 
-// Payer data into a row being built (a column map): from the data module's
-// AQSel, which afterwards holds the payer's row.
-using TWierszBnk = QMap<QString, QVariant>;
+// A column of the bank records that a row being built may set; named by a
+// literal, checked when compiled ("BZp_Nazwa1").
+inline constexpr std::array<std::string_view, 59> kKolumnyBnk = {
+    "BZp_BRpID",         "BZp_BRaID",          "BZp_Typ",           "BZp_BRpLp",          "BZp_DDfID",
+    "BZp_Kierunek",      "BZp_NumerNr",        "BZp_NumerString",   "BZp_TS_Mod",         "BZp_TS_Zal",
+    "BZp_OpeModID",      "BZp_OpeZalID",       "BZp_StaZalId",      "BZp_StaModId",       "BZp_Waluta",
+    "BZp_WalutaDok",     "BZp_KursNumer",      "BZp_KursL",         "BZp_KursM",          "BZp_KwotaSys",
+    "BZp_Kwota",         "BZp_KwotaRozSys",    "BZp_KwotaRoz",      "BZp_KwotaRozSysMW",  "BZp_KwotaRozMW",
+    "BZp_Rozliczono",    "BZp_RozliczonoMW",   "BZp_Rozliczono2",   "BZp_Rozliczono2MW",  "BZp_Opis",
+    "BZp_RachunekNr",    "BZp_KartaNr",        "BZp_NumerObcy",     "BZp_IBAN",           "BZp_PodmiotRachunekLp",
+    "BZp_PodmiotTyp",    "BZp_PodmiotID",      "BZp_Nazwa1",        "BZp_Nazwa2",         "BZp_Nazwa3",
+    "BZp_Kraj",          "BZp_Wojewodztwo",    "BZp_Powiat",        "BZp_Gmina",          "BZp_Ulica",
+    "BZp_NrDomu",        "BZp_NrLokalu",       "BZp_Miasto",        "BZp_KodPocztowy",    "BZp_Poczta",
+    "BZp_Adres2",        "BZp_ZapisAutomatyczny", "BZp_AutoOffline", "BZp_MagazynWalut",  "BZp_WgKursuMW",
+    "BZp_Wynagrodzenie", "BZp_KontoPrzeciwstawne", "BZp_DataDok",   "BZp_DataKur"};
+struct TKolBnk {
+    int i;
+    consteval TKolBnk(const char* nazwa) : i(-1)
+    {
+        for (int k = 0; k < int(kKolumnyBnk.size()); ++k)
+            if (kKolumnyBnk[k] == nazwa)
+                i = k;
+        if (i < 0)
+            throw "nieznana kolumna zapisu bankowego";  // stops the build
+    }
+};
+
+// A record being built: the columns set so far with their values (a column
+// left out takes the table's default). Rows of a statement set the same
+// columns again and again: a fixed slot per column, no map of names.
+class TWierszBnk {
+public:
+    QVariant& operator[](TKolBnk k)
+    {
+        ustawione_ |= quint64(1) << k.i;
+        return wartosci_[k.i];
+    }
+    quint64 Ustawione() const { return ustawione_; }
+    const QVariant& Wartosc(int k) const { return wartosci_[k]; }
+
+private:
+    std::array<QVariant, kKolumnyBnk.size()> wartosci_;
+    quint64 ustawione_ = 0;
+};
+static_assert(kKolumnyBnk.size() <= 64);
+
+// Payer data into a row being built: from the data module's AQSel, which
+// afterwards holds the payer's row.
 void FillKontrahentData(TWierszBnk& row, int id, int typ, const QString& nazwa, const QString& konto,
                         const std::function<void(const QString&)>& log);
 void FillUrzadData(TWierszBnk& row, int id, int typ, const QString& nazwa, const QString& konto,

@@ -1,5 +1,6 @@
 #include "platform/db/adodataset.h"
 
+#include "core/datyczas.h"
 #include "core/qzerror.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/filetable.h"
@@ -118,11 +119,11 @@ QVariant ToBindValue(const QVariant& v, TSqlDialect d)
     case QMetaType::QDateTime:
         if (v.isNull() || !v.toDateTime().isValid())
             return QVariant();
-        return d == TSqlDialect::SQLite ? QVariant(v.toDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz")) : v;
+        return d == TSqlDialect::SQLite ? QVariant(TekstDatyCzasu(v.toDateTime())) : v;
     case QMetaType::QDate:
         if (v.isNull() || !v.toDate().isValid())
             return QVariant();
-        return d == TSqlDialect::SQLite ? QVariant(v.toDate().toString("yyyy-MM-dd") + " 00:00:00.000") : v;
+        return d == TSqlDialect::SQLite ? QVariant(TekstDatyCzasu(v.toDate())) : v;
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
     default:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <ctime>
 #include <functional>
 
 // An exchange object with one field of each kind.
@@ -42,6 +43,25 @@ TEST(Daod, DateAttributeNumbers)
     for (const auto& c : cases)
         EXPECT_EQ(DAOD(c.in), QString(c.out)) << c.in;
     EXPECT_TRUE(data.LogLines().isEmpty());
+}
+
+// A wall-clock value is a day and an hour like any other, also the hours a
+// clock change skips or repeats in the zone of the run.
+TEST(Daod, ClockChangeHoursAreNotMoved)
+{
+    const QByteArray tz = qgetenv("TZ");
+    const bool mial = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Warsaw");
+    tzset();
+    TempDataDir data;
+    EXPECT_EQ(DAOD("2024-03-31 02:30:00"), "81543.1041666667");
+    EXPECT_EQ(DAOD("2024-10-27 02:30:00"), "81753.1041666667");
+    EXPECT_EQ(DAOD("2024-02-29 23:59:59"), "81512.9999884259");
+    if (mial)
+        qputenv("TZ", tz);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(Daod, UnreadableTextGivesEmptyAndALogLine)

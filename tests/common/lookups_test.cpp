@@ -253,7 +253,14 @@ TEST_F(Lookups, RememberedContractorsFollowEveryChange)
 // look-ups they stand for, and follow every change of the goods.
 TEST_F(Lookups, RememberedGoodsAnswersFollowEveryChange)
 {
+    ASSERT_TRUE(SzukajTowaruPoKodzie(Q(), "T1"));
+    const int idT1 = Q().AsInteger("Twr_TwrId");
     for (int i = 0; i < 2; ++i) {  // asked, then remembered
+        EXPECT_EQ(IdTowaruPoKodzie(Q(), "T1"), idT1);
+        EXPECT_EQ(IdTowaruPoKodzie(Q(), "t1"), idT1);
+        EXPECT_EQ(IdTowaruPoKodzie(Q(), "T2"), -1);  // inactive
+        EXPECT_EQ(IdTowaruPoKodzie(Q(), "BRAK"), -1);
+        EXPECT_EQ(IdTowaruPoKodzie(Q(), ""), -1);
         EXPECT_TRUE(JestTowarOKodzie(Q(), "T1"));
         EXPECT_TRUE(JestTowarOKodzie(Q(), "T'4"));
         EXPECT_FALSE(JestTowarOKodzie(Q(), "T2"));  // inactive
@@ -264,9 +271,11 @@ TEST_F(Lookups, RememberedGoodsAnswersFollowEveryChange)
         EXPECT_EQ(KodTowaruPoKodzieDostawcy(Q(), ""), "");
     }
     Exec("insert into CDN.Towary (Twr_Kod, Twr_KodDostawcy) values ('BRAK', 'D2')");
+    EXPECT_GT(IdTowaruPoKodzie(Q(), "BRAK"), idT1);
     EXPECT_TRUE(JestTowarOKodzie(Q(), "BRAK"));
     EXPECT_EQ(KodTowaruPoKodzieDostawcy(Q(), "D2"), "BRAK");
     Exec("update CDN.Towary set Twr_NieAktywny = 1 where Twr_Kod = 'T1'");
+    EXPECT_EQ(IdTowaruPoKodzie(Q(), "T1"), -1);
     EXPECT_FALSE(JestTowarOKodzie(Q(), "T1"));
     EXPECT_EQ(KodTowaruPoKodzieDostawcy(Q(), "D1"), "");
 
@@ -277,6 +286,7 @@ TEST_F(Lookups, RememberedGoodsAnswersFollowEveryChange)
     ASSERT_EQ(sqlite3_exec(other, "update Towary set Twr_NieAktywny = 0 where Twr_Kod = 'T1'", nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(other);
+    EXPECT_EQ(IdTowaruPoKodzie(Q(), "T1"), idT1);
     EXPECT_TRUE(JestTowarOKodzie(Q(), "T1"));
     EXPECT_EQ(KodTowaruPoKodzieDostawcy(Q(), "D1"), "T1");
 

@@ -256,6 +256,13 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
     return Wynik::Zakonczono;
 }
 
+TAdoQuery& TXls2RabatEngine::ZapytanieRabatu(std::shared_ptr<TAdoQuery>& z, TAdoQuery& q)
+{
+    if (!z || z->Connection() != q.Connection())
+        z = std::make_shared<TAdoQuery>(q.Connection());
+    return *z;
+}
+
 bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKod, const QString& gruKnt,
                                      const QString& twrKod, const QString& twgKod, TCurrency procent, TCurrency cena,
                                      const QString& waluta, const QString& opis)
@@ -263,6 +270,7 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
     WriteLog(" importuję: " + Q(QString::number(typ)) + "/" + Q(kntKod) + "/" + Q(gruKnt) + "/" + Q(twrKod) + "/" +
              Q(twgKod) + "/" + Q(Kwota(procent)) + "/" + Q(Kwota(cena)) + "/" + Q(waluta) + "/" + Q(opis));
     const QString nieDodano = ")\nNie dodano rabatu!";
+    TAdoQuery* ostatnie = &q;  // the query whose text a failure names
     try {
         int knt = -1, gru = -1, twr = -1, twg = -1;
         if (!kntKod.isEmpty()) {
@@ -280,11 +288,11 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
             gru = q.AsInteger("Gru_GruID");
         }
         if (!twrKod.isEmpty()) {
-            if (!SzukajTowaruPoKodzie(q, twrKod)) {
+            twr = IdTowaruPoKodzie(q, twrKod);
+            if (twr < 0) {
                 WriteLog("brak towaru! (Kod:" + twrKod + nieDodano);
                 return false;
             }
-            twr = q.AsInteger("Twr_TwrId");
         }
         if (!twgKod.isEmpty()) {
             if (!SzukajGrupyTowaru(q, twgKod)) {
@@ -335,55 +343,57 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         auto warunek = [](const QString& kol, const QString& par, const QVariant& v) {
             return v.isNull() ? kol + " is null" : kol + "=:" + par;
         };
-        q.Close();
-        q.ClearParams();
-        q.SetSQL(" select Rab_RabId from CDN.Rabaty where Rab_Typ=:typ  and " + warunek("Rab_TwrId", "twrid", twrId) +
+        TAdoQuery& s = ZapytanieRabatu(sprawdz_, q);
+        ostatnie = &s;
+        s.Close();
+        s.SetSQL(" select Rab_RabId from CDN.Rabaty where Rab_Typ=:typ  and " + warunek("Rab_TwrId", "twrid", twrId) +
                  " and " + warunek("Rab_PodmiotTyp", "podtyp", podTyp) + " and " +
                  warunek("Rab_PodmiotId", "podid", podId) + " ");
-        q.SetParam("typ", typ);
+        s.SetParam("typ", typ);
         if (!twrId.isNull())
-            q.SetParam("twrid", twrId);
+            s.SetParam("twrid", twrId);
         if (!podTyp.isNull())
-            q.SetParam("podtyp", podTyp);
+            s.SetParam("podtyp", podTyp);
         if (!podId.isNull())
-            q.SetParam("podid", podId);
-        q.Open();
+            s.SetParam("podid", podId);
+        s.Open();
         int wiersze = 0;
-        if (!q.IsEmpty()) {
-            const int rabId = q.AsInteger("Rab_RabId");
-            q.Close();
-            q.ClearParams();
-            q.SetSQL(" update CDN.Rabaty set Rab_Rabat=:rabat,  Rab_Cena=:cena,Rab_Waluta=:waluta,Rab_Opis=:opis  "
+        TAdoQuery& z = ZapytanieRabatu(zapisz_, q);
+        if (!s.IsEmpty()) {
+            const int rabId = s.AsInteger("Rab_RabId");
+            s.Close();
+            ostatnie = &z;
+            z.SetSQL(" update CDN.Rabaty set Rab_Rabat=:rabat,  Rab_Cena=:cena,Rab_Waluta=:waluta,Rab_Opis=:opis  "
                      "where Rab_RabId=:rabid");
-            q.SetParam("rabat", rabat);
-            q.SetParam("cena", stala);
-            q.SetParam("waluta", waluta);
-            q.SetParam("opis", opis);
-            q.SetParam("rabid", rabId);
-            wiersze = q.ExecSQL();
+            z.SetParam("rabat", rabat);
+            z.SetParam("cena", stala);
+            z.SetParam("waluta", waluta);
+            z.SetParam("opis", opis);
+            z.SetParam("rabid", rabId);
+            wiersze = z.ExecSQL();
         } else {
-            q.Close();
-            q.ClearParams();
-            q.SetSQL(" insert into CDN.Rabaty(Rab_Typ ,Rab_TypCenyNB,Rab_TwrId,Rab_PodmiotTyp, Rab_PodmiotId,Rab_Rabat,"
+            s.Close();
+            ostatnie = &z;
+            z.SetSQL(" insert into CDN.Rabaty(Rab_Typ ,Rab_TypCenyNB,Rab_TwrId,Rab_PodmiotTyp, Rab_PodmiotId,Rab_Rabat,"
                      "Rab_Cena,Rab_Waluta,Rab_RabatISklep,Rab_Opis) values(:typ,:cenanb,:twrid,:podtyp,:podid,:rabat,"
                      ":cena,:waluta,:rabisklep,:opis)");
-            q.SetParam("typ", typ);
-            q.SetParam("cenanb", 1);
-            q.SetParam("twrid", twrId);
-            q.SetParam("podtyp", podTyp);
-            q.SetParam("podid", podId);
-            q.SetParam("rabat", rabat);
-            q.SetParam("cena", stala);
-            q.SetParam("waluta", waluta);
-            q.SetParam("rabisklep", 0);
-            q.SetParam("opis", opis);
-            wiersze = q.ExecSQL();
+            z.SetParam("typ", typ);
+            z.SetParam("cenanb", 1);
+            z.SetParam("twrid", twrId);
+            z.SetParam("podtyp", podTyp);
+            z.SetParam("podid", podId);
+            z.SetParam("rabat", rabat);
+            z.SetParam("cena", stala);
+            z.SetParam("waluta", waluta);
+            z.SetParam("rabisklep", 0);
+            z.SetParam("opis", opis);
+            wiersze = z.ExecSQL();
         }
         if (wiersze == 0)
             WriteLog("NIE dodano rabatu.");
         return true;
     } catch (...) {
-        WriteLog("Błąd dodawania rabatu:" + Q(Blad()) + " SQL:" + q.SQL());
+        WriteLog("Błąd dodawania rabatu:" + Q(Blad()) + " SQL:" + ostatnie->SQL());
         return false;
     }
 }

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QPlainTextEdit;
 class QProgressBar;
@@ -45,6 +46,10 @@ public:
 
 private:
     void WriteLog(const QString& t);
+    // The check and the write of a discount row on the look-ups' connection,
+    // kept from row to row (their texts and parameters are set up once).
+    TAdoQuery& ZapytanieRabatu(std::shared_ptr<TAdoQuery>& z, TAdoQuery& q);
+    std::shared_ptr<TAdoQuery> sprawdz_, zapisz_;
 };
 
 class TFrmXLS2Rabat : public QDialog {

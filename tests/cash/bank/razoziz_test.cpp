@@ -45,7 +45,9 @@ TEST_F(RaZozIz, MBiznesThroughTheWindow)
     EXPECT_FALSE(w.ImpSantanderEuro->isEnabled());
     EXPECT_FALSE(w.ImpINGMT940->isEnabled());
     w.dbBANK->setCurrentIndex(0);  // the home bank, payer of the fees
+    const QDateTime przed = QDateTime::currentDateTime();
     QTest::mouseClick(w.Importuj, Qt::LeftButton);
+    const QDateTime po = QDateTime::currentDateTime();
 
     const QString memo = w.Memo1->toPlainText();
     EXPECT_TRUE(memo.contains("Ilość operacji: 5")) << memo.toStdString();
@@ -78,6 +80,17 @@ TEST_F(RaZozIz, MBiznesThroughTheWindow)
     EXPECT_EQ(r[2]["bzp_nazwa1"].toString(), "mBank S.A.");
     EXPECT_EQ(r[2]["bzp_opis"].toString(), QString("OPŁATA ZA KARTĘ\r\nabc"));
     EXPECT_TRUE(r[2]["bzp_datadok"].toString().startsWith("2025-03-07"));
+    // The records of one statement go in together, created and changed at
+    // one time: that of the import.
+    const QString ts = r[0]["bzp_ts_zal"].toString();
+    for (const auto& z : r) {
+        EXPECT_EQ(z["bzp_ts_zal"].toString(), ts);
+        EXPECT_EQ(z["bzp_ts_mod"].toString(), ts);
+    }
+    const QDateTime t = QDateTime::fromString(ts, "yyyy-MM-dd HH:mm:ss.zzz");
+    ASSERT_TRUE(t.isValid()) << ts.toStdString();
+    EXPECT_LE(przed, t);
+    EXPECT_LE(t, po);
 }
 
 TEST_F(RaZozIz, MBiznesHeaderFailuresShowTheBox)
