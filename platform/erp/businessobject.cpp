@@ -4,6 +4,7 @@
 #include "platform/erp/session.h"
 
 #include "core/qzerror.h"
+#include "core/datyczas.h"
 #include "platform/erp/banknumber.h"
 #include "platform/erp/condition.h"
 #include "platform/erp/oledecimal.h"
@@ -59,10 +60,13 @@ QString DateToDb(const QVariant& v, const QString& prop)
     default:
         if (IsNumber(v)) {
             // An OLE date: days since 1899-12-30, the time as the fraction.
-            const double d = v.toDouble();
-            const qint64 days = qint64(std::floor(d));
-            const qint64 ms = qint64(std::llround((d - double(days)) * 86400000.0));
-            dt = QDateTime(QDate(1899, 12, 30).addDays(days), QTime(0, 0)).addMSecs(ms);
+            // Worked out on the fields: added to a local midnight, the hours
+            // of a clock-change day would move by the change.
+            QDate day;
+            QTime time;
+            if (!DataCzasZLiczby(v.toDouble(), day, time))
+                TypeMismatch(prop);
+            return TekstDatyCzasu(day, time);
         } else {
             const QString s = v.toString().trimmed();
             for (const char* f : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd"}) {
@@ -98,6 +102,22 @@ QDateTime DateFromDb(const QVariant& v)
         }
         return true;
     };
+    // An import reads the same few dates row after row, and each local
+    // date and time made asks the system's time zone (a look at the zone
+    // file): the last texts read are kept with what they gave.
+    struct Seen {
+        QString text;
+        QDateTime value;
+    };
+    thread_local Seen seen[4];
+    thread_local unsigned next = 0;
+    for (const Seen& e : seen)
+        if (!e.text.isNull() && e.text == s)
+            return e.value;
+    auto keep = [&s](const QDateTime& dt) {
+        seen[next++ % 4] = Seen{s, dt};
+        return dt;
+    };
     const qsizetype len = s.size();
     if (len == 10 || len == 19 || len == 23) {
         int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
@@ -113,7 +133,7 @@ QDateTime DateFromDb(const QVariant& v)
                 QDateTime dt(date, time);
                 // A local time that does not exist (a clock change) is left to fromString.
                 if (dt.isValid() && dt.date() == date && dt.time() == time)
-                    return dt;
+                    return keep(dt);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/erp/dblink.h"
 
 #include "core/qzerror.h"
+#include "core/datyczas.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -275,72 +276,22 @@ bool DbLink::BatchOpen() const
     return ado_ && ado_->BatchOpen();
 }
 
-namespace {
-
-// "yyyy-MM-dd HH:mm:ss.zzz" from its parts; the stamps are written on every
-// save, and QDateTime's format strings are parsed anew on each call.
-QString DateTimeText(int y, int mo, int d, int h, int mi, int s, int ms)
-{
-    char buf[32];
-    auto put = [&buf](int at, int v, int width) {
-        for (int i = width - 1; i >= 0; --i, v /= 10)
-            buf[at + i] = char('0' + v % 10);
-    };
-    if (y < 0 || y > 9999)
-        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms)).toString("yyyy-MM-dd HH:mm:ss.zzz");
-    put(0, y, 4);
-    buf[4] = '-';
-    put(5, mo, 2);
-    buf[7] = '-';
-    put(8, d, 2);
-    buf[10] = ' ';
-    put(11, h, 2);
-    buf[13] = ':';
-    put(14, mi, 2);
-    buf[16] = ':';
-    put(17, s, 2);
-    buf[19] = '.';
-    put(20, ms, 3);
-    return QString::fromLatin1(buf, 23);
-}
-
-}  // namespace
-
 QString DbDateText(const QDateTime& dt)
 {
-    if (!dt.isValid())
-        return QString();
-    const QDate d = dt.date();
-    const QTime t = dt.time();
-    return DateTimeText(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+    return TekstDatyCzasu(dt);
 }
 
 QString DbDateText(const QDate& d)
 {
-    if (!d.isValid())
-        return QString();
-    return DateTimeText(d.year(), d.month(), d.day(), 0, 0, 0, 0);
+    return TekstDatyCzasu(d);
 }
 
 QString DbNowText()
 {
-    // The local offset from UTC is asked for once a minute: zone changes
-    // happen on whole minutes, and asking for the local time is the slow part.
-    static thread_local qint64 minute = std::numeric_limits<qint64>::min();
-    static thread_local qint64 offsetMs = 0;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 m = now / 60000;
-    if (m != minute) {
-        const QDateTime local = QDateTime::fromMSecsSinceEpoch(now);
-        offsetMs = qint64(local.offsetFromUtc()) * 1000;
-        minute = m;
-    }
-    const qint64 localMs = now + offsetMs;
-    const qint64 days = localMs >= 0 ? localMs / 86400000 : (localMs - 86399999) / 86400000;
-    const qint64 rest = localMs - days * 86400000;
-    const QDate d = QDate(1970, 1, 1).addDays(days);
-    return DateTimeText(d.year(), d.month(), d.day(), int(rest / 3600000), int(rest / 60000 % 60),
-                        int(rest / 1000 % 60), int(rest % 1000));
+    QDate d;
+    QTime t;
+    TerazLokalnie(d, t);
+    return TekstDatyCzasu(d, t);
 }
 
 }  // namespace erp

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ctime>
 
 using namespace erp;
 
@@ -37,6 +38,44 @@ TEST(ErpObjectModel, SettingNothingAgainAfterSaveChangesNothing)
     s->Save();
     k->Set("FormaPlatnosci", QVariant());
     EXPECT_TRUE(k->IsPending());
+}
+
+// A date given as a TDateTime number keeps the hour it names on the days a
+// clock change skips or repeats an hour in the zone of the run.
+TEST(ErpObjectModel, DateNumbersKeepTheirHourOnClockChangeDays)
+{
+    const QByteArray tz = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Warsaw");
+    tzset();
+    {
+        QTemporaryDir tmp;
+        const DemoCompany demo = InitDemoCompany(tmp.path());
+        auto s = Login::Create(demo.companyConnStr, "ADMIN")->CreateSession();
+        const struct {
+            double number;
+            const char* text;
+        } cases[] = {
+            {45382.5, "2024-03-31 12:00:00.000"},
+            {45382.0 + 2.5 / 24, "2024-03-31 02:30:00.000"},
+            {45592.5, "2024-10-27 12:00:00.000"},
+            {45592.0 + 2.5 / 24, "2024-10-27 02:30:00.000"},
+            {45351.75, "2024-02-29 18:00:00.000"},
+        };
+        for (const auto& c : cases) {
+            auto d = s->CreateObject("CDN.DokumentyHaMag")->AddNew();
+            d->Set("Termin", c.number);
+            s->Save();
+            DbRows q = DbLink(demo.companyConnStr).Exec("select TrN_Termin from CDN.TraNag where TrN_TrNID = ?", {d->ID()});
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toString(), QString(c.text)) << c.number;
+        }
+    }
+    if (had)
+        qputenv("TZ", tz);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 // One condition against two company databases: each checks the condition's
