@@ -787,6 +787,50 @@ QHash<QString, QVariant>* TAdoConnection::TableCache(const QString& table)
     return &shared_->tableCaches.back()->values;
 }
 
+TAdoConnection::TRowAnswer TAdoConnection::RowById(const QString& table, const QString& idColumn, qint64 id,
+                                                   TTableRow& row)
+{
+    // Taken before the read: a commit of another program between the read
+    // and a later look at data_version would be taken as already seen.
+    QHash<QString, QVariant>* kept = TableCache(table);
+    if (!kept)
+        return TRowAnswer::NotKept;
+    const QString sql = "select * from " + table + " where " + idColumn + " = ?";
+    QString key = sql;
+    key += QChar(0);
+    key += QString::number(id);
+    if (const auto it = kept->constFind(key); it != kept->cend()) {
+        row = it->value<TTableRow>();
+        return row.columns.isEmpty() ? TRowAnswer::Missing : TRowAnswer::Found;
+    }
+    const std::shared_ptr<sqlite3_stmt> st = NativePrepared(sql);
+    if (!st)
+        return TRowAnswer::NotKept;
+    struct Reset {
+        sqlite3_stmt* st;
+        ~Reset() { sqlite3_reset(st); }
+    } reset{st.get()};
+    sqlite3_bind_int64(st.get(), 1, id);
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw QzError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st.get()))) + " Unable to fetch row",
+                      "EOleException");
+    TTableRow found;
+    if (rc == SQLITE_ROW) {
+        found.columns = NativeColumnNames(sql, st.get());
+        const int n = int(found.columns.size());
+        found.values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            found.values << SqliteValue(st.get(), i);
+    }
+    // Bounded: an import over many contractors reads each again after a while.
+    if (kept->size() >= 4096)
+        kept->clear();
+    kept->insert(key, QVariant::fromValue(found));
+    row = std::move(found);
+    return row.columns.isEmpty() ? TRowAnswer::Missing : TRowAnswer::Found;
+}
+
 bool TAdoConnection::BatchOpen() const
 {
     return shared_ && shared_->batch;
