@@ -254,8 +254,8 @@ TEST_F(Lookups, RememberedContractorsFollowEveryChange)
 // too; any change of it, from wherever, is read at the next look-up.
 TEST_F(Lookups, RememberedContractorRowFollowsEveryChange)
 {
-    Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_Nazwa1, Knt_Ulica) values ('STAŁY', '5553334455', "
-         "'Stały Sp. z o.o.', 'Długa 1')");
+    Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_NipE, Knt_Nazwa1, Knt_Ulica) values ('STAŁY', "
+         "'5553334455', '5553334455', 'Stały Sp. z o.o.', 'Długa 1')");
     auto row = [&](const char* nip) {
         return SzukajKntPoNip(Q(), nip) ? Q().AsString("Knt_Nazwa1") + "|" + Q().AsString("Knt_Ulica") : QString();
     };

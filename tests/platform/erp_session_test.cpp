@@ -248,18 +248,21 @@ TEST_F(ErpSession, LookupByValuesSeesEveryChangeOfItsTable)
 TEST_F(ErpSession, RowReadByIdSeesEveryChangeOfItsTable)
 {
     auto k = NewKnt(session_, "PAMIĘĆ");
-    k->Set("Ulica", "Długa 1");
+    SetProperty(k->Get("Adres"), "Ulica", "Długa 1");
     session_->Save();
     const qint64 id = k->ID();
     auto fresh = [&]() { return login_->CreateSession()->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_KntId", id}}); };
-    auto read = [&]() { auto o = fresh(); return o->Get("Nazwa1").toString() + "|" + o->Get("Ulica").toString(); };
+    auto read = [&]() {
+        auto o = fresh();
+        return o->Get("Nazwa1").toString() + "|" + GetProperty(o->Get("Adres"), "Ulica").toString();
+    };
     EXPECT_EQ(read(), "Firma PAMIĘĆ|Długa 1");
     EXPECT_EQ(read(), "Firma PAMIĘĆ|Długa 1");
 
     // A caller changing its object changes no other one's values.
     auto mine = fresh();
     mine->Set("Nazwa1", "niezapisana");
-    mine->Set("Ulica", "też niezapisana");
+    SetProperty(mine->Get("Adres"), "Ulica", "też niezapisana");
     EXPECT_EQ(read(), "Firma PAMIĘĆ|Długa 1");
     EXPECT_EQ(mine->Get("Nazwa1").toString(), "niezapisana");
 
