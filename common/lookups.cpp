@@ -138,11 +138,11 @@ bool SzukajKntPoNip(TAdoQuery& q, const QString& nip)
         q.Close();
         return false;
     }
-    // One contractor (the usual case) by a bound id, so the statement is the
-    // same text every time and stays prepared; several by their ids, the
-    // database's own integers.
+    // One contractor (the usual case) by its id, remembered by the
+    // connection while the contractors are unchanged; several by their ids,
+    // the database's own integers.
     if (ids.size() == 1)
-        return OpenSql(q, {" select * from CDN.Kontrahenci", "    where Knt_KntId = :id"}, {{"id", ids[0].toLongLong()}});
+        return q.OpenRowById("CDN.Kontrahenci", "Knt_KntId", ids[0].toLongLong());
     return OpenSql(q,
                 {" select * from CDN.Kontrahenci",
                  "    where Knt_KntId in (" + ids.join(',') + ")",

@@ -43,6 +43,7 @@ struct TSharedSqlite {
         QHash<QString, QVariant> values;
     };
     std::vector<std::unique_ptr<TableValues>> tableCaches;
+    QHash<QString, TableValues*> tableByText;  // each table's name as callers write it (null: not kept)
     qint64 tableCacheVersion = -1;  // data_version when the table caches were last confirmed
     void ForgetTables()
     {
@@ -769,22 +770,80 @@ QHash<QString, QVariant>* TAdoConnection::TableCache(const QString& table)
         shared_->ForgetTables();
         shared_->tableCacheVersion = v;
     }
+    // Asked for on every look-up, in the few spellings of the callers.
+    if (const auto known = shared_->tableByText.constFind(table); known != shared_->tableByText.cend())
+        return *known ? &(*known)->values : nullptr;
+    if (shared_->tableByText.size() >= 256)
+        shared_->tableByText.clear();
     // "CDN.Kontrahenci", "[CDN].[Kontrahenci]": the hooks name the table
     // alone. Only the company file's tables: data_version is read of it.
     QString name = table;
     name.remove(u'[').remove(u']').remove(u'"');
     if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0) {
-        if (name.left(dot).compare(QLatin1String("CDN"), Qt::CaseInsensitive) != 0)
+        if (name.left(dot).compare(QLatin1String("CDN"), Qt::CaseInsensitive) != 0) {
+            shared_->tableByText.insert(table, nullptr);
             return nullptr;
+        }
         name = name.mid(dot + 1);
     }
     const QByteArray key = name.toUtf8();
+    TSharedSqlite::TableValues* found = nullptr;
     for (auto& t : shared_->tableCaches)
-        if (sqlite3_stricmp(t->name.constData(), key.constData()) == 0)
-            return &t->values;
-    shared_->tableCaches.push_back(std::make_unique<TSharedSqlite::TableValues>());
-    shared_->tableCaches.back()->name = key;
-    return &shared_->tableCaches.back()->values;
+        if (sqlite3_stricmp(t->name.constData(), key.constData()) == 0) {
+            found = t.get();
+            break;
+        }
+    if (!found) {
+        shared_->tableCaches.push_back(std::make_unique<TSharedSqlite::TableValues>());
+        found = shared_->tableCaches.back().get();
+        found->name = key;
+    }
+    shared_->tableByText.insert(table, found);
+    return &found->values;
+}
+
+TAdoConnection::TRowAnswer TAdoConnection::RowById(const QString& table, const QString& idColumn, qint64 id,
+                                                   TTableRow& row)
+{
+    // Taken before the read: a commit of another program between the read
+    // and a later look at data_version would be taken as already seen.
+    QHash<QString, QVariant>* kept = TableCache(table);
+    if (!kept)
+        return TRowAnswer::NotKept;
+    const QString sql = "select * from " + table + " where " + idColumn + " = ?";
+    QString key = sql;
+    key += QChar(0);
+    key += QString::number(id);
+    if (const auto it = kept->constFind(key); it != kept->cend()) {
+        row = it->value<TTableRow>();
+        return row.columns.isEmpty() ? TRowAnswer::Missing : TRowAnswer::Found;
+    }
+    const std::shared_ptr<sqlite3_stmt> st = NativePrepared(sql);
+    if (!st)
+        return TRowAnswer::NotKept;
+    struct Reset {
+        sqlite3_stmt* st;
+        ~Reset() { sqlite3_reset(st); }
+    } reset{st.get()};
+    sqlite3_bind_int64(st.get(), 1, id);
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw QzError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st.get()))) + " Unable to fetch row",
+                      "EOleException");
+    TTableRow found;
+    if (rc == SQLITE_ROW) {
+        found.columns = NativeColumnNames(sql, st.get());
+        const int n = int(found.columns.size());
+        found.values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            found.values << SqliteValue(st.get(), i);
+    }
+    // Bounded: an import over many contractors reads each again after a while.
+    if (kept->size() >= 4096)
+        kept->clear();
+    kept->insert(key, QVariant::fromValue(found));
+    row = std::move(found);
+    return row.columns.isEmpty() ? TRowAnswer::Missing : TRowAnswer::Found;
 }
 
 bool TAdoConnection::BatchOpen() const

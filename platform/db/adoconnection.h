@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QHash>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -30,6 +31,13 @@ struct sqlite3_stmt;
 int SqliteBind(sqlite3_stmt* st, int pos1, const QVariant& v);  // SQLite result code
 QVariant SqliteValue(sqlite3_stmt* st, int col);
 QString SqliteColumnName(sqlite3_stmt* st, int col);
+
+// One row of a table as "select *" gives it: its columns' names and values.
+struct TTableRow {
+    QStringList columns;  // empty: there is no such row
+    QList<QVariant> values;
+};
+Q_DECLARE_METATYPE(TTableRow)
 
 class TAdoConnection {
 public:
@@ -86,6 +94,16 @@ public:
     // connection, and when another connection commits to the file (SQLite's
     // data_version). Null when the connection is not a shared SQLite one.
     QHash<QString, QVariant>* TableCache(const QString& table);
+    // The row of a table whose idColumn holds id ("select * from <table>
+    // where <idColumn> = ?"), remembered in TableCache(table) for as long as
+    // that table is unchanged: imports read the same contractors and payment
+    // forms by id document after document. The row handed out is a copy
+    // (changing it changes nothing remembered). Found or Missing answer
+    // for the database as it is now; NotKept where the connection keeps no
+    // such cache (not a shared SQLite one, a table outside the company
+    // file): the caller reads the row itself. Throws QzError when the read fails.
+    enum class TRowAnswer { Found, Missing, NotKept };
+    TRowAnswer RowById(const QString& table, const QString& idColumn, qint64 id, TTableRow& row);
 
     // A prepared statement for the SQL text, kept by the shared SQLite
     // connection and reused by later calls with the same text (elsewhere

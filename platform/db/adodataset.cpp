@@ -992,6 +992,28 @@ void TAdoQuery::Open()
     d->Rebuild();
 }
 
+bool TAdoQuery::OpenRowById(const QString& table, const QString& idColumn, qint64 id)
+{
+    Close();
+    d->table.clear();
+    SetSQL("select * from " + table + " where " + idColumn + " = :id");
+    ClearParams();
+    SetParam("id", id);
+    TTableRow row;
+    if (!d->conn || d->conn->RowById(table, idColumn, id, row) == TAdoConnection::TRowAnswer::NotKept) {
+        Open();
+        return !IsEmpty();
+    }
+    d->rows.clear();
+    d->UseFields(d->sql, row.columns);
+    if (!row.columns.isEmpty())
+        d->rows.append(QVector<QVariant>(row.values.cbegin(), row.values.cend()));
+    d->active = true;
+    d->state = Impl::State::Browse;
+    d->Rebuild();
+    return !IsEmpty();
+}
+
 int TAdoQuery::ExecSQL()
 {
     Close();

@@ -43,6 +43,11 @@ public:
     bool ReadOnly() const;
 
     void Open();        // reads every row; throws QzError on a database error
+    // Query mode over one row: "select * from <table> where <idColumn> = :id",
+    // opened; the row comes from TAdoConnection::RowById (remembered while
+    // the table is unchanged) where the connection keeps one. True when
+    // there is the row.
+    bool OpenRowById(const QString& table, const QString& idColumn, qint64 id);
     int ExecSQL();      // runs a statement that returns no rows; rows affected
     void Close();
     bool Active() const;

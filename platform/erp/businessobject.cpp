@@ -845,8 +845,23 @@ void BusinessObject::LoadRow(qint64 id)
     auto s = session_.lock();
     if (!s)
         throw QzError("Obiekt nie należy do sesji", "EOleException");
-    DbRows q = s->Db().Exec("select * from " + def_->table + " where " + def_->idColumn + " = ?", {id});
-    if (!q.next())
+    // An import reads the same few rows (its documents' contractor, payment
+    // form) by id over and over: the connection remembers them while their
+    // table is unchanged.
+    TTableRow row;
+    const auto answer = s->Db().RowById(def_->table, def_->idColumn, id, row);
+    if (answer == TAdoConnection::TRowAnswer::Found) {
+        const Layout::RowMap& m = lay_->MapOf(s->Db().ConnectionString(), row.columns);
+        QList<QVariant> vals(lay_->names.size());
+        for (int i = 0; i < m.columnSlots.size(); ++i)
+            vals[m.columnSlots[i]] = row.values[i];
+        Loaded(std::move(vals), id);
+        return;
+    }
+    DbRows q;
+    if (answer == TAdoConnection::TRowAnswer::NotKept)
+        q = s->Db().Exec("select * from " + def_->table + " where " + def_->idColumn + " = ?", {id});
+    if (answer == TAdoConnection::TRowAnswer::Missing || !q.next())
         throw QzError("Nie znaleziono obiektu (" + def_->className + ") o ID " + QString::number(id), "EOleException");
     LoadFrom(q, id);
 }
@@ -861,6 +876,11 @@ void BusinessObject::LoadFrom(const DbRows& q, qint64 id)
     QList<QVariant> vals(lay_->names.size());
     for (int i = 0; i < m.columnSlots.size(); ++i)
         vals[m.columnSlots[i]] = q.value(i);
+    Loaded(std::move(vals), id);
+}
+
+void BusinessObject::Loaded(QList<QVariant> vals, qint64 id)
+{
     vals_ = std::move(vals);
     Changed();
     dirty_.clear();

@@ -89,6 +89,7 @@ public:
 
 private:
     enum StateKind { Fresh, Clean, Deleted };
+    void Loaded(QList<QVariant> vals, qint64 id);  // the row's values by slot: the object as stored
     // Every change of the values, of written_ or of what the derivations
     // read: a settled line (see Lines) stops being one.
     void Changed()

@@ -271,6 +271,13 @@ QHash<QString, QVariant>* DbLink::TableCache(const QString& table)
     return ado_ ? ado_->TableCache(table) : nullptr;
 }
 
+TAdoConnection::TRowAnswer DbLink::RowById(const QString& table, const QString& idColumn, qint64 id, TTableRow& row)
+{
+    if (!ado_)
+        Db();
+    return ado_ ? ado_->RowById(table, idColumn, id, row) : TAdoConnection::TRowAnswer::NotKept;
+}
+
 bool DbLink::BatchOpen() const
 {
     return ado_ && ado_->BatchOpen();

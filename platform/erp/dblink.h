@@ -79,6 +79,8 @@ public:
     QHash<QString, QVariant>* TableCache(const QString& table);
     // The key of a statement's answer in such a cache: its text and values.
     static QString TableCacheKey(const QString& sql, const QVariantList& params);
+    // TAdoConnection::RowById of the connection.
+    TAdoConnection::TRowAnswer RowById(const QString& table, const QString& idColumn, qint64 id, TTableRow& row);
     // A stamp of the database's state: the rows changed through this
     // thread's connection to the file and SQLite's data_version (which moves
     // when another connection commits). Equal stamps mean nothing was

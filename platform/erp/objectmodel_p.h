@@ -153,12 +153,21 @@ struct BusinessObject::Layout {
 
     const RowMap& MapOf(const QString& connStr, const DbRows& row)
     {
+        return MapOf(connStr, row.columnCount(), [&row](int i) { return row.columnName(i); });
+    }
+    const RowMap& MapOf(const QString& connStr, const QStringList& columns)
+    {
+        return MapOf(connStr, int(columns.size()), [&columns](int i) { return columns[i]; });
+    }
+    template <class NameOf>
+    const RowMap& MapOf(const QString& connStr, int columnCount, NameOf nameOf)
+    {
         auto it = rowMaps.constFind(connStr);
-        if (it != rowMaps.cend() && it->columnSlots.size() == row.columnCount())
+        if (it != rowMaps.cend() && it->columnSlots.size() == columnCount)
             return *it;
         RowMap m;
-        for (int i = 0; i < row.columnCount(); ++i) {
-            const int s = Slot(row.columnName(i));
+        for (int i = 0; i < columnCount; ++i) {
+            const int s = Slot(nameOf(i));
             m.columnSlots << s;
             if (s == idSlot)
                 m.idColumn = i;

@@ -5,6 +5,7 @@
 #include "tests/common/dm_testdb.h"
 
 #include "platform/db/sqlitefuncs.h"
+#include "platform/erp/session.h"
 
 #include <QFile>
 #include <QSet>
@@ -247,6 +248,57 @@ TEST_F(Lookups, RememberedContractorsFollowEveryChange)
     // A delete of every row (which SQLite may do without visiting them).
     Exec("delete from CDN.Kontrahenci");
     EXPECT_EQ(kod("5551112233"), "");
+}
+
+// The contractor's row a tax id leads to is remembered between look-ups
+// too; any change of it, from wherever, is read at the next look-up.
+TEST_F(Lookups, RememberedContractorRowFollowsEveryChange)
+{
+    Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_NipE, Knt_Nazwa1, Knt_Ulica) values ('STAŁY', "
+         "'5553334455', '5553334455', 'Stały Sp. z o.o.', 'Długa 1')");
+    auto row = [&](const char* nip) {
+        return SzukajKntPoNip(Q(), nip) ? Q().AsString("Knt_Nazwa1") + "|" + Q().AsString("Knt_Ulica") : QString();
+    };
+    EXPECT_EQ(row("555-333-44-55"), "Stały Sp. z o.o.|Długa 1");
+    EXPECT_EQ(row("5553334455"), "Stały Sp. z o.o.|Długa 1");
+    EXPECT_EQ(Q().RecordCount(), 1);
+    EXPECT_TRUE(Q().HasField("Knt_KntId"));
+
+    // Another session of the program saves a new name.
+    {
+        auto login = erp::Login::Create(demo.companyConnStr, "ADMIN");
+        auto s = login->CreateSession();
+        auto k = s->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_Kod", "STAŁY"}});
+        k->Set("Nazwa1", "Nowa Nazwa");
+        s->Save();
+    }
+    EXPECT_EQ(row("5553334455"), "Nowa Nazwa|Długa 1");
+
+    // Another program changes the address.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(demo.companyPath).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(RegisterSqlServerFunctions(other, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "update Kontrahenci set Knt_Ulica = 'Krótka 2' where Knt_Kod = 'STAŁY'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(row("5553334455"), "Nowa Nazwa|Krótka 2");
+
+    // A change inside a unit that rolls back is seen inside it, then gone.
+    DM->AC.BeginUnit();
+    Exec("update CDN.Kontrahenci set Knt_Nazwa1 = 'Chwilowa' where Knt_Kod = 'STAŁY'");
+    EXPECT_EQ(row("5553334455"), "Chwilowa|Krótka 2");
+    DM->AC.RollbackUnit();
+    EXPECT_EQ(row("5553334455"), "Nowa Nazwa|Krótka 2");
+
+    // Deleted by another program, then by this one.
+    ASSERT_EQ(sqlite3_exec(other, "delete from Kontrahenci where Knt_Kod = 'STAŁY'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(row("5553334455"), "");
+    Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_Nazwa1) values ('DRUGI', '5553334455', 'Drugi')");
+    EXPECT_EQ(row("5553334455"), "Drugi|");
+    Exec("delete from CDN.Kontrahenci where Knt_Kod = 'DRUGI'");
+    EXPECT_EQ(row("5553334455"), "");
 }
 
 // The goods answers an import asks for line after line are those of the

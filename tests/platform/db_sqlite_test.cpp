@@ -251,6 +251,35 @@ TEST_F(SqliteDb, ParametersAreBoundNotPasted)
     EXPECT_EQ(many.Value("r").toString(), "0,10,20,30,40,50,60,70,80,90,100,110");
 }
 
+// A row opened by id is the row a plain query gives, also when it comes
+// from what the connection remembers; a row missing then added is found.
+TEST_F(SqliteDb, RowByIdAsAQueryGivesIt)
+{
+    TAdoQuery plain(&conn);
+    plain.SetSQL("select * from CDN.Kontrahenci where Knt_KntId = :id");
+    plain.SetParam("id", 1);
+    plain.Open();
+    TAdoQuery q(&conn);
+    for (int i = 0; i < 2; ++i) {  // read, then remembered
+        ASSERT_TRUE(q.OpenRowById("CDN.Kontrahenci", "Knt_KntId", 1));
+        EXPECT_EQ(q.FieldNames(), plain.FieldNames());
+        for (const QString& f : plain.FieldNames())
+            EXPECT_EQ(q.Value(f), plain.Value(f)) << f.toStdString();
+        EXPECT_EQ(q.RecordCount(), 1);
+        EXPECT_TRUE(q.IsNull("Knt_TS_Zal"));
+        q.Requery();  // the statement it stands for
+        EXPECT_EQ(q.AsString("Knt_Nazwa1"), QStringLiteral("Zakład Łódź"));
+    }
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(q.OpenRowById("CDN.Kontrahenci", "Knt_KntId", 4));
+        EXPECT_TRUE(q.Active());
+        EXPECT_TRUE(q.Eof());
+    }
+    conn.ExecScript("INSERT INTO CDN.Kontrahenci (Knt_KntId, Knt_Kod) VALUES (4, 'NOWY')");
+    ASSERT_TRUE(q.OpenRowById("CDN.Kontrahenci", "Knt_KntId", 4));
+    EXPECT_EQ(q.AsString("Knt_Kod"), "NOWY");
+}
+
 TEST_F(SqliteDb, FilterOverLoadedRows)
 {
     TAdoQuery t(&conn);

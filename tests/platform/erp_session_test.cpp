@@ -242,6 +242,69 @@ TEST_F(ErpSession, LookupByValuesSeesEveryChangeOfItsTable)
     EXPECT_THROW(login_->CreateSession()->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_Kod", "PÓŹNY"}}), QzError);
 }
 
+// A row read by id is remembered for the next sessions (an import renews
+// its session after every batch) only while the table is unchanged; every
+// object read from it is its own.
+TEST_F(ErpSession, RowReadByIdSeesEveryChangeOfItsTable)
+{
+    auto k = NewKnt(session_, "PAMIĘĆ");
+    SetProperty(k->Get("Adres"), "Ulica", "Długa 1");
+    session_->Save();
+    const qint64 id = k->ID();
+    auto fresh = [&]() { return login_->CreateSession()->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_KntId", id}}); };
+    auto read = [&]() {
+        auto o = fresh();
+        return o->Get("Nazwa1").toString() + "|" + GetProperty(o->Get("Adres"), "Ulica").toString();
+    };
+    EXPECT_EQ(read(), "Firma PAMIĘĆ|Długa 1");
+    EXPECT_EQ(read(), "Firma PAMIĘĆ|Długa 1");
+
+    // A caller changing its object changes no other one's values.
+    auto mine = fresh();
+    mine->Set("Nazwa1", "niezapisana");
+    SetProperty(mine->Get("Adres"), "Ulica", "też niezapisana");
+    EXPECT_EQ(read(), "Firma PAMIĘĆ|Długa 1");
+    EXPECT_EQ(mine->Get("Nazwa1").toString(), "niezapisana");
+
+    // Another session saves a new name.
+    auto other = login_->CreateSession();
+    auto theirs = other->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_KntId", id}});
+    theirs->Set("Nazwa1", "Nowa Nazwa");
+    other->Save();
+    EXPECT_EQ(read(), "Nowa Nazwa|Długa 1");
+
+    // Another program changes the address.
+    sqlite3* prog = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(demo_.companyPath).constData(), &prog), SQLITE_OK);
+    ASSERT_EQ(RegisterSqlServerFunctions(prog, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(prog, "update Kontrahenci set Knt_Ulica = 'Krótka 2' where Knt_Kod = 'PAMIĘĆ'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(read(), "Nowa Nazwa|Krótka 2");
+
+    // A change inside a unit that rolls back is seen inside it, then gone.
+    check_->Begin();
+    check_->Exec("update CDN.Kontrahenci set Knt_Nazwa1 = 'Chwilowa' where Knt_KntId = ?", {id});
+    EXPECT_EQ(read(), "Chwilowa|Krótka 2");
+    check_->Rollback();
+    EXPECT_EQ(read(), "Nowa Nazwa|Krótka 2");
+    // So is a session's own save that fails.
+    auto failing = login_->CreateSession();
+    auto f = failing->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_KntId", id}});
+    f->Set("Nazwa1", "Nieudana");
+    auto dup = NewKnt(failing, "PAMIĘĆ");  // the same code twice: the save fails as a whole
+    EXPECT_THROW(failing->Save(), QzError);
+    EXPECT_EQ(read(), "Nowa Nazwa|Krótka 2");
+
+    // Deleted by another program: no object of it any more.
+    ASSERT_EQ(sqlite3_exec(prog, "delete from Kontrahenci where Knt_Kod = 'PAMIĘĆ'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(prog);
+    EXPECT_THROW(fresh(), QzError);
+    session_->Resync();  // its row is gone: the session lets go of the object
+    EXPECT_TRUE(k->Detached());
+}
+
 TEST_F(ErpSession, ADocumentOutOfTheBufferRefusesChangesAndSeriesNumberPerSymbol)
 {
     auto docs = session_->CreateObject("CDN.DokumentyHaMag");
