@@ -139,7 +139,7 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
 
         if (kod == "!NIEOKREŚLONY!") {
             nip.clear();
-        } else if (!SzukajKntPoNip(DM->AQ, nip)) {
+        } else if (IdyKntPoNip(DM->AQ, nip).isEmpty()) {
             WriteLog(VatLog::BrakKontrahenta(QString(), nip));
             nip.clear();
         }
