@@ -95,6 +95,7 @@ DbRows::DbRows(DbRows&& o) noexcept
       lastId_(o.lastId_), serial_(o.serial_)
 {
     o.st_.reset();
+    o.qt_ = false;
 }
 
 DbRows& DbRows::operator=(DbRows&& o) noexcept
@@ -103,6 +104,7 @@ DbRows& DbRows::operator=(DbRows&& o) noexcept
         Release();
         q_ = std::move(o.q_);
         qt_ = o.qt_;
+        o.qt_ = false;
         st_ = std::move(o.st_);
         o.st_.reset();
         pending_ = o.pending_;
@@ -116,7 +118,7 @@ DbRows& DbRows::operator=(DbRows&& o) noexcept
 bool DbRows::next()
 {
     if (qt_)
-        return q_.next();
+        return q_->next();
     if (!st_)
         return false;
     if (pending_) {
@@ -141,7 +143,7 @@ bool DbRows::next()
 QVariant DbRows::value(int i) const
 {
     if (qt_)
-        return q_.value(i);
+        return q_->value(i);
     if (!st_ || !onRow_ || i < 0 || i >= sqlite3_column_count(st_.get()))
         return QVariant();
     return SqliteValue(st_.get(), i);
@@ -150,14 +152,14 @@ QVariant DbRows::value(int i) const
 int DbRows::columnCount() const
 {
     if (qt_)
-        return q_.record().count();
+        return q_->record().count();
     return st_ ? sqlite3_column_count(st_.get()) : 0;
 }
 
 QString DbRows::columnName(int i) const
 {
     if (qt_)
-        return q_.record().fieldName(i);
+        return q_->record().fieldName(i);
     if (!st_)
         return QString();
     return SqliteColumnName(st_.get(), i);
@@ -166,7 +168,7 @@ QString DbRows::columnName(int i) const
 QVariant DbRows::lastInsertId() const
 {
     if (qt_)
-        return q_.lastInsertId();
+        return q_->lastInsertId();
     return lastId_ ? QVariant(lastId_) : QVariant();
 }
 
@@ -174,7 +176,9 @@ DbRows DbLink::Exec(const QString& sql, const QVariantList& params)
 {
     if (!ado_)
         Db();
-    if (std::shared_ptr<sqlite3_stmt> st = ado_->NativePrepared(sql)) {
+    // Every parameter is bound below (or the count does not match and
+    // nothing runs): the bindings of the last run need no clearing.
+    if (std::shared_ptr<sqlite3_stmt> st = ado_->NativePrepared(sql, true, false)) {
         sqlite3_stmt* s = st.get();
         if (sqlite3_bind_parameter_count(s) != params.size())
             throw QzError("Parameter count mismatch", "EOleException");

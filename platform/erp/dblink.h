@@ -21,7 +21,7 @@ namespace erp {
 class DbRows {
 public:
     DbRows() = default;
-    explicit DbRows(QSqlQuery q) : q_(std::move(q)), qt_(true) {}
+    explicit DbRows(QSqlQuery q) : q_(std::make_unique<QSqlQuery>(std::move(q))), qt_(true) {}
     DbRows(std::shared_ptr<sqlite3_stmt> st, bool row, qint64 lastId);
     ~DbRows();
     DbRows(DbRows&& o) noexcept;
@@ -37,7 +37,9 @@ public:
     QVariant lastInsertId() const;
 
 private:
-    QSqlQuery q_;
+    // Only for rows read through QtSql: a QSqlQuery made for every native
+    // statement run (each insert of a save) costs more than the insert's binding.
+    std::unique_ptr<QSqlQuery> q_;
     bool qt_ = false;
     std::shared_ptr<sqlite3_stmt> st_;
     bool pending_ = false;  // the first row, stepped to by Exec, not yet handed out

@@ -81,7 +81,7 @@ const QString& BusinessObject::Layout::UpdateText(const QList<int>& cols)
 void Session::Save()
 {
     QList<std::shared_ptr<BusinessObject>> pending;
-    for (const auto& o : objects_)
+    for (const auto& o : std::as_const(objects_))
         if (o->IsPending())
             pending << o;
     if (pending.isEmpty())
@@ -270,7 +270,7 @@ void BusinessObject::AfterCommit()
     state_ = Clean;
     dirty_.clear();
     dirtyAny_ = false;
-    for (const auto& l : lines_)
+    for (const auto& l : std::as_const(lines_))  // shared with the snapshot: no copy
         l->AfterCommit();
 }
 
@@ -278,7 +278,7 @@ void BusinessObject::AfterCommit()
 
 void BusinessObject::Lines::Write(DbLink& db, qint64 ownerId, quint64 save, QString* stamp)
 {
-    for (const auto& l : deleted_)
+    for (const auto& l : std::as_const(deleted_))
         db.Exec(l->lay_->deleteSql, {l->ID()});
     // The settled lines are written and numbered already.
     int lp = settled_;
