@@ -9,6 +9,7 @@
 #include "platform/erp/oledecimal.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
@@ -314,8 +315,22 @@ std::shared_ptr<BusinessObject::Layout> BusinessObject::LayoutOf(const ClassDef*
         l->insertDefaultSql = "insert into " + def->table + " default values";
         l->maxIdSql = "select max(" + def->idColumn + ") from " + def->table;
     }
-    for (const QString& st : def->afterWrite)
-        l->afterWriteParams << int(st.count(u'?'));
+    static const QRegularExpression insertSelect(
+        R"(^\s*(insert\s+into\s+(\S+)\s*\(([^()]*)\))\s*(select\s.*)$)",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    for (const QString& st : def->afterWrite) {
+        Layout::AfterWrite a;
+        a.params = int(st.count(u'?'));
+        if (const auto m = insertSelect.match(st); m.hasMatch()) {
+            const QString table = m.captured(2).section(u'.', -1);
+            if (m.captured(4).contains(table, Qt::CaseInsensitive)) {
+                const int cols = int(m.captured(3).count(u',')) + 1;
+                a.select = m.captured(4);
+                a.insert = m.captured(1) + " values (?" + QString(",?").repeated(cols - 1) + ")";
+            }
+        }
+        l->afterWrite << a;
+    }
     return l;
 }
 

@@ -63,6 +63,13 @@ public:
     // statement; throws QzError with the database's message when it fails.
     // Read the rows of a statement before the same text runs again.
     DbRows Exec(const QString& sql, const QVariantList& params = {});
+    // Runs `whole`, "insert into T (cols) select ...", whose select reads T
+    // as well: SQLite would copy the select's rows into a temporary table
+    // opened anew for every run before inserting them. The same here
+    // without it: the rows of `select` (params bound) are read first, then
+    // each is inserted by `insert` ("insert into T (cols) values (?,...)").
+    // Elsewhere, or when the halves do not fit, `whole` runs as it is.
+    void InsertSelect(const QString& whole, const QString& select, const QString& insert, const QVariantList& params);
     // One unit of work: a transaction, or a savepoint inside a transaction
     // already open on the shared connection (TAdoConnection::BeginUnit).
     void Begin();

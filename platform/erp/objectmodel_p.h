@@ -100,7 +100,14 @@ struct BusinessObject::Layout {
     QString insertDefaultSql;        // a row of defaults only
     QString maxIdSql;                // the highest id (when the engine tells no row id)
     QStringList deleteLinesSql;      // by `children`: the lines of one owner
-    QList<int> afterWriteParams;     // by ClassDef::afterWrite: how many "?" (the id) it takes
+    // By ClassDef::afterWrite: how many "?" (the id) it takes, and for an
+    // "insert into T (...) select ..." whose select reads T its two halves
+    // (see DbLink::InsertSelect).
+    struct AfterWrite {
+        int params = 0;
+        QString select, insert;
+    };
+    QList<AfterWrite> afterWrite;
     // The last statement used of each kind, in front of the hashes (one
     // import writes rows of the same columns again and again).
     QList<int> lastInsertKey, lastUpdateKey;

@@ -251,8 +251,13 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
                 db.Exec(lay_->UpdateText(changed), params);
             params.clear();
         }
-        for (int i = 0; i < def_->afterWrite.size(); ++i)
-            db.Exec(def_->afterWrite[i], QVariantList(lay_->afterWriteParams[i], id_));
+        for (int i = 0; i < def_->afterWrite.size(); ++i) {
+            const Layout::AfterWrite& a = lay_->afterWrite[i];
+            if (a.select.isEmpty())
+                db.Exec(def_->afterWrite[i], QVariantList(a.params, id_));
+            else
+                db.InsertSelect(def_->afterWrite[i], a.select, a.insert, QVariantList(a.params, id_));
+        }
     } catch (const QzError& e) {
         throw QzError("Nie można zapisać obiektu " + def_->className + ": " + e.Message(), "EOleException",
                       "DISP_E_EXCEPTION");
