@@ -563,7 +563,22 @@ QString SqliteColumnName(sqlite3_stmt* st, int i)
     return name ? QString(name).remove(u'"') : QString();
 }
 
-std::shared_ptr<sqlite3_stmt> TAdoConnection::NativePrepared(const QString& sql, bool withSqlInMessage)
+namespace {
+
+// "SAVEPOINT qz_unit_0", "RELEASE qz_unit_0": a unit's statements, made once
+// for the usual depths (a save begins and ends one every time).
+QString UnitText(const char* verb, qsizetype level)
+{
+    static thread_local QHash<QPair<const char*, qsizetype>, QString> texts;
+    auto it = texts.constFind({verb, level});
+    if (it == texts.cend())
+        it = texts.insert({verb, level}, QString::fromLatin1(verb) + QLatin1String(" qz_unit_") + QString::number(level));
+    return *it;
+}
+
+}  // namespace
+
+std::shared_ptr<sqlite3_stmt> TAdoConnection::NativePrepared(const QString& sql, bool withSqlInMessage, bool clearBindings)
 {
     if (!Connected())
         Open();
@@ -573,7 +588,8 @@ std::shared_ptr<sqlite3_stmt> TAdoConnection::NativePrepared(const QString& sql,
     auto it = shared_->native.constFind(sql);
     if (it != shared_->native.cend()) {
         sqlite3_reset(it->get());
-        sqlite3_clear_bindings(it->get());
+        if (clearBindings)
+            sqlite3_clear_bindings(it->get());
         return *it;
     }
     sqlite3_stmt* raw = nullptr;
@@ -651,7 +667,7 @@ void TAdoConnection::BeginUnit()
                           "EOleException");
     }
     QString error;
-    if (!shared_->Run(nested ? QString("SAVEPOINT qz_unit_%1").arg(shared_->units.size()) : QString("BEGIN"), &error))
+    if (!shared_->Run(nested ? UnitText("SAVEPOINT", shared_->units.size()) : QStringLiteral("BEGIN"), &error))
         throw QzError("Nie można rozpocząć transakcji: " + error, "EOleException");
     shared_->units << nested;
 }
@@ -671,7 +687,7 @@ void TAdoConnection::CommitUnit()
     if (!savepoint)
         shared_->ResetStatements();
     QString error;
-    if (!shared_->Run(savepoint ? QString("RELEASE qz_unit_%1").arg(shared_->units.size() - 1) : QString("COMMIT"),
+    if (!shared_->Run(savepoint ? UnitText("RELEASE", shared_->units.size() - 1) : QStringLiteral("COMMIT"),
                       &error))
         throw QzError("Nie można zatwierdzić transakcji: " + error, "EOleException");
     shared_->units.removeLast();

@@ -117,7 +117,9 @@ public:
     // values without QtSql's records; null when the connection is not a
     // shared SQLite one. Finalized when the shared connection closes: let go
     // of it before that.
-    std::shared_ptr<sqlite3_stmt> NativePrepared(const QString& sql, bool withSqlInMessage = true);
+    // clearBindings false: the caller binds every parameter anew.
+    std::shared_ptr<sqlite3_stmt> NativePrepared(const QString& sql, bool withSqlInMessage = true,
+                                                 bool clearBindings = true);
     // The column names of an executed statement from Prepared(sql), kept with
     // the cached statement.
     QStringList ColumnNames(const QString& sql, const QSqlQuery& executed);

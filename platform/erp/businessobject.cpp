@@ -10,6 +10,8 @@
 #include "platform/erp/oledecimal.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -321,9 +323,50 @@ std::shared_ptr<BusinessObject::Layout> BusinessObject::LayoutOf(const ClassDef*
     for (const auto& d : def->insertDefaults)
         l->defaultSlots << l->Slot(d.first);
     for (const PropDef& p : def->props)
-        if (p.kind == PropKind::Children)
+        if (p.kind == PropKind::Children) {
             l->children << &p;
+            const ClassDef* ld = FindClass(p.target);
+            l->deleteLinesSql << (ld ? "delete from " + ld->table + " where " + ld->parentColumn + " = ?" : QString());
+        }
+    if (!def->lpColumn.isEmpty())
+        l->lpSlot = l->Slot(def->lpColumn);
+    if (!def->table.isEmpty()) {
+        l->deleteSql = "delete from " + def->table + " where " + def->idColumn + " = ?";
+        l->insertDefaultSql = "insert into " + def->table + " default values";
+        l->maxIdSql = "select max(" + def->idColumn + ") from " + def->table;
+    }
+    static const QRegularExpression insertSelect(
+        R"(^\s*(insert\s+into\s+(\S+)\s*\(([^()]*)\))\s*(select\s.*)$)",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    for (const QString& st : def->afterWrite) {
+        Layout::AfterWrite a;
+        a.params = int(st.count(u'?'));
+        if (const auto m = insertSelect.match(st); m.hasMatch()) {
+            const QString table = m.captured(2).section(u'.', -1);
+            if (m.captured(4).contains(table, Qt::CaseInsensitive)) {
+                const int cols = int(m.captured(3).count(u',')) + 1;
+                a.select = m.captured(4);
+                a.insert = m.captured(1) + " values (?" + QString(",?").repeated(cols - 1) + ")";
+            }
+        }
+        l->afterWrite << a;
+    }
     return l;
+}
+
+const BusinessObject::Layout::Ref& BusinessObject::Layout::RefOf(const PropDef& p)
+{
+    auto it = refs.constFind(&p);
+    if (it != refs.cend())
+        return *it;
+    Ref r;
+    r.target = FindCollection(p.target);
+    r.employees = FindCollection("CDN.Pracownicy");
+    if (!p.view.isEmpty())
+        r.view = FindClass(p.view);
+    if (const QString payer = PayerTypeColumn(p); !payer.isEmpty())
+        r.payerSlot = Slot(payer);
+    return *refs.insert(&p, r);
 }
 
 qint64 BusinessObject::RowId(const ClassDef* def, const QString& connStr, const DbRows& row)
@@ -342,7 +385,7 @@ struct BusinessObject::Snap {
     QHash<const PropDef*, QVariant> transient;
     QHash<int, std::shared_ptr<BusinessObject>> refObjs;
     QHash<const PropDef*, std::shared_ptr<Lines>> lines;
-    QHash<const PropDef*, std::shared_ptr<Lines::Snap>> lineSnaps;
+    QList<std::pair<std::shared_ptr<Lines>, std::shared_ptr<Lines::Snap>>> lineSnaps;  // of `lines`
 };
 
 BusinessObject::BusinessObject(std::shared_ptr<Session> s, const ClassDef* def)
@@ -491,18 +534,17 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
         std::shared_ptr<BusinessObject> t;
         if (!refObjs_.isEmpty())
             t = refObjs_.value(k);
+        const Layout::Ref& r = lay_->RefOf(p);
         if (!t) {
             const qint64 id = Slot(k).toLongLong();
             auto s = session_.lock();
-            const QString payerType = PayerTypeColumn(p);
-            const ClassDef* target = !payerType.isEmpty() && Column(payerType).toInt() == kPodmiotPracownik
-                                         ? FindCollection("CDN.Pracownicy")
-                                         : FindCollection(p.target);
+            const ClassDef* target = r.payerSlot >= 0 && Slot(r.payerSlot).toInt() == kPodmiotPracownik ? r.employees
+                                                                                                        : r.target;
             t = s && target ? s->ObjectById(target, id) : nullptr;
         }
         if (!p.view.isEmpty() && t)
             return ToVariant(std::make_shared<RefView>(std::static_pointer_cast<BusinessObject>(shared_from_this()),
-                                                       FindClass(p.view), t));
+                                                       r.view, t));
         return t ? ToVariant(t) : QVariant();
     }
     case PropKind::ReadOnly: {
@@ -579,12 +621,12 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
             SetSlot(k, QVariant());
         } else {
             auto t = std::dynamic_pointer_cast<BusinessObject>(FromVariant(value));
-            const QString payerType = PayerTypeColumn(p);
-            const bool employee = t && !payerType.isEmpty() && t->Def() == FindCollection("CDN.Pracownicy");
-            if (!t || (t->Def() != FindCollection(p.target) && !employee))
+            const Layout::Ref& r = lay_->RefOf(p);
+            const bool employee = t && r.payerSlot >= 0 && t->Def() == r.employees;
+            if (!t || (t->Def() != r.target && !employee))
                 TypeMismatch(p.name);
-            if (!payerType.isEmpty())
-                SetColumn(payerType, employee ? kPodmiotPracownik : 1);
+            if (r.payerSlot >= 0)
+                SetSlot(r.payerSlot, employee ? kPodmiotPracownik : 1);
             if (t->IsNew()) {
                 SetSlot(k, QVariant());
                 refObjs_.insert(k, t);
@@ -770,14 +812,6 @@ std::shared_ptr<BusinessObject::Lines> BusinessObject::Children(const PropDef& p
     return l;
 }
 
-QList<QPair<const PropDef*, std::shared_ptr<BusinessObject::Lines>>> BusinessObject::LinesInUse() const
-{
-    QList<QPair<const PropDef*, std::shared_ptr<Lines>>> all;
-    for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
-        all.append({it.key(), it.value()});
-    return all;
-}
-
 void BusinessObject::SetLines(const std::shared_ptr<Lines>& in)
 {
     in_ = in;
@@ -819,8 +853,11 @@ std::shared_ptr<BusinessObject::Snap> BusinessObject::TakeSnap(bool forSave) con
     s->transient = transient_;
     s->refObjs = refObjs_;
     s->lines = lines_;
-    for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
-        s->lineSnaps.insert(it.key(), it.value()->TakeSnap(forSave));
+    if (!lines_.isEmpty()) {
+        s->lineSnaps.reserve(lines_.size());
+        for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
+            s->lineSnaps.append({it.value(), it.value()->TakeSnap(forSave)});
+    }
     return s;
 }
 
@@ -836,8 +873,8 @@ void BusinessObject::RestoreSnap(const Snap& s)
     transient_ = s.transient;
     refObjs_ = s.refObjs;
     lines_ = s.lines;
-    for (auto it = s.lineSnaps.cbegin(); it != s.lineSnaps.cend(); ++it)
-        lines_.value(it.key())->RestoreSnap(*it.value());
+    for (const auto& [lines, snap] : s.lineSnaps)
+        lines->RestoreSnap(*snap);
 }
 
 void BusinessObject::LoadRow(qint64 id)
@@ -924,7 +961,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         return when;
     };
     // Each object pointed at is read once for all the columns taken from it.
-    QHash<const PropDef*, std::shared_ptr<BusinessObject>> targets;
+    QVarLengthArray<std::pair<const PropDef*, std::shared_ptr<BusinessObject>>, 4> targets;
     QHash<QString, QHash<QString, QVariant>> lookupRows;
     for (int di = 0; di < def_->derived.size(); ++di) {
         const DeriveDef& d = def_->derived[di];
@@ -952,12 +989,17 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 break;
             if (d.kind == DeriveKind::FromRefIfEmpty && !TextEmpty(Slot(x.column)))
                 break;
-            auto it = targets.find(x.prop);
-            if (it == targets.end())
-                it = targets.insert(x.prop, RefTarget(ReadProp(*x.prop)));
+            const std::shared_ptr<BusinessObject>* t = nullptr;
+            for (const auto& e : targets)
+                if (e.first == x.prop)
+                    t = &e.second;
+            if (!t) {
+                targets.append({x.prop, RefTarget(ReadProp(*x.prop))});
+                t = &targets.back().second;
+            }
             // A payer of another kind (an employee) has none of the contractor's columns.
-            if (*it && (*it)->Def() == FindCollection(x.prop->target))
-                SetSlot(x.column, (*it)->Slot(x.b));
+            if (*t && (*t)->Def() == x.refClass)
+                SetSlot(x.column, (*t)->Slot(x.b));
             break;
         }
         case DeriveKind::SumChildren: {
@@ -1167,10 +1209,21 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 prefix = d.a.section('|', 1);
             // The year of the date column: its first four digits as the stand-in writes dates.
             const QVariant dv = Slot(x.b);
-            const QString dtext = dv.typeId() == QMetaType::QString ? dv.toString() : QString();
             QString year;
-            if (dtext.size() >= 10 && dtext[4] == u'-' && dtext.left(4).toInt() > 0)
-                year = QString::number(dtext.left(4).toInt());
+            if (dv.typeId() == QMetaType::QString) {
+                const QString& dtext = *static_cast<const QString*>(dv.constData());
+                int y = 0;
+                bool digits = dtext.size() >= 10 && dtext[4] == u'-';
+                for (int i = 0; digits && i < 4; ++i) {
+                    const char16_t c = dtext[i].unicode();
+                    digits = c >= u'0' && c <= u'9';
+                    y = y * 10 + (c - u'0');
+                }
+                if (digits && y > 0)
+                    year = QString::number(y);
+                else if (!digits && dtext.size() >= 10 && dtext[4] == u'-' && dtext.left(4).toInt() > 0)
+                    year = QString::number(dtext.left(4).toInt());  // not four digits ("+999-")
+            }
             if (year.isEmpty()) {
                 QDateTime dt = DateFromDb(dv);
                 if (!dt.isValid())
@@ -1184,22 +1237,19 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             // numbers are read again.
             const QString head = prefix + "/";
             QHash<QString, QVariant>* cache = db.UnitCache();
-            const QString key = "number|" + def_->table + "|" + d.column + "|" + head.toLower() + year;
+            const QString key = x.numberKey + head.toLower() + year;
             int n = -1;
-            if (cache && cache->contains(key)) {
-                const int last = cache->value(key).toInt();
-                DbRows f = db.Exec("select count(*) from " + def_->table + " where " + d.column + " = ?",
-                                      {head + QString::number(last + 1) + "/" + year});
-                if (f.next() && f.value(0).toInt() == 0)
-                    n = last;
+            if (cache) {
+                if (auto it = cache->constFind(key); it != cache->cend()) {
+                    const int last = it->toInt();
+                    DbRows f = db.Exec(x.numberCountSql, {head + QString::number(last + 1) + u'/' + year});
+                    if (f.next() && f.value(0).toInt() == 0)
+                        n = last;
+                }
             }
             if (n < 0) {
                 n = 0;
-                // The range bounds every text that begins with the prefix in
-                // the column's collation, so an index on the column serves it.
-                DbRows q = db.Exec("select " + d.column + " from " + def_->table + " where " + d.column +
-                                          " >= ? and " + d.column + " < ? and " + d.column + " like ?",
-                                      {head, head + QChar(0xFFFF), head + "%/" + year});
+                DbRows q = db.Exec(x.numberRangeSql, {head, head + QChar(0xFFFF), head + "%/" + year});
                 while (q.next()) {
                     const QString v = q.value(0).toString();
                     if (v.size() > prefix.size() + year.size() + 2 && v.startsWith(head, Qt::CaseInsensitive) &&
@@ -1228,7 +1278,8 @@ struct BusinessObject::Lines::Snap {
     bool transient;
     QList<std::shared_ptr<BusinessObject>> items;
     QList<std::shared_ptr<BusinessObject>> deleted;
-    QHash<const BusinessObject*, std::shared_ptr<BusinessObject::Snap>> snaps;
+    // The lines looked at (of `items`, then of `deleted`) with what they were.
+    QList<std::pair<std::shared_ptr<BusinessObject>, std::shared_ptr<BusinessObject::Snap>>> snaps;
 };
 
 BusinessObject::Lines::Lines(std::shared_ptr<BusinessObject> owner, const ClassDef* def, QString parentProp)
@@ -1420,10 +1471,12 @@ std::shared_ptr<BusinessObject::Lines::Snap> BusinessObject::Lines::TakeSnap(boo
     s->items = items_;
     s->deleted = deleted_;
     // A save leaves the settled lines as they are.
-    for (qsizetype i = forSave ? settled_ : 0; i < items_.size(); ++i)
-        s->snaps.insert(items_.at(i).get(), items_.at(i)->TakeSnap(forSave));
+    const qsizetype from = forSave ? qMin(qsizetype(settled_), items_.size()) : 0;
+    s->snaps.reserve(items_.size() - from + deleted_.size());
+    for (qsizetype i = from; i < items_.size(); ++i)
+        s->snaps.append({items_.at(i), items_.at(i)->TakeSnap(forSave)});
     for (const auto& l : deleted_)
-        s->snaps.insert(l.get(), l->TakeSnap(forSave));
+        s->snaps.append({l, l->TakeSnap(forSave)});
     return s;
 }
 
@@ -1434,12 +1487,9 @@ void BusinessObject::Lines::RestoreSnap(const Snap& s)
     transient_ = s.transient;
     items_ = s.items;
     deleted_ = s.deleted;
-    for (const auto& l : std::as_const(items_))
-        if (const auto snap = s.snaps.value(l.get()))
-            l->RestoreSnap(*snap);
-    for (const auto& l : std::as_const(deleted_))
-        if (const auto snap = s.snaps.value(l.get()))
-            l->RestoreSnap(*snap);
+    // Each of them is one of the items or deleted lines just put back.
+    for (const auto& [l, snap] : s.snaps)
+        l->RestoreSnap(*snap);
 }
 
 }  // namespace erp

@@ -66,15 +66,23 @@ public:
         HoldSession(true);
     }
     bool Detached() const { return detached_; }
-    void WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QString* stamp = nullptr);
+    // `save` tells one Save from another (see NextSave): an object is
+    // written once per save, however many objects point at it.
+    void WriteTo(DbLink& db, quint64 save, QString* stamp = nullptr);
+    static quint64 NextSave();
     void AfterCommit();
     class Lines;
     // A line's collection, and through it the object the line belongs to.
     void SetLines(const std::shared_ptr<Lines>& in);
     std::shared_ptr<BusinessObject> Owner() const;
     std::shared_ptr<Lines> Children(const PropDef& p);
-    // The line collections in use, by property.
-    QList<QPair<const PropDef*, std::shared_ptr<Lines>>> LinesInUse() const;
+    // Calls f(property, lines) for each line collection in use.
+    template <class F>
+    void ForEachLines(F&& f) const
+    {
+        for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
+            f(it.key(), it.value());
+    }
     // The derived columns of the class; `stamp`, when given, is the time
     // text of the save that runs them (one for every object of that save).
     void RunDerived(DbLink& db, bool insert, QString* stamp = nullptr);
@@ -130,6 +138,7 @@ private:
     StateKind state_ = Fresh;
     bool detached_ = false;
     bool dirtyAny_ = false;
+    quint64 writtenIn_ = 0;  // the save that last wrote (or began to write) it
     // Slots as flags by index: a property set marks one on every line an
     // import writes, where a hashed set allocated a node each time.
     struct SlotSet {
@@ -175,7 +184,7 @@ public:
 
     // Used by the owner.
     bool Pending() const;
-    void Write(DbLink& db, qint64 ownerId, QSet<const BusinessObject*>& done, QString* stamp = nullptr);
+    void Write(DbLink& db, qint64 ownerId, quint64 save, QString* stamp = nullptr);
     void AfterCommit();
     struct Snap;
     std::shared_ptr<Snap> TakeSnap(bool forSave = false) const;

@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <limits>
+#include <vector>
 #include <mutex>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -96,6 +97,7 @@ DbRows::DbRows(DbRows&& o) noexcept
       lastId_(o.lastId_), serial_(o.serial_)
 {
     o.st_.reset();
+    o.qt_ = false;
 }
 
 DbRows& DbRows::operator=(DbRows&& o) noexcept
@@ -104,6 +106,7 @@ DbRows& DbRows::operator=(DbRows&& o) noexcept
         Release();
         q_ = std::move(o.q_);
         qt_ = o.qt_;
+        o.qt_ = false;
         st_ = std::move(o.st_);
         o.st_.reset();
         pending_ = o.pending_;
@@ -117,7 +120,7 @@ DbRows& DbRows::operator=(DbRows&& o) noexcept
 bool DbRows::next()
 {
     if (qt_)
-        return q_.next();
+        return q_->next();
     if (!st_)
         return false;
     if (pending_) {
@@ -142,7 +145,7 @@ bool DbRows::next()
 QVariant DbRows::value(int i) const
 {
     if (qt_)
-        return q_.value(i);
+        return q_->value(i);
     if (!st_ || !onRow_ || i < 0 || i >= sqlite3_column_count(st_.get()))
         return QVariant();
     return SqliteValue(st_.get(), i);
@@ -151,14 +154,14 @@ QVariant DbRows::value(int i) const
 int DbRows::columnCount() const
 {
     if (qt_)
-        return q_.record().count();
+        return q_->record().count();
     return st_ ? sqlite3_column_count(st_.get()) : 0;
 }
 
 QString DbRows::columnName(int i) const
 {
     if (qt_)
-        return q_.record().fieldName(i);
+        return q_->record().fieldName(i);
     if (!st_)
         return QString();
     return SqliteColumnName(st_.get(), i);
@@ -167,7 +170,7 @@ QString DbRows::columnName(int i) const
 QVariant DbRows::lastInsertId() const
 {
     if (qt_)
-        return q_.lastInsertId();
+        return q_->lastInsertId();
     return lastId_ ? QVariant(lastId_) : QVariant();
 }
 
@@ -175,7 +178,9 @@ DbRows DbLink::Exec(const QString& sql, const QVariantList& params)
 {
     if (!ado_)
         Db();
-    if (std::shared_ptr<sqlite3_stmt> st = ado_->NativePrepared(sql)) {
+    // Every parameter is bound below (or the count does not match and
+    // nothing runs): the bindings of the last run need no clearing.
+    if (std::shared_ptr<sqlite3_stmt> st = ado_->NativePrepared(sql, true, false)) {
         sqlite3_stmt* s = st.get();
         if (sqlite3_bind_parameter_count(s) != params.size())
             throw QzError("Parameter count mismatch", "EOleException");
@@ -203,6 +208,60 @@ DbRows DbLink::Exec(const QString& sql, const QVariantList& params)
     if (!q.exec())
         throw QzError(q.lastError().text(), "EOleException");
     return DbRows(std::move(q));
+}
+
+void DbLink::InsertSelect(const QString& whole, const QString& select, const QString& insert,
+                          const QVariantList& params)
+{
+    if (!ado_)
+        Db();
+    const std::shared_ptr<sqlite3_stmt> sel = ado_->NativePrepared(select, true, false);
+    const std::shared_ptr<sqlite3_stmt> ins = sel ? ado_->NativePrepared(insert, true, false) : nullptr;
+    if (!sel || !ins || sqlite3_column_count(sel.get()) != sqlite3_bind_parameter_count(ins.get()) ||
+        sqlite3_bind_parameter_count(sel.get()) != params.size() || !sqlite3_stmt_readonly(sel.get())) {
+        Exec(whole, params);
+        return;
+    }
+    auto fail = [](sqlite3_stmt* s, const QString& what) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(s))) + what;
+        sqlite3_reset(s);
+        throw QzError(msg, "EOleException");
+    };
+    // The rows' values, copied out of the statement (freed however this ends).
+    struct Values {
+        std::vector<sqlite3_value*> v;
+        ~Values()
+        {
+            for (sqlite3_value* x : v)
+                sqlite3_value_free(x);
+        }
+    } rows;
+    sqlite3_stmt* s = sel.get();
+    for (int i = 0; i < params.size(); ++i)
+        if (SqliteBind(s, i + 1, params[i]) != SQLITE_OK)
+            fail(s, " Unable to bind parameters");
+    const int cols = sqlite3_column_count(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        for (int c = 0; c < cols; ++c) {
+            sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(s, c));
+            if (!v)
+                fail(s, " Unable to fetch row");
+            rows.v.push_back(v);
+        }
+    }
+    if (rc != SQLITE_DONE)
+        fail(s, " Unable to fetch row");
+    sqlite3_reset(s);
+    sqlite3_stmt* t = ins.get();
+    for (size_t r = 0; r + cols <= rows.v.size() && cols > 0; r += cols) {
+        for (int c = 0; c < cols; ++c)
+            if (sqlite3_bind_value(t, c + 1, rows.v[r + c]) != SQLITE_OK)
+                fail(t, " Unable to bind parameters");
+        if (sqlite3_step(t) != SQLITE_DONE)
+            fail(t, " Unable to fetch row");
+        sqlite3_reset(t);
+    }
 }
 
 void DbLink::Begin()

@@ -21,7 +21,7 @@ namespace erp {
 class DbRows {
 public:
     DbRows() = default;
-    explicit DbRows(QSqlQuery q) : q_(std::move(q)), qt_(true) {}
+    explicit DbRows(QSqlQuery q) : q_(std::make_unique<QSqlQuery>(std::move(q))), qt_(true) {}
     DbRows(std::shared_ptr<sqlite3_stmt> st, bool row, qint64 lastId);
     ~DbRows();
     DbRows(DbRows&& o) noexcept;
@@ -37,7 +37,9 @@ public:
     QVariant lastInsertId() const;
 
 private:
-    QSqlQuery q_;
+    // Only for rows read through QtSql: a QSqlQuery made for every native
+    // statement run (each insert of a save) costs more than the insert's binding.
+    std::unique_ptr<QSqlQuery> q_;
     bool qt_ = false;
     std::shared_ptr<sqlite3_stmt> st_;
     bool pending_ = false;  // the first row, stepped to by Exec, not yet handed out
@@ -61,6 +63,13 @@ public:
     // statement; throws QzError with the database's message when it fails.
     // Read the rows of a statement before the same text runs again.
     DbRows Exec(const QString& sql, const QVariantList& params = {});
+    // Runs `whole`, "insert into T (cols) select ...", whose select reads T
+    // as well: SQLite would copy the select's rows into a temporary table
+    // opened anew for every run before inserting them. The same here
+    // without it: the rows of `select` (params bound) are read first, then
+    // each is inserted by `insert` ("insert into T (cols) values (?,...)").
+    // Elsewhere, or when the halves do not fit, `whole` runs as it is.
+    void InsertSelect(const QString& whole, const QString& select, const QString& insert, const QVariantList& params);
     // One unit of work: a transaction, or a savepoint inside a transaction
     // already open on the shared connection (TAdoConnection::BeginUnit).
     void Begin();

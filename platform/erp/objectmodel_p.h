@@ -64,6 +64,10 @@ struct BusinessObject::Layout {
         const PropDef* prop = nullptr;  // FromRef, SumChildren: the property `a`
         QStringList parts;  // GrossPriced: `b` split at ";"; LookupIfEmpty: at "|"
         QList<int> partSlots;  // GrossPriced: this row's slot of each part
+        const ClassDef* refClass = nullptr;  // FromRef: the class of the collection `a` points into
+        // NumberIfEmpty: the key head of the unit's remembered numbers, and
+        // the statements that check one number and read the numbers used.
+        QString numberKey, numberCountSql, numberRangeSql;
     };
     struct RowMap {
         QList<int> columnSlots;  // slot of each column of the row
@@ -88,6 +92,38 @@ struct BusinessObject::Layout {
     int parentSlot = -1;
     QList<int> defaultSlots;  // slots of the class's insert defaults
     QHash<QList<int>, QString> inserts;  // columns written (see WriteTo) -> insert statement
+    QHash<QList<int>, QString> updates;  // columns changed -> update statement
+    // The statements and plans of the save path, made once per class so that
+    // a save builds no statement text and looks no name up.
+    int lpSlot = -1;                 // lines: the position number's slot
+    QString deleteSql;               // the row by its id
+    QString insertDefaultSql;        // a row of defaults only
+    QString maxIdSql;                // the highest id (when the engine tells no row id)
+    QStringList deleteLinesSql;      // by `children`: the lines of one owner
+    // By ClassDef::afterWrite: how many "?" (the id) it takes, and for an
+    // "insert into T (...) select ..." whose select reads T its two halves
+    // (see DbLink::InsertSelect).
+    struct AfterWrite {
+        int params = 0;
+        QString select, insert;
+    };
+    QList<AfterWrite> afterWrite;
+    // The last statement used of each kind, in front of the hashes (one
+    // import writes rows of the same columns again and again).
+    QList<int> lastInsertKey, lastUpdateKey;
+    QString lastInsert, lastUpdate;
+    // Reused by every save of the class instead of lists made per save.
+    QList<int> keyScratch;
+    QVariantList paramScratch;
+    // A Ref property's targets, resolved once.
+    struct Ref {
+        const ClassDef* target = nullptr;     // the class of its collection
+        const ClassDef* employees = nullptr;  // the employees' class (payers)
+        const ClassDef* view = nullptr;       // the class of its view, if any
+        int payerSlot = -1;  // a payer's type column (see PayerTypeColumn), or -1
+    };
+    QHash<const PropDef*, Ref> refs;
+    const Ref& RefOf(const PropDef& p);
     // The slots of the price model's columns (ClassDef::priceModel), and
     // the goods look-up of its goods keys, worked out once.
     struct Price {
@@ -126,6 +162,8 @@ struct BusinessObject::Layout {
 
     // The insert statement for that set of columns (see WriteTo), made once.
     const QString& InsertText(const QList<int>& key);
+    // The update statement for that set of changed columns, made once.
+    const QString& UpdateText(const QList<int>& changed);
 
     int Slot(const QString& column)
     {
@@ -216,6 +254,7 @@ struct BusinessObject::Layout {
                     x.b = LayoutOf(t)->Slot(d.b);
                 else
                     x.prop = nullptr;
+                x.refClass = t;
                 break;
             }
             case DeriveKind::NextInGroup:
@@ -226,6 +265,12 @@ struct BusinessObject::Layout {
                 if (!d.a.startsWith('\''))
                     x.a = Slot(d.a.section('|', 0, 0));
                 x.b = Slot(d.b);
+                x.numberKey = "number|" + def->table + "|" + d.column + "|";
+                x.numberCountSql = "select count(*) from " + def->table + " where " + d.column + " = ?";
+                // The range bounds every text that begins with the prefix in
+                // the column's collation, so an index on the column serves it.
+                x.numberRangeSql = "select " + d.column + " from " + def->table + " where " + d.column + " >= ? and " +
+                                   d.column + " < ? and " + d.column + " like ?";
                 break;
             case DeriveKind::LookupIfEmpty:
                 x.a = Slot(d.a);

@@ -5,6 +5,9 @@
 
 #include "core/qzerror.h"
 
+#include <QVarLengthArray>
+#include <atomic>
+
 namespace erp {
 
 QString InsertSql(const QString& table, const QStringList& cols)
@@ -26,6 +29,8 @@ QString InsertSql(const QString& table, const QStringList& cols)
 
 const QString& BusinessObject::Layout::InsertText(const QList<int>& key)
 {
+    if (!lastInsert.isEmpty() && key == lastInsertKey)
+        return lastInsert;
     auto it = inserts.constFind(key);
     if (it == inserts.cend()) {
         QStringList cols;
@@ -38,11 +43,37 @@ const QString& BusinessObject::Layout::InsertText(const QList<int>& key)
             else
                 cols << (defaults ? def->insertDefaults[k].first : names[k]);
         }
-        if (inserts.size() >= 256)
+        if (inserts.size() >= 256) {
             inserts.clear();
+        }
         it = inserts.insert(key, InsertSql(def->table, cols));
     }
-    return *it;
+    // A copy of its own: the key is the caller's list, refilled for every save.
+    lastInsertKey = QList<int>(key.cbegin(), key.cend());
+    lastInsert = *it;
+    return lastInsert;
+}
+
+const QString& BusinessObject::Layout::UpdateText(const QList<int>& cols)
+{
+    if (!lastUpdate.isEmpty() && cols == lastUpdateKey)
+        return lastUpdate;
+    auto it = updates.constFind(cols);
+    if (it == updates.cend()) {
+        QString sql = QLatin1String("update ") + def->table + QLatin1String(" set ");
+        for (int i = 0; i < cols.size(); ++i) {
+            if (i)
+                sql += QLatin1String(", ");
+            sql += names[cols[i]] + QLatin1String(" = ?");
+        }
+        sql += QLatin1String(" where ") + def->idColumn + QLatin1String(" = ?");
+        if (updates.size() >= 256)
+            updates.clear();
+        it = updates.insert(cols, sql);
+    }
+    lastUpdateKey = QList<int>(cols.cbegin(), cols.cend());
+    lastUpdate = *it;
+    return lastUpdate;
 }
 
 // ---------------------------------------------------------------- Session
@@ -50,7 +81,7 @@ const QString& BusinessObject::Layout::InsertText(const QList<int>& key)
 void Session::Save()
 {
     QList<std::shared_ptr<BusinessObject>> pending;
-    for (const auto& o : objects_)
+    for (const auto& o : std::as_const(objects_))
         if (o->IsPending())
             pending << o;
     if (pending.isEmpty())
@@ -68,10 +99,10 @@ void Session::Save()
         db_.CommitBatch();  // a batch of another session: this Save commits at once
     db_.Begin();
     try {
-        QSet<const BusinessObject*> done;
+        const quint64 save = BusinessObject::NextSave();
         QString stamp;
         for (const auto& o : pending)
-            o->WriteTo(db_, done, &stamp);
+            o->WriteTo(db_, save, &stamp);
         db_.Commit();
     } catch (...) {
         db_.Rollback();
@@ -86,8 +117,9 @@ void Session::Save()
         o->AfterCommit();
         if (!o->Detached()) {
             TrackLoaded(o);
-            for (const auto& [prop, lines] : o->LinesInUse())
-                savedLines_[LoadedKey(o->Def(), o->ID())].append({prop, lines});
+            o->ForEachLines([&](const PropDef* prop, const std::shared_ptr<BusinessObject::Lines>& lines) {
+                savedLines_.append({o->Def(), o->ID(), prop, lines});
+            });
         }
     }
     // The lines just written are what the database holds until something
@@ -101,14 +133,12 @@ void Session::Save()
 
 std::shared_ptr<BusinessObject::Lines> Session::TakeSavedLines(const ClassDef* def, qint64 id, const PropDef* prop)
 {
-    auto it = savedLines_.find(LoadedKey(def, id));
-    if (it == savedLines_.end())
-        return nullptr;
-    for (qsizetype i = 0; i < it->size(); ++i) {
-        if (it->at(i).first != prop)
+    for (qsizetype i = 0; i < savedLines_.size(); ++i) {
+        const SavedLines& e = savedLines_.at(i);
+        if (e.def != def || e.id != id || e.prop != prop)
             continue;
-        const auto lines = it->at(i).second;
-        it->removeAt(i);
+        const auto lines = e.lines;
+        savedLines_.removeAt(i);
         // Only lines no other object holds, as they were saved, with nothing
         // written to the database since.
         QPair<qint64, qint64> now;
@@ -121,18 +151,21 @@ std::shared_ptr<BusinessObject::Lines> Session::TakeSavedLines(const ClassDef* d
 
 // ---------------------------------------------------------------- BusinessObject
 
-void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QString* stamp)
+quint64 BusinessObject::NextSave()
 {
-    if (done.contains(this) || detached_)
+    static std::atomic<quint64> saves{0};
+    return ++saves;
+}
+
+void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
+{
+    if (writtenIn_ == save || detached_)
         return;
-    done.insert(this);
+    writtenIn_ = save;
     if (state_ == Deleted) {
-        for (const PropDef& p : def_->props)
-            if (p.kind == PropKind::Children) {
-                const ClassDef* ld = FindClass(p.target);
-                db.Exec("delete from " + ld->table + " where " + ld->parentColumn + " = ?", {id_});
-            }
-        db.Exec("delete from " + def_->table + " where " + def_->idColumn + " = ?", {id_});
+        for (const QString& sql : std::as_const(lay_->deleteLinesSql))
+            db.Exec(sql, {id_});
+        db.Exec(lay_->deleteSql, {id_});
         return;
     }
     // Objects this one points at are written first, so their ids exist.
@@ -140,7 +173,7 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
         auto t = it.value();
         if (t->Detached())
             throw QzError("Powiązany obiekt (" + t->ClassName() + ") został usunięty z sesji", "EOleException");
-        t->WriteTo(db, done, stamp);
+        t->WriteTo(db, save, stamp);
     }
     if (!refObjs_.isEmpty()) {
         const auto refs = refObjs_;
@@ -159,20 +192,24 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
         if (insert) {
             // The columns written: the slots that hold a value, the insert
             // defaults not given, the owner's id for a line that has none.
-            // The statement for each such set of columns is made once.
-            QList<int> key;
-            QVariantList params;
-            key.reserve(vals_.size() + def_->insertDefaults.size() + 2);
-            params.reserve(key.capacity());
-            auto has = [this](int i) { return i >= 0 && i < vals_.size() && vals_[i].isValid() && !vals_[i].isNull(); };
+            // The statement for each such set of columns is made once; the
+            // lists are the class's own, refilled for every save.
+            QList<int>& key = lay_->keyScratch;
+            QVariantList& params = lay_->paramScratch;
+            key.clear();
+            params.clear();
+            auto has = [this](int i) {
+                const QVariant* v = i >= 0 && i < vals_.size() ? &std::as_const(vals_)[i] : nullptr;
+                return v && v->isValid() && !v->isNull();
+            };
             for (int i = 0; i < vals_.size(); ++i) {
                 if (i == lay_->idSlot || !has(i))
                     continue;
                 key << i;
-                params << vals_[i];
+                params << std::as_const(vals_)[i];
             }
             key << -1;
-            QList<int> added;
+            QVarLengthArray<int, 8> added;
             for (int k = 0; k < def_->insertDefaults.size(); ++k) {
                 const int i = lay_->defaultSlots[k];
                 if (!has(i) && !added.contains(i)) {
@@ -187,11 +224,11 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
                     params << o->ID();
                 }
             }
-            DbRows q = params.isEmpty() ? db.Exec("insert into " + def_->table + " default values")
-                                        : db.Exec(lay_->InsertText(key), params);
+            DbRows q = params.isEmpty() ? db.Exec(lay_->insertDefaultSql) : db.Exec(lay_->InsertText(key), params);
+            params.clear();  // the values are not kept past the save
             id_ = q.lastInsertId().toLongLong();
             if (id_ <= 0) {
-                DbRows r = db.Exec("select max(" + def_->idColumn + ") from " + def_->table);
+                DbRows r = db.Exec(lay_->maxIdSql);
                 id_ = r.next() ? r.value(0).toLongLong() : 0;
             }
             if (vals_.size() <= lay_->idSlot)
@@ -199,28 +236,34 @@ void BusinessObject::WriteTo(DbLink& db, QSet<const BusinessObject*>& done, QStr
             vals_[lay_->idSlot] = id_;
             Changed();
         } else if (dirtyAny_) {
-            QString sets;
-            QVariantList params;
+            QList<int>& changed = lay_->keyScratch;
+            QVariantList& params = lay_->paramScratch;
+            changed.clear();
+            params.clear();
             for (int i = 0; i < dirty_.size(); ++i) {
                 if (!dirty_[i] || i == lay_->idSlot)
                     continue;
-                if (!sets.isEmpty())
-                    sets += QLatin1String(", ");
-                sets += lay_->names[i] + QLatin1String(" = ?");
+                changed << i;
                 params << Slot(i);
             }
             params << id_;
-            if (!sets.isEmpty())
-                db.Exec("update " + def_->table + " set " + sets + " where " + def_->idColumn + " = ?", params);
+            if (!changed.isEmpty())
+                db.Exec(lay_->UpdateText(changed), params);
+            params.clear();
         }
-        for (const QString& st : def_->afterWrite)
-            db.Exec(st, QVariantList(st.count(u'?'), id_));
+        for (int i = 0; i < def_->afterWrite.size(); ++i) {
+            const Layout::AfterWrite& a = lay_->afterWrite[i];
+            if (a.select.isEmpty())
+                db.Exec(def_->afterWrite[i], QVariantList(a.params, id_));
+            else
+                db.InsertSelect(def_->afterWrite[i], a.select, a.insert, QVariantList(a.params, id_));
+        }
     } catch (const QzError& e) {
         throw QzError("Nie można zapisać obiektu " + def_->className + ": " + e.Message(), "EOleException",
                       "DISP_E_EXCEPTION");
     }
     for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
-        it.value()->Write(db, id_, done, stamp);
+        it.value()->Write(db, id_, save, stamp);
 }
 
 void BusinessObject::AfterCommit()
@@ -232,30 +275,36 @@ void BusinessObject::AfterCommit()
     state_ = Clean;
     dirty_.clear();
     dirtyAny_ = false;
-    for (const auto& l : lines_)
+    for (const auto& l : std::as_const(lines_))  // shared with the snapshot: no copy
         l->AfterCommit();
 }
 
 // ---------------------------------------------------------------- Lines
 
-void BusinessObject::Lines::Write(DbLink& db, qint64 ownerId, QSet<const BusinessObject*>& done, QString* stamp)
+void BusinessObject::Lines::Write(DbLink& db, qint64 ownerId, quint64 save, QString* stamp)
 {
-    for (const auto& l : deleted_)
-        db.Exec("delete from " + def_->table + " where " + def_->idColumn + " = ?", {l->ID()});
+    for (const auto& l : std::as_const(deleted_))
+        db.Exec(l->lay_->deleteSql, {l->ID()});
     // The settled lines are written and numbered already.
     int lp = settled_;
     for (qsizetype i = settled_; i < items_.size(); ++i) {
         const auto& l = items_.at(i);
         ++lp;
         // A position number the caller set is kept; the others follow the order of the lines.
-        const bool given = !def_->lpColumn.isEmpty() && l->ColumnChanged(def_->lpColumn) &&
-                           l->Column(def_->lpColumn).toInt() > 0;
-        if (!def_->lpColumn.isEmpty() && !given && l->Column(def_->lpColumn).toInt() != lp)
-            l->SetColumn(def_->lpColumn, lp);
-        if (l->IsNew())
-            l->SetColumn(def_->parentColumn, ownerId);
+        if (const int k = l->lay_->lpSlot; k >= 0) {
+            const int now = l->Slot(k).toInt();
+            const bool given = k < l->dirty_.size() && l->dirty_[k] && now > 0;
+            if (!given && now != lp)
+                l->SetSlot(k, lp);
+        }
+        if (l->IsNew()) {
+            if (l->lay_->parentSlot >= 0)
+                l->SetSlot(l->lay_->parentSlot, ownerId);
+            else
+                l->SetColumn(def_->parentColumn, ownerId);
+        }
         if (l->IsPending())
-            l->WriteTo(db, done, stamp);
+            l->WriteTo(db, save, stamp);
     }
 }
 

@@ -171,7 +171,15 @@ private:
     bool batch_ = false;
     // The line collections of the objects the last Save wrote, and the
     // database's change stamp right after it (see TakeSavedLines).
-    QHash<LoadedKey, QList<QPair<const PropDef*, std::shared_ptr<BusinessObject::Lines>>>> savedLines_;
+    // A plain list: a save writes a few objects, and the list keeps its
+    // storage from save to save.
+    struct SavedLines {
+        const ClassDef* def;
+        qint64 id;
+        const PropDef* prop;
+        std::shared_ptr<BusinessObject::Lines> lines;
+    };
+    QList<SavedLines> savedLines_;
     QPair<qint64, qint64> savedStamp_;
 };
 

@@ -689,3 +689,55 @@ TEST_F(ErpSession, DocumentSavedAndReopenedEveryFewLinesKeepsEveryLineOnce)
     }
     EXPECT_DOUBLE_EQ(fresh->Get("RazemNetto").toDouble(), doc->Get("RazemNetto").toDouble());
 }
+
+// What an entry's save adds of the ERP's own accord (its JPK_V7 procedure and
+// its payment in the schedule) is added once, with the entry's values as they
+// are (an empty text stays empty), and goes with a save that fails.
+TEST_F(ErpSession, VatEntryAddsItsProcedureAndPaymentOnceAndNotWithAFailedSave)
+{
+    NewKnt(session_, "DUP");
+    session_->Save();
+    const auto przelew = session_->CreateObject("CDN.FormyPlatnosci")->Item("FPl_Nazwa='przelew'");
+    auto newEntry = [&](const QString& dokument) {
+        auto vat = session_->CreateObject("CDN.RejestryVat")->AddNew();
+        vat->Set("Rejestr", "ZAKUP");
+        vat->Set("Typ", 1);
+        vat->Set("Dokument", dokument);
+        vat->Set("DataWys", QDate(2025, 3, 14));
+        vat->Set("DataZap", QDate(2025, 3, 14));
+        vat->Set("SplitPay", 1);
+        vat->Set("FormaPlatnosci", ToVariant(przelew));
+        auto rate = CallMethod(vat->Get("Elementy"), "AddNew");
+        SetProperty(rate, "Stawka", 23);
+        SetProperty(rate, "Netto", 100.0);
+        SetProperty(rate, "VAT", 23.0);
+        return vat;
+    };
+    auto vat = newEntry("");
+    session_->Save();
+    const QString codes = "select count(*) from CDN.DokKodyJPKV7 d join CDN.KodyJPKV7 k on k.KV7_KV7ID = d.DKV7_KV7ID"
+                          " where d.DKV7_ParentTyp = 2 and d.DKV7_ParentID = ? and k.KV7_Kod = 'MPP'";
+    EXPECT_EQ(Scalar(codes, {vat->ID()}).toInt(), 1);
+    EXPECT_EQ(Rows("CDN.BnkZdarzenia", "BZd_DokumentTyp = 2 and BZd_DokumentID = ?", {vat->ID()}), 1);
+    EXPECT_EQ(Rows("CDN.BnkZdarzenia",
+                   "BZd_DokumentID = ? and BZd_Kierunek = -1 and BZd_Kwota = 123 and BZd_NumerObcy = ''"
+                   " and BZd_Waluta = 'PLN' and BZd_NumerPelny = ? and BZd_Termin = BZd_DataDok",
+                   {vat->ID(), vat->Get("NumerPelny")}),
+              1);
+    // Saved again: nothing more.
+    vat->Set("NumerObcy", "X/1");
+    session_->Save();
+    EXPECT_EQ(Scalar(codes, {vat->ID()}).toInt(), 1);
+    EXPECT_EQ(Rows("CDN.BnkZdarzenia", "BZd_DokumentTyp = 2 and BZd_DokumentID = ?", {vat->ID()}), 1);
+
+    // An entry saved with an object that fails leaves neither behind.
+    const int codesBefore = Rows("CDN.DokKodyJPKV7");
+    const int paymentsBefore = Rows("CDN.BnkZdarzenia");
+    auto second = newEntry("FV/2");
+    NewKnt(session_, "dup");
+    EXPECT_THROW(session_->Save(), QzError);
+    EXPECT_EQ(second->ID(), 0);
+    EXPECT_EQ(Rows("CDN.VatNag", "VaN_Dokument = 'FV/2'"), 0);
+    EXPECT_EQ(Rows("CDN.DokKodyJPKV7"), codesBefore);
+    EXPECT_EQ(Rows("CDN.BnkZdarzenia"), paymentsBefore);
+}
