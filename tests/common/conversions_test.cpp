@@ -1,12 +1,12 @@
 #include "common/conversions.h"
 
 #include "core/qzerror.h"
+#include "tests/support/otherprogram.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QObject>
-#include <ctime>
 #include <functional>
 
 // An exchange object with one field of each kind.
@@ -49,19 +49,11 @@ TEST(Daod, DateAttributeNumbers)
 // clock change skips or repeats in the zone of the run.
 TEST(Daod, ClockChangeHoursAreNotMoved)
 {
-    const QByteArray tz = qgetenv("TZ");
-    const bool mial = qEnvironmentVariableIsSet("TZ");
-    qputenv("TZ", "Europe/Warsaw");
-    tzset();
+    otherprogram::TimeZone zone("Europe/Warsaw");
     TempDataDir data;
     EXPECT_EQ(DAOD("2024-03-31 02:30:00"), "81543.1041666667");
     EXPECT_EQ(DAOD("2024-10-27 02:30:00"), "81753.1041666667");
     EXPECT_EQ(DAOD("2024-02-29 23:59:59"), "81512.9999884259");
-    if (mial)
-        qputenv("TZ", tz);
-    else
-        qunsetenv("TZ");
-    tzset();
 }
 
 TEST(Daod, UnreadableTextGivesEmptyAndALogLine)

@@ -4,7 +4,7 @@
 #include "platform/db/adodataset.h"
 #include "tests/common/dm_testdb.h"
 
-#include "platform/db/sqlitefuncs.h"
+#include "tests/support/otherprogram.h"
 #include "platform/erp/session.h"
 
 #include <QFile>
@@ -229,13 +229,7 @@ TEST_F(Lookups, RememberedContractorsFollowEveryChange)
     EXPECT_EQ(kod("5551112233"), "");
 
     // Another connection to the file commits.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(demo.companyPath).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(RegisterSqlServerFunctions(other, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "update Kontrahenci set Knt_Nieaktywny = 0 where Knt_Kod = 'NOWY'", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
-    sqlite3_close(other);
+    ASSERT_EQ(otherprogram::Exec(demo.companyPath, "update Kontrahenci set Knt_Nieaktywny = 0 where Knt_Kod = 'NOWY'"), QString());
     EXPECT_EQ(kod("5551112233"), "NOWY");
 
     // A contractor read inside a unit that rolls back is gone with it.
@@ -275,12 +269,7 @@ TEST_F(Lookups, RememberedContractorRowFollowsEveryChange)
     EXPECT_EQ(row("5553334455"), "Nowa Nazwa|Długa 1");
 
     // Another program changes the address.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(demo.companyPath).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(RegisterSqlServerFunctions(other, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "update Kontrahenci set Knt_Ulica = 'Krótka 2' where Knt_Kod = 'STAŁY'", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(otherprogram::Exec(demo.companyPath, "update Kontrahenci set Knt_Ulica = 'Krótka 2' where Knt_Kod = 'STAŁY'"), QString());
     EXPECT_EQ(row("5553334455"), "Nowa Nazwa|Krótka 2");
 
     // A change inside a unit that rolls back is seen inside it, then gone.
@@ -291,9 +280,7 @@ TEST_F(Lookups, RememberedContractorRowFollowsEveryChange)
     EXPECT_EQ(row("5553334455"), "Nowa Nazwa|Krótka 2");
 
     // Deleted by another program, then by this one.
-    ASSERT_EQ(sqlite3_exec(other, "delete from Kontrahenci where Knt_Kod = 'STAŁY'", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(other);
+    ASSERT_EQ(otherprogram::Exec(demo.companyPath, "delete from Kontrahenci where Knt_Kod = 'STAŁY'"), QString());
     EXPECT_EQ(row("5553334455"), "");
     Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip, Knt_Nazwa1) values ('DRUGI', '5553334455', 'Drugi')");
     EXPECT_EQ(row("5553334455"), "Drugi|");
@@ -332,12 +319,7 @@ TEST_F(Lookups, RememberedGoodsAnswersFollowEveryChange)
     EXPECT_EQ(KodTowaruPoKodzieDostawcy(Q(), "D1"), "");
 
     // Another connection to the file commits.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(demo.companyPath).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(RegisterSqlServerFunctions(other, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "update Towary set Twr_NieAktywny = 0 where Twr_Kod = 'T1'", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(other);
+    ASSERT_EQ(otherprogram::Exec(demo.companyPath, "update Towary set Twr_NieAktywny = 0 where Twr_Kod = 'T1'"), QString());
     EXPECT_EQ(IdTowaruPoKodzie(Q(), "T1"), idT1);
     EXPECT_TRUE(JestTowarOKodzie(Q(), "T1"));
     EXPECT_EQ(KodTowaruPoKodzieDostawcy(Q(), "D1"), "T1");

@@ -1,4 +1,5 @@
 #include "core/datyczas.h"
+#include "tests/support/otherprogram.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -7,26 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The zone of a test run (with summer time, where the local-time trip of a
-// wall-clock value shows), put back afterwards.
-struct StrefaCzasowa {
-    QByteArray bylo;
-    bool byla;
-    explicit StrefaCzasowa(const char* tz) : bylo(qgetenv("TZ")), byla(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~StrefaCzasowa()
-    {
-        if (byla)
-            qputenv("TZ", bylo);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-};
 
 struct Przypadek {
     QDate dzien;
@@ -61,7 +42,7 @@ double LiczbaJakDotad(const QDate& d, const QTime& t)
 TEST(DatyCzas, WallClockValuesRoundTripWithoutTheTimeZone)
 {
     for (const char* tz : {"Europe/Warsaw", "UTC", "America/Sao_Paulo"}) {
-        StrefaCzasowa strefa(tz);
+        otherprogram::TimeZone strefa(tz);
         for (const Przypadek& p : kPrzypadki) {
             SCOPED_TRACE(std::string(tz) + " " + p.tekst);
             EXPECT_EQ(TekstDatyCzasu(p.dzien, p.czas), QString::fromLatin1(p.tekst));

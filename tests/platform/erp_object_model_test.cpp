@@ -2,12 +2,12 @@
 #include "platform/erp/demo.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/session.h"
+#include "tests/support/otherprogram.h"
 #include "tests/testsupport.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <ctime>
 
 using namespace erp;
 
@@ -44,10 +44,7 @@ TEST(ErpObjectModel, SettingNothingAgainAfterSaveChangesNothing)
 // clock change skips or repeats an hour in the zone of the run.
 TEST(ErpObjectModel, DateNumbersKeepTheirHourOnClockChangeDays)
 {
-    const QByteArray tz = qgetenv("TZ");
-    const bool had = qEnvironmentVariableIsSet("TZ");
-    qputenv("TZ", "Europe/Warsaw");
-    tzset();
+    otherprogram::TimeZone zone("Europe/Warsaw");
     {
         QTemporaryDir tmp;
         const DemoCompany demo = InitDemoCompany(tmp.path());
@@ -71,11 +68,6 @@ TEST(ErpObjectModel, DateNumbersKeepTheirHourOnClockChangeDays)
             EXPECT_EQ(q.value(0).toString(), QString(c.text)) << c.number;
         }
     }
-    if (had)
-        qputenv("TZ", tz);
-    else
-        qunsetenv("TZ");
-    tzset();
 }
 
 // One condition against two company databases: each checks the condition's

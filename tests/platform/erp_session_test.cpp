@@ -3,7 +3,7 @@
 #include "platform/erp/demo.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/oledecimal.h"
-#include "platform/db/sqlitefuncs.h"
+#include "tests/support/otherprogram.h"
 #include "platform/erp/session.h"
 #include "tests/testsupport.h"
 
@@ -231,14 +231,7 @@ TEST_F(ErpSession, LookupByValuesSeesEveryChangeOfItsTable)
     auto found = knt->ItemWhere({{"Knt_Kod", "PÓŹNY"}});
     EXPECT_EQ(found->ID(), nowy->ID());
     EXPECT_EQ(knt->ItemWhere({{"Knt_Kod", "PÓŹNY"}}), found);  // the session's own object again
-
-    sqlite3* prog = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(demo_.companyPath).constData(), &prog), SQLITE_OK);
-    ASSERT_EQ(RegisterSqlServerFunctions(prog, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(prog, "update Kontrahenci set Knt_Kod = 'INNY' where Knt_Kod = 'PÓŹNY'", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
-    sqlite3_close(prog);
+    ASSERT_EQ(otherprogram::Exec(demo_.companyPath, "update Kontrahenci set Knt_Kod = 'INNY' where Knt_Kod = 'PÓŹNY'"), QString());
     EXPECT_THROW(login_->CreateSession()->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_Kod", "PÓŹNY"}}), QzError);
 }
 
@@ -274,12 +267,7 @@ TEST_F(ErpSession, RowReadByIdSeesEveryChangeOfItsTable)
     EXPECT_EQ(read(), "Nowa Nazwa|Długa 1");
 
     // Another program changes the address.
-    sqlite3* prog = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(demo_.companyPath).constData(), &prog), SQLITE_OK);
-    ASSERT_EQ(RegisterSqlServerFunctions(prog, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(prog, "update Kontrahenci set Knt_Ulica = 'Krótka 2' where Knt_Kod = 'PAMIĘĆ'", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(otherprogram::Exec(demo_.companyPath, "update Kontrahenci set Knt_Ulica = 'Krótka 2' where Knt_Kod = 'PAMIĘĆ'"), QString());
     EXPECT_EQ(read(), "Nowa Nazwa|Krótka 2");
 
     // A change inside a unit that rolls back is seen inside it, then gone.
@@ -297,9 +285,7 @@ TEST_F(ErpSession, RowReadByIdSeesEveryChangeOfItsTable)
     EXPECT_EQ(read(), "Nowa Nazwa|Krótka 2");
 
     // Deleted by another program: no object of it any more.
-    ASSERT_EQ(sqlite3_exec(prog, "delete from Kontrahenci where Knt_Kod = 'PAMIĘĆ'", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(prog);
+    ASSERT_EQ(otherprogram::Exec(demo_.companyPath, "delete from Kontrahenci where Knt_Kod = 'PAMIĘĆ'"), QString());
     EXPECT_THROW(fresh(), QzError);
     session_->Resync();  // its row is gone: the session lets go of the object
     EXPECT_TRUE(k->Detached());
@@ -568,13 +554,7 @@ TEST_F(ErpSession, PositionTakesTheGoodsAsTheyAreNow)
     twr->Set("Stawka", 5);
     other->Save();
     EXPECT_EQ(stawka("CUKIER1"), 5.0);
-
-    sqlite3* prog = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(demo_.companyPath).constData(), &prog), SQLITE_OK);
-    ASSERT_EQ(RegisterSqlServerFunctions(prog, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(prog, "update Towary set Twr_Stawka = 23 where Twr_Kod = 'CUKIER1'", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(prog);
+    ASSERT_EQ(otherprogram::Exec(demo_.companyPath, "update Towary set Twr_Stawka = 23 where Twr_Kod = 'CUKIER1'"), QString());
     EXPECT_EQ(stawka("CUKIER1"), 23.0);
 
     EXPECT_EQ(stawka("NOWY-TOWAR"), 0.0);

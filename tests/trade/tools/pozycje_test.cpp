@@ -8,7 +8,7 @@
 
 #include "core/globals.h"
 
-#include "platform/db/sqlitefuncs.h"
+#include "tests/support/otherprogram.h"
 
 #include <QFile>
 #include <sqlite3.h>
@@ -185,13 +185,7 @@ TEST_F(PozycjeTest, GoodsAddedWhileTheDialogIsOpenAreFound)
     bool otwarta = true;
     e.DopasujTowar = [&](const TTowarZrodlowy&, QString& kod) {
         otwarta = DM->AC.BatchOpen();
-        sqlite3* inny = nullptr;
-        EXPECT_EQ(sqlite3_open(QFile::encodeName(company.companyPath).constData(), &inny), SQLITE_OK);
-        EXPECT_EQ(RegisterSqlServerFunctions(inny, nullptr), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(inny, "insert into Towary (Twr_Kod, Twr_Nazwa) values ('NOWY-1', 'Nowy')", nullptr,
-                               nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(inny);
+        EXPECT_EQ(otherprogram::Exec(company.companyPath, "insert into Towary (Twr_Kod, Twr_Nazwa) values ('NOWY-1', 'Nowy')"), QString());
         kod = "NOWY-1";
         return int(DopasowanieDodano);
     };
