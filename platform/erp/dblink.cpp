@@ -7,7 +7,6 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
-#include <limits>
 #include <vector>
 #include <mutex>
 #ifdef __GLIBC__

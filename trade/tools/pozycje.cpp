@@ -177,8 +177,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
         // The log lines of the positions between two saves go to the log in
         // one write once the save committed them (a run stopped or failed
         // before its save writes them as withdrawn).
-        std::optional<TLogJednostki> logGrupy;
-        logGrupy.emplace();
+        std::optional<TLogJednostki> logGrupy(std::in_place);
         auto zapisano = [&] {
             logGrupy->Zatwierdz();
             logGrupy.emplace();
