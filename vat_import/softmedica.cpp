@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStringDecoder>
 
 namespace {
 
@@ -85,15 +84,7 @@ TSoftMedicaBloki PodzielStaryPlik(const QStringList& lines)
 
 QStringList CzytajLinie(const QByteArray& bytes)
 {
-    QString text;
-    if (auto enc = QStringConverter::encodingForData(bytes)) {
-        auto dec = QStringDecoder(*enc, QStringDecoder::Flag::Stateless);
-        text = dec.decode(bytes);
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-    } else {
-        text = DecodeCodePage(bytes, 1);
-    }
+    QString text = DecodeTextAuto(bytes, RowWindows1250);
     text.replace("\r\n", "\n");
     text.replace('\r', '\n');
     QStringList lines = text.split('\n');

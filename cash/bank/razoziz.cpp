@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
-#include <QStringDecoder>
 
 const TMt940Wariant& WariantING()
 {
@@ -279,15 +278,7 @@ QStringList TRaZozIz::Linie(const QString& text)
 
 QStringList TRaZozIz::WczytajCsv(const QByteArray& bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        auto enc = QStringConverter::encodingForData(bytes);
-        QStringDecoder dec(enc.value_or(QStringConverter::Utf8));
-        QString t = dec.decode(bytes);
-        if (t.startsWith(QChar(0xFEFF)))
-            t.remove(0, 1);
-        return Linie(t);
-    }
-    return Linie(DecodeCodePage(bytes, RowWindows1250));
+    return Linie(DecodeTextAuto(bytes, RowWindows1250));
 }
 
 QStringList TRaZozIz::WczytajMt940(const QByteArray& bytes)

@@ -119,7 +119,7 @@ public:
     bool SprawdzOwi1(const QString& plik);
 
     // Loading a file into the memo.
-    static QStringList WczytajCsv(const QByteArray& bytes);   // Windows-1250 unless a byte-order mark
+    static QStringList WczytajCsv(const QByteArray& bytes);   // by its byte-order mark, else UTF-8 if valid, else Windows-1250
     static QStringList WczytajMt940(const QByteArray& bytes); // CP852 letters as Windows-1250
     static QStringList Linie(const QString& text);
 

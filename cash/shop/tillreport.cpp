@@ -19,17 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 QString DekodujRaportTxt(const QByteArray& bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        return dec.decode(bytes.mid(2));
-    }
-    return DecodeCodePage(bytes, RowWindows1250);
+    return DecodeTextAuto(bytes, RowWindows1250);
 }
 
 bool LinieRaportuTxt(const QByteArray& bytes, QStringList& linie)

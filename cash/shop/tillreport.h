@@ -28,7 +28,7 @@ struct TRaportTxt {
 };
 
 // The text of a report file: decoded by its byte-order mark (UTF-8,
-// UTF-16), else as Windows-1250.
+// UTF-16), else as UTF-8 when it is valid UTF-8, else as Windows-1250.
 QString DekodujRaportTxt(const QByteArray& bytes);
 // The lines of a report: true when the file holds exactly six lines (one
 // line break after the sixth allowed).

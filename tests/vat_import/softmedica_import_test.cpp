@@ -166,6 +166,14 @@ TEST(SoftMedicaRepair, CdataLinesAndBlocks)
     EXPECT_EQ(b.Rejestry, (QStringList{"\t<REJESTRY_SPRZEDAZY_VAT>", "<R/>", "</REJESTRY_SPRZEDAZY_VAT>"}));
 }
 
+TEST(SoftMedicaLines, OlderFileReadAlikeInWindows1250AndUtf8WithOrWithoutMark)
+{
+    const QString text = QStringLiteral("<MIASTO>Łódź</MIASTO>\r\n<REJESTR>SPRZEDAŻ</REJESTR>\r\n");
+    const QStringList want{QStringLiteral("<MIASTO>Łódź</MIASTO>"), QStringLiteral("<REJESTR>SPRZEDAŻ</REJESTR>")};
+    for (const QByteArray& bytes : {EncodeCodePage(text, RowWindows1250), text.toUtf8(), "\xEF\xBB\xBF" + text.toUtf8()})
+        EXPECT_EQ(CzytajLinie(bytes), want) << bytes.toHex().left(16).toStdString();
+}
+
 TEST_F(SoftMedicaImport, OlderFormatRepairedSkippedAndImported)
 {
     auto doc = [](const QString& numer, const QString& nip, const QString& nazwa) {

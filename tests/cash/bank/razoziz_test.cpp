@@ -125,6 +125,20 @@ TEST_F(RaZozIz, MBiznesHeaderFailuresShowTheBox)
 }
 
 
+TEST(RaZozIzCsv, StatementTextReadAlikeInEveryEncodingABankWrites)
+{
+    // A bank that exports UTF-8 without a byte-order mark must not get its
+    // Polish names garbled as Windows-1250.
+    const QString text = QStringLiteral("#Data;Opis\r\n2025-03-05;Zapłata za fakturę, Łódź ŻÓŁĆ\r\n");
+    const QStringList want{"#Data;Opis", QStringLiteral("2025-03-05;Zapłata za fakturę, Łódź ŻÓŁĆ")};
+    QByteArray utf16("\xFF\xFE");
+    for (QChar c : text)
+        utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+    const QList<QByteArray> files{EncodeCodePage(text, RowWindows1250), text.toUtf8(), "\xEF\xBB\xBF" + text.toUtf8(), utf16};
+    for (const QByteArray& bytes : files)
+        EXPECT_EQ(TRaZozIz::WczytajCsv(bytes), want) << bytes.toHex().left(16).toStdString();
+}
+
 TEST_F(RaZozIz, IngStatementRecordsEveryOperationWithoutClosingBalance)
 {
     const QString p = Write("ing.sta", Cp852({

@@ -90,6 +90,13 @@ TEST_F(TillReportTest, AutomaticModeBooksGoodReportsOnceAndTheFailingOneNever)
 // A NUL in a field could book a report's money to another shop ("08\0 9"
 // cut to 8): such a report is refused, the others are booked; and a report
 // file over the bound is refused before it is hashed or read.
+TEST(TillReportText, ReadAlikeInWindows1250AndUtf8WithOrWithoutMark)
+{
+    const QString text = QStringLiteral("2024-05-06\r\n7\r\nKasa śródmieście ŁÓDŹ\r\n");
+    for (const QByteArray& bytes : {EncodeCodePage(text, RowWindows1250), text.toUtf8(), "\xEF\xBB\xBF" + text.toUtf8()})
+        EXPECT_EQ(DekodujRaportTxt(bytes), text) << bytes.toHex().left(16).toStdString();
+}
+
 TEST_F(TillReportTest, ReportWithNulInAFieldOrOverTheBoundIsNeverBooked)
 {
     const QString d = day.toString("yyyy-MM-dd");
