@@ -51,19 +51,39 @@ bool SzukajPodmiotuPoRachunku(TAdoQuery& q, const QString& nrKonta)
 {
     if (nrKonta.isEmpty())
         return false;
-    return OpenSql(q,
-                {"declare @nrkonta as varchar(60)",
-                 "set @nrkonta=:nrkonta",
-                 "select '1' as src, [SPL_PodmiotTyp] as PodmiotTyp ,[SPL_PodmiotID] as PodmiotID",
-                 "      ,[SPL_RachunekNr0] as RachunekNr0 ,SPL_IBAN as IBAN",
-                 "      ,SPL_SplId as RachunekLp,SPL_LiczbaPorz as Lp",
-                 "FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=@nrkonta and SPL_PodmiotTyp=1",
-                 "union",
-                 "SELECT '3' as src, [Knt_PodmiotTyp] as PodmiotTyp,[Knt_KntId] as PodmiotID",
-                 "      ,[Knt_RachunekNr0] as RachunekNr0,[Knt_IBAN] as IBAN",
-                 "      ,'0' as RachunekLp,'0' as Lp",
-                 "FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=@nrkonta and Knt_PodmiotTyp=1"},
-                {{"nrkonta", nrKonta}});
+    // An account mostly has no payer or one: the sources are searched
+    // through their account indexes and their rows taken as they come
+    // ("union all"), without the de-duplicating union's temporary table,
+    // which cost SQLite more than the searches. Only several rows need an
+    // order: they are read again by the union, which gives them by every column.
+    // The texts are made once (the look-up runs for every operation of a statement).
+    static const QStringList kKolejno = {
+        "select '1' as src, [SPL_PodmiotTyp] as PodmiotTyp ,[SPL_PodmiotID] as PodmiotID",
+        "      ,[SPL_RachunekNr0] as RachunekNr0 ,SPL_IBAN as IBAN",
+        "      ,SPL_SplId as RachunekLp,SPL_LiczbaPorz as Lp",
+        "FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=:nrkonta1 and SPL_PodmiotTyp=1",
+        "union all",
+        "SELECT '3' as src, [Knt_PodmiotTyp] as PodmiotTyp,[Knt_KntId] as PodmiotID",
+        "      ,[Knt_RachunekNr0] as RachunekNr0,[Knt_IBAN] as IBAN",
+        "      ,'0' as RachunekLp,'0' as Lp",
+        "FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=:nrkonta2 and Knt_PodmiotTyp=1"};
+    static const QStringList kUnia = {
+        "declare @nrkonta as varchar(60)",
+        "set @nrkonta=:nrkonta",
+        "select '1' as src, [SPL_PodmiotTyp] as PodmiotTyp ,[SPL_PodmiotID] as PodmiotID",
+        "      ,[SPL_RachunekNr0] as RachunekNr0 ,SPL_IBAN as IBAN",
+        "      ,SPL_SplId as RachunekLp,SPL_LiczbaPorz as Lp",
+        "FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=@nrkonta and SPL_PodmiotTyp=1",
+        "union",
+        "SELECT '3' as src, [Knt_PodmiotTyp] as PodmiotTyp,[Knt_KntId] as PodmiotID",
+        "      ,[Knt_RachunekNr0] as RachunekNr0,[Knt_IBAN] as IBAN",
+        "      ,'0' as RachunekLp,'0' as Lp",
+        "FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=@nrkonta and Knt_PodmiotTyp=1"};
+    if (!OpenSql(q, kKolejno, {{"nrkonta1", nrKonta}, {"nrkonta2", nrKonta}}))
+        return false;
+    if (q.RecordCount() < 2)
+        return true;
+    return OpenSql(q, kUnia, {{"nrkonta", nrKonta}});
 }
 
 bool SzukajKntPoEan(TAdoQuery& q, const QString& ean)

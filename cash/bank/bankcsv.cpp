@@ -305,6 +305,14 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
     // One statement is one transaction: an error that ends the import leaves nothing of it.
     QList<int> zapisane;
     TZapisyRaportu wRaporcie;
+    // A statement's operations fall on a few days: each date text is read once.
+    QHash<QString, QDate> daty;
+    auto data = [&daty](const QString& t) {
+        auto it = daty.constFind(t);
+        if (it == daty.cend())
+            it = daty.insert(t, QDate::fromString(t, QStringLiteral("yyyy-MM-dd")));
+        return *it;
+    };
     DM->AC.BeginUnit();
     // The records of the statement go in together: one creation time for
     // all of them (the time of day is not asked for again on every row).
@@ -326,7 +334,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
             TOperacjaBnk op;
             if (mbiznes) {
                 const QString td = Pole(f, kol, "#Data księgowania");
-                op.data = QDate::fromString(td, "yyyy-MM-dd");
+                op.data = data(td);
                 if (!op.data.isValid()) {
                     LogDebug("Błąd konwersji daty księgowania(" + td + "):'" + td + "' nie jest poprawną datą");
                     continue;
@@ -337,7 +345,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
                 }
             } else if (!santander) {
                 const QString td = Pole(f, kol, "Data księgowania");
-                op.data = QDate::fromString(td.left(10), "yyyy-MM-dd");
+                op.data = data(td.left(10));
                 if (!op.data.isValid())
                     throw QzConvertError("'" + td + "' nie jest poprawną datą");
                 if (op.data < Ctx.dataDok || op.data > Ctx.dataZam) {
@@ -346,7 +354,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
                 }
             } else {
                 const QString td = Pole(f, kol, "Data").left(10);
-                op.data = QDate::fromString(td, "yyyy-MM-dd");
+                op.data = data(td);
                 if (!op.data.isValid())
                     throw QzConvertError("'" + td + "' nie jest poprawną datą");
             }

@@ -103,25 +103,52 @@ bool SzukajPlatnikaPoRachunku(const QString& nrKonta)
     q.Close();
     // The counter-account is bound, never pasted into the text; the sources
     // are read in a fixed order so the first row is always the same kind.
-    q.SetSQL({"select * from (",
-              "select '1' as src, [SPL_PodmiotTyp] as PodmiotTyp ,[SPL_PodmiotID] as PodmiotID",
-              "      ,[SPL_RachunekNr0] as RachunekNr0 ,SPL_IBAN as IBAN",
-              "      ,SPL_SplId as RachunekLp",
-              "FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=:nrkonta1",
-              "union",
-              "SELECT '2' as src, '5' as PodmiotTyp ,[URa_UrzId] as PodmiotID",
-              "      ,[URa_RachunekNr0] as RachunekNr0 ,URA_IBAN as IBAN",
-              "      ,URa_Lp as RachunekLp",
-              "FROM [CDN].[UrzRachunki] where Ura_RachunekNr0=:nrkonta2",
-              "union",
-              "SELECT '3' as src, [Knt_PodmiotTyp] as PodmiotTyp,[Knt_KntId] as PodmiotID",
-              "      ,[Knt_RachunekNr0] as RachunekNr0,[Knt_IBAN] as IBAN",
-              "      ,'0' as RachunekLp",
-              "FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=:nrkonta3",
-              ") p order by src"});
+    // An account mostly has no payer or one: the sources are searched
+    // through their account indexes and their rows taken as they come
+    // ("union all"), without the de-duplicating union's temporary table and
+    // the sort, which cost SQLite more than the searches. Only several rows
+    // need the order: they are read again by the union. The texts are made once.
+    static const QString kKolejno = QStringList{
+        "select '1' as src, [SPL_PodmiotTyp] as PodmiotTyp ,[SPL_PodmiotID] as PodmiotID",
+        "      ,[SPL_RachunekNr0] as RachunekNr0 ,SPL_IBAN as IBAN",
+        "      ,SPL_SplId as RachunekLp",
+        "FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=:nrkonta1",
+        "union all",
+        "SELECT '2' as src, '5' as PodmiotTyp ,[URa_UrzId] as PodmiotID",
+        "      ,[URa_RachunekNr0] as RachunekNr0 ,URA_IBAN as IBAN",
+        "      ,URa_Lp as RachunekLp",
+        "FROM [CDN].[UrzRachunki] where Ura_RachunekNr0=:nrkonta2",
+        "union all",
+        "SELECT '3' as src, [Knt_PodmiotTyp] as PodmiotTyp,[Knt_KntId] as PodmiotID",
+        "      ,[Knt_RachunekNr0] as RachunekNr0,[Knt_IBAN] as IBAN",
+        "      ,'0' as RachunekLp",
+        "FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=:nrkonta3"}.join(u'\n');
+    static const QString kUporzadkowane = QStringList{
+        "select * from (",
+        "select '1' as src, [SPL_PodmiotTyp] as PodmiotTyp ,[SPL_PodmiotID] as PodmiotID",
+        "      ,[SPL_RachunekNr0] as RachunekNr0 ,SPL_IBAN as IBAN",
+        "      ,SPL_SplId as RachunekLp",
+        "FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=:nrkonta1",
+        "union",
+        "SELECT '2' as src, '5' as PodmiotTyp ,[URa_UrzId] as PodmiotID",
+        "      ,[URa_RachunekNr0] as RachunekNr0 ,URA_IBAN as IBAN",
+        "      ,URa_Lp as RachunekLp",
+        "FROM [CDN].[UrzRachunki] where Ura_RachunekNr0=:nrkonta2",
+        "union",
+        "SELECT '3' as src, [Knt_PodmiotTyp] as PodmiotTyp,[Knt_KntId] as PodmiotID",
+        "      ,[Knt_RachunekNr0] as RachunekNr0,[Knt_IBAN] as IBAN",
+        "      ,'0' as RachunekLp",
+        "FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=:nrkonta3",
+        ") p order by src"}.join(u'\n');
+    q.SetSQL(kKolejno);
     q.SetParam("nrkonta1", nrKonta);
     q.SetParam("nrkonta2", nrKonta);
     q.SetParam("nrkonta3", nrKonta);
+    q.Open();
+    if (q.RecordCount() < 2)
+        return !q.IsEmpty();
+    q.Close();
+    q.SetSQL(kUporzadkowane);
     q.Open();
     return !q.IsEmpty();
 }
@@ -344,14 +371,19 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
         }
         tekst = teksty.insert(kolumny, "insert into CDN.BnkZapisy (" + k + ") values (" + p + ")");
     }
-    if (!wstaw || wstaw->Connection() != &DM->AC)
+    // Each column's parameter by its handle, found once per query.
+    static thread_local std::array<int, kKolumnyBnk.size()> uchwyty;
+    if (!wstaw || wstaw->Connection() != &DM->AC) {
         wstaw = std::make_unique<TAdoQuery>(&DM->AC);  // the connection keeps the prepared statement of each text
+        for (int i = 0; i < int(kKolumnyBnk.size()); ++i)
+            uchwyty[size_t(i)] = wstaw->ParamHandle(parametry[i]);
+    }
     TAdoQuery& q = *wstaw;
     try {
         q.SetSQL(*tekst);
         for (int i = 0; i < int(kKolumnyBnk.size()); ++i)
             if (kolumny & (quint64(1) << i))
-                q.SetParam(parametry[i], row.Wartosc(i));
+                q.SetParamAt(uchwyty[size_t(i)], row.Wartosc(i));
         q.ExecSQL();
         return true;
     } catch (const QzError& e) {

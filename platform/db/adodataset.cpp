@@ -20,6 +20,8 @@
 #include <QSqlRecord>
 #include <QVector>
 
+#include <climits>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -128,6 +130,32 @@ QVariant ToBindValue(const QVariant& v, TSqlDialect d)
         return v.toBool() ? 1 : 0;
     default:
         return v.isNull() ? QVariant() : v;
+    }
+}
+
+// A value bound to a statement of the SQLite API as ToBindValue and
+// SqliteBind bind it together, without the intermediate copy for the kinds
+// a row is mostly made of (texts, numbers).
+int BindNative(sqlite3_stmt* st, int pos, const QVariant& v, TSqlDialect d)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        // A null text goes in as an empty one.
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (s.isNull())
+            return sqlite3_bind_text(st, pos, "", 0, SQLITE_STATIC);
+        return SqliteBind(st, pos, v);
+    }
+    case QMetaType::Int:
+        return v.isNull() ? sqlite3_bind_null(st, pos) : sqlite3_bind_int(st, pos, *static_cast<const int*>(v.constData()));
+    case QMetaType::LongLong:
+        return v.isNull() ? sqlite3_bind_null(st, pos)
+                          : sqlite3_bind_int64(st, pos, *static_cast<const qlonglong*>(v.constData()));
+    case QMetaType::Double:
+        return v.isNull() ? sqlite3_bind_null(st, pos)
+                          : sqlite3_bind_double(st, pos, *static_cast<const double*>(v.constData()));
+    default:
+        return SqliteBind(st, pos, ToBindValue(v, d));
     }
 }
 
@@ -375,7 +403,23 @@ struct TAdoQuery::Impl {
     // Case-folded name -> position in params, for a statement of many
     // parameters (an insert of every column); rebuilt when it does not match.
     mutable QHash<TNazwaParametru, qsizetype> paramIndex;
+    // The last names asked for, as the callers spell them (a row loop sets
+    // the same names on every row, mostly from the same strings): found
+    // without hashing the name. Forgotten when the list is replaced.
+    mutable TNameCache<64> paramRecent;
+    // Counts the changes of the list's names and positions (a value set
+    // again changes neither): what a statement's binding map was made for.
+    quint64 paramsGen = 0;
     qsizetype FindParam(const QString& name) const
+    {
+        if (const int r = paramRecent.Find(name); r >= 0 && r < params.size())
+            return r;
+        const qsizetype i = FindParamSlow(name);
+        if (i >= 0 && i <= INT_MAX)
+            paramRecent.Remember(name, int(i));
+        return i;
+    }
+    qsizetype FindParamSlow(const QString& name) const
     {
         if (params.size() < 8) {
             for (qsizetype i = 0; i < params.size(); ++i)
@@ -401,6 +445,43 @@ struct TAdoQuery::Impl {
     {
         params = p;
         paramIndex.clear();
+        paramRecent.Clear();
+        ++paramsGen;
+    }
+    // Appends a parameter not set before; its position.
+    qsizetype AddParam(const QString& name, const QVariant& value)
+    {
+        params.append({name, value});
+        ++paramsGen;
+        if (!paramIndex.isEmpty() && paramIndex.size() == params.size() - 1)
+            paramIndex.insert(TNazwaParametru{name}, params.size() - 1);
+        return params.size() - 1;
+    }
+
+    // For a statement's "?" in order, the position of its value in `params`
+    // (-1: not set), worked out once per statement and list of names: a
+    // statement run row after row binds straight from the positions. A few
+    // are kept for a query that takes turns between texts.
+    struct TBindMap {
+        QStringList names;  // the statement's parameter names (held: its data stays the key)
+        quint64 gen = ~quint64(0);
+        QVector<qsizetype> at;
+    };
+    TBindMap bindMaps[4];
+    int nextBindMap = 0;
+    const QVector<qsizetype>& BindMapOf(const QStringList& names)
+    {
+        for (const TBindMap& m : bindMaps)
+            if (m.gen == paramsGen && m.names.size() == names.size() && m.names.constData() == names.constData())
+                return m.at;
+        TBindMap& m = bindMaps[nextBindMap];
+        nextBindMap = (nextBindMap + 1) % int(std::size(bindMaps));
+        m.names = names;
+        m.gen = paramsGen;
+        m.at.resize(names.size());
+        for (qsizetype k = 0; k < names.size(); ++k)
+            m.at[k] = FindParam(names[k]);
+        return m.at;
     }
     QString table;
     QString uniqueTable;  // a join's table that Edit/Post writes (ADO's "Unique Table")
@@ -561,10 +642,11 @@ struct TAdoQuery::Impl {
         } reset{st};
         if (sqlite3_bind_parameter_count(st) != ps.params.size())
             throw DbError("Parameter count mismatch");
-        int bind = 0;
-        for (const QString& name : ps.params) {
-            ++bind;
-            if (SqliteBind(st, bind, ToBindValue(ParamValue(name), d)) != SQLITE_OK)
+        const QVector<qsizetype>& at = BindMapOf(ps.params);
+        for (qsizetype k = 0; k < at.size(); ++k) {
+            if (at[k] < 0)
+                throw QzError("Parametr '" + ps.params[k] + "' nie ma wartości", "EOleException");
+            if (BindNative(st, int(k) + 1, params[at[k]].second, d) != SQLITE_OK)
                 throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))) + " Unable to bind parameters");
         }
         auto fetchError = [st] {
@@ -612,6 +694,15 @@ struct TAdoQuery::Impl {
         // One table per dialect, so that the text itself is the key.
         static thread_local QHash<QString, QList<TPositionalSql>> translatedBy[int(TSqlDialect::PostgreSql) + 1];
         QHash<QString, QList<TPositionalSql>>& translated = translatedBy[int(d)];
+        // A query run again with the same text (a row loop) skips even the
+        // look-up: the text is mostly the very string of the last run.
+        if (lastRunDialect == int(d) && lastRunText == text) {
+            rowsAffected = 0;
+            const QList<TPositionalSql> stmts = lastRunStmts;
+            for (const TPositionalSql& ps : stmts)
+                gotRows = RunOne(c, ps, d, wantRows) || gotRows;
+            return gotRows;
+        }
         auto tit = translated.constFind(text);
         if (tit == translated.cend()) {
             QStringList batch = TranslateSqlBatch(text, d);
@@ -625,39 +716,51 @@ struct TAdoQuery::Impl {
             tit = translated.insert(text, stmts);
         }
         const QList<TPositionalSql> stmts = *tit;
+        lastRunText = text;
+        lastRunDialect = int(d);
+        lastRunStmts = stmts;
         rowsAffected = 0;
-        for (const TPositionalSql& ps : stmts) {
-            if (std::shared_ptr<sqlite3_stmt> st = c.NativePrepared(ps.text, false)) {
-                gotRows = RunNative(c, ps, st.get(), d, wantRows) || gotRows;
-                continue;
-            }
-            QSqlQuery q = c.Prepared(ps.text, false);
-            int bind = 0;
-            for (const QString& name : ps.params)
-                q.bindValue(bind++, ToBindValue(ParamValue(name), d));
-            if (!q.exec())
-                throw DbError(q.lastError().text());
-            if (q.isSelect()) {
-                gotRows = true;
-                if (wantRows) {
-                    const QStringList names = c.ColumnNames(ps.text, q);
-                    rows.clear();
-                    // The same statement again: its columns and their index stay.
-                    UseFields(ps.text, names);
-                    const int n = int(fields.size());
-                    while (q.next()) {
-                        QVector<QVariant> r(n);
-                        for (int i = 0; i < n; ++i)
-                            r[i] = q.value(i);
-                        rows.append(r);
-                    }
+        for (const TPositionalSql& ps : stmts)
+            gotRows = RunOne(c, ps, d, wantRows) || gotRows;
+        return gotRows;
+    }
+    // The translation of the text run last.
+    QString lastRunText;
+    int lastRunDialect = -1;
+    QList<TPositionalSql> lastRunStmts;
+
+    // One statement of a translated batch.
+    bool RunOne(TAdoConnection& c, const TPositionalSql& ps, TSqlDialect d, bool wantRows)
+    {
+        if (std::shared_ptr<sqlite3_stmt> st = c.NativePrepared(ps.text, false))
+            return RunNative(c, ps, st.get(), d, wantRows);
+        bool gotRows = false;
+        QSqlQuery q = c.Prepared(ps.text, false);
+        int bind = 0;
+        for (const QString& name : ps.params)
+            q.bindValue(bind++, ToBindValue(ParamValue(name), d));
+        if (!q.exec())
+            throw DbError(q.lastError().text());
+        if (q.isSelect()) {
+            gotRows = true;
+            if (wantRows) {
+                const QStringList names = c.ColumnNames(ps.text, q);
+                rows.clear();
+                // The same statement again: its columns and their index stay.
+                UseFields(ps.text, names);
+                const int n = int(fields.size());
+                while (q.next()) {
+                    QVector<QVariant> r(n);
+                    for (int i = 0; i < n; ++i)
+                        r[i] = q.value(i);
+                    rows.append(r);
                 }
-            } else {
-                rowsAffected = q.numRowsAffected();
-                lastInsertId = q.lastInsertId();
             }
-            q.finish();  // the rows are read: the statement lets go of the database
+        } else {
+            rowsAffected = q.numRowsAffected();
+            lastInsertId = q.lastInsertId();
         }
+        q.finish();  // the rows are read: the statement lets go of the database
         return gotRows;
     }
 
@@ -885,14 +988,31 @@ void TAdoQuery::AddSQL(const QString& line)
 
 void TAdoQuery::SetParam(const QString& name, const QVariant& value)
 {
-    const QString n = name.startsWith(':') ? name.mid(1) : name;
-    if (const qsizetype i = d->FindParam(n); i >= 0) {
+    if (name.startsWith(u':')) {
+        SetParam(name.mid(1), value);
+        return;
+    }
+    if (const qsizetype i = d->FindParam(name); i >= 0) {
         d->params[i].second = value;
         return;
     }
-    d->params.append({n, value});
-    if (!d->paramIndex.isEmpty() && d->paramIndex.size() == d->params.size() - 1)
-        d->paramIndex.insert(TNazwaParametru{n}, d->params.size() - 1);
+    d->AddParam(name, value);
+}
+
+int TAdoQuery::ParamHandle(const QString& name)
+{
+    const QString n = name.startsWith(u':') ? name.mid(1) : name;
+    qsizetype i = d->FindParam(n);
+    if (i < 0)
+        i = d->AddParam(n, QVariant());
+    return int(i);
+}
+
+void TAdoQuery::SetParamAt(int handle, const QVariant& value)
+{
+    if (handle < 0 || handle >= d->params.size())
+        throw QzError("Nieprawidłowy numer parametru: " + QString::number(handle), "EOleException");
+    d->params[handle].second = value;
 }
 
 QVariant TAdoQuery::Param(const QString& name) const

@@ -29,6 +29,11 @@ public:
     void AddSQL(const QString& line);  // appends one line
     void SetParam(const QString& name, const QVariant& value);  // name without ":"
     QVariant Param(const QString& name) const;
+    // A parameter set row after row: its handle, found by name once (the
+    // parameter is made, without a value, when it was not set), then set
+    // by the handle. Valid until ClearParams.
+    int ParamHandle(const QString& name);
+    void SetParamAt(int handle, const QVariant& value);
     QStringList ParamNames() const;   // as they appear in the SQL text
     void ClearParams();
 

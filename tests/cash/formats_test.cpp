@@ -3,6 +3,8 @@
 // object reading back like a row the add-on writes.
 #include "tests/cash/cash_fixture.h"
 
+#include "common/dm.h"
+#include "common/lookups.h"
 #include "core/globals.h"
 #include "platform/erp/banknumber.h"
 
@@ -354,3 +356,57 @@ TEST_F(Formats, CommittedFixturesImport)
 }
 
 }  // namespace
+
+// Both payer look-ups by counter-account find the rows the account matches
+// as written (the collation's case aside: no blanks, dashes or prefixes
+// taken away) and give them in one fixed order: by source, then by every
+// column, so that the payer an import takes is always the same one.
+TEST_F(Formats, PayerLookUpsByAccountMatchAsWrittenInAFixedOrder)
+{
+    Exec(R"(
+        insert into CDN.Kontrahenci (Knt_KntId, Knt_Kod, Knt_RachunekNr0, Knt_IBAN) values (300, 'R300', '55501', 0);
+        insert into CDN.Kontrahenci (Knt_KntId, Knt_Kod, Knt_RachunekNr0, Knt_IBAN) values (250, 'R250', '55501', 1);
+        insert into CDN.Kontrahenci (Knt_KntId, Knt_Kod, Knt_RachunekNr0, Knt_PodmiotTyp) values (260, 'R260', '55501', 3);
+        insert into CDN.Kontrahenci (Knt_KntId, Knt_Kod, Knt_RachunekNr0) values (270, 'R270', 'PL55502');
+        insert into CDN.Kontrahenci (Knt_KntId, Knt_Kod, Knt_RachunekNr0) values (280, 'R280', '55 503');
+        insert into CDN.SchematPlatnosci (SPL_SplId, SPL_PodmiotTyp, SPL_PodmiotID, SPL_RachunekNr0) values (40, 1, 9, '55501');
+        insert into CDN.SchematPlatnosci (SPL_SplId, SPL_PodmiotTyp, SPL_PodmiotID, SPL_RachunekNr0) values (41, 1, 3, '55501');
+        insert into CDN.SchematPlatnosci (SPL_SplId, SPL_PodmiotTyp, SPL_PodmiotID, SPL_RachunekNr0) values (42, 2, 1, '55501');
+        insert into CDN.UrzRachunki (URa_UrzId, URa_Lp, URa_RachunekNr0) values (1, 2, '55501');
+        insert into CDN.UrzRachunki (URa_UrzId, URa_Lp, URa_RachunekNr0) values (1, 1, '55501');
+    )");
+    auto wiersze = [](TAdoQuery& q) {
+        QStringList l;
+        for (q.First(); !q.Eof(); q.Next())
+            l << q.AsString("src") + ":" + q.AsString("PodmiotTyp") + ":" + q.AsString("PodmiotID") + ":" +
+                     q.AsString("RachunekLp");
+        q.First();
+        return l.join(' ');
+    };
+    struct Przypadek {
+        const char* konto;
+        const char* import;   // SzukajPodmiotuPoRachunku (contractors as payers, MT940 and PDF)
+        const char* platnik;  // SzukajPlatnikaPoRachunku (every payer kind, CSV statements)
+    };
+    const Przypadek przypadki[] = {
+        {"55501", "1:1:3:41 1:1:9:40 3:1:250:0 3:1:300:0",
+         "1:1:3:41 1:1:9:40 1:2:1:42 2:5:1:1 2:5:1:2 3:1:250:0 3:1:300:0 3:3:260:0"},
+        {"55 501", "", ""},
+        {"555-01", "", ""},
+        {"PL55501", "", ""},
+        {"55502", "", ""},
+        {"pl55502", "3:1:270:0", "3:1:270:0"},
+        {"PL55502", "3:1:270:0", "3:1:270:0"},
+        {"55 503", "3:1:280:0", "3:1:280:0"},
+        {"55503", "", ""},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.konto);
+        const bool jest = SzukajPodmiotuPoRachunku(DM->AQ, p.konto);
+        EXPECT_EQ(jest, *p.import != 0);
+        EXPECT_EQ(jest ? wiersze(DM->AQ) : QString(), QString(p.import));
+        const bool platnik = SzukajPlatnikaPoRachunku(p.konto);
+        EXPECT_EQ(platnik, *p.platnik != 0);
+        EXPECT_EQ(platnik ? wiersze(DM->AQSel) : QString(), QString(p.platnik));
+    }
+}

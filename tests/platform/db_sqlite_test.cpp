@@ -251,6 +251,96 @@ TEST_F(SqliteDb, ParametersAreBoundNotPasted)
     EXPECT_EQ(many.Value("r").toString(), "0,10,20,30,40,50,60,70,80,90,100,110");
 }
 
+// A statement run row after row binds each value from the position its
+// parameter was found at once; the positions follow every change of the
+// parameters (a name added, a list replaced, another text run in between),
+// and the values go in as they did by name: a null text as an empty text,
+// dates as text, truth values as numbers.
+TEST_F(SqliteDb, ParametersByHandleAndPositionFollowEveryChange)
+{
+    conn.ExecScript("CREATE TABLE CDN.Wartosci (W_Id INTEGER PRIMARY KEY, W_A, W_B, W_C)");
+    TAdoQuery q(&conn);
+    const QString wstaw = "insert into CDN.Wartosci (W_Id, W_A, W_B, W_C) values (:id, :a, :b, :A)";
+    q.SetSQL(wstaw);
+    const int id = q.ParamHandle(":id");
+    EXPECT_EQ(q.ParamHandle("ID"), id);  // a name in any case is the same parameter
+    const int a = q.ParamHandle("a");
+    q.SetParam("b", 0);
+    const QDateTime chwila(QDate(2025, 3, 4), QTime(5, 6, 7, 89));
+    struct Wiersz {
+        QVariant a, b;
+        QString typA, tekstA, typB, tekstB;
+    };
+    const QList<Wiersz> wiersze = {
+        {QString(), QVariant(), "text", "", "null", ""},
+        {QString("Łódź"), 7, "text", "Łódź", "integer", "7"},
+        {qint64(1) << 40, 2.5, "integer", "1099511627776", "real", "2.5"},
+        {true, chwila, "integer", "1", "text", "2025-03-04 05:06:07.089"},
+        {QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<QString>()), "null", "", "text", ""},
+        {QDate(2025, 1, 2), QVariant(QMetaType::fromType<double>()), "text", "2025-01-02 00:00:00.000", "null", ""},
+    };
+    for (int i = 0; i < wiersze.size(); ++i) {
+        q.SetSQL(wstaw);
+        q.SetParamAt(id, i + 1);
+        q.SetParamAt(a, wiersze[i].a);
+        q.SetParam("B", wiersze[i].b);
+        if (i == 2) {
+            // Another text in between, and a parameter it adds.
+            TAdoQuery& inny = q;
+            inny.SetSQL("select count(*) as n from CDN.Wartosci where W_Id < :gorny");
+            inny.SetParam("gorny", 100);
+            inny.Open();
+            EXPECT_EQ(inny.AsInteger("n"), 2);
+            inny.Close();
+            inny.SetSQL(wstaw);
+        }
+        EXPECT_EQ(q.ExecSQL(), 1);
+    }
+    EXPECT_EQ(q.Param("A"), wiersze.last().a);
+    EXPECT_THROW(q.SetParamAt(99, 1), QzError);
+    TAdoQuery odczyt(&conn);
+    odczyt.SetSQL("select W_Id, typeof(W_A) as ta, W_A, typeof(W_B) as tb, W_B, W_C from CDN.Wartosci order by W_Id");
+    odczyt.Open();
+    ASSERT_EQ(odczyt.RecordCount(), wiersze.size());
+    for (const Wiersz& w : wiersze) {
+        SCOPED_TRACE(odczyt.AsString("W_Id").toStdString());
+        EXPECT_EQ(odczyt.AsString("ta"), w.typA);
+        EXPECT_EQ(odczyt.AsString("W_A"), w.tekstA);
+        EXPECT_EQ(odczyt.AsString("W_C"), w.tekstA);  // ":A" is ":a"
+        EXPECT_EQ(odczyt.AsString("tb"), w.typB);
+        EXPECT_EQ(odczyt.AsString("W_B"), w.tekstB);
+        odczyt.Next();
+    }
+
+    // The list replaced: a parameter of the text no longer set is an error
+    // naming it, not a value left from before.
+    q.ClearParams();
+    q.SetSQL(wstaw);
+    q.SetParam("id", 50);
+    q.SetParam("b", 1);
+    try {
+        q.ExecSQL();
+        ADD_FAILURE() << "no error for a parameter without a value";
+    } catch (const QzError& e) {
+        EXPECT_TRUE(e.Message().contains("'a'")) << e.Message().toStdString();
+    }
+    q.SetParam("a", "x");
+    EXPECT_EQ(q.ExecSQL(), 1);
+
+    // A row written by Post between two runs leaves the query's own parameters as they were.
+    TAdoQuery tabela(&conn);
+    tabela.SetTableName("CDN.Wartosci");
+    tabela.Open();
+    tabela.Append();
+    tabela.SetValue("W_Id", 60);
+    tabela.SetValue("W_A", "z Post");
+    tabela.Post();
+    q.SetParam("id", 51);
+    EXPECT_EQ(q.ExecSQL(), 1);
+    EXPECT_EQ(One("select W_A || '/' || W_B || '/' || W_C from CDN.Wartosci where W_Id = 51"), "x/1/x");
+    EXPECT_EQ(One("select W_A from CDN.Wartosci where W_Id = 60"), "z Post");
+}
+
 // A row opened by id is the row a plain query gives, also when it comes
 // from what the connection remembers; a row missing then added is found.
 TEST_F(SqliteDb, RowByIdAsAQueryGivesIt)
