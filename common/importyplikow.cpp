@@ -1,5 +1,6 @@
 #include "common/importyplikow.h"
 
+#include "core/datyczas.h"
 #include "core/qzerror.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
@@ -135,7 +136,14 @@ void TRejestrImportowPlikow::Zapisz(const TTozsamoscPliku& p, const QString& cze
     q.SetParam("s", p.Skrot);
     q.SetParam("c", czesc);
     q.SetParam("d", dokumenty.left(4000));
-    q.SetParam("t", QDateTime::currentDateTime().toString(Qt::ISODate));
+    // The local wall-clock time as Qt::ISODate writes it ("yyyy-MM-ddTHH:mm:ss"),
+    // without asking the system time zone for every record.
+    QDate dzien;
+    QTime czas;
+    TerazLokalnie(dzien, czas);
+    QString teraz = TekstDatyCzasu(dzien, czas).left(19);
+    teraz[10] = u'T';
+    q.SetParam("t", teraz);
     q.ExecSQL();
 }
 

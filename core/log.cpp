@@ -255,9 +255,18 @@ void LogLinesToFile(const QStringList& lines)
         if (fd < 0)
             return;
         const QByteArray stamp = StampText(t);
-        QByteArray block;
+        // A batch's lines (thousands) go into one block made in place: a
+        // temporary per line and the block's regrowth were most of the cost.
+        qsizetype znaki = 0;
         for (const QString& text : lines)
-            block += stamp + LogLineText(text).toUtf8() + "\r\n";
+            znaki += text.size();
+        QByteArray block;
+        block.reserve(lines.size() * (stamp.size() + 2) + znaki * 2);
+        for (const QString& text : lines) {
+            block += stamp;
+            block += LogLineText(text).toUtf8();
+            block += "\r\n";
+        }
         if (!WriteAll(fd, block))
             openLog().Close();  // lost; the next line opens the file again
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "vat_import/xls2vk.h"
 
+#include "core/datyczas.h"
 #include "core/globals.h"
 #include "core/qzerror.h"
 #include "core/sysutils.h"
@@ -42,6 +43,11 @@ QString KwTxt(TCurrency c)
 
 QString DataTxt(const QDate& d)
 {
+    // The day's part of the database's form: QDate::toString parses its
+    // format and asks the locale's calendar on every call (several log
+    // lines of each document).
+    if (d.isValid() && d.year() >= 0 && d.year() <= 9999)
+        return TekstDatyCzasu(d).left(10);
     return d.toString("yyyy-MM-dd");
 }
 

@@ -8,6 +8,7 @@
 #include "core/sysutils.h"
 #include "core/textutils.h"
 #include "common/importyplikow.h"
+#include "common/transakcjaodczytu.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/session.h"
 
@@ -448,21 +449,29 @@ bool TPcmImport::PobierzPozycje()
 {
     aq2.Close();
     try {
-        QString sql = SqlPozycji();
-        sql.replace("%pfx%", Wariant == TPcmWariant::VaRar2 ? Prefiks() : QString("dbo."));
-        if (Wariant == TPcmWariant::VaRar2 && !PcmPoprawnyPrefiks(Prefiks()))
-            throw QzError("nieprawidłowy prefiks nazwy tabel źródłowych " + Cytat(Prefiks()));
-        if (Wariant == TPcmWariant::VaRar3) {
-            // The assortment ids go into the SQL text: digits and commas only.
-            const QString lista = edtAsort_NieOdziez.trimmed();
-            if (!PcmPoprawnaListaAsort(lista))
-                throw QzError("nieprawidłowa lista asortymentów " + Cytat(lista) +
-                              " - dozwolone są numery oddzielone przecinkami");
-            sql.replace("%LISTA_ASORT_NIE_ODZIEZ%", lista.isEmpty() ? QString("-1") : lista);
+        // The text is made (and its parts checked) again only when the
+        // variant, prefix or assortment list changed, not for every report.
+        const QString pfx = Wariant == TPcmWariant::VaRar2 ? Prefiks() : QString("dbo.");
+        const QString lista = Wariant == TPcmWariant::VaRar3 ? edtAsort_NieOdziez.trimmed() : QString();
+        const QString klucz = QString::number(int(Wariant)) + u'\n' + pfx + u'\n' + lista;
+        if (klucz != sqlPozycjiKlucz_) {
+            QString sql = SqlPozycji();
+            sql.replace("%pfx%", pfx);
+            if (Wariant == TPcmWariant::VaRar2 && !PcmPoprawnyPrefiks(pfx))
+                throw QzError("nieprawidłowy prefiks nazwy tabel źródłowych " + Cytat(pfx));
+            if (Wariant == TPcmWariant::VaRar3) {
+                // The assortment ids go into the SQL text: digits and commas only.
+                if (!PcmPoprawnaListaAsort(lista))
+                    throw QzError("nieprawidłowa lista asortymentów " + Cytat(lista) +
+                                  " - dozwolone są numery oddzielone przecinkami");
+                sql.replace("%LISTA_ASORT_NIE_ODZIEZ%", lista.isEmpty() ? QString("-1") : lista);
+            }
+            sqlPozycji_ = sql;
+            sqlPozycjiKlucz_ = klucz;
         }
         if (!aq1.Active() || aq1.IsEmpty() || aq1.Eof())
             return false;
-        aq2.SetSQL(sql);
+        aq2.SetSQL(sqlPozycji_);
         QDateTime data;
         DataZTekstu(aq1.AsString("DATA"), data);
         QDate d = data.date();
@@ -542,9 +551,16 @@ void TPcmImport::Importuj()
         constexpr int kBatchReports = 50;
         constexpr qint64 kBatchMs = 200;
         std::optional<TLogJednostki> logPartii;
+        // The source database is read in one read transaction per batch:
+        // each report's positions query (and its internet sales) took and
+        // let go of the file's lock and checked its cache on its own. The
+        // batch's end lets go of it, so a point-of-sale program writing the
+        // file waits no longer than a batch.
+        std::optional<TTransakcjaOdczytu> odczytZrodla;
         QElapsedTimer czasPartii;
         int wPartii = 0;
         auto zatwierdz = [&] {
+            odczytZrodla.reset();
             if (!logPartii)
                 return;
             try {
@@ -571,6 +587,8 @@ void TPcmImport::Importuj()
                     czasPartii.start();
                     wPartii = 0;
                 }
+                if (!odczytZrodla)
+                    odczytZrodla.emplace(&aCon);
                 bool ok = false;
                 try {
                     ok = ImportujWiersz();

@@ -103,4 +103,6 @@ private:
     bool WierszRaportu(const std::shared_ptr<erp::Session>& sesja);
     TShopMemo Memo();
     void Pump();
+    // The positions query's text and what it was made from.
+    QString sqlPozycji_, sqlPozycjiKlucz_;
 };

@@ -267,8 +267,26 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
                                      const QString& twrKod, const QString& twgKod, TCurrency procent, TCurrency cena,
                                      const QString& waluta, const QString& opis)
 {
-    WriteLog(" importuję: " + Q(QString::number(typ)) + "/" + Q(kntKod) + "/" + Q(gruKnt) + "/" + Q(twrKod) + "/" +
-             Q(twgKod) + "/" + Q(Kwota(procent)) + "/" + Q(Kwota(cena)) + "/" + Q(waluta) + "/" + Q(opis));
+    {
+        // The row's line, made in one string: the sum of its pieces and
+        // their quotes was a string (and an allocation) each.
+        const QString pola[] = {QString::number(typ), kntKod, gruKnt, twrKod, twgKod,
+                                Kwota(procent),       Kwota(cena), waluta, opis};
+        qsizetype dlugosc = 12;
+        for (const QString& p : pola)
+            dlugosc += p.size() + 3;
+        QString linia;
+        linia.reserve(dlugosc);
+        linia += QStringView(u" importuję: ");
+        for (const QString& p : pola) {
+            if (&p != pola)
+                linia += u'/';
+            linia += u'"';
+            linia += p;
+            linia += u'"';
+        }
+        WriteLog(linia);
+    }
     const QString nieDodano = ")\nNie dodano rabatu!";
     TAdoQuery* ostatnie = &q;  // the query whose text a failure names
     try {
@@ -343,12 +361,17 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         auto warunek = [](const QString& kol, const QString& par, const QVariant& v) {
             return v.isNull() ? kol + " is null" : kol + "=:" + par;
         };
+        // The check's text for each combination of empty keys is made once.
+        thread_local QString teksty[8];
+        QString& tekst = teksty[(twrId.isNull() ? 1 : 0) | (podTyp.isNull() ? 2 : 0) | (podId.isNull() ? 4 : 0)];
+        if (tekst.isEmpty())
+            tekst = " select Rab_RabId from CDN.Rabaty where Rab_Typ=:typ  and " + warunek("Rab_TwrId", "twrid", twrId) +
+                    " and " + warunek("Rab_PodmiotTyp", "podtyp", podTyp) + " and " +
+                    warunek("Rab_PodmiotId", "podid", podId) + " ";
         TAdoQuery& s = ZapytanieRabatu(sprawdz_, q);
         ostatnie = &s;
         s.Close();
-        s.SetSQL(" select Rab_RabId from CDN.Rabaty where Rab_Typ=:typ  and " + warunek("Rab_TwrId", "twrid", twrId) +
-                 " and " + warunek("Rab_PodmiotTyp", "podtyp", podTyp) + " and " +
-                 warunek("Rab_PodmiotId", "podid", podId) + " ");
+        s.SetSQL(tekst);
         s.SetParam("typ", typ);
         if (!twrId.isNull())
             s.SetParam("twrid", twrId);
@@ -363,8 +386,8 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
             const int rabId = s.AsInteger("Rab_RabId");
             s.Close();
             ostatnie = &z;
-            z.SetSQL(" update CDN.Rabaty set Rab_Rabat=:rabat,  Rab_Cena=:cena,Rab_Waluta=:waluta,Rab_Opis=:opis  "
-                     "where Rab_RabId=:rabid");
+            z.SetSQL(QStringLiteral(" update CDN.Rabaty set Rab_Rabat=:rabat,  Rab_Cena=:cena,Rab_Waluta=:waluta,"
+                                    "Rab_Opis=:opis  where Rab_RabId=:rabid"));
             z.SetParam("rabat", rabat);
             z.SetParam("cena", stala);
             z.SetParam("waluta", waluta);
@@ -374,9 +397,9 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         } else {
             s.Close();
             ostatnie = &z;
-            z.SetSQL(" insert into CDN.Rabaty(Rab_Typ ,Rab_TypCenyNB,Rab_TwrId,Rab_PodmiotTyp, Rab_PodmiotId,Rab_Rabat,"
-                     "Rab_Cena,Rab_Waluta,Rab_RabatISklep,Rab_Opis) values(:typ,:cenanb,:twrid,:podtyp,:podid,:rabat,"
-                     ":cena,:waluta,:rabisklep,:opis)");
+            z.SetSQL(QStringLiteral(" insert into CDN.Rabaty(Rab_Typ ,Rab_TypCenyNB,Rab_TwrId,Rab_PodmiotTyp, "
+                                    "Rab_PodmiotId,Rab_Rabat,Rab_Cena,Rab_Waluta,Rab_RabatISklep,Rab_Opis) values(:typ,"
+                                    ":cenanb,:twrid,:podtyp,:podid,:rabat,:cena,:waluta,:rabisklep,:opis)"));
             z.SetParam("typ", typ);
             z.SetParam("cenanb", 1);
             z.SetParam("twrid", twrId);

@@ -3,6 +3,9 @@
 // KW records read back through SQL.
 #include "shop_fixture.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <cmath>
 
 using namespace shoptest;
@@ -404,4 +407,85 @@ TEST_F(ShopImportTest, NewCashReportIsNumbered)
     ASSERT_EQ(r.size(), 2);
     EXPECT_EQ(r[0]["brp_numerpelny"].toString(), "RKB/1/NR089/2001");
     EXPECT_EQ(r[1]["brp_numerpelny"].toString(), "RKB/2/NR089/2001");
+}
+
+// The point-of-sale file is read in one read transaction per batch of
+// reports; once the import ends (or is stopped) its program may write the
+// file again at once: no read lock of the import is left behind.
+TEST_F(ShopImportTest, ThePointOfSaleFileIsFreeForItsWriterAfterTheImport)
+{
+    erp::TPcmRaport drugi = RaportSklepu89();
+    drugi.nrdok = "RK/89/2";
+    drugi.kasa = 2089;
+    erp::WritePcMarketDay(pcm, day, {RaportSklepu89(), drugi});
+    auto zapisz = [this](const QString& nazwa) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "pcm-pisarz");
+        db.setDatabaseName(pcm);
+        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
+        bool ok = db.open();
+        if (ok) {
+            QSqlQuery q(db);
+            ok = q.exec("insert into Towar (TowId, Kod, Nazwa, AsId) values ((select max(TowId) + 1 from Towar), '" +
+                        nazwa + "', 'nowy', 0)");
+            if (!ok)
+                ADD_FAILURE() << q.lastError().text().toStdString();
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("pcm-pisarz");
+        return ok;
+    };
+    for (const bool przerwij : {false, true}) {
+        if (przerwij)
+            Exec("delete from CDN.QZ_ImportyPlikow");  // the reports are taken again
+        TPcmImport e(TPcmWariant::VaRar2);
+        Engine(e);
+        e.Odswiez();
+        e.cbAutomat = true;
+        if (przerwij)
+            e.OnPump = [&e] { e.STOPFLAGA = 1; };
+        e.Importuj();
+        EXPECT_TRUE(zapisz(przerwij ? "PO-PRZERWANIU" : "PO-IMPORCIE")) << przerwij;
+    }
+    EXPECT_EQ(LogCount("Przetwarzanie zakończone"), 3);
+    // The record of a report keeps the local time of its import.
+    const QString zapisano = Scalar("select max(QIP_Data) from CDN.QZ_ImportyPlikow").toString();
+    const QDateTime kiedy = QDateTime::fromString(zapisano, Qt::ISODate);
+    ASSERT_TRUE(kiedy.isValid()) << zapisano.toStdString();
+    EXPECT_EQ(zapisano.size(), 19) << zapisano.toStdString();
+    EXPECT_LE(std::abs(kiedy.secsTo(QDateTime::currentDateTime())), 120) << zapisano.toStdString();
+}
+
+// The dates of the point-of-sale rows: the database's forms (with or without
+// time, seconds and fractions) and the Polish day form; anything else, or
+// a day or time that does not exist, is no date.
+TEST(ShopDates, TextsAreReadOnlyInTheirShapes)
+{
+    const struct {
+        const char* tekst;
+        QDateTime wynik;  // invalid: no date
+    } przypadki[] = {
+        {"2026-12-14", QDateTime(QDate(2026, 12, 14), QTime(0, 0))},
+        {" 2026-12-14 ", QDateTime(QDate(2026, 12, 14), QTime(0, 0))},
+        {"2026-12-14 08:05", QDateTime(QDate(2026, 12, 14), QTime(8, 5))},
+        {"2026-12-14T08:05:09", QDateTime(QDate(2026, 12, 14), QTime(8, 5, 9))},
+        {"2026-12-14 08:05:09.5", QDateTime(QDate(2026, 12, 14), QTime(8, 5, 9))},
+        {"2026-12-14 08:05:09.123", QDateTime(QDate(2026, 12, 14), QTime(8, 5, 9))},
+        {"14.12.2026", QDateTime(QDate(2026, 12, 14), QTime(0, 0))},
+        {"1.2.2026", QDateTime(QDate(2026, 2, 1), QTime(0, 0))},
+        {"2026-02-30", QDateTime()},
+        {"2026-12-14 24:00:00", QDateTime()},
+        {"2026-12-14 08:05:09.1234", QDateTime()},
+        {"2026-12-14 08:05:", QDateTime()},
+        {"2026-12-14x", QDateTime()},
+        {"2026/12/14", QDateTime()},
+        {"0000-01-01", QDateTime()},
+        {"", QDateTime()},
+    };
+    for (const auto& p : przypadki) {
+        QDateTime v;
+        const bool ok = DataZTekstu(QString::fromUtf8(p.tekst), v);
+        EXPECT_EQ(ok, p.wynik.isValid()) << p.tekst;
+        if (ok && p.wynik.isValid())
+            EXPECT_EQ(v, p.wynik) << p.tekst;
+    }
 }
