@@ -45,6 +45,11 @@ struct TSharedSqlite {
     std::vector<std::unique_ptr<TableValues>> tableCaches;
     QHash<QString, TableValues*> tableByText;  // each table's name as callers write it (null: not kept)
     qint64 tableCacheVersion = -1;  // data_version when the table caches were last confirmed
+    // The last data_version read of the company file, and the pager's own
+    // change counter (SQLITE_FCNTL_DATA_VERSION) right after that read; see
+    // DataVersion.
+    qint64 versionRead = -1;
+    unsigned int pagerAtRead = 0;
     void ForgetTables()
     {
         for (auto& t : tableCaches)
@@ -68,12 +73,17 @@ struct TSharedSqlite {
     QHash<QString, std::shared_ptr<sqlite3_stmt>> native;
 
     const QSqlDatabase& Db() const { return db; }
+    // Asked for on every look-up: the driver's handle is found once (it stays
+    // until the connection closes, with this object).
+    mutable sqlite3* handle = nullptr;
     sqlite3* Handle() const
     {
+        if (handle)
+            return handle;
         const QVariant v = Db().driver()->handle();
         if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-            return *static_cast<sqlite3* const*>(v.data());
-        return nullptr;
+            handle = *static_cast<sqlite3* const*>(v.data());
+        return handle;
     }
     bool InTransaction() const
     {
@@ -746,21 +756,56 @@ void TAdoConnection::CommitBatch()
     shared_->CommitBatch();
 }
 
+namespace {
+
+// SQLite's data_version of the company file (it moves when another
+// connection commits to it); false when it cannot be read.
+bool DataVersion(TAdoConnection& c, TSharedSqlite* shared, qint64& version)
+{
+    sqlite3* h = shared ? shared->Handle() : nullptr;
+    if (!h)
+        return false;
+    // While the connection holds a read transaction on the file its snapshot
+    // stays, so no other connection's commit can become visible. A snapshot
+    // taken that sees such a commit moves the pager's change counter (as
+    // does a commit of this connection): with the counter where it was
+    // right after the last read, data_version is what that read gave.
+    unsigned int pager = 0;
+    const int txn = shared->versionRead >= 0 ? sqlite3_txn_state(h, "CDN") : SQLITE_TXN_NONE;
+    if ((txn == SQLITE_TXN_READ || txn == SQLITE_TXN_WRITE) &&
+        sqlite3_file_control(h, "CDN", SQLITE_FCNTL_DATA_VERSION, &pager) == SQLITE_OK &&
+        pager == shared->pagerAtRead) {
+        version = shared->versionRead;
+        return true;
+    }
+    shared->versionRead = -1;
+    std::shared_ptr<sqlite3_stmt> st = c.NativePrepared("PRAGMA CDN.data_version");
+    const bool row = st && sqlite3_step(st.get()) == SQLITE_ROW;
+    version = row ? sqlite3_column_int64(st.get(), 0) : -1;
+    if (st)
+        sqlite3_reset(st.get());
+    if (!row)
+        return false;
+    if (sqlite3_file_control(h, "CDN", SQLITE_FCNTL_DATA_VERSION, &pager) == SQLITE_OK) {
+        shared->versionRead = version;
+        shared->pagerAtRead = pager;
+    }
+    return true;
+}
+
+}  // namespace
+
 QHash<QString, QVariant>* TAdoConnection::UnitCache()
 {
     if (!shared_ || shared_->units.isEmpty())
         return nullptr;
     // A commit of another connection to the file makes what was remembered stale.
-    std::shared_ptr<sqlite3_stmt> st = NativePrepared("PRAGMA CDN.data_version");
-    if (!st || sqlite3_step(st.get()) != SQLITE_ROW) {
-        if (st)
-            sqlite3_reset(st.get());
+    qint64 v = -1;
+    if (!DataVersion(*this, shared_.get(), v)) {
         shared_->unitCache.clear();
         shared_->cacheVersion = -1;
         return nullptr;
     }
-    const qint64 v = sqlite3_column_int64(st.get(), 0);
-    sqlite3_reset(st.get());
     if (v != shared_->cacheVersion) {
         shared_->unitCache.clear();
         shared_->cacheVersion = v;
@@ -772,12 +817,8 @@ QHash<QString, QVariant>* TAdoConnection::TableCache(const QString& table)
 {
     if (!shared_ || !shared_->Handle())
         return nullptr;
-    std::shared_ptr<sqlite3_stmt> st = NativePrepared("PRAGMA CDN.data_version");
-    const bool row = st && sqlite3_step(st.get()) == SQLITE_ROW;
-    const qint64 v = row ? sqlite3_column_int64(st.get(), 0) : -1;
-    if (st)
-        sqlite3_reset(st.get());
-    if (!row) {
+    qint64 v = -1;
+    if (!DataVersion(*this, shared_.get(), v)) {
         shared_->ForgetTables();
         shared_->tableCacheVersion = -1;
         return nullptr;

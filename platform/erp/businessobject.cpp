@@ -993,6 +993,37 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             for (const auto& e : targets)
                 if (e.first == x.prop)
                     t = &e.second;
+            // A saved row that no object of the session holds gives its
+            // column from the row the connection remembers, as the object
+            // read for it would (a document saved every few lines takes its
+            // contractor's name at each save, and that object would be made
+            // and dropped each time).
+            if (!t && x.prop->kind == PropKind::Ref) {
+                const int k = PropSlot(*x.prop);
+                const Layout::Ref& r = lay_->RefOf(*x.prop);
+                const ClassDef* target =
+                    r.payerSlot >= 0 && Slot(r.payerSlot).toInt() == kPodmiotPracownik ? r.employees : r.target;
+                const qint64 id = Slot(k).toLongLong();
+                auto s = session_.lock();
+                if (s && target && !(!refObjs_.isEmpty() && refObjs_.contains(k)) &&
+                    (id <= 0 || !s->Find(target, id))) {
+                    if (id <= 0 || target != x.refClass)
+                        break;  // no object, or one of another kind: nothing taken
+                    TTableRow row;
+                    const auto answer = s->Db().RowById(target->table, target->idColumn, id, row);
+                    if (answer == TAdoConnection::TRowAnswer::Missing)
+                        break;
+                    if (answer == TAdoConnection::TRowAnswer::Found) {
+                        // Of two columns of one name (in any case) the later, as an object's slot.
+                        QVariant v;
+                        for (qsizetype i = 0; i < row.columns.size(); ++i)
+                            if (row.columns[i].compare(d.b, Qt::CaseInsensitive) == 0)
+                                v = row.values.value(i);
+                        SetSlot(x.column, v);
+                        break;
+                    }
+                }
+            }
             if (!t) {
                 targets.append({x.prop, RefTarget(ReadProp(*x.prop))});
                 t = &targets.back().second;

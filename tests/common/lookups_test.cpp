@@ -3,6 +3,7 @@
 #include "core/qzerror.h"
 #include "platform/db/adodataset.h"
 #include "tests/common/dm_testdb.h"
+#include "common/transakcjaodczytu.h"
 
 #include "tests/support/otherprogram.h"
 #include "platform/erp/session.h"
@@ -242,6 +243,47 @@ TEST_F(Lookups, RememberedContractorsFollowEveryChange)
     // A delete of every row (which SQLite may do without visiting them).
     Exec("delete from CDN.Kontrahenci");
     EXPECT_EQ(kod("5551112233"), "");
+}
+
+// Inside one read transaction the answers stay while another program
+// commits (the snapshot does not see it, the look-ups ask nothing of the
+// file); the next read transaction sees the commit, also when the first
+// ended without reading again, and also after a save of this program.
+TEST_F(Lookups, RememberedAnswersFollowCommitsBetweenReadTransactions)
+{
+    auto kod = [&](const char* nip) { return SzukajKntPoNip(Q(), nip) ? Q().AsString("Knt_Kod") : QString(); };
+    Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip) values ('PIERWSZY', '5557778899')");
+    {
+        TTransakcjaOdczytu odczyt(Q().Connection());
+        EXPECT_EQ(kod("5557778899"), "PIERWSZY");
+        ASSERT_EQ(otherprogram::Exec(demo.companyPath, "update Kontrahenci set Knt_Kod = 'DRUGI' where Knt_Nip = '5557778899'"),
+                  QString());
+        EXPECT_EQ(kod("5557778899"), "PIERWSZY");  // the snapshot of this transaction
+        odczyt.Zakoncz();
+        odczyt.Zacznij();
+        EXPECT_EQ(kod("5557778899"), "DRUGI");
+        odczyt.Zakoncz();
+        ASSERT_EQ(otherprogram::Exec(demo.companyPath, "update Kontrahenci set Knt_Kod = 'TRZECI' where Knt_Nip = '5557778899'"),
+                  QString());
+        odczyt.Zacznij();
+        EXPECT_EQ(kod("5557778899"), "TRZECI");
+        EXPECT_EQ(kod("5557778899"), "TRZECI");
+    }
+    // This program's own commit between them, then another program's.
+    {
+        TTransakcjaOdczytu odczyt(Q().Connection());
+        EXPECT_EQ(kod("5557778899"), "TRZECI");
+        odczyt.Zakoncz();
+        Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip) values ('INNY', '5550001122')");
+        ASSERT_EQ(otherprogram::Exec(demo.companyPath, "update Kontrahenci set Knt_Kod = 'CZWARTY' where Knt_Nip = '5557778899'"),
+                  QString());
+        odczyt.Zacznij();
+        EXPECT_EQ(kod("5557778899"), "CZWARTY");
+    }
+    // Outside any transaction every look-up sees the file as it is.
+    ASSERT_EQ(otherprogram::Exec(demo.companyPath, "update Kontrahenci set Knt_Kod = 'PIATY' where Knt_Nip = '5557778899'"),
+              QString());
+    EXPECT_EQ(kod("5557778899"), "PIATY");
 }
 
 // The contractor's row a tax id leads to is remembered between look-ups

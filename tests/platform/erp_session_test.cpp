@@ -291,6 +291,48 @@ TEST_F(ErpSession, RowReadByIdSeesEveryChangeOfItsTable)
     EXPECT_TRUE(k->Detached());
 }
 
+// A document takes its contractor's name at each save as the contractor
+// is then: saved by another program, changed and not yet saved in the
+// session, or gone (the name stays as it was).
+TEST_F(ErpSession, DocumentTakesItsContractorsNameAsItIsAtEachSave)
+{
+    auto k = NewKnt(session_, "NAZWA");
+    session_->Save();
+    const qint64 kntId = k->ID();
+    auto d = session_->CreateObject("CDN.DokumentyHaMag")->AddNew();
+    d->Set("TypDokumentu", 302);
+    d->Set("Bufor", 1);
+    d->Set("Podmiot", ToVariant(k));
+    session_->Save();
+    const qint64 dokId = d->ID();
+    auto name = [&] { return Scalar("select TrN_PodNazwa1 from CDN.TraNag where TrN_TrNID = ?", {dokId}).toString(); };
+    EXPECT_EQ(name(), "Firma NAZWA");
+    k.reset();  // the session holds no object of the contractor now
+
+    ASSERT_EQ(otherprogram::Exec(demo_.companyPath, "update Kontrahenci set Knt_Nazwa1 = 'Nowa' where Knt_Kod = 'NAZWA'"),
+              QString());
+    d->Set("Uwagi", "1");
+    session_->Save();
+    EXPECT_EQ(name(), "Nowa");
+    d->Set("Uwagi", "2");
+    session_->Save();
+    EXPECT_EQ(name(), "Nowa");
+
+    // An object of the contractor in the session, changed: its name.
+    auto held = session_->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_KntId", kntId}});
+    held->Set("Nazwa1", "W sesji");
+    d->Set("Uwagi", "3");
+    session_->Save();
+    EXPECT_EQ(name(), "W sesji");
+    held.reset();
+
+    ASSERT_EQ(otherprogram::Exec(demo_.companyPath, "delete from Kontrahenci where Knt_Kod = 'NAZWA'"), QString());
+    d->Set("Uwagi", "4");
+    session_->Save();
+    EXPECT_EQ(name(), "W sesji");
+    EXPECT_EQ(Scalar("select TrN_Uwagi from CDN.TraNag where TrN_TrNID = ?", {dokId}).toString(), "4");
+}
+
 TEST_F(ErpSession, ADocumentOutOfTheBufferRefusesChangesAndSeriesNumberPerSymbol)
 {
     auto docs = session_->CreateObject("CDN.DokumentyHaMag");

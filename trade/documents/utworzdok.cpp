@@ -2,6 +2,7 @@
 
 #include "core/qzerror.h"
 #include "core/log.h"
+#include "core/logjednostki.h"
 #include "core/textutils.h"
 #include "common/lookups.h"
 #include "common/writers.h"
@@ -11,6 +12,7 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -152,6 +154,19 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
         strictKnt = strictTow = false;
     ostatniId_ = 0;
     ostatniNumer_.clear();
+    // The document's log lines (a warning per position is common) go to the
+    // log in one write once it is done, made or not; an exception leaving
+    // here writes them as withdrawn, and a kill meanwhile leaves none.
+    TLogJednostki logDokumentu;
+    struct Wpisz {
+        TLogJednostki& log;
+        const int wyjatki = std::uncaught_exceptions();
+        ~Wpisz()
+        {
+            if (std::uncaught_exceptions() == wyjatki)
+                log.Zatwierdz();
+        }
+    } wpisz{logDokumentu};
     TOdczytDokumentu odczyt(*this);
     QString kod = cfg_.StrNIEOKRESLONY;
     std::shared_ptr<erp::BusinessObject> dok;

@@ -68,15 +68,21 @@ void TCzytnikDokumentowXml::UstawPola(const QList<QPair<QString, QString>>& wart
         clds1_.SetValue(pole, wartosc.left(255));
 }
 
-int TCzytnikDokumentowXml::WczytajNaglowek(const QString& plik)
+int TCzytnikDokumentowXml::WczytajNaglowek(const QString& plik, bool zachowaj)
 {
     Odrzucenie.clear();
+    zachowany_.clear();
     if (plik.isEmpty())
         return -1;
     doc_.LoadFile(plik);
     struct Release {
         TXmlDoc& d;
-        ~Release() { d.Release(); }
+        bool keep = false;
+        ~Release()
+        {
+            if (!keep)
+                d.Release();
+        }
     } release{doc_};
     const TXmlNode root = doc_.Root();
     const QString nazwa = root.Name();
@@ -100,6 +106,10 @@ int TCzytnikDokumentowXml::WczytajNaglowek(const QString& plik)
     }
     if (kind == -1)
         WriteLog("Root:" + Q(nazwa) + ", plik:" + Q(plik));
+    if (zachowaj && clds1_.RecordCount() > 0) {
+        release.keep = true;
+        zachowany_ = plik;
+    }
     return kind;
 }
 
@@ -276,10 +286,15 @@ int TCzytnikDokumentowXml::WczytajNaglowekOrder(const TXmlNode& root, const QStr
 
 void TCzytnikDokumentowXml::WczytajPozycje(const QString& plik)
 {
-    if (clds1_.RecordCount() == 0)
+    if (clds1_.RecordCount() == 0) {
+        zachowany_.clear();
         return;
+    }
     try {
-        doc_.LoadFile(plik);
+        const bool zachowany = zachowany_ == plik && doc_.Active();
+        zachowany_.clear();
+        if (!zachowany)
+            doc_.LoadFile(plik);
         struct Release {
             TXmlDoc& d;
             ~Release() { d.Release(); }
@@ -351,6 +366,7 @@ void TCzytnikDokumentowXml::WczytajPozycjeB2B(const TXmlNode& root)
 
 void TCzytnikDokumentowXml::WczytajNaglowkiPetrax(const QString& plik)
 {
+    zachowany_.clear();
     doc_.LoadFile(plik);
     struct Release {
         TXmlDoc& d;
@@ -389,6 +405,7 @@ void TCzytnikDokumentowXml::WczytajNaglowkiPetrax(const QString& plik)
 
 void TCzytnikDokumentowXml::WczytajPozycjePetrax(const QString& plik, int miejsce, const QString& numer)
 {
+    zachowany_.clear();
     doc_.LoadFile(plik);
     struct Release {
         TXmlDoc& d;

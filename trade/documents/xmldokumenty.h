@@ -31,7 +31,10 @@ public:
 
     // Detects the format, appends the header row and returns the source kind
     // (-1 when not recognised). Throws QzError when the file cannot be parsed.
-    int WczytajNaglowek(const QString& plik);
+    // zachowaj: the parsed file stays loaded (when a header row was read) for
+    // the WczytajPozycje of the same file that follows at once, so that one
+    // import parses its file once.
+    int WczytajNaglowek(const QString& plik, bool zachowaj = false);
     // Appends the positions of the file's document (when clds1 has a row).
     void WczytajPozycje(const QString& plik);
 
@@ -65,4 +68,5 @@ private:
     TMemTable& clds1_;
     TMemTable& clds2_;
     TXmlDoc doc_;
+    QString zachowany_;  // the file doc_ still holds (see WczytajNaglowek)
 };

@@ -281,7 +281,7 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
     const TTozsamoscPliku tozsamosc = TozsamoscPliku(plik);
     if (JuzZaimportowany(rejestr, plik, tozsamosc))
         return Wynik::Nic;
-    const int rodzaj = czytnik.WczytajNaglowek(plik);
+    const int rodzaj = czytnik.WczytajNaglowek(plik, true);
     ostatniRodzaj_ = rodzaj;
     if (clds1.IsEmpty()) {
         if (OnTabele)

@@ -90,6 +90,16 @@ TEST_F(XmlImportWindow, ErpExportBecomesABufferedInvoiceAndTheFileMovesToImporte
     EXPECT_TRUE(memo.contains("Przetwarzanie zakończone poprawnie")) << memo.join("\n").toStdString();
     EXPECT_TRUE(memo.contains("Produkt rozpoznany jako  \"CUKIER1\" na podstawie Kodu u Dostawcy \"DK-CUK-1\"."));
     EXPECT_EQ(memo.filter("Brak pola \"Wartosc\"").size(), 3);
+    // The log holds the document's lines as the memo shows them, in order,
+    // before the line that tells it was made (written together once it was).
+    const QStringList log = data.LogLines();
+    const QStringList pozycji = log.filter("Brak pola \"Wartosc\"");
+    ASSERT_EQ(pozycji.size(), 3) << log.join('\n').toStdString();
+    const QStringList utworzono = log.filter("Utworzono dokument: ");
+    ASSERT_EQ(utworzono.size(), 1);
+    EXPECT_LT(log.lastIndexOf(pozycji.last()), log.indexOf(utworzono.first()));
+    EXPECT_LT(log.indexOf(utworzono.first()), log.indexOf(log.filter("Przetwarzanie zakończone poprawnie").value(0)));
+    EXPECT_TRUE(log.filter("wycofano").isEmpty());
     const QString year = QString::number(QDate::currentDate().year());
     EXPECT_EQ(Rows("select TrN_Rodzaj, TrN_TypDokumentu, TrN_Bufor, TrN_NumerPelny, Knt_Kod, TrN_Uwagi, FPl_Nazwa,"
                    " Mag_Symbol, substr(TrN_DataWys,1,10), substr(TrN_Termin,1,10) from CDN.TraNag"
