@@ -795,9 +795,14 @@ bool DataVersion(TAdoConnection& c, TSharedSqlite* shared, qint64& version)
 
 }  // namespace
 
+bool TAdoConnection::InUnit() const
+{
+    return shared_ ? !shared_->units.isEmpty() : ownUnits_ > 0;
+}
+
 QHash<QString, QVariant>* TAdoConnection::UnitCache()
 {
-    if (!shared_ || shared_->units.isEmpty())
+    if (!shared_)
         return nullptr;
     // A commit of another connection to the file makes what was remembered stale.
     qint64 v = -1;

@@ -82,11 +82,13 @@ public:
     void BeginBatch();
     void CommitBatch();
     bool BatchOpen() const;
-    // Values worked out inside units and valid for as long as no other
+    // Values worked out by this connection and valid for as long as no other
     // connection commits to the file (SQLite's data_version tells) and no unit
-    // rolls back: forgotten then. Null when no unit is open or the engine is
-    // not SQLite.
+    // rolls back: forgotten then. Null when the engine is not SQLite. A value
+    // remembered outside a unit may belong to work never saved: InUnit tells
+    // the caller which checks it owes.
     QHash<QString, QVariant>* UnitCache();
+    bool InUnit() const;
     // Look-up results over one table (its name without the schema), kept
     // for as long as the table is unchanged: forgotten when this connection
     // writes a row of it (SQLite's pre-update hook sees every row, also

@@ -1262,10 +1262,13 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 year = QString::number(dt.date().year());
             }
             // The next number after the highest one of this prefix and year.
-            // Inside a unit the highest number is remembered for the rest of
-            // the transaction (no other connection writes meanwhile); it is
-            // used when the next number is indeed still free, else the
-            // numbers are read again.
+            // The last number given is remembered while no other connection
+            // commits (reading every number of the series for each document
+            // made an import of many documents quadratic); it is used when
+            // the next number is indeed still free, else the numbers are read
+            // again. Outside a unit (a document recounted before its save) the
+            // number remembered must also be in the table: one given to a
+            // document never saved would otherwise leave a gap.
             const QString head = prefix + "/";
             QHash<QString, QVariant>* cache = db.UnitCache();
             const QString key = x.numberKey + head.toLower() + year;
@@ -1273,8 +1276,11 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             if (cache) {
                 if (auto it = cache->constFind(key); it != cache->cend()) {
                     const int last = it->toInt();
-                    DbRows f = db.Exec(x.numberCountSql, {head + QString::number(last + 1) + u'/' + year});
-                    if (f.next() && f.value(0).toInt() == 0)
+                    auto count = [&](int number) {
+                        DbRows f = db.Exec(x.numberCountSql, {head + QString::number(number) + u'/' + year});
+                        return f.next() ? f.value(0).toInt() : -1;
+                    };
+                    if (count(last + 1) == 0 && (db.InUnit() || count(last) > 0))
                         n = last;
                 }
             }

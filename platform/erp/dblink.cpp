@@ -314,6 +314,11 @@ QHash<QString, QVariant>* DbLink::UnitCache()
     return ado_ ? ado_->UnitCache() : nullptr;
 }
 
+bool DbLink::InUnit() const
+{
+    return ado_ && ado_->InUnit();
+}
+
 QString DbLink::TableCacheKey(const QString& sql, const QVariantList& params)
 {
     QString key = sql;

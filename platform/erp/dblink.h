@@ -79,8 +79,9 @@ public:
     void BeginBatch();
     void CommitBatch();
     bool BatchOpen() const;
-    // TAdoConnection::UnitCache of the connection.
+    // TAdoConnection::UnitCache and InUnit of the connection.
     QHash<QString, QVariant>* UnitCache();
+    bool InUnit() const;
     // TAdoConnection::TableCache of the connection. Take it before the
     // look-up and remember the answer in that one: asked for again after the
     // look-up, it would take a commit of another program made meanwhile as

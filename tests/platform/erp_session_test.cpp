@@ -363,6 +363,44 @@ TEST_F(ErpSession, ADocumentOutOfTheBufferRefusesChangesAndSeriesNumberPerSymbol
     EXPECT_EQ(Scalar("select TrN_Uwagi from CDN.TraNag where TrN_TrNID = ?", {buf->ID()}).toString(), "w buforze wolno");
 }
 
+TEST_F(ErpSession, DocumentsRecountedBeforeTheirSaveAreNumberedOnWithoutGapsOrRepeats)
+{
+    // An import recounts each document (which gives it its number) before
+    // its save, outside any unit of work; the number given last is kept
+    // between documents instead of reading the whole series each time.
+    auto recounted = [](const std::shared_ptr<Session>& s) {
+        auto d = s->CreateObject("CDN.DokumentyHaMag")->AddNew();
+        d->Set("Bufor", 0);
+        d->Set("Rodzaj", 306000);
+        d->Set("TypDokumentu", 306);
+        d->Set("DataDok", QDate(2031, 5, 6));
+        d->Call("PrzeliczAgregaty", {0});
+        return d;
+    };
+    auto a = recounted(session_);
+    EXPECT_EQ(a->Get("NumerPelny").toString(), "WZ/1/2031");
+    session_->Save();
+    {
+        // Numbered, then dropped unsaved: its number is not used up.
+        auto other = login_->CreateSession();
+        EXPECT_EQ(recounted(other)->Get("NumerPelny").toString(), "WZ/2/2031");
+    }
+    auto c = recounted(session_);
+    EXPECT_EQ(c->Get("NumerPelny").toString(), "WZ/2/2031");
+    session_->Save();
+    // Another program numbers a document higher: the next one follows it.
+    ASSERT_EQ(otherprogram::Exec(demo_.companyPath, QString("update TraNag set TrN_NumerPelny = 'WZ/7/2031' where TrN_TrNID = %1")
+                                                        .arg(a->ID()).toUtf8().constData()),
+              QString());
+    QStringList numbers;
+    for (int i = 0; i < 3; ++i) {
+        numbers << recounted(session_)->Get("NumerPelny").toString();
+        session_->Save();
+    }
+    EXPECT_EQ(numbers, QStringList({"WZ/8/2031", "WZ/9/2031", "WZ/10/2031"}));
+    EXPECT_EQ(Rows("CDN.TraNag", "TrN_NumerPelny like 'WZ/%/2031'"), 5);
+}
+
 TEST_F(ErpSession, DocumentWithLinesAndVatEntryWithNewContractor)
 {
     auto docs = session_->CreateObject("CDN.DokumentyHaMag");
