@@ -955,6 +955,11 @@ void BusinessObject::LoadRow(qint64 id)
     const auto answer = s->Db().RowById(def_->table, def_->idColumn, id, row);
     if (answer == TAdoConnection::TRowAnswer::Found) {
         const Layout::RowMap& m = lay_->MapOf(s->Db().ConnectionString(), row.columns);
+        if (m.identity) {
+            // The remembered row's values, shared until the object changes one.
+            Loaded(row.values, id);
+            return;
+        }
         QList<QVariant> vals(lay_->names.size());
         for (int i = 0; i < m.columnSlots.size(); ++i)
             vals[m.columnSlots[i]] = row.values[i];
