@@ -1,6 +1,7 @@
 #include "platform/erp/businessobject.h"
 
 #include "platform/erp/objectmodel_p.h"
+#include "platform/erp/schema.h"
 #include "platform/erp/session.h"
 
 #include "core/qzerror.h"
@@ -316,6 +317,10 @@ std::shared_ptr<BusinessObject::Layout> BusinessObject::LayoutOf(const ClassDef*
     auto l = std::make_shared<Layout>();
     l->def = def;
     all.insert(def, l);
+    // The table's columns first, in its order: a row of "select *" of it is
+    // then the object's values as they are (see LoadRow).
+    for (const QString& c : TableColumns(def->table))
+        l->Slot(c);
     if (!def->idColumn.isEmpty())
         l->idSlot = l->Slot(def->idColumn);
     if (!def->parentColumn.isEmpty())
