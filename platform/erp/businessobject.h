@@ -130,13 +130,14 @@ private:
     void SetSlot(int i, const QVariant& dbValue);
     void MarkDirty(int i);
     // Before slot i's value or changed flag changes during a save: what it
-    // was, once per save, for undoing the save.
-    void Remember(int i)
+    // was, once per save, for undoing the save. `replaced`: the caller
+    // assigns the slot next, so its value is moved into the record.
+    void Remember(int i, bool replaced = false)
     {
         if (undo_)
-            RememberSlot(i);
+            RememberSlot(i, replaced);
     }
-    void RememberSlot(int i);
+    void RememberSlot(int i, bool replaced);
     int PropSlot(const PropDef& p) const;
 
     std::weak_ptr<Session> session_;
