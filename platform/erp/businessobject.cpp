@@ -478,7 +478,7 @@ namespace {
 void PutBack(const BusinessObject::Snap& s, QList<QVariant>& vals, QList<bool>& dirty);
 }  // namespace
 
-void BusinessObject::RememberSlot(int i, bool replaced)
+void BusinessObject::RememberSlot(int i)
 {
     Snap& s = *undo_;
     if (s.whole)
@@ -486,15 +486,7 @@ void BusinessObject::RememberSlot(int i, bool replaced)
     for (const Snap::Old& o : std::as_const(s.olds))
         if (o.slot == i)
             return;
-    if (s.olds.isEmpty())
-        s.olds.reserve(16);  // a save changes a few columns of an object (its derived ones, its id)
-    const bool dirty = i < dirty_.size() && dirty_.at(i);
-    if (i >= vals_.size())
-        s.olds.append({i, QVariant(), dirty});
-    else if (replaced)
-        s.olds.append({i, std::move(vals_[i]), dirty});
-    else
-        s.olds.append({i, vals_.at(i), dirty});
+    s.olds.append({i, i < vals_.size() ? vals_.at(i) : QVariant(), i < dirty_.size() && dirty_.at(i)});
 }
 
 void BusinessObject::MarkDirty(int i)
@@ -524,7 +516,7 @@ void BusinessObject::SetSlot(int i, const QVariant& value)
     } else {
         vals_.resize(lay_->names.size());
     }
-    Remember(i, true);
+    Remember(i);
     vals_[i] = v;
     Changed();
     MarkDirty(i);

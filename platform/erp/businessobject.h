@@ -130,14 +130,13 @@ private:
     void SetSlot(int i, const QVariant& dbValue);
     void MarkDirty(int i);
     // Before slot i's value or changed flag changes during a save: what it
-    // was, once per save, for undoing the save. `replaced`: the caller
-    // assigns the slot next, so its value is moved into the record.
-    void Remember(int i, bool replaced = false)
+    // was, once per save, for undoing the save.
+    void Remember(int i)
     {
         if (undo_)
-            RememberSlot(i, replaced);
+            RememberSlot(i);
     }
-    void RememberSlot(int i, bool replaced);
+    void RememberSlot(int i);
     int PropSlot(const PropDef& p) const;
 
     std::weak_ptr<Session> session_;

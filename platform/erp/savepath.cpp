@@ -96,6 +96,9 @@ void Session::Save()
     // fails (writing changes nothing else in the session). The snapshots
     // record the changes the save makes, until this save is over.
     QList<std::shared_ptr<BusinessObject::Snap>> before;
+    before.reserve(pending.size());
+    for (const auto& o : pending)
+        before << o->TakeSnap(true);
     struct End {
         const QList<std::shared_ptr<BusinessObject>>& objects;
         const QList<std::shared_ptr<BusinessObject::Snap>>& snaps;
@@ -105,9 +108,6 @@ void Session::Save()
                 objects[i]->EndSnap(*snaps[i]);
         }
     } end{pending, before};
-    before.reserve(pending.size());
-    for (const auto& o : pending)
-        before << o->TakeSnap(true);
     try {
         const quint64 save = BusinessObject::NextSave();
         QString stamp;
@@ -191,7 +191,7 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
         for (auto it = refs.cbegin(); it != refs.cend(); ++it) {
             if (vals_.size() <= it.key())
                 vals_.resize(lay_->names.size());
-            Remember(it.key(), true);
+            Remember(it.key());
             vals_[it.key()] = it.value()->ID();
             Changed();
             MarkDirty(it.key());
@@ -244,7 +244,7 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
             }
             if (vals_.size() <= lay_->idSlot)
                 vals_.resize(lay_->names.size());
-            Remember(lay_->idSlot, true);
+            Remember(lay_->idSlot);
             vals_[lay_->idSlot] = id_;
             Changed();
         } else if (dirtyAny_) {
