@@ -385,21 +385,8 @@ struct BusinessObject::Snap {
     int state;
     bool detached;
     bool dirtyAny;
-    // A whole snapshot holds the values and changed flags. One for a save
-    // holds their sizes and, of each slot the save changes, the value and
-    // flag it had (recorded at its first change): a save changes a few slots
-    // of an object, and a copy of all its values made at the first change
-    // would cost more than the save's own work on them.
-    bool whole = true;
     QList<QVariant> vals;
     QList<bool> dirty;
-    qsizetype valsSize = 0, dirtySize = 0;
-    struct Old {
-        int slot;
-        QVariant val;
-        bool dirty;
-    };
-    QList<Old> olds;
     QHash<const PropDef*, QVariant> transient;
     QHash<int, std::shared_ptr<BusinessObject>> refObjs;
     QHash<const PropDef*, std::shared_ptr<Lines>> lines;
@@ -473,25 +460,8 @@ bool BusinessObject::ColumnChanged(const QString& column) const
     return k < dirty_.size() && dirty_[k];
 }
 
-namespace {
-// The values and flags as they were when the save's snapshot was taken.
-void PutBack(const BusinessObject::Snap& s, QList<QVariant>& vals, QList<bool>& dirty);
-}  // namespace
-
-void BusinessObject::RememberSlot(int i)
-{
-    Snap& s = *undo_;
-    if (s.whole)
-        return;
-    for (const Snap::Old& o : std::as_const(s.olds))
-        if (o.slot == i)
-            return;
-    s.olds.append({i, i < vals_.size() ? vals_.at(i) : QVariant(), i < dirty_.size() && dirty_.at(i)});
-}
-
 void BusinessObject::MarkDirty(int i)
 {
-    Remember(i);
     if (dirty_.size() <= i)
         dirty_.resize(lay_->names.size());
     dirty_[i] = true;
@@ -509,14 +479,13 @@ void BusinessObject::SetSlot(int i, const QVariant& value)
     // nothing again changes nothing.
     const QVariant v = nullText ? QVariant(QStringLiteral("")) : value.isValid() ? value : QVariant::fromValue(nullptr);
     if (i < vals_.size()) {
-        // Setting a slot to the value it holds changes nothing.
+        // No copy of the values a snapshot shares when nothing changes.
         const QVariant& cur = std::as_const(vals_)[i];
         if (cur.isValid() && cur == v && cur.isNull() == v.isNull())
             return;
     } else {
         vals_.resize(lay_->names.size());
     }
-    Remember(i);
     vals_[i] = v;
     Changed();
     MarkDirty(i);
@@ -877,36 +846,15 @@ bool BusinessObject::CanSettle(int lp) const
     return def_->lpColumn.isEmpty() || Column(def_->lpColumn).toInt() == lp;
 }
 
-namespace {
-void PutBack(const BusinessObject::Snap& s, QList<QVariant>& vals, QList<bool>& dirty)
-{
-    for (const BusinessObject::Snap::Old& o : s.olds) {
-        if (o.slot < vals.size())
-            vals[o.slot] = o.val;
-        if (o.slot < dirty.size())
-            dirty[o.slot] = o.dirty;
-    }
-    vals.resize(s.valsSize);
-    dirty.resize(s.dirtySize);
-}
-}  // namespace
-
-std::shared_ptr<BusinessObject::Snap> BusinessObject::TakeSnap(bool forSave)
+std::shared_ptr<BusinessObject::Snap> BusinessObject::TakeSnap(bool forSave) const
 {
     auto s = std::make_shared<Snap>();
     s->id = id_;
     s->state = state_;
     s->detached = detached_;
     s->dirtyAny = dirtyAny_;
-    if (forSave) {
-        s->whole = false;
-        s->valsSize = vals_.size();
-        s->dirtySize = dirty_.size();
-        undo_ = s.get();
-    } else {
-        s->vals = vals_;
-        s->dirty = dirty_;
-    }
+    s->vals = vals_;
+    s->dirty = dirty_;
     s->transient = transient_;
     s->refObjs = refObjs_;
     s->lines = lines_;
@@ -924,28 +872,14 @@ void BusinessObject::RestoreSnap(const Snap& s)
     state_ = StateKind(s.state);
     detached_ = s.detached;
     dirtyAny_ = s.dirtyAny;
-    if (s.whole) {
-        vals_ = s.vals;
-        dirty_ = s.dirty;
-    } else {
-        PutBack(s, vals_, dirty_);
-        if (undo_ == &s)
-            undo_ = nullptr;
-    }
+    vals_ = s.vals;
     Changed();
+    dirty_ = s.dirty;
     transient_ = s.transient;
     refObjs_ = s.refObjs;
     lines_ = s.lines;
     for (const auto& [lines, snap] : s.lineSnaps)
         lines->RestoreSnap(*snap);
-}
-
-void BusinessObject::EndSnap(const Snap& s)
-{
-    if (undo_ == &s)
-        undo_ = nullptr;
-    for (const auto& [lines, snap] : s.lineSnaps)
-        lines->EndSnap(*snap);
 }
 
 void BusinessObject::LoadRow(qint64 id)
@@ -994,16 +928,6 @@ void BusinessObject::LoadFrom(const DbRows& q, qint64 id)
 
 void BusinessObject::Loaded(QList<QVariant> vals, qint64 id)
 {
-    if (undo_ && !undo_->whole) {
-        // Read again while a save runs: the snapshot keeps the values whole.
-        QList<QVariant> v = vals_;
-        QList<bool> d = dirty_;
-        PutBack(*undo_, v, d);
-        undo_->vals = std::move(v);
-        undo_->dirty = std::move(d);
-        undo_->olds.clear();
-        undo_->whole = true;
-    }
     vals_ = std::move(vals);
     Changed();
     dirty_.clear();
@@ -1576,12 +1500,6 @@ void BusinessObject::Lines::RestoreSnap(const Snap& s)
     // Each of them is one of the items or deleted lines just put back.
     for (const auto& [l, snap] : s.snaps)
         l->RestoreSnap(*snap);
-}
-
-void BusinessObject::Lines::EndSnap(const Snap& s) const
-{
-    for (const auto& [l, snap] : s.snaps)
-        l->EndSnap(*snap);
 }
 
 }  // namespace erp

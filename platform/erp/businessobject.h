@@ -54,13 +54,9 @@ public:
     // Used by the object model.
     struct Snap;
     // forSave: for undoing a failed save, which leaves the settled lines
-    // (see Lines) as they are, so they are not copied; nor are the values:
-    // the snapshot records each slot's value as it was before the save's
-    // first change of it (see EndSnap).
-    std::shared_ptr<Snap> TakeSnap(bool forSave = false);
+    // (see Lines) as they are, so they are not copied.
+    std::shared_ptr<Snap> TakeSnap(bool forSave = false) const;
     void RestoreSnap(const Snap& s);
-    // The save that took the snapshot is over: changes are not recorded any more.
-    void EndSnap(const Snap& s);
     void LoadRow(qint64 id);  // throws when the row does not exist
     void LoadFrom(const DbRows& row, qint64 id);  // a row of "select *" of the table
     void MarkDeleted();
@@ -129,14 +125,6 @@ private:
     }
     void SetSlot(int i, const QVariant& dbValue);
     void MarkDirty(int i);
-    // Before slot i's value or changed flag changes during a save: what it
-    // was, once per save, for undoing the save.
-    void Remember(int i)
-    {
-        if (undo_)
-            RememberSlot(i);
-    }
-    void RememberSlot(int i);
     int PropSlot(const PropDef& p) const;
 
     std::weak_ptr<Session> session_;
@@ -175,7 +163,6 @@ private:
     QHash<const PropDef*, QVariant> transient_;
     QHash<int, std::shared_ptr<BusinessObject>> refObjs_;  // slot -> unsaved target
     QHash<const PropDef*, std::shared_ptr<Lines>> lines_;
-    Snap* undo_ = nullptr;  // the running save's snapshot of this object (see TakeSnap)
 };
 
 // The lines of a business object (its "Elementy").
@@ -202,7 +189,6 @@ public:
     struct Snap;
     std::shared_ptr<Snap> TakeSnap(bool forSave = false) const;
     void RestoreSnap(const Snap& s);
-    void EndSnap(const Snap& s) const;
     // The derived columns of the lines that are not settled.
     void RunDerived(DbLink& db, QString* stamp);
     // The sum of a column (by slot) over all lines, added in their order;

@@ -86,28 +86,18 @@ void Session::Save()
             pending << o;
     if (pending.isEmpty())
         return;
+    // What the objects to be written were, to put back when the transaction
+    // fails (writing changes nothing else in the session).
+    QList<std::shared_ptr<BusinessObject::Snap>> before;
+    before.reserve(pending.size());
+    for (const auto& o : pending)
+        before << o->TakeSnap(true);
     db_.Db();
     if (batch_)
         db_.BeginBatch();
     else if (db_.BatchOpen())
         db_.CommitBatch();  // a batch of another session: this Save commits at once
     db_.Begin();
-    // What the objects to be written were, to put back when the transaction
-    // fails (writing changes nothing else in the session). The snapshots
-    // record the changes the save makes, until this save is over.
-    QList<std::shared_ptr<BusinessObject::Snap>> before;
-    before.reserve(pending.size());
-    for (const auto& o : pending)
-        before << o->TakeSnap(true);
-    struct End {
-        const QList<std::shared_ptr<BusinessObject>>& objects;
-        const QList<std::shared_ptr<BusinessObject::Snap>>& snaps;
-        ~End()
-        {
-            for (int i = 0; i < snaps.size(); ++i)
-                objects[i]->EndSnap(*snaps[i]);
-        }
-    } end{pending, before};
     try {
         const quint64 save = BusinessObject::NextSave();
         QString stamp;
@@ -191,7 +181,6 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
         for (auto it = refs.cbegin(); it != refs.cend(); ++it) {
             if (vals_.size() <= it.key())
                 vals_.resize(lay_->names.size());
-            Remember(it.key());
             vals_[it.key()] = it.value()->ID();
             Changed();
             MarkDirty(it.key());
@@ -244,7 +233,6 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
             }
             if (vals_.size() <= lay_->idSlot)
                 vals_.resize(lay_->names.size());
-            Remember(lay_->idSlot);
             vals_[lay_->idSlot] = id_;
             Changed();
         } else if (dirtyAny_) {
