@@ -90,7 +90,32 @@ bool SzukajKntPoEan(TAdoQuery& q, const QString& ean)
 {
     if (ean.isEmpty())
         return false;
-    return OpenSql(q, {" select * from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Ean = :kod"}, {{"kod", ean}});
+    // An import names the same few contractors by EAN document after
+    // document: the ids found are remembered while no contractor changes,
+    // and one contractor's row is read by its id (remembered as well).
+    const QStringList sql = {" select * from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Ean = :kod"};
+    QHash<QString, QVariant>* pamiec = q.Connection() ? q.Connection()->TableCache("CDN.Kontrahenci") : nullptr;
+    if (!pamiec)
+        return OpenSql(q, sql, {{"kod", ean}});
+    const QString klucz = QStringLiteral("ean:") + ean;
+    QStringList ids;
+    if (auto it = pamiec->constFind(klucz); it != pamiec->cend()) {
+        ids = it->toStringList();
+    } else {
+        OpenSql(q, {" select Knt_KntId from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Ean = :kod"},
+                {{"kod", ean}});
+        for (q.First(); !q.Eof(); q.Next())
+            ids << QString::number(q.Value("Knt_KntId").toLongLong());
+        q.Close();
+        pamiec->insert(klucz, ids);
+    }
+    if (ids.isEmpty()) {
+        q.Close();
+        return false;
+    }
+    if (ids.size() == 1)
+        return q.OpenRowById("CDN.Kontrahenci", "Knt_KntId", ids[0].toLongLong());
+    return OpenSql(q, sql, {{"kod", ean}});
 }
 
 bool SzukajKntPoEanLubAtrybucie(TAdoQuery& q, const QString& ean, const QString& atrKod)

@@ -1,6 +1,7 @@
 #include "platform/erp/businessobject.h"
 
 #include "platform/erp/objectmodel_p.h"
+#include "platform/erp/schema.h"
 #include "platform/erp/session.h"
 
 #include "core/qzerror.h"
@@ -316,6 +317,10 @@ std::shared_ptr<BusinessObject::Layout> BusinessObject::LayoutOf(const ClassDef*
     auto l = std::make_shared<Layout>();
     l->def = def;
     all.insert(def, l);
+    // The table's columns first, in its order: a row of "select *" of it is
+    // then the object's values as they are (see LoadRow).
+    for (const QString& c : TableColumns(def->table))
+        l->Slot(c);
     if (!def->idColumn.isEmpty())
         l->idSlot = l->Slot(def->idColumn);
     if (!def->parentColumn.isEmpty())
@@ -889,6 +894,11 @@ void BusinessObject::LoadRow(qint64 id)
     const auto answer = s->Db().RowById(def_->table, def_->idColumn, id, row);
     if (answer == TAdoConnection::TRowAnswer::Found) {
         const Layout::RowMap& m = lay_->MapOf(s->Db().ConnectionString(), row.columns);
+        if (m.identity) {
+            // The remembered row's values, shared until the object changes one.
+            Loaded(row.values, id);
+            return;
+        }
         QList<QVariant> vals(lay_->names.size());
         for (int i = 0; i < m.columnSlots.size(); ++i)
             vals[m.columnSlots[i]] = row.values[i];

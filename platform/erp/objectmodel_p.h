@@ -72,6 +72,7 @@ struct BusinessObject::Layout {
     struct RowMap {
         QList<int> columnSlots;  // slot of each column of the row
         int idColumn = -1;  // the row's column holding the id
+        bool identity = false;  // column i is slot i: the row's values are the object's as they are
     };
 
     const ClassDef* def = nullptr;
@@ -204,9 +205,11 @@ struct BusinessObject::Layout {
         if (it != rowMaps.cend() && it->columnSlots.size() == columnCount)
             return *it;
         RowMap m;
+        m.identity = true;
         for (int i = 0; i < columnCount; ++i) {
             const int s = Slot(nameOf(i));
             m.columnSlots << s;
+            m.identity = m.identity && s == i;
             if (s == idSlot)
                 m.idColumn = i;
         }

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace erp {
 
@@ -14,6 +15,10 @@ enum class SchemaKind { Company, Config, Archive };
 
 // (relative file name, DDL text) of every schema file.
 QList<QPair<QString, QString>> EmbeddedSchemaFiles();
+
+// The columns of a company table ("CDN.Kontrahenci") in the order the table
+// has them; empty for a table it does not know.
+const QStringList& TableColumns(const QString& table);
 
 // Creates the tables of the kind that do not exist yet, in one transaction.
 // Throws QzError.

@@ -3,6 +3,7 @@
 // sort step of its own.
 #include "platform/db/adoconnection.h"
 #include "platform/erp/demo.h"
+#include "platform/erp/schema.h"
 
 #include <gtest/gtest.h>
 
@@ -56,4 +57,29 @@ TEST(ErpSchemaIndex, DocumentNumberAndLinesUseAnIndex)
         EXPECT_TRUE(p.contains("USING") && p.contains("INDEX")) << sql.toStdString() << "\n" << p.toStdString();
         EXPECT_FALSE(p.contains("TEMP B-TREE")) << sql.toStdString() << "\n" << p.toStdString();
     }
+}
+
+// The columns the object model knows of each company table before any row is
+// read are the table's own, in its order (a row read by id then is an
+// object's values as they are).
+TEST(ErpSchemaIndex, TableColumnsAreTheTablesOwnInOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const erp::DemoCompany c = erp::InitDemoCompany(dir.path(), true);
+    TAdoConnection conn;
+    conn.SetConnectionString(c.companyConnStr);
+    auto tables = conn.NativePrepared("select name from CDN.sqlite_master where type = 'table' and name not like 'sqlite%'");
+    int n = 0;
+    while (tables && sqlite3_step(tables.get()) == SQLITE_ROW) {
+        const QString table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0)));
+        QStringList cols;
+        auto info = conn.NativePrepared("select name from pragma_table_info('" + table + "', 'CDN')");
+        while (info && sqlite3_step(info.get()) == SQLITE_ROW)
+            cols << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0)));
+        EXPECT_EQ(erp::TableColumns("CDN." + table), cols) << table.toStdString();
+        ++n;
+    }
+    EXPECT_GT(n, 20);
+    EXPECT_TRUE(erp::TableColumns("CDN.NoSuchTable").isEmpty());
 }

@@ -120,6 +120,105 @@ TEST_F(ErpSession, FailedSaveWritesNothingAndLeavesTheSessionUsable)
     EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Kod = 'DUP'"), 1);
 }
 
+// Everything an object shows of itself: its id, state, every column its
+// class names (set, derived or read) with its type and whether it is changed.
+QStringList Dump(const std::shared_ptr<BusinessObject>& o)
+{
+    QStringList d{"id=" + QString::number(o->ID()), QString("new=%1 pending=%2").arg(o->IsNew()).arg(o->IsPending())};
+    QStringList cols{o->Def()->idColumn};
+    for (const PropDef& p : o->Def()->props)
+        if (!p.column.isEmpty() && p.kind != PropKind::OwnerValue && p.kind != PropKind::Via)
+            cols << p.column;
+    for (const DeriveDef& x : o->Def()->derived)
+        cols << x.column;
+    for (const QString& c : std::as_const(cols)) {
+        const QVariant v = o->Column(c);
+        d << QString("%1=%2:%3:%4").arg(c, v.typeName() ? v.typeName() : "-", v.toString()).arg(o->ColumnChanged(c));
+    }
+    return d;
+}
+
+// A save that fails after it has changed the objects (ids given, numbers,
+// sums and stamps worked out, lines numbered, a new contractor inserted for
+// the entry that points at it) puts every object back as it was, and the
+// next save writes them as if the failed one had never run.
+TEST_F(ErpSession, FailedSaveLeavesEveryObjectAsItWas)
+{
+    NewKnt(session_, "DUP");
+    auto knt = NewKnt(session_, "STAŁY");
+    auto entry = [&](const QString& dokument, const QVariant& podmiot, int lines) {
+        auto vat = session_->CreateObject("CDN.RejestryVat")->AddNew();
+        vat->Set("Rejestr", "ZAKUP");
+        vat->Set("Typ", 1);
+        vat->Set("Dokument", dokument);
+        vat->Set("DataZap", QDate(2025, 3, 14));
+        vat->Set("Podmiot", podmiot);
+        for (int i = 0; i < lines; ++i) {
+            auto rate = CallMethod(vat->Get("Elementy"), "AddNew");
+            SetProperty(rate, "Stawka", 23);
+            SetProperty(rate, "Netto", 100.0 * (i + 1));
+            SetProperty(rate, "VAT", 23.0 * (i + 1));
+        }
+        return vat;
+    };
+    auto first = entry("FV/1", ToVariant(knt), 3);
+    session_->Save();
+    ASSERT_EQ(first->Get("NumerPelny").toString(), "ZAKUP/1/2025");
+
+    // Changes of a saved contractor, of a saved entry and of its lines (one
+    // changed, one deleted, one added); a new entry pointing at a new
+    // contractor; last an object whose insert fails.
+    knt->Set("Telefon", "600100200");
+    first->Set("Dokument", "FV/1/K");
+    auto lines = first->Children(*first->Def()->Prop("Elementy"));
+    lines->Item(0)->Set("Netto", 150.0);
+    lines->Delete(1);
+    auto added = lines->AddNew();
+    added->Set("Stawka", 8);
+    added->Set("Netto", 50.0);
+    added->Set("VAT", 4.0);
+    auto nowy = NewKnt(session_, "NOWY");
+    auto second = entry("FV/2", ToVariant(nowy), 2);
+    auto secondLines = second->Children(*second->Def()->Prop("Elementy"));
+
+    auto all = [&]() {
+        QList<std::shared_ptr<BusinessObject>> l{knt, first, nowy, second};
+        l << lines->All() << secondLines->All();
+        return l;
+    };
+    const auto objects = all();
+    QList<QStringList> before;
+    for (const auto& o : objects)
+        before << Dump(o);
+    auto dup = NewKnt(session_, "dup");
+    const int rows = Rows("CDN.Kontrahenci") + Rows("CDN.VatNag") + Rows("CDN.VatTab");
+    EXPECT_THROW(session_->Save(), QzError);
+
+    EXPECT_EQ(Rows("CDN.Kontrahenci") + Rows("CDN.VatNag") + Rows("CDN.VatTab"), rows);
+    ASSERT_EQ(all(), objects);  // the same lines in the same order
+    for (int i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(Dump(objects[i]), before[i]) << i;
+    EXPECT_EQ(std::dynamic_pointer_cast<BusinessObject>(FromVariant(second->Get("Podmiot"))), nowy);
+    EXPECT_EQ(first->Get("RazemNetto").toDouble(), 500.0);  // 150 + 300 + 50, the deleted line left out
+
+    // Saved without the failing object: as one save of those changes.
+    session_->RemoveObject(dup);
+    session_->Save();
+    EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_KntId = ? and Knt_Telefon = '600100200'", {knt->ID()}), 1);
+    EXPECT_EQ(Rows("CDN.VatNag", "VaN_VaNID = ? and VaN_Dokument = 'FV/1/K' and VaN_RazemNetto = 500", {first->ID()}), 1);
+    EXPECT_EQ(Scalar("select group_concat(VaT_Lp || ':' || VaT_Netto) from (select VaT_Lp, VaT_Netto from CDN.VatTab"
+                     " where VaT_VaNID = ? order by VaT_Lp)",
+                     {first->ID()})
+                  .toString(),
+              "1:150,2:300,3:50");
+    EXPECT_GT(nowy->ID(), 0);
+    EXPECT_EQ(Rows("CDN.VatNag", "VaN_VaNID = ? and VaN_PodID = ? and VaN_IdentKsieg = 'ZAKUP/2/2025'"
+                   " and VaN_RazemNetto = 300",
+                   {second->ID(), nowy->ID()}),
+              1);
+    EXPECT_EQ(Rows("CDN.VatTab", "VaT_VaNID = ?", {second->ID()}), 2);
+}
+
 TEST_F(ErpSession, SaveStateAndRestoreState)
 {
     auto a = NewKnt(session_, "A1");
