@@ -16,8 +16,10 @@
 namespace {
 
 // Enough reports that the last kill point (the 50th document of 2 x kRaporty)
-// lies well before the end even when the machine is slow to notice it.
-constexpr int kRaporty = 100;
+// lies well before the end even when the machine is slow to notice it: the
+// log gets a batch's lines (up to 50 reports) at once after its commit, so
+// the day must span several batches.
+constexpr int kRaporty = 300;
 
 class PcmKill : public ::testing::TestWithParam<int> {};
 
