@@ -109,3 +109,38 @@ void TerazLokalnie(QDate& dzien, QTime& czas)
     dzien = QDate(1970, 1, 1).addDays(dni);
     czas = QTime::fromMSecsSinceStartOfDay(int(ms - dni * kMsDnia));
 }
+
+bool DataCzasIsoZTekstu(QStringView t, QDate& dzien, QTime& czas)
+{
+    const qsizetype n = t.size();
+    if (n != 10 && n != 16 && n != 19 && !(n >= 21 && n <= 23))
+        return false;
+    auto cyfry = [&t](qsizetype od, qsizetype ile, int& w) {
+        w = 0;
+        for (qsizetype i = od; i < od + ile; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            w = w * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, ms = 0;
+    if (!cyfry(0, 4, y) || t[4] != u'-' || !cyfry(5, 2, mo) || t[7] != u'-' || !cyfry(8, 2, d))
+        return false;
+    if (n > 10) {
+        if ((t[10] != u' ' && t[10] != u'T') || !cyfry(11, 2, h) || t[13] != u':' || !cyfry(14, 2, mi))
+            return false;
+        if (n > 16 && (t[16] != u':' || !cyfry(17, 2, se)))
+            return false;
+        if (n > 19) {
+            if (t[19] != u'.' || !cyfry(20, n - 20, ms))
+                return false;
+            for (qsizetype k = n - 20; k < 3; ++k)
+                ms *= 10;  // ".5" is half a second
+        }
+    }
+    dzien = QDate(y, mo, d);
+    czas = QTime(h, mi, se, ms);
+    return true;
+}

@@ -32,3 +32,11 @@ bool DataCzasZLiczby(double liczba, QDate& dzien, QTime& czas);
 qint64 TerazLokalnieMs();
 // The same as the date and time of the wall clock.
 void TerazLokalnie(QDate& dzien, QTime& czas);
+
+// A date and time written "yyyy-MM-dd", optionally followed by a blank or a
+// "T" and "hh:mm", then ":ss", then "." and one to three digits of the
+// second, in ASCII digits: read digit by digit (QDateTime::fromString parses
+// its format text on every call, and imports read dates row after row).
+// False for any other shape. The day and time are not checked (30 February
+// gives an invalid QDate): the caller decides what an invalid one means.
+bool DataCzasIsoZTekstu(QStringView tekst, QDate& dzien, QTime& czas);

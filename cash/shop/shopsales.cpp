@@ -1,5 +1,6 @@
 #include "cash/shop/shopsales.h"
 
+#include "core/datyczas.h"
 #include "core/log.h"
 #include "core/qzerror.h"
 #include "common/lookups.h"
@@ -74,54 +75,17 @@ bool KwotaZTekstu(const QString& text, double& v)
     return ok && std::isfinite(v);
 }
 
-namespace {
-
-// The common shapes "yyyy-MM-dd", "yyyy-MM-dd hh:mm" and "yyyy-MM-dd
-// hh:mm:ss[.z..zzz]" in ASCII digits, read without the expressions below
-// (several times per report); false for anything else, which they read.
-bool DataIsoProsto(const QString& t, QDate& d, QTime& tm)
-{
-    const qsizetype n = t.size();
-    if (n != 10 && n != 16 && n != 19 && !(n >= 21 && n <= 23))
-        return false;
-    auto cyfry = [&t](qsizetype od, qsizetype ile, int& w) {
-        w = 0;
-        for (qsizetype i = od; i < od + ile; ++i) {
-            const char16_t c = t[i].unicode();
-            if (c < u'0' || c > u'9')
-                return false;
-            w = w * 10 + (c - u'0');
-        }
-        return true;
-    };
-    int y = 0, mo = 0, dd = 0, h = 0, mi = 0, se = 0, z = 0;
-    if (!cyfry(0, 4, y) || t[4] != u'-' || !cyfry(5, 2, mo) || t[7] != u'-' || !cyfry(8, 2, dd))
-        return false;
-    if (n > 10) {
-        if ((t[10] != u' ' && t[10] != u'T') || !cyfry(11, 2, h) || t[13] != u':' || !cyfry(14, 2, mi))
-            return false;
-        if (n > 16 && (t[16] != u':' || !cyfry(17, 2, se)))
-            return false;
-        if (n > 19 && (t[19] != u'.' || !cyfry(20, n - 20, z)))
-            return false;
-    }
-    d = QDate(y, mo, dd);
-    tm = QTime(h, mi, se);
-    return true;
-}
-
-}  // namespace
-
 bool DataZTekstu(const QString& text, QDateTime& v)
 {
     const QString t = text.trimmed();
     {
         QDate d;
         QTime tm;
-        if (DataIsoProsto(t, d, tm)) {
+        if (DataCzasIsoZTekstu(t, d, tm)) {
             if (!d.isValid() || !tm.isValid())
                 return false;
-            v = QDateTime(d, tm);
+            // Whole seconds, as the expressions below read them.
+            v = QDateTime(d, QTime(tm.hour(), tm.minute(), tm.second()));
             return true;
         }
     }

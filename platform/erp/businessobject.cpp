@@ -94,18 +94,8 @@ QDateTime DateFromDb(const QVariant& v)
     // The stand-in's own forms ("yyyy-MM-dd", with " hh:mm:ss" and ".zzz")
     // are read digit by digit: QDateTime::fromString parses its format text
     // on every call, and dates are read for every line saved. Whatever this
-    // does not take whole goes the long way.
-    auto digits = [&s](int from, int n, int& out) {
-        out = 0;
-        for (int i = from; i < from + n; ++i) {
-            const char16_t c = s[i].unicode();
-            if (c < u'0' || c > u'9')
-                return false;
-            out = out * 10 + (c - u'0');
-        }
-        return true;
-    };
-    // An import reads the same few dates row after row, and each local
+    // does not take whole goes the long way (a "T" between day and time
+    // too). An import reads the same few dates row after row, and each local
     // date and time made asks the system's time zone (a look at the zone
     // file): the last texts read are kept with what they gave.
     struct Seen {
@@ -122,23 +112,14 @@ QDateTime DateFromDb(const QVariant& v)
         return dt;
     };
     const qsizetype len = s.size();
-    if (len == 10 || len == 19 || len == 23) {
-        int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
-        bool ok = digits(0, 4, y) && s[4] == u'-' && digits(5, 2, mo) && s[7] == u'-' && digits(8, 2, d);
-        if (ok && len >= 19)
-            ok = s[10] == u' ' && digits(11, 2, h) && s[13] == u':' && digits(14, 2, mi) && s[16] == u':' && digits(17, 2, sec);
-        if (ok && len == 23)
-            ok = s[19] == u'.' && digits(20, 3, ms);
-        if (ok) {
-            const QDate date(y, mo, d);
-            const QTime time(h, mi, sec, ms);
-            if (date.isValid() && time.isValid()) {
-                QDateTime dt(date, time);
-                // A local time that does not exist (a clock change) is left to fromString.
-                if (dt.isValid() && dt.date() == date && dt.time() == time)
-                    return keep(dt);
-            }
-        }
+    QDate date;
+    QTime time;
+    if ((len == 10 || ((len == 19 || len == 23) && s[10] == u' ')) && DataCzasIsoZTekstu(s, date, time) &&
+        date.isValid() && time.isValid()) {
+        QDateTime dt(date, time);
+        // A local time that does not exist (a clock change) is left to fromString.
+        if (dt.isValid() && dt.date() == date && dt.time() == time)
+            return keep(dt);
     }
     for (const char* f : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss.zzz", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd"}) {
         QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));

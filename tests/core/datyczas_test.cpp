@@ -95,3 +95,40 @@ TEST(DatyCzas, LocalNowIsTheWallClock)
 }
 
 }  // namespace
+
+TEST(DatyCzas, IsoTextsReadInTheirShapesOnly)
+{
+    struct Case {
+        const char* text;
+        bool read;
+        QDate day;
+        QTime time;
+    };
+    const Case cases[] = {
+        {"2024-03-31", true, {2024, 3, 31}, {0, 0}},
+        {"2024-03-31 02:30", true, {2024, 3, 31}, {2, 30}},  // a clock-change hour stays
+        {"2024-03-31T02:30:15", true, {2024, 3, 31}, {2, 30, 15}},
+        {"2024-10-27 02:30:15.5", true, {2024, 10, 27}, {2, 30, 15, 500}},
+        {"2024-10-27 02:30:15.05", true, {2024, 10, 27}, {2, 30, 15, 50}},
+        {"2024-10-27 02:30:15.123", true, {2024, 10, 27}, {2, 30, 15, 123}},
+        {"2024-02-30", true, QDate(), {0, 0}},  // the shape is right, the day is not
+        {"2024-3-31", false, {}, {}},
+        {"2024-03-31 2:30", false, {}, {}},
+        {"2024-03-31_02:30", false, {}, {}},
+        {"2024-03-31 02:30:15.1234", false, {}, {}},
+        {"2024-03-31 02:30:15.", false, {}, {}},
+        {"31.03.2024", false, {}, {}},
+        {"２０２４-03-31", false, {}, {}},  // digits of another script
+        {"", false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        QDate d;
+        QTime t;
+        const QString text = QString::fromUtf8(c.text);
+        ASSERT_EQ(DataCzasIsoZTekstu(text, d, t), c.read) << c.text;
+        if (!c.read)
+            continue;
+        EXPECT_EQ(d, c.day) << c.text;
+        EXPECT_EQ(t, c.time) << c.text;
+    }
+}
