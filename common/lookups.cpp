@@ -57,28 +57,21 @@ bool SzukajPodmiotuPoRachunku(TAdoQuery& q, const QString& nrKonta)
     // which cost SQLite more than the searches. Only several rows need an
     // order: they are read again by the union, which gives them by every column.
     // The texts are made once (the look-up runs for every operation of a statement).
-    static const QStringList kKolejno = {
-        "select '1' as src, [SPL_PodmiotTyp] as PodmiotTyp ,[SPL_PodmiotID] as PodmiotID",
-        "      ,[SPL_RachunekNr0] as RachunekNr0 ,SPL_IBAN as IBAN",
-        "      ,SPL_SplId as RachunekLp,SPL_LiczbaPorz as Lp",
-        "FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=:nrkonta1 and SPL_PodmiotTyp=1",
-        "union all",
-        "SELECT '3' as src, [Knt_PodmiotTyp] as PodmiotTyp,[Knt_KntId] as PodmiotID",
-        "      ,[Knt_RachunekNr0] as RachunekNr0,[Knt_IBAN] as IBAN",
-        "      ,'0' as RachunekLp,'0' as Lp",
-        "FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=:nrkonta2 and Knt_PodmiotTyp=1"};
-    static const QStringList kUnia = {
-        "declare @nrkonta as varchar(60)",
-        "set @nrkonta=:nrkonta",
-        "select '1' as src, [SPL_PodmiotTyp] as PodmiotTyp ,[SPL_PodmiotID] as PodmiotID",
-        "      ,[SPL_RachunekNr0] as RachunekNr0 ,SPL_IBAN as IBAN",
-        "      ,SPL_SplId as RachunekLp,SPL_LiczbaPorz as Lp",
-        "FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=@nrkonta and SPL_PodmiotTyp=1",
-        "union",
-        "SELECT '3' as src, [Knt_PodmiotTyp] as PodmiotTyp,[Knt_KntId] as PodmiotID",
-        "      ,[Knt_RachunekNr0] as RachunekNr0,[Knt_IBAN] as IBAN",
-        "      ,'0' as RachunekLp,'0' as Lp",
-        "FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=@nrkonta and Knt_PodmiotTyp=1"};
+    auto zrodla = [](const char* konto1, const char* laczenie, const char* konto2) {
+        return QStringList{
+            "select '1' as src, [SPL_PodmiotTyp] as PodmiotTyp ,[SPL_PodmiotID] as PodmiotID",
+            "      ,[SPL_RachunekNr0] as RachunekNr0 ,SPL_IBAN as IBAN",
+            "      ,SPL_SplId as RachunekLp,SPL_LiczbaPorz as Lp",
+            QStringLiteral("FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=%1 and SPL_PodmiotTyp=1").arg(konto1),
+            laczenie,
+            "SELECT '3' as src, [Knt_PodmiotTyp] as PodmiotTyp,[Knt_KntId] as PodmiotID",
+            "      ,[Knt_RachunekNr0] as RachunekNr0,[Knt_IBAN] as IBAN",
+            "      ,'0' as RachunekLp,'0' as Lp",
+            QStringLiteral("FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=%1 and Knt_PodmiotTyp=1").arg(konto2)};
+    };
+    static const QStringList kKolejno = zrodla(":nrkonta1", "union all", ":nrkonta2");
+    static const QStringList kUnia = QStringList{"declare @nrkonta as varchar(60)", "set @nrkonta=:nrkonta"} +
+                                     zrodla("@nrkonta", "union", "@nrkonta");
     if (!OpenSql(q, kKolejno, {{"nrkonta1", nrKonta}, {"nrkonta2", nrKonta}}))
         return false;
     if (q.RecordCount() < 2)
