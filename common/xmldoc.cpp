@@ -134,6 +134,11 @@ QString TXmlNode::Text() const
 {
     if (!n_)
         return QString();
+    // Most elements hold one piece of text: read in place, without the copy
+    // libxml2 makes to join several pieces.
+    const xmlNode* t = n_->type == XML_ELEMENT_NODE ? n_->children : nullptr;
+    if (t && !t->next && (t->type == XML_TEXT_NODE || t->type == XML_CDATA_SECTION_NODE))
+        return FromXml(t->content);
     xmlChar* c = xmlNodeGetContent(n_);
     const QString s = FromXml(c);
     xmlFree(c);
@@ -193,26 +198,35 @@ QList<TXmlNode> TXmlNode::Children() const
     return out;
 }
 
+namespace {
+
+// Compared as they are (UTF-8 against UTF-16): a reader asks for several
+// fields of every position, and a converted copy of each name cost more than
+// the walk itself.
+xmlNode* ChildNamed(xmlNode* n, QStringView name)
+{
+    for (xmlNode* c = n->children; c; c = c->next)
+        if (IsElement(c) && QAnyStringView::equal(QUtf8StringView(reinterpret_cast<const char*>(c->name)), name))
+            return c;
+    return nullptr;
+}
+
+}  // namespace
+
 TXmlNode TXmlNode::Child(const QString& name) const
 {
-    if (!n_)
-        return TXmlNode();
-    const QByteArray want = name.toUtf8();
-    for (xmlNode* c = n_->children; c; c = c->next)
-        if (IsElement(c) && want == reinterpret_cast<const char*>(c->name))
-            return TXmlNode(c);
-    return TXmlNode();
+    return n_ ? TXmlNode(ChildNamed(n_, name)) : TXmlNode();
 }
 
 TXmlNode TXmlNode::Path(const QString& path) const
 {
-    TXmlNode n = *this;
-    for (const QString& step : path.split('/', Qt::SkipEmptyParts)) {
-        n = n.Child(step);
+    xmlNode* n = n_;
+    for (const QStringView step : QStringView(path).tokenize(u'/', Qt::SkipEmptyParts)) {
         if (!n)
             break;
+        n = ChildNamed(n, step);
     }
-    return n;
+    return TXmlNode(n);
 }
 
 TXmlDoc::TXmlDoc()

@@ -113,6 +113,41 @@ TEST(XmlDoc, EveryDeclaredEncodingReadsTheSameWithinTheSizeBound)
     }
 }
 
+TEST(XmlDoc, PathsAndTextsReadAlikeInEveryShapeOfContent)
+{
+    TXmlDoc d;
+    d.LoadBytes(QByteArray("<R><DOKUMENT><NAGLOWEK><NUMER>FA/1</NUMER><PUSTY/>"
+                           "<MIESZANY>przed <B>środek</B> po</MIESZANY>"
+                           "<CDATA><![CDATA[a < b & c]]></CDATA><ENC>Ząb &amp; &#321;ódź</ENC>"
+                           "<KOMENTARZ>x<!-- nie -->y</KOMENTARZ><ŻÓŁW>tak</ŻÓŁW>"
+                           "<NUMER>drugi</NUMER></NAGLOWEK></DOKUMENT></R>"),
+                "t.xml");
+    const TXmlNode r = d.Root();
+    struct Przypadek {
+        const char* sciezka;
+        QString tekst;
+        bool jest;
+    };
+    for (const Przypadek& p : {Przypadek{"DOKUMENT/NAGLOWEK/NUMER", "FA/1", true},  // the first of two
+                               Przypadek{"/DOKUMENT//NAGLOWEK/NUMER/", "FA/1", true},
+                               Przypadek{"DOKUMENT/NAGLOWEK/PUSTY", "", true},
+                               Przypadek{"DOKUMENT/NAGLOWEK/MIESZANY", "przed środek po", true},
+                               Przypadek{"DOKUMENT/NAGLOWEK/MIESZANY/B", "środek", true},
+                               Przypadek{"DOKUMENT/NAGLOWEK/CDATA", "a < b & c", true},
+                               Przypadek{"DOKUMENT/NAGLOWEK/ENC", "Ząb & Łódź", true},
+                               Przypadek{"DOKUMENT/NAGLOWEK/KOMENTARZ", "xy", true},
+                               Przypadek{"DOKUMENT/NAGLOWEK/ŻÓŁW", "tak", true},
+                               Przypadek{"DOKUMENT/NAGLOWEK/ŻÓŁ", "", false},
+                               Przypadek{"DOKUMENT/NAGLOWEK/numer", "", false},
+                               Przypadek{"DOKUMENT/BRAK/NUMER", "", false}}) {
+        EXPECT_EQ(r.PathText(p.sciezka), p.tekst) << p.sciezka;
+        EXPECT_EQ(bool(r.Path(p.sciezka)), p.jest) << p.sciezka;
+    }
+    EXPECT_EQ(r.Path("").Name(), "R");
+    EXPECT_TRUE(TXmlNode().Path("DOKUMENT").IsNull());
+    EXPECT_EQ(r.Child("DOKUMENT").Child("NAGLOWEK").Child("ŻÓŁW").Text(), "tak");
+}
+
 TEST(XmlDoc, OnlyRegularFilesAreReadAndNothingWaitsOnAFifo)
 {
     QTemporaryDir dir;
