@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
+#include <openssl/evp.h>
 
 TTozsamoscPliku TozsamoscPliku(const QString& sciezka)
 {
@@ -15,8 +17,12 @@ TTozsamoscPliku TozsamoscPliku(const QString& sciezka)
     QFile f(sciezka);
     if (!f.open(QIODevice::ReadOnly))
         return t;
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    QByteArray blok(64 * 1024, Qt::Uninitialized);
+    // OpenSSL's digest uses the processor's SHA instructions where it has
+    // them: every file an importer books is read through here once more.
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> h(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!h || EVP_DigestInit_ex(h.get(), EVP_sha256(), nullptr) != 1)
+        return t;
+    QByteArray blok(256 * 1024, Qt::Uninitialized);
     qint64 razem = 0;
     for (;;) {
         const qint64 n = f.read(blok.data(), blok.size());
@@ -24,12 +30,17 @@ TTozsamoscPliku TozsamoscPliku(const QString& sciezka)
             return t;
         if (n == 0)
             break;
-        h.addData(QByteArrayView(blok.constData(), n));
+        if (EVP_DigestUpdate(h.get(), blok.constData(), size_t(n)) != 1)
+            return t;
         razem += n;
     }
+    unsigned char skrot[EVP_MAX_MD_SIZE];
+    unsigned int dlugosc = 0;
+    if (EVP_DigestFinal_ex(h.get(), skrot, &dlugosc) != 1)
+        return t;
     t.Nazwa = QFileInfo(sciezka).fileName();
     t.Rozmiar = razem;
-    t.Skrot = QString::fromLatin1(h.result().toHex());
+    t.Skrot = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(skrot), int(dlugosc)).toHex());
     return t;
 }
 
