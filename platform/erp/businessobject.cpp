@@ -1274,16 +1274,21 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             // The highest number of the series as this connection wrote it
             // last: while no row of the table is written (and nothing rolled
             // back, no other connection committed) the next one is free.
+            // Only while it is also the last number given: one given to a
+            // document recounted before its save is not in the table yet.
             QHash<QString, QVariant>* table = db.TableCache(def_->table);
+            QHash<QString, QVariant>* cache = db.UnitCache();
             int n = -1;
             bool highest = false;
             if (table) {
                 if (auto it = table->constFind(key); it != table->cend()) {
-                    n = it->toInt();
-                    highest = true;
+                    const int written = it->toInt();
+                    if (!cache || cache->value(key, written).toInt() == written) {
+                        n = written;
+                        highest = true;
+                    }
                 }
             }
-            QHash<QString, QVariant>* cache = db.UnitCache();
             if (cache && n < 0) {
                 if (auto it = cache->constFind(key); it != cache->cend()) {
                     const int last = it->toInt();
