@@ -324,9 +324,18 @@ std::shared_ptr<BusinessObject::Layout> BusinessObject::LayoutOf(const ClassDef*
     static const QRegularExpression insertSelect(
         R"(^\s*(insert\s+into\s+(\S+)\s*\(([^()]*)\))\s*(select\s.*)$)",
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    for (const QString& st : def->afterWrite) {
+    for (qsizetype w = 0; w < def->afterWrite.size(); ++w) {
+        const QString& st = def->afterWrite[w];
         Layout::AfterWrite a;
         a.params = int(st.count(u'?'));
+        if (const QString needs = def->afterWriteNeeds.value(w); !needs.isEmpty()) {
+            a.needs = l->Slot(needs);
+            for (const auto& d : def->insertDefaults)
+                if (l->Slot(d.first) == a.needs) {
+                    a.needsDefault = d.second;
+                    break;
+                }
+        }
         if (const auto m = insertSelect.match(st); m.hasMatch()) {
             const QString table = m.captured(2).section(u'.', -1);
             if (m.captured(4).contains(table, Qt::CaseInsensitive)) {
@@ -1261,10 +1270,26 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             // number remembered must also be in the table: one given to a
             // document never saved would otherwise leave a gap.
             const QString head = prefix + "/";
-            QHash<QString, QVariant>* cache = db.UnitCache();
             const QString key = x.numberKey + head.toLower() + year;
+            // The highest number of the series as this connection wrote it
+            // last: while no row of the table is written (and nothing rolled
+            // back, no other connection committed) the next one is free.
+            // Only while it is also the last number given: one given to a
+            // document recounted before its save is not in the table yet.
+            QHash<QString, QVariant>* table = db.TableCache(def_->table);
+            QHash<QString, QVariant>* cache = db.UnitCache();
             int n = -1;
-            if (cache) {
+            bool highest = false;
+            if (table) {
+                if (auto it = table->constFind(key); it != table->cend()) {
+                    const int written = it->toInt();
+                    if (!cache || cache->value(key, written).toInt() == written) {
+                        n = written;
+                        highest = true;
+                    }
+                }
+            }
+            if (cache && n < 0) {
                 if (auto it = cache->constFind(key); it != cache->cend()) {
                     const int last = it->toInt();
                     auto count = [&](int number) {
@@ -1277,6 +1302,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             }
             if (n < 0) {
                 n = 0;
+                highest = true;
                 DbRows q = db.Exec(x.numberRangeSql, {head, head + QChar(0xFFFF), head + "%/" + year});
                 while (q.next()) {
                     const QString v = q.value(0).toString();
@@ -1287,6 +1313,10 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             }
             if (cache)
                 cache->insert(key, n + 1);
+            if (highest) {
+                numberKey_ = key;
+                numberGiven_ = n + 1;
+            }
             SetSlot(x.column, prefix + "/" + QString::number(n + 1) + "/" + year);
             break;
         }

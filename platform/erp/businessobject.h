@@ -139,6 +139,11 @@ private:
     bool detached_ = false;
     bool dirtyAny_ = false;
     quint64 writtenIn_ = 0;  // the save that last wrote (or began to write) it
+    // The number NumberIfEmpty gave in the write under way, worked out as
+    // the next after the highest of its series: once the row is written it
+    // is the highest, remembered in the table's cache (key -> number).
+    QString numberKey_;
+    int numberGiven_ = 0;
     // Slots as flags by index: a property set marks one on every line an
     // import writes, where a hashed set allocated a node each time.
     struct SlotSet {

@@ -418,7 +418,7 @@ QList<ClassDef> Build()
         Dt("DataKurDoVAT", "VaN_DataKurDoVAT"), F("KursL", "VaN_KursL"), F("KursM", "VaN_KursM"),
         F("KursLDoVAT", "VaN_KursLDoVAT"), F("KursMDoVAT", "VaN_KursMDoVAT"),
     };
-    van.insertDefaults = {{"VaN_PodmiotTyp", 1}};
+    van.insertDefaults = {{"VaN_PodmiotTyp", 1}, {"VaN_SplitPay", 0}};
     van.derived = {
         {"VaN_KntNipE", D::FromRef, "Podmiot", "Knt_NipE"},
         {"VaN_KntNipKraj", D::FromRef, "Podmiot", "Knt_NipKraj"},
@@ -450,6 +450,7 @@ QList<ClassDef> Build()
         " VaN_FPlId, case when VaN_Waluta = '' then 'PLN' else VaN_Waluta end"
         " from CDN.VatNag where VaN_VaNID = ? and VaN_FPlId is not null and not exists (select 1 from"
         " CDN.BnkZdarzenia z where z.BZd_DokumentTyp = 2 and z.BZd_DokumentID = VaN_VaNID)"};
+    van.afterWriteNeeds = {"VaN_SplitPay"};
     all << van;
 
     ClassDef vat;

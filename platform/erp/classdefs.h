@@ -131,6 +131,10 @@ struct ClassDef {
     // Statements run after the object's row is written (each "?" is its id):
     // what the ERP does of its own accord when such an object is saved.
     QStringList afterWrite;
+    // By afterWrite (may be shorter): a column without whose non-zero value
+    // the statement selects nothing (empty: none). A new row that holds 0 or
+    // no value there is not followed by that statement.
+    QStringList afterWriteNeeds;
     PriceModelDef priceModel;
 
     const PropDef* Prop(const QString& name) const;      // case-insensitive

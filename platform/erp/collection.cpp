@@ -144,17 +144,54 @@ std::shared_ptr<BusinessObject> Collection::ItemWhere(const QList<QPair<QString,
     if (equal.isEmpty())
         throw QzError("Pusty warunek wyszukiwania", "EOleException", "DISP_E_EXCEPTION");
     DbLink& db = session_->Db();
-    QList<CondTerm> terms = filter_.isEmpty() ? QList<CondTerm>() : ParseCondition(filter_);
-    QString shown;
-    for (const auto& [column, value] : equal) {
-        terms.append(CondTerm{column, "=", value});
-        if (!shown.isEmpty())
-            shown += " and ";
-        shown += column + "=" + value.toString();
+    auto shown = [&equal] {
+        QString text;
+        for (const auto& [column, value] : equal) {
+            if (!text.isEmpty())
+                text += " and ";
+            text += column + "=" + value.toString();
+        }
+        return text;
+    };
+    // The statement of a set of columns is made once (per database: the
+    // columns are checked against its table): an import looks a contractor
+    // up by the same column for every document.
+    struct Query {
+        QString sql;
+        QVariantList filterParams;  // the values of the collection's own filter
+    };
+    static thread_local QHash<QString, QHash<const ClassDef*, QHash<QString, Query>>> made;
+    QString k = filter_;
+    for (const auto& e : equal) {
+        k += QChar(0x1f);
+        k += e.first;
     }
-    QVariantList params;
-    const QString where = WhereOf(db, def_, terms, params);
-    const QString sql = "select * from " + def_->table + where + " order by " + def_->idColumn + " limit 1";
+    auto perDb = made.find(db.ConnectionString());
+    if (perDb == made.end()) {
+        if (made.size() >= 64)
+            made.clear();
+        perDb = made.insert(db.ConnectionString(), {});
+    }
+    QHash<QString, Query>& mine = (*perDb)[def_];
+    auto it = mine.constFind(k);
+    if (it == mine.cend()) {
+        Query q;
+        QList<CondTerm> terms = filter_.isEmpty() ? QList<CondTerm>() : ParseCondition(filter_);
+        WhereOf(db, def_, terms, q.filterParams);
+        for (const auto& [column, value] : equal)
+            terms.append(CondTerm{column, "=", value});
+        QVariantList all;
+        const QString where = WhereOf(db, def_, terms, all);
+        q.sql = "select * from " + def_->table + where + " order by " + def_->idColumn + " limit 1";
+        if (mine.size() >= 1024)
+            mine.clear();
+        it = mine.insert(k, q);
+    }
+    const QString sql = it->sql;  // shared, not copied
+    QVariantList params = it->filterParams;
+    params.reserve(params.size() + equal.size());
+    for (const auto& e : equal)
+        params << e.second;
     // Imports look the same few rows up over and over (a contractor by tax
     // id for every document): the id found is remembered for as long as the
     // table is unchanged; the row is then read by its id (the session's own
@@ -167,7 +204,7 @@ std::shared_ptr<BusinessObject> Collection::ItemWhere(const QList<QPair<QString,
         if (hit->toLongLong() > 0)
             o = session_->ObjectById(def_, hit->toLongLong());
         else
-            throw QzError("Nie znaleziono obiektu (" + def_->className + "): " + shown, "EOleException",
+            throw QzError("Nie znaleziono obiektu (" + def_->className + "): " + shown(), "EOleException",
                           "DISP_E_EXCEPTION");
     }
     if (!o) {
@@ -181,7 +218,7 @@ std::shared_ptr<BusinessObject> Collection::ItemWhere(const QList<QPair<QString,
             seen->insert(key, o ? id : 0);
     }
     if (!o)
-        throw QzError("Nie znaleziono obiektu (" + def_->className + "): " + shown, "EOleException",
+        throw QzError("Nie znaleziono obiektu (" + def_->className + "): " + shown(), "EOleException",
                       "DISP_E_EXCEPTION");
     return o;
 }

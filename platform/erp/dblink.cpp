@@ -236,12 +236,22 @@ void DbLink::InsertSelect(const QString& whole, const QString& select, const QSt
         }
     } rows;
     sqlite3_stmt* s = sel.get();
+    sqlite3_stmt* t = ins.get();
     for (int i = 0; i < params.size(); ++i)
         if (SqliteBind(s, i + 1, params[i]) != SQLITE_OK)
             fail(s, " Unable to bind parameters");
     const int cols = sqlite3_column_count(s);
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    int rc = sqlite3_step(s);
+    // The first row (mostly the only one) is bound into the insert at once
+    // (binding copies the values); the others are copied out until all are read.
+    const bool first = rc == SQLITE_ROW && cols > 0;
+    if (first) {
+        for (int c = 0; c < cols; ++c)
+            if (sqlite3_bind_value(t, c + 1, sqlite3_column_value(s, c)) != SQLITE_OK)
+                fail(s, " Unable to bind parameters");
+        rc = sqlite3_step(s);
+    }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
         for (int c = 0; c < cols; ++c) {
             sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(s, c));
             if (!v)
@@ -252,7 +262,11 @@ void DbLink::InsertSelect(const QString& whole, const QString& select, const QSt
     if (rc != SQLITE_DONE)
         fail(s, " Unable to fetch row");
     sqlite3_reset(s);
-    sqlite3_stmt* t = ins.get();
+    if (first) {
+        if (sqlite3_step(t) != SQLITE_DONE)
+            fail(t, " Unable to fetch row");
+        sqlite3_reset(t);
+    }
     for (size_t r = 0; r + cols <= rows.v.size() && cols > 0; r += cols) {
         for (int c = 0; c < cols; ++c)
             if (sqlite3_bind_value(t, c + 1, rows.v[r + c]) != SQLITE_OK)

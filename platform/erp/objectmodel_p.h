@@ -107,6 +107,8 @@ struct BusinessObject::Layout {
     struct AfterWrite {
         int params = 0;
         QString select, insert;
+        int needs = -1;  // ClassDef::afterWriteNeeds: its slot
+        QVariant needsDefault;  // its insert default, if it has one
     };
     QList<AfterWrite> afterWrite;
     // The last statement used of each kind, in front of the hashes (one

@@ -187,6 +187,7 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
         }
     }
     const bool insert = state_ == Fresh;
+    numberKey_.clear();
     try {
         RunDerived(db, insert, stamp);
         if (insert) {
@@ -235,7 +236,9 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
                 vals_.resize(lay_->names.size());
             vals_[lay_->idSlot] = id_;
             Changed();
-        } else if (dirtyAny_) {
+        } else if (!dirtyAny_) {
+            numberKey_.clear();
+        } else {
             QList<int>& changed = lay_->keyScratch;
             QVariantList& params = lay_->paramScratch;
             changed.clear();
@@ -249,10 +252,29 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
             params << id_;
             if (!changed.isEmpty())
                 db.Exec(lay_->UpdateText(changed), params);
+            else
+                numberKey_.clear();  // nothing written: the number is not in the table
             params.clear();
+        }
+        // The number given is now the highest of its series (the write
+        // emptied the table's cache): the next save of the series needs no
+        // query for it.
+        if (!numberKey_.isEmpty()) {
+            if (QHash<QString, QVariant>* table = db.TableCache(def_->table))
+                table->insert(numberKey_, numberGiven_);
+            numberKey_.clear();
         }
         for (int i = 0; i < def_->afterWrite.size(); ++i) {
             const Layout::AfterWrite& a = lay_->afterWrite[i];
+            if (insert && a.needs >= 0) {
+                // What the new row holds in that column: the value written,
+                // else the insert default (else the table's default, not
+                // known here: the statement runs).
+                const QVariant* w = a.needs < vals_.size() ? &std::as_const(vals_)[a.needs] : nullptr;
+                const QVariant& v = w && w->isValid() && !w->isNull() ? *w : a.needsDefault;
+                if (IsNumber(v) && v.toDouble() == 0)
+                    continue;
+            }
             if (a.select.isEmpty())
                 db.Exec(def_->afterWrite[i], QVariantList(a.params, id_));
             else

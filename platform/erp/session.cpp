@@ -246,12 +246,18 @@ void Session::Track(const std::shared_ptr<BusinessObject>& o)
             return;
     objects_ << o;
     o->HoldSession(false);
+    bool wasLoaded = false;
     for (int i = loaded_.size() - 1; i >= 0; --i) {
         auto l = loaded_[i].lock();
-        if (!l || l == o)
+        if (!l || l == o) {
+            wasLoaded = wasLoaded || l == o;
             loaded_.removeAt(i);
+        }
     }
-    UnindexLoaded(o.get());
+    // A new object (every document an import adds) was never indexed: the
+    // index stays as it is.
+    if (wasLoaded)
+        UnindexLoaded(o.get());
 }
 
 void Session::UnindexLoaded(const BusinessObject* o)

@@ -128,6 +128,40 @@ TEST_F(ErpBatch, ReleasingTheSessionOrASaveOutsideTheBatchCommitsIt)
     EXPECT_EQ(Committed("select count(*) from Kontrahenci where Knt_Kod in ('IN', 'OUT')"), 2);
 }
 
+// Entries of two series in turn (two registers, two years), with a
+// contractor saved and an earlier entry changed between them: each number
+// follows the highest of its own series.
+TEST_F(ErpBatch, EntriesOfSeveralSeriesInTurnAreNumberedEachOnItsOwn)
+{
+    auto s = login_->CreateSession();
+    s->BeginBatch();
+    auto entry = [&](const QString& rejestr, int year) {
+        auto v = NewVat(s, "N");
+        v->Set("Rejestr", rejestr);
+        v->Set("DataZap", QDate(year, 3, 14));
+        s->Save();
+        return v->Get("NumerPelny").toString();
+    };
+    EXPECT_EQ(entry("BATCH", 2025), "BATCH/1/2025");
+    EXPECT_EQ(entry("INNY", 2025), "INNY/1/2025");
+    EXPECT_EQ(entry("BATCH", 2025), "BATCH/2/2025");
+    EXPECT_EQ(entry("BATCH", 2024), "BATCH/1/2024");
+    NewKnt(s, "MIĘDZY");
+    s->Save();
+    EXPECT_EQ(entry("BATCH", 2025), "BATCH/3/2025");
+    EXPECT_EQ(entry("INNY", 2025), "INNY/2/2025");
+    auto changed = NewVat(s, "ZM");
+    s->Save();
+    EXPECT_EQ(changed->Get("NumerPelny").toString(), "BATCH/4/2025");
+    changed->Set("Dokument", "ZM/2");
+    s->Save();
+    EXPECT_EQ(entry("BATCH", 2025), "BATCH/5/2025");
+    EXPECT_EQ(entry("BATCH", 2024), "BATCH/2/2024");
+    s->CommitBatch();
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_IdentKsieg like 'BATCH/%/2025'"), 5);
+    EXPECT_EQ(Committed("select count(distinct VaN_IdentKsieg) from VatNag where VaN_Rejestr in ('BATCH', 'INNY')"), 9);
+}
+
 TEST_F(ErpBatch, EntriesOfOneBatchAreNumberedOnAlsoAfterAFailedUnit)
 {
     auto s = login_->CreateSession();

@@ -900,3 +900,36 @@ TEST_F(ErpSession, VatEntryAddsItsProcedureAndPaymentOnceAndNotWithAFailedSave)
     EXPECT_EQ(Rows("CDN.DokKodyJPKV7"), codesBefore);
     EXPECT_EQ(Rows("CDN.BnkZdarzenia"), paymentsBefore);
 }
+
+// An entry without split payment (never set, or set to 0) gets its payment and
+// no procedure, with 0 in its column; given split payment later, its next save
+// adds the procedure.
+TEST_F(ErpSession, VatEntryWithoutSplitPaymentGetsItsProcedureOnlyOnceItHasOne)
+{
+    const auto przelew = session_->CreateObject("CDN.FormyPlatnosci")->Item("FPl_Nazwa='przelew'");
+    const QString codes = "select count(*) from CDN.DokKodyJPKV7 where DKV7_ParentTyp = 2 and DKV7_ParentID = ?";
+    for (const QVariant& split : {QVariant(), QVariant(0)}) {
+        SCOPED_TRACE(split.isValid() ? "0" : "not set");
+        auto vat = session_->CreateObject("CDN.RejestryVat")->AddNew();
+        vat->Set("Rejestr", "ZAKUP");
+        vat->Set("Typ", 1);
+        vat->Set("Dokument", "BEZ/MPP");
+        vat->Set("DataWys", QDate(2025, 3, 14));
+        vat->Set("DataZap", QDate(2025, 3, 14));
+        if (split.isValid())
+            vat->Set("SplitPay", split);
+        vat->Set("FormaPlatnosci", ToVariant(przelew));
+        auto rate = CallMethod(vat->Get("Elementy"), "AddNew");
+        SetProperty(rate, "Stawka", 23);
+        SetProperty(rate, "Netto", 100.0);
+        SetProperty(rate, "VAT", 23.0);
+        session_->Save();
+        EXPECT_EQ(Scalar(codes, {vat->ID()}).toInt(), 0);
+        EXPECT_EQ(Rows("CDN.VatNag", "VaN_VaNID = ? and VaN_SplitPay = 0", {vat->ID()}), 1);
+        EXPECT_EQ(Rows("CDN.BnkZdarzenia", "BZd_DokumentTyp = 2 and BZd_DokumentID = ?", {vat->ID()}), 1);
+        vat->Set("SplitPay", 1);
+        session_->Save();
+        EXPECT_EQ(Scalar(codes, {vat->ID()}).toInt(), 1);
+        EXPECT_EQ(Rows("CDN.BnkZdarzenia", "BZd_DokumentTyp = 2 and BZd_DokumentID = ?", {vat->ID()}), 1);
+    }
+}
