@@ -2,7 +2,9 @@
 // each) into a fresh SQLite company database, beside the bare FreeXL read of
 // the same workbook (bench/baseline.h). The import streams its rows, so its
 // peak stays near the reader's: FreeXL holds the workbook whole.
-// --gbench times the project's sheet reader alone.
+// --gbench times the project's sheet reader alone, the bare read, the import,
+// and the statements the import must run for each row straight through
+// SQLite's C API (SQLite's own share of the import).
 #include "bench/baseline.h"
 #include "bench/bench_main.h"
 #include "core/globals.h"
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <freexl.h>
+#include <sqlite3.h>
 #include <QFileInfo>
 #include <QHash>
 
@@ -57,6 +60,35 @@ QString XlsFile(int rows)
     return p;
 }
 
+// A fresh company holding the goods T000001... of `rows` discount rows,
+// opened as the data module's company.
+void FreshCompany(int rows)
+{
+    static int run = 0;
+    DM->AC.Close();
+    const erp::DemoCompany c = erp::InitDemoCompany(Dir().path() + "/c" + QString::number(run++), true);
+    DM->AC.Close();
+    DM->AC.SetConnectionString(c.companyConnStr);
+    qzbench::PlainInserts p(DM->AC.Database());
+    const int twr = p.Prepare("insert into CDN.Towary (Twr_Kod, Twr_Nazwa) values (?, 'Towar')");
+    for (int i = 1; i <= rows; ++i)
+        p.Insert(twr, QString("T%1").arg(i, 6, 10, QChar('0')));
+}
+
+// Every row of the workbook became a discount; the company is closed.
+void CheckImported(int rows)
+{
+    TAdoQuery q(&DM->AC);
+    q.SetSQL("select count(*) as n from CDN.Rabaty");
+    q.Open();
+    if (q.AsInteger("n") != rows)
+        qFatal("discounts: %d of %d rows imported", q.AsInteger("n"), rows);
+    q.Close();
+    DM->AC.Close();
+}
+
+void Import(const QString& xls);
+
 // The discount import of `rows` rows (type 8, one goods each) into a fresh
 // company holding the goods, or the bare FreeXL read of the same workbook
 // (every cell fetched, nothing else).
@@ -65,33 +97,120 @@ double Run(int rows, qzbench::Side side)
     const QString xls = XlsFile(rows);
     if (side == qzbench::Side::Baseline)
         return qzbench::Seconds([&] { benchmark::DoNotOptimize(qzbench::BareFreeXlRead(xls)); });
-    static int run = 0;
-    const erp::DemoCompany c = erp::InitDemoCompany(Dir().path() + "/c" + QString::number(run++), true);
-    DM->AC.Close();
-    DM->AC.SetConnectionString(c.companyConnStr);
-    {
-        qzbench::PlainInserts p(DM->AC.Database());
-        const int twr = p.Prepare("insert into CDN.Towary (Twr_Kod, Twr_Nazwa) values (?, 'Towar')");
-        for (int i = 1; i <= rows; ++i)
-            p.Insert(twr, QString("T%1").arg(i, 6, 10, QChar('0')));
-    }
+    FreshCompany(rows);
+    const double s = qzbench::Seconds([&] { Import(xls); });
+    CheckImported(rows);
+    return s;
+}
+QZ_COMPARISON("discounts", 60000, Run);
+
+// The discount import of the workbook into the data module's company.
+void Import(const QString& xls)
+{
     int imported = 0;
     TXls2RabatEngine e;
     e.Log = [&imported](const QString& l) {
         if (l.startsWith(" importuję: "))
             ++imported;
     };
-    const double s = qzbench::Seconds([&] { e.Importuj(xls, TXls2RabatEngine::Rodzaj::Rabaty, DM->AQ); });
-    TAdoQuery q(&DM->AC);
-    q.SetSQL("select count(*) as n from CDN.Rabaty");
-    q.Open();
-    if (q.AsInteger("n") != rows)
-        qFatal("discounts: %d of %d rows imported", q.AsInteger("n"), rows);
-    q.Close();
-    DM->AC.Close();
-    return s;
+    e.Importuj(xls, TXls2RabatEngine::Rodzaj::Rabaty, DM->AQ);
 }
-QZ_COMPARISON("discounts", 60000, Run);
+
+void BM_BareRead(benchmark::State& state)
+{
+    const QString xls = XlsFile(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qzbench::BareFreeXlRead(xls));
+}
+BENCHMARK(BM_BareRead)->Arg(15000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_Import(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const QString xls = XlsFile(rows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshCompany(rows);
+        state.ResumeTiming();
+        Import(xls);
+        state.PauseTiming();
+        CheckImported(rows);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Import)->Arg(15000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The statements the import must run for each row, prepared once and run
+// straight through SQLite's C API with the values the sheet gives (no sheet
+// read, no log, no value conversions): the goods by its code, the check for
+// the row's discount already there, its insert, and a commit every 500 rows
+// as the import's batches. This is SQLite's own share of the import; added to
+// the bare read it is the least the import can take.
+void BM_ImportStatementsRaw(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshCompany(rows);
+        state.ResumeTiming();
+        sqlite3* h = qzbench::SqliteHandle(DM->AC.Database());
+        auto prepare = [h](const char* sql) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK)
+                qFatal("%s: %s", sql, sqlite3_errmsg(h));
+            return st;
+        };
+        sqlite3_stmt* twr = prepare("select Twr_TwrId from CDN.Towary where Twr_NieAktywny=0 and Twr_kod=?");
+        sqlite3_stmt* jest = prepare("select Rab_RabId from CDN.Rabaty where Rab_Typ=? and Rab_TwrId=? and "
+                                     "Rab_PodmiotTyp is null and Rab_PodmiotId is null");
+        sqlite3_stmt* ins = prepare("insert into CDN.Rabaty(Rab_Typ ,Rab_TypCenyNB,Rab_TwrId,Rab_PodmiotTyp, "
+                                    "Rab_PodmiotId,Rab_Rabat,Rab_Cena,Rab_Waluta,Rab_RabatISklep,Rab_Opis) "
+                                    "values(?,?,?,?,?,?,?,?,?,?)");
+        sqlite3_stmt* begin = prepare("BEGIN");
+        sqlite3_stmt* commit = prepare("COMMIT");
+        auto run = [](sqlite3_stmt* st) {
+            qint64 v = -1;
+            while (sqlite3_step(st) == SQLITE_ROW)
+                v = sqlite3_column_int64(st, 0);
+            sqlite3_reset(st);
+            return v;
+        };
+        run(begin);
+        for (int i = 1; i <= rows; ++i) {
+            if (i > 1 && i % 500 == 1) {
+                run(commit);
+                run(begin);
+            }
+            const QByteArray kod = QString("T%1").arg(i, 6, 10, QChar('0')).toUtf8();
+            sqlite3_bind_text(twr, 1, kod.constData(), int(kod.size()), SQLITE_TRANSIENT);
+            const qint64 twrId = run(twr);
+            sqlite3_bind_int(jest, 1, 8);
+            sqlite3_bind_int64(jest, 2, twrId);
+            if (run(jest) >= 0)
+                qFatal("discounts: a row already there");
+            const QByteArray waluta = "PLN";
+            const QByteArray opis = QString("rabat %1").arg(i).toUtf8();
+            sqlite3_bind_int(ins, 1, 8);
+            sqlite3_bind_int(ins, 2, 1);
+            sqlite3_bind_int64(ins, 3, twrId);
+            sqlite3_bind_null(ins, 4);
+            sqlite3_bind_null(ins, 5);
+            sqlite3_bind_double(ins, 6, (i % 40) + 0.5);
+            sqlite3_bind_double(ins, 7, 0.0);
+            sqlite3_bind_text(ins, 8, waluta.constData(), int(waluta.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(ins, 9, 0);
+            sqlite3_bind_text(ins, 10, opis.constData(), int(opis.size()), SQLITE_TRANSIENT);
+            run(ins);
+        }
+        run(commit);
+        for (sqlite3_stmt* st : {twr, jest, ins, begin, commit})
+            sqlite3_finalize(st);
+        state.PauseTiming();
+        CheckImported(rows);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportStatementsRaw)->Arg(15000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_SheetReader(benchmark::State& state)
 {

@@ -28,6 +28,9 @@ void Fill(TMemTable& table, const QStringList& lines, const QString& separator, 
     for (int i = 1; i <= k; ++i)
         table.AddFieldDef(header[i], 255, false);
     table.CreateDataSet();
+    table.ReserveRows(count - 1);
+    // The fields were made in the header's order (a name twice is refused):
+    // field i of a line is the table's field i - 1, set by its index.
 
     for (int r = 1; r < count; ++r) {
         if (bar && r % 1000 == 0) {
@@ -44,7 +47,7 @@ void Fill(TMemTable& table, const QStringList& lines, const QString& separator, 
         for (int i = 1; i <= k; ++i) {
             if (zaDluga && values[i].size() > 255)
                 zaDluga(r, header[i], int(values[i].size()));
-            table.SetValue(header[i], values[i]);
+            table.SetValueAt(i - 1, values[i]);
         }
         table.Post();
     }

@@ -286,18 +286,16 @@ int IdTowaruPoKodzie(TAdoQuery& q, const QString& kod)
 {
     if (kod.isEmpty())
         return -1;
-    const QString klucz = QStringLiteral("id:") + kod;
-    QHash<QString, QVariant>* pamiec = PamiecTowarow(q);
-    if (pamiec)
-        if (auto it = pamiec->constFind(klucz); it != pamiec->cend())
-            return it->toInt();
-    const int id = OpenSql(q, {" select Twr_TwrId from CDN.Towary", "    where Twr_NieAktywny=0 and Twr_kod=:kod"},
-                           {{"kod", kod}})
-                       ? q.AsInteger("Twr_TwrId")
-                       : -1;
-    if (pamiec)
-        pamiec->insert(klucz, id);
-    return id;
+    // One search of the code's unique index for every call: the discount
+    // sheets that call this name mostly each goods once, and remembering
+    // every answer (a key and an entry each) cost more than the search.
+    static const QString kSql = QStringLiteral(" select Twr_TwrId from CDN.Towary\n    where Twr_NieAktywny=0 and Twr_kod=:kod");
+    q.Close();
+    q.SetSQL(kSql);
+    q.ClearParams();
+    q.SetParam(QStringLiteral("kod"), kod);
+    q.Open();
+    return q.IsEmpty() ? -1 : q.AsInteger(QStringLiteral("Twr_TwrId"));
 }
 
 bool SzukajTowaruPoKodzieDostawcyLubAtrybucie(TAdoQuery& q, const QString& kod, int kntId, const QString& atrKod)

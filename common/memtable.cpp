@@ -24,7 +24,7 @@ void TMemTable::CreateDataSet()
     if (defs_.isEmpty())
         throw QzError("Brak definicji pól", "EDatabaseError");
     fields_ = defs_;
-    rows_.clear();
+    cells_.clear();
     order_.clear();
     appending_ = false;
     newRow_.clear();
@@ -61,8 +61,8 @@ void TMemTable::SetIndexFieldNames(const QString& fields)
 
 void TMemTable::Reorder()
 {
-    order_.resize(rows_.size());
-    for (int i = 0; i < rows_.size(); ++i)
+    order_.resize(Rows());
+    for (int i = 0; i < order_.size(); ++i)
         order_[i] = i;
     keys_.clear();
     for (const QString& f : indexFields_.split(';', Qt::SkipEmptyParts)) {
@@ -77,7 +77,7 @@ void TMemTable::Reorder()
 bool TMemTable::RowLess(int a, int b) const
 {
     for (int k : keys_) {
-        const int c = QString::compare(rows_[a][k].toString(), rows_[b][k].toString());
+        const int c = QString::compare(Cell(a, k).toString(), Cell(b, k).toString());
         if (c != 0)
             return c < 0;
     }
@@ -152,28 +152,38 @@ QStringList TMemTable::FieldNames() const
 
 bool TMemTable::HasField(const QString& name) const
 {
-    for (const FieldDef& d : fields_)
-        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return FieldIndexOf(name) >= 0;
+}
+
+int TMemTable::FieldIndexOf(const QString& name) const
+{
+    // Callers mostly write a field's name as it was defined: an exact match
+    // first, which compares far faster than without regard to case.
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name == name)
+            return i;
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
 int TMemTable::FieldIndex(const QString& name) const
 {
-    for (int i = 0; i < fields_.size(); ++i)
-        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    throw QzError("Pole '" + name + "' nie istnieje", "EDatabaseError");
+    const int i = FieldIndexOf(name);
+    if (i < 0)
+        throw QzError("Pole '" + name + "' nie istnieje", "EDatabaseError");
+    return i;
 }
 
-const QVector<QVariant>& TMemTable::CurrentRow() const
+const QVariant* TMemTable::CurrentRow() const
 {
     CheckActive();
     if (appending_)
-        return newRow_;
+        return newRow_.constData();
     if (order_.isEmpty())
         throw QzError("Tabela jest pusta", "EDatabaseError");
-    return rows_[order_[pos_]];
+    return &Cell(order_[pos_], 0);
 }
 
 QVariant TMemTable::Value(const QString& field) const
@@ -193,10 +203,24 @@ bool TMemTable::IsNull(const QString& field) const
     return Value(field).isNull();
 }
 
+QString TMemTable::AsStringAt(int index) const
+{
+    if (index < 0 || index >= fields_.size())
+        throw QzError("Pole nr " + QString::number(index + 1) + " nie istnieje", "EDatabaseError");
+    const QVariant& v = CurrentRow()[index];
+    if (v.metaType().id() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
+    return v.isNull() ? QString() : v.toString();
+}
+
 void TMemTable::Append()
 {
     CheckActive();
-    newRow_ = QVector<QVariant>(fields_.size());
+    // The row being appended is kept for the next one: its cells emptied, not made anew.
+    if (newRow_.size() == fields_.size())
+        std::fill(newRow_.begin(), newRow_.end(), QVariant());
+    else
+        newRow_ = QVector<QVariant>(fields_.size());
     appending_ = true;
 }
 
@@ -216,6 +240,19 @@ void TMemTable::SetValue(const QString& field, const QVariant& value)
     newRow_[i] = v;
 }
 
+void TMemTable::SetValueAt(int index, const QString& value)
+{
+    if (!appending_)
+        throw QzError("Tabela nie jest w trybie dopisywania", "EDatabaseError");
+    if (index < 0 || index >= newRow_.size())
+        throw QzError("Pole nr " + QString::number(index + 1) + " nie istnieje", "EDatabaseError");
+    // As SetValue: a text longer than its field is cut.
+    if (value.size() > fields_[index].size)
+        newRow_[index] = QVariant(value.left(fields_[index].size));
+    else
+        newRow_[index] = QVariant(value);
+}
+
 void TMemTable::Post()
 {
     if (!appending_)
@@ -223,10 +260,11 @@ void TMemTable::Post()
     for (int i = 0; i < fields_.size(); ++i)
         if (fields_[i].required && (newRow_[i].isNull() || newRow_[i].toString().isEmpty()))
             throw QzError("Pole '" + fields_[i].name + "' musi mieć wartość", "EDatabaseError");
-    rows_.append(newRow_);
-    newRow_.clear();
+    // The cells are moved into the table; the row keeps its room for the next Append.
+    for (QVariant& v : newRow_)
+        cells_.append(std::move(v));
     appending_ = false;
-    const int added = int(rows_.size()) - 1;
+    const int added = Rows() - 1;
     // The new row goes after every row that does not sort after it.
     const auto at = keys_.isEmpty()
         ? order_.end()
@@ -250,7 +288,7 @@ void TMemTable::Delete()
         return;
     const int row = order_[pos_];
     order_.removeAt(pos_);
-    rows_.removeAt(row);
+    cells_.remove(qsizetype(row) * fields_.size(), fields_.size());
     for (int& o : order_)
         if (o > row)
             --o;
@@ -267,7 +305,7 @@ void TMemTable::Delete()
 void TMemTable::EmptyDataSet()
 {
     CheckActive();
-    rows_.clear();
+    cells_.clear();
     order_.clear();
     newRow_.clear();
     appending_ = false;
@@ -288,6 +326,11 @@ QVariant TMemTable::ValueAt(int row, int column) const
 {
     if (row < 0 || row >= order_.size() || column < 0 || column >= fields_.size())
         return QVariant();
-    const QVector<QVariant>& r = rows_[order_[row]];
-    return column < r.size() ? r[column] : QVariant();
+    return Cell(order_[row], column);
+}
+
+void TMemTable::ReserveRows(int rows)
+{
+    if (rows > 0 && !fields_.isEmpty())
+        cells_.reserve(qsizetype(rows) * fields_.size());
 }

@@ -54,11 +54,18 @@ public:
     QVariant Value(const QString& field) const;
     QString AsString(const QString& field) const;
     bool IsNull(const QString& field) const;
+    // A field's index for the calls below (-1 for an unknown name): a loop
+    // over the rows finds its fields once instead of by name per cell.
+    int FieldIndexOf(const QString& name) const;
+    // The text of the current row's field `index` (empty for a null value).
+    QString AsStringAt(int index) const;
 
     // Editing: Append starts a new row, SetValue fills it, Post stores it at the
     // end (and makes it the current row); Cancel drops it.
     void Append();
     void SetValue(const QString& field, const QVariant& value);
+    // The same for a text, by the field's index (FieldIndexOf).
+    void SetValueAt(int index, const QString& value);
     void Post();
     void Cancel();
     bool Appending() const { return appending_; }
@@ -66,6 +73,8 @@ public:
     void Delete();
     // Removes every row; the table stays open.
     void EmptyDataSet();
+    // Room for this many rows in all (a fill that knows its row count).
+    void ReserveRows(int rows);
     // Makes the row of that 1-based number current (clamped to the rows).
     void MoveTo(int recNo);
     // A value by visible row (0-based) and field index, for grids.
@@ -76,11 +85,15 @@ private:
     void CheckActive() const;
     void Reorder();
     bool RowLess(int a, int b) const;
-    const QVector<QVariant>& CurrentRow() const;
+    const QVariant* CurrentRow() const;
+    int Rows() const { return fields_.isEmpty() ? 0 : int(cells_.size() / fields_.size()); }
+    const QVariant& Cell(int row, int field) const { return cells_[qsizetype(row) * fields_.size() + field]; }
 
     QVector<FieldDef> defs_;     // as defined
     QVector<FieldDef> fields_;   // as created
-    QVector<QVector<QVariant>> rows_;
+    // The rows' cells one after another, row by row (a row's cells in the
+    // fields' order): no allocation per row.
+    QVector<QVariant> cells_;
     QVector<int> order_;         // visible order of rows_
     QString indexFields_;
     QVector<int> keys_;          // field indexes of the ordering

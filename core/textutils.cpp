@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 // ---------------------------------------------------------------------------
@@ -147,6 +148,37 @@ bool TryStrToFloatPl(const QString& text, double& value)
         if (t.front() == u'-')
             sign = QStringLiteral("-");
         t = t.mid(1).trimmed();
+    }
+    {
+        // The common form - digits with at most one decimal comma or dot -
+        // read at once (every sheet cell with a number comes here): the same
+        // value as the general way below, which builds the number's text first.
+        char buf[72];
+        int n = 0;
+        if (!sign.isEmpty())
+            buf[n++] = '-';
+        qsizetype separators = 0, fracDigits = 0;
+        bool plain = t.size() <= 64;
+        for (qsizetype i = 0; plain && i < t.size(); ++i) {
+            const char16_t c = t[i].unicode();
+            if (c >= u'0' && c <= u'9') {
+                buf[n++] = char(c);
+                if (separators)
+                    ++fracDigits;
+            } else if ((c == u',' || c == u'.') && ++separators == 1) {
+                buf[n++] = '.';
+            } else {
+                plain = false;
+            }
+        }
+        if (plain && (separators == 0 || fracDigits > 0)) {
+            double v = 0;
+            const auto r = std::from_chars(buf, buf + n, v);
+            if (r.ec != std::errc() || r.ptr != buf + n || !std::isfinite(v))
+                return false;
+            value = v;
+            return true;
+        }
     }
     const qsizetype lastComma = t.lastIndexOf(u',');
     const qsizetype lastDot = t.lastIndexOf(u'.');

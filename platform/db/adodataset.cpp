@@ -530,12 +530,18 @@ struct TAdoQuery::Impl {
     mutable TNameCache<32> recent;
     quint64 fieldsGen = 0;
     mutable quint64 spelledGen = ~quint64(0);
+    mutable QStringList spelledFields;  // the fields the spellings were found in
 
     int FieldNo(const QString& name) const
     {
         if (spelledGen != fieldsGen) {
-            spelled.clear();
-            recent.Clear();
+            // The same columns again (a look-up run row after row sets its
+            // fields at every Open): the spellings found stay.
+            if (fields != spelledFields) {
+                spelled.clear();
+                recent.Clear();
+                spelledFields = fields;
+            }
             spelledGen = fieldsGen;
         }
         if (const int r = recent.Find(name); r >= 0)

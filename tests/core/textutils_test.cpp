@@ -293,6 +293,7 @@ TEST(StrToFloatPl, PolishAndSpreadsheetFormsAndRefusals)
         {u"1,234.50", 1234.5},      {u"-12,5", -12.5},        {u"+7", 7},
         {u"12 345 678,01", 12345678.01}, {u"1.234.567", 1234567}, {u"0,0001", 0.0001},
         {u",5", 0.5},               {u"1.234", 1.234},        {u"1'234,00", 1234},
+        {u"-,5", -0.5},             {u"007,50", 7.5},         {u"- 3", -3},
     };
     for (const auto& c : good) {
         double v = -1;
@@ -300,11 +301,18 @@ TEST(StrToFloatPl, PolishAndSpreadsheetFormsAndRefusals)
         EXPECT_DOUBLE_EQ(v, c.value) << QString::fromUtf16(c.text).toStdString();
     }
     for (const char16_t* bad : {u"", u"  ", u"abc", u"12,", u"1 23,50", u"1.23.4", u"1,2,3", u"12,5a", u"1 234.567,8.9",
-                                u"1e5000", u"--1", u"1.234 567,00", u"12 34"}) {
+                                u"1e5000", u"--1", u"1.234 567,00", u"12 34", u"-", u"5.", u",", u"1,2.3.4"}) {
         double v = 0;
         EXPECT_FALSE(TryStrToFloatPl(QString::fromUtf16(bad), v)) << QString::fromUtf16(bad).toStdString();
     }
     EXPECT_THROW(StrToFloatPl("1 23,50"), QzConvertError);
+    // The plain forms give exactly the double the C locale reads.
+    for (const char* t : {"0.1", "0,3", "123456789.123456789", "2.675", "99999999999999999999.5", "0,000000001",
+                          "-1.7976931348623157", "4503599627370497.5"}) {
+        double v = 0;
+        ASSERT_TRUE(TryStrToFloatPl(t, v)) << t;
+        EXPECT_EQ(v, QLocale::c().toDouble(QString(t).replace(',', '.'))) << t;
+    }
 }
 
 TEST(NormalizujNip, OneFormForEveryWritingOfATaxId)

@@ -82,6 +82,57 @@ TEST(FillDataSetFromLines, OnlyHeaderGivesColumnsAndNoRecords)
     EXPECT_TRUE(t.Eof());
 }
 
+// The table keeps every row's cells as they were posted, whatever is done
+// around them: ordering, deleting, a cancelled row, a row appended after it,
+// field names in any case and fields taken by index.
+TEST(TMemTable, RowsKeepTheirCellsThroughOrderDeleteAndCancel)
+{
+    TMemTable t;
+    t.AddFieldDef("KOD");
+    t.AddFieldDef("Ilosc", 3);
+    t.CreateDataSet();
+    auto dodaj = [&](const QString& kod, const QVariant& ilosc) {
+        t.Append();
+        t.SetValue("kod", kod);
+        if (ilosc.isValid())
+            t.SetValueAt(t.FieldIndexOf("ILOSC"), ilosc.toString());
+        t.Post();
+    };
+    dodaj("C", "1");
+    dodaj("A", "22");
+    t.Append();
+    t.SetValue("KOD", "X");
+    t.SetValue("ILOSC", "9");
+    EXPECT_EQ(t.AsStringAt(0), "X");  // the row being appended
+    t.Cancel();
+    dodaj("B", QVariant());  // nothing of the cancelled row
+    dodaj("A", "12345");     // cut to the field's size
+    EXPECT_EQ(Rows(t), (QStringList{"C|1", "A|22", "B|", "A|123"}));
+    EXPECT_EQ(t.FieldIndexOf("ilosc"), 1);
+    EXPECT_EQ(t.FieldIndexOf("BRAK"), -1);
+    EXPECT_THROW(t.AsStringAt(2), QzError);
+
+    t.SetIndexFieldNames("KOD");
+    EXPECT_EQ(Rows(t), (QStringList{"A|22", "A|123", "B|", "C|1"}));
+    dodaj("AA", "7");  // goes to its place in the order
+    EXPECT_EQ(Rows(t), (QStringList{"A|22", "A|123", "AA|7", "B|", "C|1"}));
+    t.MoveTo(2);
+    t.Delete();
+    EXPECT_EQ(t.AsString("KOD"), "AA");
+    EXPECT_EQ(Rows(t), (QStringList{"A|22", "AA|7", "B|", "C|1"}));
+    EXPECT_EQ(t.ValueAt(3, 1).toString(), "1");
+    EXPECT_FALSE(t.ValueAt(4, 0).isValid());
+    t.SetIndexFieldNames("");
+    EXPECT_EQ(Rows(t), (QStringList{"C|1", "A|22", "B|", "AA|7"}));
+    t.Last();
+    t.Delete();
+    EXPECT_EQ(t.AsString("KOD"), "B");
+    t.EmptyDataSet();
+    EXPECT_EQ(t.RecordCount(), 0);
+    dodaj("D", "4");
+    EXPECT_EQ(Rows(t), (QStringList{"D|4"}));
+}
+
 TEST(FillDataSetFromLines, ErrorsReachTheCaller)
 {
     TMemTable t;

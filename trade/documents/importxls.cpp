@@ -48,9 +48,12 @@ double Kwota4(const QString& text)
 // The row's value of a named column; false when the table has no such column.
 bool Pole(const TMemTable& ds, const QString& name, QString& value)
 {
-    if (name.isEmpty() || !ds.HasField(name))
+    if (name.isEmpty())
         return false;
-    value = ds.AsString(name);
+    const int i = ds.FieldIndexOf(name);
+    if (i < 0)
+        return false;
+    value = ds.AsStringAt(i);
     return true;
 }
 
@@ -491,9 +494,12 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             Pole(ds, cfg.Str_f_KodTowaru, kod);
             if (!cfg.Str_f_EAN.isEmpty())
                 Pole(ds, cfg.Str_f_EAN, ean);
+            // The goods of a code found here are not looked up again below
+            // (nothing runs between the two that could change them).
+            bool jestKod = false;
             try {
                 tworca_.KodZEan(ean, kod);
-                if (!kod.isEmpty() && !JestTowarOKodzie(DM->AQ, kod)) {
+                if (!kod.isEmpty() && !(jestKod = JestTowarOKodzie(DM->AQ, kod))) {
                     TTowarZrodlowy z;
                     z.szukany = kod;
                     tworca_.DopasujTowarDialogiem(z, kod, pominDialog, false);
@@ -525,7 +531,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             // The number decides, not its text: "0.000" is a zero quantity as well.
             const bool iloscLiczba = TryStrToFloatPl(ilosc, il);
             const bool iloscOk = iloscLiczba && il != 0;
-            const bool znany = !kod.isEmpty() && JestTowarOKodzie(DM->AQ, kod);
+            const bool znany = jestKod || (!kod.isEmpty() && JestTowarOKodzie(DM->AQ, kod));
             if (znany && !iloscOk) {
                 WriteLog("Problem z pozycją: (E:" + Q(ean) + "/K:" + Q(kod) + "), ilością (" + CommaToDot(ilosc) +
                          ") lub wartością (" + CommaToDot(cena) + "): element NIE zostanie dodany.");

@@ -17,6 +17,8 @@ QStringList DekodujLinie(const QByteArray& bytes)
 {
     const QString text = DecodeTextAuto(bytes);
     QStringList lines;
+    // Room for every line at once (a list grown line by line was moved again and again).
+    lines.reserve(text.count(u'\n') + 1);
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {

@@ -275,12 +275,10 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                     odczyt.Zacznij();
                     ++zapisy_;
                     poz.reset();
-                    el.reset();
-                    dok.reset();
-                    dok = Dokument(sesja);
+                    // The session keeps the saved document and its lines:
+                    // looking it up again by its id gave back the same object.
                     WriteLog("odnawiam sesję");
                     dok->Set("Batch", 1);
-                    el = Elementy(dok);
                 }
                 if (cb_often) {
                     odczyt.Zakoncz();
