@@ -80,9 +80,11 @@ void TVatImportEngine::ZatwierdzPaczke()
             l.prepend("(wycofano) ");
         held.prepend("Nie udało się zatwierdzić zapisanych dokumentów - poniższe zmiany wycofano. Opis: \"" +
                      e.Message() + "\"");
+        sesjePaczki_.clear();
         Wypisz(held);
         throw;
     }
+    sesjePaczki_.clear();
     Wypisz(held);
 }
 
@@ -146,7 +148,14 @@ void TVatImportEngine::TakeLoginFromContext()
 
 void TVatImportEngine::OdnowSesje()
 {
+    PuscObiektySesji();
     ZatwierdzPaczke();
+    odnowienWPaczce_ = 0;
+    NowaSesja();
+}
+
+void TVatImportEngine::NowaSesja()
+{
     trzymane_.clear();
     RejestryVat.reset();
     Kontrahenci.reset();
@@ -177,6 +186,14 @@ bool TVatImportEngine::OdnowWgReguly(int indeks, const QString& logLine)
     Pump();
     if (Sesja)
         Sesja->Save();
+    if (SaveInBatches && Sesja && ++odnowienWPaczce_ < OdnowienNaPaczke) {
+        // The batch goes on in the new session; the old one (its objects
+        // saved) waits for the commit.
+        PuscObiektySesji();
+        sesjePaczki_ << Sesja;
+        NowaSesja();
+        return true;
+    }
     OdnowSesje();
     return true;
 }
