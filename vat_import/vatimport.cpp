@@ -73,6 +73,11 @@ void TVatImportEngine::ZatwierdzPaczke()
     QStringList held;
     held.swap(wstrzymane_);
     try {
+        // Through the sessions renewed inside the batch first: the current
+        // one may not have touched the database yet (a run stopped right
+        // after a renewal), and a failed commit must reach the log.
+        for (const auto& s : std::as_const(sesjePaczki_))
+            s->CommitBatch();
         if (Sesja)
             Sesja->CommitBatch();
     } catch (const QzError& e) {

@@ -360,6 +360,27 @@ TEST_F(XlsImport, BatchSpansTwoSessionsAndLogsAfterItsCommit)
     EXPECT_EQ(seen.value(9), 10);
     EXPECT_EQ(seen.value(10), 25);
     EXPECT_EQ(seen.last(), 25);
+
+    // Stopped right after the renewal before document 21 (inside the
+    // batch): documents 11-20 are committed, then logged.
+    ASSERT_TRUE(e.WczytajArkusz(path));
+    imported.clear();
+    seen.clear();
+    TXls2VkImport stop;
+    stop.LogToProgramLog = false;
+    stop.OnMemo = e.OnMemo;
+    stop.OnProgress = [&](int pos, int) {
+        if (pos == 20)
+            stop.STOPFLAGA = 1;
+    };
+    stop.SetLogin(login);
+    stop.Wiersze = e.Wiersze;
+    ASSERT_EQ(stop.Importuj(u, TMapaPlatnosci()), TXls2VkImport::Wynik::Przerwano);
+    ASSERT_EQ(imported.size(), 20);
+    EXPECT_EQ(seen.first(), 35);
+    EXPECT_EQ(seen.value(10), 45);
+    EXPECT_EQ(seen.last(), 45);
+    EXPECT_EQ(all(), 45);
 }
 
 }  // namespace
