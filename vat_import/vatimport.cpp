@@ -73,6 +73,11 @@ void TVatImportEngine::ZatwierdzPaczke()
     QStringList held;
     held.swap(wstrzymane_);
     try {
+        // Through the sessions renewed inside the batch first: the current
+        // one may not have touched the database yet (a run stopped right
+        // after a renewal), and a failed commit must reach the log.
+        for (const auto& s : std::as_const(sesjePaczki_))
+            s->CommitBatch();
         if (Sesja)
             Sesja->CommitBatch();
     } catch (const QzError& e) {
@@ -80,9 +85,11 @@ void TVatImportEngine::ZatwierdzPaczke()
             l.prepend("(wycofano) ");
         held.prepend("Nie udało się zatwierdzić zapisanych dokumentów - poniższe zmiany wycofano. Opis: \"" +
                      e.Message() + "\"");
+        sesjePaczki_.clear();
         Wypisz(held);
         throw;
     }
+    sesjePaczki_.clear();
     Wypisz(held);
 }
 
@@ -146,7 +153,14 @@ void TVatImportEngine::TakeLoginFromContext()
 
 void TVatImportEngine::OdnowSesje()
 {
+    PuscObiektySesji();
     ZatwierdzPaczke();
+    odnowienWPaczce_ = 0;
+    NowaSesja();
+}
+
+void TVatImportEngine::NowaSesja()
+{
     trzymane_.clear();
     RejestryVat.reset();
     Kontrahenci.reset();
@@ -177,6 +191,14 @@ bool TVatImportEngine::OdnowWgReguly(int indeks, const QString& logLine)
     Pump();
     if (Sesja)
         Sesja->Save();
+    if (SaveInBatches && Sesja && ++odnowienWPaczce_ < OdnowienNaPaczke) {
+        // The batch goes on in the new session; the old one (its objects
+        // saved) waits for the commit.
+        PuscObiektySesji();
+        sesjePaczki_ << Sesja;
+        NowaSesja();
+        return true;
+    }
     OdnowSesje();
     return true;
 }

@@ -37,6 +37,12 @@ public:
     // Only for importers that write through their session alone: a
     // data-module writer run meanwhile would find the batch open.
     bool SaveInBatches = false;
+    // With SaveInBatches: how many renewals by the rule (OdnowWgReguly) one
+    // batch spans. An importer that renews its session every few documents
+    // keeps the sessions of the batch until its commit, so that the batch
+    // holds as many documents as those of the other importers instead of
+    // committing at every renewal; any other renewal commits at once.
+    int OdnowienNaPaczke = 1;
 
     int STOPFLAGA = 0;
 
@@ -145,11 +151,26 @@ public:
     std::shared_ptr<erp::Collection> FormyPlatnosciKol;
 
     TOdnowaSesji& Odnowa() { return odnowa_; }
+
+protected:
+    // Called before the session is let go at a renewal: an importer drops
+    // what it keeps of the session's objects. A session lives as long as an
+    // object read from it, and a session released commits the batch open
+    // then: released later, in the middle of the next document, it would
+    // cut the batch short.
+    virtual void PuscObiektySesji() {}
+
+public:
     TPoBledzie RegulaPoBledzie() const { return poBledzie_; }
 
 private:
     void Wypisz(const QStringList& lines);
+    void NowaSesja();
     QStringList wstrzymane_;  // lines of the open batch
+    // The sessions renewed inside the open batch: released after its commit
+    // (a session let go commits the open batch).
+    QList<std::shared_ptr<erp::Session>> sesjePaczki_;
+    int odnowienWPaczce_ = 0;
     // Contractors and payment forms taken during the session's life, kept so
     // that the session hands out the same objects again instead of reading
     // their rows anew for every document.

@@ -58,11 +58,13 @@ const QDate kBrakDaty(1900, 1, 1);
 TXls2VkImport::TXls2VkImport()
     : TVatImportEngine(TRegulaOdnowy::IndeksCo10, TPoBledzie::NoweKolekcje)
 {
-    // The documents of one session go to the database in one transaction,
-    // committed when the session is renewed; each document (entry, posting
-    // and the statements linking them) stays a unit of its own inside it,
-    // and its lines are logged after that commit.
+    // The documents of two sessions (20, as many as a batch of the VAT_R
+    // import) go to the database in one transaction, committed at every
+    // second renewal; each document (entry, posting and the statements
+    // linking them) stays a unit of its own inside it, and its lines are
+    // logged after that commit.
     SaveInBatches = true;
+    OdnowienNaPaczke = 2;
 }
 
 QString TXls2VkImport::ConnectionStringDla(const QString& plik)
@@ -133,6 +135,13 @@ std::shared_ptr<erp::BusinessObject> TXls2VkImport::Konto(const QString& numer, 
         blad += numer;
         return nullptr;
     }
+}
+
+void TXls2VkImport::PuscObiektySesji()
+{
+    konta_.clear();
+    kontaKolekcja_.reset();
+    kontaSesji_.reset();
 }
 
 void TXls2VkImport::WypiszSlownikSesji()
@@ -249,6 +258,11 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
     std::shared_ptr<erp::BusinessObject> oVat, dek;
     bool unit = false;
     try {
+        // The session's batch is opened first: the document's look-ups read
+        // inside its transaction (outside one every read takes and lets go
+        // of the database's read lock), and its unit below is a part of it
+        // (on the shared connection), not a transaction of its own.
+        Sesja->Db().BeginBatch();
         const TCurrency brutto = KwotaZTekstu(Kom(w, 2));
         if (!bladDaty.isEmpty())
             throw QzError("problem z datą: " + bladDaty, "EConvertError");
@@ -311,24 +325,27 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         // posting is saved only when it is whole and balanced.
         TCurrency wn = 0, ma = 0, vatWszystkie = 0;
         QString brakKont;
+        // The names as constant texts: a name spelled as a C string is a new
+        // text on every call.
+        const QVariant terminV(termin);
         auto linia = [&](const std::shared_ptr<erp::BusinessObject>& kWn,
                          const std::shared_ptr<erp::BusinessObject>& kMa, TCurrency kwota, const QString& opis) {
-            const QVariant l = erp::CallMethod(linie, "AddNew");
+            const QVariant l = erp::CallMethod(linie, QStringLiteral("AddNew"));
             Pump();
             if (kWn) {
-                erp::SetProperty(l, "KontoWn", erp::ToVariant(kWn));
+                erp::SetProperty(l, QStringLiteral("KontoWn"), erp::ToVariant(kWn));
                 wn += kwota;
             }
             if (kMa) {
-                erp::SetProperty(l, "KontoMa", erp::ToVariant(kMa));
+                erp::SetProperty(l, QStringLiteral("KontoMa"), erp::ToVariant(kMa));
                 ma += kwota;
             }
             if (kWn || kMa)
-                erp::SetProperty(l, "Kwota", Kw(kwota));
+                erp::SetProperty(l, QStringLiteral("Kwota"), Kw(kwota));
             if (!opis.isNull())
-                erp::SetProperty(l, "Opis", opis);
-            erp::SetProperty(l, "Termin", termin);
-            erp::SetProperty(l, "TerminPlat", termin);
+                erp::SetProperty(l, QStringLiteral("Opis"), opis);
+            erp::SetProperty(l, QStringLiteral("Termin"), terminV);
+            erp::SetProperty(l, QStringLiteral("TerminPlat"), terminV);
         };
         WriteLog("po rPozycja1");
         const QString kontoKnt = u.KontoSlownikKnt + "-" + podmiot->Get("EAN").toString();
@@ -390,9 +407,6 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         // The entry, the posting and the statements that link them are one
         // unit: a failure anywhere leaves none of them.
         SprawdzElementy(oVat);
-        // The session's batch is opened first, so that the unit is a part of
-        // it (on the shared connection) and not a transaction of its own.
-        Sesja->Db().BeginBatch();
         DM->AC.BeginUnit();
         unit = true;
         Sesja->Save();

@@ -41,6 +41,9 @@ public:
     static QString ConnectionStringDla(const QString& plik);
     QList<QStringList> Wiersze;
 
+protected:
+    void PuscObiektySesji() override;
+
 private:
     void WypiszSlownikSesji();
     QString Kom(int wiersz, int kolumna) const;

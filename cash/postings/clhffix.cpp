@@ -5,6 +5,7 @@
 #include "core/textutils.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
+#include "common/transakcjaodczytu.h"
 #include "common/orvform.h"
 #include "common/xmlcfg.h"
 
@@ -119,6 +120,10 @@ bool TClhfFix::PrzetwarzajPlikCL(const QString& Katalog, const QString& Nazwa)
 
     Dekret.Progress(0, int(m1.size()));
     QHash<QString, qint64> kntPoKodzie;  // a guest's invoices repeat its code: one query per code
+    // The contractors' look-ups in one read transaction: outside one every
+    // query takes and lets go of the company file's read lock. Ended before
+    // a message is shown and before anything is written.
+    TTransakcjaOdczytu odczyt(&DM->AC);
     for (int i = 0; i < m1.size(); ++i) {
         if (m1[i].trimmed().isEmpty())
             continue;
@@ -137,6 +142,7 @@ bool TClhfFix::PrzetwarzajPlikCL(const QString& Katalog, const QString& Nazwa)
                 q.SetParam("ean", f.EAN_kontrahenta);
                 q.Open();
                 if (q.IsEmpty()) {
+                    odczyt.Zakoncz();
                     Dekret.Info(QStringLiteral("BRAK w Optimie kontrahenta o kodzie: \"") + f.EAN_kontrahenta + "\"");
                     return false;
                 }
@@ -150,6 +156,7 @@ bool TClhfFix::PrzetwarzajPlikCL(const QString& Katalog, const QString& Nazwa)
                     break;
                 }
             if (!konto) {
+                odczyt.Zakoncz();
                 Dekret.WriteLog("W tabeli CDN.Konta brak rekordów (KS) dla: Acc_ParId=" + QString::number(parId) +
                                 " and Acc_SlownikId=" + QString::number(kntId) + " and Acc_Numer like " +
                                 TAdoQuery::QuotedFilterValue(konto_nadrzedne + "%"));
@@ -164,6 +171,7 @@ bool TClhfFix::PrzetwarzajPlikCL(const QString& Katalog, const QString& Nazwa)
         if (f.FaStatus > 98)
             dek.Status = f.FaStatus;
     }
+    odczyt.Zakoncz();
     // An invoice without a contractor code would leave the posting short of
     // that invoice: the file is not posted until it is mended.
     if (dek.Status == 99) {

@@ -1,6 +1,7 @@
 #include "cash/postings/dekret.h"
 
 #include "core/codepages.h"
+#include "core/datyczas.h"
 #include "core/log.h"
 #include "core/outsidefile.h"
 #include "core/qzerror.h"
@@ -29,6 +30,15 @@ bool SameCyfry(const QString& s, int n)
         if (c < u'0' || c > u'9')
             return false;
     return true;
+}
+
+// A day as yyyyMMdd (QDate::toString parses its format and asks the
+// locale's calendar on every call: once per line of a posting).
+QString DzienBezKresek(const QDate& d)
+{
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return d.toString(QStringLiteral("yyyyMMdd"));
+    return TekstDatyCzasu(d).left(10).remove(u'-');
 }
 
 std::shared_ptr<erp::Session> SesjaErp(const erp::ObjectPtr& sesja)
@@ -207,10 +217,20 @@ void TIndeksKont::Dodaj(const TKonto& k)
 
 void TIndeksKont::Wczytaj()
 {
+    TAdoQuery& t = DM->atKonta;
+    // The last read of any index is marked in the table's remembered values:
+    // the mark is gone once a row of the chart is written (or another
+    // program commits), and names another read once another index (or this
+    // one, of another database) read the chart. Taken before the read.
+    static quint64 odczyty = 0;
+    const QString znak = QStringLiteral("TIndeksKont::Wczytaj");
+    QHash<QString, QVariant>* pamiec = DM->AC.TableCache(QStringLiteral("CDN.Konta"));
+    if (odczyt_ != 0 && pamiec && t.Active() && pamiec->value(znak).toULongLong() == odczyt_)
+        return;
+    odczyt_ = 0;
     konta_.clear();
     poNumerze_.clear();
     poSlowniku_.clear();
-    TAdoQuery& t = DM->atKonta;
     if (t.Active())
         t.Requery();
     else
@@ -228,6 +248,10 @@ void TIndeksKont::Wczytaj()
         Dodaj(k);
     }
     t.SetFiltered(filtered);
+    if (pamiec) {
+        odczyt_ = ++odczyty;
+        pamiec->insert(znak, odczyt_);
+    }
 }
 
 const TKonto* TIndeksKont::WRoku(qint64 oobId, const QString& numer) const
@@ -420,6 +444,7 @@ erp::ObjectPtr TDekretEngine::NowyDekret(const erp::ObjectPtr& sesja, const QStr
     auto s = SesjaErp(sesja);
     if (s != kontaSesji_.lock()) {
         kontaCache_.clear();
+        kontaPoTekscie_.clear();
         kontaKolekcja_.reset();
         kontaSesji_ = s;
     }
@@ -440,25 +465,41 @@ void TDekretEngine::KontaSesji(const erp::ObjectPtr& sesja)
 {
     if (kontaOob_ != OObId) {
         kontaCache_.clear();
+        kontaPoTekscie_.clear();
         kontaOob_ = OObId;
     }
     if (!kontaKolekcja_ || kontaSesji_.lock() != SesjaErp(sesja)) {
         kontaCache_.clear();
+        kontaPoTekscie_.clear();
         kontaSesji_ = SesjaErp(sesja);
         kontaKolekcja_ = SesjaErp(sesja)->CreateObject("CDN.Konta");
     }
 }
 
-erp::ObjectPtr TDekretEngine::Konto(const erp::ObjectPtr& sesja, const QString& numer)
+void TDekretEngine::ZapamietajKonto(const QString& klucz, const erp::ObjectPtr& k)
+{
+    auto t = std::make_shared<TKontoSesji>();
+    t->obj = k;
+    t->ref = erp::ToVariant(k);
+    t->slownikTyp = k->Get(QStringLiteral("SlownikTyp"));
+    t->slownikId = k->Get(QStringLiteral("SlownikId")).toInt();
+    kontaCache_.insert(klucz, t);
+}
+
+std::shared_ptr<const TDekretEngine::TKontoSesji> TDekretEngine::Konto(const erp::ObjectPtr& sesja,
+                                                                        const QString& numer)
 {
     KontaSesji(sesja);
+    if (const auto p = kontaPoTekscie_.constFind(numer); p != kontaPoTekscie_.cend())
+        return *p;
     const QString klucz = numer.toLower();
     auto it = kontaCache_.constFind(klucz);
-    if (it != kontaCache_.cend())
-        return *it;
-    erp::ObjectPtr k = kontaKolekcja_->ItemWhere({{"Acc_OObId", OObId}, {"Acc_Numer", numer}});
-    kontaCache_.insert(klucz, k);
-    return k;
+    if (it == kontaCache_.cend()) {
+        ZapamietajKonto(klucz, kontaKolekcja_->ItemWhere({{"Acc_OObId", OObId}, {"Acc_Numer", numer}}));
+        it = kontaCache_.constFind(klucz);
+    }
+    kontaPoTekscie_.insert(numer, *it);
+    return *it;
 }
 
 namespace {
@@ -515,7 +556,7 @@ void TDekretEngine::WczytajKontaZapisow(const erp::ObjectPtr& sesja, const QList
             const QString numer = o->Get("Numer").toString();
             for (const QString& klucz : klucze.value(id))
                 if (TIndeksKontKlucz(numer) == TIndeksKontKlucz(klucz))
-                    kontaCache_.insert(klucz, o);
+                    ZapamietajKonto(klucz, o);
         }
     }
 }
@@ -524,36 +565,37 @@ bool TDekretEngine::DodajZapis(const erp::ObjectPtr& sesja, const QVariant& elem
                                erp::ObjectPtr* linia)
 {
     bool ok = true;
-    const erp::ObjectPtr el = erp::FromVariant(erp::CallMethod(elementy, "AddNew"));
+    const erp::ObjectPtr el = erp::FromVariant(erp::CallMethod(elementy, QStringLiteral("AddNew")));
     if (linia)
         *linia = el;
-    auto strona = [&](const QString& numer, const char* wlasciwosc, const QString& nazwa) {
+    // The names as constant texts: a name spelled as a C string is a new
+    // text on every call, and every line sets several.
+    auto strona = [&](const QString& numer, const QString& wlasciwosc, const QString& nazwa) {
         if (numer.isEmpty())
             return;
         try {
-            const erp::ObjectPtr k = Konto(sesja, numer);
-            el->Set(QString::fromLatin1(wlasciwosc), erp::ToVariant(k));
-            const int slId = k->Get("SlownikId").toInt();
-            el->Set("SlownikTyp", k->Get("SlownikTyp"));
-            el->Set("SlownikId", slId);
-            if (slId > 0)
-                el->Set("Flaga", 1);
+            const auto k = Konto(sesja, numer);
+            el->Set(wlasciwosc, k->ref);
+            el->Set(QStringLiteral("SlownikTyp"), k->slownikTyp);
+            el->Set(QStringLiteral("SlownikId"), k->slownikId);
+            if (k->slownikId > 0)
+                el->Set(QStringLiteral("Flaga"), 1);
         } catch (const QzError& e) {
             WriteLog("Nie udało się znaleźć konta " + nazwa + " [" + numer + "]. " + e.Message());
             ok = false;
         }
     };
-    strona(z.kontoWn, "KontoWn", "WN");
-    strona(z.kontoMa, "KontoMa", "MA");
+    strona(z.kontoWn, QStringLiteral("KontoWn"), QStringLiteral("WN"));
+    strona(z.kontoMa, QStringLiteral("KontoMa"), QStringLiteral("MA"));
     if (z.termin) {
-        el->Set("Termin", *z.termin);
-        el->Set("TerminPlat", *z.termin);
-        WriteLog("Ustawiono termin rozrachunku: " + z.termin->toString("yyyyMMdd"));
+        el->Set(QStringLiteral("Termin"), *z.termin);
+        el->Set(QStringLiteral("TerminPlat"), *z.termin);
+        WriteLog(QStringLiteral("Ustawiono termin rozrachunku: ") + DzienBezKresek(*z.termin));
     }
     if (z.kwota != 0)
-        el->Set("Kwota", KwotaNaDouble(z.kwota));
+        el->Set(QStringLiteral("Kwota"), KwotaNaDouble(z.kwota));
     if (!z.opis.isEmpty())
-        el->Set("Opis", z.opis);
+        el->Set(QStringLiteral("Opis"), z.opis);
     if (!z.waluta.isEmpty() && z.kurs != 0 && z.kwotaWal != 0) {
         try {
             const erp::ObjectPtr w = SesjaErp(sesja)->CreateObject("CDN.Waluty")->ItemWhere({{"WNa_Symbol", z.waluta}});

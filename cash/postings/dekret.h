@@ -76,7 +76,9 @@ struct TKonto {
 class TIndeksKont {
 public:
     // Reads every account of CDN.Konta through the data module's atKonta
-    // (opened when closed, read again when open).
+    // (opened when closed, read again when open). A chart this index read
+    // last of the data module's database, with no row of CDN.Konta written
+    // since (TAdoConnection::TableCache tells), is not read again.
     void Wczytaj();
     void Dodaj(const TKonto& k);
     // The account of that number in the year (numbers compare without case
@@ -90,6 +92,7 @@ public:
 
 private:
     static QString Klucz(const QString& numer);
+    quint64 odczyt_ = 0;  // the read this index holds (0: none)
     QList<TKonto> konta_;
     QHash<QString, QList<int>> poNumerze_;
     QHash<QPair<qint64, qint64>, QList<int>> poSlowniku_;
@@ -189,14 +192,26 @@ private:
     };
     mutable QStringList logBufor_;
     mutable int logPaczka_ = 0;
-    erp::ObjectPtr Konto(const erp::ObjectPtr& sesja, const QString& numer);
+    // An account of the session as the lines take it: the object, the value
+    // that points a line at it and its dictionary values, read once per
+    // account instead of once per line.
+    struct TKontoSesji {
+        erp::ObjectPtr obj;
+        QVariant ref;
+        QVariant slownikTyp;
+        int slownikId = 0;
+    };
+    std::shared_ptr<const TKontoSesji> Konto(const erp::ObjectPtr& sesja, const QString& numer);
+    void ZapamietajKonto(const QString& klucz, const erp::ObjectPtr& k);
     // The account cache for this session and year (emptied when either changed).
     void KontaSesji(const erp::ObjectPtr& sesja);
     // Reads the accounts the lines name into the cache at once.
     void WczytajKontaZapisow(const erp::ObjectPtr& sesja, const QList<TZapisDekretu>& zapisy);
     TIndeksKont konta_;
     qint64 parentId_ = 0;
-    QHash<QString, erp::ObjectPtr> kontaCache_;  // accounts of the session in kontaSesji_ and the year kontaOob_
+    QHash<QString, std::shared_ptr<const TKontoSesji>> kontaCache_;  // accounts of the session in kontaSesji_ and the year kontaOob_, by lower-case number
+    // The same by the number as the lines spell it: no lower-case copy per line.
+    QHash<QString, std::shared_ptr<const TKontoSesji>> kontaPoTekscie_;
     qint64 kontaOob_ = 0;
     std::weak_ptr<erp::ErpObject> kontaSesji_;
     std::shared_ptr<erp::Collection> kontaKolekcja_;  // "CDN.Konta" of kontaSesji_, made once per session

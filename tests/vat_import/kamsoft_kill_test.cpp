@@ -98,14 +98,15 @@ TEST_P(KamsoftKill, EverythingTheLogCallsImportedIsInTheDatabase)
                       1)
                 << d.toStdString();
         killtest::ExpectContractorsAdded(db, added);
-        // The documents of a session commit together before their lines are
+        // The documents of a batch commit together before their lines are
         // written: at most the batch the kill cut off between the two (one
-        // session, 10 documents) is there without its lines.
+        // session of 10 documents; two sessions, 20, for the workbook) is
+        // there without its lines.
         QSqlQuery q(db.Db());
         ASSERT_TRUE(q.exec("select count(*) from VatNag where VaN_Dokument like 'K/%'"));
         ASSERT_TRUE(q.next());
         EXPECT_GE(q.value(0).toInt(), docs.size());
-        EXPECT_LE(q.value(0).toInt(), docs.size() + 10);
+        EXPECT_LE(q.value(0).toInt(), docs.size() + (xls ? 20 : 10));
         if (xls) {
             ASSERT_TRUE(q.exec("select count(*) from VatNag v where VaN_Dokument like 'K/%' and not exists "
                                "(select 1 from DekretyNag d where d.DeN_DeNID = v.VaN_DekID)"));

@@ -7,6 +7,7 @@
 #include "platform/db/filetable.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
+#include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 #include "vat_import/xls2vk.h"
 
@@ -299,6 +300,87 @@ TEST_F(XlsImport, EmptyVatSettlementAccountLeavesNothing)
     EXPECT_FALSE(e.WczytajArkusz(data.path() + "/brak.xls"));
     ASSERT_FALSE(memo.isEmpty());
     EXPECT_TRUE(memo[0].startsWith("Błąd otwarcia pliku imporu\n"));
+}
+
+// The documents of two sessions (renewed every 10 documents) are committed
+// together, and each document's line is logged only once the commit that
+// holds it is done: a connection of its own sees every document the memo
+// calls imported, and the batch renewed at document 21 commits at once with
+// the document 11 to 25 (not at the renewal before document 21).
+TEST_F(XlsImport, BatchSpansTwoSessionsAndLogsAfterItsCommit)
+{
+    const QString path = data.path() + "/vk25.xls";
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c",
+              "import sys, xlwt\n"
+              "wb = xlwt.Workbook(encoding='utf-8'); ws = wb.add_sheet('Arkusz1')\n"
+              "ws.write(0, 0, 'Numer')\n"
+              "for i in range(25):\n"
+              "    for c, v in enumerate(['P/%d' % (i + 1), '8121234567', 123.0, '2025-07-16', '2025-07-15',\n"
+              "                           '2025-07-15', '2025-07-29', 'przelew', '401-001-1234567', '23', 100.0,\n"
+              "                           23.0, 'x']):\n"
+              "        ws.write(1 + 2 * i, c, v)\n"
+              "wb.save(sys.argv[1])\n",
+              path});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    if (py.exitCode() != 0)
+        GTEST_SKIP() << "python3-xlwt is not installed";
+    killtest::RawDb raw(company.companyPath);
+    ASSERT_TRUE(raw.Open());
+    auto committed = [&](const QString& dokument) {
+        return raw.Scalar("select count(*) from VatNag v join DekretyNag d on d.DeN_DeNID = v.VaN_DekID "
+                          "where v.VaN_Dokument = ? and d.DeN_IdentKsieg = v.VaN_IdentKsieg",
+                          {dokument})
+            .toInt();
+    };
+    auto all = [&] { return raw.Scalar("select count(*) from VatNag where VaN_Dokument like 'P/%'").toInt(); };
+    TXls2VkImport e;
+    e.LogToProgramLog = false;
+    QStringList imported;
+    QList<int> seen;  // documents committed when each line came
+    e.OnMemo = [&](const QString& l) {
+        if (!l.startsWith("Importowano dokument: "))
+            return;
+        imported << l;
+        seen << all();
+        const QString ident = l.mid(QString("Importowano dokument: ").size());
+        EXPECT_EQ(raw.Scalar("select count(*) from VatNag where VaN_IdentKsieg = ?", {ident}).toInt(), 1)
+            << l.toStdString();
+    };
+    e.SetLogin(login);
+    ASSERT_TRUE(e.WczytajArkusz(path));
+    ASSERT_EQ(e.Importuj(u, TMapaPlatnosci()), TXls2VkImport::Wynik::Zakonczono);
+    ASSERT_EQ(imported.size(), 25);
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(committed("P/" + QString::number(i + 1)), 1) << i;
+    // Documents 1-10 (the first session) at the renewal before document 11;
+    // documents 11-25 (two sessions) at the end of the run.
+    EXPECT_EQ(seen.first(), 10);
+    EXPECT_EQ(seen.value(9), 10);
+    EXPECT_EQ(seen.value(10), 25);
+    EXPECT_EQ(seen.last(), 25);
+
+    // Stopped right after the renewal before document 21 (inside the
+    // batch): documents 11-20 are committed, then logged.
+    ASSERT_TRUE(e.WczytajArkusz(path));
+    imported.clear();
+    seen.clear();
+    TXls2VkImport stop;
+    stop.LogToProgramLog = false;
+    stop.OnMemo = e.OnMemo;
+    stop.OnProgress = [&](int pos, int) {
+        if (pos == 20)
+            stop.STOPFLAGA = 1;
+    };
+    stop.SetLogin(login);
+    stop.Wiersze = e.Wiersze;
+    ASSERT_EQ(stop.Importuj(u, TMapaPlatnosci()), TXls2VkImport::Wynik::Przerwano);
+    ASSERT_EQ(imported.size(), 20);
+    EXPECT_EQ(seen.first(), 35);
+    EXPECT_EQ(seen.value(10), 45);
+    EXPECT_EQ(seen.last(), 45);
+    EXPECT_EQ(all(), 45);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "cash/postings/proxml2ks.h"
 #include "core/textutils.h"
 #include "tests/cash/postings/dekret_fixture.h"
+#include "tests/support/otherprogram.h"
 
 #include <QDir>
 
@@ -187,6 +188,41 @@ TEST_F(Dekret, ChartReadBeforeARenumberingPostsToTheAccountOfTheNumberNow)
     EXPECT_EQ(l[0].wn, "130-1");
     EXPECT_EQ(Scalar("select count(*) from CDN.DekretyElem where DeE_KontoWnId = " + QString::number(stare)).toInt(), 0);
     EXPECT_EQ(l[1].ma, "100");
+}
+
+// The chart is read once for the files of a run while nothing writes to it:
+// an account added since (by this program or by another) is found by the
+// next read, and two engines each keep a chart of their own.
+TEST_F(Dekret, ChartReadAgainOnlyAfterTheAccountsChanged)
+{
+    const QString o = QString::number(oob);
+    TDekretEngine e, drugi;
+    e.Konta().Wczytaj();
+    const int n = e.Konta().Count();
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(e.Konta().WRoku(oob, "130-7"), nullptr);
+    e.Konta().Wczytaj();
+    EXPECT_EQ(e.Konta().Count(), n);
+
+    Exec("insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa) values (" + o + ", '130-7', 'nowe')");
+    e.Konta().Wczytaj();
+    EXPECT_EQ(e.Konta().Count(), n + 1);
+    ASSERT_NE(e.Konta().WRoku(oob, "130-7"), nullptr);
+
+    // Another engine's read leaves the first one's chart whole.
+    drugi.Konta().Wczytaj();
+    EXPECT_EQ(drugi.Konta().Count(), n + 1);
+    e.Konta().Wczytaj();
+    EXPECT_EQ(e.Konta().Count(), n + 1);
+
+    ASSERT_EQ(otherprogram::Exec(company.companyPath,
+                                 ("insert into Konta (Acc_OObId, Acc_Numer, Acc_Nazwa) values (" + o + ", '130-8', 'inny')")
+                                     .toUtf8()
+                                     .constData()),
+              "");
+    e.Konta().Wczytaj();
+    EXPECT_EQ(e.Konta().Count(), n + 2);
+    EXPECT_NE(e.Konta().WRoku(oob, "130-8"), nullptr);
 }
 
 TEST_F(Dekret, TwoSidedLineTakesTheCreditDictionary)
