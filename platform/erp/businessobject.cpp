@@ -1233,8 +1233,21 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 SetSlot(x.column, timeText());
             break;
         case DeriveKind::NumberIfEmpty: {
-            if (!TextEmpty(Slot(x.column)))
-                break;
+            if (!TextEmpty(Slot(x.column))) {
+                // A number this object gave itself before its save (a
+                // document recounted ahead of it) may since have gone to
+                // another document saved in between, of this save or of
+                // another program: the row is then numbered anew, as a
+                // number the caller set is never.
+                if (!insert || !db.InUnit() || numbersGiven_.isEmpty())
+                    break;
+                const QVariant& v = Slot(x.column);
+                if (v.typeId() != QMetaType::QString || !numbersGiven_.contains(*static_cast<const QString*>(v.constData())))
+                    break;
+                DbRows f = db.Exec(x.numberCountSql, {v});
+                if (f.next() && f.value(0).toInt() == 0)
+                    break;
+            }
             QString prefix = x.a < 0 ? d.a.mid(1) : Slot(x.a).toString();
             if (prefix.isEmpty() && x.a >= 0)
                 prefix = d.a.section('|', 1);
@@ -1318,6 +1331,8 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 numberGiven_ = n + 1;
             }
             SetSlot(x.column, prefix + "/" + QString::number(n + 1) + "/" + year);
+            if (!db.InUnit())
+                numbersGiven_ << Slot(x.column).toString();
             break;
         }
         }

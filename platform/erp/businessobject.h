@@ -144,6 +144,10 @@ private:
     // is the highest, remembered in the table's cache (key -> number).
     QString numberKey_;
     int numberGiven_ = 0;
+    // The numbers NumberIfEmpty gave this object before its row was written
+    // (a document recounted ahead of its save): such a number is checked
+    // again when the row is inserted.
+    QStringList numbersGiven_;
     // Slots as flags by index: a property set marks one on every line an
     // import writes, where a hashed set allocated a node each time.
     struct SlotSet {

@@ -500,6 +500,42 @@ TEST_F(ErpSession, DocumentsRecountedBeforeTheirSaveAreNumberedOnWithoutGapsOrRe
     EXPECT_EQ(Rows("CDN.TraNag", "TrN_NumerPelny like 'WZ/%/2031'"), 5);
 }
 
+TEST_F(ErpSession, ANumberGivenBeforeTheSaveIsGivenAnewWhenAnotherDocumentTookItMeanwhile)
+{
+    auto recounted = [](const std::shared_ptr<Session>& s) {
+        auto d = s->CreateObject("CDN.DokumentyHaMag")->AddNew();
+        d->Set("Bufor", 0);
+        d->Set("Rodzaj", 306000);
+        d->Set("TypDokumentu", 306);
+        d->Set("DataDok", QDate(2032, 5, 6));
+        d->Call("PrzeliczAgregaty", {0});
+        return d;
+    };
+    // Two documents recounted before one save: both were shown the same next number.
+    auto a = recounted(session_);
+    auto b = recounted(session_);
+    EXPECT_EQ(a->Get("NumerPelny").toString(), "WZ/1/2032");
+    EXPECT_EQ(b->Get("NumerPelny").toString(), "WZ/1/2032");
+    session_->Save();
+    EXPECT_EQ(a->Get("NumerPelny").toString(), "WZ/1/2032");
+    EXPECT_EQ(b->Get("NumerPelny").toString(), "WZ/2/2032");
+    // Another program saves a document under the number given before this save.
+    auto c = recounted(session_);
+    EXPECT_EQ(c->Get("NumerPelny").toString(), "WZ/3/2032");
+    ASSERT_EQ(otherprogram::Exec(demo_.companyPath, "insert into TraNag (TrN_NumerPelny, TrN_TypDokumentu, TrN_Rodzaj)"
+                                                    " values ('WZ/3/2032', 306, 306000)"),
+              QString());
+    session_->Save();
+    EXPECT_EQ(c->Get("NumerPelny").toString(), "WZ/4/2032");
+    // A number the caller set is written as set, even one in use.
+    auto d = recounted(session_);
+    d->Set("NumerPelny", "WZ/1/2032");
+    session_->Save();
+    EXPECT_EQ(Scalar("select group_concat(n, ',') from (select TrN_NumerPelny n from CDN.TraNag where"
+                     " TrN_NumerPelny like 'WZ/%/2032' order by TrN_TrNID)", {}).toString(),
+              "WZ/1/2032,WZ/2/2032,WZ/3/2032,WZ/4/2032,WZ/1/2032");
+}
+
 TEST_F(ErpSession, DocumentWithLinesAndVatEntryWithNewContractor)
 {
     auto docs = session_->CreateObject("CDN.DokumentyHaMag");
