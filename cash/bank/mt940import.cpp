@@ -4,6 +4,7 @@
 #include "cash/bank/razoziz.h"
 
 #include "core/log.h"
+#include "core/logjednostki.h"
 #include "core/outsidefile.h"
 #include "core/qzerror.h"
 #include "core/textutils.h"
@@ -349,6 +350,12 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
     };
 
     // One statement is one transaction: an error that ends the import leaves nothing of it.
+    // Its log lines (the statement's lines, one block per operation) are
+    // written in one write when it ends: a write of their own for every
+    // operation cost more than the rest of the operation's reading. None of
+    // them names a record as imported (those lines follow the commit), so a
+    // statement that failed has them written as they were logged.
+    TLogJednostki logWyciagu;
     DM->AC.BeginUnit();
     try {
         wRaporcie.Wczytaj(Ctx.brpId);
@@ -359,11 +366,14 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         });
         if (!ok) {
             DM->AC.RollbackUnit();
+            logWyciagu.Zatwierdz();
             return false;
         }
         DM->AC.CommitUnit();
+        logWyciagu.Zatwierdz();
     } catch (const QzError& e) {
         DM->AC.RollbackUnit();
+        logWyciagu.Zatwierdz();
         LogDebug("Błąd importu: " + e.Message());
         LogDebug("Nie zapisano żadnego zapisu z tego wyciągu.");
         Niepowodzenie();

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QLocale>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -60,6 +61,21 @@ QString KwotaTekst(double v)
     v = R4(v);
     if (v == 0)
         v = 0;  // no "-0"
+    // Below 1e11 the fifteen significant digits hold all four decimals: the
+    // text is the four decimals without their trailing zeros, made without
+    // QString::number's general formatter (several amounts per position).
+    if (std::fabs(v) < 1e11) {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
+        if (r.ec == std::errc()) {
+            const char* e = r.ptr;
+            while (e[-1] == '0')
+                --e;
+            if (e[-1] == '.')
+                --e;
+            return QString::fromLatin1(buf, e - buf);
+        }
+    }
     return QString::number(v, 'g', 15);
 }
 
@@ -122,6 +138,13 @@ struct ShopCache {
     QSet<QString> kntKody;
     QSet<QString> towaryKody;
     QHash<QString, int> magazyny;
+    // The contractor, payment form, definitions and accounts a report's
+    // documents and records take, found once in the report's session (each
+    // report has one of its own; its documents and records name the same
+    // few, and the session forgets an object nothing holds). Let go of when
+    // the next report's session asks, or at the end of the run.
+    std::weak_ptr<erp::Session> sesja;
+    QHash<QString, std::shared_ptr<erp::BusinessObject>> obiekty;
 };
 thread_local ShopCache* tShop = nullptr;
 thread_local QHash<QString, TowarEan>* tCache = nullptr;
@@ -144,6 +167,25 @@ bool TowarPoKodzie(TAdoQuery& lookup, const QString& kod)
     if (found && tShop)
         tShop->towaryKody.insert(kod);
     return found;
+}
+
+// The session's object of the collection whose column has that value (its
+// ItemWhere); throws QzError when there is none.
+std::shared_ptr<erp::BusinessObject> ObiektSesji(const std::shared_ptr<erp::Session>& sesja, const QString& kolekcja,
+                                                 const QString& kolumna, const QString& wartosc)
+{
+    if (!tShop)
+        return sesja->CreateObject(kolekcja)->ItemWhere({{kolumna, wartosc}});
+    if (tShop->sesja.owner_before(sesja) || sesja.owner_before(tShop->sesja) || tShop->sesja.expired()) {
+        tShop->obiekty.clear();
+        tShop->sesja = sesja;
+    }
+    const QString klucz = kolekcja + u'\n' + kolumna + u'\n' + wartosc;
+    if (auto o = tShop->obiekty.value(klucz))
+        return o;
+    auto o = sesja->CreateObject(kolekcja)->ItemWhere({{kolumna, wartosc}});
+    tShop->obiekty.insert(klucz, o);
+    return o;
 }
 
 // The warehouse's id, or -1 when there is none of that symbol.
@@ -308,7 +350,7 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
                 }
             }
         } else if (KntPoKodzie(lookup, kntKod)) {
-            knt = kontrahenci->ItemWhere({{"Knt_Kod", kntKod}});
+            knt = ObiektSesji(sesja, "CDN.Kontrahenci", "Knt_Kod", kntKod);
         } else {
             Log(memo, "Brak kontrahenta: " + Cytat(kntKod));
         }
@@ -329,8 +371,7 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
                 try {
                     const QString nazwa = platnosc == QStringLiteral("gotówka") ? "SK-" + QString::number(sklep) : platnosc;
                     Pump();
-                    dok->Set("FormaPlatnosci", erp::ToVariant(sesja->CreateObject("CDN.FormyPlatnosci")
-                                                                  ->ItemWhere({{"FPl_Nazwa", nazwa}})));
+                    dok->Set("FormaPlatnosci", erp::ToVariant(ObiektSesji(sesja, "CDN.FormyPlatnosci", "FPl_Nazwa", nazwa)));
                     Log(memo, "Ustawiono platność: " + Cytat(nazwa));
                 } catch (const QzError&) {
                     // The document keeps the default payment form.
@@ -344,8 +385,8 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
                 LogToFile("Nie znaleziono magazynu o symbolu " + Cytat(magazyn));
             const QVariant numerator = dok->Get("Numerator");
             erp::SetProperty(numerator, "DefinicjaDokumentu",
-                             erp::ToVariant(sesja->CreateObject("CDN.DefinicjeDokumentow")
-                                                ->ItemWhere({{"DDf_Symbol", rodzaj == 305000 ? "PA" : "FA"}})));
+                             erp::ToVariant(ObiektSesji(sesja, "CDN.DefinicjeDokumentow", "DDf_Symbol",
+                                                        rodzaj == 305000 ? "PA" : "FA")));
         }
         // 9-12. Category description, currency, dates.
         if (naglowek.HasField("NR_KASY")) {
@@ -477,7 +518,7 @@ bool DodajZapisKB(const std::shared_ptr<erp::Session>& sesja, const QString& sym
     std::shared_ptr<erp::BusinessObject> zapis;
     try {
         const QString kod = kntKod.isEmpty() ? NieOkreslony() : kntKod;
-        auto knt = sesja->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_Kod", kod}});
+        auto knt = ObiektSesji(sesja, "CDN.Kontrahenci", "Knt_Kod", kod);
         zapis = sesja->CreateObject("CDN.ZapisyKB")->AddNew();
         zapis->Set("Stan", 1);
         erp::SetProperty(zapis->Get("Waluta"), "Symbol", "PLN");
@@ -487,7 +528,7 @@ bool DodajZapisKB(const std::shared_ptr<erp::Session>& sesja, const QString& sym
         const QString ddf = kierunek == 1 ? "KP" : "KW";
         zapis->Set("Kierunek", kierunek == 1 ? 1 : -1);
         try {
-            zapis->Set("Rachunek", erp::ToVariant(sesja->CreateObject("CDN.Rachunki")->ItemWhere({{"BRa_Symbol", symbol}})));
+            zapis->Set("Rachunek", erp::ToVariant(ObiektSesji(sesja, "CDN.Rachunki", "BRa_Symbol", symbol)));
         } catch (const QzError& e) {
             // A record without its account would land nowhere: it is not made.
             Log(memo, "Nie udało się pobrać informacji o rachunku dla Symbolu " + Cytat(symbol) + ". Opis: " +
@@ -496,7 +537,7 @@ bool DodajZapisKB(const std::shared_ptr<erp::Session>& sesja, const QString& sym
             return false;
         }
         zapis->Set("DefinicjaDokumentu",
-                   erp::ToVariant(sesja->CreateObject("CDN.DefinicjeDokumentow")->ItemWhere({{"DDf_Symbol", ddf}})));
+                   erp::ToVariant(ObiektSesji(sesja, "CDN.DefinicjeDokumentow", "DDf_Symbol", ddf)));
         zapis->Set("Podmiot", erp::ToVariant(knt));
         zapis->Set("Kwota", R4(kwota));
         zapis->GetSession()->Save();

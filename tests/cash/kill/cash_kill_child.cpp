@@ -9,6 +9,7 @@
 #include "tests/support/killtest_dm.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 int main(int argc, char** argv)
 {
@@ -27,6 +28,17 @@ int main(int argc, char** argv)
         TRaZozIz e;
         e.WczytajDaneRaportu(OptimaObj);
         e.BankId = 1;
+        // An MT940 statement's log lines are written when its transaction
+        // ends: the lines the window shows as it goes ("Zapisuję...|" of each
+        // operation) go to a log file of their own, so that the test can
+        // kill the import inside the statement.
+        QFile postep(a[1] + "/log/log-postep.txt");
+        if (!postep.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return 3;
+        e.OnMemo1 = [&postep](const QString& t) {
+            if (t.startsWith(QStringLiteral("Zapisuję...|")))
+                postep.write(("0000-00-00 00:00:00.000 " + t + "\r\n").toUtf8());
+        };
         if (!e.Importuj(static_cast<TRodzajPliku>(a[4].toInt()), a[5]))
             rc = 1;
     }

@@ -233,6 +233,16 @@ TEST(TillReportTables, StoreNumbersSymbolsAndNames)
     EXPECT_FALSE(KwotaZTekstu("", v));
     EXPECT_FALSE(KwotaZTekstu("1.000,50", v));
     EXPECT_FALSE(KwotaZTekstu("nan", v));
+    // The amounts of the messages: four decimals at most, no needless zeros,
+    // no "-0"; large ones as the general format writes them.
+    const struct {
+        double v;
+        const char* tekst;
+    } kwoty[] = {{45, "45"},         {0.01, "0.01"},      {12.5, "12.5"},           {-0.00001, "0"},
+                 {0.1 + 0.2, "0.3"}, {-7.12346, "-7.1235"}, {1234567.125, "1234567.125"},
+                 {99999999999.5, "99999999999.5"}, {123456789012.25, "123456789012.25"}, {1e20, "1e+20"}};
+    for (const auto& k : kwoty)
+        EXPECT_EQ(KwotaTekst(k.v), k.tekst) << k.v;
 }
 
 TEST(TillReportTables, TemplateQuotingAndWhatMayEnterTheSql)
