@@ -34,13 +34,16 @@ QString Zmienne(const QStringList& names)
 }
 
 // Older layout: reports (53) of tills with the day's withdrawals (54).
-QString ListaStaraRaporty(bool zKontrahentem, bool filtrSklepu, int limit)
+// Every report of the day is listed: a list cut to its first rows left the
+// others of a large chain's day out of every run, the next run listing the
+// same first ones again (already booked, so skipped).
+QString ListaStaraRaporty(bool zKontrahentem, bool filtrSklepu)
 {
     QStringList vars = {"tdok1", "tdok2", "data"};
     if (filtrSklepu)
         vars << "all_stores" << "tylko_sklep";
     return Zmienne(vars) +
-           "select top " + QString::number(limit) + " td.Data as DATA, kk.Numer as NR_SKLEPU, " + kKasa +
+           "select td.Data as DATA, kk.Numer as NR_SKLEPU, " + kKasa +
            " as NR_KASY,\n"
            " td.Razem - td.Kwota8 as SPRZEDAZ_GOTOWKA, td.Kwota8 as SPRZEDAZ_KARTA, wy.WYPLATA as WYPLATA,\n"
            " wy.nrwyplaty as nrwyplaty, td.DokId as dokid, td.NrDok as nrdok, kk.Nazwa as snazwa, td.Razem as SPRZEDAZ,\n"
@@ -78,7 +81,7 @@ QString ListaStaraFaktury()
 QString ListaNowaRaporty()
 {
     return Zmienne({"tdok1", "tdok2", "data", "all_stores", "tylko_sklep"}) +
-           "select top 600 sd.Data as DATA, s.NrSklepu as NR_SKLEPU, sk.Numer as NR_KASY,\n"
+           "select sd.Data as DATA, s.NrSklepu as NR_SKLEPU, sk.Numer as NR_KASY,\n"
            " sd.Razem - sd.Kwota8 as SPRZEDAZ_GOTOWKA, sd.Kwota8 as SPRZEDAZ_KARTA, wy.WYPLATA as WYPLATA,\n"
            " wy.nrwyplaty as nrwyplaty, sd.SklepDokId as dokid, sd.NrDok as nrdok, sa.Nazwa as snazwa,\n"
            " sd.Razem as SPRZEDAZ, sk.SklepMagId as magid, '' as NIP, '' as knazwa\n"
@@ -382,9 +385,9 @@ QString TPcmImport::Prefiks() const
 QString TPcmImport::SqlListy() const
 {
     switch (Wariant) {
-    case TPcmWariant::VaRar2: return Rodzaj == 302000 ? ListaStaraFaktury() : ListaStaraRaporty(true, true, 400);
+    case TPcmWariant::VaRar2: return Rodzaj == 302000 ? ListaStaraFaktury() : ListaStaraRaporty(true, true);
     case TPcmWariant::VaRar3: return Rodzaj == 302000 ? ListaNowaFaktury() : ListaNowaRaporty();
-    default: return ListaStaraRaporty(false, false, 400).replace("%pfx%", "dbo.");
+    default: return ListaStaraRaporty(false, false).replace("%pfx%", "dbo.");
     }
 }
 

@@ -222,6 +222,27 @@ TEST_F(ShopImportTest, TheSameDayRunTwiceBooksNothingTwice)
     }
 }
 
+TEST_F(ShopImportTest, EveryReportOfALargeDayIsListedInEveryVariant)
+{
+    // A chain of 220 stores with three tills each: more reports in a day
+    // than a list cut to its first rows held, in both layouts.
+    QList<erp::TPcmRaport> raporty;
+    for (int r = 0; r < 660; ++r) {
+        erp::TPcmRaport x = RaportSklepu89();
+        x.sklep = r / 3 + 1;
+        x.kasa = x.sklep + (r % 3) * 2000;
+        x.nrdok = "RK/" + QString::number(r);
+        raporty << x;
+    }
+    erp::WritePcMarketDay(pcm, day, raporty);
+    for (const TPcmWariant w : {TPcmWariant::VaRar2, TPcmWariant::VaRar3, TPcmWariant::RapKas}) {
+        TPcmImport e(w);
+        Engine(e);
+        e.Odswiez();
+        EXPECT_EQ(e.aq1.RecordCount(), 660) << int(w);
+    }
+}
+
 TEST_F(ShopImportTest, DailyReportsBecomeCashReportsWithKpAndKw)
 {
     // Account NR089 has only a report that opens later than the day imported.
