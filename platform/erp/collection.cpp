@@ -84,6 +84,25 @@ std::shared_ptr<BusinessObject> Collection::AddNew(const QVariant&)
     return o;
 }
 
+namespace {
+
+// The statements a look-up made, kept per database (the condition's columns
+// are checked against its table) and class, by what they were made of.
+template <class Query>
+QHash<QString, Query>& StatementsOf(DbLink& db, const ClassDef* def)
+{
+    static thread_local QHash<QString, QHash<const ClassDef*, QHash<QString, Query>>> made;
+    auto perDb = made.find(db.ConnectionString());
+    if (perDb == made.end()) {
+        if (made.size() >= 64)
+            made.clear();
+        perDb = made.insert(db.ConnectionString(), {});
+    }
+    return (*perDb)[def];
+}
+
+}  // namespace
+
 std::shared_ptr<BusinessObject> Collection::Item(const QVariant& key)
 {
     DbLink& db = session_->Db();
@@ -102,17 +121,9 @@ std::shared_ptr<BusinessObject> Collection::Item(const QVariant& key)
             QString sql;
             QVariantList params;
         };
-        // Per database: the condition's columns are checked against its table.
-        static thread_local QHash<QString, QHash<const ClassDef*, QHash<QString, Query>>> made;
         const QString text = key.toString();
         const QString k = filter_.isEmpty() ? text : filter_ + QChar(0x1f) + text;
-        auto perDb = made.find(db.ConnectionString());
-        if (perDb == made.end()) {
-            if (made.size() >= 64)
-                made.clear();
-            perDb = made.insert(db.ConnectionString(), {});
-        }
-        QHash<QString, Query>& mine = (*perDb)[def_];
+        QHash<QString, Query>& mine = StatementsOf<Query>(db, def_);
         auto it = mine.constFind(k);
         if (it == mine.cend()) {
             terms += ParseCondition(text);
@@ -160,19 +171,12 @@ std::shared_ptr<BusinessObject> Collection::ItemWhere(const QList<QPair<QString,
         QString sql;
         QVariantList filterParams;  // the values of the collection's own filter
     };
-    static thread_local QHash<QString, QHash<const ClassDef*, QHash<QString, Query>>> made;
     QString k = filter_;
     for (const auto& e : equal) {
         k += QChar(0x1f);
         k += e.first;
     }
-    auto perDb = made.find(db.ConnectionString());
-    if (perDb == made.end()) {
-        if (made.size() >= 64)
-            made.clear();
-        perDb = made.insert(db.ConnectionString(), {});
-    }
-    QHash<QString, Query>& mine = (*perDb)[def_];
+    QHash<QString, Query>& mine = StatementsOf<Query>(db, def_);
     auto it = mine.constFind(k);
     if (it == mine.cend()) {
         Query q;
