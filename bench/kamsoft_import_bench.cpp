@@ -21,6 +21,7 @@
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 #include "tests/vat_import/dbfwrite.h"
+#include "tests/vat_import/xlsregister.h"
 #include "vat_import/dbf2vat.h"
 #include "vat_import/vatr2vat.h"
 #include "vat_import/xls2vk.h"
@@ -79,24 +80,9 @@ QString XlsFile(int docs = kDocs)
     static QHash<int, QString> made;
     if (made.contains(docs))
         return made.value(docs);
-    const QString path = [docs] {
-        const QString p = Dir().path() + "/bench" + QString::number(docs) + ".xls";
-        QProcess py;
-        py.start("/usr/bin/python3",
-                 {"-c",
-                  "import sys, xlwt\n"
-                  "wb = xlwt.Workbook(encoding='utf-8'); ws = wb.add_sheet('Arkusz1')\n"
-                  "ws.write(0, 0, 'Numer')\n"
-                  "for i in range(int(sys.argv[2])):\n"
-                  "    for c, v in enumerate(['B/%d' % (i + 1), '8121234567', 123.0, '2025-07-16', '2025-07-15',\n"
-                  "                           '2025-07-15', '2025-07-29', 'przelew', '401-001-1234567', '23',\n"
-                  "                           100.0, 23.0, 'x']):\n"
-                  "        ws.write(1 + 2 * i, c, v)\n"
-                  "wb.save(sys.argv[1])\n",
-                  p, QString::number(docs)});
-        py.waitForFinished(-1);
-        return p;
-    }();
+    const QString path = WriteXlsRegister(Dir().path() + "/bench" + QString::number(docs) + ".xls", "B/", docs);
+    if (path.isEmpty())
+        qFatal("xls register: python3-xlwt could not write the workbook");
     made.insert(docs, path);
     return path;
 }

@@ -6,6 +6,7 @@
 #include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 #include "tests/vat_import/dbfwrite.h"
+#include "tests/vat_import/xlsregister.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -43,26 +44,10 @@ QString WriteDbf(const QString& dir)
     return path;
 }
 
-// 200 documents of one rate line each, written by python3-xlwt.
+// 200 documents of one rate line each.
 QString WriteXls(const QString& dir)
 {
-    const QString path = dir + "/vk.xls";
-    QProcess py;
-    py.start("/usr/bin/python3",
-             {"-c",
-              "import sys, xlwt\n"
-              "wb = xlwt.Workbook(encoding='utf-8'); ws = wb.add_sheet('Arkusz1')\n"
-              "ws.write(0, 0, 'Numer')\n"
-              "for i in range(200):\n"
-              "    r = 1 + 2 * i\n"
-              "    for c, v in enumerate(['K/%d' % (i + 1), '8121234567', 123.0, '2025-07-16', '2025-07-15',\n"
-              "                           '2025-07-15', '2025-07-29', 'przelew', '401-001-1234567', '23', 100.0,\n"
-              "                           23.0, 'x']):\n"
-              "        ws.write(r, c, v)\n"
-              "wb.save(sys.argv[1])\n",
-              path});
-    py.waitForFinished(60000);
-    return py.exitCode() == 0 ? path : QString();
+    return WriteXlsRegister(dir + "/vk.xls", "K/", 200);
 }
 
 TEST_P(KamsoftKill, EverythingTheLogCallsImportedIsInTheDatabase)

@@ -9,6 +9,7 @@
 #include "platform/erp/session.h"
 #include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
+#include "tests/vat_import/xlsregister.h"
 #include "vat_import/xls2vk.h"
 
 #include <QJsonArray>
@@ -309,22 +310,8 @@ TEST_F(XlsImport, EmptyVatSettlementAccountLeavesNothing)
 // the document 11 to 25 (not at the renewal before document 21).
 TEST_F(XlsImport, BatchSpansTwoSessionsAndLogsAfterItsCommit)
 {
-    const QString path = data.path() + "/vk25.xls";
-    QProcess py;
-    py.start("/usr/bin/python3",
-             {"-c",
-              "import sys, xlwt\n"
-              "wb = xlwt.Workbook(encoding='utf-8'); ws = wb.add_sheet('Arkusz1')\n"
-              "ws.write(0, 0, 'Numer')\n"
-              "for i in range(25):\n"
-              "    for c, v in enumerate(['P/%d' % (i + 1), '8121234567', 123.0, '2025-07-16', '2025-07-15',\n"
-              "                           '2025-07-15', '2025-07-29', 'przelew', '401-001-1234567', '23', 100.0,\n"
-              "                           23.0, 'x']):\n"
-              "        ws.write(1 + 2 * i, c, v)\n"
-              "wb.save(sys.argv[1])\n",
-              path});
-    ASSERT_TRUE(py.waitForFinished(60000));
-    if (py.exitCode() != 0)
+    const QString path = WriteXlsRegister(data.path() + "/vk25.xls", "P/", 25);
+    if (path.isEmpty())
         GTEST_SKIP() << "python3-xlwt is not installed";
     killtest::RawDb raw(company.companyPath);
     ASSERT_TRUE(raw.Open());
