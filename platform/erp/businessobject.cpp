@@ -934,6 +934,18 @@ void BusinessObject::MarkDeleted()
     MarkChanged();
 }
 
+QString BusinessObject::NextInGroupKey(int derived)
+{
+    const DeriveDef& d = def_->derived[derived];
+    QString key = QStringLiteral("\x02next|") + d.column;
+    for (const QString& g : d.a.split(u';', Qt::SkipEmptyParts)) {
+        const QVariant v = Column(g);
+        key += u'|';
+        key += v.isValid() && !v.isNull() ? v.toString() : QStringLiteral("\x03");
+    }
+    return key;
+}
+
 void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
 {
     // Lines first: the owner's sums read them.
@@ -1096,16 +1108,29 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             const QVariant cur = Slot(x.column);
             if (cur.isValid() && !cur.isNull() && cur.toLongLong() != 0)
                 break;
-            QString sql = "select max(" + d.column + ") from " + def_->table + " where ";
-            QVariantList params;
-            const QStringList group = d.a.split(u';', Qt::SkipEmptyParts);
-            for (int g = 0; g < group.size(); ++g) {
-                sql += (g ? " and " : "") + group[g] + " = ?";
-                params << Column(group[g]);
+            // The highest value of the group as this connection wrote it last
+            // is remembered with the table's answers (forgotten at any write
+            // to the table, a rollback or another connection's commit): the
+            // records of a statement follow one another without a query each.
+            QHash<QString, QVariant>* table = db.TableCache(def_->table);
+            const QString key = NextInGroupKey(di);
+            qint64 last = 0;
+            if (auto it = table ? table->constFind(key) : QHash<QString, QVariant>::const_iterator();
+                table && it != table->cend()) {
+                last = it->toLongLong();
+            } else {
+                QString sql = "select max(" + d.column + ") from " + def_->table + " where ";
+                QVariantList params;
+                const QStringList group = d.a.split(u';', Qt::SkipEmptyParts);
+                for (int g = 0; g < group.size(); ++g) {
+                    sql += (g ? " and " : "") + group[g] + " = ?";
+                    params << Column(group[g]);
+                }
+                DbRows r = db.Exec(sql, params);
+                last = r.next() ? r.value(0).toLongLong() : 0;
             }
-            DbRows r = db.Exec(sql, params);
-            const qint64 last = r.next() ? r.value(0).toLongLong() : 0;
             SetSlot(x.column, last + 1);
+            nextGiven_.append({di, last + 1, key});
             break;
         }
         case DeriveKind::BankNumber: {

@@ -96,6 +96,8 @@ public:
     static qint64 RowId(const ClassDef* def, const QString& connStr, const DbRows& row);
 
 private:
+    // The key of a NextInGroup derivation's group in the table's cache, from the row's values.
+    QString NextInGroupKey(int derived);
     enum StateKind { Fresh, Clean, Deleted };
     void Loaded(QList<QVariant> vals, qint64 id);  // the row's values by slot: the object as stored
     // Every change of the values, of written_ or of what the derivations
@@ -144,6 +146,14 @@ private:
     // is the highest, remembered in the table's cache (key -> number).
     QString numberKey_;
     int numberGiven_ = 0;
+    // The same for NextInGroup: the column's slot and the value given, the
+    // highest of its group once the row is written.
+    struct NextGiven {
+        int derived;
+        qint64 value;
+        QString key;  // the group it was worked out for
+    };
+    QVarLengthArray<NextGiven, 2> nextGiven_;
     // The numbers NumberIfEmpty gave this object before its row was written
     // (a document recounted ahead of its save): such a number is checked
     // again when the row is inserted.

@@ -188,6 +188,7 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
     }
     const bool insert = state_ == Fresh;
     numberKey_.clear();
+    nextGiven_.clear();
     try {
         RunDerived(db, insert, stamp);
         if (insert) {
@@ -264,6 +265,16 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
                 table->insert(numberKey_, numberGiven_);
             numberKey_.clear();
         }
+        // Each group's highest value is then the one a new row was given,
+        // when it was written with it and in the group it was worked out for.
+        if (insert && !nextGiven_.isEmpty()) {
+            if (QHash<QString, QVariant>* table = db.TableCache(def_->table))
+                for (const NextGiven& n : std::as_const(nextGiven_))
+                    if (Slot(lay_->DerivedOf()[n.derived].column).toLongLong() == n.value &&
+                        NextInGroupKey(n.derived) == n.key)
+                        table->insert(n.key, n.value);
+        }
+        nextGiven_.clear();
         for (int i = 0; i < def_->afterWrite.size(); ++i) {
             const Layout::AfterWrite& a = lay_->afterWrite[i];
             if (insert && a.needs >= 0) {

@@ -536,6 +536,60 @@ TEST_F(ErpSession, ANumberGivenBeforeTheSaveIsGivenAnewWhenAnotherDocumentTookIt
               "WZ/1/2032,WZ/2/2032,WZ/3/2032,WZ/4/2032,WZ/1/2032");
 }
 
+TEST_F(ErpSession, CashRecordsFollowOnInTheirReportAndDirectionWhateverIsWrittenBetween)
+{
+    // A statement's records are numbered in their report (Lp) and in their
+    // account and direction (NumerNr), one after another.
+    auto report = session_->CreateObject("CDN.RaportyKB")->ItemWhere({{"BRp_BRpID", 1}});
+    auto account = session_->CreateObject("CDN.Rachunki")->ItemWhere({{"BRa_BRaID", 1}});
+    auto defs = session_->CreateObject("CDN.DefinicjeDokumentow");
+    auto records = session_->CreateObject("CDN.ZapisyKB");
+    const QDate day = QDate::fromString(report->Column("BRp_DataDok").toString().left(10), Qt::ISODate);
+    auto save = [&](double amount) {
+        auto z = records->AddNew();
+        z->Set("Rachunek", ToVariant(account));
+        z->Set("RaportKB", ToVariant(report));
+        z->Set("DefinicjaDokumentu",
+               ToVariant(defs->ItemWhere({{"DDf_Symbol", amount >= 0 ? QString("KP") : QString("KW")}})));
+        z->Set("KwotaKierunkowa", amount);
+        z->Set("KwotaKierunkowaSys", amount);
+        z->Set("DataDok", day);
+        session_->Save();
+        return std::pair<int, int>(z->Get("Lp").toInt(), z->Get("NumerNr").toInt());
+    };
+    const int lp0 = Scalar("select coalesce(max(BZp_BRpLp), 0) from CDN.BnkZapisy where BZp_BRpID = 1", {}).toInt();
+    EXPECT_EQ(save(10), std::make_pair(lp0 + 1, 1));
+    EXPECT_EQ(save(-5), std::make_pair(lp0 + 2, 1));
+    EXPECT_EQ(save(7), std::make_pair(lp0 + 3, 2));
+    // Another program records in the same report and direction.
+    ASSERT_EQ(otherprogram::Exec(demo_.companyPath,
+                                 QString("insert into BnkZapisy (BZp_BRpID, BZp_BRaID, BZp_BRpLp, BZp_Kierunek,"
+                                         " BZp_NumerNr, BZp_Kwota) values (1, 1, %1, 1, 9, 1)")
+                                     .arg(lp0 + 8)
+                                     .toUtf8()
+                                     .constData()),
+              QString());
+    EXPECT_EQ(save(3), std::make_pair(lp0 + 9, 10));
+    // A save that fails after a record of it was written is rolled back
+    // whole: the next one takes the numbers that record had.
+    session_->SaveState();
+    auto good = records->AddNew();
+    good->Set("Rachunek", ToVariant(account));
+    good->Set("RaportKB", ToVariant(report));
+    good->Set("DefinicjaDokumentu", ToVariant(defs->ItemWhere({{"DDf_Symbol", QString("KW")}})));
+    good->Set("KwotaKierunkowa", -1.0);
+    good->Set("DataDok", day);
+    auto bad = records->AddNew();  // no report covers its date
+    bad->Set("Rachunek", ToVariant(account));
+    bad->Set("KwotaKierunkowa", 1.0);
+    bad->Set("DataDok", QDate(1990, 1, 1));
+    EXPECT_THROW(session_->Save(), QzError);
+    session_->RestoreState(0);
+    EXPECT_EQ(save(-2), std::make_pair(lp0 + 10, 2));
+    EXPECT_EQ(Scalar("select count(*) - count(distinct BZp_BRpLp) from CDN.BnkZapisy where BZp_BRpID = 1", {}).toInt(),
+              0);
+}
+
 TEST_F(ErpSession, DocumentWithLinesAndVatEntryWithNewContractor)
 {
     auto docs = session_->CreateObject("CDN.DokumentyHaMag");
