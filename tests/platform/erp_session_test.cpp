@@ -45,6 +45,19 @@ protected:
         return k;
     }
 
+    // A goods issue (WZ) of that year recounted before its save, as an
+    // import recounts each document (which gives it its number).
+    static std::shared_ptr<BusinessObject> RecountedWz(const std::shared_ptr<Session>& s, int year)
+    {
+        auto d = s->CreateObject("CDN.DokumentyHaMag")->AddNew();
+        d->Set("Bufor", 0);
+        d->Set("Rodzaj", 306000);
+        d->Set("TypDokumentu", 306);
+        d->Set("DataDok", QDate(year, 5, 6));
+        d->Call("PrzeliczAgregaty", {0});
+        return d;
+    }
+
     QTemporaryDir tmp_;
     DemoCompany demo_;
     std::shared_ptr<Login> login_;
@@ -467,15 +480,7 @@ TEST_F(ErpSession, DocumentsRecountedBeforeTheirSaveAreNumberedOnWithoutGapsOrRe
     // An import recounts each document (which gives it its number) before
     // its save, outside any unit of work; the number given last is kept
     // between documents instead of reading the whole series each time.
-    auto recounted = [](const std::shared_ptr<Session>& s) {
-        auto d = s->CreateObject("CDN.DokumentyHaMag")->AddNew();
-        d->Set("Bufor", 0);
-        d->Set("Rodzaj", 306000);
-        d->Set("TypDokumentu", 306);
-        d->Set("DataDok", QDate(2031, 5, 6));
-        d->Call("PrzeliczAgregaty", {0});
-        return d;
-    };
+    auto recounted = [](const std::shared_ptr<Session>& s) { return RecountedWz(s, 2031); };
     auto a = recounted(session_);
     EXPECT_EQ(a->Get("NumerPelny").toString(), "WZ/1/2031");
     session_->Save();
@@ -502,15 +507,7 @@ TEST_F(ErpSession, DocumentsRecountedBeforeTheirSaveAreNumberedOnWithoutGapsOrRe
 
 TEST_F(ErpSession, ANumberGivenBeforeTheSaveIsGivenAnewWhenAnotherDocumentTookItMeanwhile)
 {
-    auto recounted = [](const std::shared_ptr<Session>& s) {
-        auto d = s->CreateObject("CDN.DokumentyHaMag")->AddNew();
-        d->Set("Bufor", 0);
-        d->Set("Rodzaj", 306000);
-        d->Set("TypDokumentu", 306);
-        d->Set("DataDok", QDate(2032, 5, 6));
-        d->Call("PrzeliczAgregaty", {0});
-        return d;
-    };
+    auto recounted = [](const std::shared_ptr<Session>& s) { return RecountedWz(s, 2032); };
     // Two documents recounted before one save: both were shown the same next number.
     auto a = recounted(session_);
     auto b = recounted(session_);
