@@ -391,10 +391,16 @@ void TAdoConnection::Open()
                     if (!q.exec())
                         error = q.lastError().text();
                     // WAL: readers do not wait for the writer and a commit
-                    // writes the log only; NORMAL syncs at checkpoints.
+                    // writes the log only; NORMAL syncs at checkpoints. An
+                    // import commits every few documents, so with SQLite's
+                    // default of a checkpoint per 1,000 pages of log it
+                    // waited for the disk's syncs about a tenth of its time;
+                    // at 10,000 pages (40 MB) it syncs far less often and
+                    // copies a page rewritten by many commits once.
                     QSqlQuery p(db);
                     if (error.isEmpty() && company &&
-                        !(p.exec("PRAGMA CDN.journal_mode=WAL") && p.exec("PRAGMA CDN.synchronous=NORMAL")))
+                        !(p.exec("PRAGMA CDN.journal_mode=WAL") && p.exec("PRAGMA CDN.synchronous=NORMAL") &&
+                          p.exec("PRAGMA CDN.wal_autocheckpoint=10000")))
                         error = p.lastError().text();
                     if (error.isEmpty() && company)
                         AttachNeighbourDatabases(db, t.databaseName);
