@@ -1,5 +1,6 @@
-// The Kamsoft DBF import and the XLS VAT-and-posting import on 20,000
-// documents each (and 80,000) into a fresh SQLite company database, beside the
+// The Kamsoft DBF import on 20,000 documents (and 80,000) and the XLS
+// VAT-and-posting import on 15,000 (and 60,000: a sheet of the .xls format
+// holds at most 65,536 rows) into a fresh SQLite company database, beside the
 // same rows by plain inserts (bench/baseline.h), with the VAT_R import of as
 // many documents as the reference. With --gbench: the reading alone beside the
 // independent readers python3-dbfread and python3-xlrd, and the imports again
@@ -320,7 +321,7 @@ double RunImport(int n, qzbench::Side side, bool dbf)
     return s;
 }
 QZ_COMPARISON("kamsoft_dbf", 20000, [](int n, qzbench::Side side) { return RunImport(n, side, true); }, "vatr");
-QZ_COMPARISON("xls_vat_postings", 20000, [](int n, qzbench::Side side) { return RunImport(n, side, false); }, "vatr");
+QZ_COMPARISON("xls_vat_postings", 15000, [](int n, qzbench::Side side) { return RunImport(n, side, false); }, "vatr");
 
 void BM_DbfRead(benchmark::State& s) { Read(s, true); }
 void BM_DbfreadPython(benchmark::State& s)

@@ -1,5 +1,6 @@
-// The discount sheet import on 60,000 rows (and 240,000; type 8, one goods
-// each) into a fresh SQLite company database, beside the bare FreeXL read of
+// The discount sheet import on 15,000 rows (and 60,000: a sheet of the .xls
+// format holds at most 65,536 rows; type 8, one goods each) into a fresh
+// SQLite company database, beside the bare FreeXL read of
 // the same workbook (bench/baseline.h). The import streams its rows, so its
 // peak stays near the reader's: FreeXL holds the workbook whole.
 // --gbench times the project's sheet reader alone, the bare read, the import,
@@ -102,7 +103,7 @@ double Run(int rows, qzbench::Side side)
     CheckImported(rows);
     return s;
 }
-QZ_COMPARISON("discounts", 60000, Run);
+QZ_COMPARISON("discounts", 15000, Run);
 
 // The discount import of the workbook into the data module's company.
 void Import(const QString& xls)
