@@ -55,6 +55,13 @@ const QStringList kTabele = {
     " email varchar(40), nip_kraj varchar(2), nip varchar(20), fk integer, opis text, memo text,"
     " konto_num varchar(30), fplat varchar(20), tplat integer, waluta varchar(3), ue boolean default false,"
     " adr_kor_id integer, adr_wys_id integer, jpkpp_list integer)",
+    // The keys the program looks rows up by are indexed, as in the program's
+    // own database: without them each look-up reads its whole table.
+    "create index poz_num_fak on poz (num_fak)",
+    "create index towar_numer on towar (numer)",
+    "create index fakflow_id2 on fakflow (id2)",
+    "create index dic_id on dic (id)",
+    "create index custom_numer on custom (numer)",
     "insert into mg values ('01', 'Magazyn główny'), ('99', 'Magazyn pomijany')",
     "insert into dic values (1, 10, '3'), (2, 10, '12'), (3, 20, 'TP')",
     "insert into towar values (1, 'A1', 'T', false, 1), (2, '511', 'U', false, null), (3, 'Y-07 02 80', 'T', false, 2),"
@@ -86,7 +93,8 @@ QString Utworz(const Serwer& s, const QStringList& inserts)
 {
     const QString baza = "falcon_" + QUuid::createUuid().toString(QUuid::Id128).left(16);
     Exec(s, "postgres", {"create database " + baza});
-    Exec(s, baza, kTabele + inserts);
+    // The planner's statistics as the program's database has them.
+    Exec(s, baza, kTabele + inserts + QStringList{"analyze"});
     return baza;
 }
 
