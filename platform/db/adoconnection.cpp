@@ -516,9 +516,48 @@ bool BindsAsNull(const QVariant& v)
     }
 }
 
+// The UTF-8 of `s` written at `out`, byte for byte as QString::toUtf8 gives
+// it (an unpaired surrogate as '?'); at most three bytes per UTF-16 unit.
+char* Utf8Into(char* out, QStringView s)
+{
+    const char16_t* p = s.utf16();
+    const char16_t* const e = p + s.size();
+    while (p < e) {
+        char32_t c = *p++;
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && p < e && QChar::isLowSurrogate(*p)) {
+            c = QChar::surrogateToUcs4(char16_t(c), *p++);
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            *out++ = '?';
+        }
+    }
+    return out;
+}
+
 int BindText(sqlite3_stmt* st, int i, const QString& s)
 {
-    // The files keep their text as UTF-8: bound as such, SQLite need not convert it.
+    // The files keep their text as UTF-8: bound as such, SQLite need not
+    // convert it. SQLite copies the bytes it is given, so a short text (nearly
+    // every value of a row) is converted into room on the stack rather than
+    // into a copy on the heap made and freed for every value.
+    constexpr qsizetype kShort = 256;
+    if (s.size() <= kShort) {
+        char room[3 * kShort];
+        const char* end = Utf8Into(room, s);
+        return sqlite3_bind_text(st, i, room, int(end - room), SQLITE_TRANSIENT);
+    }
     const QByteArray u = s.toUtf8();
     return sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }

@@ -251,6 +251,34 @@ TEST_F(SqliteDb, ParametersAreBoundNotPasted)
     EXPECT_EQ(many.Value("r").toString(), "0,10,20,30,40,50,60,70,80,90,100,110");
 }
 
+// A bound text reaches the file as the UTF-8 of its characters at every
+// length (short texts and long ones are bound by different means): Polish
+// letters, a character outside the basic plane, unpaired surrogates and
+// noncharacters (as Qt writes them), the empty text.
+TEST_F(SqliteDb, BoundTextsAreStoredAsTheirUtf8AtEveryLength)
+{
+    const QString polskie = "Zażółć gęślą jaźń ";
+    const QString wielobajtowy = QString::fromUcs4(U"\U0001F600");
+    QList<QString> teksty = {QString(""), "a", polskie, wielobajtowy, QString(QChar(0xD800)) + "x",
+                             "x" + QString(QChar(0xDC00)), "y" + QString(QChar(0xDBFF)), QString(QChar(0xFFFE)) + QChar(0xFFFF)};
+    for (int n : {255, 256, 257, 1000}) {
+        QString t;
+        while (t.size() < n)
+            t += polskie;
+        teksty << t.left(n) << (t.left(n - 2) + wielobajtowy);
+    }
+    for (const QString& t : teksty) {
+        TAdoQuery q(&conn);
+        q.SetSQL("select hex(:p) as h, :p as t, length(cast(:p as blob)) as n");
+        q.SetParam("p", t);
+        q.Open();
+        const QByteArray utf8 = t.toUtf8();
+        EXPECT_EQ(q.Value("h").toString().toLatin1(), utf8.toHex().toUpper()) << t.size();
+        EXPECT_EQ(q.Value("n").toInt(), utf8.size()) << t.size();
+        EXPECT_EQ(q.Value("t").toString(), QString::fromUtf8(utf8)) << t.size();
+    }
+}
+
 // A statement run row after row binds each value from the position its
 // parameter was found at once; the positions follow every change of the
 // parameters (a name added, a list replaced, another text run in between),
