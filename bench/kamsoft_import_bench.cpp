@@ -1,6 +1,7 @@
 // The Kamsoft DBF import on 20,000 documents (and 80,000) and the XLS
-// VAT-and-posting import on 15,000 (and 60,000: a sheet of the .xls format
-// holds at most 65,536 rows) into a fresh SQLite company database, beside the
+// VAT-and-posting import on 8,000 (and 32,000: each takes two rows of the
+// sheet, and a sheet of the .xls format holds at most 65,536) into a fresh
+// SQLite company database, beside the
 // same rows by plain inserts (bench/baseline.h), with the VAT_R import of as
 // many documents as the reference. With --gbench: the reading alone beside the
 // independent readers python3-dbfread and python3-xlrd, and the imports again
@@ -321,7 +322,7 @@ double RunImport(int n, qzbench::Side side, bool dbf)
     return s;
 }
 QZ_COMPARISON("kamsoft_dbf", 20000, [](int n, qzbench::Side side) { return RunImport(n, side, true); }, "vatr");
-QZ_COMPARISON("xls_vat_postings", 15000, [](int n, qzbench::Side side) { return RunImport(n, side, false); }, "vatr");
+QZ_COMPARISON("xls_vat_postings", 8000, [](int n, qzbench::Side side) { return RunImport(n, side, false); }, "vatr");
 
 void BM_DbfRead(benchmark::State& s) { Read(s, true); }
 void BM_DbfreadPython(benchmark::State& s)
