@@ -51,8 +51,12 @@ TLiniaPozycji ParsujLiniePozycji(const QString& line, int index)
         r.rodzaj = TLiniaPozycji::RwPw;
         return r;
     }
-    TSplitFields f;
-    const int n = SplitDelimited(t, ",", f, true);
+    // The fields of the line: one set of 255 texts kept for every line of a
+    // run (made and freed for each line it was most of the parse); only the
+    // first n are read.
+    thread_local TSplitFields f;
+    static const QString kPrzecinek = QStringLiteral(",");
+    const int n = SplitDelimited(t, kPrzecinek, f, true);
     r.klucz = n >= 1 ? f[1] : QString();
     if (index == 0 && r.klucz.compare("ean", Qt::CaseInsensitive) == 0) {
         r.rodzaj = TLiniaPozycji::Naglowek;
