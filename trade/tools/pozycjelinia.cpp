@@ -47,7 +47,8 @@ TLiniaPozycji ParsujLiniePozycji(const QString& line, int index)
     const QString t = line.trimmed();
     if (t.isEmpty())
         return r;
-    if (t.compare("rw", Qt::CaseInsensitive) == 0 || t.compare("pw", Qt::CaseInsensitive) == 0) {
+    if (t.compare(QLatin1String("rw"), Qt::CaseInsensitive) == 0 ||
+        t.compare(QLatin1String("pw"), Qt::CaseInsensitive) == 0) {
         r.rodzaj = TLiniaPozycji::RwPw;
         return r;
     }
@@ -58,7 +59,7 @@ TLiniaPozycji ParsujLiniePozycji(const QString& line, int index)
     static const QString kPrzecinek = QStringLiteral(",");
     const int n = SplitDelimited(t, kPrzecinek, f, true);
     r.klucz = n >= 1 ? f[1] : QString();
-    if (index == 0 && r.klucz.compare("ean", Qt::CaseInsensitive) == 0) {
+    if (index == 0 && r.klucz.compare(QLatin1String("ean"), Qt::CaseInsensitive) == 0) {
         r.rodzaj = TLiniaPozycji::Naglowek;
         return r;
     }
