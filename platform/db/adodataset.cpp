@@ -529,6 +529,8 @@ struct TAdoQuery::Impl {
     mutable QHash<QString, int> spelled;
     mutable TNameCache<32> recent;
     quint64 fieldsGen = 0;
+    // The fieldsGen at which UseFields last made the fields.
+    quint64 fieldsOfGen = ~quint64(0);
     mutable quint64 spelledGen = ~quint64(0);
     mutable QStringList spelledFields;  // the fields the spellings were found in
 
@@ -635,7 +637,22 @@ struct TAdoQuery::Impl {
                     fieldMaps.clear();
                 fieldMaps.insert(text, {fields, fieldIndex});
             }
+        }
+        fieldsOfGen = fieldsGen;
     }
+    // Whether the statement's columns are the fields UseFields made last, by
+    // their names as SQLite gives them (a name it would change, a quoted one,
+    // does not match and goes the long way). Only for a few columns.
+    bool SameFields(sqlite3_stmt* st, int n) const
+    {
+        if (fieldsGen != fieldsOfGen || n != fields.size() || n > 8)
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const auto* name = static_cast<const char16_t*>(sqlite3_column_name16(st, i));
+            if (!name || QStringView(name) != fields[i])
+                return false;
+        }
+        return true;
     }
 
     // Run on a statement of the SQLite API (the shared SQLite connection):
@@ -671,7 +688,10 @@ struct TAdoQuery::Impl {
             return false;
         }
         if (wantRows) {
-            UseFields(ps.text, c.NativeColumnNames(ps.text, st));
+            // The same few columns again (a row loop): they are the fields
+            // already, without finding the statement's names by its text.
+            if (!SameFields(st, n))
+                UseFields(ps.text, c.NativeColumnNames(ps.text, st));
             rows.clear();
             const int cols = int(fields.size());
             while (rc == SQLITE_ROW) {
@@ -738,7 +758,9 @@ struct TAdoQuery::Impl {
     // One statement of a translated batch.
     bool RunOne(TAdoConnection& c, const TPositionalSql& ps, TSqlDialect d, bool wantRows)
     {
-        if (std::shared_ptr<sqlite3_stmt> st = c.NativePrepared(ps.text, false))
+        // RunNative binds every parameter of the statement anew: clearing
+        // the bindings first would be work done twice.
+        if (std::shared_ptr<sqlite3_stmt> st = c.NativePrepared(ps.text, false, false))
             return RunNative(c, ps, st.get(), d, wantRows);
         bool gotRows = false;
         QSqlQuery q = c.Prepared(ps.text, false);
@@ -856,7 +878,9 @@ struct TAdoQuery::Impl {
 
     void NotifyDetails()
     {
-        for (TAdoQuery* det : details)
+        // Read through a const list: a loop over the list itself detached
+        // it, an allocation for every close of a query without details.
+        for (TAdoQuery* det : std::as_const(details))
             if (det->d->active)
                 det->d->Rebuild();
     }

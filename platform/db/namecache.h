@@ -10,6 +10,7 @@
 template <int N = 64>
 class TNameCache {
     static_assert((N & (N - 1)) == 0, "N is a power of two");
+    static_assert(N <= 64, "the slots in use are one bit each of a 64-bit mask");
 
 public:
     // The index remembered for the name, or -1.
@@ -18,11 +19,19 @@ public:
         const Entry& e = entries_[SlotOf(name)];
         return e.index >= 0 && e.name == name ? e.index : -1;
     }
-    void Remember(const QString& name, int index) { entries_[SlotOf(name)] = Entry{name, index}; }
+    void Remember(const QString& name, int index)
+    {
+        const int s = SlotOf(name);
+        entries_[s] = Entry{name, index};
+        used_ |= quint64(1) << s;
+    }
+    // Only the slots in use are emptied: a list of one or two names cleared
+    // before every look-up (a shared query) did not pay for all N.
     void Clear()
     {
-        for (Entry& e : entries_)
-            e = Entry{};
+        for (quint64 u = used_; u; u &= u - 1)
+            entries_[qCountTrailingZeroBits(u)] = Entry{};
+        used_ = 0;
     }
 
 private:
@@ -31,6 +40,7 @@ private:
         int index = -1;
     };
     Entry entries_[N];
+    quint64 used_ = 0;
 
     static int SlotOf(const QString& name)
     {

@@ -190,10 +190,16 @@ public:
             quint32 n = 0;
             if (!ReadU32(n) || n > kMaxCellBytes)
                 Fail();
-            text.resize(qsizetype(n));
-            if (n > 0 && !Read(text.data(), n))
-                Fail();
-            cells << QString::fromUtf8(text);
+            if (n > 0 && len_ - pos_ >= qsizetype(n)) {
+                // The cell lies whole in the buffer: decoded where it is.
+                cells << QString::fromUtf8(QByteArrayView(buf_.constData() + pos_, qsizetype(n)));
+                pos_ += qsizetype(n);
+            } else {
+                text.resize(qsizetype(n));
+                if (n > 0 && !Read(text.data(), n))
+                    Fail();
+                cells << QString::fromUtf8(text);
+            }
         }
         ++read_;
         return true;

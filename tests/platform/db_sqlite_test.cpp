@@ -573,6 +573,56 @@ TEST(DbConnection, ReopenedStringFindsTheSameFileOrTheNewOne)
     EXPECT_EQ(read(), "trzeci");
 }
 
+// A query run again keeps its fields only while its statement gives the same
+// columns: the same text on another file (or in between another text, or a
+// failed run) gives that statement's own columns and values.
+TEST(DbConnection, QueryFieldsFollowTheColumnsOfEachRun)
+{
+    QTemporaryDir dir;
+    auto make = [&](const QString& name, const QString& script) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        TAdoConnection c;
+        c.SetConnectionString("Provider=QZSQLite;Data Source=" + path);
+        c.ExecScript(script);
+        return "Provider=QZSQLite;Data Source=" + path;
+    };
+    const QString ab = make("ab.db", "create table CDN.T (a, b); insert into CDN.T values ('1', '2')");
+    const QString xy = make("xy.db", "create table CDN.T (x, y); insert into CDN.T values ('3', '4')");
+    const QString bA = make("ba.db", "create table CDN.T (b, a); insert into CDN.T values ('5', '6')");
+    TAdoConnection c;
+    TAdoQuery q(&c);
+    struct Krok {
+        QString plik, sql, pola, wartosci;
+    };
+    const QString gwiazdka = "select * from CDN.T";
+    const QList<Krok> kroki = {
+        {ab, gwiazdka, "a,b", "1,2"},      {ab, gwiazdka, "a,b", "1,2"},
+        {xy, gwiazdka, "x,y", "3,4"},      {xy, "select y as x, x as y from CDN.T", "x,y", "4,3"},
+        {xy, gwiazdka, "x,y", "3,4"},      {bA, gwiazdka, "b,a", "5,6"},
+        {bA, "select a from CDN.T", "a", "6"}, {bA, "select nic from CDN.T", "", ""},
+        {bA, gwiazdka, "b,a", "5,6"},      {ab, gwiazdka, "a,b", "1,2"},
+    };
+    for (const Krok& k : kroki) {
+        SCOPED_TRACE((k.plik + " " + k.sql).toStdString());
+        c.SetConnectionString(k.plik);
+        q.Close();
+        q.SetSQL(k.sql);
+        if (k.pola.isEmpty()) {
+            EXPECT_THROW(q.Open(), QzError);
+            continue;
+        }
+        q.Open();
+        EXPECT_EQ(q.FieldNames().join(','), k.pola);
+        QStringList w;
+        for (const QString& p : k.pola.split(','))
+            w << q.AsString(p);
+        EXPECT_EQ(w.join(','), k.wartosci);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -521,9 +521,9 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             ilosc = ilosc.trimmed();
             Pole(ds, cfg.Str_f_Cena, cena);
             cena = cena.trimmed();
-            const QString wiersz = "wiersz " + QString::number(ds.RecNo()) + ", towar " + Q(kod);
+            // The row's name is made only for a message that needs it.
             auto blednyWiersz = [&](const QString& opis) {
-                WriteLog(opis + " (" + wiersz + ")");
+                WriteLog(opis + " (wiersz " + QString::number(ds.RecNo()) + ", towar " + Q(kod) + ")");
                 if (!bledne.contains(QString::number(ds.RecNo())))
                     bledne << QString::number(ds.RecNo());
             };
@@ -545,10 +545,10 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 ++odrzucone;
             } else {
                 auto el = elementy->AddNew();
-                el->Set("TowarKod", kod);
+                el->Set(QStringLiteral("TowarKod"), kod);
                 if (!cena.isEmpty()) {
                     try {
-                        el->Set("CenaT", Kwota4(cena));
+                        el->Set(QStringLiteral("CenaT"), Kwota4(cena));
                         if (DebugLevel >= 2)
                             WriteLog("   cena:" + Q(cena) + ", przypisana: " + el->Get("CenaT").toString());
                     } catch (const QzError& e) {
@@ -576,7 +576,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     else if (!jm.trimmed().isEmpty())
                         el->Set("JM", jm.trimmed());
                 }
-                el->Set("IloscJM", std::round(il * 10000.0) / 10000.0);
+                el->Set(QStringLiteral("IloscJM"), std::round(il * 10000.0) / 10000.0);
                 if (!cfg.Str_f_Wartosc.isEmpty()) {
                     QString w;
                     if (!Pole(ds, cfg.Str_f_Wartosc, w)) {
@@ -585,7 +585,8 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                         try {
                             w = w.trimmed();
                             if (!w.isEmpty())
-                                el->Set(typNB == 2 ? "WartoscBruttoWal" : "WartoscNettoWal", Kwota4(w));
+                                el->Set(typNB == 2 ? QStringLiteral("WartoscBruttoWal") : QStringLiteral("WartoscNettoWal"),
+                                        Kwota4(w));
                             if (DebugLevel >= 2)
                                 WriteLog("   Wart.NettoWal: " + el->Get("WartoscNettoWal").toString() +
                                          " Wart.BruttoWal: " + el->Get("WartoscBruttoWal").toString());
@@ -599,7 +600,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     if (!Pole(ds, cfg.Str_f_Opis, o))
                         WriteLog("Brak pola " + Q(cfg.Str_f_Opis));
                     else if (!o.trimmed().isEmpty() && Flaga(cfg.Str_doklejaj_opisy_do_poz))
-                        el->Set("TowarOpis", o.trimmed());
+                        el->Set(QStringLiteral("TowarOpis"), o.trimmed());
                 }
                 if (!cfg.Str_f_TENATRYBUT_KOD.isEmpty()) {
                     const QString a = cfg.Str_f_TENATRYBUT_KOD;

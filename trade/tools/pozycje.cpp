@@ -100,28 +100,34 @@ TImportPozycjiEngine::TTowar TImportPozycjiEngine::Szukaj(const QString& klucz, 
     // EANs, and the attributes for the last step and for goods not found).
     // The answer sits in the goods table's cache, a mark under the same key
     // in the others'; each cache is taken before the look-ups.
-    static const char* const kTabele[] = {"CDN.Towary", "CDN.TwrEan", "CDN.DefAtrybuty", "CDN.TwrAtrybuty",
-                                          "CDN.TwrKntAtrybuty"};
+    static const QString kTabele[] = {QStringLiteral("CDN.Towary"), QStringLiteral("CDN.TwrEan"),
+                                      QStringLiteral("CDN.DefAtrybuty"), QStringLiteral("CDN.TwrAtrybuty"),
+                                      QStringLiteral("CDN.TwrKntAtrybuty")};
     constexpr int kIle = int(std::size(kTabele));
     QHash<QString, QVariant>* pamiec[kIle] = {};
-    if (TAdoConnection* c = aq.Connection())
+    TAdoConnection* c = aq.Connection();
+    const QString klucz2 = QStringLiteral("pozycje:") + QString::number(podId) + QChar(0) + n_kuk + QChar(0) + klucz;
+    // An answer found is checked against the caches of the tables it was
+    // read from only (each taking costs a check of the file's version); no
+    // look-up runs between taking them, as none runs before it is given.
+    if (c && (pamiec[0] = c->TableCache(kTabele[0]))) {
+        if (auto it = pamiec[0]->constFind(klucz2); it != pamiec[0]->cend()) {
+            const QVariantList w = it->toList();
+            const int tabel = w.value(3).toInt();
+            bool wazne = w.size() == 4 && tabel <= kIle;
+            for (int i = 1; i < tabel && wazne; ++i)
+                wazne = (pamiec[i] = c->TableCache(kTabele[i])) && pamiec[i]->contains(klucz2);
+            if (wazne)
+                return {w[0].toBool(), w[1].toInt(), w[2].toInt()};
+        }
+    }
+    // Not known: every cache is taken before the look-ups.
+    if (c)
         for (int i = 0; i < kIle; ++i)
             if (!(pamiec[i] = c->TableCache(kTabele[i]))) {
                 pamiec[0] = nullptr;
                 break;
             }
-    const QString klucz2 = QStringLiteral("pozycje:") + QString::number(podId) + QChar(0) + n_kuk + QChar(0) + klucz;
-    if (pamiec[0]) {
-        if (auto it = pamiec[0]->constFind(klucz2); it != pamiec[0]->cend()) {
-            const QVariantList w = it->toList();
-            const int tabel = w.value(3).toInt();
-            bool wazne = w.size() == 4;
-            for (int i = 1; i < tabel && wazne; ++i)
-                wazne = pamiec[i]->contains(klucz2);
-            if (wazne)
-                return {w[0].toBool(), w[1].toInt(), w[2].toInt()};
-        }
-    }
     TTowar t;
     int tabel = kIle;
     if (SzukajTowaruPoKodzie(aq, klucz)) {
@@ -235,11 +241,11 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                     const int twrId = towar.twrId;
                     WriteLog("Dodaję " + QString::number(i + 1) + Tag(src) + klucz + ", ilość: " + Num(l.ilosc));
                     poz = el->AddNew();
-                    poz->Set("Lp", lp++);
-                    poz->Set("TowarID", twrId);
-                    poz->Set("IloscJM", l.ilosc);
+                    poz->Set(QStringLiteral("Lp"), lp++);
+                    poz->Set(QStringLiteral("TowarID"), twrId);
+                    poz->Set(QStringLiteral("IloscJM"), l.ilosc);
                     if (l.cena != 0)
-                        poz->Set("CenaT", double(l.cena) / 10000.0);
+                        poz->Set(QStringLiteral("CenaT"), double(l.cena) / 10000.0);
                     if (!l.tekst.isEmpty()) {
                         if (!cb_cecha) {
                             poz->Call("UstawNazweTowaru", {l.tekst});

@@ -47,14 +47,19 @@ TLiniaPozycji ParsujLiniePozycji(const QString& line, int index)
     const QString t = line.trimmed();
     if (t.isEmpty())
         return r;
-    if (t.compare("rw", Qt::CaseInsensitive) == 0 || t.compare("pw", Qt::CaseInsensitive) == 0) {
+    if (t.compare(QLatin1String("rw"), Qt::CaseInsensitive) == 0 ||
+        t.compare(QLatin1String("pw"), Qt::CaseInsensitive) == 0) {
         r.rodzaj = TLiniaPozycji::RwPw;
         return r;
     }
-    TSplitFields f;
-    const int n = SplitDelimited(t, ",", f, true);
+    // The fields of the line: one set of 255 texts kept for every line of a
+    // run (made and freed for each line it was most of the parse); only the
+    // first n are read.
+    thread_local TSplitFields f;
+    static const QString kPrzecinek = QStringLiteral(",");
+    const int n = SplitDelimited(t, kPrzecinek, f, true);
     r.klucz = n >= 1 ? f[1] : QString();
-    if (index == 0 && r.klucz.compare("ean", Qt::CaseInsensitive) == 0) {
+    if (index == 0 && r.klucz.compare(QLatin1String("ean"), Qt::CaseInsensitive) == 0) {
         r.rodzaj = TLiniaPozycji::Naglowek;
         return r;
     }

@@ -256,11 +256,16 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
     return Wynik::Zakonczono;
 }
 
-TAdoQuery& TXls2RabatEngine::ZapytanieRabatu(std::shared_ptr<TAdoQuery>& z, TAdoQuery& q)
+TAdoQuery& TXls2RabatEngine::ZapytanieRabatu(TZapytanie& z, TAdoQuery& q)
 {
-    if (!z || z->Connection() != q.Connection())
-        z = std::make_shared<TAdoQuery>(q.Connection());
-    return *z;
+    if (!z.q || z.q->Connection() != q.Connection()) {
+        z.q = std::make_shared<TAdoQuery>(q.Connection());
+        static const char* const kNazwy[kParametrow] = {"typ",   "twrid", "podtyp", "podid",  "rabat",    "cena",
+                                                        "waluta", "opis",  "rabid",  "cenanb", "rabisklep"};
+        for (int i = 0; i < kParametrow; ++i)
+            z.h[i] = z.q->ParamHandle(QString::fromLatin1(kNazwy[i]));
+    }
+    return *z.q;
 }
 
 bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKod, const QString& gruKnt,
@@ -287,7 +292,7 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         }
         WriteLog(linia);
     }
-    const QString nieDodano = ")\nNie dodano rabatu!";
+    static const QString nieDodano = QStringLiteral(")\nNie dodano rabatu!");
     TAdoQuery* ostatnie = &q;  // the query whose text a failure names
     try {
         int knt = -1, gru = -1, twr = -1, twg = -1;
@@ -369,30 +374,33 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
                     " and " + warunek("Rab_PodmiotTyp", "podtyp", podTyp) + " and " +
                     warunek("Rab_PodmiotId", "podid", podId) + " ";
         TAdoQuery& s = ZapytanieRabatu(sprawdz_, q);
+        const int* hs = sprawdz_.h;
         ostatnie = &s;
         s.Close();
         s.SetSQL(tekst);
-        s.SetParam("typ", typ);
+        s.SetParamAt(hs[Typ], typ);
         if (!twrId.isNull())
-            s.SetParam("twrid", twrId);
+            s.SetParamAt(hs[TwrId], twrId);
         if (!podTyp.isNull())
-            s.SetParam("podtyp", podTyp);
+            s.SetParamAt(hs[PodTyp], podTyp);
         if (!podId.isNull())
-            s.SetParam("podid", podId);
+            s.SetParamAt(hs[PodId], podId);
         s.Open();
         int wiersze = 0;
         TAdoQuery& z = ZapytanieRabatu(zapisz_, q);
+        const int* hz = zapisz_.h;
         if (!s.IsEmpty()) {
-            const int rabId = s.AsInteger("Rab_RabId");
+            static const QString kRabId = QStringLiteral("Rab_RabId");
+            const int rabId = s.AsInteger(kRabId);
             s.Close();
             ostatnie = &z;
             z.SetSQL(QStringLiteral(" update CDN.Rabaty set Rab_Rabat=:rabat,  Rab_Cena=:cena,Rab_Waluta=:waluta,"
                                     "Rab_Opis=:opis  where Rab_RabId=:rabid"));
-            z.SetParam("rabat", rabat);
-            z.SetParam("cena", stala);
-            z.SetParam("waluta", waluta);
-            z.SetParam("opis", opis);
-            z.SetParam("rabid", rabId);
+            z.SetParamAt(hz[Rabat], rabat);
+            z.SetParamAt(hz[Cena], stala);
+            z.SetParamAt(hz[Waluta], waluta);
+            z.SetParamAt(hz[Opis], opis);
+            z.SetParamAt(hz[RabId], rabId);
             wiersze = z.ExecSQL();
         } else {
             s.Close();
@@ -400,16 +408,16 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
             z.SetSQL(QStringLiteral(" insert into CDN.Rabaty(Rab_Typ ,Rab_TypCenyNB,Rab_TwrId,Rab_PodmiotTyp, "
                                     "Rab_PodmiotId,Rab_Rabat,Rab_Cena,Rab_Waluta,Rab_RabatISklep,Rab_Opis) values(:typ,"
                                     ":cenanb,:twrid,:podtyp,:podid,:rabat,:cena,:waluta,:rabisklep,:opis)"));
-            z.SetParam("typ", typ);
-            z.SetParam("cenanb", 1);
-            z.SetParam("twrid", twrId);
-            z.SetParam("podtyp", podTyp);
-            z.SetParam("podid", podId);
-            z.SetParam("rabat", rabat);
-            z.SetParam("cena", stala);
-            z.SetParam("waluta", waluta);
-            z.SetParam("rabisklep", 0);
-            z.SetParam("opis", opis);
+            z.SetParamAt(hz[Typ], typ);
+            z.SetParamAt(hz[CenaNB], 1);
+            z.SetParamAt(hz[TwrId], twrId);
+            z.SetParamAt(hz[PodTyp], podTyp);
+            z.SetParamAt(hz[PodId], podId);
+            z.SetParamAt(hz[Rabat], rabat);
+            z.SetParamAt(hz[Cena], stala);
+            z.SetParamAt(hz[Waluta], waluta);
+            z.SetParamAt(hz[RabISklep], 0);
+            z.SetParamAt(hz[Opis], opis);
             wiersze = z.ExecSQL();
         }
         if (wiersze == 0)

@@ -47,9 +47,15 @@ public:
 private:
     void WriteLog(const QString& t);
     // The check and the write of a discount row on the look-ups' connection,
-    // kept from row to row (their texts and parameters are set up once).
-    TAdoQuery& ZapytanieRabatu(std::shared_ptr<TAdoQuery>& z, TAdoQuery& q);
-    std::shared_ptr<TAdoQuery> sprawdz_, zapisz_;
+    // kept from row to row (their texts and parameters are set up once: a
+    // value is set by its parameter's handle, not looked up by name).
+    enum Parametr { Typ, TwrId, PodTyp, PodId, Rabat, Cena, Waluta, Opis, RabId, CenaNB, RabISklep, kParametrow };
+    struct TZapytanie {
+        std::shared_ptr<TAdoQuery> q;
+        int h[kParametrow] = {};
+    };
+    TAdoQuery& ZapytanieRabatu(TZapytanie& z, TAdoQuery& q);
+    TZapytanie sprawdz_, zapisz_;
 };
 
 class TFrmXLS2Rabat : public QDialog {
