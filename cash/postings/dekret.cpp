@@ -32,15 +32,6 @@ bool SameCyfry(const QString& s, int n)
     return true;
 }
 
-// A day as yyyyMMdd (QDate::toString parses its format and asks the
-// locale's calendar on every call: once per line of a posting).
-QString DzienBezKresek(const QDate& d)
-{
-    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
-        return d.toString(QStringLiteral("yyyyMMdd"));
-    return TekstDatyCzasu(d).left(10).remove(u'-');
-}
-
 std::shared_ptr<erp::Session> SesjaErp(const erp::ObjectPtr& sesja)
 {
     auto s = std::dynamic_pointer_cast<erp::Session>(sesja);
@@ -50,6 +41,15 @@ std::shared_ptr<erp::Session> SesjaErp(const erp::ObjectPtr& sesja)
 }
 
 }  // namespace
+
+QString DzienBezKresek(const QDate& d)
+{
+    // QDate::toString parses its format and asks the locale's calendar on
+    // every call: once per line of a posting.
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return d.toString(QStringLiteral("yyyyMMdd"));
+    return TekstDatyCzasu(d).left(10).remove(u'-');
+}
 
 QString NazwaBezRozszerzenia(const QString& path)
 {

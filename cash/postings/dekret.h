@@ -28,6 +28,9 @@ class Collection;
 // "." stays whole).
 QString NazwaBezRozszerzenia(const QString& path);
 
+// A day as yyyyMMdd, as QDate::toString("yyyyMMdd") writes it.
+QString DzienBezKresek(const QDate& d);
+
 // Amounts: "," read as ".", blanks around ignored; QzConvertError for a text
 // that is no number. KwotaNaTekst gives the shortest form completed to two
 // decimals (1230 -> "1230.00", 12.5 -> "12.50", -7 -> "-7.00").
