@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -553,10 +554,15 @@ void TDekretEngine::WczytajKontaZapisow(const erp::ObjectPtr& sesja, const QList
     // The accounts of the lines that the chart read for this run knows, by
     // their ids; those it does not know are looked up one by one (Konto).
     QHash<qint64, QStringList> klucze;  // id -> the keys asked for with it
+    // The lines name the same accounts again and again: a text seen before
+    // is passed over before its key is made and the chart asked.
+    QSet<QString> widziane;
+    widziane.reserve(zapisy.size());
     for (const TZapisDekretu& z : zapisy)
         for (const QString* numer : {&z.kontoWn, &z.kontoMa}) {
-            if (numer->isEmpty())
+            if (numer->isEmpty() || widziane.contains(*numer))
                 continue;
+            widziane.insert(*numer);
             const QString klucz = numer->toLower();
             if (kontaCache_.contains(klucz))
                 continue;
