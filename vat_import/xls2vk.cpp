@@ -296,8 +296,7 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         for (int i = 0; i < 4; ++i) {
             oVat->Set(pola[i], daty[i]);
             wpis[i] = oVat->Get(pola[i]);
-            WriteLog(nazwy[i][0] + DataTxt(daty[i]) + nazwy[i][1] +
-                     DataTxt(wpis[i].toDate()) + "\"");
+            WriteLog(nazwy[i][0] + DataTxt(daty[i]) + nazwy[i][1] + DataTxt(wpis[i].toDate()) + "\"");
         }
         const QDate termin = daty[3];
         oVat->Set(QStringLiteral("Dokument"), numer);
@@ -378,8 +377,8 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             erp::SetProperty(el, QStringLiteral("VAT"), Kw(vat));
             erp::SetProperty(el, QStringLiteral("VATSys"), Kw(vat));
             erp::SetProperty(el, QStringLiteral("KatOpis"), opis);
-            WriteLog("Dodano stawkę " + stawkaTxt + " O:\"" + ShortNumber(erp::GetProperty(el, QStringLiteral("Stawka")).toDouble()) +
-                     "\" oraz dekrety:");
+            WriteLog("Dodano stawkę " + stawkaTxt + " O:\"" +
+                     ShortNumber(erp::GetProperty(el, QStringLiteral("Stawka")).toDouble()) + "\" oraz dekrety:");
 
             linia(Konto(k4, u.OkresId, brakKont), nullptr, netto, opis);
             WriteLog("   po K4.wn:" + KwTxt(netto));

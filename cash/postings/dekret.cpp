@@ -704,7 +704,8 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
         // The prefix of an error message, made only for a line that fails.
         const auto linia = [&] { return QStringLiteral("Błąd w linii %1 pliku %2: ").arg(i - 2).arg(m1.value(0)); };
         if (pola.size() < 7)
-            throw QzConvertError(linia() + QStringLiteral("nieprawidłowa linia dekretu (mniej niż 7 pól): ") + m1[i]);
+            throw QzConvertError(linia() + QStringLiteral("nieprawidłowa linia dekretu (mniej niż 7 pól): ") +
+                                 m1[i]);
         try {
             zapisy << ZapisZLinii(pola);
         } catch (const QzError& e) {
