@@ -272,54 +272,56 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             WriteLog("brak kontrahenta! (NIP:" + nip + ")");
 
         oVat = RejestryVat->AddNew();
-        WriteLog("oVat");
-        oVat->Set("Rejestr", u.Rejestr);
+        WriteLog(QStringLiteral("oVat"));
+        oVat->Set(QStringLiteral("Rejestr"), u.Rejestr);
         WriteLog("      strRejestr = \"" + u.Rejestr + "\"");
-        oVat->Set("Typ", u.Typ);
-        WriteLog("      oVat.typ = \"" + oVat->Get("Typ").toString() + "\"");
-        oVat->Set("Korekta", 0);
+        oVat->Set(QStringLiteral("Typ"), u.Typ);
+        WriteLog("      oVat.typ = \"" + oVat->Get(QStringLiteral("Typ")).toString() + "\"");
+        oVat->Set(QStringLiteral("Korekta"), 0);
         const auto podmiot = Podmiot(nip);
-        oVat->Set("Podmiot", erp::ToVariant(podmiot));
-        WriteLog("oPodmiot");
+        oVat->Set(QStringLiteral("Podmiot"), erp::ToVariant(podmiot));
+        WriteLog(QStringLiteral("oPodmiot"));
         WriteLog("      NIP = \"" + nip + "\"");
-        const char* nazwy[4][2] = {{"      DATA_PRZYJECIA plik = \"", " O.datazap = \""},
-                                   {"      DATA_ZAKUPU plik = \"", " O.dataope = \""},
-                                   {"      DATA_WYSTAWIENIA plik = \"", " O.datawys = \""},
-                                   {"      TERMIN_PLATNOSCI plik  = \"", " O.term = \""}};
-        const char* pola[4] = {"DataZap", "DataOpe", "DataWys", "Termin"};
+        // The texts made once for the run, not anew for every document.
+        static const QString nazwy[4][2] = {
+            {QStringLiteral("      DATA_PRZYJECIA plik = \""), QStringLiteral(" O.datazap = \"")},
+            {QStringLiteral("      DATA_ZAKUPU plik = \""), QStringLiteral(" O.dataope = \"")},
+            {QStringLiteral("      DATA_WYSTAWIENIA plik = \""), QStringLiteral(" O.datawys = \"")},
+            {QStringLiteral("      TERMIN_PLATNOSCI plik  = \""), QStringLiteral(" O.term = \"")}};
+        static const QString pola[4] = {QStringLiteral("DataZap"), QStringLiteral("DataOpe"),
+                                        QStringLiteral("DataWys"), QStringLiteral("Termin")};
         // The dates as the entry holds them, read once: the log shows them and
         // the posting takes them over.
         QVariant wpis[4];
         for (int i = 0; i < 4; ++i) {
             oVat->Set(pola[i], daty[i]);
             wpis[i] = oVat->Get(pola[i]);
-            WriteLog(QString::fromUtf8(nazwy[i][0]) + DataTxt(daty[i]) + QString::fromUtf8(nazwy[i][1]) +
-                     DataTxt(wpis[i].toDate()) + "\"");
+            WriteLog(nazwy[i][0] + DataTxt(daty[i]) + nazwy[i][1] + DataTxt(wpis[i].toDate()) + "\"");
         }
         const QDate termin = daty[3];
-        oVat->Set("Dokument", numer);
-        oVat->Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(Kom(w, 7), mapa)));
+        oVat->Set(QStringLiteral("Dokument"), numer);
+        oVat->Set(QStringLiteral("FormaPlatnosci"), erp::ToVariant(FormaPlatnosci(Kom(w, 7), mapa)));
         WriteLog("FormaPlatnosci: \"" + Kom(w, 7) + "\"");
 
         dek = Sesja->CreateObject("CDN.Dekrety")->AddNew();
-        WriteLog("----- DEKRET -----");
-        dek->Set("OkresID", u.OkresId);
-        dek->Set("DziennikID", u.DziennikId);
-        dek->Set("Stan", 1);
-        dek->Set("Dokument", numer);
-        WriteLog("dek.dokument:" + dek->Get("Dokument").toString());
+        WriteLog(QStringLiteral("----- DEKRET -----"));
+        dek->Set(QStringLiteral("OkresID"), u.OkresId);
+        dek->Set(QStringLiteral("DziennikID"), u.DziennikId);
+        dek->Set(QStringLiteral("Stan"), 1);
+        dek->Set(QStringLiteral("Dokument"), numer);
+        WriteLog("dek.dokument:" + dek->Get(QStringLiteral("Dokument")).toString());
         Pump();
-        dek->Set("PodmiotTyp", podmiot->Get("PodmiotTyp"));
-        dek->Set("PodmiotID", podmiot->ID());
-        WriteLog("dek.kon ok");
-        dek->Set("DataDok", daty[1]);
+        dek->Set(QStringLiteral("PodmiotTyp"), podmiot->Get(QStringLiteral("PodmiotTyp")));
+        dek->Set(QStringLiteral("PodmiotID"), podmiot->ID());
+        WriteLog(QStringLiteral("dek.kon ok"));
+        dek->Set(QStringLiteral("DataDok"), daty[1]);
         WriteLog("dek.datadok:" + DataTxt(daty[1]));
-        dek->Set("DataWys", wpis[2]);
+        dek->Set(QStringLiteral("DataWys"), wpis[2]);
         WriteLog("dek.datawys:" + DataTxt(wpis[2].toDate()));
-        dek->Set("DataOpe", wpis[1]);
+        dek->Set(QStringLiteral("DataOpe"), wpis[1]);
         WriteLog("dek.dataope:" + DataTxt(wpis[1].toDate()));
-        const QVariant linie = dek->Get("Elementy");
-        WriteLog("dek.elem assign ok");
+        const QVariant linie = dek->Get(QStringLiteral("Elementy"));
+        WriteLog(QStringLiteral("dek.elem assign ok"));
 
         // Sums of both sides and the accounts that could not be found: the
         // posting is saved only when it is whole and balanced.
@@ -347,14 +349,14 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             erp::SetProperty(l, QStringLiteral("Termin"), terminV);
             erp::SetProperty(l, QStringLiteral("TerminPlat"), terminV);
         };
-        WriteLog("po rPozycja1");
-        const QString kontoKnt = u.KontoSlownikKnt + "-" + podmiot->Get("EAN").toString();
+        WriteLog(QStringLiteral("po rPozycja1"));
+        const QString kontoKnt = u.KontoSlownikKnt + "-" + podmiot->Get(QStringLiteral("EAN")).toString();
         linia(nullptr, Konto(kontoKnt, u.OkresId, brakKont), brutto, QString());
         WriteLog("dek.brutto.dok.po.ma:" + KwTxt(brutto));
 
-        WriteLog("  ALL    Pozycje:");
+        WriteLog(QStringLiteral("  ALL    Pozycje:"));
         TCurrency vatSuma = 0;
-        const QVariant elementy = oVat->Get("Elementy");
+        const QVariant elementy = oVat->Get(QStringLiteral("Elementy"));
         for (int s : stawki) {
             const QString k4 = Kom(s, 8);
             const QString k5 = k4.mid(8, 7) + "-000-000-0000-0000";
@@ -368,15 +370,15 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             // text it does not know fails the document, never a rate of -1.
             const TStawkaIFlaga sf = CzytajStawkeVat(stawkaTxt);
             const QVariant el = erp::CallMethod(elementy, "AddNew");
-            erp::SetProperty(el, "Flaga", sf.Flaga);
-            erp::SetProperty(el, "Stawka", sf.Stawka);
-            erp::SetProperty(el, "Netto", Kw(netto));
-            erp::SetProperty(el, "NettoSys", Kw(netto));
-            erp::SetProperty(el, "VAT", Kw(vat));
-            erp::SetProperty(el, "VATSys", Kw(vat));
-            erp::SetProperty(el, "KatOpis", opis);
-            WriteLog("Dodano stawkę " + stawkaTxt + " O:\"" + ShortNumber(erp::GetProperty(el, "Stawka").toDouble()) +
-                     "\" oraz dekrety:");
+            erp::SetProperty(el, QStringLiteral("Flaga"), sf.Flaga);
+            erp::SetProperty(el, QStringLiteral("Stawka"), sf.Stawka);
+            erp::SetProperty(el, QStringLiteral("Netto"), Kw(netto));
+            erp::SetProperty(el, QStringLiteral("NettoSys"), Kw(netto));
+            erp::SetProperty(el, QStringLiteral("VAT"), Kw(vat));
+            erp::SetProperty(el, QStringLiteral("VATSys"), Kw(vat));
+            erp::SetProperty(el, QStringLiteral("KatOpis"), opis);
+            WriteLog("Dodano stawkę " + stawkaTxt + " O:\"" +
+                     ShortNumber(erp::GetProperty(el, QStringLiteral("Stawka")).toDouble()) + "\" oraz dekrety:");
 
             linia(Konto(k4, u.OkresId, brakKont), nullptr, netto, opis);
             WriteLog("   po K4.wn:" + KwTxt(netto));
@@ -398,7 +400,7 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             linia(nullptr, nullptr, 0, QString());
             brakKont += QString(brakKont.isEmpty() ? "" : ", ") + "konto rozliczenia VAT nie ustawione";
         }
-        dek->Set("Stan", 2);
+        dek->Set(QStringLiteral("Stan"), 2);
         if (!brakKont.isEmpty() || vatSuma != vatWszystkie || wn != ma)
             throw QzError("dekret niepełny lub niezbilansowany: Wn=" + KwTxt(wn) + " Ma=" + KwTxt(ma) +
                               (brakKont.isEmpty() ? QString() : " brak kont: " + brakKont),
@@ -411,7 +413,7 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         unit = true;
         Sesja->Save();
         const qint64 vatId = oVat->ID(), dekId = dek->ID();
-        const QString identKsieg = oVat->Get("IdentKsieg").toString();
+        const QString identKsieg = oVat->Get(QStringLiteral("IdentKsieg")).toString();
         WriteLog("VATid:" + QString::number(vatId));
         WriteLog("VATidKS:" + identKsieg);
         WriteLog("dekid:" + QString::number(dekId));
@@ -445,7 +447,7 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         DM->AC.CommitUnit();
         unit = false;
         Pump();
-        WriteLog("Importowano dokument: " + oVat->Get("NumerPelny").toString());
+        WriteLog("Importowano dokument: " + oVat->Get(QStringLiteral("NumerPelny")).toString());
     } catch (const std::exception& e) {
         if (unit) {
             try {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringBuilder>
 
 namespace {
 const QString kPusty = QStringLiteral("Ten plik jest pusty. ... z pustego i Salomon nie naleje...");
@@ -186,8 +187,10 @@ bool TClhfFix::PrzetwarzajPlikCL(const QString& Katalog, const QString& Nazwa)
         const TclhfFaktura& f = dek.Faktury(i);
         if (f.FaStatus != 0)
             continue;
-        M2 << f.konto_slownikowe + ",," + f.KwotaBruttoTekst() + "," + f.numer_faktury + " - " + f.EAN_kontrahenta +
-                  ",,0.0000,0.00," + f.data_sprzedazy.toString("yyyyMMdd") + ",";
+        // One text per line, its size reckoned before it is written (a
+        // chain of "+" makes a text per step, every line of the file).
+        M2 << QString(f.konto_slownikowe % u",," % f.KwotaBruttoTekst() % u"," % f.numer_faktury % u" - " %
+                      f.EAN_kontrahenta % u",,0.0000,0.00," % DzienBezKresek(f.data_sprzedazy) % u",");
     }
     M2 << "," + konto_zamknieciaCL + "," + dek.GetSumaAsString() + "," + NazwaBezRozszerzenia(Nazwa) +
               ",,0.0000,0.00,";
@@ -275,9 +278,10 @@ bool TClhfFix::PrzetwarzajPlikGL(const QString& Katalog, const QString& Nazwa)
     for (int i = 0; i < dek.ZapisyCount(); ++i) {
         const TZapisDekretuGL& z = dek.Zapisy(i);
         if (z.kwota < 0)
-            M2 << "," + z.konto_slownikowe + "," + z.GetAbsKwotaAsString() + "," + z.opis + ",,0.0000,0.00,";
+            M2 << QString(u"," % z.konto_slownikowe % u"," % z.GetAbsKwotaAsString() % u"," % z.opis %
+                          u",,0.0000,0.00,");
         else if (z.kwota > 0)
-            M2 << z.konto_slownikowe + ",," + z.KwotaTekst() + "," + z.opis + ",,0.0000,0.00,";
+            M2 << QString(z.konto_slownikowe % u",," % z.KwotaTekst() % u"," % z.opis % u",,0.0000,0.00,");
     }
     if (dek.Suma() < 0)
         M2 << konto_zamknieciaGL + ",," + dek.GetSumaAsAbsString() + "," + baza + ",,0.0000,0.00,";

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -32,15 +33,6 @@ bool SameCyfry(const QString& s, int n)
     return true;
 }
 
-// A day as yyyyMMdd (QDate::toString parses its format and asks the
-// locale's calendar on every call: once per line of a posting).
-QString DzienBezKresek(const QDate& d)
-{
-    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
-        return d.toString(QStringLiteral("yyyyMMdd"));
-    return TekstDatyCzasu(d).left(10).remove(u'-');
-}
-
 std::shared_ptr<erp::Session> SesjaErp(const erp::ObjectPtr& sesja)
 {
     auto s = std::dynamic_pointer_cast<erp::Session>(sesja);
@@ -50,6 +42,15 @@ std::shared_ptr<erp::Session> SesjaErp(const erp::ObjectPtr& sesja)
 }
 
 }  // namespace
+
+QString DzienBezKresek(const QDate& d)
+{
+    // QDate::toString parses its format and asks the locale's calendar on
+    // every call: once per line of a posting.
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return d.toString(QStringLiteral("yyyyMMdd"));
+    return TekstDatyCzasu(d).left(10).remove(u'-');
+}
 
 QString NazwaBezRozszerzenia(const QString& path)
 {
@@ -113,16 +114,31 @@ TCurrency KwotaZTekstu(const QString& text)
 
 QString KwotaNaTekst(TCurrency value)
 {
+    // Written from the right into a buffer of its own: every line of a
+    // converted file has its amount written, and the number texts, the
+    // padding and the joins made a handful of strings per amount.
     const bool neg = value < 0;
-    const quint64 a = neg ? quint64(-(value + 1)) + 1 : quint64(value);
-    QString s = QString::number(a / 10000);
-    QString frac = QString::number(a % 10000).rightJustified(4, u'0');
-    while (frac.endsWith(u'0'))
-        frac.chop(1);
-    if (frac.size() < 2)
-        frac = frac.leftJustified(2, u'0');
-    s += u'.' + frac;
-    return neg ? u'-' + s : s;
+    quint64 a = neg ? quint64(-(value + 1)) + 1 : quint64(value);
+    char16_t buf[32];
+    char16_t* const end = buf + 32;
+    char16_t* p = end;
+    quint64 frac = a % 10000;
+    a /= 10000;
+    int cyfryUlamka = 4;
+    while (cyfryUlamka > 2 && frac % 10 == 0) {
+        frac /= 10;
+        --cyfryUlamka;
+    }
+    for (int i = 0; i < cyfryUlamka; ++i, frac /= 10)
+        *--p = char16_t(u'0' + frac % 10);
+    *--p = u'.';
+    do {
+        *--p = char16_t(u'0' + a % 10);
+        a /= 10;
+    } while (a != 0);
+    if (neg)
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), end - p);
 }
 
 TZrodloDekretu ZrodloDekretu(const QString& linia)
@@ -147,8 +163,14 @@ TZrodloDekretu ZrodloDekretu(const QString& linia)
 
 QStringList PolaLinii(const QString& linia)
 {
-    TSplitFields bufor;  // a buffer of this line only: no field of another line survives in it
-    const int n = SplitDelimited(linia, ",", bufor, true);
+    // One buffer for every line of the thread: a fresh one would make and
+    // free its 255 texts per line (twice per line of a posting). Only the
+    // fields this line filled (1 to n) are taken; a field of an earlier line
+    // beyond them is never read, and one taken into a list keeps its own
+    // text when the buffer is written again.
+    thread_local TSplitFields bufor;
+    static const QString przecinek = QStringLiteral(",");
+    const int n = SplitDelimited(linia, przecinek, bufor, true);
     QStringList pola;
     pola.reserve(n);
     for (int i = 1; i <= n; ++i)
@@ -237,14 +259,18 @@ void TIndeksKont::Wczytaj()
         t.Open();
     const bool filtered = t.Filtered();
     t.SetFiltered(false);
+    // The column names made once, not as new texts for every account.
+    static const QString cId = QStringLiteral("Acc_AccId"), cOob = QStringLiteral("Acc_OObId"),
+                         cPar = QStringLiteral("Acc_ParId"), cSlId = QStringLiteral("Acc_SlownikId"),
+                         cSlTyp = QStringLiteral("Acc_SlownikTyp"), cNumer = QStringLiteral("Acc_Numer");
     for (t.First(); !t.Eof(); t.Next()) {
         TKonto k;
-        k.id = t.Value("Acc_AccId").toLongLong();
-        k.oobId = t.Value("Acc_OObId").toLongLong();
-        k.parId = t.IsNull("Acc_ParId") ? 0 : t.Value("Acc_ParId").toLongLong();
-        k.slownikId = t.IsNull("Acc_SlownikId") ? 0 : t.Value("Acc_SlownikId").toLongLong();
-        k.slownikTyp = t.AsInteger("Acc_SlownikTyp");
-        k.numer = t.AsString("Acc_Numer");
+        k.id = t.Value(cId).toLongLong();
+        k.oobId = t.Value(cOob).toLongLong();
+        k.parId = t.IsNull(cPar) ? 0 : t.Value(cPar).toLongLong();
+        k.slownikId = t.IsNull(cSlId) ? 0 : t.Value(cSlId).toLongLong();
+        k.slownikTyp = t.AsInteger(cSlTyp);
+        k.numer = t.AsString(cNumer);
         Dodaj(k);
     }
     t.SetFiltered(filtered);
@@ -364,17 +390,22 @@ bool TDekretEngine::ImportujLinie(const QStringList& wejscie, const QString& naz
         return false;
     }
     parentId_ = t.Value("Acc_AccId").toLongLong();
-    if (!SprawdzKonta(linie, zrodlo.rodzaj))
+    QList<QStringList> pola;
+    if (!SprawdzKonta(linie, zrodlo.rodzaj, &pola))
         return false;
     QStringList m1 = linie;
     m1.insert(0, nazwa);
     m1.insert(2, QString::number(DziId));
     m1.insert(3, QString::number(OObId));
-    return UtworzDekret(sesja, m1);
+    return UtworzDekret(sesja, m1, &pola);
 }
 
-bool TDekretEngine::SprawdzKonta(QStringList& linie, int rodzaj)
+bool TDekretEngine::SprawdzKonta(QStringList& linie, int rodzaj, QList<QStringList>* wszystkiePola)
 {
+    if (wszystkiePola) {
+        wszystkiePola->clear();
+        wszystkiePola->resize(linie.size());
+    }
     int ostatnia = -1;
     for (int i = linie.size() - 1; i >= 1 && ostatnia < 0; --i)
         if (!linie[i].trimmed().isEmpty())
@@ -403,6 +434,8 @@ bool TDekretEngine::SprawdzKonta(QStringList& linie, int rodzaj)
                 Info(brakSlownikowego + "\n\"" + konto + "\"");
                 return false;
             }
+            if (wszystkiePola)
+                (*wszystkiePola)[i] = pola;
             Pump();
             continue;
         }
@@ -434,6 +467,9 @@ bool TDekretEngine::SprawdzKonta(QStringList& linie, int rodzaj)
         }
         pola[k] = slownikowe->numer;
         linie[i] = ZlozLinie(pola);
+        // The line as rebuilt is what the posting reads.
+        if (wszystkiePola)
+            (*wszystkiePola)[i] = PolaLinii(linie[i]);
         Pump();
     }
     return true;
@@ -518,10 +554,15 @@ void TDekretEngine::WczytajKontaZapisow(const erp::ObjectPtr& sesja, const QList
     // The accounts of the lines that the chart read for this run knows, by
     // their ids; those it does not know are looked up one by one (Konto).
     QHash<qint64, QStringList> klucze;  // id -> the keys asked for with it
+    // The lines name the same accounts again and again: a text seen before
+    // is passed over before its key is made and the chart asked.
+    QSet<QString> widziane;
+    widziane.reserve(zapisy.size());
     for (const TZapisDekretu& z : zapisy)
         for (const QString* numer : {&z.kontoWn, &z.kontoMa}) {
-            if (numer->isEmpty())
+            if (numer->isEmpty() || widziane.contains(*numer))
                 continue;
+            widziane.insert(*numer);
             const QString klucz = numer->toLower();
             if (kontaCache_.contains(klucz))
                 continue;
@@ -637,7 +678,7 @@ bool TDekretEngine::Zapisz(const erp::ObjectPtr& sesja, const QString& co,
     return true;
 }
 
-bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList& m1)
+bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList& m1, const QList<QStringList>* gotowe)
 {
     DziId = m1.value(2).trimmed().toLongLong();
     OObId = m1.value(3).trimmed().toLongLong();
@@ -659,14 +700,16 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
     for (int i = 4; i < m1.size(); ++i) {
         if (m1[i].trimmed().isEmpty())
             continue;
-        const QStringList pola = PolaLinii(m1[i]);
-        const QString linia = QStringLiteral("Błąd w linii %1 pliku %2: ").arg(i - 2).arg(m1.value(0));
+        const QStringList pola = gotowe && i - 3 < gotowe->size() ? gotowe->at(i - 3) : PolaLinii(m1[i]);
+        // The prefix of an error message, made only for a line that fails.
+        const auto linia = [&] { return QStringLiteral("Błąd w linii %1 pliku %2: ").arg(i - 2).arg(m1.value(0)); };
         if (pola.size() < 7)
-            throw QzConvertError(linia + QStringLiteral("nieprawidłowa linia dekretu (mniej niż 7 pól): ") + m1[i]);
+            throw QzConvertError(linia() + QStringLiteral("nieprawidłowa linia dekretu (mniej niż 7 pól): ") +
+                                 m1[i]);
         try {
             zapisy << ZapisZLinii(pola);
         } catch (const QzError& e) {
-            throw QzConvertError(linia + e.Message() + "\n\"" + m1[i] + "\"");
+            throw QzConvertError(linia() + e.Message() + "\n\"" + m1[i] + "\"");
         }
         if (!zapisy.last().kontoWn.isEmpty())
             wn += zapisy.last().kwota;

@@ -28,6 +28,9 @@ class Collection;
 // "." stays whole).
 QString NazwaBezRozszerzenia(const QString& path);
 
+// A day as yyyyMMdd, as QDate::toString("yyyyMMdd") writes it.
+QString DzienBezKresek(const QDate& d);
+
 // Amounts: "," read as ".", blanks around ignored; QzConvertError for a text
 // that is no number. KwotaNaTekst gives the shortest form completed to two
 // decimals (1230 -> "1230.00", 12.5 -> "12.50", -7 -> "-7.00").
@@ -155,7 +158,10 @@ public:
     // Step 7 of the import: the account checks, with contractor references
     // replaced by dictionary accounts in `linie` (from line 1 on). False (and
     // the message shown) when a check stops the import.
-    bool SprawdzKonta(QStringList& linie, int rodzaj);
+    // `pola`, when given, gets the fields of every line as the check read
+    // them (index as in `linie`; a blank line has none), so that the posting
+    // is built without splitting each line a second time.
+    bool SprawdzKonta(QStringList& linie, int rodzaj, QList<QStringList>* pola = nullptr);
 
     // A new posting in the session with year, journal, the flag, document name
     // and date set; the lines are added with DodajZapis.
@@ -176,7 +182,9 @@ public:
 
     // The posting of a prepared line list (layout: 0 document name, 1 the
     // source line, 2 journal id, 3 year id, 4... posting lines).
-    bool UtworzDekret(const erp::ObjectPtr& sesja, const QStringList& m1);
+    // `pola`, when given, holds the fields of line i of m1 at i - 3 (as
+    // SprawdzKonta gives them for the file's lines).
+    bool UtworzDekret(const erp::ObjectPtr& sesja, const QStringList& m1, const QList<QStringList>* pola = nullptr);
 
     TIndeksKont& Konta() { return konta_; }
     qint64 KontoNadrzedneId() const { return parentId_; }

@@ -34,9 +34,22 @@ QString TLiniaStala::PobierzPole(int n)
     return s;
 }
 
-void TLiniaStala::SprawdzSeparator(int n, const QString& oczekiwany)
+void TLiniaStala::SprawdzSeparator(int n, QStringView oczekiwany)
 {
-    if (PobierzPole(n) != oczekiwany && OnBlad)
+    // The field as PobierzPole reads it (blanks past the end, "," as "."),
+    // compared where it lies: a separator is checked several times on every
+    // line, and needs no text of its own.
+    const QStringView pole = QStringView(dane_).mid(fPozycjaZnaku, n);
+    bool zgodny = oczekiwany.size() == n;
+    for (int i = 0; zgodny && i < n; ++i) {
+        QChar c = i < pole.size() ? pole[i] : QChar(u' ');
+        if (c == u',')
+            c = u'.';
+        zgodny = c == oczekiwany[i];
+    }
+    fPozycjaZnaku += n;
+    ++kolumna_;
+    if (!zgodny && OnBlad)
         OnBlad(QStringLiteral("Błąd separatora w kol.") + QString::number(kolumna_));
 }
 
@@ -74,9 +87,9 @@ void TclhfFaktura::ParsujString(const QString& dane, const QString& przetwarzany
     SprawdzSeparator(1);
     kwota_brutto = PobierzKwote(15);
     SprawdzSeparator(1);
-    SprawdzSeparator(2, "00");
+    SprawdzSeparator(2, u"00");
     SprawdzSeparator(1);
-    SprawdzSeparator(2, "90");
+    SprawdzSeparator(2, u"90");
     SprawdzSeparator(1);
 }
 

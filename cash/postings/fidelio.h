@@ -23,7 +23,7 @@ public:
 protected:
     void Start(const QString& dane);
     QString PobierzPole(int n);
-    void SprawdzSeparator(int n, const QString& oczekiwany = QStringLiteral(" "));
+    void SprawdzSeparator(int n, QStringView oczekiwany = u" ");
     QDate PobierzDate();        // yyyymmdd; QzConvertError
     TCurrency PobierzKwote(int n);  // QzConvertError
     QString dane_;
