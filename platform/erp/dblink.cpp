@@ -367,7 +367,15 @@ QString DbDateText(const QDateTime& dt)
 
 QString DbDateText(const QDate& d)
 {
-    return TekstDatyCzasu(d);
+    // A document sets the same few dates again and again (issue, sale,
+    // payment): the text of the last one is kept and shared.
+    thread_local QDate last;
+    thread_local QString text;
+    if (d != last || text.isNull()) {
+        last = d;
+        text = TekstDatyCzasu(d);
+    }
+    return text;
 }
 
 QString DbNowText()
