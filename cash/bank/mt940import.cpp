@@ -39,12 +39,23 @@ QString Oczysc(QString s)
     return s;
 }
 
-QString Laczone(const TmtLine& l, const QStringList& kody)
+// The subfields of the codes joined by blanks (an absent one as an empty
+// text), trimmed: one text made, no list of the parts.
+QString Laczone(const TmtLine& l, std::initializer_list<QStringView> kody)
 {
-    QStringList v;
-    for (const QString& k : kody)
-        v << GetMtSubfield(l, k);
-    return v.join(u' ').trimmed();
+    QString v;
+    bool pierwszy = true;
+    for (const QStringView k : kody) {
+        if (!pierwszy)
+            v += u' ';
+        pierwszy = false;
+        for (const TmtLine& s : l.subfields)
+            if (s.cmd == k) {
+                v += s.data;
+                break;
+            }
+    }
+    return v.trimmed();
 }
 
 }  // namespace
@@ -218,6 +229,8 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
     std::shared_ptr<erp::BusinessObject> rachunek, definicja, definicjaKW, nieokreslony;
     const TDefinicjaKB kp = WybranyKP >= 0 ? DefinicjeKP.value(WybranyKP) : TDefinicjaKB();
     const TDefinicjaKB kw = WybranyKW >= 0 ? DefinicjeKW.value(WybranyKW) : TDefinicjaKB();
+    // The report's dates, read once: the records of the statement do not move them.
+    QDate od, do_;
     QList<int> zapisane;
     TZapisyRaportu wRaporcie;
 
@@ -247,6 +260,8 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             definicjaKW.reset();  // needed only by a payment out, which then fails
         }
         nieokreslony = kontrahenci->ItemWhere({{"Knt_Kod", QStringLiteral("!NIEOKREŚLONY!")}});
+        od = raport->Get("DataOtw").toDate();
+        do_ = raport->Get("DataZam").toDate();
     };
 
     auto zapisz = [&](int idx) {
@@ -264,8 +279,6 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             konto = GetMtSubfield(l86, "29");
         if (konto.isEmpty())
             konto = GetMtSubfield(l86, "38");
-        const QDate od = raport->Get("DataOtw").toDate();
-        const QDate do_ = raport->Get("DataZam").toDate();
         if (op.data_ksiegowania < od || op.data_ksiegowania > do_) {
             const QString t = "Operacja z dnia " + DateToStr(op.data_ksiegowania, FmtDot) +
                               " wykonana poza zakresem raportu: " + DateToStr(od, FmtDot) + " - " +
@@ -306,16 +319,17 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                     LogDebug("Knt Bnk found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             } else {
                 knt = nieokreslony;
-                nazwa = CutAtNul(Oczysc(Laczone(l86, {"32", "33", "62", "63"})), "nadawca/odbiorca", "wyciąg MT940");
+                nazwa = CutAtNul(Oczysc(Laczone(l86, {u"32", u"33", u"62", u"63"})), "nadawca/odbiorca", "wyciąg MT940");
             }
             z->Set("Podmiot", erp::ToVariant(knt));
-            const bool ogolny = knt->Get("Akronim").toString() == QStringLiteral("!NIEOKREŚLONY!");
+            const bool ogolny =
+                knt == nieokreslony || knt->Get("Akronim").toString() == QStringLiteral("!NIEOKREŚLONY!");
             if (ogolny) {
                 z->Set("Nazwa1", nazwa.mid(0, 50));
                 z->Set("Nazwa2", nazwa.mid(50, 50));
                 z->Set("Nazwa3", nazwa.mid(100, 50));
             }
-            QString opis = Oczysc(Laczone(l86, {"20", "21", "22", "23", "24", "25", "26", "27", "28"})).trimmed();
+            QString opis = Oczysc(Laczone(l86, {u"20", u"21", u"22", u"23", u"24", u"25", u"26", u"27", u"28"})).trimmed();
             if (!konto.isEmpty()) {
                 if (!ogolny) {
                     z->Set("IBAN", iban);
