@@ -69,10 +69,21 @@ bool SzukajPodmiotuPoRachunku(TAdoQuery& q, const QString& nrKonta)
             "      ,'0' as RachunekLp,'0' as Lp",
             QStringLiteral("FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=%1 and Knt_PodmiotTyp=1").arg(konto2)};
     };
-    static const QStringList kKolejno = zrodla(":nrkonta1", "union all", ":nrkonta2");
+    static const QString kKolejno = zrodla(":nrkonta1", "union all", ":nrkonta2").join(u'\n');
     static const QStringList kUnia = QStringList{"declare @nrkonta as varchar(60)", "set @nrkonta=:nrkonta"} +
                                      zrodla("@nrkonta", "union", "@nrkonta");
-    if (!OpenSql(q, kKolejno, {{"nrkonta1", nrKonta}, {"nrkonta2", nrKonta}}))
+    // A query that asked last time keeps its text and parameters: only the
+    // account changes (a statement's import asks for every operation).
+    static const QString kNr1 = QStringLiteral("nrkonta1"), kNr2 = QStringLiteral("nrkonta2");
+    q.Close();
+    if (q.SQL() != kKolejno) {
+        q.SetSQL(kKolejno);
+        q.ClearParams();
+    }
+    q.SetParam(kNr1, nrKonta);
+    q.SetParam(kNr2, nrKonta);
+    q.Open();
+    if (q.IsEmpty())
         return false;
     if (q.RecordCount() < 2)
         return true;

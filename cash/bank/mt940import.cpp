@@ -231,6 +231,9 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
     const TDefinicjaKB kw = WybranyKW >= 0 ? DefinicjeKW.value(WybranyKW) : TDefinicjaKB();
     // The report's dates, read once: the records of the statement do not move them.
     QDate od, do_;
+    // The account look-up's own query: its text and parameters stay from
+    // operation to operation, only the account changes.
+    TAdoQuery konta(&DM->AC);
     QList<int> zapisane;
     TZapisyRaportu wRaporcie;
 
@@ -292,17 +295,18 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         try {
             sesja->SaveState();
             auto z = zapisy->AddNew();
-            z->Set("Rachunek", erp::ToVariant(rachunek));
-            z->Set("RaportKB", erp::ToVariant(raport));
+            // The names as literals: no text is made for them on every record.
+            z->Set(QStringLiteral("Rachunek"), erp::ToVariant(rachunek));
+            z->Set(QStringLiteral("RaportKB"), erp::ToVariant(raport));
             // A payment in is a KP, a payment out a KW: its definition names and numbers it.
             if (op.kwota_transakcji < 0 && !definicjaKW)
                 throw QzError("Brak definicji dokumentu KW dla wypłaty z rachunku");
-            z->Set("DefinicjaDokumentu", erp::ToVariant(op.kwota_transakcji >= 0 ? definicja : definicjaKW));
-            z->Set("KwotaKierunkowa", op.kwota_transakcji);
-            z->Set("KwotaKierunkowaSys", op.kwota_transakcji);
-            z->Call("UstawDomyslnaDefinicjeDokumentu", {op.kwota_transakcji >= 0 ? 1 : -1});
-            z->Set("DataDok", op.data_ksiegowania);
-            z->Set("DataKur", op.data_waluty);
+            z->Set(QStringLiteral("DefinicjaDokumentu"), erp::ToVariant(op.kwota_transakcji >= 0 ? definicja : definicjaKW));
+            z->Set(QStringLiteral("KwotaKierunkowa"), op.kwota_transakcji);
+            z->Set(QStringLiteral("KwotaKierunkowaSys"), op.kwota_transakcji);
+            z->Call(QStringLiteral("UstawDomyslnaDefinicjeDokumentu"), {op.kwota_transakcji >= 0 ? 1 : -1});
+            z->Set(QStringLiteral("DataDok"), op.data_ksiegowania);
+            z->Set(QStringLiteral("DataKur"), op.data_waluty);
             std::shared_ptr<erp::BusinessObject> knt;
             int iban = 0, lp = 0;
             QString nazwa;
@@ -311,31 +315,31 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 knt = kontrahenci->ItemWhere({{"Knt_KntId", q.AsInteger("Knt_KntId")}});
                 if (Debug)  // the texts are made only for a log that shows them
                     LogDebug("Knt SIMP found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
-            } else if (SzukajPodmiotuPoRachunku(q, konto)) {
-                iban = q.AsInteger("IBAN");
-                lp = q.AsInteger("RachunekLp");
-                knt = kontrahenci->ItemWhere({{"Knt_KntId", q.AsInteger("PodmiotID")}});
+            } else if (SzukajPodmiotuPoRachunku(konta, konto)) {
+                iban = konta.AsInteger("IBAN");
+                lp = konta.AsInteger("RachunekLp");
+                knt = kontrahenci->ItemWhere({{"Knt_KntId", konta.AsInteger("PodmiotID")}});
                 if (Debug)  // the texts are made only for a log that shows them
                     LogDebug("Knt Bnk found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             } else {
                 knt = nieokreslony;
                 nazwa = CutAtNul(Oczysc(Laczone(l86, {u"32", u"33", u"62", u"63"})), "nadawca/odbiorca", "wyciąg MT940");
             }
-            z->Set("Podmiot", erp::ToVariant(knt));
+            z->Set(QStringLiteral("Podmiot"), erp::ToVariant(knt));
             const bool ogolny =
                 knt == nieokreslony || knt->Get("Akronim").toString() == QStringLiteral("!NIEOKREŚLONY!");
             if (ogolny) {
-                z->Set("Nazwa1", nazwa.mid(0, 50));
-                z->Set("Nazwa2", nazwa.mid(50, 50));
-                z->Set("Nazwa3", nazwa.mid(100, 50));
+                z->Set(QStringLiteral("Nazwa1"), nazwa.mid(0, 50));
+                z->Set(QStringLiteral("Nazwa2"), nazwa.mid(50, 50));
+                z->Set(QStringLiteral("Nazwa3"), nazwa.mid(100, 50));
             }
             QString opis = Oczysc(Laczone(l86, {u"20", u"21", u"22", u"23", u"24", u"25", u"26", u"27", u"28"})).trimmed();
             if (!konto.isEmpty()) {
                 if (!ogolny) {
-                    z->Set("IBAN", iban);
-                    z->Set("RachunekNr", konto);
-                    z->Set("PodmiotRachunekLp", lp);
-                    z->Set("KontoPrzeciwstawne", knt->Get(op.kwota_transakcji >= 0 ? "KontoOdb" : "KontoDost"));
+                    z->Set(QStringLiteral("IBAN"), iban);
+                    z->Set(QStringLiteral("RachunekNr"), konto);
+                    z->Set(QStringLiteral("PodmiotRachunekLp"), lp);
+                    z->Set(QStringLiteral("KontoPrzeciwstawne"), knt->Get(op.kwota_transakcji >= 0 ? "KontoOdb" : "KontoDost"));
                 } else {
                     opis += " Konto:" + konto;
                 }
@@ -350,11 +354,11 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 sesja->RestoreState(0);
                 return;
             }
-            z->Set("Opis", opis);
+            z->Set(QStringLiteral("Opis"), opis);
             if (Debug)  // the texts are made only for a log that shows them
                 LogDebug("Zapisuję...|" + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             sesja->Save();
-            zapisane << z->Get("Lp").toInt();
+            zapisane << z->Get(QStringLiteral("Lp")).toInt();
         } catch (const QzError& e) {
             sesja->RestoreState(0);
             if (w.bladKonczy)
