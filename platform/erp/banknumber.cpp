@@ -2,17 +2,48 @@
 
 namespace erp {
 
-QString ExpandBankNumberTemplate(const QString& numeracja, const QString& symbol, qint64 number,
-                                 const QDate& reportDate, const QString& accountSymbol)
+namespace {
+
+QString Expand(QString s, const QString& symbol, const QString& number, const QDate& reportDate,
+               const QString& accountSymbol)
 {
-    QString s = numeracja;
     s.replace(QLatin1String("@symbol"), symbol);
-    s.replace(QLatin1String("@numerek"), QString::number(number));
+    s.replace(QLatin1String("@numerek"), number);
     s.replace(QLatin1String("@rok_kal"), QString::number(reportDate.year()).rightJustified(4, u'0'));
     s.replace(QLatin1String("@miesiac"), QString::number(reportDate.month()).rightJustified(2, u'0'));
     s.replace(QLatin1String("@rejestr"), accountSymbol);
     s.remove(QLatin1String("/@brak"));
     s.remove(QLatin1String("@brak/"));
+    return s;
+}
+
+}  // namespace
+
+QString ExpandBankNumberTemplate(const QString& numeracja, const QString& symbol, qint64 number,
+                                 const QDate& reportDate, const QString& accountSymbol)
+{
+    // The records of a statement differ only in their number: the rest of
+    // the template is expanded once, with a mark where the number goes. The
+    // number's digits take part in no placeholder, so the later steps read
+    // the same text around the mark as around them.
+    const QChar mark(0xFFFF);
+    struct Last {
+        QString numeracja, symbol, accountSymbol;
+        QDate reportDate;
+        QString expanded;
+        bool known = false;
+    };
+    thread_local Last last;
+    if (!last.known || last.reportDate != reportDate || last.numeracja != numeracja || last.symbol != symbol ||
+        last.accountSymbol != accountSymbol) {
+        if (numeracja.contains(mark) || symbol.contains(mark) || accountSymbol.contains(mark))
+            return Expand(numeracja, symbol, QString::number(number), reportDate, accountSymbol);
+        last = {numeracja, symbol, accountSymbol, reportDate, Expand(numeracja, symbol, mark, reportDate, accountSymbol),
+                true};
+    }
+    QString s = last.expanded;
+    if (s.contains(mark))
+        s.replace(mark, QString::number(number));
     return s;
 }
 
