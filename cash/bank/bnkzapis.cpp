@@ -256,12 +256,15 @@ void FillBankData(TWierszBnk& row, int id, int typ, const QString& nazwa, const 
 static TOperacjaBnk BezNul(const TOperacjaBnk& op)
 {
     TOperacjaBnk o = op;
-    const std::pair<QString*, const char*> pola[] = {
-        {&o.opis, "opis"},           {&o.opisOperacji, "opis operacji"}, {&o.tytul, "tytuł"},
-        {&o.kontoPrzeciw, "numer konta"}, {&o.nazwaPlatnika, "nadawca/odbiorca"}, {&o.kartaNr, "numer karty"},
-        {&o.numerObcy, "numer obcy"}};
-    for (const auto& [pole, nazwa] : pola)
-        *pole = CutAtNul(*pole, QString::fromUtf8(nazwa), QStringLiteral("wyciąg bankowy"));
+    // The names (for the log line of a cut text) made once, not for every operation.
+    static const QString kNazwy[] = {"opis",           "opis operacji", "tytuł",     "numer konta",
+                                     "nadawca/odbiorca", "numer karty",  "numer obcy"};
+    static const QString kSkad = QStringLiteral("wyciąg bankowy");
+    QString* const pola[] = {&o.opis,          &o.opisOperacji, &o.tytul,    &o.kontoPrzeciw,
+                             &o.nazwaPlatnika, &o.kartaNr,      &o.numerObcy};
+    static_assert(std::size(pola) == std::size(kNazwy));
+    for (size_t i = 0; i < std::size(pola); ++i)
+        *pola[i] = CutAtNul(*pola[i], kNazwy[i], kSkad);
     return o;
 }
 

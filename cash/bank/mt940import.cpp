@@ -19,6 +19,10 @@
 namespace {
 
 const QChar kKropka(0x02D9);  // what a byte 0xFF of the file becomes
+// The names of a text cut at a NUL, for its log line.
+const QString kNadawca = QStringLiteral("nadawca/odbiorca");
+const QString kOpis = QStringLiteral("opis");
+const QString kWyciag = QStringLiteral("wyciąg MT940");
 
 QDate Yymmdd(const QString& t, bool* ok)
 {
@@ -323,7 +327,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                     LogDebug("Knt Bnk found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             } else {
                 knt = nieokreslony;
-                nazwa = CutAtNul(Oczysc(Laczone(l86, {u"32", u"33", u"62", u"63"})), "nadawca/odbiorca", "wyciąg MT940");
+                nazwa = CutAtNul(Oczysc(Laczone(l86, {u"32", u"33", u"62", u"63"})), kNadawca, kWyciag);
             }
             z->Set(QStringLiteral("Podmiot"), erp::ToVariant(knt));
             const bool ogolny =
@@ -348,7 +352,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             }
             // The same operation recorded before (the statement picked again):
             // skipped, as the report's records identify it.
-            opis = CutAtNul(opis, "opis", "wyciąg MT940");
+            opis = CutAtNul(opis, kOpis, kWyciag);
             if (wRaporcie.JuzJest(op.data_ksiegowania, op.kwota_transakcji, ogolny ? QString() : konto, opis)) {
                 LogDebug(TZapisyRaportu::Pominieto(op.data_ksiegowania, op.kwota_transakcji, konto, opis));
                 sesja->RestoreState(0);

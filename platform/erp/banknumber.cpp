@@ -1,5 +1,7 @@
 #include "platform/erp/banknumber.h"
 
+#include <iterator>
+
 namespace erp {
 
 namespace {
@@ -22,26 +24,35 @@ QString Expand(QString s, const QString& symbol, const QString& number, const QD
 QString ExpandBankNumberTemplate(const QString& numeracja, const QString& symbol, qint64 number,
                                  const QDate& reportDate, const QString& accountSymbol)
 {
-    // The records of a statement differ only in their number: the rest of
-    // the template is expanded once, with a mark where the number goes. The
-    // number's digits take part in no placeholder, so the later steps read
-    // the same text around the mark as around them.
+    // The records of a statement differ only in their number (and their
+    // direction's symbol): the rest of the template is expanded once, with
+    // a mark where the number goes. The number's digits take part in no
+    // placeholder, so the later steps read the same text around the mark as
+    // around them.
     const QChar mark(0xFFFF);
-    struct Last {
+    struct Expanded {
         QString numeracja, symbol, accountSymbol;
         QDate reportDate;
-        QString expanded;
-        bool known = false;
+        QString text;
+        bool used = false;
     };
-    thread_local Last last;
-    if (!last.known || last.reportDate != reportDate || last.numeracja != numeracja || last.symbol != symbol ||
-        last.accountSymbol != accountSymbol) {
+    thread_local Expanded known[4];
+    thread_local int next = 0;
+    const Expanded* found = nullptr;
+    for (const Expanded& e : known)
+        if (e.used && e.reportDate == reportDate && e.numeracja == numeracja &&
+            e.numeracja.isNull() == numeracja.isNull() && e.symbol == symbol && e.accountSymbol == accountSymbol)
+            found = &e;
+    if (!found) {
         if (numeracja.contains(mark) || symbol.contains(mark) || accountSymbol.contains(mark))
             return Expand(numeracja, symbol, QString::number(number), reportDate, accountSymbol);
-        last = {numeracja, symbol, accountSymbol, reportDate, Expand(numeracja, symbol, mark, reportDate, accountSymbol),
-                true};
+        Expanded& e = known[next];
+        next = (next + 1) % int(std::size(known));
+        e = {numeracja, symbol, accountSymbol, reportDate, Expand(numeracja, symbol, mark, reportDate, accountSymbol),
+             true};
+        found = &e;
     }
-    QString s = last.expanded;
+    QString s = found->text;
     if (s.contains(mark))
         s.replace(mark, QString::number(number));
     return s;

@@ -310,12 +310,16 @@ TEST(NumberTemplate, Placeholders)
         {"@symbol/@rejestr", "X@numerek", 8, QDate(2025, 4, 1), "@rok_kal", "X8/@rok_kal"},
         {"@symbol", "\uffff@numerek", 9, QDate(2025, 4, 1), "", "\uffff9"},
         {"stały", "KP", 9, QDate(2025, 4, 1), "", "stały"},
+        {"@symbol/@numerek/@miesiac", "KP", 14, QDate(2025, 3, 1), "BANK", "KP/14/03"},
     };
     for (const auto& c : calls)
         EXPECT_EQ(erp::ExpandBankNumberTemplate(QString::fromUtf8(c.tpl), QString::fromUtf8(c.symbol), c.number, c.day,
                                                 QString::fromUtf8(c.account)),
                   QString::fromUtf8(c.out))
             << c.tpl << " " << c.number;
+    // No template at all stays no text (a NULL column), an empty one an empty text.
+    EXPECT_FALSE(erp::ExpandBankNumberTemplate(QLatin1String(""), "KP", 1, QDate(2025, 4, 1), "").isNull());
+    EXPECT_TRUE(erp::ExpandBankNumberTemplate(QString(), "KP", 1, QDate(2025, 4, 1), "").isNull());
 }
 
 TEST_F(Formats, SettingsFileWithAnEmptyChoiceWritesZero)
