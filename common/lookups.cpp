@@ -40,6 +40,18 @@ QStringList IdsZNipem(TAdoQuery& q, const QString& idKol, const QStringList& nip
     return ids;
 }
 
+// Readies the query for the text: a query that ran it last keeps its text
+// and parameters, only their values change (the look-ups of a statement's
+// import run for every operation).
+void TenSamTekst(TAdoQuery& q, const QString& tekst)
+{
+    q.Close();
+    if (q.SQL() != tekst) {
+        q.SetSQL(tekst);
+        q.ClearParams();
+    }
+}
+
 }  // namespace
 
 bool SzukajMagazynu(TAdoQuery& q, const QString& symbol)
@@ -72,14 +84,8 @@ bool SzukajPodmiotuPoRachunku(TAdoQuery& q, const QString& nrKonta)
     static const QString kKolejno = zrodla(":nrkonta1", "union all", ":nrkonta2").join(u'\n');
     static const QStringList kUnia = QStringList{"declare @nrkonta as varchar(60)", "set @nrkonta=:nrkonta"} +
                                      zrodla("@nrkonta", "union", "@nrkonta");
-    // A query that asked last time keeps its text and parameters: only the
-    // account changes (a statement's import asks for every operation).
     static const QString kNr1 = QStringLiteral("nrkonta1"), kNr2 = QStringLiteral("nrkonta2");
-    q.Close();
-    if (q.SQL() != kKolejno) {
-        q.SetSQL(kKolejno);
-        q.ClearParams();
-    }
+    TenSamTekst(q, kKolejno);
     q.SetParam(kNr1, nrKonta);
     q.SetParam(kNr2, nrKonta);
     q.Open();
@@ -141,8 +147,13 @@ bool SzukajKntPoZezwoleniu(TAdoQuery& q, const QString& zezwolenie)
 {
     if (zezwolenie.isEmpty())
         return false;
-    return OpenSql(q, {" select * from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Zezwolenie = :kod"},
-                {{"kod", zezwolenie}});
+    static const QString kTekst = QStringLiteral(" select * from CDN.Kontrahenci\n"
+                                                 "    where Knt_Nieaktywny=0 and Knt_Zezwolenie = :kod");
+    static const QString kKod = QStringLiteral("kod");
+    TenSamTekst(q, kTekst);
+    q.SetParam(kKod, zezwolenie);
+    q.Open();
+    return !q.IsEmpty();
 }
 
 bool SzukajKntPoKodzie(TAdoQuery& q, const QString& kod)

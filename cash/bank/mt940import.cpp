@@ -235,9 +235,9 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
     const TDefinicjaKB kw = WybranyKW >= 0 ? DefinicjeKW.value(WybranyKW) : TDefinicjaKB();
     // The report's dates, read once: the records of the statement do not move them.
     QDate od, do_;
-    // The account look-up's own query: its text and parameters stay from
-    // operation to operation, only the account changes.
-    TAdoQuery konta(&DM->AC);
+    // The look-ups' own queries: their texts and parameters stay from
+    // operation to operation, only the SIMP id or the account changes.
+    TAdoQuery simp(&DM->AC), konta(&DM->AC);
     QList<int> zapisane;
     TZapisyRaportu wRaporcie;
 
@@ -314,9 +314,8 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             std::shared_ptr<erp::BusinessObject> knt;
             int iban = 0, lp = 0;
             QString nazwa;
-            TAdoQuery& q = DM->AQSel;
-            if (SzukajKntPoZezwoleniu(q, op.id_simp)) {
-                knt = kontrahenci->ItemWhere({{"Knt_KntId", q.AsInteger("Knt_KntId")}});
+            if (SzukajKntPoZezwoleniu(simp, op.id_simp)) {
+                knt = kontrahenci->ItemWhere({{"Knt_KntId", simp.AsInteger("Knt_KntId")}});
                 if (Debug)  // the texts are made only for a log that shows them
                     LogDebug("Knt SIMP found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             } else if (SzukajPodmiotuPoRachunku(konta, konto)) {
