@@ -40,6 +40,18 @@ QStringList IdsZNipem(TAdoQuery& q, const QString& idKol, const QStringList& nip
     return ids;
 }
 
+// Readies the query for the text: a query that ran it last keeps its text
+// and parameters, only their values change (the look-ups of a statement's
+// import run for every operation).
+void TenSamTekst(TAdoQuery& q, const QString& tekst)
+{
+    q.Close();
+    if (q.SQL() != tekst) {
+        q.SetSQL(tekst);
+        q.ClearParams();
+    }
+}
+
 }  // namespace
 
 bool SzukajMagazynu(TAdoQuery& q, const QString& symbol)
@@ -69,10 +81,15 @@ bool SzukajPodmiotuPoRachunku(TAdoQuery& q, const QString& nrKonta)
             "      ,'0' as RachunekLp,'0' as Lp",
             QStringLiteral("FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=%1 and Knt_PodmiotTyp=1").arg(konto2)};
     };
-    static const QStringList kKolejno = zrodla(":nrkonta1", "union all", ":nrkonta2");
+    static const QString kKolejno = zrodla(":nrkonta1", "union all", ":nrkonta2").join(u'\n');
     static const QStringList kUnia = QStringList{"declare @nrkonta as varchar(60)", "set @nrkonta=:nrkonta"} +
                                      zrodla("@nrkonta", "union", "@nrkonta");
-    if (!OpenSql(q, kKolejno, {{"nrkonta1", nrKonta}, {"nrkonta2", nrKonta}}))
+    static const QString kNr1 = QStringLiteral("nrkonta1"), kNr2 = QStringLiteral("nrkonta2");
+    TenSamTekst(q, kKolejno);
+    q.SetParam(kNr1, nrKonta);
+    q.SetParam(kNr2, nrKonta);
+    q.Open();
+    if (q.IsEmpty())
         return false;
     if (q.RecordCount() < 2)
         return true;
@@ -130,8 +147,13 @@ bool SzukajKntPoZezwoleniu(TAdoQuery& q, const QString& zezwolenie)
 {
     if (zezwolenie.isEmpty())
         return false;
-    return OpenSql(q, {" select * from CDN.Kontrahenci", "    where Knt_Nieaktywny=0 and Knt_Zezwolenie = :kod"},
-                {{"kod", zezwolenie}});
+    static const QString kTekst = QStringLiteral(" select * from CDN.Kontrahenci\n"
+                                                 "    where Knt_Nieaktywny=0 and Knt_Zezwolenie = :kod");
+    static const QString kKod = QStringLiteral("kod");
+    TenSamTekst(q, kTekst);
+    q.SetParam(kKod, zezwolenie);
+    q.Open();
+    return !q.IsEmpty();
 }
 
 bool SzukajKntPoKodzie(TAdoQuery& q, const QString& kod)

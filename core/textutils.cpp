@@ -1,6 +1,7 @@
 #include "core/textutils.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -49,44 +50,58 @@ void InitFormatSettings()
 
 bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& fs)
 {
-    const QString t = text.trimmed();
-    QString plain;
-    plain.reserve(t.size());
+    // The number's plain form ("-1234.5e3") is gathered as bytes and read by
+    // std::from_chars, correctly rounded as QString::toDouble reads it (every
+    // amount of a bank statement comes here: a QString and Qt's reader cost
+    // more than the rest of the amount's reading). A text the fast reader
+    // refuses (out of range) is read the general way.
+    const QStringView t = QStringView(text).trimmed();
+    QVarLengthArray<char, 64> plain;
     qsizetype i = 0;
     const qsizetype n = t.size();
     auto isDigit = [&](qsizetype k) { return k < n && t[k] >= u'0' && t[k] <= u'9'; };
-    if (i < n && (t[i] == u'+' || t[i] == u'-'))
-        plain += t[i++];
+    auto take = [&] { plain.append(char(t[i++].unicode())); };
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) {
+        if (t[i] == u'-')
+            plain.append('-');
+        ++i;  // from_chars takes no plus sign
+    }
     qsizetype digits = 0;
     while (isDigit(i)) {
-        plain += t[i++];
+        take();
         ++digits;
     }
     if (i < n && t[i] == fs.DecimalSeparator) {
-        plain += u'.';
+        plain.append('.');
         ++i;
         while (isDigit(i)) {
-            plain += t[i++];
+            take();
             ++digits;
         }
     }
     if (digits == 0)
         return false;
     if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-        plain += u'e';
+        plain.append('e');
         ++i;
         if (i < n && (t[i] == u'+' || t[i] == u'-'))
-            plain += t[i++];
+            take();
         if (!isDigit(i))
             return false;
         while (isDigit(i))
-            plain += t[i++];
+            take();
     }
     if (i != n)
         return false;
-    bool ok = false;
-    const double v = plain.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    double v = 0;
+    const auto r = std::from_chars(plain.constData(), plain.constData() + plain.size(), v);
+    if (r.ec != std::errc() || r.ptr != plain.constData() + plain.size()) {
+        bool ok = false;
+        v = QString::fromLatin1(plain.constData(), plain.size()).toDouble(&ok);
+        if (!ok)
+            return false;
+    }
+    if (!std::isfinite(v))
         return false;
     value = v;
     return true;

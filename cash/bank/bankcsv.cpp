@@ -46,9 +46,9 @@ struct TKolumny {
     int ColumnIndex(const QString& nazwa) const { return int(nazwy.indexOf(nazwa)) + 1; }
 };
 
-QString Pole(const TSplitFields& f, const TKolumny& k, const QString& nazwa)
+// The field of a row at a column's slot (0: no such column).
+QString Pole(const TSplitFields& f, int i)
 {
-    const int i = k.ColumnIndex(nazwa);
     return i > 0 ? f[i] : QString();
 }
 
@@ -298,6 +298,14 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
     const TDefinicjaKB kw = WybranyKW >= 0 ? DefinicjeKW.value(WybranyKW) : TDefinicjaKB();
     const QString p = mbiznes ? "#" : "";
     const TRaportKontekst przed = Ctx;
+    // The columns' slots, found once for the statement.
+    const int cDataKs = kol.ColumnIndex(mbiznes ? "#Data księgowania" : "Data księgowania");
+    const int cData = kol.ColumnIndex("Data");
+    const int cKwota = kol.ColumnIndex(p + "Kwota");
+    const int cOsoba = kol.ColumnIndex("Osoba"), cKarta1 = kol.ColumnIndex("Karta1"), cKod1 = kol.ColumnIndex("Kod1"),
+              cKod3 = kol.ColumnIndex("Kod3"), cSklep = kol.ColumnIndex("Sklep");
+    const int cTytul = kol.ColumnIndex(p + "Tytuł"), cOpis = kol.ColumnIndex(p + "Opis operacji"),
+              cKonto = kol.ColumnIndex(p + "Numer konta"), cNadawca = kol.ColumnIndex(p + "Nadawca/Odbiorca");
     auto log = [this](const QString& t) { LogDebug(t); };
     auto platna = [this](const QString& t) { return IsPlatnaOperacja(t); };
     if (OnProgress)
@@ -333,7 +341,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
                 continue;
             TOperacjaBnk op;
             if (mbiznes) {
-                const QString td = Pole(f, kol, "#Data księgowania");
+                const QString td = Pole(f, cDataKs);
                 op.data = data(td);
                 if (!op.data.isValid()) {
                     LogDebug("Błąd konwersji daty księgowania(" + td + "):'" + td + "' nie jest poprawną datą");
@@ -344,7 +352,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
                     continue;
                 }
             } else if (!santander) {
-                const QString td = Pole(f, kol, "Data księgowania");
+                const QString td = Pole(f, cDataKs);
                 op.data = data(td.left(10));
                 if (!op.data.isValid())
                     throw QzConvertError("'" + td + "' nie jest poprawną datą");
@@ -353,12 +361,12 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
                     continue;
                 }
             } else {
-                const QString td = Pole(f, kol, "Data").left(10);
+                const QString td = Pole(f, cData).left(10);
                 op.data = data(td);
                 if (!op.data.isValid())
                     throw QzConvertError("'" + td + "' nie jest poprawną datą");
             }
-            const QString tk = QString(Pole(f, kol, p + "Kwota")).remove(santander ? QString() : QString(" "));
+            const QString tk = QString(Pole(f, cKwota)).remove(santander ? QString() : QString(" "));
             double kwota = 0;
             if (!TryStrToFloat(tk, kwota, santander ? FmtDot : FmtComma)) {
                 if (mbiznes) {
@@ -369,22 +377,22 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
             }
             op.kwota = kwota;
             if (santander) {
-                op.opis = QStringList{Pole(f, kol, "Osoba"), Pole(f, kol, "Karta1"), Pole(f, kol, "Kod1"),
-                                      Pole(f, kol, "Kod3"), Pole(f, kol, "Sklep")}
+                op.opis = QStringList{Pole(f, cOsoba), Pole(f, cKarta1), Pole(f, cKod1),
+                                      Pole(f, cKod3), Pole(f, cSklep)}
                               .join(u';');
-                op.kartaNr = Pole(f, kol, "Karta1");
-                op.numerObcy = Pole(f, kol, "Sklep");
+                op.kartaNr = Pole(f, cKarta1);
+                op.numerObcy = Pole(f, cSklep);
                 op.kontoPrzeciw = SantanderKonto;
-                op.nazwaPlatnika = Pole(f, kol, "Osoba");
+                op.nazwaPlatnika = Pole(f, cOsoba);
                 op.opisOperacji = op.opis;
             } else {
-                op.tytul = Pole(f, kol, p + "Tytuł");
-                op.opisOperacji = Pole(f, kol, p + "Opis operacji");
+                op.tytul = Pole(f, cTytul);
+                op.opisOperacji = Pole(f, cOpis);
                 op.opis = op.tytul.size() > 4 ? op.tytul : op.opisOperacji;
-                op.kontoPrzeciw = Pole(f, kol, p + "Numer konta");
+                op.kontoPrzeciw = Pole(f, cKonto);
                 if (!mbiznes)
                     op.kontoPrzeciw.remove(u'\'').remove(u' ');
-                op.nazwaPlatnika = Pole(f, kol, p + "Nadawca/Odbiorca");
+                op.nazwaPlatnika = Pole(f, cNadawca);
             }
             // What the record's description will be (DodajZapisBnk's rule).
             const QString opisZapisu = op.kontoPrzeciw.isEmpty() ? op.opisOperacji + "\r\n" + op.tytul : op.opis;

@@ -6,6 +6,7 @@
 #include "platform/erp/banknumber.h"
 
 #include <QDateTime>
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -76,23 +77,58 @@ void Adres(TWierszBnk& row, const char* prefix)
         row[kKolumny[i]] = q.AsString(pola[qsizetype(i)]);
 }
 
-void OtworzPlatnika(const QString& tabela, const QString& idKol, const QString& typKol, int id, int typ)
+// A payer's table: its name for the connection's remembered answers and
+// the query of one row, made once (a payer is asked for on every operation).
+struct TTabelaPlatnika {
+    QString pelna;       // "CDN.Kontrahenci"
+    QStringList zapytanie;
+    TTabelaPlatnika(const char* tabela, const char* idKol, const char* typKol)
+        : pelna(QStringLiteral("CDN.") + QLatin1String(tabela)),
+          zapytanie{QStringLiteral("select * FROM [CDN].[") + QLatin1String(tabela) + QStringLiteral("]  "),
+                    QStringLiteral("  where ") + QLatin1String(idKol) + QStringLiteral("=:id and ") +
+                        QLatin1String(typKol) + QStringLiteral("=:typ")}
+    {
+    }
+};
+
+void OtworzPlatnika(const TTabelaPlatnika& t, int id, int typ)
 {
     TAdoQuery& q = DM->AQSel;
     q.Close();
     // Operations without a payer ask for the same missing row (id 0) again
     // and again: a miss is remembered for as long as the table is unchanged,
     // and the query is left closed (empty) as a miss leaves it.
-    QHash<QString, QVariant>* brak = DM->AC.TableCache("CDN." + tabela);
-    const QString klucz = QStringLiteral("platnik-brak:%1:%2").arg(id).arg(typ);
+    QHash<QString, QVariant>* brak = DM->AC.TableCache(t.pelna);
+    char liczby[32];
+    char* k = std::to_chars(liczby, liczby + 15, id).ptr;
+    *k++ = ':';
+    k = std::to_chars(k, liczby + sizeof liczby, typ).ptr;
+    QString klucz = QStringLiteral("platnik-brak:");
+    klucz += QLatin1String(liczby, k - liczby);
     if (brak && brak->contains(klucz))
         return;
-    q.SetSQL({"select * FROM [CDN].[" + tabela + "]  ", "  where " + idKol + "=:id and " + typKol + "=:typ"});
+    q.SetSQL(t.zapytanie);
     q.SetParam("id", id);
     q.SetParam("typ", typ);
     q.Open();
     if (q.IsEmpty() && brak)
         brak->insert(klucz, true);
+}
+
+const TTabelaPlatnika& Kontrahenci()
+{
+    static const TTabelaPlatnika t("Kontrahenci", "Knt_KntId", "Knt_PodmiotTyp");
+    return t;
+}
+const TTabelaPlatnika& Urzedy()
+{
+    static const TTabelaPlatnika t("Urzedy", "Urz_UrzId", "Urz_PodmiotTyp");
+    return t;
+}
+const TTabelaPlatnika& BnkNazwy()
+{
+    static const TTabelaPlatnika t("BnkNazwy", "Bna_BnaId", "Bna_PodmiotTyp");
+    return t;
 }
 
 }  // namespace
@@ -156,7 +192,7 @@ bool SzukajPlatnikaPoRachunku(const QString& nrKonta)
 void FillKontrahentData(TWierszBnk& row, int id, int typ, const QString& nazwa, const QString& konto,
                         const std::function<void(const QString&)>& log)
 {
-    OtworzPlatnika("Kontrahenci", "Knt_KntId", "Knt_PodmiotTyp", id, typ);
+    OtworzPlatnika(Kontrahenci(), id, typ);
     TAdoQuery& q = DM->AQSel;
     if (q.IsEmpty()) {
         BezPlatnika(row, nazwa, konto, 50);
@@ -175,7 +211,7 @@ void FillKontrahentData(TWierszBnk& row, int id, int typ, const QString& nazwa, 
 void FillUrzadData(TWierszBnk& row, int id, int typ, const QString& nazwa, const QString& konto,
                    const std::function<void(const QString&)>& log)
 {
-    OtworzPlatnika("Urzedy", "Urz_UrzId", "Urz_PodmiotTyp", id, typ);
+    OtworzPlatnika(Urzedy(), id, typ);
     TAdoQuery& q = DM->AQSel;
     if (q.IsEmpty()) {
         BezPlatnika(row, nazwa, konto, 250);
@@ -198,7 +234,7 @@ void FillUrzadData(TWierszBnk& row, int id, int typ, const QString& nazwa, const
 void FillBankData(TWierszBnk& row, int id, int typ, const QString& nazwa, const QString& konto,
                   const std::function<void(const QString&)>& log)
 {
-    OtworzPlatnika("BnkNazwy", "Bna_BnaId", "Bna_PodmiotTyp", id, typ);
+    OtworzPlatnika(BnkNazwy(), id, typ);
     TAdoQuery& q = DM->AQSel;
     if (q.IsEmpty()) {
         BezPlatnika(row, nazwa, konto, 50);
@@ -220,12 +256,15 @@ void FillBankData(TWierszBnk& row, int id, int typ, const QString& nazwa, const 
 static TOperacjaBnk BezNul(const TOperacjaBnk& op)
 {
     TOperacjaBnk o = op;
-    const std::pair<QString*, const char*> pola[] = {
-        {&o.opis, "opis"},           {&o.opisOperacji, "opis operacji"}, {&o.tytul, "tytuł"},
-        {&o.kontoPrzeciw, "numer konta"}, {&o.nazwaPlatnika, "nadawca/odbiorca"}, {&o.kartaNr, "numer karty"},
-        {&o.numerObcy, "numer obcy"}};
-    for (const auto& [pole, nazwa] : pola)
-        *pole = CutAtNul(*pole, QString::fromUtf8(nazwa), QStringLiteral("wyciąg bankowy"));
+    // The names (for the log line of a cut text) made once, not for every operation.
+    static const QString kNazwy[] = {"opis",           "opis operacji", "tytuł",     "numer konta",
+                                     "nadawca/odbiorca", "numer karty",  "numer obcy"};
+    static const QString kSkad = QStringLiteral("wyciąg bankowy");
+    QString* const pola[] = {&o.opis,          &o.opisOperacji, &o.tytul,    &o.kontoPrzeciw,
+                             &o.nazwaPlatnika, &o.kartaNr,      &o.numerObcy};
+    static_assert(std::size(pola) == std::size(kNazwy));
+    for (size_t i = 0; i < std::size(pola); ++i)
+        *pola[i] = CutAtNul(*pola[i], kNazwy[i], kSkad);
     return o;
 }
 
@@ -394,13 +433,43 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
 
 QString TZapisyRaportu::Klucz(const QString& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)
 {
-    QString cyfry;
+    // Made for every operation of a statement: one text, its room taken once.
+    const QStringView dzien = QStringView(data).left(10);
+    const QStringView tresc = QStringView(opis).trimmed();
+    char grosze[24];
+    const auto r = std::to_chars(grosze, grosze + sizeof grosze, qint64(std::llround(kwotaZeZnakiem * 100.0)));
+    QString k;
+    k.reserve(dzien.size() + (r.ptr - grosze) + konto.size() + tresc.size() + 3);
+    k += dzien;
+    k += u'|';
+    k += QLatin1String(grosze, r.ptr - grosze);
+    k += u'|';
     for (const QChar c : konto)
         if (c.isLetterOrNumber())
-            cyfry += c.toUpper();
-    return data.left(10) + u'|' + QString::number(qint64(std::llround(kwotaZeZnakiem * 100.0))) + u'|' + cyfry +
-           u'|' + opis.trimmed();
+            k += c.toUpper();
+    k += u'|';
+    k += tresc;
+    return k;
 }
+
+namespace {
+
+// The date as Qt::ISODate writes it ("2025-03-01"; empty when invalid),
+// without the general formatter's cost on every operation.
+QString DataIso(const QDate& d)
+{
+    int y = 0, m = 0, dd = 0;
+    d.getDate(&y, &m, &dd);
+    if (!d.isValid() || y < 0 || y > 9999)
+        return d.toString(Qt::ISODate);
+    const char16_t t[10] = {char16_t(u'0' + y / 1000),      char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                            char16_t(u'0' + y % 10),        u'-',                           char16_t(u'0' + m / 10),
+                            char16_t(u'0' + m % 10),        u'-',                           char16_t(u'0' + dd / 10),
+                            char16_t(u'0' + dd % 10)};
+    return QString(reinterpret_cast<const QChar*>(t), 10);
+}
+
+}  // namespace
 
 void TZapisyRaportu::Wczytaj(int brpId)
 {
@@ -423,7 +492,7 @@ void TZapisyRaportu::Wczytaj(int brpId)
 
 bool TZapisyRaportu::JuzJest(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)
 {
-    const QString k = Klucz(data.toString(Qt::ISODate), kwotaZeZnakiem, konto, opis);
+    const QString k = Klucz(DataIso(data), kwotaZeZnakiem, konto, opis);
     return ++widziane_[k] <= zapisane_.value(k);
 }
 

@@ -19,6 +19,10 @@
 namespace {
 
 const QChar kKropka(0x02D9);  // what a byte 0xFF of the file becomes
+// The names of a text cut at a NUL, for its log line.
+const QString kNadawca = QStringLiteral("nadawca/odbiorca");
+const QString kOpis = QStringLiteral("opis");
+const QString kWyciag = QStringLiteral("wyciąg MT940");
 
 QDate Yymmdd(const QString& t, bool* ok)
 {
@@ -39,12 +43,23 @@ QString Oczysc(QString s)
     return s;
 }
 
-QString Laczone(const TmtLine& l, const QStringList& kody)
+// The subfields of the codes joined by blanks (an absent one as an empty
+// text), trimmed: one text made, no list of the parts.
+QString Laczone(const TmtLine& l, std::initializer_list<QStringView> kody)
 {
-    QStringList v;
-    for (const QString& k : kody)
-        v << GetMtSubfield(l, k);
-    return v.join(u' ').trimmed();
+    QString v;
+    bool pierwszy = true;
+    for (const QStringView k : kody) {
+        if (!pierwszy)
+            v += u' ';
+        pierwszy = false;
+        for (const TmtLine& s : l.subfields)
+            if (s.cmd == k) {
+                v += s.data;
+                break;
+            }
+    }
+    return v.trimmed();
 }
 
 }  // namespace
@@ -218,6 +233,11 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
     std::shared_ptr<erp::BusinessObject> rachunek, definicja, definicjaKW, nieokreslony;
     const TDefinicjaKB kp = WybranyKP >= 0 ? DefinicjeKP.value(WybranyKP) : TDefinicjaKB();
     const TDefinicjaKB kw = WybranyKW >= 0 ? DefinicjeKW.value(WybranyKW) : TDefinicjaKB();
+    // The report's dates, read once: the records of the statement do not move them.
+    QDate od, do_;
+    // The look-ups' own queries: their texts and parameters stay from
+    // operation to operation, only the SIMP id or the account changes.
+    TAdoQuery simp(&DM->AC), konta(&DM->AC);
     QList<int> zapisane;
     TZapisyRaportu wRaporcie;
 
@@ -247,6 +267,8 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             definicjaKW.reset();  // needed only by a payment out, which then fails
         }
         nieokreslony = kontrahenci->ItemWhere({{"Knt_Kod", QStringLiteral("!NIEOKREŚLONY!")}});
+        od = raport->Get("DataOtw").toDate();
+        do_ = raport->Get("DataZam").toDate();
     };
 
     auto zapisz = [&](int idx) {
@@ -264,8 +286,6 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             konto = GetMtSubfield(l86, "29");
         if (konto.isEmpty())
             konto = GetMtSubfield(l86, "38");
-        const QDate od = raport->Get("DataOtw").toDate();
-        const QDate do_ = raport->Get("DataZam").toDate();
         if (op.data_ksiegowania < od || op.data_ksiegowania > do_) {
             const QString t = "Operacja z dnia " + DateToStr(op.data_ksiegowania, FmtDot) +
                               " wykonana poza zakresem raportu: " + DateToStr(od, FmtDot) + " - " +
@@ -279,49 +299,50 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         try {
             sesja->SaveState();
             auto z = zapisy->AddNew();
-            z->Set("Rachunek", erp::ToVariant(rachunek));
-            z->Set("RaportKB", erp::ToVariant(raport));
+            // The names as literals: no text is made for them on every record.
+            z->Set(QStringLiteral("Rachunek"), erp::ToVariant(rachunek));
+            z->Set(QStringLiteral("RaportKB"), erp::ToVariant(raport));
             // A payment in is a KP, a payment out a KW: its definition names and numbers it.
             if (op.kwota_transakcji < 0 && !definicjaKW)
                 throw QzError("Brak definicji dokumentu KW dla wypłaty z rachunku");
-            z->Set("DefinicjaDokumentu", erp::ToVariant(op.kwota_transakcji >= 0 ? definicja : definicjaKW));
-            z->Set("KwotaKierunkowa", op.kwota_transakcji);
-            z->Set("KwotaKierunkowaSys", op.kwota_transakcji);
-            z->Call("UstawDomyslnaDefinicjeDokumentu", {op.kwota_transakcji >= 0 ? 1 : -1});
-            z->Set("DataDok", op.data_ksiegowania);
-            z->Set("DataKur", op.data_waluty);
+            z->Set(QStringLiteral("DefinicjaDokumentu"), erp::ToVariant(op.kwota_transakcji >= 0 ? definicja : definicjaKW));
+            z->Set(QStringLiteral("KwotaKierunkowa"), op.kwota_transakcji);
+            z->Set(QStringLiteral("KwotaKierunkowaSys"), op.kwota_transakcji);
+            z->Call(QStringLiteral("UstawDomyslnaDefinicjeDokumentu"), {op.kwota_transakcji >= 0 ? 1 : -1});
+            z->Set(QStringLiteral("DataDok"), op.data_ksiegowania);
+            z->Set(QStringLiteral("DataKur"), op.data_waluty);
             std::shared_ptr<erp::BusinessObject> knt;
             int iban = 0, lp = 0;
             QString nazwa;
-            TAdoQuery& q = DM->AQSel;
-            if (SzukajKntPoZezwoleniu(q, op.id_simp)) {
-                knt = kontrahenci->ItemWhere({{"Knt_KntId", q.AsInteger("Knt_KntId")}});
+            if (SzukajKntPoZezwoleniu(simp, op.id_simp)) {
+                knt = kontrahenci->ItemWhere({{"Knt_KntId", simp.AsInteger("Knt_KntId")}});
                 if (Debug)  // the texts are made only for a log that shows them
                     LogDebug("Knt SIMP found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
-            } else if (SzukajPodmiotuPoRachunku(q, konto)) {
-                iban = q.AsInteger("IBAN");
-                lp = q.AsInteger("RachunekLp");
-                knt = kontrahenci->ItemWhere({{"Knt_KntId", q.AsInteger("PodmiotID")}});
+            } else if (SzukajPodmiotuPoRachunku(konta, konto)) {
+                iban = konta.AsInteger("IBAN");
+                lp = konta.AsInteger("RachunekLp");
+                knt = kontrahenci->ItemWhere({{"Knt_KntId", konta.AsInteger("PodmiotID")}});
                 if (Debug)  // the texts are made only for a log that shows them
                     LogDebug("Knt Bnk found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             } else {
                 knt = nieokreslony;
-                nazwa = CutAtNul(Oczysc(Laczone(l86, {"32", "33", "62", "63"})), "nadawca/odbiorca", "wyciąg MT940");
+                nazwa = CutAtNul(Oczysc(Laczone(l86, {u"32", u"33", u"62", u"63"})), kNadawca, kWyciag);
             }
-            z->Set("Podmiot", erp::ToVariant(knt));
-            const bool ogolny = knt->Get("Akronim").toString() == QStringLiteral("!NIEOKREŚLONY!");
+            z->Set(QStringLiteral("Podmiot"), erp::ToVariant(knt));
+            const bool ogolny =
+                knt == nieokreslony || knt->Get("Akronim").toString() == QStringLiteral("!NIEOKREŚLONY!");
             if (ogolny) {
-                z->Set("Nazwa1", nazwa.mid(0, 50));
-                z->Set("Nazwa2", nazwa.mid(50, 50));
-                z->Set("Nazwa3", nazwa.mid(100, 50));
+                z->Set(QStringLiteral("Nazwa1"), nazwa.mid(0, 50));
+                z->Set(QStringLiteral("Nazwa2"), nazwa.mid(50, 50));
+                z->Set(QStringLiteral("Nazwa3"), nazwa.mid(100, 50));
             }
-            QString opis = Oczysc(Laczone(l86, {"20", "21", "22", "23", "24", "25", "26", "27", "28"})).trimmed();
+            QString opis = Oczysc(Laczone(l86, {u"20", u"21", u"22", u"23", u"24", u"25", u"26", u"27", u"28"})).trimmed();
             if (!konto.isEmpty()) {
                 if (!ogolny) {
-                    z->Set("IBAN", iban);
-                    z->Set("RachunekNr", konto);
-                    z->Set("PodmiotRachunekLp", lp);
-                    z->Set("KontoPrzeciwstawne", knt->Get(op.kwota_transakcji >= 0 ? "KontoOdb" : "KontoDost"));
+                    z->Set(QStringLiteral("IBAN"), iban);
+                    z->Set(QStringLiteral("RachunekNr"), konto);
+                    z->Set(QStringLiteral("PodmiotRachunekLp"), lp);
+                    z->Set(QStringLiteral("KontoPrzeciwstawne"), knt->Get(op.kwota_transakcji >= 0 ? "KontoOdb" : "KontoDost"));
                 } else {
                     opis += " Konto:" + konto;
                 }
@@ -330,17 +351,17 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             }
             // The same operation recorded before (the statement picked again):
             // skipped, as the report's records identify it.
-            opis = CutAtNul(opis, "opis", "wyciąg MT940");
+            opis = CutAtNul(opis, kOpis, kWyciag);
             if (wRaporcie.JuzJest(op.data_ksiegowania, op.kwota_transakcji, ogolny ? QString() : konto, opis)) {
                 LogDebug(TZapisyRaportu::Pominieto(op.data_ksiegowania, op.kwota_transakcji, konto, opis));
                 sesja->RestoreState(0);
                 return;
             }
-            z->Set("Opis", opis);
+            z->Set(QStringLiteral("Opis"), opis);
             if (Debug)  // the texts are made only for a log that shows them
                 LogDebug("Zapisuję...|" + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             sesja->Save();
-            zapisane << z->Get("Lp").toInt();
+            zapisane << z->Get(QStringLiteral("Lp")).toInt();
         } catch (const QzError& e) {
             sesja->RestoreState(0);
             if (w.bladKonczy)

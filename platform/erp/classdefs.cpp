@@ -37,6 +37,11 @@ const MethodDef* ClassDef::Method(const QString& name) const
 {
     if (methods.isEmpty())
         return nullptr;
+    // A class has a method or two, called by their own spelling (a bank
+    // import calls one for every record): those are found without a lower-case copy.
+    for (const MethodDef& m : methods)
+        if (m.name == name)
+            return &m;
     const auto it = methodIndexLower.constFind(name.toLower());
     return it == methodIndexLower.cend() ? nullptr : &methods[*it];
 }

@@ -189,6 +189,7 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
     const bool insert = state_ == Fresh;
     numberKey_.clear();
     nextGiven_.clear();
+    nextKept_.clear();
     try {
         RunDerived(db, insert, stamp);
         if (insert) {
@@ -226,6 +227,15 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
                     params << o->ID();
                 }
             }
+            // The highest values of the groups this row is not in stay true
+            // across its insert, which empties the table's answers: taken
+            // aside and put back below (a statement's records alternate
+            // between payments in and out, numbered in groups of their own).
+            if (!nextGiven_.isEmpty())
+                if (const QHash<QString, QVariant>* table = db.TableCache(def_->table))
+                    for (auto it = table->cbegin(); it != table->cend(); ++it)
+                        if (it.key().startsWith(QLatin1String("\x02next|")))
+                            nextKept_.append({it.key(), it.value()});
             DbRows q = params.isEmpty() ? db.Exec(lay_->insertDefaultSql) : db.Exec(lay_->InsertText(key), params);
             params.clear();  // the values are not kept past the save
             id_ = q.lastInsertId().toLongLong();
@@ -268,12 +278,27 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
         // Each group's highest value is then the one a new row was given,
         // when it was written with it and in the group it was worked out for.
         if (insert && !nextGiven_.isEmpty()) {
-            if (QHash<QString, QVariant>* table = db.TableCache(def_->table))
-                for (const NextGiven& n : std::as_const(nextGiven_))
-                    if (Slot(lay_->DerivedOf()[n.derived].column).toLongLong() == n.value &&
-                        NextInGroupKey(n.derived) == n.key)
-                        table->insert(n.key, n.value);
+            if (QHash<QString, QVariant>* table = db.TableCache(def_->table)) {
+                // This row's own groups, of every derivation: their values
+                // changed (or are known only from what was just given).
+                QVarLengthArray<QString, 4> own;
+                for (int di = 0; di < def_->derived.size(); ++di)
+                    if (def_->derived[di].kind == DeriveKind::NextInGroup) {
+                        const NextGiven* g = nullptr;
+                        for (const NextGiven& n : std::as_const(nextGiven_))
+                            if (n.derived == di)
+                                g = &n;
+                        const QString k = NextInGroupKey(di);
+                        own.append(k);
+                        if (g && k == g->key && Slot(lay_->DerivedOf()[di].column).toLongLong() == g->value)
+                            table->insert(g->key, g->value);
+                    }
+                for (const auto& [k, v] : std::as_const(nextKept_))
+                    if (!own.contains(k) && !table->contains(k))
+                        table->insert(k, v);
+            }
         }
+        nextKept_.clear();
         nextGiven_.clear();
         for (int i = 0; i < def_->afterWrite.size(); ++i) {
             const Layout::AfterWrite& a = lay_->afterWrite[i];

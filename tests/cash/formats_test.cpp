@@ -291,6 +291,35 @@ TEST(NumberTemplate, Placeholders)
     };
     for (const Case& c : cases)
         EXPECT_EQ(erp::ExpandBankNumberTemplate(c.tpl, "KP", 7, QDate(2025, 3, 1), "BANK"), c.out) << c.tpl.toStdString();
+    // One call after another, as a statement's records number themselves:
+    // each takes its own number, symbol, account and month (nothing of the
+    // call before stays), and a placeholder a symbol brings in is expanded
+    // as the steps go.
+    const struct {
+        const char *tpl, *symbol;
+        qint64 number;
+        QDate day;
+        const char *account, *out;
+    } calls[] = {
+        {"@symbol/@numerek/@miesiac", "KP", 1, QDate(2025, 3, 1), "BANK", "KP/1/03"},
+        {"@symbol/@numerek/@miesiac", "KP", 12, QDate(2025, 3, 1), "BANK", "KP/12/03"},
+        {"@symbol/@numerek/@miesiac", "KW", 12, QDate(2025, 3, 1), "BANK", "KW/12/03"},
+        {"@symbol/@numerek/@miesiac", "KW", 13, QDate(2025, 4, 1), "BANK", "KW/13/04"},
+        {"@numerek-@numerek/@rejestr", "KW", 5, QDate(2025, 4, 1), "B2", "5-5/B2"},
+        {"@numerek-@numerek/@rejestr", "KW", 6, QDate(2025, 4, 1), "B3", "6-6/B3"},
+        {"@symbol/@rejestr", "X@numerek", 8, QDate(2025, 4, 1), "@rok_kal", "X8/@rok_kal"},
+        {"@symbol", "\uffff@numerek", 9, QDate(2025, 4, 1), "", "\uffff9"},
+        {"stały", "KP", 9, QDate(2025, 4, 1), "", "stały"},
+        {"@symbol/@numerek/@miesiac", "KP", 14, QDate(2025, 3, 1), "BANK", "KP/14/03"},
+    };
+    for (const auto& c : calls)
+        EXPECT_EQ(erp::ExpandBankNumberTemplate(QString::fromUtf8(c.tpl), QString::fromUtf8(c.symbol), c.number, c.day,
+                                                QString::fromUtf8(c.account)),
+                  QString::fromUtf8(c.out))
+            << c.tpl << " " << c.number;
+    // No template at all stays no text (a NULL column), an empty one an empty text.
+    EXPECT_FALSE(erp::ExpandBankNumberTemplate(QLatin1String(""), "KP", 1, QDate(2025, 4, 1), "").isNull());
+    EXPECT_TRUE(erp::ExpandBankNumberTemplate(QString(), "KP", 1, QDate(2025, 4, 1), "").isNull());
 }
 
 TEST_F(Formats, SettingsFileWithAnEmptyChoiceWritesZero)

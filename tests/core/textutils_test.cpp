@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -256,6 +257,20 @@ TEST(NumberFormats, FixedSeparatorsWhateverTheLocale)
     EXPECT_EQ(StrToFloatDef("1 234,50", 0, FmtComma), 0);
     EXPECT_EQ(StrToFloatDef("", 7, FmtComma), 7);
     EXPECT_EQ(StrToFloatDef(",", 7, FmtComma), 7);
+    // Every form read exactly as Qt reads its plain text (the sign, the dot),
+    // the ranges' ends and the refusals alike.
+    for (const char* t : {"0,1", "+7", "-0,3", "1,", ",5", "2,675", "123456789,123456789", "99999999999999999999,5",
+                          "4503599627370497,5", "1e+3", "-2,5E-2", "1e999", "1e-999", "-1e-400", "0e0", "1e", "+-1", "1 0",
+                          "1,5e", "e5", "--1", "0,000000001"}) {
+        QString plain = QString::fromLatin1(t).replace(u',', u'.');
+        bool ok = false;
+        const double qt = plain.toDouble(&ok);
+        ok = ok && std::isfinite(qt) && !plain.contains(u' ') && !plain.startsWith(QLatin1String("+-"));
+        double v = -1;
+        EXPECT_EQ(TryStrToFloat(QString::fromLatin1(t), v, FmtComma), ok) << t;
+        if (ok)
+            EXPECT_EQ(v, qt) << t;
+    }
     EXPECT_EQ(FloatToStr(1234.5, FmtComma), "1234,5");
     EXPECT_EQ(FloatToStr(1234.5, FmtDot), "1234.5");
     EXPECT_EQ(FloatToStr(0, FmtComma), "0");

@@ -583,6 +583,22 @@ TEST_F(ErpSession, CashRecordsFollowOnInTheirReportAndDirectionWhateverIsWritten
     EXPECT_THROW(session_->Save(), QzError);
     session_->RestoreState(0);
     EXPECT_EQ(save(-2), std::make_pair(lp0 + 10, 2));
+    // Payments in and out in turn: each direction goes on from its own last
+    // number, and one written by another program in the direction not being
+    // saved is seen by that direction's next record.
+    EXPECT_EQ(save(4), std::make_pair(lp0 + 11, 11));
+    EXPECT_EQ(save(-4), std::make_pair(lp0 + 12, 3));
+    EXPECT_EQ(save(4), std::make_pair(lp0 + 13, 12));
+    ASSERT_EQ(otherprogram::Exec(demo_.companyPath,
+                                 QString("insert into BnkZapisy (BZp_BRpID, BZp_BRaID, BZp_BRpLp, BZp_Kierunek,"
+                                         " BZp_NumerNr, BZp_Kwota) values (1, 1, %1, -1, 20, 1)")
+                                     .arg(lp0 + 14)
+                                     .toUtf8()
+                                     .constData()),
+              QString());
+    EXPECT_EQ(save(5), std::make_pair(lp0 + 15, 13));
+    EXPECT_EQ(save(-3), std::make_pair(lp0 + 16, 21));
+    EXPECT_EQ(save(6), std::make_pair(lp0 + 17, 14));
     EXPECT_EQ(Scalar("select count(*) - count(distinct BZp_BRpLp) from CDN.BnkZapisy where BZp_BRpID = 1", {}).toInt(),
               0);
 }

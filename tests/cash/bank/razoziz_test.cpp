@@ -489,6 +489,23 @@ TEST(MtLine, ParsesTagsAndSubfields)
     ParseMtLine(e, "jeden:dwa");
     EXPECT_TRUE(e.cmd.isEmpty());
 
+    // What opens a field: blanks, then ":", two digits and maybe a letter (or
+    // "NS"), then ":"; anything else is a continuation's text.
+    const struct {
+        const char* text;
+        const char* cmd;  // empty: no tag
+        const char* data;
+    } tags[] = {{"  :61:2503", "61", "2503"},  {"\t:28C:7", "28C", "7"}, {":NS:22abc", "NS", "22abc"},
+                {":86x:1~20a", "86x", "1"},     {":6:1", "", ""},       {":861:1", "", ""},
+                {":86XY:1", "", ""},            {"x:86:1", "", ""},     {":86", "", ""},
+                {":ns:1", "", ""},              {":86:", "86", ""},     {"\u00a0:86:1", "", ""}};
+    for (const auto& c : tags) {
+        TmtLine t;
+        ParseMtLine(t, QString::fromUtf8(c.text));
+        EXPECT_EQ(t.cmd, QString::fromLatin1(c.cmd)) << c.text;
+        EXPECT_EQ(t.data, QString::fromLatin1(c.data)) << c.text;
+    }
+
     TempDataDir dd;
     EXPECT_EQ(FindMtTag(TmtLines(), "86"), -1);
     EXPECT_TRUE(dd.LogLines().join("\n").contains("Nie odnaleziono znacznika \"86\""));
