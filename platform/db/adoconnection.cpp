@@ -71,6 +71,22 @@ struct TSharedSqlite {
     }
     // Statements run through the SQLite API itself (TAdoConnection::NativePrepared).
     QHash<QString, std::shared_ptr<sqlite3_stmt>> native;
+    // The last statements asked for by the very text (the same shared
+    // characters, as a row loop or a class's insert passes them): found
+    // without hashing a text of a thousand characters on every row. Each
+    // entry keeps its text, so characters at the same address are the same
+    // text; cleared with `native`.
+    struct Recent {
+        QString sql;
+        std::shared_ptr<sqlite3_stmt> st;
+    };
+    Recent recent[8];
+    Recent& RecentFor(const QString& sql) { return recent[(quintptr(sql.constData()) >> 4) & 7]; }
+    void ForgetRecent()
+    {
+        for (Recent& r : recent)
+            r = Recent{};
+    }
 
     const QSqlDatabase& Db() const { return db; }
     // Asked for on every look-up: the driver's handle is found once (it stays
@@ -167,6 +183,7 @@ struct TSharedSqlite {
             sqlite3_rollback_hook(h, nullptr, nullptr);
         }
         stmts.clear();
+        ForgetRecent();
         native.clear();
         db.close();
         db = QSqlDatabase();
@@ -640,11 +657,19 @@ std::shared_ptr<sqlite3_stmt> TAdoConnection::NativePrepared(const QString& sql,
     sqlite3* h = shared_ ? shared_->Handle() : nullptr;
     if (!h)
         return nullptr;
+    TSharedSqlite::Recent& recent = shared_->RecentFor(sql);
+    if (recent.st && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size() && !sql.isNull()) {
+        sqlite3_reset(recent.st.get());
+        if (clearBindings)
+            sqlite3_clear_bindings(recent.st.get());
+        return recent.st;
+    }
     auto it = shared_->native.constFind(sql);
     if (it != shared_->native.cend()) {
         sqlite3_reset(it->get());
         if (clearBindings)
             sqlite3_clear_bindings(it->get());
+        recent = {sql, *it};
         return *it;
     }
     sqlite3_stmt* raw = nullptr;
@@ -659,11 +684,14 @@ std::shared_ptr<sqlite3_stmt> TAdoConnection::NativePrepared(const QString& sql,
         return nullptr;  // no statement in the text: left to QtSql
     std::shared_ptr<sqlite3_stmt> st(raw, sqlite3_finalize);
     if (shared_->native.size() >= kMaxCachedStatements) {
-        // Statements still held by a caller stay.
+        // Statements still held by a caller stay (the recent ones are let go
+        // first, so that they do not count as held).
+        shared_->ForgetRecent();
         for (auto n = shared_->native.begin(); n != shared_->native.end();)
             n = n->use_count() == 1 ? shared_->native.erase(n) : std::next(n);
     }
     shared_->native.insert(sql, st);
+    recent = {sql, st};
     return st;
 }
 
