@@ -936,12 +936,15 @@ void BusinessObject::MarkDeleted()
 
 QString BusinessObject::NextInGroupKey(int derived)
 {
-    const DeriveDef& d = def_->derived[derived];
-    QString key = QStringLiteral("\x02next|") + d.column;
-    for (const QString& g : d.a.split(u';', Qt::SkipEmptyParts)) {
-        const QVariant v = Column(g);
+    const Layout::Derived& x = lay_->DerivedOf()[derived];
+    QString key = x.numberKey;
+    for (const int g : x.partSlots) {
+        const QVariant v = Slot(g);
         key += u'|';
-        key += v.isValid() && !v.isNull() ? v.toString() : QStringLiteral("\x03");
+        if (v.isValid() && !v.isNull())
+            key += v.toString();
+        else
+            key += u'\x03';
     }
     return key;
 }

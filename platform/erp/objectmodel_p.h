@@ -63,10 +63,11 @@ struct BusinessObject::Layout {
         int b = -1;               // this row's slot of `b`, or the target's slot (FromRef, SumChildren)
         const PropDef* prop = nullptr;  // FromRef, SumChildren: the property `a`
         QStringList parts;  // GrossPriced: `b` split at ";"; LookupIfEmpty: at "|"
-        QList<int> partSlots;  // GrossPriced: this row's slot of each part
+        QList<int> partSlots;  // GrossPriced: this row's slot of each part; NextInGroup: of each group column
         const ClassDef* refClass = nullptr;  // FromRef: the class of the collection `a` points into
         // NumberIfEmpty: the key head of the unit's remembered numbers, and
-        // the statements that check one number and read the numbers used.
+        // the statements that check one number and read the numbers used;
+        // NextInGroup: the key head of the group's remembered highest value.
         QString numberKey, numberCountSql, numberRangeSql;
     };
     struct RowMap {
@@ -263,6 +264,12 @@ struct BusinessObject::Layout {
                 break;
             }
             case DeriveKind::NextInGroup:
+                // The key head and the slots of the group's columns, for the
+                // key every save of a record makes (twice).
+                x.numberKey = QStringLiteral("\x02next|") + d.column;
+                for (const QString& g : d.a.split(u';', Qt::SkipEmptyParts))
+                    x.partSlots << Slot(g);
+                break;
             case DeriveKind::BankNumber:
             case DeriveKind::ReportNumber:
                 break;  // worked out by name at save
