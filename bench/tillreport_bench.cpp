@@ -4,7 +4,8 @@
 // as many documents, elements and records by plain inserts (bench/baseline.h).
 // Run: build-bench/bench/tillreport_bench (--n 50 for a quick run; --gbench
 // adds the required-work run: a transaction per report, the positions query
-// and the log lines, with QZ_BENCH_REPORTS for its count).
+// and the log lines, and the statements the import must run straight through
+// SQLite's C API, with QZ_BENCH_REPORTS for their count).
 #include "bench/baseline.h"
 #include "bench/bench_main.h"
 #include "cash/shop/pcmarket.h"
@@ -18,6 +19,7 @@
 #include "platform/erp/session.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -25,6 +27,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -289,8 +292,203 @@ void BM_RequiredWork(benchmark::State& state)
     state.counters["log_lines"] = gLogLines;
 }
 
+// The statements the import must run, straight through SQLite's C API with
+// the values a report gives (no object model, no log, no value conversions):
+// per report the register check, the report's positions query and its
+// internet sales query on the point-of-sale file, a savepoint for the
+// report's unit, per document the number check, its header and its elements,
+// the two KW records, the register's record; a commit (and a new read of the
+// point-of-sale file) every 50 reports as the import's batches. This is
+// SQLite's own share of the import: the least it can take.
+void BM_ImportStatementsRaw(benchmark::State& state)
+{
+    OnFreshCompany(state, [](FreshCompany& f) {
+        sqlite3* h = qzbench::SqliteHandle(DM->AC.Database());
+        sqlite3* pcm = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(f.dir.path() + "/pcm/pcmarket_19.db").constData(), &pcm,
+                            SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            qFatal("pcmarket: %s", sqlite3_errmsg(pcm));
+        auto prepare = [](sqlite3* db, const QString& sql) {
+            sqlite3_stmt* st = nullptr;
+            const QByteArray text = sql.toUtf8();
+            if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+                qFatal("%s: %s", text.constData(), sqlite3_errmsg(db));
+            return st;
+        };
+        // The point-of-sale queries as the import translates them.
+        auto pcmQuery = [&](QString sql, QStringList& params) {
+            sql.replace("%pfx%", "");
+            const TPositionalSql ps = ToPositionalParams(TranslateSqlBatch(sql, TSqlDialect::SQLite).last());
+            params = ps.params;
+            return prepare(pcm, ps.text);
+        };
+        TPcmImport e(TPcmWariant::VaRar2);
+        QStringList pozParams, netParams;
+        sqlite3_stmt* poz = pcmQuery(e.SqlPozycji(), pozParams);
+        sqlite3_stmt* net = pcmQuery(TPcmImport::SqlInternet(), netParams);
+        sqlite3_stmt* pcmBegin = prepare(pcm, "BEGIN");
+        sqlite3_stmt* pcmEnd = prepare(pcm, "COMMIT");
+        for (const char* ddl :
+             {"CREATE TABLE IF NOT EXISTS CDN.QZ_ImportyPlikow (QIP_ID INTEGER PRIMARY KEY AUTOINCREMENT, QIP_Modul TEXT"
+              " NOT NULL, QIP_Nazwa TEXT NOT NULL, QIP_Rozmiar INTEGER NOT NULL, QIP_Skrot TEXT NOT NULL, QIP_Czesc TEXT"
+              " NOT NULL DEFAULT '', QIP_Dokumenty TEXT NOT NULL DEFAULT '', QIP_Data TEXT NOT NULL DEFAULT '')",
+              "CREATE UNIQUE INDEX IF NOT EXISTS CDN.QIP_Plik ON QZ_ImportyPlikow (QIP_Modul, QIP_Nazwa, QIP_Rozmiar,"
+              " QIP_Skrot, QIP_Czesc)"})
+            if (sqlite3_exec(h, ddl, nullptr, nullptr, nullptr) != SQLITE_OK)
+                qFatal("%s", sqlite3_errmsg(h));
+        sqlite3_stmt* jest = prepare(h, "select QIP_Data, QIP_Dokumenty from CDN.QZ_ImportyPlikow where QIP_Modul=? and"
+                                        " QIP_Nazwa=? and QIP_Rozmiar=? and QIP_Skrot=? and QIP_Czesc=?");
+        sqlite3_stmt* wpis = prepare(h, "insert into CDN.QZ_ImportyPlikow (QIP_Modul, QIP_Nazwa, QIP_Rozmiar, QIP_Skrot,"
+                                        " QIP_Czesc, QIP_Dokumenty, QIP_Data) values (?, ?, ?, ?, ?, ?, ?)");
+        sqlite3_stmt* numer = prepare(h, "select count(*) from CDN.TraNag where TrN_NumerPelny = ?");
+        sqlite3_stmt* nag = prepare(
+            h, "insert into CDN.TraNag (TrN_TypDokumentu,TrN_Rodzaj,TrN_TypNB,TrN_Bufor,TrN_NumerPelny,TrN_DDfId,TrN_Symbol,"
+               "TrN_DataDok,TrN_DataWys,TrN_DataOpe,TrN_Termin,TrN_PodID,TrN_PodNazwa1,TrN_OdbID,TrN_OdbNazwa1,TrN_MagZrdId,"
+               "TrN_FPlId,TrN_RazemNetto,TrN_RazemVat,TrN_RazemBrutto,TrN_RazemNettoWal,TrN_RazemBruttoWal,TrN_Waluta,"
+               "TrN_KategoriaOpis,TrN_Uwagi,TrN_TS_Zal,TrN_TS_Mod,TrN_PodmiotTyp) values (305,305000,2,1,?,1,'PA',?,?,?,?,1,"
+               "?,1,?,1,1,?,?,?,?,?,'PLN',?,?,?,?,1)");
+        sqlite3_stmt* el = prepare(h, "insert into CDN.TraElem (TrE_TrNId,TrE_Lp,TrE_TwrId,TrE_TwrKod,TrE_TwrNazwa,TrE_Jm,"
+                                      "TrE_Ilosc,TrE_Cena0,TrE_CenaT,TrE_Stawka,TrE_Flaga,TrE_WartoscNetto,"
+                                      "TrE_WartoscBrutto) values (?,?,?,?,?,'szt.',?,?,?,23,2,?,?)");
+        sqlite3_stmt* kw = prepare(
+            h, "insert into CDN.BnkZapisy (BZp_BRpID,BZp_BRaID,BZp_Typ,BZp_BRpLp,BZp_DDfID,BZp_Kierunek,BZp_NumerNr,"
+               "BZp_NumerString,BZp_DataDok,BZp_Waluta,BZp_WalutaDok,BZp_KwotaKierunkowa,BZp_KwotaKierunkowaSys,BZp_Kwota,"
+               "BZp_KwotaSys,BZp_Opis,BZp_PodmiotTyp,BZp_PodmiotID,BZp_Nazwa1,BZp_Nazwa2,BZp_Nazwa3,BZp_TS_Zal,BZp_TS_Mod,"
+               "BZp_Rozliczono,BZp_Rozliczono2,BZp_Rozliczono2MW,BZp_OpeZalID,BZp_OpeModID,BZp_StaZalId,BZp_StaModId)"
+               " values (1,1,1,?,1,-1,?,?,?,'PLN','PLN',?,?,?,?,?,1,1,?,'','',?,?,0,0,0,1,1,1,1)");
+        sqlite3_stmt* begin = prepare(h, "BEGIN");
+        sqlite3_stmt* commit = prepare(h, "COMMIT");
+        sqlite3_stmt* unit = prepare(h, "SAVEPOINT qz_unit_1");
+        sqlite3_stmt* release = prepare(h, "RELEASE qz_unit_1");
+        auto run = [](sqlite3_stmt* st) {
+            int rows = 0;
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                ++rows;
+            if (rc != SQLITE_DONE)
+                qFatal("%s", sqlite3_errmsg(sqlite3_db_handle(st)));
+            sqlite3_reset(st);
+            return rows;
+        };
+        auto text = [](sqlite3_stmt* st, int i, const QByteArray& v) {
+            sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        };
+        const QByteArray dzien = f.day.toString("yyyy-MM-dd").toUtf8();
+        const QByteArray data = f.day.toString("yyyy-MM-dd 00:00:00.000").toUtf8();
+        const QByteArray teraz = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss.zzz").toUtf8();
+        const QByteArray modul = "VaRar2/305000", knt = QStringLiteral("!NIEOKREŚLONY!").toUtf8();
+        int nr = 0;
+        for (int r = 0; r < kReports; ++r) {
+            if (r % 50 == 0) {
+                if (r > 0) {
+                    run(commit);
+                    run(pcmEnd);
+                }
+                run(begin);
+                run(pcmBegin);
+            }
+            const int kasa = Kasa(r);
+            const QByteArray nrdok = "RK/" + QByteArray::number(r);
+            const QByteArray zrodlo = "pcmarket_19:" + QByteArray::number(r + 1);
+            const QByteArray skrot = QCryptographicHash::hash(zrodlo, QCryptographicHash::Sha256).toHex();
+            text(jest, 1, modul);
+            text(jest, 2, zrodlo);
+            sqlite3_bind_int(jest, 3, 0);
+            text(jest, 4, skrot);
+            text(jest, 5, "");
+            if (run(jest) != 0)
+                qFatal("report %d booked already", r);
+            for (int i = 0; i < pozParams.size(); ++i) {
+                const QString p = pozParams[i].toLower();
+                if (p == "tdok1")
+                    sqlite3_bind_int(poz, i + 1, 21);
+                else if (p == "data")
+                    text(poz, i + 1, dzien);
+                else if (p == "nrsklepu")
+                    sqlite3_bind_int(poz, i + 1, kasa);
+                else if (p == "nrkasy")
+                    text(poz, i + 1, kasa > 4000 ? "3" : kasa > 2000 ? "2" : "1");
+            }
+            if (run(poz) == 0)
+                qFatal("no positions");
+            for (int i = 0; i < netParams.size(); ++i) {
+                if (netParams[i].toLower() == "data")
+                    text(net, i + 1, dzien);
+                else
+                    sqlite3_bind_int(net, i + 1, kasa);
+            }
+            run(net);
+            run(unit);
+            for (int doc = 0; doc < 2; ++doc) {
+                const int n = doc == 0 ? kGoods : 1;
+                const QByteArray numerPelny = "PA/" + QByteArray::number(++nr) + "/2025";
+                text(numer, 1, numerPelny);
+                run(numer);
+                text(nag, 1, numerPelny);
+                for (int i = 2; i <= 5; ++i)
+                    text(nag, i, data);
+                text(nag, 6, knt);
+                text(nag, 7, knt);
+                for (int i = 8; i <= 12; ++i)
+                    sqlite3_bind_double(nag, i, 100.0);
+                text(nag, 13, kasa > 4000 ? "3" : kasa > 2000 ? "2" : "1");
+                text(nag, 14, nrdok + (doc ? " - odzież" : " - chemia") + "\r\nSuma: 100");
+                text(nag, 15, teraz);
+                text(nag, 16, teraz);
+                run(nag);
+                const qint64 id = sqlite3_last_insert_rowid(h);
+                for (int p = 0; p < n; ++p) {
+                    const QByteArray kod = "TOW" + QByteArray::number(p);
+                    sqlite3_bind_int64(el, 1, id);
+                    sqlite3_bind_int(el, 2, p + 1);
+                    sqlite3_bind_int(el, 3, p + 1);
+                    text(el, 4, kod);
+                    text(el, 5, "Towar " + QByteArray::number(p));
+                    sqlite3_bind_double(el, 6, 2.0);
+                    sqlite3_bind_double(el, 7, 6.15);
+                    sqlite3_bind_double(el, 8, 6.15);
+                    sqlite3_bind_double(el, 9, 10.0);
+                    sqlite3_bind_double(el, 10, 12.3);
+                    run(el);
+                }
+            }
+            for (int k = 0; k < 2; ++k) {
+                sqlite3_bind_int(kw, 1, 2 * r + k + 1);
+                sqlite3_bind_int(kw, 2, 2 * r + k + 1);
+                text(kw, 3, "KW/" + QByteArray::number(2 * r + k + 1));
+                text(kw, 4, data);
+                for (int i = 5; i <= 8; ++i)
+                    sqlite3_bind_double(kw, i, k ? -20.0 : -10.0);
+                text(kw, 9, nrdok);
+                text(kw, 10, knt);
+                text(kw, 11, teraz);
+                text(kw, 12, teraz);
+                run(kw);
+            }
+            text(wpis, 1, modul);
+            text(wpis, 2, zrodlo);
+            sqlite3_bind_int(wpis, 3, 0);
+            text(wpis, 4, skrot);
+            text(wpis, 5, "");
+            text(wpis, 6, nrdok);
+            text(wpis, 7, teraz);
+            run(wpis);
+            run(release);
+        }
+        run(commit);
+        run(pcmEnd);
+        for (sqlite3_stmt* st : {jest, wpis, numer, nag, el, kw, begin, commit, unit, release})
+            sqlite3_finalize(st);
+        for (sqlite3_stmt* st : {poz, net, pcmBegin, pcmEnd})
+            sqlite3_finalize(st);
+        sqlite3_close(pcm);
+        CheckImported(kReports);
+    });
+}
+
 BENCHMARK(BM_TillReportImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RequiredWork)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportStatementsRaw)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

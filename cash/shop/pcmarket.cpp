@@ -222,6 +222,7 @@ TPcmImport::TPcmImport(TPcmWariant w) : Wariant(w), aCon("pcmarket")
 {
     aq1.SetConnection(&aCon);
     aq2.SetConnection(&aCon);
+    aqInternet_.SetConnection(&aCon);
 }
 
 QString TPcmImport::DomyslnySzablon()
@@ -512,12 +513,19 @@ double TPcmImport::GetInternetSell(const QString& data, int numerSklepu)
 {
     double suma = 0;
     try {
-        TAdoQuery q(&aCon);
-        QString sql = SqlInternet();
-        sql.replace("%pfx%", Prefiks());
-        if (!PcmPoprawnyPrefiks(Prefiks()))
-            throw QzError("nieprawidłowy prefiks nazwy tabel źródłowych " + Cytat(Prefiks()));
-        q.SetSQL(sql);
+        // Asked for every report: the text is made (and the prefix checked)
+        // again only when the prefix changed, and one query object runs it.
+        const QString pfx = Prefiks();
+        if (pfx != sqlInternetPfx_ || sqlInternet_.isEmpty()) {
+            if (!PcmPoprawnyPrefiks(pfx))
+                throw QzError("nieprawidłowy prefiks nazwy tabel źródłowych " + Cytat(pfx));
+            sqlInternet_ = SqlInternet();
+            sqlInternet_.replace("%pfx%", pfx);
+            sqlInternetPfx_ = pfx;
+        }
+        TAdoQuery& q = aqInternet_;
+        q.Close();
+        q.SetSQL(sqlInternet_);
         q.SetParam("data", data);
         q.SetParam("sklep", numerSklepu);
         q.Open();
@@ -529,7 +537,9 @@ double TPcmImport::GetInternetSell(const QString& data, int numerSklepu)
                 throw QzError("'" + f[3] + "' nie jest poprawną liczbą", "EConvertError");
             suma += v;
         }
+        q.Close();
     } catch (const QzError& e) {
+        aqInternet_.Close();
         WriteLog(" get internet sell error:" + e.Message());
     }
     return std::round(suma * 10000.0) / 10000.0;

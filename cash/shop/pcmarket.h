@@ -105,4 +105,7 @@ private:
     void Pump();
     // The positions query's text and what it was made from.
     QString sqlPozycji_, sqlPozycjiKlucz_;
+    // The internet sales query of every report, its text and the prefix it was made with.
+    TAdoQuery aqInternet_;
+    QString sqlInternet_, sqlInternetPfx_;
 };

@@ -53,7 +53,14 @@ QString NieOkreslony()
 
 QString Cytat(const QString& s)
 {
-    return "\"" + s + "\"";
+    // Built in one allocation: quoted values go into the log lines of every
+    // document, and the quotes as texts of their own cost a conversion each.
+    QString out;
+    out.reserve(s.size() + 2);
+    out += u'"';
+    out += s;
+    out += u'"';
+    return out;
 }
 
 QString KwotaTekst(double v)
@@ -226,8 +233,9 @@ int KlasyfikujPozycjeEan(const TShopMemo& memo, TAdoQuery& lookup, const QString
                          bool loguj)
 {
     kodTowaru.clear();
-    if (kod == "1" || tylkoDlaKodu == "1") {
-        if (kod == "1" && tylkoDlaKodu == "1") {
+    const QLatin1String jeden("1");
+    if (kod == jeden || tylkoDlaKodu == jeden) {
+        if (kod == jeden && tylkoDlaKodu == jeden) {
             kodTowaru = "1";
             return 1;
         }
@@ -268,9 +276,10 @@ int PozycjeDokumentu(TAdoQuery& lookup, TAdoQuery& pozycje, const QString& tylko
 {
     int n = 0, brakujace = 0;
     QString kodTowaru;
+    const QString kodPola = QStringLiteral("Kod");
     for (pozycje.First(); !pozycje.Eof(); pozycje.Next())
-        if (KlasyfikujPozycjeEan({}, lookup, tylkoDlaKodu, tylkoDlaGrupy, pozycje.AsString("Kod").trimmed(), brakujace,
-                                 kodTowaru, false) == 1 &&
+        if (KlasyfikujPozycjeEan({}, lookup, tylkoDlaKodu, tylkoDlaGrupy, pozycje.AsString(kodPola).trimmed(),
+                                 brakujace, kodTowaru, false) == 1 &&
             !kodTowaru.isEmpty())
             ++n;
     return n;
@@ -304,7 +313,7 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
     double tolerancja = suma.tolerancja;
     const QString nrDok = naglowek.HasField("NrDok") ? naglowek.AsString("NrDok") : QString();
     // 1. The clothing goods.
-    if (tylkoDlaKodu == "1" && !TowarPoKodzie(lookup, kodTowaruOdziez)) {
+    if (tylkoDlaKodu == QLatin1String("1") && !TowarPoKodzie(lookup, kodTowaruOdziez)) {
         Log(memo, "Uwaga: brak w Optimie towaru dla Odzieży o kodzie " + Cytat(kodTowaruOdziez) +
                       " - import nie zostanie dokonany.");
         return false;
@@ -313,8 +322,9 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
     int brakujace = 0;
     int pasujace = 0;
     QString kodTowaru;
+    const QString kodPola = QStringLiteral("Kod");
     for (pozycje.First(); !pozycje.Eof(); pozycje.Next())
-        pasujace += KlasyfikujPozycjeEan(memo, lookup, tylkoDlaKodu, tylkoDlaGrupy, pozycje.AsString("Kod").trimmed(),
+        pasujace += KlasyfikujPozycjeEan(memo, lookup, tylkoDlaKodu, tylkoDlaGrupy, pozycje.AsString(kodPola).trimmed(),
                                          brakujace, kodTowaru);
     if (brakujace > 0) {
         Log(memo, "Wystąpiły błędy braku kodów EAN w bazie optimy (Ilość: " + QString::number(brakujace) + "). " +
@@ -408,63 +418,79 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
         dok->Set("Termin", dok->Get("DataSprzedazy"));
         dok->Set("TypNB", 2);
 
-        // 13. The elements.
+        // 13. The elements. The names of the fields and properties a line
+        // reads and sets are made once for the document, not converted from
+        // their C strings for each line.
+        const QString fKod = QStringLiteral("Kod"), fStawka = QStringLiteral("Stawka"),
+                      fIlosc = QStringLiteral("ilosc"), fNetto = QStringLiteral("WartoscNetto"),
+                      fBrutto = QStringLiteral("WartoscBrutto");
+        const QString pTowarKod = QStringLiteral("TowarKod"), pStawka = QStringLiteral("Stawka"),
+                      pIloscJM = QStringLiteral("IloscJM"), pCenaT = QStringLiteral("CenaT"),
+                      pBruttoWal = QStringLiteral("WartoscBruttoWal"), mVerify = QStringLiteral("Verify");
         auto elementy = erp::FromVariant(dok->Get("Elementy"));
         auto lines = std::dynamic_pointer_cast<erp::BusinessObject::Lines>(elementy);
         std::shared_ptr<erp::BusinessObject> ostatni;
         for (pozycje.First(); !pozycje.Eof(); pozycje.Next()) {
-            const QString kod = pozycje.AsString("Kod").trimmed();
+            const QString kod = pozycje.AsString(fKod).trimmed();
             int brak = 0;
             if (KlasyfikujPozycjeEan(memo, lookup, tylkoDlaKodu, tylkoDlaGrupy, kod, brak, kodTowaru) != 1 ||
                 kodTowaru.isEmpty())
                 continue;
             auto el = lines->AddNew();
             ostatni = el;
-            if (kodTowaru != "1") {
-                el->Set("TowarKod", kodTowaru);
+            if (kodTowaru != QLatin1String("1")) {
+                el->Set(pTowarKod, kodTowaru);
                 double stawka = 0;
                 try {
-                    stawka = pozycje.AsFloat("Stawka");
-                    el->Set("Stawka", stawka);
+                    stawka = pozycje.AsFloat(fStawka);
+                    el->Set(pStawka, stawka);
                 } catch (const QzError& e) {
                     LogToFile("Błąd konwersji stawki:" + e.Message());
                 }
                 try {
-                    el->Set("IloscJM", pozycje.AsFloat("ilosc"));
+                    el->Set(pIloscJM, pozycje.AsFloat(fIlosc));
                 } catch (const QzError& e) {
                     LogToFile("Błąd konwersji ilości: " + e.Message());
                 }
                 try {
-                    const double ilosc = el->Get("IloscJM").toDouble();
+                    const double ilosc = el->Get(pIloscJM).toDouble();
                     if (ilosc == 0)
                         throw QzError("Dzielenie przez zero", "EZeroDivide");
-                    el->Set("CenaT", R4(pozycje.AsFloat("WartoscNetto") * (1.0 + stawka / 100.0) / ilosc));
+                    el->Set(pCenaT, R4(pozycje.AsFloat(fNetto) * (1.0 + stawka / 100.0) / ilosc));
                 } catch (const QzError& e) {
                     LogToFile("Błąd konwersji ceny:" + e.Message());
                 }
-                el->Call("Verify");
-                tolerancja += 0.01 + 0.00005 * std::fabs(el->Get("IloscJM").toDouble());
-                Log(memo, "wartość brutto: " + Cytat(KwotaTekst(el->Get("WartoscBruttoWal").toDouble())) + " ilosc: " +
-                              Cytat(KwotaTekst(el->Get("IloscJM").toDouble())) + " cena: " +
-                              Cytat(KwotaTekst(el->Get("CenaT").toDouble())));
+                el->Call(mVerify);
+                // The line's values as the element holds them after Verify,
+                // each read once; its log line built in one string.
+                const double iloscJM = el->Get(pIloscJM).toDouble();
+                tolerancja += 0.01 + 0.00005 * std::fabs(iloscJM);
+                QString linia = QStringLiteral("wartość brutto: \"");
+                linia += KwotaTekst(el->Get(pBruttoWal).toDouble());
+                linia += QLatin1String("\" ilosc: \"");
+                linia += KwotaTekst(iloscJM);
+                linia += QLatin1String("\" cena: \"");
+                linia += KwotaTekst(el->Get(pCenaT).toDouble());
+                linia += u'"';
+                Log(memo, linia);
             } else {
-                el->Set("TowarKod", kodTowaruOdziez);
+                el->Set(pTowarKod, kodTowaruOdziez);
                 if (!cenaZaKg.isEmpty()) {
                     double c = 0;
                     if (KwotaZTekstu(cenaZaKg, c))
-                        el->Set("CenaT", c);
+                        el->Set(pCenaT, c);
                     else
                         Log(memo, "Błąd konwersji ceny:" + Cytat(cenaZaKg) + " nie jest poprawną liczbą");
                 }
-                const double cena = el->Get("CenaT").toDouble();
+                const double cena = el->Get(pCenaT).toDouble();
                 if (cena == 0)
                     Log(memo, "Błąd konwersji ceny: Dzielenie przez zero");
                 else
-                    el->Set("IloscJM", pozycje.AsFloat("WartoscBrutto") / cena);
-                tolerancja += 0.01 + 0.00005 * std::fabs(el->Get("IloscJM").toDouble());
-                Log(memo, "kod: " + Cytat(kodTowaruOdziez) + ", kwota: " +
-                              Cytat(KwotaTekst(pozycje.AsFloat("WartoscBrutto"))) + " ilosc: " +
-                              Cytat(KwotaTekst(el->Get("IloscJM").toDouble())) + " cena: " + Cytat(KwotaTekst(cena)));
+                    el->Set(pIloscJM, pozycje.AsFloat(fBrutto) / cena);
+                const double iloscJM = el->Get(pIloscJM).toDouble();
+                tolerancja += 0.01 + 0.00005 * std::fabs(iloscJM);
+                Log(memo, "kod: " + Cytat(kodTowaruOdziez) + ", kwota: " + Cytat(KwotaTekst(pozycje.AsFloat(fBrutto))) +
+                              " ilosc: " + Cytat(KwotaTekst(iloscJM)) + " cena: " + Cytat(KwotaTekst(cena)));
             }
         }
         // 14. Remarks and totals.

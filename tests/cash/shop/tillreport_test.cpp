@@ -322,4 +322,9 @@ TEST_F(TillReportTablesDb, ClassificationAndInternetSales)
     EXPECT_DOUBLE_EQ(s, 14.75);
     EXPECT_TRUE(MemoHas(" get internet sell error:"));
     EXPECT_DOUBLE_EQ(e.GetInternetSell(day.toString("yyyy-MM-dd"), 7), 0);
+    // The query is made once per prefix: a prefix changed after it ran is
+    // checked again, not run with the text made before.
+    e.epfx = "dbo; drop table Dok; --";
+    EXPECT_DOUBLE_EQ(e.GetInternetSell(day.toString("yyyy-MM-dd"), 89), 0);
+    EXPECT_TRUE(MemoHas("nieprawidłowy prefiks nazwy tabel źródłowych"));
 }
