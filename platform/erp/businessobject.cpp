@@ -696,6 +696,11 @@ void BusinessObject::PriceModel(int column)
         break;
     }
 
+    // Only the price columns below move one another: a line's other columns
+    // (its name, unit, goods key...) are done here.
+    if (!is(ps.ilosc) && !is(ps.stawka) && !is(ps.cena) && !is(ps.cena0) && !is(ps.rabat) && !is(ps.netto) &&
+        !is(ps.brutto))
+        return;
     auto owner = Owner();
     const QVariant nb = owner ? owner->Column(m.ownerTypNB) : QVariant();
     const bool odNetto = !nb.isValid() || nb.isNull() || nb.toInt() == 1;
