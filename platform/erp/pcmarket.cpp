@@ -64,6 +64,8 @@ CREATE INDEX SklepKasaId ON SklepKasa (SklepId, KasaId);
 CREATE INDEX PozDokDok ON PozDok (DokId);
 CREATE INDEX SklepDokTyp ON SklepDok (TypDok, Data);
 CREATE INDEX SklepPozDokDok ON SklepPozDok (SklepId, SklepDokId);
+CREATE UNIQUE INDEX SklepDokKlucz ON SklepDok (SklepId, SklepDokId);
+CREATE INDEX TowarKod ON Towar (Kod, AsId);
 )");
 }
 
