@@ -10,6 +10,28 @@
 
 namespace erp {
 
+namespace {
+
+// The groups (a cash record's report, its account and direction) whose
+// highest value this thread wrote last, per class: a statement's records
+// move between a few of them.
+constexpr int kRecentGroups = 8;
+QStringList& RecentGroups(const ClassDef* def)
+{
+    thread_local QHash<const ClassDef*, QStringList> recent;
+    return recent[def];
+}
+void RememberRecentGroup(const ClassDef* def, const QString& key)
+{
+    QStringList& r = RecentGroups(def);
+    r.removeOne(key);
+    r.prepend(key);
+    if (r.size() > kRecentGroups)
+        r.removeLast();
+}
+
+}  // namespace
+
 QString InsertSql(const QString& table, const QStringList& cols)
 {
     QString sql;
@@ -231,11 +253,15 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
             // across its insert, which empties the table's answers: taken
             // aside and put back below (a statement's records alternate
             // between payments in and out, numbered in groups of their own).
+            // Only the groups this thread numbered last in this class are
+            // looked at: the table's answers hold one such value for every
+            // report written so far, and walking them all at every insert
+            // made a day of many reports take the square of their number.
             if (!nextGiven_.isEmpty())
                 if (const QHash<QString, QVariant>* table = db.TableCache(def_->table))
-                    for (auto it = table->cbegin(); it != table->cend(); ++it)
-                        if (it.key().startsWith(QLatin1String("\x02next|")))
-                            nextKept_.append({it.key(), it.value()});
+                    for (const QString& k : std::as_const(RecentGroups(def_)))
+                        if (auto it = table->constFind(k); it != table->cend())
+                            nextKept_.append({k, *it});
             DbRows q = params.isEmpty() ? db.Exec(lay_->insertDefaultSql) : db.Exec(lay_->InsertText(key), params);
             params.clear();  // the values are not kept past the save
             id_ = q.lastInsertId().toLongLong();
@@ -290,8 +316,10 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
                                 g = &n;
                         const QString k = NextInGroupKey(di);
                         own.append(k);
-                        if (g && k == g->key && Slot(lay_->DerivedOf()[di].column).toLongLong() == g->value)
+                        if (g && k == g->key && Slot(lay_->DerivedOf()[di].column).toLongLong() == g->value) {
                             table->insert(g->key, g->value);
+                            RememberRecentGroup(def_, g->key);
+                        }
                     }
                 for (const auto& [k, v] : std::as_const(nextKept_))
                     if (!own.contains(k) && !table->contains(k))
