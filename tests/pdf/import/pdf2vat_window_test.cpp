@@ -303,12 +303,17 @@ TEST_F(Pdf2VatWindow, ReaderLinesReachTheMemoAtTheTimerTick)
     Open(f);
     f.LogLevel->setValue(7);
     f.cb_donotimport->setChecked(true);
+    // The timer is held while the file is read, so that no tick falls
+    // between the reader's last line and the look at the memo (a loaded
+    // machine reads slower than the timer's half second).
+    f.Timer1->stop();
     Importuj(f, {Fixture("kmd.pdf")});
     ASSERT_FALSE(f.PendingLog.isEmpty());
     EXPECT_TRUE(f.PendingLog.first().startsWith("["));
     EXPECT_TRUE(Memo(f).contains("Zablokowano import do Optimy!"));
     const QString last = f.PendingLog.last();
     ASSERT_FALSE(f.LOG->toPlainText().endsWith(last));
+    f.Timer1->start();
     QTRY_VERIFY_WITH_TIMEOUT(f.PendingLog.isEmpty(), 2000);
     EXPECT_TRUE(f.LOG->toPlainText().endsWith(last));
     EXPECT_EQ(f.Timer1->interval(), 500);
