@@ -558,14 +558,20 @@ TEST_F(ErpSession, CashRecordsFollowOnInTheirReportAndDirectionWhateverIsWritten
     EXPECT_EQ(save(10), std::make_pair(lp0 + 1, 1));
     EXPECT_EQ(save(-5), std::make_pair(lp0 + 2, 1));
     EXPECT_EQ(save(7), std::make_pair(lp0 + 3, 2));
+    // A record written by another program in the report, at a place, in a
+    // direction and with a number of its own.
+    auto otherRecord = [this](int lp, int direction, int number) {
+        return otherprogram::Exec(demo_.companyPath,
+                                  QString("insert into BnkZapisy (BZp_BRpID, BZp_BRaID, BZp_BRpLp, BZp_Kierunek,"
+                                          " BZp_NumerNr, BZp_Kwota) values (1, 1, %1, %2, %3, 1)")
+                                      .arg(lp)
+                                      .arg(direction)
+                                      .arg(number)
+                                      .toUtf8()
+                                      .constData());
+    };
     // Another program records in the same report and direction.
-    ASSERT_EQ(otherprogram::Exec(demo_.companyPath,
-                                 QString("insert into BnkZapisy (BZp_BRpID, BZp_BRaID, BZp_BRpLp, BZp_Kierunek,"
-                                         " BZp_NumerNr, BZp_Kwota) values (1, 1, %1, 1, 9, 1)")
-                                     .arg(lp0 + 8)
-                                     .toUtf8()
-                                     .constData()),
-              QString());
+    ASSERT_EQ(otherRecord(lp0 + 8, 1, 9), QString());
     EXPECT_EQ(save(3), std::make_pair(lp0 + 9, 10));
     // A save that fails after a record of it was written is rolled back
     // whole: the next one takes the numbers that record had.
@@ -589,13 +595,7 @@ TEST_F(ErpSession, CashRecordsFollowOnInTheirReportAndDirectionWhateverIsWritten
     EXPECT_EQ(save(4), std::make_pair(lp0 + 11, 11));
     EXPECT_EQ(save(-4), std::make_pair(lp0 + 12, 3));
     EXPECT_EQ(save(4), std::make_pair(lp0 + 13, 12));
-    ASSERT_EQ(otherprogram::Exec(demo_.companyPath,
-                                 QString("insert into BnkZapisy (BZp_BRpID, BZp_BRaID, BZp_BRpLp, BZp_Kierunek,"
-                                         " BZp_NumerNr, BZp_Kwota) values (1, 1, %1, -1, 20, 1)")
-                                     .arg(lp0 + 14)
-                                     .toUtf8()
-                                     .constData()),
-              QString());
+    ASSERT_EQ(otherRecord(lp0 + 14, -1, 20), QString());
     EXPECT_EQ(save(5), std::make_pair(lp0 + 15, 13));
     EXPECT_EQ(save(-3), std::make_pair(lp0 + 16, 21));
     EXPECT_EQ(save(6), std::make_pair(lp0 + 17, 14));
