@@ -18,6 +18,28 @@ sqlite3* SqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+RawStatements::~RawStatements()
+{
+    FinalizeAll();
+}
+
+void RawStatements::FinalizeAll()
+{
+    for (sqlite3_stmt* st : st_)
+        sqlite3_finalize(st);
+    st_.clear();
+}
+
+sqlite3_stmt* RawStatements::Prepare(sqlite3* db, const QString& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+        qFatal("%s: %s", text.constData(), sqlite3_errmsg(db));
+    st_.push_back(st);
+    return st;
+}
+
 PlainInserts::PlainInserts(const QSqlDatabase& db) : h_(SqliteHandle(db))
 {
     Exec("BEGIN");

@@ -22,6 +22,23 @@ namespace qzbench {
 // to it as CDN, so the ERP's schema-qualified names resolve).
 sqlite3* SqliteHandle(const QSqlDatabase& db);
 
+// Statements run straight through SQLite's C API, as a benchmark's measure
+// of SQLite's own share of an import: prepared once (a statement that does
+// not prepare ends the program) and finalized with this object.
+class RawStatements {
+public:
+    RawStatements() = default;
+    ~RawStatements();
+    RawStatements(const RawStatements&) = delete;
+    RawStatements& operator=(const RawStatements&) = delete;
+    sqlite3_stmt* Prepare(sqlite3* db, const QString& sql);
+    // Before the connections they belong to are closed.
+    void FinalizeAll();
+
+private:
+    std::vector<sqlite3_stmt*> st_;
+};
+
 // Statements prepared once, run in one transaction begun at construction and
 // committed by Commit (or at destruction).
 class PlainInserts {

@@ -155,12 +155,8 @@ void BM_ImportStatementsRaw(benchmark::State& state)
         FreshCompany(rows);
         state.ResumeTiming();
         sqlite3* h = qzbench::SqliteHandle(DM->AC.Database());
-        auto prepare = [h](const char* sql) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK)
-                qFatal("%s: %s", sql, sqlite3_errmsg(h));
-            return st;
-        };
+        qzbench::RawStatements raw;
+        auto prepare = [&raw, h](const char* sql) { return raw.Prepare(h, sql); };
         sqlite3_stmt* twr = prepare("select Twr_TwrId from CDN.Towary where Twr_NieAktywny=0 and Twr_kod=?");
         sqlite3_stmt* jest = prepare("select Rab_RabId from CDN.Rabaty where Rab_Typ=? and Rab_TwrId=? and "
                                      "Rab_PodmiotTyp is null and Rab_PodmiotId is null");
@@ -204,8 +200,7 @@ void BM_ImportStatementsRaw(benchmark::State& state)
             run(ins);
         }
         run(commit);
-        for (sqlite3_stmt* st : {twr, jest, ins, begin, commit})
-            sqlite3_finalize(st);
+        raw.FinalizeAll();
         state.PauseTiming();
         CheckImported(rows);
         state.ResumeTiming();

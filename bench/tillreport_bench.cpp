@@ -308,13 +308,8 @@ void BM_ImportStatementsRaw(benchmark::State& state)
         if (sqlite3_open_v2(QFile::encodeName(f.dir.path() + "/pcm/pcmarket_19.db").constData(), &pcm,
                             SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             qFatal("pcmarket: %s", sqlite3_errmsg(pcm));
-        auto prepare = [](sqlite3* db, const QString& sql) {
-            sqlite3_stmt* st = nullptr;
-            const QByteArray text = sql.toUtf8();
-            if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
-                qFatal("%s: %s", text.constData(), sqlite3_errmsg(db));
-            return st;
-        };
+        qzbench::RawStatements raw;
+        auto prepare = [&raw](sqlite3* db, const QString& sql) { return raw.Prepare(db, sql); };
         // The point-of-sale queries as the import translates them.
         auto pcmQuery = [&](QString sql, QStringList& params) {
             sql.replace("%pfx%", "");
@@ -477,10 +472,7 @@ void BM_ImportStatementsRaw(benchmark::State& state)
         }
         run(commit);
         run(pcmEnd);
-        for (sqlite3_stmt* st : {jest, wpis, numer, nag, el, kw, begin, commit, unit, release})
-            sqlite3_finalize(st);
-        for (sqlite3_stmt* st : {poz, net, pcmBegin, pcmEnd})
-            sqlite3_finalize(st);
+        raw.FinalizeAll();
         sqlite3_close(pcm);
         CheckImported(kReports);
     });

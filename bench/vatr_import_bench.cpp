@@ -105,12 +105,8 @@ void BM_ImportStatementsRaw(benchmark::State& state)
 {
     OnFreshCompany(state, [](FreshCompany& f) {
         sqlite3* h = *static_cast<sqlite3* const*>(f.db.driver()->handle().constData());
-        auto prepare = [h](const char* sql) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK)
-                qFatal("%s: %s", sql, sqlite3_errmsg(h));
-            return st;
-        };
+        qzbench::RawStatements raw;
+        auto prepare = [&raw, h](const char* sql) { return raw.Prepare(h, sql); };
         sqlite3_stmt* kntNip = prepare("select * from CDN.Kontrahenci where Knt_Nieaktywny=0 and Knt_nip = ? "
                                        "order by Knt_PodatekVat desc, Knt_ZakazDokumentowHaMag asc");
         sqlite3_stmt* dup = prepare("select VaN_VaNID from CDN.VatNag where VaN_Rejestr=? and VaN_KntNipE=? and "
@@ -195,8 +191,7 @@ void BM_ImportStatementsRaw(benchmark::State& state)
             run(release);
         }
         run(commitTx);
-        for (sqlite3_stmt* st : {kntNip, dup, knt, fpl, number, begin, release, nag, tab, beginTx, commitTx})
-            sqlite3_finalize(st);
+        raw.FinalizeAll();
     });
 }
 
