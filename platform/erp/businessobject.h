@@ -154,8 +154,6 @@ private:
         QString key;  // the group it was worked out for
     };
     QVarLengthArray<NextGiven, 2> nextGiven_;
-    // Other groups' highest values, kept across this row's insert (WriteTo).
-    QList<std::pair<QString, QVariant>> nextKept_;
     // The numbers NumberIfEmpty gave this object before its row was written
     // (a document recounted ahead of its save): such a number is checked
     // again when the row is inserted.

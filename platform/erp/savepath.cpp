@@ -211,7 +211,8 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
     const bool insert = state_ == Fresh;
     numberKey_.clear();
     nextGiven_.clear();
-    nextKept_.clear();
+    // Other groups' highest values, kept across this row's insert.
+    QVarLengthArray<std::pair<QString, QVariant>, kRecentGroups> kept;
     try {
         RunDerived(db, insert, stamp);
         if (insert) {
@@ -261,7 +262,7 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
                 if (const QHash<QString, QVariant>* table = db.TableCache(def_->table))
                     for (const QString& k : std::as_const(RecentGroups(def_)))
                         if (auto it = table->constFind(k); it != table->cend())
-                            nextKept_.append({k, *it});
+                            kept.append({k, *it});
             DbRows q = params.isEmpty() ? db.Exec(lay_->insertDefaultSql) : db.Exec(lay_->InsertText(key), params);
             params.clear();  // the values are not kept past the save
             id_ = q.lastInsertId().toLongLong();
@@ -321,12 +322,11 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
                             RememberRecentGroup(def_, g->key);
                         }
                     }
-                for (const auto& [k, v] : std::as_const(nextKept_))
+                for (const auto& [k, v] : std::as_const(kept))
                     if (!own.contains(k) && !table->contains(k))
                         table->insert(k, v);
             }
         }
-        nextKept_.clear();
         nextGiven_.clear();
         for (int i = 0; i < def_->afterWrite.size(); ++i) {
             const Layout::AfterWrite& a = lay_->afterWrite[i];

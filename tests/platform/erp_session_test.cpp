@@ -45,6 +45,25 @@ protected:
         return k;
     }
 
+    // A purchase entry (register ZAKUP) paid on 14 March 2025, without rate lines.
+    std::shared_ptr<BusinessObject> NewPurchase(const QString& dokument)
+    {
+        auto vat = session_->CreateObject("CDN.RejestryVat")->AddNew();
+        vat->Set("Rejestr", "ZAKUP");
+        vat->Set("Typ", 1);
+        vat->Set("Dokument", dokument);
+        vat->Set("DataZap", QDate(2025, 3, 14));
+        return vat;
+    }
+    // A 23 % rate line of the entry.
+    static void AddRate23(const std::shared_ptr<BusinessObject>& vat, double netto, double tax)
+    {
+        auto rate = CallMethod(vat->Get("Elementy"), "AddNew");
+        SetProperty(rate, "Stawka", 23);
+        SetProperty(rate, "Netto", netto);
+        SetProperty(rate, "VAT", tax);
+    }
+
     // A goods issue (WZ) of that year recounted before its save, as an
     // import recounts each document (which gives it its number).
     static std::shared_ptr<BusinessObject> RecountedWz(const std::shared_ptr<Session>& s, int year)
@@ -160,18 +179,10 @@ TEST_F(ErpSession, FailedSaveLeavesEveryObjectAsItWas)
     NewKnt(session_, "DUP");
     auto knt = NewKnt(session_, "STAŁY");
     auto entry = [&](const QString& dokument, const QVariant& podmiot, int lines) {
-        auto vat = session_->CreateObject("CDN.RejestryVat")->AddNew();
-        vat->Set("Rejestr", "ZAKUP");
-        vat->Set("Typ", 1);
-        vat->Set("Dokument", dokument);
-        vat->Set("DataZap", QDate(2025, 3, 14));
+        auto vat = NewPurchase(dokument);
         vat->Set("Podmiot", podmiot);
-        for (int i = 0; i < lines; ++i) {
-            auto rate = CallMethod(vat->Get("Elementy"), "AddNew");
-            SetProperty(rate, "Stawka", 23);
-            SetProperty(rate, "Netto", 100.0 * (i + 1));
-            SetProperty(rate, "VAT", 23.0 * (i + 1));
-        }
+        for (int i = 0; i < lines; ++i)
+            AddRate23(vat, 100.0 * (i + 1), 23.0 * (i + 1));
         return vat;
     };
     auto first = entry("FV/1", ToVariant(knt), 3);
@@ -640,16 +651,9 @@ TEST_F(ErpSession, DocumentWithLinesAndVatEntryWithNewContractor)
     // A VAT register entry pointing at a contractor created in the same session.
     auto knt = NewKnt(session_, "VATKNT");
     CallMethod(knt->Get("NumerNIP"), "UstawNIP", {"DE", "811907980", 0});
-    auto vat = session_->CreateObject("CDN.RejestryVat")->AddNew();
-    vat->Set("Rejestr", "ZAKUP");
-    vat->Set("Typ", 1);
-    vat->Set("Dokument", "FV/1");
-    vat->Set("DataZap", QDate(2025, 3, 14));
+    auto vat = NewPurchase("FV/1");
     vat->Set("Podmiot", ToVariant(knt));
-    auto rate = CallMethod(vat->Get("Elementy"), "AddNew");
-    SetProperty(rate, "Stawka", 23);
-    SetProperty(rate, "Netto", 100.0);
-    SetProperty(rate, "VAT", 23.0);
+    AddRate23(vat, 100.0, 23.0);
     session_->Save();
     EXPECT_EQ(Rows("CDN.VatNag", "VaN_VaNID = ? and VaN_PodID = ? and VaN_KntNipE = '811907980' and VaN_RazemBrutto = 123",
                    {vat->ID(), knt->ID()}),
@@ -961,18 +965,11 @@ TEST_F(ErpSession, VatEntryAddsItsProcedureAndPaymentOnceAndNotWithAFailedSave)
     session_->Save();
     const auto przelew = session_->CreateObject("CDN.FormyPlatnosci")->Item("FPl_Nazwa='przelew'");
     auto newEntry = [&](const QString& dokument) {
-        auto vat = session_->CreateObject("CDN.RejestryVat")->AddNew();
-        vat->Set("Rejestr", "ZAKUP");
-        vat->Set("Typ", 1);
-        vat->Set("Dokument", dokument);
+        auto vat = NewPurchase(dokument);
         vat->Set("DataWys", QDate(2025, 3, 14));
-        vat->Set("DataZap", QDate(2025, 3, 14));
         vat->Set("SplitPay", 1);
         vat->Set("FormaPlatnosci", ToVariant(przelew));
-        auto rate = CallMethod(vat->Get("Elementy"), "AddNew");
-        SetProperty(rate, "Stawka", 23);
-        SetProperty(rate, "Netto", 100.0);
-        SetProperty(rate, "VAT", 23.0);
+        AddRate23(vat, 100.0, 23.0);
         return vat;
     };
     auto vat = newEntry("");
@@ -1013,19 +1010,12 @@ TEST_F(ErpSession, VatEntryWithoutSplitPaymentGetsItsProcedureOnlyOnceItHasOne)
     const QString codes = "select count(*) from CDN.DokKodyJPKV7 where DKV7_ParentTyp = 2 and DKV7_ParentID = ?";
     for (const QVariant& split : {QVariant(), QVariant(0)}) {
         SCOPED_TRACE(split.isValid() ? "0" : "not set");
-        auto vat = session_->CreateObject("CDN.RejestryVat")->AddNew();
-        vat->Set("Rejestr", "ZAKUP");
-        vat->Set("Typ", 1);
-        vat->Set("Dokument", "BEZ/MPP");
+        auto vat = NewPurchase("BEZ/MPP");
         vat->Set("DataWys", QDate(2025, 3, 14));
-        vat->Set("DataZap", QDate(2025, 3, 14));
         if (split.isValid())
             vat->Set("SplitPay", split);
         vat->Set("FormaPlatnosci", ToVariant(przelew));
-        auto rate = CallMethod(vat->Get("Elementy"), "AddNew");
-        SetProperty(rate, "Stawka", 23);
-        SetProperty(rate, "Netto", 100.0);
-        SetProperty(rate, "VAT", 23.0);
+        AddRate23(vat, 100.0, 23.0);
         session_->Save();
         EXPECT_EQ(Scalar(codes, {vat->ID()}).toInt(), 0);
         EXPECT_EQ(Rows("CDN.VatNag", "VaN_VaNID = ? and VaN_SplitPay = 0", {vat->ID()}), 1);
