@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <memory>
 #include <openssl/evp.h>
 
@@ -84,34 +86,127 @@ void TRejestrImportowPlikow::Przygotuj()
              " QIP_Skrot TEXT NOT NULL,"
              " QIP_Czesc TEXT NOT NULL DEFAULT '',"
              " QIP_Dokumenty TEXT NOT NULL DEFAULT '',"
-             " QIP_Data TEXT NOT NULL DEFAULT '')");
+             " QIP_Data TEXT NOT NULL DEFAULT '',"
+             " QIP_Obiekty TEXT NOT NULL DEFAULT '')");
     q.ExecSQL();
     q.SetSQL("CREATE UNIQUE INDEX IF NOT EXISTS CDN.QIP_Plik ON QZ_ImportyPlikow"
              " (QIP_Modul, QIP_Nazwa, QIP_Rozmiar, QIP_Skrot, QIP_Czesc)");
     q.ExecSQL();
+    // A source is found by its content whatever its name.
+    q.SetSQL("CREATE INDEX IF NOT EXISTS CDN.QIP_Tresc ON QZ_ImportyPlikow (QIP_Modul, QIP_Skrot, QIP_Czesc)");
+    q.ExecSQL();
+    // The rows a record booked: a column added to tables made before it.
+    bool maObiekty = true;
+    try {
+        TAdoQuery t(baza_);
+        t.SetSQL("select QIP_Obiekty from CDN.QZ_ImportyPlikow where 1=0");
+        t.Open();
+    } catch (const QzError&) {
+        maObiekty = false;
+    }
+    if (!maObiekty) {
+        q.SetSQL("ALTER TABLE CDN.QZ_ImportyPlikow ADD COLUMN QIP_Obiekty TEXT NOT NULL DEFAULT ''");
+        q.ExecSQL();
+    }
     gotowe.insert(klucz);
+}
+
+namespace {
+
+// "CDN.VatNag.VaN_VaNID=1,2,3;CDN.BnkZapisy.BZp_BZpID=7": the rows of a record.
+QString TekstObiektow(const QList<TObiektImportu>& obiekty)
+{
+    QMap<QString, QStringList> wg;
+    QStringList kolejnosc;
+    for (const auto& o : obiekty) {
+        const QString k = o.Tabela + u'.' + o.KolumnaId;
+        if (!wg.contains(k))
+            kolejnosc << k;
+        wg[k] << QString::number(o.Id);
+    }
+    QStringList czesci;
+    for (const auto& k : kolejnosc)
+        czesci << k + u'=' + wg[k].join(u',');
+    return czesci.join(u';');
+}
+
+bool Identyfikator(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+    return re.match(s).hasMatch();
+}
+
+}  // namespace
+
+bool TRejestrImportowPlikow::ObiektyIstnieja(const QString& obiekty)
+{
+    if (obiekty.isEmpty())
+        return true;
+    for (const QString& czesc : obiekty.split(u';', Qt::SkipEmptyParts)) {
+        const int rowna = czesc.indexOf(u'=');
+        const int kropka = czesc.lastIndexOf(u'.', rowna);
+        if (rowna < 0 || kropka < 0)
+            return true;  // not ours to read: kept as present
+        const QString tabela = czesc.left(kropka);
+        const QString kolumna = czesc.mid(kropka + 1, rowna - kropka - 1);
+        // Names come from our own record, yet they are put into SQL text:
+        // only plain identifiers are.
+        if (!Identyfikator(tabela) || !Identyfikator(kolumna))
+            return true;
+        const QStringList idy = czesc.mid(rowna + 1).split(u',', Qt::SkipEmptyParts);
+        TAdoQuery q(baza_);
+        q.SetSQL("select 1 from " + tabela + " where " + kolumna + " = :id");
+        for (const QString& id : idy) {
+            q.SetParam("id", id.toLongLong());
+            q.Open();
+            const bool jest = !q.IsEmpty();
+            q.Close();
+            if (jest)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool TRejestrImportowPlikow::Wpis(const TTozsamoscPliku& p, const QString& czesc, QDateTime& kiedy,
                                   QString& dokumenty)
 {
+    QString nazwa;
+    return Wpis(p, czesc, kiedy, dokumenty, nazwa);
+}
+
+bool TRejestrImportowPlikow::Wpis(const TTozsamoscPliku& p, const QString& czesc, QDateTime& kiedy,
+                                  QString& dokumenty, QString& nazwa)
+{
     if (!p.Ok())
         return false;
     Przygotuj();
-    TAdoQuery q(baza_);
-    q.SetSQL("select QIP_Data, QIP_Dokumenty from CDN.QZ_ImportyPlikow where QIP_Modul=:m and QIP_Nazwa=:n"
-             " and QIP_Rozmiar=:r and QIP_Skrot=:s and QIP_Czesc=:c");
-    q.SetParam("m", modul_);
-    q.SetParam("n", p.Nazwa);
-    q.SetParam("r", p.Rozmiar);
-    q.SetParam("s", p.Skrot);
-    q.SetParam("c", czesc);
-    q.Open();
-    if (q.IsEmpty())
-        return false;
-    kiedy = QDateTime::fromString(q.AsString("QIP_Data"), Qt::ISODate);
-    dokumenty = q.AsString("QIP_Dokumenty");
-    return true;
+    struct Rekord {
+        QString data, dokumenty, nazwa, obiekty;
+    };
+    QList<Rekord> rekordy;
+    {
+        TAdoQuery q(baza_);
+        q.SetSQL("select QIP_Data, QIP_Dokumenty, QIP_Nazwa, QIP_Obiekty from CDN.QZ_ImportyPlikow"
+                 " where QIP_Modul=:m and QIP_Skrot=:s and QIP_Rozmiar=:r and QIP_Czesc=:c order by QIP_ID");
+        q.SetParam("m", modul_);
+        q.SetParam("r", p.Rozmiar);
+        q.SetParam("s", p.Skrot);
+        q.SetParam("c", czesc);
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            rekordy.append({q.AsString("QIP_Data"), q.AsString("QIP_Dokumenty"), q.AsString("QIP_Nazwa"),
+                            q.AsString("QIP_Obiekty")});
+    }
+    for (const Rekord& r : rekordy) {
+        if (!ObiektyIstnieja(r.obiekty))
+            continue;  // what it booked was deleted in the ERP
+        kiedy = QDateTime::fromString(r.data, Qt::ISODate);
+        dokumenty = r.dokumenty;
+        nazwa = r.nazwa;
+        return true;
+    }
+    return false;
 }
 
 bool TRejestrImportowPlikow::Zaimportowany(const TTozsamoscPliku& p, const QString& czesc)
@@ -125,22 +220,52 @@ bool TRejestrImportowPlikow::Sprawdz(const QString& sciezka, const TTozsamoscPli
                                      QString& komunikat)
 {
     QDateTime kiedy;
-    QString dokumenty;
-    if (!Wpis(p, czesc, kiedy, dokumenty))
+    QString dokumenty, nazwa;
+    if (!Wpis(p, czesc, kiedy, dokumenty, nazwa))
         return false;
     const QString co = czesc.isEmpty() ? "Plik \"" + sciezka + "\"" : "Dokument " + czesc + " z pliku \"" + sciezka + "\"";
-    komunikat = co + " zaimportowano już " + kiedy.toString("yyyy-MM-dd HH:mm:ss") +
+    const QString jako = nazwa.isEmpty() || nazwa == p.Nazwa ? QString() : " jako \"" + nazwa + "\"";
+    komunikat = co + " zaimportowano już " + kiedy.toString("yyyy-MM-dd HH:mm:ss") + jako +
                 (dokumenty.isEmpty() ? QString() : " (" + dokumenty + ")") + " - nie zostanie zaimportowany ponownie.";
     return true;
 }
 
-void TRejestrImportowPlikow::Zapisz(const TTozsamoscPliku& p, const QString& czesc, const QString& dokumenty)
+void TRejestrImportowPlikow::Zapisz(const TTozsamoscPliku& p, const QString& czesc, const QString& dokumenty,
+                                    const QList<TObiektImportu>& obiekty)
 {
     if (!p.Ok())
         throw QzError("Nie można ustalić tożsamości pliku " + p.Nazwa + " - import nie zostanie zapisany.");
+    Przygotuj();
+    {
+        // Records of this content whose rows were all deleted give way to
+        // the new one (the user deleted what was booked and books it again).
+        QList<qint64> stare;
+        TAdoQuery s(baza_);
+        s.SetSQL("select QIP_ID, QIP_Obiekty from CDN.QZ_ImportyPlikow"
+                 " where QIP_Modul=:m and QIP_Skrot=:s and QIP_Rozmiar=:r and QIP_Czesc=:c and QIP_Obiekty <> ''");
+        s.SetParam("m", modul_);
+        s.SetParam("r", p.Rozmiar);
+        s.SetParam("s", p.Skrot);
+        s.SetParam("c", czesc);
+        s.Open();
+        QList<QPair<qint64, QString>> wpisy;
+        for (; !s.Eof(); s.Next())
+            wpisy.append({s.AsInteger("QIP_ID"), s.AsString("QIP_Obiekty")});
+        s.Close();
+        for (const auto& w : wpisy)
+            if (!ObiektyIstnieja(w.second))
+                stare << w.first;
+        for (qint64 id : stare) {
+            TAdoQuery d(baza_);
+            d.SetSQL("delete from CDN.QZ_ImportyPlikow where QIP_ID = :id");
+            d.SetParam("id", id);
+            d.ExecSQL();
+        }
+    }
     TAdoQuery q(baza_);
     q.SetSQL("insert into CDN.QZ_ImportyPlikow (QIP_Modul, QIP_Nazwa, QIP_Rozmiar, QIP_Skrot, QIP_Czesc,"
-             " QIP_Dokumenty, QIP_Data) values (:m, :n, :r, :s, :c, :d, :t)");
+             " QIP_Dokumenty, QIP_Data, QIP_Obiekty) values (:m, :n, :r, :s, :c, :d, :t, :o)");
+    q.SetParam("o", TekstObiektow(obiekty));
     q.SetParam("m", modul_);
     q.SetParam("n", p.Nazwa);
     q.SetParam("r", p.Rozmiar);
@@ -160,16 +285,19 @@ void TRejestrImportowPlikow::Zapisz(const TTozsamoscPliku& p, const QString& cze
 
 bool TRejestrImportowPlikow::ZapiszRazem(const TTozsamoscPliku& p, const QString& czesc,
                                          const std::function<bool()>& zapis,
-                                         const std::function<QString()>& dokumenty)
+                                         const std::function<QString()>& dokumenty,
+                                         const std::function<QList<TObiektImportu>()>& obiekty)
 {
     Przygotuj();
     baza_->BeginUnit();
     try {
-        if (!zapis()) {
+        // Asked again inside the unit: another program may have booked the
+        // same source since the caller asked.
+        if (Zaimportowany(p, czesc) || !zapis()) {
             baza_->RollbackUnit();
             return false;
         }
-        Zapisz(p, czesc, dokumenty ? dokumenty() : QString());
+        Zapisz(p, czesc, dokumenty ? dokumenty() : QString(), obiekty ? obiekty() : QList<TObiektImportu>());
         baza_->CommitUnit();
         return true;
     } catch (...) {

@@ -6,13 +6,19 @@
 // documents and the move.
 //
 // The record is a row of the company database (table CDN.QZ_ImportyPlikow,
-// made on first use), keyed by the module, the file's identity (name, size
-// and a SHA-256 digest of its content) and, for a file of several documents,
-// the part (the document within the file). It is written in the same unit of
+// made on first use), keyed by the module, the file's content (size and a
+// SHA-256 digest: the same bytes under another name, or a file moved back
+// from the folder of imported files, are the same source; the name is kept
+// for the message) and, for a file of several documents, the part (the
+// document within the file). A record may name the rows it booked
+// (TObiektImportu): when none of them is in the database any more (the user
+// deleted what was booked), the source counts as not imported and may be
+// imported again. It is written in the same unit of
 // work as the documents (ZapiszRazem), so it exists exactly when they do: the
 // database itself is the reconciliation after a crash. Every importer of this
 // kind asks Zaimportowany before it imports a file or a part of one.
 #include <QDateTime>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -35,6 +41,14 @@ TTozsamoscPliku TozsamoscPliku(const QString& sciezka);
 // size 0, the digest of the key.
 TTozsamoscPliku TozsamoscZrodla(const QString& klucz);
 
+// A row a booked source created: its table (as "CDN.VatNag"), the id
+// column and the id.
+struct TObiektImportu {
+    QString Tabela;
+    QString KolumnaId;
+    qint64 Id = 0;
+};
+
 class TRejestrImportowPlikow {
 public:
     // On a connection the caller holds (its units enclose the record)...
@@ -55,23 +69,35 @@ public:
     bool Zaimportowany(const TTozsamoscPliku& p, const QString& czesc = QString());
     // When it was booked and what it created (for the log); false when it was not.
     bool Wpis(const TTozsamoscPliku& p, const QString& czesc, QDateTime& kiedy, QString& dokumenty);
+    // The same with the name the source had when it was booked.
+    bool Wpis(const TTozsamoscPliku& p, const QString& czesc, QDateTime& kiedy, QString& dokumenty, QString& nazwa);
     // Zaimportowany with the line to log when it was: "Plik "<sciezka>"
     // zaimportowano już <kiedy> (<dokumenty>) - nie zostanie zaimportowany
     // ponownie." (the part, when given, is named in place of the file).
     bool Sprawdz(const QString& sciezka, const TTozsamoscPliku& p, const QString& czesc, QString& komunikat);
-    // Records the file (part) inside the unit the caller holds open. Throws
-    // QzError (also when it is recorded already).
-    void Zapisz(const TTozsamoscPliku& p, const QString& czesc = QString(), const QString& dokumenty = QString());
+    // Records the file (part) inside the unit the caller holds open, with the
+    // rows it booked when given. A record of the same content whose rows are
+    // all gone is replaced. Throws QzError (also when it is recorded already).
+    void Zapisz(const TTozsamoscPliku& p, const QString& czesc = QString(), const QString& dokumenty = QString(),
+                const QList<TObiektImportu>& obiekty = {});
     // One unit: `zapis` saves the documents (answers false when there was
     // nothing to save: the unit is rolled back, nothing recorded), then the
     // record is written and the unit committed. Any error rolls the unit back
     // (the documents with it) and is thrown on. `dokumenty` is asked after
     // `zapis` (their numbers are known only then). True when committed.
+    // `obiekty`, when given, is asked after `zapis` too. The unit takes the
+    // write lock before it checks anything (two programs booking the same
+    // source serialise here), and a source recorded meanwhile by another
+    // program rolls the unit back: false, nothing booked twice.
     bool ZapiszRazem(const TTozsamoscPliku& p, const QString& czesc, const std::function<bool()>& zapis,
-                     const std::function<QString()>& dokumenty = nullptr);
+                     const std::function<QString()>& dokumenty = nullptr,
+                     const std::function<QList<TObiektImportu>()>& obiekty = nullptr);
 
 private:
     void Przygotuj();
+    // Whether any of the rows a record names is still in the database
+    // (a record that names none counts as present).
+    bool ObiektyIstnieja(const QString& obiekty);
     std::unique_ptr<TAdoConnection> wlasna_;
     TAdoConnection* baza_;
     QString modul_;

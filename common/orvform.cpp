@@ -6,6 +6,7 @@
 #include "core/sysutils.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
+#include "common/rozliczenie.h"
 #include "platform/db/adodataset.h"
 #include "platform/shell/ui_service.h"
 
@@ -448,4 +449,15 @@ QFont Tahoma(int points)
     QFont f("Tahoma");
     f.setPointSize(points);
     return f;
+}
+
+void ZakonczImport(QWidget* okno, const TRozliczenieImportu& rozliczenie,
+                   const std::function<void(const QString&)>& log)
+{
+    if (log)
+        rozliczenie.Wypisz(log);
+    else
+        rozliczenie.Wypisz([](const QString& l) { LogToFile(l); });
+    Ui().Message(okno, okno ? okno->windowTitle() : QString(), rozliczenie.TekstOkna(),
+                 rozliczenie.Czyste() ? UiService::Icon::Information : UiService::Icon::Warning, UiService::Ok);
 }

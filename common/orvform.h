@@ -22,6 +22,7 @@ class QProgressBar;
 class QPushButton;
 class TAdoQuery;
 class TOptimaObj;
+class TRozliczenieImportu;
 
 // ---------------------------------------------------------------------------
 // The filter an ERP list hands over.
@@ -192,3 +193,10 @@ private:
 // calls it with the button. Freeing the button frees the wrapper and ends the
 // connection.
 TNotifyEventWrapper* MakeNotifyEvent(QAbstractButton* control, TNotifyEventWrapper::Closure closure);
+
+// Ends an import window's run with its account: the account's lines go
+// through `log` (the memo and the program log), then the end box: plain
+// information ("Przetwarzanie zakończone." and the counts) only when the run
+// is clean, a warning naming the first reasons otherwise.
+void ZakonczImport(QWidget* okno, const TRozliczenieImportu& rozliczenie,
+                   const std::function<void(const QString&)>& log);

@@ -38,3 +38,90 @@ TEST(TozsamoscPliku, DigestIsTheFilesSha256AtEverySizeAroundTheReadingBlock)
     }
     EXPECT_FALSE(TozsamoscPliku(dir.path() + "/brak.csv").Ok());
 }
+
+#include "tests/common/dm_testdb.h"
+#include "platform/db/adoconnection.h"
+#include "platform/db/adodataset.h"
+
+namespace {
+
+void Pisz(const QString& p, const QByteArray& b)
+{
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(b);
+}
+
+int Licz(const QString& conn, const QString& sql)
+{
+    TAdoConnection c;
+    c.SetConnectionString(conn);
+    TAdoQuery q(&c);
+    q.SetSQL(sql);
+    q.Open();
+    return q.AsInteger("n");
+}
+
+}  // namespace
+
+using RejestrImportow = DemoCompanyTest;
+
+// A source is its content: the same bytes under another name are found,
+// other bytes under the same name are not; and once the rows a record names
+// are all deleted the source may be booked again (a record naming none stays).
+TEST_F(RejestrImportow, FindsASourceByItsContentAndForgetsItOnceWhatItBookedIsDeleted)
+{
+    QTemporaryDir tmp;
+    const QString a = tmp.path() + "/wyciag.txt", b = tmp.path() + "/kopia wyciągu.txt";
+    Pisz(a, "operacja 1\n");
+    Pisz(b, "operacja 1\n");
+    Exec("CREATE TABLE CDN.QZ_Proba (P_ID INTEGER PRIMARY KEY, P_Opis TEXT);"
+         "INSERT INTO CDN.QZ_Proba VALUES (5, 'x'), (6, 'y')");
+
+    TRejestrImportowPlikow r(demo.companyConnStr, "TEST");
+    const TTozsamoscPliku ta = TozsamoscPliku(a), tb = TozsamoscPliku(b);
+    ASSERT_TRUE(r.ZapiszRazem(ta, QString(), [] { return true; }, [] { return QString("FV 1"); },
+                              [] { return QList<TObiektImportu>{{"CDN.QZ_Proba", "P_ID", 5}, {"CDN.QZ_Proba", "P_ID", 6}}; }));
+    QString komunikat;
+    ASSERT_TRUE(r.Sprawdz(b, tb, QString(), komunikat));
+    EXPECT_TRUE(komunikat.contains("jako \"wyciag.txt\"")) << komunikat.toStdString();
+    EXPECT_TRUE(komunikat.contains("(FV 1)")) << komunikat.toStdString();
+    // Booked again under the other name: refused inside the unit, nothing saved.
+    bool zapisano = false;
+    EXPECT_FALSE(r.ZapiszRazem(tb, QString(), [&] { zapisano = true; return true; }));
+    EXPECT_FALSE(zapisano);
+
+    Pisz(a, "operacja 1\noperacja 2\n");
+    EXPECT_FALSE(r.Zaimportowany(TozsamoscPliku(a))) << "other bytes under the same name are another source";
+
+    Exec("DELETE FROM CDN.QZ_Proba WHERE P_ID = 5");
+    EXPECT_TRUE(r.Zaimportowany(tb)) << "one booked row is still there";
+    Exec("DELETE FROM CDN.QZ_Proba WHERE P_ID = 6");
+    EXPECT_FALSE(r.Zaimportowany(tb));
+    ASSERT_TRUE(r.ZapiszRazem(tb, QString(), [] { return true; }, nullptr,
+                              [] { return QList<TObiektImportu>{{"CDN.QZ_Proba", "P_ID", 7}}; }));
+    EXPECT_EQ(Licz(demo.companyConnStr, "select count(*) as n from CDN.QZ_ImportyPlikow where QIP_Modul = 'TEST'"), 1)
+        << "the record of the deleted rows gave way to the new one";
+
+    // A record that names no rows stays whatever is deleted.
+    TRejestrImportowPlikow bezWierszy(demo.companyConnStr, "BEZ");
+    ASSERT_TRUE(bezWierszy.ZapiszRazem(ta, "1", [] { return true; }));
+    EXPECT_TRUE(bezWierszy.Zaimportowany(tb, "1"));
+    EXPECT_FALSE(bezWierszy.Zaimportowany(tb, "2"));
+}
+
+// A register table made before the rows were kept gets the column.
+TEST_F(RejestrImportow, AnOlderRegisterTableGetsTheColumnOfBookedRows)
+{
+    Exec("CREATE TABLE CDN.QZ_ImportyPlikow (QIP_ID INTEGER PRIMARY KEY AUTOINCREMENT, QIP_Modul TEXT NOT NULL,"
+         " QIP_Nazwa TEXT NOT NULL, QIP_Rozmiar INTEGER NOT NULL, QIP_Skrot TEXT NOT NULL,"
+         " QIP_Czesc TEXT NOT NULL DEFAULT '', QIP_Dokumenty TEXT NOT NULL DEFAULT '',"
+         " QIP_Data TEXT NOT NULL DEFAULT '');"
+         "INSERT INTO CDN.QZ_ImportyPlikow (QIP_Modul, QIP_Nazwa, QIP_Rozmiar, QIP_Skrot) VALUES ('OLD', 'a.txt', 0, "
+         "'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855')");
+    QTemporaryDir tmp;
+    Pisz(tmp.path() + "/pusty.txt", "");
+    TRejestrImportowPlikow r(demo.companyConnStr, "OLD");
+    EXPECT_TRUE(r.Zaimportowany(TozsamoscPliku(tmp.path() + "/pusty.txt")));
+    EXPECT_FALSE(r.ZapiszRazem(TozsamoscPliku(tmp.path() + "/pusty.txt"), QString(), [] { return true; }));
+}

@@ -1,0 +1,183 @@
+#include "common/rozliczenie.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QString Opis(const TRozliczenieImportu::Pozycja& p, bool zPowodem)
+{
+    QString s = p.Co;
+    if (p.Wiersz > 0)
+        s += " (wiersz " + QString::number(p.Wiersz) + ")";
+    if (zPowodem && !p.Powod.isEmpty())
+        s += ": " + p.Powod;
+    return s;
+}
+
+void DopiszListe(QStringList& linie, const QString& naglowek, const QList<TRozliczenieImportu::Pozycja>& lista,
+                 int wszystkich)
+{
+    for (const auto& p : lista)
+        linie << naglowek + Opis(p, true);
+    if (wszystkich > lista.size())
+        linie << naglowek + "… i " + QString::number(wszystkich - lista.size()) + " innych";
+}
+
+void Dodaj(QList<TRozliczenieImportu::Pozycja>& lista, const QString& co, const QString& powod, int wiersz)
+{
+    if (lista.size() < TRozliczenieImportu::Wymienione)
+        lista.append({co, wiersz, powod});
+}
+
+}  // namespace
+
+void TRozliczenieImportu::Wyczysc()
+{
+    *this = TRozliczenieImportu();
+}
+
+void TRozliczenieImportu::Przeczytano(int ile)
+{
+    przeczytane_ += ile;
+}
+
+void TRozliczenieImportu::Zaksiegowano(int ile)
+{
+    zaksiegowane_ += ile;
+}
+
+void TRozliczenieImportu::JuzByl(const QString& co, const QString& gdzieKiedy, int wiersz)
+{
+    ++juzByly_;
+    Dodaj(juzByly_lista_, co, gdzieKiedy, wiersz);
+}
+
+void TRozliczenieImportu::Odrzucono(const QString& co, const QString& powod, int wiersz)
+{
+    ++odrzucone_;
+    Dodaj(odrzucone_lista_, co, powod, wiersz);
+}
+
+void TRozliczenieImportu::Zmieniono(const QString& co, const QString& jak, int wiersz)
+{
+    ++zmienione_;
+    Dodaj(zmienione_lista_, co, jak, wiersz);
+}
+
+void TRozliczenieImportu::Cofnieto(int ile, const QString& powod)
+{
+    if (ile <= 0)
+        return;
+    zaksiegowane_ -= ile;
+    odrzucone_ += ile;
+    Dodaj(odrzucone_lista_, QString::number(ile) + (ile == 1 ? " rekord" : " rekordów") + " wycofanych", powod, 0);
+}
+
+void TRozliczenieImportu::Przerwano()
+{
+    przerwany_ = true;
+    const int otwarte = przeczytane_ - zaksiegowane_ - juzByly_ - odrzucone_ - nieNalezne_;
+    if (otwarte > 0)
+        nieNalezne_ += otwarte;
+}
+
+void TRozliczenieImportu::NieOdczytano(const QString& co, const QString& powod)
+{
+    if (nieodczytane_.size() < Wymienione)
+        nieodczytane_.append({co, 0, powod});
+    else
+        nieodczytane_.last().Powod += "; …";
+}
+
+int TRozliczenieImportu::Nierozliczone() const
+{
+    return przeczytane_ - zaksiegowane_ - juzByly_ - odrzucone_ - nieNalezne_;
+}
+
+bool TRozliczenieImportu::Czyste() const
+{
+    return odrzucone_ == 0 && nieodczytane_.isEmpty() && Nierozliczone() == 0 && !przerwany_;
+}
+
+QString TRozliczenieImportu::Podsumowanie() const
+{
+    return "Rozliczenie importu: przeczytano " + QString::number(przeczytane_) + ", zaksięgowano " +
+           QString::number(zaksiegowane_) + ", już były " + QString::number(juzByly_) + ", odrzucono " +
+           QString::number(odrzucone_) + ", zmieniono " + QString::number(zmienione_) + ".";
+}
+
+QStringList TRozliczenieImportu::Linie() const
+{
+    QStringList linie{Podsumowanie()};
+    for (const auto& p : nieodczytane_)
+        linie << "Nie odczytano: " + Opis(p, true);
+    DopiszListe(linie, "Odrzucono: ", odrzucone_lista_, odrzucone_);
+    DopiszListe(linie, "Już było: ", juzByly_lista_, juzByly_);
+    DopiszListe(linie, "Zmieniono: ", zmienione_lista_, zmienione_);
+    if (przerwany_)
+        linie << "Przerwano na żądanie użytkownika: nie przetworzono " + QString::number(nieNalezne_) +
+                     " przeczytanych rekordów ani dalszej części źródła.";
+    const int n = Nierozliczone();
+    if (n != 0)
+        linie << "Nierozliczono " + QString::number(n) +
+                     " rekordów: przeczytane, lecz ani zaksięgowane, ani pominięte, ani odrzucone - sprawdź dane w "
+                     "Optimie.";
+    return linie;
+}
+
+QString TRozliczenieImportu::TekstOkna() const
+{
+    QString liczby = "Przeczytano: " + QString::number(przeczytane_) +
+                     "\nZaksięgowano: " + QString::number(zaksiegowane_) +
+                     "\nJuż były wcześniej (pominięte): " + QString::number(juzByly_) +
+                     "\nOdrzucono: " + QString::number(odrzucone_);
+    if (zmienione_ > 0)
+        liczby += "\nZaksięgowano ze zmianą: " + QString::number(zmienione_);
+    if (Czyste())
+        return "Przetwarzanie zakończone.\n\n" + liczby;
+    QString t;
+    if (przerwany_)
+        t = "Przetwarzanie przerwane na żądanie użytkownika.";
+    else
+        t = "Import zakończony, ale nie wszystko zostało zaksięgowane.";
+    t += "\n\n" + liczby;
+    const int n = Nierozliczone();
+    if (n != 0)
+        t += "\nNierozliczone (błąd importu): " + QString::number(n);
+    QStringList powody;
+    for (const auto& p : nieodczytane_)
+        powody << "Nie odczytano: " + Opis(p, true);
+    for (const auto& p : odrzucone_lista_)
+        powody << Opis(p, true);
+    if (!powody.isEmpty()) {
+        constexpr int wOknie = 5;
+        t += "\n\nPierwsze powody:";
+        for (int i = 0; i < powody.size() && i < wOknie; ++i)
+            t += "\n- " + powody[i];
+        if (powody.size() > wOknie || odrzucone_ > odrzucone_lista_.size())
+            t += "\n(pełna lista w logu)";
+    }
+    return t;
+}
+
+void TRozliczenieImportu::Wypisz(const std::function<void(const QString&)>& log) const
+{
+    for (const QString& l : Linie())
+        log(l);
+}
+
+bool CzytajLinieRozliczenia(const QString& linia, TLiczbyRozliczenia& wynik)
+{
+    static const QRegularExpression re(
+        QStringLiteral("Rozliczenie importu: przeczytano (-?\\d+), zaksięgowano (-?\\d+), już były (-?\\d+), "
+                       "odrzucono (-?\\d+), zmieniono (-?\\d+)\\."));
+    const auto m = re.match(linia);
+    if (!m.hasMatch())
+        return false;
+    wynik.Przeczytano = m.captured(1).toInt();
+    wynik.Zaksiegowano = m.captured(2).toInt();
+    wynik.JuzByly = m.captured(3).toInt();
+    wynik.Odrzucono = m.captured(4).toInt();
+    wynik.Zmieniono = m.captured(5).toInt();
+    return true;
+}

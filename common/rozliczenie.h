@@ -1,0 +1,107 @@
+#pragma once
+// The account of one run of an import: every record the source holds ends in
+// exactly one of four places (booked, already there, refused, not reached
+// because the user stopped the run), and the run says so at its end. A run
+// whose account does not add up (a record read and then neither booked nor
+// refused) or that refused anything never ends in the plain success message:
+// its end box is a warning naming the first reasons, and the log gets the
+// same lines. Engines fill it; windows end with TRozliczenieImportu::Linie()
+// in the log and ZakonczImport (common/orvform.h) for the box.
+//
+// The log line "Rozliczenie importu: przeczytano R, zaksięgowano B, już były
+// J, odrzucono O, zmieniono Z." is the account in one line; the sample-job
+// runner reads it back (CzytajLinieRozliczenia).
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TRozliczenieImportu {
+public:
+    // One record named in the account: what it is ("dokument FV 1/2024",
+    // "operacja 3 wyciągu 12"), the line or record of the source counted
+    // from the file's own first line (0: none) and why.
+    struct Pozycja {
+        QString Co;
+        int Wiersz = 0;
+        QString Powod;
+    };
+
+    // How many of each kind the end box and the log name one by one.
+    static constexpr int Wymienione = 10;
+
+    void Wyczysc();
+
+    // A record read from the source (each record once, whatever becomes of it).
+    void Przeczytano(int ile = 1);
+    // Booked in the database (counted after its unit committed).
+    void Zaksiegowano(int ile = 1);
+    // Skipped as booked before: `gdzieKiedy` says where and when
+    // ("zaimportowany 2026-12-14 10:02:11 z pliku vat_r.txt").
+    void JuzByl(const QString& co, const QString& gdzieKiedy, int wiersz = 0);
+    // Not booked: the reason and the place in the source.
+    void Odrzucono(const QString& co, const QString& powod, int wiersz = 0);
+    // Booked but not as the source had it: a text cut at NUL, a rounding put
+    // on a line. Does not count as a record of its own.
+    void Zmieniono(const QString& co, const QString& jak, int wiersz = 0);
+    // A booked record taken back (its batch failed to commit after it was
+    // counted): it becomes refused with the reason.
+    void Cofnieto(int ile, const QString& powod);
+    // The user stopped the run: what was read and not yet settled counts as
+    // not reached, not as lost.
+    void Przerwano();
+    // The source (or a part of it) could not be read at all: the run read
+    // nothing of it, which is never a success.
+    void NieOdczytano(const QString& co, const QString& powod);
+
+    int Przeczytane() const { return przeczytane_; }
+    int Zaksiegowane() const { return zaksiegowane_; }
+    int JuzBylo() const { return juzByly_; }
+    int Odrzucone() const { return odrzucone_; }
+    int Zmienione() const { return zmienione_; }
+    bool Przerwany() const { return przerwany_; }
+    // Read but neither booked, already there nor refused (and the run not
+    // stopped): a fault of the import itself, never silent.
+    int Nierozliczone() const;
+    const QList<Pozycja>& ListaOdrzuconych() const { return odrzucone_lista_; }
+    const QList<Pozycja>& ListaJuzBylo() const { return juzByly_lista_; }
+    const QList<Pozycja>& ListaZmienionych() const { return zmienione_lista_; }
+    const QList<Pozycja>& ListaNieodczytanych() const { return nieodczytane_; }
+
+    // Nothing refused, nothing unreadable, nothing unaccounted, not stopped.
+    bool Czyste() const;
+
+    // The one-line account ("Rozliczenie importu: ...").
+    QString Podsumowanie() const;
+    // The lines for the log: the one-line account, then each refused,
+    // unreadable, already-there and changed record (the first Wymienione of
+    // each kind, then how many more), then "Nierozliczono ..." when the
+    // account does not add up.
+    QStringList Linie() const;
+    // The end box's text: "Przetwarzanie zakończone." and the counts when
+    // the run is clean; otherwise a warning that names the first reasons.
+    QString TekstOkna() const;
+
+    // Writes Linie() through `log`.
+    void Wypisz(const std::function<void(const QString&)>& log) const;
+
+private:
+    int przeczytane_ = 0;
+    int zaksiegowane_ = 0;
+    int juzByly_ = 0;
+    int odrzucone_ = 0;
+    int zmienione_ = 0;
+    int nieNalezne_ = 0;  // read, then not reached after a stop
+    bool przerwany_ = false;
+    QList<Pozycja> odrzucone_lista_;
+    QList<Pozycja> juzByly_lista_;
+    QList<Pozycja> zmienione_lista_;
+    QList<Pozycja> nieodczytane_;
+};
+
+// The counts of an account line read back from a log (the sample-job
+// runner's check); false when the text is no such line.
+struct TLiczbyRozliczenia {
+    int Przeczytano = 0, Zaksiegowano = 0, JuzByly = 0, Odrzucono = 0, Zmieniono = 0;
+};
+bool CzytajLinieRozliczenia(const QString& linia, TLiczbyRozliczenia& wynik);

@@ -1,0 +1,68 @@
+#include "common/rozliczenie.h"
+
+#include <gtest/gtest.h>
+
+// A clean run says "Przetwarzanie zakończone." with its counts; anything
+// refused, unreadable, unaccounted or stopped turns the end into a warning
+// that names the first reasons, and the one-line account reads back.
+TEST(RozliczenieImportu, OnlyACleanRunEndsInSuccessAndEveryOtherNamesWhy)
+{
+    TRozliczenieImportu r;
+    r.Przeczytano(3);
+    r.Zaksiegowano(2);
+    r.JuzByl("dokument FV 1", "zaimportowany 2026-12-14 10:00:00", 4);
+    EXPECT_TRUE(r.Czyste());
+    EXPECT_TRUE(r.TekstOkna().startsWith("Przetwarzanie zakończone.\n"));
+    EXPECT_EQ(r.Linie().value(0), "Rozliczenie importu: przeczytano 3, zaksięgowano 2, już były 1, odrzucono 0, zmieniono 0.");
+    EXPECT_TRUE(r.Linie().contains("Już było: dokument FV 1 (wiersz 4): zaimportowany 2026-12-14 10:00:00"));
+
+    TLiczbyRozliczenia l;
+    ASSERT_TRUE(CzytajLinieRozliczenia("2026-12-14 10:00:00.000 " + r.Podsumowanie(), l));
+    EXPECT_EQ(l.Przeczytano, 3);
+    EXPECT_EQ(l.Zaksiegowano, 2);
+    EXPECT_EQ(l.JuzByly, 1);
+    EXPECT_FALSE(CzytajLinieRozliczenia("Przetwarzanie zakończone.", l));
+
+    struct Przypadek {
+        const char* nazwa;
+        std::function<void(TRozliczenieImportu&)> zrob;
+        const char* wOknie;
+    };
+    const Przypadek przypadki[] = {
+        {"refused", [](TRozliczenieImportu& x) { x.Przeczytano(); x.Odrzucono("operacja 2", "kwota \"1,2x\"", 17); },
+         "operacja 2 (wiersz 17): kwota \"1,2x\""},
+        {"unaccounted", [](TRozliczenieImportu& x) { x.Przeczytano(2); x.Zaksiegowano(); }, "Nierozliczone (błąd importu): 1"},
+        {"unreadable", [](TRozliczenieImportu& x) { x.NieOdczytano("plik a.txt", "uszkodzony"); }, "Nie odczytano: plik a.txt: uszkodzony"},
+        {"stopped", [](TRozliczenieImportu& x) { x.Przeczytano(5); x.Zaksiegowano(2); x.Przerwano(); }, "przerwane"},
+        {"batch undone", [](TRozliczenieImportu& x) { x.Przeczytano(20); x.Zaksiegowano(20); x.Cofnieto(20, "baza zajęta"); },
+         "20 rekordów wycofanych: baza zajęta"},
+    };
+    for (const auto& p : przypadki) {
+        TRozliczenieImportu x;
+        p.zrob(x);
+        EXPECT_FALSE(x.Czyste()) << p.nazwa;
+        EXPECT_FALSE(x.TekstOkna().contains("Przetwarzanie zakończone.")) << p.nazwa;
+        EXPECT_TRUE(x.TekstOkna().contains(QString::fromUtf8(p.wOknie))) << p.nazwa << ": " << x.TekstOkna().toStdString();
+    }
+    // A stop settles what was read: nothing unaccounted.
+    TRozliczenieImportu s;
+    s.Przeczytano(5);
+    s.Zaksiegowano(2);
+    s.Przerwano();
+    EXPECT_EQ(s.Nierozliczone(), 0);
+}
+
+// Only the first of many are named, with how many more.
+TEST(RozliczenieImportu, ManyRefusalsAreNamedUpToTheLimitAndCounted)
+{
+    TRozliczenieImportu r;
+    for (int i = 1; i <= 25; ++i) {
+        r.Przeczytano();
+        r.Odrzucono("wiersz", "zły", i);
+    }
+    const QStringList l = r.Linie();
+    EXPECT_EQ(l.filter("Odrzucono: wiersz").size(), TRozliczenieImportu::Wymienione);
+    EXPECT_TRUE(l.contains("Odrzucono: … i 15 innych"));
+    EXPECT_TRUE(r.TekstOkna().contains("(pełna lista w logu)"));
+    EXPECT_EQ(r.Odrzucone(), 25);
+}
