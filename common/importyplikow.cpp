@@ -108,7 +108,9 @@ void TRejestrImportowPlikow::Przygotuj()
         q.SetSQL("ALTER TABLE CDN.QZ_ImportyPlikow ADD COLUMN QIP_Obiekty TEXT NOT NULL DEFAULT ''");
         q.ExecSQL();
     }
-    gotowe.insert(klucz);
+    // Made inside a unit, the table goes if the unit rolls back: asked again then.
+    if (!baza_->InUnit())
+        gotowe.insert(klucz);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "common/importyplikow.h"
+#include "core/qzerror.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -124,4 +125,21 @@ TEST_F(RejestrImportow, AnOlderRegisterTableGetsTheColumnOfBookedRows)
     TRejestrImportowPlikow r(demo.companyConnStr, "OLD");
     EXPECT_TRUE(r.Zaimportowany(TozsamoscPliku(tmp.path() + "/pusty.txt")));
     EXPECT_FALSE(r.ZapiszRazem(TozsamoscPliku(tmp.path() + "/pusty.txt"), QString(), [] { return true; }));
+}
+
+// The register's table made inside a unit that rolls back is made again at
+// the next record, not taken as there for the rest of the process.
+TEST_F(RejestrImportow, ATableMadeInsideARolledBackUnitIsMadeAgain)
+{
+    QTemporaryDir tmp;
+    Pisz(tmp.path() + "/a.txt", "a");
+    Pisz(tmp.path() + "/b.txt", "b");
+    TAdoConnection c;
+    c.SetConnectionString(demo.companyConnStr);
+    TRejestrImportowPlikow r(c, "TEST");
+    c.BeginUnit();
+    EXPECT_FALSE(r.Zaimportowany(TozsamoscPliku(tmp.path() + "/a.txt")));
+    c.RollbackUnit();
+    EXPECT_TRUE(r.ZapiszRazem(TozsamoscPliku(tmp.path() + "/b.txt"), QString(), [] { return true; }));
+    EXPECT_TRUE(r.Zaimportowany(TozsamoscPliku(tmp.path() + "/b.txt")));
 }
