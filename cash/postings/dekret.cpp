@@ -368,7 +368,7 @@ void TDekretEngine::WriteLog(const QString& text) const
     // The lines that say why a source is not booked: the last is the reason.
     if (text.startsWith(QStringLiteral("Błąd")) || text.startsWith(QStringLiteral("Nie udało")) ||
         text.startsWith(QStringLiteral("Wystąpił")) || text.startsWith(QStringLiteral("Nieprawidłow")) ||
-        text.startsWith(QStringLiteral("Wiersz")) || (text.startsWith(QStringLiteral("Dekret")) && text.contains(QStringLiteral("nie został"))))
+        text.startsWith(QStringLiteral("Wiersz")))
         ostatniPowod_ = text;
 
     if (logPaczka_ > 0)

@@ -174,10 +174,10 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
     // A file refused whole: every row is named, the one at fault first.
     auto odrzucPlik = [&](int zly, const QString& powod) {
         if (zly > 0)
-            Dekret.Rozliczenie.Odrzucono("wiersz " + QString::number(zly) + " pliku " + plik, powod, zly);
+            Dekret.Rozliczenie.Odrzucono("plik " + plik, powod, zly);
         for (int i = 1; i <= rekordy; ++i)
             if (i + 1 != zly)
-                Dekret.Rozliczenie.Odrzucono("wiersz " + QString::number(i + 1) + " pliku " + plik,
+                Dekret.Rozliczenie.Odrzucono("plik " + plik,
                                              zly > 0 ? "plik nie został zaimportowany z powodu błędu w wierszu " +
                                                            QString::number(zly)
                                                      : powod,
@@ -210,7 +210,7 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
             const QString gdzieKiedy = "dokument " + doki[i].numer + " z dnia " + doki[i].data.toString("yyyy-MM-dd") +
                                        " zaimportowany " + kiedy.toString("yyyy-MM-dd HH:mm:ss") +
                                        (dokumenty.isEmpty() ? QString() : " z pliku " + dokumenty);
-            Dekret.Rozliczenie.JuzByl("wiersz " + QString::number(linie[i]) + " pliku " + plik, gdzieKiedy, linie[i]);
+            Dekret.Rozliczenie.JuzByl("dokument " + doki[i].numer + " z pliku " + plik, gdzieKiedy, linie[i]);
             continue;
         }
         nowe << i;
@@ -252,7 +252,7 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
     }
     auto odrzucNowe = [&](const QString& powod) {
         for (int i : nowe)
-            Dekret.Rozliczenie.Odrzucono("wiersz " + QString::number(linie[i]) + " pliku " + plik, powod, linie[i]);
+            Dekret.Rozliczenie.Odrzucono("dokument " + doki[i].numer + " z pliku " + plik, powod, linie[i]);
     };
     if (!ok) {
         if (s)

@@ -17,7 +17,17 @@ using namespace dekrettest;
 
 namespace {
 
-class DekretWindow : public DekretTest {};
+class DekretWindow : public DekretTest {
+protected:
+    // The last message box shown (file dialogs are recorded too).
+    ScriptedUi::Shown OstatniKomunikat() const
+    {
+        for (int i = int(ui->shown.size()) - 1; i >= 0; --i)
+            if (ui->shown[i].kind == "message")
+                return ui->shown[i];
+        return {};
+    }
+};
 
 TEST_F(DekretWindow, ClhfWindowImportsAPickedPostingFile)
 {
@@ -48,10 +58,10 @@ TEST_F(DekretWindow, ClhfWindowKeepsItselfOpenWhenTheSaveFails)
     QTest::mouseClick(w.impDekHdBtn, Qt::LeftButton);
     EXPECT_TRUE(w.isVisible());
     // The end box is a warning naming the file that was not booked.
-    ASSERT_EQ(ui->shown.size(), 1);
-    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
-    EXPECT_TRUE(ui->shown[0].text.startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."));
-    EXPECT_TRUE(ui->shown[0].text.contains("plik \"zly.hd\""));
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(Messages()[0].startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."));
+    EXPECT_TRUE(Messages()[0].contains("plik \"zly.hd\"")) << Messages()[0].toStdString();
     EXPECT_EQ(Postings(), 0);
 }
 
@@ -86,9 +96,10 @@ TEST_F(DekretWindow, ProductionTxtWindowStaysOpenWhenTheFileIsRefused)
     EXPECT_TRUE(w.isVisible());
     // One box: the warning of the account, naming the row and why.
     ASSERT_EQ(Messages().size(), 1);
-    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
+    EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Warning);
     EXPECT_TRUE(Messages()[0].contains("Odrzucono: 1"));
-    EXPECT_TRUE(Messages()[0].contains("(wiersz 2): Nie udało się znaleźć konta WN [999]."));
+    EXPECT_TRUE(Messages()[0].contains("(wiersz 2): Nie udało się znaleźć konta WN [999]."))
+        << Messages()[0].toStdString();
     EXPECT_TRUE(w.mlog->toPlainText().contains("Nie udało się znaleźć konta WN [999]."));
     EXPECT_TRUE(w.mlog->toPlainText().contains(
         "Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 0, odrzucono 1, zmieniono 0."));
@@ -99,8 +110,8 @@ TEST_F(DekretWindow, ProductionTxtWindowStaysOpenWhenTheFileIsRefused)
     QTest::mouseClick(w.WybierzPlik, Qt::LeftButton);
     EXPECT_EQ(Lines("RW/8").size(), 1);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Information);
-    EXPECT_TRUE(ui->shown.last().text.startsWith("Przetwarzanie zakończone."));
+    EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Information);
+    EXPECT_TRUE(OstatniKomunikat().text.startsWith("Przetwarzanie zakończone."));
 
     // The same file once more, in a new window: nothing booked, and it says so.
     TFrmDid2Uv w2;
@@ -109,8 +120,8 @@ TEST_F(DekretWindow, ProductionTxtWindowStaysOpenWhenTheFileIsRefused)
     ui->fileAnswers = {data.path() + "/p/250131_ABCD_y.txt"};
     QTest::mouseClick(w2.WybierzPlik, Qt::LeftButton);
     EXPECT_EQ(Lines("RW/8").size(), 1);
-    EXPECT_TRUE(ui->shown.last().text.startsWith("Przetwarzanie zakończone."));
-    EXPECT_TRUE(ui->shown.last().text.contains("Już były wcześniej (pominięte): 1"));
+    EXPECT_TRUE(OstatniKomunikat().text.startsWith("Przetwarzanie zakończone."));
+    EXPECT_TRUE(OstatniKomunikat().text.contains("Już były wcześniej (pominięte): 1"));
     EXPECT_TRUE(w2.mlog->toPlainText().contains("już zaimportowany"));
 }
 
