@@ -355,10 +355,21 @@ int TClhfFix::PrzetwarzajKatalog(const QString& folder)
         return -1;
     }
     int ok = 0;
-    for (const QString& p : pliki) {
+    for (int i = 0; i < pliki.size(); ++i) {
+        const QString& p = pliki[i];
         M2.clear();
         Dekret.Pump();
-        if (PrzetwarzajPlikCL(QDir(folder).absolutePath(), p))
+        bool zapisany = false;
+        try {
+            zapisany = PrzetwarzajPlikCL(QDir(folder).absolutePath(), p);
+        } catch (const QzError&) {
+            // The error ends the folder run: the files after it are named as not read.
+            if (i + 1 < pliki.size())
+                Dekret.Rozliczenie.NieOdczytano(QString::number(pliki.size() - i - 1) + " dalszych plików katalogu",
+                                                "nie przetworzono po błędzie w pliku " + p);
+            throw;
+        }
+        if (zapisany)
             ++ok;
     }
     return ok;

@@ -106,10 +106,21 @@ int TDid2Uv::PrzetwarzajKatalog(const QString& folder)
     }
     int ok = 0;
     NieudanePliki = 0;
-    for (const QString& p : pliki) {
+    for (int i = 0; i < pliki.size(); ++i) {
+        const QString& p = pliki[i];
         M2.clear();
         Dekret.Pump();
-        if (PrzetwarzajPlik(QDir(folder).absolutePath(), p))
+        bool zapisany = false;
+        try {
+            zapisany = PrzetwarzajPlik(QDir(folder).absolutePath(), p);
+        } catch (const QzError&) {
+            // The error ends the folder run: the files after it are named as not read.
+            if (i + 1 < pliki.size())
+                Dekret.Rozliczenie.NieOdczytano(QString::number(pliki.size() - i - 1) + " dalszych plików katalogu",
+                                                "nie przetworzono po błędzie w pliku " + p);
+            throw;
+        }
+        if (zapisany)
             ++ok;
         else
             ++NieudanePliki;
