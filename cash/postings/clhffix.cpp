@@ -4,6 +4,7 @@
 #include "core/qzerror.h"
 #include "core/textutils.h"
 #include "common/dm.h"
+#include "common/importyplikow.h"
 #include "common/optimaobj.h"
 #include "common/transakcjaodczytu.h"
 #include "common/orvform.h"
@@ -90,7 +91,51 @@ qint64 TClhfFix::KontoNadrzedneId(QString& filtr)
     return t.IsEmpty() ? 0 : t.Value("Acc_AccId").toLongLong();
 }
 
+bool TClhfFix::Zrodlo(const QString& sciezka, const QString& modul, const std::function<bool()>& import)
+{
+    const QString co = "plik \"" + QFileInfo(sciezka).fileName() + "\"";
+    Dekret.Rozliczenie.Przeczytano();
+    Dekret.NowyRekord();
+    const TTozsamoscPliku t = TozsamoscPliku(sciezka);
+    if (!t.Ok()) {
+        Dekret.WriteLog("Nie można odczytać pliku \"" + sciezka + "\".");
+        Dekret.Rozliczenie.Odrzucono(co, QStringLiteral("nie można odczytać pliku"));
+        return false;
+    }
+    {
+        TRejestrImportowPlikow rejestr(DM->AC, modul);
+        if (Dekret.JuzZaimportowany(rejestr, sciezka, t, co))
+            return false;
+    }
+    Dekret.UstawZrodlo(modul, t);
+    bool ok = false;
+    try {
+        ok = import();
+    } catch (const TPrzerwanie&) {
+        Dekret.UstawZrodlo(QString(), {});
+        Dekret.Rozliczenie.Przerwano();
+        throw;
+    } catch (const QzError& e) {
+        Dekret.UstawZrodlo(QString(), {});
+        Dekret.Rozliczenie.Odrzucono(co, e.Message(), TDekretEngine::WierszZPowodu(e.Message()));
+        throw;
+    }
+    Dekret.UstawZrodlo(QString(), {});
+    Dekret.Rozlicz(co, ok);
+    return ok;
+}
+
 bool TClhfFix::PrzetwarzajPlikCL(const QString& Katalog, const QString& Nazwa)
+{
+    return Zrodlo(Katalog + "/" + Nazwa, ModulCL(), [&] { return KonwertujCL(Katalog, Nazwa); });
+}
+
+bool TClhfFix::PrzetwarzajPlikGL(const QString& Katalog, const QString& Nazwa)
+{
+    return Zrodlo(Katalog + "/" + Nazwa, ModulGL(), [&] { return KonwertujGL(Katalog, Nazwa); });
+}
+
+bool TClhfFix::KonwertujCL(const QString& Katalog, const QString& Nazwa)
 {
     Przygotuj();
     TclhfDekret dek;
@@ -171,6 +216,11 @@ bool TClhfFix::PrzetwarzajPlikCL(const QString& Katalog, const QString& Nazwa)
         }
         if (f.FaStatus > 98)
             dek.Status = f.FaStatus;
+        // An invoice number met again is not posted a second time: the file
+        // is booked without that line, and the account says so.
+        if (f.FaStatus == 90)
+            Dekret.Rozliczenie.Zmieniono("faktura " + f.numer_faktury + " w pliku " + Nazwa,
+                                         QStringLiteral("powtórzony numer faktury - wiersz nie wszedł do dekretu"), i + 1);
     }
     odczyt.Zakoncz();
     // An invoice without a contractor code would leave the posting short of
@@ -201,7 +251,7 @@ bool TClhfFix::PrzetwarzajPlikCL(const QString& Katalog, const QString& Nazwa)
     return ImportujM2();
 }
 
-bool TClhfFix::PrzetwarzajPlikGL(const QString& Katalog, const QString& Nazwa)
+bool TClhfFix::KonwertujGL(const QString& Katalog, const QString& Nazwa)
 {
     Przygotuj();
     TglhfDekret dek;
@@ -301,13 +351,25 @@ int TClhfFix::PrzetwarzajKatalog(const QString& folder)
     if (pliki.isEmpty()) {
         if (OnError)
             OnError(QStringLiteral("Nie znaleziono odpowiednich plików CLHF"));
+        Dekret.Rozliczenie.NieOdczytano("katalog \"" + folder + "\"", QStringLiteral("brak plików CLHF"));
         return -1;
     }
     int ok = 0;
-    for (const QString& p : pliki) {
+    for (int i = 0; i < pliki.size(); ++i) {
+        const QString& p = pliki[i];
         M2.clear();
         Dekret.Pump();
-        if (PrzetwarzajPlikCL(QDir(folder).absolutePath(), p))
+        bool zapisany = false;
+        try {
+            zapisany = PrzetwarzajPlikCL(QDir(folder).absolutePath(), p);
+        } catch (const QzError&) {
+            // The error ends the folder run: the files after it are named as not read.
+            if (i + 1 < pliki.size())
+                Dekret.Rozliczenie.NieOdczytano(QString::number(pliki.size() - i - 1) + " dalszych plików katalogu",
+                                                "nie przetworzono po błędzie w pliku " + p);
+            throw;
+        }
+        if (zapisany)
             ++ok;
     }
     return ok;
@@ -325,6 +387,7 @@ bool TClhfFix::PrzetwarzajPlik(const QString& plik)
         return PrzetwarzajPlikGL(fi.absolutePath(), n);
     if (OnError)
         OnError(QStringLiteral("Nie wskazano wymaganego pliku (CLHF/GLHF)"));
+    Dekret.Rozliczenie.NieOdczytano("plik \"" + n + "\"", QStringLiteral("nie jest plikiem CLHF ani GL"));
     return false;
 }
 
@@ -347,7 +410,9 @@ bool TClhfFix::ImportujM2()
 bool TClhfFix::ImportujPlikHd(const QString& plik)
 {
     Przygotuj();
-    Dekret.IndeksWczytany = false;
-    const erp::ObjectPtr sesja = NowaSesja();
-    return Dekret.ImportujPlik(plik, sesja);
+    return Zrodlo(plik, ModulHD(), [&] {
+        Dekret.IndeksWczytany = false;
+        const erp::ObjectPtr sesja = NowaSesja();
+        return Dekret.ImportujPlik(plik, sesja);
+    });
 }

@@ -54,7 +54,18 @@ public:
     // The import of a posting file the user picked.
     bool ImportujPlikHd(const QString& plik);
 
+    // Module names of the register of imported sources.
+    static QString ModulCL() { return QStringLiteral("CLHF"); }
+    static QString ModulGL() { return QStringLiteral("GL"); }
+    static QString ModulHD() { return QStringLiteral("DekretHD"); }
+
 private:
+    // One source file: read, asked against the register (the same content
+    // booked before, under any name, is skipped and said so), imported by
+    // `import` with its record in the posting's unit, and accounted.
+    bool Zrodlo(const QString& sciezka, const QString& modul, const std::function<bool()>& import);
+    bool KonwertujCL(const QString& Katalog, const QString& Nazwa);
+    bool KonwertujGL(const QString& Katalog, const QString& Nazwa);
     void Przygotuj();
     qint64 KontoNadrzedneId(QString& filtr);
 };

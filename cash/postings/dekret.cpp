@@ -13,9 +13,11 @@
 #include "platform/erp/dblink.h"
 #include "platform/erp/session.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <cmath>
 
@@ -307,8 +309,68 @@ QList<const TKonto*> TIndeksKont::Slownikowe(qint64 parId, qint64 slownikId) con
 
 // ---------------------------------------------------------------------------
 
+void TDekretEngine::Rozlicz(const QString& co, bool ok)
+{
+    if (ok) {
+        Rozliczenie.Zaksiegowano();
+        return;
+    }
+    const QString powod =
+        ostatniPowod_.isEmpty() ? QStringLiteral("dekret nie został zapisany - szczegóły w logu") : ostatniPowod_;
+    Rozliczenie.Odrzucono(co, powod, WierszZPowodu(powod));
+}
+
+int TDekretEngine::WierszZPowodu(const QString& powod)
+{
+    static const QRegularExpression re(QStringLiteral("(?:w linii|[Ww]iersz|linii dekretu nr) (\\d+)"));
+    const auto m = re.match(powod);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+std::unique_ptr<TRejestrImportowPlikow> TDekretEngine::Rejestr(const erp::ObjectPtr& sesja, const QString& modul)
+{
+    return std::make_unique<TRejestrImportowPlikow>(SesjaErp(sesja)->GetConnection()->ConnectionString(), modul);
+}
+
+bool TDekretEngine::JuzZaimportowany(TRejestrImportowPlikow& rejestr, const QString& sciezka, const TTozsamoscPliku& t,
+                                     const QString& co)
+{
+    QDateTime kiedy;
+    QString dokumenty, nazwa;
+    if (!t.Ok() || !rejestr.Wpis(t, QString(), kiedy, dokumenty, nazwa))
+        return false;
+    const QString jako = nazwa.isEmpty() || nazwa == t.Nazwa ? QString() : " jako \"" + nazwa + "\"";
+    const QString gdzieKiedy = "zaimportowany " + kiedy.toString("yyyy-MM-dd HH:mm:ss") + jako +
+                               (dokumenty.isEmpty() ? QString() : " (" + dokumenty + ")");
+    WriteLog("Plik \"" + QFileInfo(sciezka).fileName() + "\" już " + gdzieKiedy + " - pomijam.");
+    Rozliczenie.JuzByl(co, gdzieKiedy);
+    return true;
+}
+
+void TDekretEngine::UstawZrodlo(const QString& modul, const TTozsamoscPliku& t)
+{
+    zrodloModul_ = modul;
+    zrodlo_ = t;
+    nowe_.clear();
+}
+
+QList<TObiektImportu> TDekretEngine::NoweDekrety() const
+{
+    QList<TObiektImportu> r;
+    for (const erp::ObjectPtr& d : nowe_)
+        if (const auto b = std::dynamic_pointer_cast<erp::BusinessObject>(d); b && b->ID() > 0)
+            r.append({QStringLiteral("CDN.DekretyNag"), QStringLiteral("DeN_DeNId"), b->ID()});
+    return r;
+}
+
 void TDekretEngine::WriteLog(const QString& text) const
 {
+    // The lines that say why a source is not booked: the last is the reason.
+    if (text.startsWith(QStringLiteral("Błąd")) || text.startsWith(QStringLiteral("Nie udało")) ||
+        text.startsWith(QStringLiteral("Wystąpił")) || text.startsWith(QStringLiteral("Nieprawidłow")) ||
+        text.startsWith(QStringLiteral("Wiersz")))
+        ostatniPowod_ = text;
+
     if (logPaczka_ > 0)
         logBufor_ << text;
     else
@@ -333,6 +395,7 @@ TDekretEngine::TPaczkaLogu::~TPaczkaLogu()
 void TDekretEngine::Info(const QString& text) const
 {
     WriteLog(text);
+    ostatniPowod_ = QString(text).replace(u'\n', u' ');
     if (OnInfo)
         OnInfo(text);
 }
@@ -494,6 +557,7 @@ erp::ObjectPtr TDekretEngine::NowyDekret(const erp::ObjectPtr& sesja, const QStr
     dek->Set("DataDok", data);
     dek->Set("DataWys", data);
     dek->Set("DataOpe", data);
+    nowe_ << dek;
     return dek;
 }
 
@@ -662,17 +726,35 @@ bool TDekretEngine::DodajZapis(const erp::ObjectPtr& sesja, const QVariant& elem
 bool TDekretEngine::Zapisz(const erp::ObjectPtr& sesja, const QString& co,
                            const std::function<void(const std::function<void()>&)>& jednostka)
 {
+    const QString modul = zrodloModul_;
+    const TTozsamoscPliku zrodlo = zrodlo_;
+    zrodloModul_.clear();
     try {
         const auto zapis = [&] { SesjaErp(sesja)->Save(); };
-        if (jednostka)
+        if (jednostka) {
             jednostka(zapis);
-        else
+        } else if (!modul.isEmpty()) {
+            // The postings and the record of their source in one unit.
+            const auto rejestr = Rejestr(sesja, modul);
+            const bool zapisano = rejestr->ZapiszRazem(
+                zrodlo, QString(),
+                [&] {
+                    zapis();
+                    return true;
+                },
+                [&] { return co; }, [&] { return NoweDekrety(); });
+            if (!zapisano)
+                throw QzError("plik \"" + zrodlo.Nazwa + "\" zaimportowano już w innym oknie lub programie");
+        } else {
             zapis();
+        }
     } catch (const QzError& e) {
+        nowe_.clear();
         WriteLog("Wystąpił błąd podczas dodawania dekretu " + e.Message());
         OstatniBladZapisu = true;
         return false;
     }
+    nowe_.clear();
     if (!co.isEmpty())
         WriteLog("Zapisano dekret: " + co);
     return true;

@@ -6,6 +6,8 @@
 // one routine that builds an ERP posting ("CDN.Dekrety") with its lines. The
 // hotel conversion and both production imports build their postings through
 // TDekretEngine; what differs between them are the lines they hand over.
+#include "common/importyplikow.h"
+#include "common/rozliczenie.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/oledecimal.h"
 
@@ -15,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace erp {
@@ -189,7 +192,41 @@ public:
     TIndeksKont& Konta() { return konta_; }
     qint64 KontoNadrzedneId() const { return parentId_; }
 
+    // The account of the window's current run: each source (or, where a
+    // file's rows are postings of their own, each row) read, booked, already
+    // there or refused. The window clears it before a run and ends with it.
+    TRozliczenieImportu Rozliczenie;
+    // Why the last source was not booked: the last box or error line of the
+    // run ("BRAK w Optimie ...", "Błąd w linii ...", "Wystąpił błąd ...").
+    const QString& OstatniPowod() const { return ostatniPowod_; }
+    void NowyRekord() { ostatniPowod_.clear(); }
+    // Settles one source read (Przeczytano made by the caller): booked when
+    // `ok`, else refused with OstatniPowod (its line of the file, when the
+    // reason names one).
+    void Rozlicz(const QString& co, bool ok);
+    // The line of the file a reason names ("... w linii 7 ..."), 0 when none.
+    static int WierszZPowodu(const QString& powod);
+
+    // The register of imported sources of the session's company database.
+    static std::unique_ptr<TRejestrImportowPlikow> Rejestr(const erp::ObjectPtr& sesja, const QString& modul);
+    // Whether that module booked the source before: when it did, the line
+    // "Plik "<nazwa>" już zaimportowany <kiedy> (<dokumenty>) - pomijam." is
+    // logged and the source counted as already there (as `co`).
+    bool JuzZaimportowany(TRejestrImportowPlikow& rejestr, const QString& sciezka, const TTozsamoscPliku& t,
+                          const QString& co);
+    // The source the next Zapisz records, with the postings built since, in
+    // the register: one unit holds the postings and the record, and the record
+    // names the postings (a source whose postings were deleted in the ERP may
+    // be booked again). Zapisz clears it.
+    void UstawZrodlo(const QString& modul, const TTozsamoscPliku& t);
+    // The postings built by NowyDekret since the source was set.
+    QList<TObiektImportu> NoweDekrety() const;
+
 private:
+    mutable QString ostatniPowod_;
+    QString zrodloModul_;
+    TTozsamoscPliku zrodlo_;
+    QList<erp::ObjectPtr> nowe_;
     // While a posting's lines are built, program-log lines are collected and
     // written in one go when the building ends (the log opens its file per
     // write); the window's memo still gets each line at once.

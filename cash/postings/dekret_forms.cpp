@@ -184,19 +184,41 @@ bool TFrmDekretBase::Uruchom(const std::function<bool()>& polecenie)
         ok = polecenie();
     } catch (const TPrzerwanie&) {
         ok = false;
+        if (importuje_)
+            dekret_.Rozliczenie.Przerwano();
     } catch (const QzError& e) {
         dekret_.WriteLog("Błąd: " + e.Message());
-        BladOkno(e.Message());
+        if (!importuje_)
+            BladOkno(e.Message());
+        else if (dekret_.Rozliczenie.Czyste())
+            // The engine did not name what the error stopped: the run did not read the rest.
+            dekret_.Rozliczenie.NieOdczytano(QStringLiteral("import"), e.Message());
     }
     Przerwij->setEnabled(false);
-    if (dekret_.OstatniBladZapisu)
+    if (dekret_.OstatniBladZapisu && !importuje_)
         BladOkno(QStringLiteral("Dekret nie został zapisany w Optimie. Szczegóły w logu."));
+    return ok;
+}
+
+bool TFrmDekretBase::UruchomImport(const std::function<bool()>& polecenie, bool automat)
+{
+    dekret_.Rozliczenie.Wyczysc();
+    importuje_ = true;
+    const bool ok = Uruchom(polecenie);
+    importuje_ = false;
+    const auto log = [this](const QString& l) { dekret_.WriteLog(l); };
+    if (!automat || !dekret_.Rozliczenie.Czyste())
+        ZakonczImport(this, dekret_.Rozliczenie, log);
+    else if (dekret_.Rozliczenie.Przeczytane() > 0)
+        dekret_.Rozliczenie.Wypisz(log);
+    bladPokazany_ = true;  // the end box told the outcome
     return ok;
 }
 
 void TFrmDekretBase::ZamknijPoSukcesie(bool ok)
 {
-    if (ok && !dekret_.OstatniBladZapisu) {
+    // A run that booked or found booked everything it read closes the window.
+    if ((ok || dekret_.Rozliczenie.Czyste()) && !dekret_.OstatniBladZapisu && !dekret_.STOPFLAGA) {
         close();
         return;
     }
@@ -322,7 +344,7 @@ void TFrmCLHFFix::WybierzKatalogClick()
         return;
     engine_.ostatni_folder = folder;
     KopiujUstawienia();
-    Uruchom([&] { return engine_.PrzetwarzajKatalog(folder) > 0; });
+    UruchomImport([&] { return engine_.PrzetwarzajKatalog(folder) > 0; });
     if (!engine_.Dekret.OstatniBladZapisu)
         close();
 }
@@ -334,7 +356,7 @@ void TFrmCLHFFix::WybierzPlikClick()
     if (plik.isEmpty())
         return;
     KopiujUstawienia();
-    Uruchom([&] { return engine_.PrzetwarzajPlik(plik); });
+    UruchomImport([&] { return engine_.PrzetwarzajPlik(plik); });
     if (!engine_.Dekret.OstatniBladZapisu)
         close();
 }
@@ -343,7 +365,13 @@ void TFrmCLHFFix::impDekHdBtnClick()
 {
     KopiujUstawienia();
     if (!engine_.M2.isEmpty()) {
-        Uruchom([&] { return engine_.ImportujM2(); });
+        UruchomImport([&] {
+            engine_.Dekret.Rozliczenie.Przeczytano();
+            engine_.Dekret.NowyRekord();
+            const bool ok = engine_.ImportujM2();
+            engine_.Dekret.Rozlicz(QStringLiteral("dekret z konwersji"), ok);
+            return ok;
+        });
         return;
     }
     const QString plik =
@@ -351,7 +379,7 @@ void TFrmCLHFFix::impDekHdBtnClick()
                       QStringLiteral("Pliki dekretów CLHF (*.hd);;Pliki dekretów GL (*.hd)"));
     if (plik.isEmpty())
         return;
-    Uruchom([&] { return engine_.ImportujPlikHd(plik); });
+    UruchomImport([&] { return engine_.ImportujPlikHd(plik); });
     // A failed save was shown; the window stays so that the user sees it.
     if (!engine_.Dekret.OstatniBladZapisu)
         close();
@@ -406,7 +434,7 @@ TFrmDid2Uv::TFrmDid2Uv(QWidget* parent) : TFrmDekretBase(engine_.Dekret, parent)
     connect(impDekHdBtn, &QPushButton::clicked, this, [this] {
         KopiujUstawienia();
         impDekHdBtn->setEnabled(false);
-        Uruchom([&] { return engine_.ImportujM2(); });
+        UruchomImport([&] { return engine_.ImportujM2(); });
         impDekHdBtn->setEnabled(true);
     });
 }
@@ -449,7 +477,8 @@ void TFrmDid2Uv::WybierzKatalogClick()
     engine_.ostatni_folder = folder;
     KopiujUstawienia();
     // Every file of the folder saved, or the window stays with the reason.
-    ZamknijPoSukcesie(Uruchom([&] { return engine_.PrzetwarzajKatalog(folder) > 0 && engine_.NieudanePliki == 0; }));
+    ZamknijPoSukcesie(
+        UruchomImport([&] { return engine_.PrzetwarzajKatalog(folder) > 0 && engine_.NieudanePliki == 0; }));
 }
 
 void TFrmDid2Uv::WybierzPlikClick()
@@ -459,7 +488,7 @@ void TFrmDid2Uv::WybierzPlikClick()
     if (plik.isEmpty())
         return;
     KopiujUstawienia();
-    ZamknijPoSukcesie(Uruchom([&] { return engine_.PrzetwarzajWybrany(plik); }));
+    ZamknijPoSukcesie(UruchomImport([&] { return engine_.PrzetwarzajWybrany(plik); }));
 }
 
 // ---------------------------------------------------------------------------
@@ -690,7 +719,7 @@ void TProXML2Ks::Odswiez_dokumenty_btnClick()
 void TProXML2Ks::Importuj_dokClick()
 {
     KopiujUstawienia();
-    Uruchom([&] { return engine_.Importuj(); });
+    UruchomImport([&] { return engine_.Importuj(); }, cbAutomat->isChecked());
     plikdoimportu->setText(engine_.plikdoimportu);
 }
 

@@ -62,6 +62,12 @@ protected:
     // lookups into the builder, catches errors (shown and logged). Returns
     // the command's result (false on an error).
     bool Uruchom(const std::function<bool()>& polecenie);
+    // Runs an import: as Uruchom, with the builder's account cleared before
+    // and the run ended by it (its lines in the log, the end box; an error
+    // that stopped the import is in the account, not a box of its own).
+    // `automat`: a tick of the automatic mode, whose box comes only when
+    // something was refused.
+    bool UruchomImport(const std::function<bool()>& polecenie, bool automat = false);
     void BladOkno(const QString& text);
     // After a run: a run that saved everything closes the window; any other
     // stays open with a box (unless a box told the reason already or the
@@ -75,6 +81,7 @@ protected:
     TDekretEngine& dekret_;
     bool shown_ = false;
     bool bladPokazany_ = false;  // a box of this run told the user of a failure
+    bool importuje_ = false;     // an import runs: its failures go into its account
 };
 
 class TFrmCLHFFix : public TFrmDekretBase {

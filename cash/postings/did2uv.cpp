@@ -7,8 +7,11 @@
 #include "common/optimaobj.h"
 #include "common/orvform.h"
 #include "common/xmlcfg.h"
+#include "platform/db/adoconnection.h"
+#include "platform/erp/businessobject.h"
 #include "platform/erp/session.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,6 +84,7 @@ bool TDid2Uv::PrzetwarzajPlik(const QString& Katalog, const QString& Nazwa)
     const QStringList m1 = WczytajLinie8bit(sciezka);
     if (m1.size() < 2) {
         Dekret.Info(kPusty);
+        Dekret.Rozliczenie.NieOdczytano("plik " + Nazwa, QStringLiteral("plik jest pusty"));
         return false;
     }
     QFile::remove(DataDir + "/dek_Did2Uv.hd");
@@ -97,14 +101,26 @@ int TDid2Uv::PrzetwarzajKatalog(const QString& folder)
     if (pliki.isEmpty()) {
         if (OnError)
             OnError(QStringLiteral("Nie znaleziono odpowiednich plików Did2Uv"));
+        Dekret.Rozliczenie.NieOdczytano("katalog \"" + folder + "\"", QStringLiteral("brak plików produkcji"));
         return -1;
     }
     int ok = 0;
     NieudanePliki = 0;
-    for (const QString& p : pliki) {
+    for (int i = 0; i < pliki.size(); ++i) {
+        const QString& p = pliki[i];
         M2.clear();
         Dekret.Pump();
-        if (PrzetwarzajPlik(QDir(folder).absolutePath(), p))
+        bool zapisany = false;
+        try {
+            zapisany = PrzetwarzajPlik(QDir(folder).absolutePath(), p);
+        } catch (const QzError&) {
+            // The error ends the folder run: the files after it are named as not read.
+            if (i + 1 < pliki.size())
+                Dekret.Rozliczenie.NieOdczytano(QString::number(pliki.size() - i - 1) + " dalszych plików katalogu",
+                                                "nie przetworzono po błędzie w pliku " + p);
+            throw;
+        }
+        if (zapisany)
             ++ok;
         else
             ++NieudanePliki;
@@ -122,6 +138,7 @@ bool TDid2Uv::PrzetwarzajWybrany(const QString& plik)
         return PrzetwarzajPlik(fi.absolutePath(), n);
     if (OnError)
         OnError(QStringLiteral("Nie wskazano wymaganego pliku Did2Uv"));
+    Dekret.Rozliczenie.NieOdczytano("plik \"" + n + "\"", QStringLiteral("nazwa nie jest nazwą pliku produkcji"));
     return false;
 }
 
@@ -133,6 +150,7 @@ bool TDid2Uv::ImportujM2()
         Dekret.Info(kPusty);
         return false;
     }
+    const QString sciezkaPliku = m1[0];
     const QString nazwa = QFileInfo(m1[0]).fileName();
     DataNazwy(nazwa);
     M2.clear();
@@ -144,27 +162,93 @@ bool TDid2Uv::ImportujM2()
     for (const QString& l : m1)
         slad << "process: " + l;
     LogLinesToFile(slad);
-    return UtworzDekrety(sesja, m1);
+    return UtworzDekrety(sesja, m1, TozsamoscPliku(sciezkaPliku));
 }
 
-bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1)
+QString TDid2Uv::KluczDokumentu(const TDokProdukcji& d)
+{
+    return "dokument produkcji " + d.numer.trimmed() + " z dnia " + d.data.toString("yyyy-MM-dd");
+}
+
+bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, const TTozsamoscPliku& zrodlo)
 {
     Dekret.DziId = m1.value(1).trimmed().toLongLong();
     Dekret.OObId = m1.value(2).trimmed().toLongLong();
+    const QString plik = m1.value(0);
+    // The data rows of the file, each a record of the account.
+    QStringList wiersze = m1.mid(3);
+    while (wiersze.size() > 1 && wiersze.back().trimmed().isEmpty())
+        wiersze.removeLast();
+    const int rekordy = qMax(0, int(wiersze.size()) - 1);
+    Dekret.Rozliczenie.Przeczytano(rekordy);
+    Dekret.NowyRekord();
+    // A file refused whole: every row is named, the one at fault first.
+    auto odrzucPlik = [&](int zly, const QString& powod) {
+        if (zly > 0)
+            Dekret.Rozliczenie.Odrzucono("plik " + plik, powod, zly);
+        for (int i = 1; i <= rekordy; ++i)
+            if (i + 1 != zly)
+                Dekret.Rozliczenie.Odrzucono("plik " + plik,
+                                             zly > 0 ? "plik nie został zaimportowany z powodu błędu w wierszu " +
+                                                           QString::number(zly)
+                                                     : powod,
+                                             i + 1);
+    };
     if (Dekret.DziId == 0 || Dekret.OObId == 0) {
         Dekret.WriteLog(QStringLiteral("Błąd numeru dziennika lub okresu obrachunkowego."));
+        odrzucPlik(0, QStringLiteral("nie wybrano dziennika lub okresu obrachunkowego"));
         return false;
     }
     QList<TDokProdukcji> doki;
-    if (!CzytajWiersze(m1.mid(3), doki))
-        return false;
+    QList<int> linie;
+    try {
+        if (!CzytajWiersze(wiersze, doki, &linie)) {
+            odrzucPlik(TDekretEngine::WierszZPowodu(Dekret.OstatniPowod()), Dekret.OstatniPowod());
+            return false;
+        }
+    } catch (const QzError& e) {
+        odrzucPlik(TDekretEngine::WierszZPowodu(e.Message()), e.Message());
+        throw;
+    }
+    // Documents booked before (this file, another file, a longer version of
+    // it) are not booked again; the company database holds their records.
+    std::unique_ptr<TRejestrImportowPlikow> rejestr = TDekretEngine::Rejestr(sesja, ModulRejestru());
+    QList<int> nowe;
+    for (int i = 0; i < doki.size(); ++i) {
+        QDateTime kiedy;
+        QString dokumenty;
+        if (rejestr->Wpis(TozsamoscZrodla(KluczDokumentu(doki[i])), QString(), kiedy, dokumenty)) {
+            const QString gdzieKiedy = "dokument " + doki[i].numer + " z dnia " + doki[i].data.toString("yyyy-MM-dd") +
+                                       " zaimportowany " + kiedy.toString("yyyy-MM-dd HH:mm:ss") +
+                                       (dokumenty.isEmpty() ? QString() : " z pliku " + dokumenty);
+            Dekret.Rozliczenie.JuzByl("dokument " + doki[i].numer + " z pliku " + plik, gdzieKiedy, linie[i]);
+            continue;
+        }
+        nowe << i;
+    }
+    if (nowe.isEmpty()) {
+        QDateTime kiedy;
+        QString dokumenty;
+        if (zrodlo.Ok() && rejestr->Wpis(zrodlo, QString(), kiedy, dokumenty))
+            Dekret.WriteLog("Plik \"" + zrodlo.Nazwa + "\" już zaimportowany " + kiedy.toString("yyyy-MM-dd HH:mm:ss") +
+                            " - pomijam.");
+        else if (!doki.isEmpty())
+            Dekret.WriteLog("Wszystkie dokumenty pliku " + plik + " były już zaimportowane - pomijam.");
+        return true;
+    }
+    if (nowe.size() < doki.size())
+        Dekret.WriteLog("Plik " + plik + ": " + QString::number(doki.size() - nowe.size()) +
+                        " dokumentów było już zaimportowanych - pomijam je, importuję " + QString::number(nowe.size()) +
+                        ".");
     auto s = std::dynamic_pointer_cast<erp::Session>(sesja);
     const int poziom = s ? s->SaveState() : 0;
-    Dekret.Progress(0, int(doki.size()));
+    Dekret.Progress(0, int(nowe.size()));
     bool ok = true;
-    for (int i = 0; i < doki.size(); ++i) {
-        const TDokProdukcji& d = doki[i];
+    QList<erp::ObjectPtr> dekrety;
+    for (int n = 0; n < nowe.size(); ++n) {
+        const TDokProdukcji& d = doki[nowe[n]];
         erp::ObjectPtr dek = Dekret.NowyDekret(sesja, d.numer, d.data);
+        dekrety << dek;
         const QString dokument = dek->Get("Dokument").toString();
         const QString data = DateToStr(dek->Get("DataDok").toDate(), FmtDot);
         const QVariant elementy = dek->Get("Elementy");
@@ -174,19 +258,59 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1)
         dek->Set("Opis", d.zlecenie);
         Dekret.WriteLog("----- dek.dokument:" + dokument + " dek.datadok:" + data +
                         " dek.opis:" + dek->Get("Opis").toString());
-        Dekret.Progress(i + 1, int(doki.size()));
+        Dekret.Progress(n + 1, int(nowe.size()));
         Dekret.Pump();
     }
+    auto odrzucNowe = [&](const QString& powod) {
+        for (int i : nowe)
+            Dekret.Rozliczenie.Odrzucono("dokument " + doki[i].numer + " z pliku " + plik, powod, linie[i]);
+    };
     if (!ok) {
         if (s)
             s->RestoreState(poziom);
         Dekret.WriteLog(QStringLiteral("Dekrety pliku nie zostały zapisane: nie wszystkie zapisy dało się utworzyć."));
+        odrzucNowe(Dekret.OstatniPowod());
         return false;
     }
-    return Dekret.Zapisz(sesja, m1.value(0));
+    // The postings and the records of their documents (and of the file) in one unit.
+    auto id = [](const erp::ObjectPtr& o) {
+        const auto b = std::dynamic_pointer_cast<erp::BusinessObject>(o);
+        return b ? b->ID() : 0;
+    };
+    const bool zapisano = Dekret.Zapisz(sesja, m1.value(0), [&](const std::function<void()>& zapis) {
+        TAdoConnection& baza = rejestr->Baza();
+        baza.BeginUnit();
+        try {
+            for (int i : nowe)
+                if (rejestr->Zaimportowany(TozsamoscZrodla(KluczDokumentu(doki[i]))))
+                    throw QzError("dokument " + doki[i].numer + " zaimportowano w międzyczasie w innym oknie lub programie");
+            zapis();
+            QList<TObiektImportu> wszystkie;
+            for (int n = 0; n < nowe.size(); ++n) {
+                const TObiektImportu o{QStringLiteral("CDN.DekretyNag"), QStringLiteral("DeN_DeNId"), id(dekrety[n])};
+                wszystkie << o;
+                rejestr->Zapisz(TozsamoscZrodla(KluczDokumentu(doki[nowe[n]])), QString(), zrodlo.Nazwa, {o});
+            }
+            if (zrodlo.Ok() && !rejestr->Zaimportowany(zrodlo))
+                rejestr->Zapisz(zrodlo, QString(), m1.value(0), wszystkie);
+            baza.CommitUnit();
+        } catch (...) {
+            try {
+                baza.RollbackUnit();
+            } catch (const QzError&) {
+            }
+            throw;
+        }
+    });
+    if (!zapisano) {
+        odrzucNowe(Dekret.OstatniPowod());
+        return false;
+    }
+    Dekret.Rozliczenie.Zaksiegowano(int(nowe.size()));
+    return true;
 }
 
-bool TDid2Uv::CzytajWiersze(QStringList wiersze, QList<TDokProdukcji>& doki) const
+bool TDid2Uv::CzytajWiersze(QStringList wiersze, QList<TDokProdukcji>& doki, QList<int>* wiersz) const
 {
     // Every data row is a document; only empty lines at the end are no rows.
     while (wiersze.size() > 1 && wiersze.back().trimmed().isEmpty())
@@ -220,6 +344,8 @@ bool TDid2Uv::CzytajWiersze(QStringList wiersze, QList<TDokProdukcji>& doki) con
         }
         d.zapis.opis = pola[4];
         doki << d;
+        if (wiersz)
+            *wiersz << i + 1;
     }
     return true;
 }

@@ -54,8 +54,16 @@ public:
     // The data rows of a file (row 0 the header row; empty rows at the end are
     // no rows), read by column name. False (logged) when a row has too few
     // fields; a date or an amount that cannot be read is QzConvertError.
-    bool CzytajWiersze(QStringList wiersze, QList<TDokProdukcji>& doki) const;
+    // `wiersz`, when given, gets the file line of each document.
+    bool CzytajWiersze(QStringList wiersze, QList<TDokProdukcji>& doki, QList<int>* wiersz = nullptr) const;
     // The postings of the lines (0 document name, 1 journal id, 2 year id,
-    // 3 the header row, then the data rows).
-    bool UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1);
+    // 3 the header row, then the data rows). `zrodlo` is the file's identity:
+    // with it, every row is a record of its own in the account and in the
+    // register of imported sources (its document number and date), so that
+    // a longer or changed file books only its new documents and a file booked
+    // before books nothing.
+    bool UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, const TTozsamoscPliku& zrodlo = {});
+    static QString ModulRejestru() { return QStringLiteral("Did2Uv"); }
+    // The identity of a production document in the register.
+    static QString KluczDokumentu(const TDokProdukcji& d);
 };

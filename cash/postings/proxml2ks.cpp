@@ -212,45 +212,50 @@ bool TProXML2KsEngine::Importuj()
     } catch (const QzError& e) {
         Dekret.WriteLog("Błąd podczas przetwarzania pliku \"" + plik + "\". Opis:\"" + e.Message() + "\"");
     }
-    if (clds1.IsEmpty())
+    if (clds1.IsEmpty()) {
+        if (!plik.isEmpty()) {
+            // Listed, but no longer a document list: the file is not booked.
+            Dekret.Rozliczenie.Przeczytano();
+            Dekret.Rozliczenie.Odrzucono("plik \"" + QFileInfo(plik).fileName() + "\"",
+                                         QStringLiteral("plik nie jest listą dokumentów produkcji (Documents)"));
+        }
         return false;
+    }
     auto log = [this](const QString& t) { Dekret.WriteLog(t); };
+    const QString co = "plik \"" + QFileInfo(plik).fileName() + "\"";
+    Dekret.Rozliczenie.Przeczytano();
+    Dekret.NowyRekord();
     // Booked files are recorded in the company database with their posting:
     // a file that could not be moved (no "Imported" folder, a crash after the
-    // commit) is never booked again, at the next tick or the next click.
-    auto s = std::dynamic_pointer_cast<erp::Session>(sesja);
-    std::unique_ptr<TRejestrImportowPlikow> rejestr;
+    // commit), or the same content under another name, is never booked
+    // again, at the next tick or the next click.
     const TTozsamoscPliku tozsamosc = TozsamoscPliku(plik);
-    if (s) {
-        rejestr = std::make_unique<TRejestrImportowPlikow>(s->GetConnection()->ConnectionString(),
-                                                           QStringLiteral("ProXML2KS"));
-        QString komunikat;
-        if (rejestr->Sprawdz(plik, tozsamosc, QString(), komunikat)) {
-            Dekret.WriteLog(komunikat);
+    if (std::dynamic_pointer_cast<erp::Session>(sesja)) {
+        const auto rejestr = TDekretEngine::Rejestr(sesja, ModulRejestru());
+        if (Dekret.JuzZaimportowany(*rejestr, plik, tozsamosc, co)) {
             if (!PrzeniesPlik(plik, importedFilesPath, "_yyMMdd_HHmmss", log, true).ok)
                 pominiete_.insert(plik);
             plikdoimportu.clear();
             return false;
         }
+        Dekret.UstawZrodlo(ModulRejestru(), tozsamosc);
     }
     clds1.First();
     ZaladujPozycje();
-    jednostka_ = nullptr;
-    if (rejestr)
-        jednostka_ = [&](const std::function<void()>& zapis) {
-            rejestr->ZapiszRazem(tozsamosc, QString(), [&] {
-                zapis();
-                return true;
-            });
-        };
     bool ok = false;
     try {
         ok = dodajDekret_z_FalconXml(sesja, clds2, Dekret.DziId, Dekret.OObId, QFileInfo(plik).fileName());
-    } catch (...) {
-        jednostka_ = nullptr;
+    } catch (const TPrzerwanie&) {
+        Dekret.UstawZrodlo(QString(), {});
+        Dekret.Rozliczenie.Przerwano();
+        throw;
+    } catch (const QzError& e) {
+        Dekret.UstawZrodlo(QString(), {});
+        Dekret.Rozliczenie.Odrzucono(co, e.Message());
         throw;
     }
-    jednostka_ = nullptr;
+    Dekret.UstawZrodlo(QString(), {});
+    Dekret.Rozlicz(co, ok);
     if (ok) {
         Dekret.WriteLog(QStringLiteral("Przetwarzanie zakończone poprawnie"));
         if (!PrzeniesPlik(plik, importedFilesPath, "_yyMMdd_HHmmss", log, true).ok) {
@@ -321,7 +326,8 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
             Dekret.Progress(i, n);
             Dekret.Pump();
         } catch (const QzError& e) {
-            Dekret.WriteLog("Błąd dodawania pozycji dekretu: " + e.Message());
+            Dekret.WriteLog("Błąd dodawania pozycji dekretu: " + e.Message() + " (dokument " + QString::number(i) +
+                            " pliku, Number \"" + f.AsString("Number") + "\")");
             ok = false;
         }
     }
@@ -333,5 +339,5 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
         Dekret.WriteLog("Dekret pliku " + weplik + " nie został zapisany: nie wszystkie pozycje dało się zaksięgować.");
         return false;
     }
-    return Dekret.Zapisz(rSession, weplik, jednostka_);
+    return Dekret.Zapisz(rSession, weplik);
 }

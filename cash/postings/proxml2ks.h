@@ -59,13 +59,12 @@ public:
     static QDate DataIso(const QString& text);
     // The zone marks of a zone file's lines (Id -> mark, the first of the sorted lines wins).
     static QHash<QString, QString> Strefy(QStringList linie);
+    static QString ModulRejestru() { return QStringLiteral("ProXML2KS"); }
 
 private:
     // Files booked (this run or before, as the company database records) whose
     // move failed: left out of the list for the rest of the window's life.
     QSet<QString> pominiete_;
-    // The unit the posting of the file being imported is saved in.
-    std::function<void(const std::function<void()>&)> jednostka_;
     void NoweTabele();
     void CzytajNaglowek(const QString& plik);
 };

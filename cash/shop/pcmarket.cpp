@@ -84,7 +84,7 @@ QString ListaNowaRaporty()
            "select sd.Data as DATA, s.NrSklepu as NR_SKLEPU, sk.Numer as NR_KASY,\n"
            " sd.Razem - sd.Kwota8 as SPRZEDAZ_GOTOWKA, sd.Kwota8 as SPRZEDAZ_KARTA, wy.WYPLATA as WYPLATA,\n"
            " wy.nrwyplaty as nrwyplaty, sd.SklepDokId as dokid, sd.NrDok as nrdok, sa.Nazwa as snazwa,\n"
-           " sd.Razem as SPRZEDAZ, sk.SklepMagId as magid, '' as NIP, '' as knazwa\n"
+           " sd.Razem as SPRZEDAZ, sk.SklepMagId as magid, '' as NIP, '' as knazwa, sd.SklepId as sklepid\n"
            " from dbo.SklepDok sd\n"
            " inner join dbo.Sklep s on s.SklepId = sd.SklepId\n"
            " inner join dbo.SklepKasa sk on sk.SklepId = sd.SklepId and sk.KasaId = sd.KasaId and sk.Aktywny = 1\n"
@@ -103,7 +103,8 @@ QString ListaNowaFaktury()
            " sd.Razem - sd.Kwota8 as SPRZEDAZ_GOTOWKA, sd.Kwota8 as SPRZEDAZ_KARTA, '0' as WYPLATA, '' as nrwyplaty,\n"
            " sd.SklepDokId as dokid, sd.NrDok as nrdok, sa.Nazwa as snazwa, sd.Razem as SPRZEDAZ, sk.SklepMagId as magid,\n"
            " knt.NIP as NIP, knt.Nazwa as knazwa, knt.Ulica as Ulica, knt.NrDomu as NrDomu, knt.NrLokalu as NrLokalu,\n"
-           " knt.Kod as Kod, knt.Miasto as Miasto, knt.Poczta as Poczta, knt.Telefon as Telefon, knt.EMail as EMail\n"
+           " knt.Kod as Kod, knt.Miasto as Miasto, knt.Poczta as Poczta, knt.Telefon as Telefon, knt.EMail as EMail,\n"
+           " sd.SklepId as sklepid\n"
            " from dbo.SklepDok sd\n"
            " inner join dbo.Sklep s on s.SklepId = sd.SklepId\n"
            " inner join dbo.SklepKasa sk on sk.SklepId = sd.SklepId and sk.KasaId = sd.KasaId and sk.Aktywny = 1\n"
@@ -144,7 +145,9 @@ QString PozycjeStare()
 QString PozycjeNowe()
 {
     const QString kod = "case when tt.AsId not in (%LISTA_ASORT_NIE_ODZIEZ%) then '1' else tt.Kod end";
-    return Zmienne({"tdok1", "data", "nrsklepu", "nrkasy", "all_documents", "nrdokumentu"}) +
+    // The store's id as well as its number: document ids are numbered per
+    // store, so an invoice's lines are those of its own store's document.
+    return Zmienne({"tdok1", "data", "nrsklepu", "nrkasy", "all_documents", "nrdokumentu", "sklepid"}) +
            "select sd.Data as DATA, s.NrSklepu as NR_SKLEPU, sk.Numer as NR_KASY, pd.Stawka/100 as Stawka,\n " + kod +
            " as Kod, sum(pd.IloscPlus) as ilosc, sum(pd.Wartosc) as WartoscNetto,\n"
            " sum(cast(pd.Wartosc*(100+(pd.Stawka/100))/100 as decimal(8,2))) as WartoscBrutto,\n"
@@ -158,6 +161,7 @@ QString PozycjeNowe()
            " inner join dbo.Towar tt on tt.TowId = st.TowId\n"
            " where sd.TypDok = @tdok1 and sd.Data = @data and s.NrSklepu = @nrsklepu\n"
            "   and (@all_documents = 1 or sd.SklepDokId = @nrdokumentu) and sk.Numer = @nrkasy\n"
+           "   and sd.SklepId = @sklepid\n"
            " group by sd.Data, s.NrSklepu, sk.Numer, sk.SklepMagId, pd.Stawka, " +
            kod + "\n order by Kod";
 }
@@ -249,8 +253,18 @@ QString TPcmImport::PlikUstawien() const
     }
 }
 
+void TPcmImport::Zanotuj(const QString& text)
+{
+    if (!wWierszu_)
+        return;
+    if (text.startsWith(QLatin1String("Uwaga:")) || text.startsWith(QStringLiteral("Błąd")) ||
+        text.startsWith(QStringLiteral("Nie udało")) || text.startsWith(QStringLiteral("Wystąpiły")))
+        powodWiersza_ = text;
+}
+
 void TPcmImport::WriteLog(const QString& text)
 {
+    Zanotuj(text);
     LogToFile(text);
     if (Ladowanie)
         return;
@@ -262,6 +276,7 @@ void TPcmImport::WriteLog(const QString& text)
 TShopMemo TPcmImport::Memo()
 {
     return [this](const QString& s) {
+        Zanotuj(s);
         Memo2 += s + "\n";
         if (OnLog)
             OnLog(s);
@@ -490,6 +505,7 @@ bool TPcmImport::PobierzPozycje()
         UstawParam(aq2, "nrkasy", aq1.AsString("NR_KASY"));
         UstawParam(aq2, "all_documents", Rodzaj == 302000 ? 0 : 1);
         UstawParam(aq2, "nrdokumentu", Rodzaj == 302000 ? aq1.AsInteger("dokid") : 0);
+        UstawParam(aq2, "sklepid", aq1.HasField("sklepid") ? aq1.AsInteger("sklepid") : 0);
         if (Wariant == TPcmWariant::VaRar3 && DebugLevel >= 2)
             WriteLog(aq2.SQL());
         aq2.Open();
@@ -547,6 +563,7 @@ double TPcmImport::GetInternetSell(const QString& data, int numerSklepu)
 
 void TPcmImport::Importuj()
 {
+    Rozliczenie.Wyczysc();
     tylko_sklep = tylko_sklep.trimmed();
     if (Wariant == TPcmWariant::VaRar3) {
         WriteLog("Import:    ktow=" + Cytat(ktow) + " ckg=" + Cytat(ckg) + "  kntk=" + Cytat(ekarty) + " skl=" +
@@ -556,6 +573,9 @@ void TPcmImport::Importuj()
     }
     STOPFLAGA = 0;
     TShopLookupCache cache;
+    if (!aq1.Active())
+        Rozliczenie.NieOdczytano(QStringLiteral("lista raportów"),
+                                 QStringLiteral("lista nie została pobrana z bazy PCMarket - odśwież listę"));
     if (aq1.Active() && !aq1.IsEmpty() && !aq1.Eof()) {
         // Several reports go into one transaction (a commit per report was a
         // cost of its own): each report stays a unit of its own inside it,
@@ -572,19 +592,27 @@ void TPcmImport::Importuj()
         std::optional<TTransakcjaOdczytu> odczytZrodla;
         QElapsedTimer czasPartii;
         int wPartii = 0;
+        int zaksiegowaneWPartii = 0;  // reports of the batch booked, counted once it committed
         auto zatwierdz = [&] {
             odczytZrodla.reset();
-            if (!logPartii)
+            const int n = zaksiegowaneWPartii;
+            zaksiegowaneWPartii = 0;
+            if (!logPartii) {
+                Rozliczenie.Zaksiegowano(n);
                 return;
+            }
             try {
                 Baza->CommitBatch();
             } catch (const QzError& e) {
                 logPartii.reset();  // its lines are written as rolled back
                 WriteLog("Nie udało się zatwierdzić zaimportowanych raportów - zmiany wycofano. Opis: " + Cytat(e.Message()));
+                Rozliczenie.Zaksiegowano(n);
+                Rozliczenie.Cofnieto(n, "nie udało się zatwierdzić zaimportowanych raportów: " + e.Message());
                 return;
             }
             logPartii->Zatwierdz();
             logPartii.reset();
+            Rozliczenie.Zaksiegowano(n);
         };
         int ile = cbAutomat ? aq1.RecordCount() : 1;
         try {
@@ -602,15 +630,33 @@ void TPcmImport::Importuj()
                 }
                 if (!odczytZrodla)
                     odczytZrodla.emplace(&aCon);
-                bool ok = false;
+                Rozliczenie.Przeczytano();
+                const QString co = (Rodzaj == 302000 && Wariant != TPcmWariant::RapKas ? "faktura " : "raport ") +
+                                   Cytat(aq1.AsString("nrdok")) + " (sklep " + aq1.AsString("NR_SKLEPU") + ", kasa " +
+                                   aq1.AsString("NR_KASY") + ", ID PCMarket " + aq1.AsString("dokid") + ")";
+                TWynikWiersza wynik = TWynikWiersza::Odrzucony;
+                powodWiersza_.clear();
+                wWierszu_ = true;
+                QString juzBylo;
                 try {
-                    ok = ImportujWiersz();
+                    wynik = ImportujWiersz();
+                    juzBylo = powodWiersza_;
                 } catch (const QzError& e) {
                     WriteLog("Błąd: " + e.Message());
                 }
+                wWierszu_ = false;
+                if (wynik == TWynikWiersza::Zaksiegowany) {
+                    ++zaksiegowaneWPartii;
+                } else if (wynik == TWynikWiersza::JuzByl) {
+                    Rozliczenie.JuzByl(co, juzBylo);
+                } else {
+                    Rozliczenie.Odrzucono(co, powodWiersza_.isEmpty()
+                                                  ? QStringLiteral("dokumenty raportu nie zostały utworzone - szczegóły w logu")
+                                                  : powodWiersza_);
+                }
                 Nastepny();
                 Pump();
-                if (ok) {
+                if (wynik != TWynikWiersza::Odrzucony) {
                     WriteLog("Przetwarzanie zakończone");
                     if (!cbAutomat)
                         break;
@@ -621,10 +667,15 @@ void TPcmImport::Importuj()
                     zatwierdz();
             }
         } catch (...) {
+            wWierszu_ = false;
             zatwierdz();  // the reports before stay imported
             throw;
         }
         zatwierdz();
+        if (STOPFLAGA != 0 && !aq1.Eof() && ile > 0) {
+            WriteLog("Import przerwany przez użytkownika.");
+            Rozliczenie.Przerwano();
+        }
     }
     wczorajszy_raport = false;
     if (Wariant == TPcmWariant::RapKas)
@@ -634,35 +685,80 @@ void TPcmImport::Importuj()
         OnWarning("Wykryto uwagi lub błędy importu. Przejrzyj uważnie raport z przebiegu operacji...");
 }
 
-bool TPcmImport::ImportujWiersz()
+QString TPcmImport::KluczWiersza() const
+{
+    if (Wariant == TPcmWariant::VaRar3)
+        return ebaza + ":" + aq1.AsString("sklepid") + ":" + aq1.AsString("dokid");
+    return ebaza + ":" + aq1.AsString("dokid");
+}
+
+QString TPcmImport::ModulRejestru() const
+{
+    return Nazwa() + "/" + QString::number(Rodzaj);
+}
+
+bool TPcmImport::ZarejestrowanyWiersz(TRejestrImportowPlikow& rejestr, QString& gdzieKiedy)
+{
+    const QString nrdok = aq1.AsString("nrdok");
+    QDateTime kiedy;
+    QString dokumenty;
+    if (rejestr.Wpis(TozsamoscZrodla(KluczWiersza()), QString(), kiedy, dokumenty)) {
+        gdzieKiedy = "zaimportowano już " + kiedy.toString("yyyy-MM-dd HH:mm:ss") + " z bazy " + Cytat(ebaza);
+        return true;
+    }
+    // An older version keyed the newer layout's reports by the document id
+    // alone (numbered per store) and recorded the report's number with it:
+    // such a record stands for the report of that id and number.
+    if (Wariant == TPcmWariant::VaRar3 &&
+        rejestr.Wpis(TozsamoscZrodla(ebaza + ":" + aq1.AsString("dokid")), QString(), kiedy, dokumenty) &&
+        dokumenty == nrdok) {
+        gdzieKiedy = "zaimportowano już " + kiedy.toString("yyyy-MM-dd HH:mm:ss") + " z bazy " + Cytat(ebaza) +
+                     " (zapis wcześniejszej wersji programu)";
+        return true;
+    }
+    return false;
+}
+
+TPcmImport::TWynikWiersza TPcmImport::ImportujWiersz()
 {
     if (!NowaSesja || !Baza) {
         WriteLog("Błąd: brak sesji Optimy - import nie jest możliwy.");
-        return false;
+        return TWynikWiersza::Odrzucony;
     }
     // A report row booked before (the same day run again, a run after a
-    // crash) is recognised by the point-of-sale database's document id: the
-    // record is written with the row's documents, in the same unit.
+    // crash) is recognised by its identity in the point-of-sale database;
+    // the record is written with the row's documents, in the same unit, and
+    // names them, so a report whose documents were deleted in the ERP may be
+    // booked again. The check is made inside the unit, under its write lock.
     const QString nrdok = aq1.AsString("nrdok");
-    const TTozsamoscPliku zrodlo = TozsamoscZrodla(ebaza + ":" + aq1.AsString("dokid"));
-    TRejestrImportowPlikow rejestr(*Baza, Nazwa() + "/" + QString::number(Rodzaj));
-    QDateTime kiedy;
-    QString dokumenty;
-    if (rejestr.Wpis(zrodlo, QString(), kiedy, dokumenty)) {
-        WriteLog("Raport " + Cytat(nrdok) + " zaimportowano już " + kiedy.toString("yyyy-MM-dd HH:mm:ss") +
-                 " - pomijam, nie zostanie zaimportowany ponownie.");
-        return true;
-    }
+    TRejestrImportowPlikow rejestr(*Baza, ModulRejestru());
+    const auto juzByl = [&](const QString& gdzieKiedy) {
+        const QString co = Rodzaj == 302000 && Wariant != TPcmWariant::RapKas ? "Faktura " : "Raport ";
+        WriteLog(co + Cytat(nrdok) + " już zaimportowany (" + gdzieKiedy.mid(QStringLiteral("zaimportowano już ").size()) +
+                 ") - pomijam, nie zostanie zaimportowany ponownie.");
+        powodWiersza_ = gdzieKiedy;
+        return TWynikWiersza::JuzByl;
+    };
+    // Asked first outside the unit (the register's table is made there, not
+    // in a unit that a failing report rolls back), then again inside it.
+    QString gdzieKiedy;
+    if (ZarejestrowanyWiersz(rejestr, gdzieKiedy))
+        return juzByl(gdzieKiedy);
     // The row's documents and records are one unit: all or nothing; its log
     // lines are written once it committed.
     TLogJednostki logJednostki;
     Baza->BeginUnit();
     bool ok = false;
     try {
+        if (ZarejestrowanyWiersz(rejestr, gdzieKiedy)) {
+            Baza->RollbackUnit();
+            return juzByl(gdzieKiedy);
+        }
+        QList<TObiektImportu> obiekty;
         auto sesja = NowaSesja();
-        ok = Wariant == TPcmWariant::RapKas ? WierszRaportu(sesja) : WierszDokumentow(sesja);
+        ok = Wariant == TPcmWariant::RapKas ? WierszRaportu(sesja, obiekty) : WierszDokumentow(sesja, obiekty);
         if (ok)
-            rejestr.Zapisz(zrodlo, QString(), nrdok);
+            rejestr.Zapisz(TozsamoscZrodla(KluczWiersza()), QString(), nrdok, obiekty);
     } catch (...) {
         Baza->RollbackUnit();
         throw;
@@ -673,10 +769,10 @@ bool TPcmImport::ImportujWiersz()
     } else {
         Baza->RollbackUnit();
     }
-    return ok;
+    return ok ? TWynikWiersza::Zaksiegowany : TWynikWiersza::Odrzucony;
 }
 
-bool TPcmImport::WierszDokumentow(const std::shared_ptr<erp::Session>& sesja)
+bool TPcmImport::WierszDokumentow(const std::shared_ptr<erp::Session>& sesja, QList<TObiektImportu>& obiekty)
 {
     const int sklep = PcmNumerSklepu(aq1.AsInteger("NR_SKLEPU"), Wariant == TPcmWariant::VaRar2);
     const QString symbol = PcmSymbolKasy(sklep);
@@ -711,7 +807,7 @@ bool TPcmImport::WierszDokumentow(const std::shared_ptr<erp::Session>& sesja)
             zamykajacy = i;
     for (int i = 0; i < plan.size() && ok; ++i)
         ok = DodajDokumentZeSklepu(sesja, aq1, Rodzaj, QStringLiteral("gotówka"), plan[i].uwagi, aq2, plan[i].kod,
-                                   plan[i].grupa, lookup, ktow, ckg, suma, i == zamykajacy, memo);
+                                   plan[i].grupa, lookup, ktow, ckg, suma, i == zamykajacy, memo, &obiekty);
     if (!ok || Rodzaj != 305000)
         return ok;
 
@@ -729,12 +825,12 @@ bool TPcmImport::WierszDokumentow(const std::shared_ptr<erp::Session>& sesja)
     }
     if (kwota > 0) {
         WriteLog(QStringLiteral("KW na kwotę \"SPRZEDAŻ_KARTA\": ") + Cytat(karta));
-        if (!DodajZapisKB(sesja, symbol, -1, kwota, nrdok, data, ekarty, memo))
+        if (!DodajZapisKB(sesja, symbol, -1, kwota, nrdok, data, ekarty, memo, &obiekty))
             return false;
     }
     if (internet > 0 && !karta.isEmpty()) {
         WriteLog("KW na kwotę \"Internet sell\": " + Cytat(KwotaTekst(internet)));
-        if (!DodajZapisKB(sesja, symbol, -1, internet, "IS:" + nrdok, data, ekarty, memo))
+        if (!DodajZapisKB(sesja, symbol, -1, internet, "IS:" + nrdok, data, ekarty, memo, &obiekty))
             return false;
     }
     // A report without withdrawals has none to book: no KW and no error.
@@ -746,13 +842,13 @@ bool TPcmImport::WierszDokumentow(const std::shared_ptr<erp::Session>& sesja)
             return false;
         }
         WriteLog("wypłata: " + Cytat(wyplata));
-        if (!DodajZapisKB(sesja, symbol, -1, w, nrdok, data, QString(), memo))
+        if (!DodajZapisKB(sesja, symbol, -1, w, nrdok, data, QString(), memo, &obiekty))
             return false;
     }
     return true;
 }
 
-bool TPcmImport::WierszRaportu(const std::shared_ptr<erp::Session>& sesja)
+bool TPcmImport::WierszRaportu(const std::shared_ptr<erp::Session>& sesja, QList<TObiektImportu>& obiekty)
 {
     const int sklep = PcmNumerSklepu(aq1.AsInteger("NR_SKLEPU"), true);
     const QString symbol = PcmSymbolKasy(sklep);
@@ -774,7 +870,7 @@ bool TPcmImport::WierszRaportu(const std::shared_ptr<erp::Session>& sesja)
             WriteLog("Błąd konwersji kwoty na KP: " + Cytat(gotowka) + " nie jest poprawną liczbą");
             return false;
         }
-        if (!DodajZapisKB(sesja, symbol, 1, v, nrdok, data, QString(), Memo()))
+        if (!DodajZapisKB(sesja, symbol, 1, v, nrdok, data, QString(), Memo(), &obiekty))
             return false;
     }
     const QString wyplata = aq1.AsString("WYPLATA").trimmed();
@@ -786,7 +882,7 @@ bool TPcmImport::WierszRaportu(const std::shared_ptr<erp::Session>& sesja)
             WriteLog("Błąd konwersji kwoty wypłaty: " + Cytat(wyplata) + " nie jest poprawną liczbą");
             return false;
         }
-        if (!DodajZapisKB(sesja, symbol, -1, v, nrwyplaty, data, QString(), Memo()))
+        if (!DodajZapisKB(sesja, symbol, -1, v, nrwyplaty, data, QString(), Memo(), &obiekty))
             return false;
     }
     return true;

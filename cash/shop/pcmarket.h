@@ -8,8 +8,12 @@
 // (TFrmPcm2RapKas).
 //
 // One report row is one unit of work: its documents and records are
-// written together or not at all.
+// written together or not at all, with the record of the report (the
+// point-of-sale database, in the newer layout the store, and the document
+// id) that keeps it from being booked twice. Every run accounts for each
+// report row it read (Rozliczenie).
 #include "cash/shop/shopsales.h"
+#include "common/rozliczenie.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 
@@ -69,6 +73,7 @@ public:
     int STOPFLAGA = 0;
     bool Ladowanie = false;
     QString Memo2;  // everything shown in the memo since the window opened
+    TRozliczenieImportu Rozliczenie;  // the account of the last Importuj
 
     TAdoConnection aCon;
     TAdoQuery aq1;
@@ -97,10 +102,27 @@ public:
     double GetInternetSell(const QString& data, int numerSklepu);
     void Importuj();
 
+    // The identity of the current report row in the register of imported
+    // sources: the database and the document id; in the newer layout, whose
+    // document ids are numbered per store, the store's id too.
+    QString KluczWiersza() const;
+    // The register's module name of this window and kind.
+    QString ModulRejestru() const;
+
 private:
-    bool ImportujWiersz();
-    bool WierszDokumentow(const std::shared_ptr<erp::Session>& sesja);
-    bool WierszRaportu(const std::shared_ptr<erp::Session>& sesja);
+    enum class TWynikWiersza { Zaksiegowany, JuzByl, Odrzucony };
+    TWynikWiersza ImportujWiersz();
+    bool WierszDokumentow(const std::shared_ptr<erp::Session>& sesja, QList<TObiektImportu>& obiekty);
+    bool WierszRaportu(const std::shared_ptr<erp::Session>& sesja, QList<TObiektImportu>& obiekty);
+    // Whether the row is recorded as booked (under its key, or under the key
+    // an older version wrote for the newer layout: the document id alone,
+    // with the report's number); `gdzieKiedy` says when.
+    bool ZarejestrowanyWiersz(TRejestrImportowPlikow& rejestr, QString& gdzieKiedy);
+    // A line that names why the current row failed ("Uwaga: brak ...",
+    // "Błąd ...", "Nie udało się ..."): the last one is the row's reason.
+    void Zanotuj(const QString& text);
+    bool wWierszu_ = false;
+    QString powodWiersza_;
     TShopMemo Memo();
     void Pump();
     // The positions query's text and what it was made from.

@@ -5,6 +5,7 @@
 #include "core/qzerror.h"
 #include "core/sysutils.h"
 #include "common/dm.h"
+#include "common/orvform.h"
 #include "common/optimaobj.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/session.h"
@@ -226,13 +227,28 @@ TFrmVaRar::TFrmVaRar(QWidget* parent) : TFrmRaportyKasowe(parent)
 
     connect(Odswiez_dokumenty_btn, &QPushButton::clicked, this, [this] {
         KopiujDoSilnika();
-        engine_.Odswiez();
+        engine_.Odswiez(cbAutomat->isChecked());
         sciezkatxt->setText(engine_.sciezkatxt);
     });
     connect(Importuj_dok, &QPushButton::clicked, this, [this] {
         KopiujDoSilnika();
-        engine_.Importuj();
+        try {
+            engine_.Importuj();
+        } catch (const QzError& e) {
+            engine_.WriteLog("Błąd: " + e.Message());
+            engine_.Rozliczenie.NieOdczytano("plik " + Cytat(engine_.plikdoimportu), e.Message());
+        }
         plikdoimportu->setText(engine_.plikdoimportu);
+        const auto log = [this](const QString& l) { engine_.WriteLog(l); };
+        if (!cbAutomat->isChecked()) {
+            ZakonczImport(this, engine_.Rozliczenie, log);
+        } else if (!engine_.Rozliczenie.Czyste()) {
+            // Unattended: a report refused needs a person's eye; a tick that
+            // booked what it found (or found nothing) only writes its account.
+            ZakonczImport(this, engine_.Rozliczenie, log);
+        } else if (engine_.Rozliczenie.Przeczytane() > 0) {
+            engine_.Rozliczenie.Wypisz(log);
+        }
     });
     connect(Zapisz_Konfiguracje, &QPushButton::clicked, this, [this] {
         KopiujDoSilnika();
@@ -648,11 +664,15 @@ void TFrmPcmImport::ImportujClick()
     try {
         engine_.Importuj();
     } catch (const QzError& e) {
+        // The import stopped: what it read before is accounted; the rest of
+        // the list was not read.
         engine_.WriteLog("Błąd: " + e.Message());
+        engine_.Rozliczenie.NieOdczytano(QStringLiteral("lista raportów"), e.Message());
     }
     Importuj_dok->show();
     Odswiez_dokumenty_btn->setVisible(!cbAutomat->isChecked());
     wczorajszy_raport->setChecked(false);
+    ZakonczImport(this, engine_.Rozliczenie, [this](const QString& l) { engine_.WriteLog(l); });
 }
 
 void TFrmPcmImport::showEvent(QShowEvent* e)

@@ -307,7 +307,7 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
                            const QString& platnosc, const QString& uwagi, TAdoQuery& pozycje,
                            const QString& tylkoDlaKodu, const QString& tylkoDlaGrupy, TAdoQuery& lookup,
                            const QString& kodTowaruOdziez, const QString& cenaZaKg, TSumaRaportu& suma,
-                           bool zamyka, const TShopMemo& memo)
+                           bool zamyka, const TShopMemo& memo, QList<TObiektImportu>* obiekty)
 {
     const double skumulowane = suma.skumulowane;
     double tolerancja = suma.tolerancja;
@@ -529,6 +529,8 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
         suma.skumulowane = R4(skumulowane + razem);
         suma.tolerancja = tolerancja;
         LogToFile("Utworzono dokument: " + dok->Get("NumerPelny").toString());
+        if (obiekty)
+            obiekty->append({QStringLiteral("CDN.TraNag"), QStringLiteral("TrN_TrNID"), dok->ID()});
         return true;
     } catch (const QzError& e) {
         Log(memo, "Nie udało się utworzyć dokumentu dla kontrahenta \"\". Błąd: " + Cytat(e.Message()));
@@ -539,7 +541,8 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
 }
 
 bool DodajZapisKB(const std::shared_ptr<erp::Session>& sesja, const QString& symbol, int kierunek, double kwota,
-                  const QString& opis, const QDateTime& dataDok, const QString& kntKod, const TShopMemo& memo)
+                  const QString& opis, const QDateTime& dataDok, const QString& kntKod, const TShopMemo& memo,
+                  QList<TObiektImportu>* obiekty)
 {
     std::shared_ptr<erp::BusinessObject> zapis;
     try {
@@ -568,6 +571,8 @@ bool DodajZapisKB(const std::shared_ptr<erp::Session>& sesja, const QString& sym
         zapis->Set("Kwota", R4(kwota));
         zapis->GetSession()->Save();
         LogToFile("KB.Id=" + QString::number(zapis->ID()));
+        if (obiekty)
+            obiekty->append({QStringLiteral("CDN.BnkZapisy"), QStringLiteral("BZp_BZpID"), zapis->ID()});
         return true;
     } catch (const QzError& e) {
         Log(memo, "Błąd podczas dodawania zapisu KB: " + e.Message());

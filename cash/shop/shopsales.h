@@ -6,7 +6,10 @@
 //
 // Every step is logged with LogToFile; the lines a caller's progress memo
 // shows too go to `memo` when given.
+#include "common/importyplikow.h"
+
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -70,12 +73,14 @@ struct TSumaRaportu {
 // (then nothing of it stays in the session). The document that `zamyka`
 // (the last one of the row with positions) makes the documents' total the
 // report's SPRZEDAZ: its last position takes a difference within the
-// positions' rounding; a larger one refuses the document.
+// positions' rounding; a larger one refuses the document. `obiekty`, when
+// given, gets the document saved (so that the record of the report can tell
+// whether what it booked is still in the ERP).
 bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery& naglowek, int rodzaj,
                            const QString& platnosc, const QString& uwagi, TAdoQuery& pozycje,
                            const QString& tylkoDlaKodu, const QString& tylkoDlaGrupy, TAdoQuery& lookup,
                            const QString& kodTowaruOdziez, const QString& cenaZaKg, TSumaRaportu& suma,
-                           bool zamyka, const TShopMemo& memo);
+                           bool zamyka, const TShopMemo& memo, QList<TObiektImportu>* obiekty = nullptr);
 
 // A contractor from an invoice's buyer data; true when added.
 bool DodajKntProsty(const std::shared_ptr<erp::Collection>& kontrahenci, const QString& kod, const QString& nazwa,
@@ -86,9 +91,10 @@ bool DodajKntProsty(const std::shared_ptr<erp::Collection>& kontrahenci, const Q
 // One cash record on the account of that symbol (kierunek 1: KP, else KW),
 // saved with the session. False, with the reason logged, when it could not
 // be made: an unknown account included (a record without an account is
-// never saved).
+// never saved). `obiekty`, when given, gets the record saved.
 bool DodajZapisKB(const std::shared_ptr<erp::Session>& sesja, const QString& symbol, int kierunek, double kwota,
-                  const QString& opis, const QDateTime& dataDok, const QString& kntKod, const TShopMemo& memo);
+                  const QString& opis, const QDateTime& dataDok, const QString& kntKod, const TShopMemo& memo,
+                  QList<TObiektImportu>* obiekty = nullptr);
 
 // Makes sure the account has a cash report covering dataOtw..dataZam: true
 // when one covers the range already or a new one was saved.

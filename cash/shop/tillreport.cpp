@@ -15,7 +15,6 @@
 #include "trade/documents/pliki.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,8 +56,16 @@ QString NazwaPoImporcie(const QString& nazwaPliku, const QDateTime& teraz)
 
 TVaRar::TVaRar() = default;
 
+void TVaRar::Zanotuj(const QString& text)
+{
+    if (wRaporcie_ && (text.startsWith(QLatin1String("Uwaga:")) || text.startsWith(QStringLiteral("Błąd")) ||
+                       text.startsWith(QStringLiteral("Nie udało"))))
+        powod_ = text;
+}
+
 void TVaRar::WriteLog(const QString& text)
 {
+    Zanotuj(text);
     LogToFile(text);
     if (!Ladowanie && OnLog)
         OnLog(text);
@@ -78,11 +85,6 @@ QString TVaRar::PlikSciezki() const
 QString TVaRar::PlikKonfiguracji() const
 {
     return DataDir + "/pa_cfg.txt";
-}
-
-QString TVaRar::PlikBledow() const
-{
-    return DataDir + "/pa_bledne.txt";
 }
 
 namespace {
@@ -165,48 +167,13 @@ void TVaRar::ZapiszKonfiguracje()
     WriteLog("Zapisano konfigurację do " + Cytat(p));
 }
 
-QString TVaRar::Klucz(const QString& plik)
+QString TVaRar::KluczRaportu(int sklep, const QString& nrKasy, const QDate& dzien)
 {
-    CheckOutsideFileSize(plik, OutsideFiles::TillReport);
-    QFile f(plik);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    // Hashed in pieces, never more than the bound: the same key as of the whole file.
-    QCryptographicHash sha1(QCryptographicHash::Sha1);
-    QByteArray kawalek(64 * 1024, Qt::Uninitialized);
-    qint64 razem = 0;
-    for (qint64 n; (n = f.read(kawalek.data(), kawalek.size())) > 0;) {
-        razem += n;
-        if (razem > OutsideFiles::TillReport.maxBytes)
-            throw QzError(OutsideFileTooLargeMessage(plik, 0, OutsideFiles::TillReport), "EOutsideFileTooLarge");
-        sha1.addData(QByteArrayView(kawalek.constData(), n));
-    }
-    const QByteArray h = sha1.result().toHex();
-    return QFileInfo(plik).absoluteFilePath() + "|" + QString::fromLatin1(h);
+    return "raport TXT: sklep " + QString::number(sklep) + ", kasa " + nrKasy.trimmed() + ", dzień " +
+           dzien.toString("yyyy-MM-dd");
 }
 
-bool TVaRar::NaLiscie(const QString& plikListy, const QString& klucz) const
-{
-    QStringList l;
-    QString blad;
-    if (klucz.isEmpty() || !CzytajLinie(plikListy, l, blad))
-        return false;
-    return l.contains(klucz);
-}
-
-void TVaRar::Dopisz(const QString& plikListy, const QString& klucz)
-{
-    QFile f(plikListy);
-    if (klucz.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        WriteLog("Błąd: nie udało się zapisać " + Cytat(plikListy));
-        return;
-    }
-    f.write((klucz + "\n").toUtf8());
-    f.flush();
-    f.close();
-}
-
-void TVaRar::Odswiez()
+void TVaRar::Odswiez(bool automatycznie)
 {
     if (!sciezkatxt.isEmpty() && !sciezkatxt.endsWith('/'))
         sciezkatxt += '/';
@@ -216,7 +183,7 @@ void TVaRar::Odswiez()
     Biezacy = 0;
     for (const QString& p : pliki) {
         try {
-            const QString k = Klucz(p);
+            CheckOutsideFileSize(p, OutsideFiles::TillReport);
             if (Zaimportowany(p)) {
                 WriteLog("Pomijam plik " + Cytat(p) + " - raport był już zaimportowany.");
                 // Booked, but its move failed or a crash came first: it goes now.
@@ -224,10 +191,15 @@ void TVaRar::Odswiez()
                     nieprzeniesione_.insert(p);
                 continue;
             }
-            if (NaLiscie(PlikBledow(), k)) {
-                WriteLog("Pomijam plik " + Cytat(p) + " - raport jest na liście plików błędnych " + Cytat(PlikBledow()) +
-                         ".");
-                continue;
+            if (automatycznie && !nieudane_.isEmpty()) {
+                const TTozsamoscPliku t = TozsamoscPliku(p);
+                if (const auto it = nieudane_.constFind(t.Skrot); it != nieudane_.cend()) {
+                    if (!zgloszone_.contains(t.Skrot))
+                        WriteLog("Import automatyczny pomija plik " + Cytat(p) + " - jego import nie powiódł się (" +
+                                 *it + "). Po usunięciu przyczyny zaimportuj go przyciskiem \"Importuj raport\".");
+                    zgloszone_.insert(t.Skrot);
+                    continue;
+                }
             }
             PobierzNaglowek(p);
         } catch (const QzError& e) {
@@ -263,7 +235,7 @@ bool TVaRar::PobierzNaglowek(const QString& plik)
 }
 
 bool TVaRar::UtworzParagon(const std::shared_ptr<erp::Session>& sesja, const TRaportTxt& r, const QString& platnosc,
-                           int rodzaj, TAdoQuery& lookup)
+                           int rodzaj, TAdoQuery& lookup, QList<TObiektImportu>* obiekty)
 {
     std::shared_ptr<erp::BusinessObject> dok;
     try {
@@ -340,6 +312,8 @@ bool TVaRar::UtworzParagon(const std::shared_ptr<erp::Session>& sesja, const TRa
         dok->Call("PrzeliczAgregaty", {0});
         sesja->Save();
         utworzone_ << dok->Get("NumerPelny").toString();
+        if (obiekty)
+            obiekty->append({QStringLiteral("CDN.TraNag"), QStringLiteral("TrN_TrNID"), dok->ID()});
         WriteLog("Utworzono dokument: " + utworzone_.last());
         return true;
     } catch (const QzError& e) {
@@ -352,48 +326,63 @@ bool TVaRar::UtworzParagon(const std::shared_ptr<erp::Session>& sesja, const TRa
 
 bool TVaRar::Importuj()
 {
+    Rozliczenie.Wyczysc();
     if (Wybrano && !clds1.isEmpty() && Biezacy >= 0 && Biezacy < clds1.size() && !clds1[Biezacy].PLIK.isEmpty())
         plikdoimportu = clds1[Biezacy].PLIK;
     clds1.clear();
     Biezacy = 0;
+    bool czytelny = true;
     try {
-        PobierzNaglowek(plikdoimportu);
+        if (!plikdoimportu.isEmpty()) {
+            Rozliczenie.Przeczytano();
+            if (!PobierzNaglowek(plikdoimportu))
+                Rozliczenie.Odrzucono("plik " + Cytat(plikdoimportu),
+                                      QStringLiteral("niepoprawny plik raportu - liczba linii różna od 6"));
+        }
     } catch (const QzError& e) {
+        czytelny = false;
         WriteLog("Błąd podczas przetwarzania pliku " + Cytat(plikdoimportu) + ". Opis:" + Cytat(e.Message()));
+        Rozliczenie.Odrzucono("plik " + Cytat(plikdoimportu), e.Message());
     }
     if (OnLista)
         OnLista();
-    if (clds1.isEmpty())
+    if (clds1.isEmpty() || !czytelny)
         return false;
     const TRaportTxt r = clds1[0];
-    const QString klucz = Klucz(r.PLIK);
+    const QString co = "raport " + Cytat(QFileInfo(r.PLIK).fileName()) + " (sklep " + r.NR_SKLEPU.trimmed() +
+                       ", kasa " + r.NR_KASY.trimmed() + ", dzień " + r.DATA.trimmed() + ")";
     if (!NowaSesja || !Baza) {
         WriteLog("Błąd: brak sesji Optimy - import nie jest możliwy.");
+        Rozliczenie.Odrzucono(co, QStringLiteral("brak sesji Optimy"));
         return false;
     }
     // The same report booked before (its move failed, or a crash came between
-    // the commit and the move) is not booked again: the company database
-    // records it with its documents.
+    // the commit and the move, or the same bytes came again under another
+    // name) is not booked again: the company database records it with its
+    // documents.
     const TTozsamoscPliku tozsamosc = TozsamoscPliku(r.PLIK);
     TRejestrImportowPlikow rejestr(*Baza, ModulRejestru());
+    auto juzByl = [&](const QString& komunikat) {
+        WriteLog(komunikat);
+        Rozliczenie.JuzByl(co, komunikat);
+        PrzeniesDoImported(r.PLIK);
+        plikdoimportu.clear();
+        Biezacy = 1;
+        return false;
+    };
     try {
         QString komunikat;
-        if (rejestr.Sprawdz(r.PLIK, tozsamosc, QString(), komunikat)) {
-            WriteLog(komunikat);
-            PrzeniesDoImported(r.PLIK);
-            plikdoimportu.clear();
-            return false;
-        }
+        if (rejestr.Sprawdz(r.PLIK, tozsamosc, QString(), komunikat))
+            return juzByl(komunikat);
     } catch (const QzError& e) {
         WriteLog("Błąd: " + e.Message());
-        return false;
-    }
-    if (NaLiscie(PlikBledow(), klucz)) {
-        WriteLog("Pomijam plik " + Cytat(r.PLIK) + " - raport był już przetwarzany.");
+        Rozliczenie.Odrzucono(co, e.Message());
         return false;
     }
 
     bool ok = true;
+    wRaporcie_ = true;
+    powod_.clear();
     const int sklep = NumerSklepuTxt(r.NR_SKLEPU);
     QDateTime data;
     if (r.DATA.trimmed().isEmpty()) {
@@ -407,25 +396,52 @@ bool TVaRar::Importuj()
         WriteLog("Błąd: nieprawidłowy numer sklepu " + Cytat(r.NR_SKLEPU) + " - raport nie zostanie zaimportowany.");
         ok = false;
     }
+    // What the report is: a report of that store, till and day booked from
+    // another file (the same report exported again) is not booked twice.
+    const TTozsamoscPliku raport = TozsamoscZrodla(KluczRaportu(sklep, r.NR_KASY, data.date()));
 
-    // One report is one unit: both receipts, the KW and the record of the
+    // One report is one unit: both receipts, the KW and the records of the
     // file, or nothing. Its log lines are written once it committed.
     bool unit = false;
+    bool bylWczesniej = false;
+    QString komunikatWczesniej;
     TLogJednostki logJednostki;
     try {
         if (ok) {
             Baza->BeginUnit();
             unit = true;
+            // Asked again inside the unit, under its write lock: another
+            // window may have booked it meanwhile.
+            QDateTime kiedy;
+            QString dokumenty;
+            if (rejestr.Sprawdz(r.PLIK, tozsamosc, QString(), komunikatWczesniej)) {
+                bylWczesniej = true;
+            } else if (rejestr.Wpis(raport, QString(), kiedy, dokumenty)) {
+                bylWczesniej = true;
+                komunikatWczesniej = "Raport sklepu " + QString::number(sklep) + ", kasy " + r.NR_KASY.trimmed() +
+                                     " z dnia " + data.date().toString("yyyy-MM-dd") + " zaimportowano już " +
+                                     kiedy.toString("yyyy-MM-dd HH:mm:ss") +
+                                     (dokumenty.isEmpty() ? QString() : " (" + dokumenty + ")") +
+                                     " - plik " + Cytat(r.PLIK) + " nie zostanie zaimportowany ponownie.";
+            }
+            if (bylWczesniej) {
+                Baza->RollbackUnit();
+                unit = false;
+            }
+        }
+        if (ok && !bylWczesniej) {
             auto sesja = NowaSesja();
             TAdoQuery lookup(Baza);
-            ok = UtworzParagon(sesja, r, QStringLiteral("gotówka"), Rodzaj, lookup) &&
-                 UtworzParagon(sesja, r, QStringLiteral("karta"), Rodzaj, lookup);
+            QList<TObiektImportu> obiekty;
+            ok = UtworzParagon(sesja, r, QStringLiteral("gotówka"), Rodzaj, lookup, &obiekty) &&
+                 UtworzParagon(sesja, r, QStringLiteral("karta"), Rodzaj, lookup, &obiekty);
             if (ok) {
                 const QString wyplata = r.WYPLATA.trimmed();
                 double kwota = 0;
                 if (wyplata.isEmpty()) {
                     WriteLog("wypłata: " + Cytat(wyplata));
                     WriteLog("Błąd konwersji kwoty wypłaty: " + Cytat(wyplata) + " nie jest poprawną liczbą");
+                    powod_.clear();  // a report without a withdrawal has none to book
                 } else if (!KwotaZTekstu(wyplata, kwota)) {
                     WriteLog("Błąd konwersji kwoty wypłaty: " + Cytat(wyplata) + " nie jest poprawną liczbą");
                     ok = false;
@@ -434,13 +450,19 @@ bool TVaRar::Importuj()
                     const QString symbol = "NR" + QString::number(sklep).rightJustified(3, '0');
                     ok = DodajZapisKB(sesja, symbol, -1, kwota, QFileInfo(r.PLIK).fileName(), data, QString(),
                                       [this](const QString& s) {
+                                          Zanotuj(s);
                                           if (OnLog)
                                               OnLog(s);
-                                      });
+                                      },
+                                      &obiekty);
                 }
             }
             if (ok) {
-                rejestr.Zapisz(tozsamosc, QString(), utworzone_.join(", "));
+                const QString dokumenty = utworzone_.join(", ");
+                rejestr.Zapisz(tozsamosc, QString(), dokumenty, obiekty);
+                rejestr.Zapisz(raport, QString(), dokumenty + (dokumenty.isEmpty() ? "" : "; ") + "plik " +
+                                                      QFileInfo(r.PLIK).fileName(),
+                               obiekty);
                 Baza->CommitUnit();
                 unit = false;
                 logJednostki.Zatwierdz();
@@ -457,20 +479,30 @@ bool TVaRar::Importuj()
             WriteLog("Błąd: " + e.Message());
         }
     }
+    wRaporcie_ = false;
     logJednostki.Wycofaj();
     if (!ok && !utworzone_.isEmpty())
         WriteLog("Raport nie został zapisany - wycofano dokumenty: " + utworzone_.join(", "));
     utworzone_.clear();
+    if (bylWczesniej)
+        return juzByl(komunikatWczesniej);
     Biezacy = 1;
 
     if (!ok) {
+        const QString powod = powod_.isEmpty() ? QStringLiteral("dokumenty raportu nie zostały utworzone - szczegóły w logu")
+                                               : powod_;
         WriteLog("Błąd przetwarzania pliku");
-        Dopisz(PlikBledow(), klucz);
-        WriteLog("Plik " + Cytat(r.PLIK) + " dopisano do listy plików błędnych " + Cytat(PlikBledow()) +
-                 " - nie będzie importowany ponownie.");
+        WriteLog("Raport " + Cytat(r.PLIK) +
+                 " nie został zaimportowany i niczego nie zaksięgowano - po usunięciu przyczyny można go zaimportować "
+                 "ponownie.");
+        Rozliczenie.Odrzucono(co, powod);
+        if (tozsamosc.Ok())
+            nieudane_.insert(tozsamosc.Skrot, powod);
         plikdoimportu.clear();
         return false;
     }
+    Rozliczenie.Zaksiegowano();
+    nieudane_.remove(tozsamosc.Skrot);
     WriteLog("Przetwarzanie zakończone poprawnie");
     if (!PrzeniesDoImported(r.PLIK))
         nieprzeniesione_.insert(r.PLIK);
@@ -503,7 +535,7 @@ bool TVaRar::PrzeniesDoImported(const QString& plik)
 
 void TVaRar::Tick()
 {
-    Odswiez();
+    Odswiez(true);
     Pump();
     Importuj();
     Pump();

@@ -5,11 +5,20 @@
 // into "imported", and the automatic mode's tick.
 //
 // A report is never booked twice: a report booked is recorded in the company
-// database in the same unit as its documents (TRejestrImportowPlikow), one
-// that failed in "pa_bledne.txt" (DataDir, one line per file: its path and a
-// digest of its content), and the list leaves both out.
+// database in the same unit as its documents (TRejestrImportowPlikow), by its
+// content (the same bytes under another name are the same report) and by what
+// it is (the store, till and day), with the rows it booked, so that a report
+// whose documents were deleted in the ERP may be booked again. A report whose
+// import failed booked nothing: it stays in the folder and can be imported
+// again once the cause is mended; only the automatic mode passes it over for
+// the rest of the window's life (it would fail at every tick). Every import
+// accounts for the report it read (Rozliczenie).
+#include "common/rozliczenie.h"
+
 #include <QByteArray>
 #include <QDateTime>
+#include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -18,6 +27,7 @@
 #include <memory>
 
 class TAdoConnection;
+struct TObiektImportu;
 class TAdoQuery;
 namespace erp {
 class Session;
@@ -61,15 +71,19 @@ public:
     TAdoConnection* Baza = nullptr;  // the company database the sessions write to
     std::function<std::shared_ptr<erp::Session>()> NowaSesja;
 
+    TRozliczenieImportu Rozliczenie;  // the account of the last Importuj
+
     void WriteLog(const QString& text);
     QString PlikSciezki() const;
     QString PlikKonfiguracji() const;
-    QString PlikBledow() const;
     void WczytajSciezke();
     void WczytajKonfiguracje();
     void ZapiszKonfiguracje();
 
-    void Odswiez();
+    // The list of the folder's reports not booked yet. `automatycznie`: the
+    // automatic mode's refresh, which leaves out the reports that failed in
+    // this window.
+    void Odswiez(bool automatycznie = false);
     // Reads one file into the list; false when it is no six-line report.
     bool PobierzNaglowek(const QString& plik);
     // Imports the file of the current row (or plikdoimportu); true when
@@ -79,19 +93,22 @@ public:
     void Tick();
 
     bool UtworzParagon(const std::shared_ptr<erp::Session>& sesja, const TRaportTxt& r, const QString& platnosc,
-                       int rodzaj, TAdoQuery& lookup);
-
-    // The record key of a file (path and content digest); empty when unreadable.
-    static QString Klucz(const QString& plik);
-    bool NaLiscie(const QString& plikListy, const QString& klucz) const;
-    void Dopisz(const QString& plikListy, const QString& klucz);
+                       int rodzaj, TAdoQuery& lookup, QList<TObiektImportu>* obiekty = nullptr);
 
     // Whether the company database records the file as booked by this window.
     bool Zaimportowany(const QString& plik);
     static QString ModulRejestru() { return QStringLiteral("VaRar_TXT"); }
+    // The identity of what a report is: its store, till and day.
+    static QString KluczRaportu(int sklep, const QString& nrKasy, const QDate& dzien);
 
 private:
     void Pump();
+    // Lines that name why the report being imported failed: the last one is its reason.
+    void Zanotuj(const QString& text);
+    bool wRaporcie_ = false;
+    QString powod_;
+    QHash<QString, QString> nieudane_;  // content digest -> reason, reports that failed in this window
+    QSet<QString> zgloszone_;           // failed reports the automatic mode said it passes over
     bool PrzeniesDoImported(const QString& plik);
     QStringList utworzone_;             // the documents of the report being booked
     QSet<QString> nieprzeniesione_;     // booked files whose move failed (one attempt per window)

@@ -25,7 +25,8 @@ int main(int argc, char** argv)
         e.Baza = &DM->AC;
         e.NowaSesja = [login] { return login->CreateSession(); };
         for (;;) {
-            e.Odswiez();
+            // As the automatic mode: a report that failed is not listed again.
+            e.Odswiez(true);
             if (e.clds1.isEmpty())
                 break;
             if (!e.Importuj())

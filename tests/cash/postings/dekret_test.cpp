@@ -455,6 +455,50 @@ TEST_F(ClhfConv, WildcardsInFileValuesMatchNothing)
     EXPECT_EQ(Postings(), 0);
 }
 
+// Every hotel source is booked once: a second run, and the same bytes under
+// another name, book nothing and say so; deleting the posting in the ERP lets
+// the file be booked again.
+TEST_F(ClhfConv, ASourceIsBookedOnceWhateverItsName)
+{
+    const QString in = data.path() + "/in";
+    Write("in/clhf20250131.txt", {ClhfLine("10000001", "FV/1/2025", "20250131", "100.00")});
+    Write("in/clhf20250131_kopia.txt", {ClhfLine("10000001", "FV/1/2025", "20250131", "100.00")});
+    Write("in/gl20250131.txt", {Gl("700-01", "40.00", "a"), Gl("100", "-40.00", "b")});
+    Write("in/gl20250131_kopia.txt", {Gl("700-01", "40.00", "a"), Gl("100", "-40.00", "b")});
+    Write("in/reczny.hd", {"gl20250131", "700-01,,10.00,a,,0.0000,0.00,", ",221,10.00,b,,0.0000,0.00,"});
+    Write("in/reczny_kopia.hd", {"gl20250131", "700-01,,10.00,a,,0.0000,0.00,", ",221,10.00,b,,0.0000,0.00,"});
+    const struct {
+        QString plik, kopia, dokument;
+    } zrodla[] = {{"clhf20250131.txt", "clhf20250131_kopia.txt", "clhf20250131"},
+                  {"gl20250131.txt", "gl20250131_kopia.txt", "gl20250131"},
+                  {"reczny.hd", "reczny_kopia.hd", "reczny"}};
+    auto import = [&](const QString& plik) {
+        c.Dekret.Rozliczenie.Wyczysc();
+        return plik.endsWith(".hd") ? c.ImportujPlikHd(in + "/" + plik) : c.PrzetwarzajPlik(in + "/" + plik);
+    };
+    for (const auto& z : zrodla) {
+        ASSERT_TRUE(import(z.plik)) << z.plik.toStdString() << log.join("\n").toStdString();
+        EXPECT_EQ(c.Dekret.Rozliczenie.Zaksiegowane(), 1);
+        for (const QString& p : {z.plik, z.kopia}) {
+            EXPECT_FALSE(import(p)) << p.toStdString();
+            const TRozliczenieImportu& r = c.Dekret.Rozliczenie;
+            EXPECT_EQ(r.Zaksiegowane(), 0) << p.toStdString();
+            EXPECT_EQ(r.JuzBylo(), 1) << p.toStdString();
+            EXPECT_TRUE(r.Czyste()) << p.toStdString();
+            EXPECT_TRUE(log.contains("Plik \"" + p + "\" już " + r.ListaJuzBylo()[0].Powod + " - pomijam."))
+                << p.toStdString();
+        }
+        EXPECT_EQ(Scalar("select count(*) from CDN.DekretyNag where DeN_Dokument = '" + z.dokument + "'").toInt(), 1);
+    }
+    EXPECT_DOUBLE_EQ(Imbalance(), 0.0);
+    // The posting of the CLHF file deleted in the ERP: the file may come again.
+    Exec("delete from CDN.DekretyElem where DeE_DeNId in (select DeN_DeNId from CDN.DekretyNag where DeN_Dokument ="
+         " 'clhf20250131')");
+    Exec("delete from CDN.DekretyNag where DeN_Dokument = 'clhf20250131'");
+    EXPECT_TRUE(import("clhf20250131_kopia.txt"));
+    EXPECT_EQ(Scalar("select count(*) from CDN.DekretyNag where DeN_Dokument like 'clhf20250131%'").toInt(), 1);
+}
+
 class Produkcja : public DekretTest {
 protected:
     void SetUp() override
@@ -493,6 +537,7 @@ TEST_F(Produkcja, TxtRowsBecomeOnePostingEach)
     EXPECT_FALSE(d.PrzetwarzajWybrany(data.path() + "/p/250131-ABCD-dzien.txt"));
     Write("p/250201_ABCD_zly.txt", {"TYP_DOK,MAG,KWOTA,JM,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP",
                                     "RWS,M1,1.00,kg,a,RW/2,2025-02-01,ZL/3,R", "RWS,M1,x,kg,b,RW/3,2025-02-01,ZL/3,R"});
+    d.Dekret.Rozliczenie.Wyczysc();
     try {
         d.PrzetwarzajWybrany(data.path() + "/p/250201_ABCD_zly.txt");
         ADD_FAILURE() << "a row with a bad amount was taken";
@@ -501,6 +546,42 @@ TEST_F(Produkcja, TxtRowsBecomeOnePostingEach)
             << e.Message().toStdString();
     }
     EXPECT_EQ(Postings(), 2);
+    // Both rows refused, the broken one first with its line.
+    const TRozliczenieImportu& r = d.Dekret.Rozliczenie;
+    EXPECT_EQ(r.Przeczytane(), 2);
+    EXPECT_EQ(r.Odrzucone(), 2);
+    ASSERT_FALSE(r.ListaOdrzuconych().isEmpty());
+    EXPECT_EQ(r.ListaOdrzuconych()[0].Wiersz, 3);
+    EXPECT_TRUE(r.ListaOdrzuconych()[0].Powod.contains("kwota 'x'"));
+}
+
+// The rows of a production file are documents of their own: a second run
+// books nothing, and a longer file under another name books only its new row.
+TEST_F(Produkcja, TxtRunTwiceAndALongerFileBookOnlyWhatIsNew)
+{
+    const QString naglowek = "TYP_DOK,MAG,KWOTA,JM,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP";
+    const QString rw = "RWS,M1,10.00,kg,Surowiec,RW/1,2025-01-31,ZL/1,R";
+    const QString pw = "PWP,M2,20.00,szt,Wyrob,PW/1,2025-01-31,ZL/2,P";
+    Write("p/250131_ABCD_a.txt", {naglowek, rw, pw});
+    Write("p/250131_ABCD_b.txt", {naglowek, rw, pw, "RWS,M1,5.00,kg,Surowiec,RW/2,2025-01-31,ZL/1,R"});
+    const struct {
+        QString plik;
+        int zaksiegowane, juzByly;
+    } przebiegi[] = {{"250131_ABCD_a.txt", 2, 0}, {"250131_ABCD_a.txt", 0, 2}, {"250131_ABCD_b.txt", 1, 2}};
+    for (const auto& p : przebiegi) {
+        d.Dekret.Rozliczenie.Wyczysc();
+        EXPECT_TRUE(d.PrzetwarzajWybrany(data.path() + "/p/" + p.plik)) << log.join("\n").toStdString();
+        EXPECT_EQ(d.Dekret.Rozliczenie.Zaksiegowane(), p.zaksiegowane) << p.plik.toStdString();
+        EXPECT_EQ(d.Dekret.Rozliczenie.JuzBylo(), p.juzByly) << p.plik.toStdString();
+        EXPECT_TRUE(d.Dekret.Rozliczenie.Czyste());
+    }
+    EXPECT_TRUE(log.contains("Plik \"250131_ABCD_a.txt\" już zaimportowany " +
+                             Scalar("select replace(substr(QIP_Data, 1, 19), 'T', ' ') from CDN.QZ_ImportyPlikow"
+                                    " where QIP_Nazwa = '250131_ABCD_a.txt'")
+                                 .toString() +
+                             " - pomijam."));
+    EXPECT_EQ(Postings(), 3);
+    EXPECT_DOUBLE_EQ(Scalar("select sum(DeE_Kwota) from CDN.DekretyElem").toDouble(), 35.0);
 }
 
 void Xml(DekretTest& t, const QString& name, const QString& docs)
@@ -549,6 +630,20 @@ TEST_F(Produkcja, XmlFileBecomesOnePostingAndMoves)
     x.Odswiez();
     EXPECT_FALSE(x.Importuj());
     EXPECT_EQ(QDir(data.path() + "/xml/Errors").entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(Postings(), 1);
+
+    // The imported file put back under another name: recognised by its
+    // content, not booked, said so and moved away again.
+    const QString zaimportowany = QDir(data.path() + "/xml/Imported").entryList({"prod1_*.xml"}).value(0);
+    ASSERT_TRUE(QFile::copy(data.path() + "/xml/Imported/" + zaimportowany, data.path() + "/xml/ponownie.xml"));
+    Write("csv/ponownie.csv", {"a1,1", "A2,0"});
+    x.Odswiez();
+    x.Dekret.Rozliczenie.Wyczysc();
+    EXPECT_FALSE(x.Importuj());
+    EXPECT_EQ(x.Dekret.Rozliczenie.JuzBylo(), 1);
+    EXPECT_EQ(x.Dekret.Rozliczenie.Zaksiegowane(), 0);
+    EXPECT_TRUE(x.Dekret.Rozliczenie.Czyste());
+    EXPECT_FALSE(QFile::exists(data.path() + "/xml/ponownie.xml"));
     EXPECT_EQ(Postings(), 1);
 }
 

@@ -2,6 +2,7 @@
 // lookups, buttons clicked, dialogs answered, the log memo and the folders read.
 #include "cash/postings/dekret_forms.h"
 #include "core/globals.h"
+#include "platform/shell/ui_service.h"
 #include "tests/cash/postings/dekret_fixture.h"
 
 #include <QCheckBox>
@@ -16,7 +17,17 @@ using namespace dekrettest;
 
 namespace {
 
-class DekretWindow : public DekretTest {};
+class DekretWindow : public DekretTest {
+protected:
+    // The last message box shown (file dialogs are recorded too).
+    ScriptedUi::Shown OstatniKomunikat() const
+    {
+        for (int i = int(ui->shown.size()) - 1; i >= 0; --i)
+            if (ui->shown[i].kind == "message")
+                return ui->shown[i];
+        return {};
+    }
+};
 
 TEST_F(DekretWindow, ClhfWindowImportsAPickedPostingFile)
 {
@@ -46,7 +57,11 @@ TEST_F(DekretWindow, ClhfWindowKeepsItselfOpenWhenTheSaveFails)
     ui->fileAnswers = {p};
     QTest::mouseClick(w.impDekHdBtn, Qt::LeftButton);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(Messages().contains("Dekret nie został zapisany w Optimie. Szczegóły w logu."));
+    // The end box is a warning naming the file that was not booked.
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(Messages()[0].startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."));
+    EXPECT_TRUE(Messages()[0].contains("plik \"zly.hd\"")) << Messages()[0].toStdString();
     EXPECT_EQ(Postings(), 0);
 }
 
@@ -79,8 +94,15 @@ TEST_F(DekretWindow, ProductionTxtWindowStaysOpenWhenTheFileIsRefused)
     ui->fileAnswers = {data.path() + "/p/250131_ABCD_y.txt"};
     QTest::mouseClick(w.WybierzPlik, Qt::LeftButton);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(Messages(), QStringList{"Dekret nie został zapisany w Optimie. Szczegóły w logu."});
+    // One box: the warning of the account, naming the row and why.
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(Messages()[0].contains("Odrzucono: 1"));
+    EXPECT_TRUE(Messages()[0].contains("(wiersz 2): Nie udało się znaleźć konta WN [999]."))
+        << Messages()[0].toStdString();
     EXPECT_TRUE(w.mlog->toPlainText().contains("Nie udało się znaleźć konta WN [999]."));
+    EXPECT_TRUE(w.mlog->toPlainText().contains(
+        "Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 0, odrzucono 1, zmieniono 0."));
     EXPECT_EQ(Postings(), 0);
     // The same file with the right account: saved, and the window closes.
     w.konto_prod->setText("243-04");
@@ -88,6 +110,19 @@ TEST_F(DekretWindow, ProductionTxtWindowStaysOpenWhenTheFileIsRefused)
     QTest::mouseClick(w.WybierzPlik, Qt::LeftButton);
     EXPECT_EQ(Lines("RW/8").size(), 1);
     EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Information);
+    EXPECT_TRUE(OstatniKomunikat().text.startsWith("Przetwarzanie zakończone."));
+
+    // The same file once more, in a new window: nothing booked, and it says so.
+    TFrmDid2Uv w2;
+    w2.show();
+    ASSERT_TRUE(w2.Wybor->Wybierz(rok, "INNE"));
+    ui->fileAnswers = {data.path() + "/p/250131_ABCD_y.txt"};
+    QTest::mouseClick(w2.WybierzPlik, Qt::LeftButton);
+    EXPECT_EQ(Lines("RW/8").size(), 1);
+    EXPECT_TRUE(OstatniKomunikat().text.startsWith("Przetwarzanie zakończone."));
+    EXPECT_TRUE(OstatniKomunikat().text.contains("Już były wcześniej (pominięte): 1"));
+    EXPECT_TRUE(w2.mlog->toPlainText().contains("już zaimportowany"));
 }
 
 TEST_F(DekretWindow, AutomaticModeImportsOneFilePerTickAndStopsWhenUnchecked)

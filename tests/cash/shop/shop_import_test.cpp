@@ -199,17 +199,29 @@ TEST_F(ShopImportTest, TheSameDayRunTwiceBooksNothingTwice)
         Exec("delete from CDN.TraElem");
         Exec("delete from CDN.TraNag");
         Exec("delete from CDN.BnkZapisy");
-        int nag = -1, zap = -1;
+        int nag = -1, zap = -1, zaksiegowane = -1;
         for (int run = 0; run < 2; ++run) {
             TPcmImport e(v.w);
             Engine(e);
             e.Odswiez();
             e.cbAutomat = true;
             e.Importuj();
+            // Every report read is settled: booked, already there or refused.
+            const TRozliczenieImportu& r = e.Rozliczenie;
+            EXPECT_EQ(r.Przeczytane(), 2) << v.modul;
+            EXPECT_EQ(r.Nierozliczone(), 0) << v.modul;
             if (run == 0) {
                 nag = Scalar("select count(*) from CDN.TraNag").toInt();
                 zap = Scalar("select count(*) from CDN.BnkZapisy").toInt();
                 EXPECT_GT(nag + zap, 0) << v.modul;
+                zaksiegowane = r.Zaksiegowane();
+                EXPECT_GE(zaksiegowane, 1) << v.modul;
+                EXPECT_EQ(r.JuzBylo(), 0) << v.modul;
+            } else {
+                // The second run books nothing and says so.
+                EXPECT_EQ(r.Zaksiegowane(), 0) << v.modul;
+                EXPECT_EQ(r.JuzBylo(), zaksiegowane) << v.modul;
+                EXPECT_TRUE(r.Linie().join('\n').contains("Już było: raport \"RK/")) << v.modul;
             }
         }
         EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), nag) << v.modul;
@@ -509,4 +521,111 @@ TEST(ShopDates, TextsAreReadOnlyInTheirShapes)
         if (ok && p.wynik.isValid())
             EXPECT_EQ(v, p.wynik) << p.tekst;
     }
+}
+
+namespace {
+
+// An invoice of store `sklep` to the buyer of that tax id.
+erp::TPcmRaport Faktura(int sklep, const QString& nrdok, const QString& nip, const QString& nazwa,
+                        const erp::TPcmPozycja& poz)
+{
+    erp::TPcmRaport fa;
+    fa.faktura = true;
+    fa.sklep = sklep;
+    fa.kasa = sklep;
+    fa.nrdok = nrdok;
+    fa.nip = nip;
+    fa.knazwa = nazwa;
+    fa.miasto = QStringLiteral("Łódź");
+    fa.ulica = "Polna";
+    fa.nrDomu = "3";
+    fa.kod = "90-001";
+    fa.pozycje = {poz};
+    return fa;
+}
+
+}  // namespace
+
+// In the newer layout a document id is numbered per store: two stores'
+// invoices (and reports) of one day both have id 1. Each is booked once, on
+// its own buyer and with its own store's lines; a second run books nothing.
+TEST_F(ShopImportTest, TwoStoresWithEqualDocumentIdsAreEachBookedOnceWithTheirOwnLines)
+{
+    erp::WritePcMarketDay(pcm, day,
+                          {Faktura(89, "FV/89/1", "5250000000", QStringLiteral("Hurtownia A"),
+                                   {"5900000000011", "Mydło", 320, 2, 8.0, 2300}),
+                           Faktura(7, "FV/7/1", "7740001454", QStringLiteral("Sklep B"),
+                                   {"5900000000028", "Proszek", 320, 1, 20.0, 2300})});
+    for (int run = 0; run < 2; ++run) {
+        TPcmImport e(TPcmWariant::VaRar3);
+        Engine(e, 302000);
+        e.edtAsort_NieOdziez = "320";
+        e.ListaGrup = {"TOWARY HANDLOWE_CH", "TOWAR_HANDLWY_OUTLET"};
+        e.Odswiez();
+        ASSERT_EQ(e.aq1.RecordCount(), 2);
+        e.aq1.First();
+        const QString id1 = e.aq1.AsString("dokid");
+        e.aq1.Next();
+        ASSERT_EQ(e.aq1.AsString("dokid"), id1);  // the same document id in both stores
+        e.aq1.First();
+        e.PobierzPozycje();
+        e.cbAutomat = true;
+        e.Importuj();
+        EXPECT_EQ(e.Rozliczenie.Przeczytane(), 2);
+        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), run == 0 ? 2 : 0);
+        EXPECT_EQ(e.Rozliczenie.JuzBylo(), run == 0 ? 0 : 2);
+        EXPECT_EQ(e.Rozliczenie.Odrzucone(), 0);
+    }
+    // One invoice per buyer, each with the goods its own store sold.
+    const auto fv = Rows("select Knt_Nip, TrE_TwrKod, TrE_Ilosc, TrE_WartoscBrutto from CDN.TraNag"
+                         " inner join CDN.Kontrahenci on Knt_KntId = TrN_PodID"
+                         " inner join CDN.TraElem on TrE_TrNId = TrN_TrNID where TrN_Rodzaj = 302000 order by Knt_Nip");
+    ASSERT_EQ(fv.size(), 2);
+    EXPECT_EQ(fv[0]["knt_nip"].toString(), "5250000000");
+    EXPECT_EQ(fv[0]["tre_twrkod"].toString(), "MYDLO");
+    EXPECT_DOUBLE_EQ(fv[0]["tre_ilosc"].toDouble(), 2);
+    EXPECT_DOUBLE_EQ(fv[0]["tre_wartoscbrutto"].toDouble(), 9.84);
+    EXPECT_EQ(fv[1]["knt_nip"].toString(), "7740001454");
+    EXPECT_EQ(fv[1]["tre_twrkod"].toString(), "PROSZEK");
+    EXPECT_DOUBLE_EQ(fv[1]["tre_wartoscbrutto"].toDouble(), 24.60);
+    EXPECT_EQ(LogCount("już zaimportowany"), 2);
+}
+
+// A record an older version wrote for the newer layout (the document id
+// alone, with the report's number) still stands for that report: it is not
+// booked again, while the other store's report of the same id is booked.
+// Deleting what was booked lets a report be booked again.
+TEST_F(ShopImportTest, RecordsOfTheOlderKeyAreRecognisedAndDeletedDocumentsMayComeAgain)
+{
+    erp::TPcmRaport siedem;
+    siedem.sklep = 7;
+    siedem.kasa = 7;
+    siedem.nrdok = "RK/7/1";
+    siedem.pozycje = {{"5900000000011", "Mydło", 320, 1, 4.0, 2300}};
+    erp::WritePcMarketDay(pcm, day, {RaportSklepu89(), siedem});
+    {
+        TRejestrImportowPlikow stary(DM->AC, "VaRar3/305000");
+        DM->AC.BeginUnit();
+        stary.Zapisz(TozsamoscZrodla("pcmarket_19:1"), QString(), "RK/89/1");
+        DM->AC.CommitUnit();
+    }
+    auto run = [&] {
+        TPcmImport e(TPcmWariant::VaRar3);
+        Engine(e);
+        e.edtAsort_NieOdziez = "320";
+        e.Odswiez();
+        e.cbAutomat = true;
+        e.Importuj();
+        return std::make_pair(e.Rozliczenie.Zaksiegowane(), e.Rozliczenie.JuzBylo());
+    };
+    EXPECT_EQ(run(), std::make_pair(1, 1));
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag where TrN_Uwagi like 'RK/89/1%'").toInt(), 0);
+    EXPECT_GE(Scalar("select count(*) from CDN.TraNag where TrN_Uwagi like 'RK/7/1%'").toInt(), 1);
+    EXPECT_EQ(LogCount("(zapis wcześniejszej wersji programu)"), 1);
+
+    // The user deletes store 7's receipts in the ERP: that report may come again.
+    Exec("delete from CDN.TraElem where TrE_TrNId in (select TrN_TrNID from CDN.TraNag where TrN_Uwagi like 'RK/7/1%')");
+    Exec("delete from CDN.TraNag where TrN_Uwagi like 'RK/7/1%'");
+    EXPECT_EQ(run(), std::make_pair(1, 1));
+    EXPECT_GE(Scalar("select count(*) from CDN.TraNag where TrN_Uwagi like 'RK/7/1%'").toInt(), 1);
 }

@@ -3,6 +3,7 @@
 #include "cash/shop/shop_forms.h"
 #include "core/globals.h"
 #include "core/scramble.h"
+#include "platform/shell/ui_service.h"
 #include "shop_fixture.h"
 
 #include <QCheckBox>
@@ -142,10 +143,10 @@ TEST_F(ShopWindow, VaRarListsImportsAndRunsAutomatically)
     sp.write(folder.toUtf8() + "\r\n");
     sp.close();
     const QString d = day.toString("yyyy-MM-dd");
-    for (const QString n : {"r1", "r2"}) {
-        QFile f(folder + "/" + n + ".txt");
+    for (const QString n : {"1", "2"}) {
+        QFile f(folder + "/r" + n + ".txt");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write((d + "\r\n089\r\n1\r\n30\r\n3\r\n1\r\n").toLatin1());
+        f.write((d + "\r\n089\r\n" + n + "\r\n30\r\n3\r\n1\r\n").toLatin1());
     }
     TFrmVaRar w;
     w.show();
@@ -158,6 +159,13 @@ TEST_F(ShopWindow, VaRarListsImportsAndRunsAutomatically)
     // Enter in the list imports the row.
     QTest::keyClick(w.dbg1, Qt::Key_Return);
     EXPECT_TRUE(w.Memo2->toPlainText().contains("Przetwarzanie zakończone poprawnie"));
+    // The run ends with its account: the box and the memo say what was booked.
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Information);
+    EXPECT_TRUE(ui->shown.last().text.startsWith("Przetwarzanie zakończone."));
+    EXPECT_TRUE(ui->shown.last().text.contains("Zaksięgowano: 1"));
+    EXPECT_TRUE(w.Memo2->toPlainText().contains(
+        "Rozliczenie importu: przeczytano 1, zaksięgowano 1, już były 0, odrzucono 0, zmieniono 0."));
     EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 2);
     w.cbAutomat->setChecked(true);
     EXPECT_FALSE(w.Importuj_dok->isVisible());
@@ -169,6 +177,53 @@ TEST_F(ShopWindow, VaRarListsImportsAndRunsAutomatically)
     w.cbAutomat->setChecked(false);
     EXPECT_FALSE(w.AkcjaImport->isActive());
     EXPECT_TRUE(w.Importuj_dok->isVisible());
+}
+
+// A report that cannot be booked (its store has no cash account) ends in a
+// warning that names it and why, not in "Przetwarzanie zakończone."; picked
+// again after the account was added, it is booked.
+TEST_F(ShopWindow, VaRarWarnsOfARefusedReportAndBooksItOnceMended)
+{
+    const QString folder = data.path() + "/txt";
+    QDir().mkpath(folder);
+    const QString d = day.toString("yyyy-MM-dd");
+    QFile f(folder + "/r5.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((d + "\r\n5\r\n1\r\n30\r\n3\r\n12\r\n").toLatin1());
+    f.close();
+    TFrmVaRar w;
+    w.show();
+    w.sciezkatxt->setText(folder);
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    ASSERT_EQ(w.dbg1->rowCount(), 1);
+    ui->shown.clear();
+    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
+    EXPECT_FALSE(ui->shown[0].text.startsWith("Przetwarzanie zakończone."));
+    EXPECT_TRUE(ui->shown[0].text.contains("Odrzucono: 1"));
+    EXPECT_TRUE(ui->shown[0].text.contains("r5.txt"));
+    EXPECT_TRUE(ui->shown[0].text.contains("NR005"));
+    EXPECT_TRUE(w.Memo2->toPlainText().contains("Odrzucono: raport \"r5.txt\""));
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 0);
+
+    // The account NR005 (with its cash report of the day) is added in the
+    // ERP; the report is picked again.
+    Exec("insert into CDN.BnkRachunki (BRa_Symbol, BRa_Nazwa, BRa_Typ, BRa_Waluta) select 'NR005', 'Kasa sklepu 5',"
+         " BRa_Typ, BRa_Waluta from CDN.BnkRachunki"
+         " where BRa_Symbol = 'NR089'");
+    Exec(QString("insert into CDN.BnkRaporty (BRp_BRaID, BRp_NumerPelny, BRp_DataDok, BRp_DataZam) select BRa_BRaID,"
+                 " 'RKB/5', '%1 00:00:00.000', '%1 00:00:00.000' from CDN.BnkRachunki where BRa_Symbol = 'NR005'")
+             .arg(d));
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    ASSERT_EQ(w.dbg1->rowCount(), 1);
+    ui->shown.clear();
+    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Information);
+    EXPECT_TRUE(ui->shown[0].text.startsWith("Przetwarzanie zakończone."));
+    EXPECT_DOUBLE_EQ(Scalar("select sum(TrN_RazemBrutto) from CDN.TraNag").toDouble(), 33);
+    EXPECT_DOUBLE_EQ(Scalar("select BZp_Kwota from CDN.BnkZapisy").toDouble(), 12);
 }
 
 }  // namespace

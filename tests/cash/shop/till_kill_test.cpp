@@ -89,7 +89,8 @@ TEST_P(TillKill, EveryReportTheLogCallsMovedIsWhole)
         EXPECT_EQ(db.Scalar("select count(*) from TraNag").toInt(), 2 * kRaporty);
         EXPECT_EQ(db.Scalar("select count(*) from BnkZapisy").toInt(), kRaporty);
         EXPECT_EQ(db.Scalar("select count(distinct TrN_KategoriaOpis) from TraNag").toInt(), kRaporty);
-        EXPECT_EQ(db.Scalar("select count(*) from QZ_ImportyPlikow").toInt(), kRaporty);
+        // Each report recorded once by its content and once by its store, till and day.
+        EXPECT_EQ(db.Scalar("select count(*) from QZ_ImportyPlikow").toInt(), 2 * kRaporty);
     }
     EXPECT_TRUE(QDir(folder).entryList({"*.txt"}, QDir::Files).isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "shop_fixture.h"
 
 #include "core/codepages.h"
+#include "core/globals.h"
 #include "core/outsidefile.h"
 #include "core/qzerror.h"
 #include "common/lookups.h"
@@ -78,8 +79,11 @@ TEST_F(TillReportTest, AutomaticModeBooksGoodReportsOnceAndTheFailingOneNever)
 
     // The failing report stays in the folder, is recorded once and never booked.
     EXPECT_TRUE(QFileInfo::exists(folder + "/c_bad.txt"));
-    EXPECT_EQ(LogCount("dopisano do listy plików błędnych"), 1);
-    EXPECT_EQ(LogCount("Nie udało się pobrać informacji o rachunku dla Symbolu \"NR005\""), 1);
+    // It booked nothing and no list keeps it out for ever: only the automatic
+    // mode passes it over (once said), a person may import it again.
+    EXPECT_EQ(LogCount("Import automatyczny pomija plik \"" + folder + "/c_bad.txt\""), 1);
+    EXPECT_FALSE(QFileInfo::exists(DataDir + "/pa_bledne.txt"));
+    EXPECT_EQ(LogCount("(wycofano) Nie udało się pobrać informacji o rachunku dla Symbolu \"NR005\""), 1);
     EXPECT_GE(LogCount("Niepoprawny plik raportu: \"" + folder + "/d_short.txt\" - liczba lini<>6"), 1);
     // "imported" was made and holds the booked files with the time stamp.
     EXPECT_TRUE(QFileInfo::exists(folder + "/imported/a_r1_20240506_070809.txt"));
@@ -133,7 +137,7 @@ TEST_F(TillReportTest, BookedButNotMovedIsNeverBookedAgainAndUnknownGoodsRefuse)
 
     QFile::remove(folder + "/r.txt");
     e.ktow = "BRAK";
-    Plik("s.txt", Cp1250(d + "\r\n89\r\n1\r\n3\r\n3\r\n\r\n"));
+    Plik("s.txt", Cp1250(d + "\r\n89\r\n2\r\n3\r\n3\r\n\r\n"));
     e.Tick();
     EXPECT_EQ(LogCount("Uwaga: brak w Optimie towaru o kodzie \"BRAK\" - pozycja NIE zostanie dodana."), 1);
     EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 2);
@@ -198,6 +202,69 @@ TEST_F(TillReportTest, AReportBookedButNotMovedIsRecognisedByTheNextWindowFromTh
     EXPECT_EQ(LogCount("zaimportowano już"), 1);
     EXPECT_FALSE(QFileInfo::exists(folder + "/r.txt"));
     EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 2);
+}
+
+// A report whose import failed booked nothing: once the user mends the
+// cause (here the receipt's goods), the same file is imported by hand.
+TEST_F(TillReportTest, AFailedReportIsImportedAgainOnceTheCauseIsMended)
+{
+    const QString d = day.toString("yyyy-MM-dd");
+    const QString r = Plik("r.txt", Cp1250(d + "\r\n89\r\n1\r\n30\r\n6\r\n10\r\n"));
+    e.ktow = "BRAK";
+    e.plikdoimportu = r;
+    EXPECT_FALSE(e.Importuj());
+    EXPECT_EQ(e.Rozliczenie.Przeczytane(), 1);
+    ASSERT_EQ(e.Rozliczenie.Odrzucone(), 1);
+    EXPECT_TRUE(e.Rozliczenie.ListaOdrzuconych()[0].Powod.contains("\"BRAK\""));
+    EXPECT_FALSE(e.Rozliczenie.Czyste());
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 0);
+    EXPECT_EQ(Scalar("select count(*) from CDN.BnkZapisy").toInt(), 0);
+    EXPECT_TRUE(QFileInfo::exists(r));
+    // The automatic mode passes it over; a refresh by hand lists it.
+    e.Odswiez(true);
+    EXPECT_TRUE(e.clds1.isEmpty());
+    e.Odswiez();
+    ASSERT_EQ(e.clds1.size(), 1);
+
+    e.ktow = "T999";
+    e.Biezacy = 0;
+    EXPECT_TRUE(e.Importuj());
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1);
+    EXPECT_TRUE(e.Rozliczenie.Czyste());
+    // Cash 30 and card 6 at 3 per kg, the withdrawal of 10 on NR089.
+    EXPECT_DOUBLE_EQ(Scalar("select sum(TrN_RazemBrutto) from CDN.TraNag").toDouble(), 36);
+    EXPECT_DOUBLE_EQ(Scalar("select sum(BZp_Kwota) from CDN.BnkZapisy").toDouble(), 10);
+    EXPECT_FALSE(QFileInfo::exists(r));
+}
+
+// A report is what it is, whatever its file: the same bytes under another
+// name, or the same store, till and day in other bytes, are not booked
+// again, and the account says where they were booked.
+TEST_F(TillReportTest, TheSameReportUnderAnotherNameOrInOtherBytesIsNotBookedTwice)
+{
+    const QString d = day.toString("yyyy-MM-dd");
+    const QByteArray bajty = Cp1250(d + "\r\n89\r\n1\r\n30\r\n6\r\n10\r\n");
+    e.plikdoimportu = Plik("r.txt", bajty);
+    ASSERT_TRUE(e.Importuj());
+    struct {
+        QString nazwa;
+        QByteArray bajty;
+        QString komunikat;
+    } const przypadki[] = {
+        {"kopia.txt", bajty, "jako \"r.txt\""},
+        {"inny.txt", Cp1250(d + "\n089\n1\n30,00\n6\n10\n"), "Raport sklepu 89, kasy 1 z dnia " + d},
+    };
+    for (const auto& p : przypadki) {
+        e.plikdoimportu = Plik(p.nazwa, p.bajty);
+        EXPECT_FALSE(e.Importuj()) << p.nazwa.toStdString();
+        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 0);
+        ASSERT_EQ(e.Rozliczenie.JuzBylo(), 1);
+        EXPECT_TRUE(e.Rozliczenie.Czyste());
+        EXPECT_TRUE(e.Rozliczenie.ListaJuzBylo()[0].Powod.contains(p.komunikat))
+            << e.Rozliczenie.ListaJuzBylo()[0].Powod.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(Scalar("select sum(TrN_RazemBrutto) from CDN.TraNag").toDouble(), 36);
+    EXPECT_DOUBLE_EQ(Scalar("select sum(BZp_Kwota) from CDN.BnkZapisy").toDouble(), 10);
 }
 
 TEST(TillReportTables, StoreNumbersSymbolsAndNames)
