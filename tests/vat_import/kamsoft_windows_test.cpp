@@ -118,7 +118,7 @@ TEST_F(KamsoftWindows, DbfWindowImportsTheChosenFileAndStopsOnPrzerwij)
     const QStringList memo = Memo(f.Memo2);
     // The stop's own line, then the run's account saying what was not reached.
     ASSERT_TRUE(memo.contains("Przerwano przetwarzanie na żądanie użytkownika."));
-    EXPECT_GT(memo.indexOf(QRegularExpression("^Rozliczenie importu: przeczytano ")),
+    EXPECT_GT(memo.indexOf(QRegularExpression("Rozliczenie importu: przeczytano .*")),
               memo.lastIndexOf("Przerwano przetwarzanie na żądanie użytkownika."))
         << memo.join('\n').toStdString();
     EXPECT_TRUE(memo.last().startsWith("Przerwano na żądanie użytkownika: nie przetworzono ")) << memo.join('\n').toStdString();
@@ -175,7 +175,14 @@ TEST_F(KamsoftWindows, XlsWindowNeedsYearJournalAndRegisterThenImports)
     EXPECT_EQ(f.DBGrid1->item(1, 0)->text(), "FZ/100/2025");
     EXPECT_EQ(f.DBGrid1->item(1, 3)->text(), "2025-07-16");
     ASSERT_FALSE(ui->shown.isEmpty());
-    EXPECT_TRUE(ui->shown.last().text.startsWith("Przetwarzanie zakończone.\n\nPrzeczytano: 3\nZaksięgowano: 3\n"))
+    // Two documents of the sheet name accounts the company lacks: refused,
+    // and the end box is a warning that names them, not a plain success.
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown.last().text.startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane.\n\n"
+                                                 "Przeczytano: 5\nZaksięgowano: 3\nJuż były wcześniej (pominięte): 0\n"
+                                                 "Odrzucono: 2"))
+        << ui->shown.last().text.toStdString();
+    EXPECT_TRUE(ui->shown.last().text.contains("dokument \"FZ/102/2025\" (wiersz 8): dekret niepełny"))
         << ui->shown.last().text.toStdString();
     EXPECT_EQ(Count("select count(*) from CDN.DekretyNag d join CDN.Dzienniki z on z.Dzi_DziId = d.DeN_DziId "
                     "where z.Dzi_Symbol = 'ZAK'"),

@@ -149,7 +149,7 @@ TEST_F(VatRWindowUse, PrzerwijDuringARunStopsItAfterTheCurrentDocument)
     ASSERT_TRUE(clicked);
     // The stop's own line, then the run's account saying what was not reached.
     ASSERT_TRUE(memo.contains("Przerwano przetwarzanie na żądanie użytkownika."));
-    EXPECT_GT(memo.indexOf(QRegularExpression("^Rozliczenie importu: przeczytano ")),
+    EXPECT_GT(memo.indexOf(QRegularExpression("Rozliczenie importu: przeczytano .*")),
               memo.lastIndexOf("Przerwano przetwarzanie na żądanie użytkownika."))
         << memo.join('\n').toStdString();
     EXPECT_TRUE(memo.last().startsWith("Przerwano na żądanie użytkownika: nie przetworzono ")) << memo.join('\n').toStdString();
