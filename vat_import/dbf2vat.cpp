@@ -92,6 +92,7 @@ TDbf2VatImport::Wynik TDbf2VatImport::Importuj(const QString& plik, const QStrin
                                                const QString& dkfv, const TMapaPlatnosci& mapa)
 {
     STOPFLAGA = 0;
+    NowyPrzebieg(plik, "Kamsoft DBF");
     // The records are read one at a time straight from the file table (the
     // data module's table would hold the whole file).
     std::unique_ptr<TFileTable> t;
@@ -104,6 +105,7 @@ TDbf2VatImport::Wynik TDbf2VatImport::Importuj(const QString& plik, const QStrin
     } catch (const QzError& e) {
         if (OnMemo)
             OnMemo("Błąd połączenia z bazą DBF Kamsoft'u:\n" + e.Message());
+        Rozliczenie.NieOdczytano("plik \"" + plik + "\"", e.Message());
         return Wynik::BladPliku;
     }
     rekord_.UstawPola(t->FieldNames());
@@ -118,6 +120,7 @@ TDbf2VatImport::Wynik TDbf2VatImport::Importuj(const QString& plik, const QStrin
     r.Open();
     if (r.IsEmpty()) {
         WriteLog("NIE odnaleziono rejestru sprzedaży VAT: \"" + kodRej + "\"");
+        Rozliczenie.NieOdczytano("plik \"" + plik + "\"", "nie odnaleziono rejestru VAT \"" + kodRej + "\"");
         return Wynik::BrakRejestru;
     }
     if (r.RecordCount() > 1)
@@ -136,6 +139,8 @@ TDbf2VatImport::Wynik TDbf2VatImport::Importuj(const QString& plik, const QStrin
                     break;
             } catch (const QzError& e) {
                 WriteLog("Błąd odczytu pliku DBF: " + e.Message());
+                Rozliczenie.NieOdczytano("rekord " + QString::number(i + 1) + " i dalsze pliku \"" + plik + "\"",
+                                         e.Message());
                 wynik = Wynik::BladPliku;
                 return;
             }
@@ -146,6 +151,8 @@ TDbf2VatImport::Wynik TDbf2VatImport::Importuj(const QString& plik, const QStrin
             if (!faktura && !korekta)
                 continue;
             QString numer = rekord_.AsString("NDOK");
+            Rozliczenie.Przeczytano();
+            WierszDokumentu = i + 1;
             try {
                 OdnowWgReguly(i);
             } catch (const QzError& e) {
@@ -155,6 +162,7 @@ TDbf2VatImport::Wynik TDbf2VatImport::Importuj(const QString& plik, const QStrin
             Pump();
             if (STOPFLAGA == 1) {
                 WriteLog(VatLog::Przerwano());
+                Rozliczenie.Przerwano();
                 wynik = Wynik::Przerwano;
                 return;
             }
@@ -220,6 +228,9 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
             throw QzError("pozycje nie sumują się do razem: netto " + KwotaTekst(p51 + p52 + p53) + " <> " +
                               KwotaTekst(p12) + ", vat " + KwotaTekst(p61 + p62 + p63) + " <> " + KwotaTekst(p13),
                           "EDbfError");
+
+        if (JuzZaimportowany({kodRej, nip, numer, Data(t.AsString("DTA2")), double(p12 + p13) / 10000.0}))
+            return;
 
         oVat = RejestryVat->AddNew();
         WriteLog("oVat");
@@ -294,13 +305,7 @@ TFrmDBF2VAT::TFrmDBF2VAT(QWidget* parent)
     Opcje()->addWidget(DFV, 4, 1);
     Opcje()->addWidget(lblDkfv, 5, 0);
     Opcje()->addWidget(DKFV, 5, 1);
-    connect(Button2, &QPushButton::clicked, this, [this] {
-        try {
-            Button2Click();
-        } catch (const QzError& e) {
-            Engine().WriteLog(e.Message());
-        }
-    });
+    connect(Button2, &QPushButton::clicked, this, [this] { Krok([this] { Button2Click(); }); });
 }
 
 void TFrmDBF2VAT::showEvent(QShowEvent* e)
@@ -325,9 +330,8 @@ void TFrmDBF2VAT::Button2Click()
         return;
     Button2->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    TDbf2VatImport::Wynik w;
     try {
-        w = engine.Importuj(plik, KodRej->text().trimmed(), DFV->text(), DKFV->text(), Mapa());
+        engine.Importuj(plik, KodRej->text().trimmed(), DFV->text(), DKFV->text(), Mapa());
     } catch (...) {
         QApplication::restoreOverrideCursor();
         Button2->setEnabled(true);
@@ -335,6 +339,5 @@ void TFrmDBF2VAT::Button2Click()
     }
     QApplication::restoreOverrideCursor();
     Button2->setEnabled(true);
-    if (w == TDbf2VatImport::Wynik::Zakonczono)
-        Ui().Message(this, windowTitle(), VatLog::Zakonczono(), UiService::Icon::Information, UiService::Ok);
+    ZakonczPrzebieg();
 }

@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <cmath>
 
 namespace {
 
@@ -39,6 +40,37 @@ QDate Data(const QString& pole)
 constexpr int kPolaNaglowka = 35;  // the last header field the import reads
 constexpr int kPolaPozycji = 4;    // the last rate-line field it reads
 constexpr int kDokumentowWPaczce = 20;
+
+// The rate of a rate line from its symbol (field 1) and its rate (field 2).
+// "zw" is exempt, "np" and "oo" not subject, both at 0 %; a numeric symbol
+// must be the rate itself. A symbol that contradicts the rate (a "zw" line at
+// 23 %, a "23" line at 8 %) fails the document: booking either would misstate
+// the tax. A symbol of letters only ("A", "B": the seller's own rate codes)
+// says nothing of the rate.
+TStawkaIFlaga StawkaZSymbolem(const QString& symbol, const QString& stawka)
+{
+    TStawkaIFlaga sf = CzytajStawkeVat(stawka);
+    const QString sym = symbol.trimmed().toLower();
+    auto sprzeczne = [&] {
+        return QzError("Błąd: symbol stawki \"" + symbol + "\" przeczy stawce \"" + stawka +
+                           "\" - dokument odrzucono.",
+                       "EVatRateError");
+    };
+    if (sym == "zw" || sym == "np" || sym == "oo") {
+        const int flaga = sym == "zw" ? 1 : 4;
+        if (sf.Stawka != 0 || (sf.Flaga != 2 && sf.Flaga != flaga))
+            throw sprzeczne();
+        sf.Flaga = flaga;
+        sf.Stawka = 0;
+        return sf;
+    }
+    TStawkaIFlaga zSymbolu;
+    if (!sym.isEmpty() && sym[0].isDigit() && TryCzytajStawkeVat(sym, zSymbolu)) {
+        if ((sf.Flaga != 2 && sf.Flaga != 3) || std::abs(zSymbolu.Stawka - sf.Stawka) >= 0.005)
+            throw sprzeczne();
+    }
+    return sf;
+}
 
 }  // namespace
 
@@ -64,11 +96,13 @@ bool TEppImport::WczytajPlik(const QString& path, int typRejestru)
         CheckOutsideFileSize(path, OutsideFiles::Epp);
     } catch (const QzError& e) {
         WriteLog(e.Message());
+        Rozliczenie.NieOdczytano("plik \"" + path + "\"", e.Message());
         return false;
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         WriteLog("Nie można odczytać pliku \"" + path + "\": " + f.errorString());
+        Rozliczenie.NieOdczytano("plik \"" + path + "\"", "nie można otworzyć pliku");
         return false;
     }
     QStringList lista = TEppCzytnik::Dekoduj(f);
@@ -81,8 +115,10 @@ bool TEppImport::WczytajPlik(const QString& path, int typRejestru)
     cz.Postep = [this](int p, int m) { Progress(p, m); };
     cz.Pump = [this] { Pump(); };
     cz.Stop = [this] { return STOPFLAGA == 1; };
-    if (!cz.SprawdzNaglowek(lista))
+    if (!cz.SprawdzNaglowek(lista)) {
+        Rozliczenie.NieOdczytano("plik \"" + path + "\"", "nagłówek pliku EPP nie do odczytania (szczegóły w logu)");
         return false;
+    }
     QStringList lista2 = cz.Przebieg1(std::move(lista));
     // Kept for diagnosis only; nothing reads it back.
     QSaveFile tmp(DataDir + "/tmplista.txt");
@@ -114,6 +150,8 @@ TEppImport::Wynik TEppImport::Importuj(const QString& kodRej, int typ, const TMa
             const TEppRekord& r = Rekordy[w];
             if (!r.Naglowek || !cz.Przyjety(r.Pole(1)))
                 continue;
+            Rozliczenie.Przeczytano();
+            WierszDokumentu = w + 1;
             if (!ImportujDokument(w, kodRej, typ, mapa))
                 wynik = Wynik::Przerwano;
         }
@@ -151,6 +189,7 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         Pump();
         if (STOPFLAGA == 1) {
             WriteLog(VatLog::Przerwano());
+            Rozliczenie.Przerwano();
             PozycjaWznowienia = poz;
             return false;
         }
@@ -168,14 +207,14 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
             WriteLog(h.Dane());
 
         // A document already in the register (a run after a crash, the same
-        // file picked again) is skipped by the rule every VAT importer uses:
-        // register, tax id, number and net total.
-        if (!lotos) {
+        // file picked again, a longer file) is skipped by its identity:
+        // register, tax id, number, issue date and gross total.
+        {
             QString numerDok = h.Pole(7);
             if (typ == 1)
-                numerDok = h.Pole(5);
+                numerDok = lotos && h.Pole(5).isEmpty() ? h.Pole(7) : h.Pole(5);
             // A rate line that cannot be read fails the document below, with its own data.
-            TCurrency sumaNetto = 0;
+            TCurrency sumaBrutto = 0;
             bool czytelne = true;
             for (int k = w + 1; k < n && !Rekordy[k].Naglowek; ++k) {
                 if (Rekordy[k].Count() < kPolaPozycji) {
@@ -183,7 +222,7 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
                     continue;
                 }
                 try {
-                    sumaNetto += CurrencyFromDotText(Rekordy[k].Pole(3));
+                    sumaBrutto += CurrencyFromDotText(Rekordy[k].Pole(3)) + CurrencyFromDotText(Rekordy[k].Pole(4));
                 } catch (const QzError&) {
                     czytelne = false;
                 }
@@ -193,7 +232,8 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
             QString nipWpisu = nip;
             if (nipWpisu.size() > 2 && !nipWpisu[0].isDigit())
                 nipWpisu = nipWpisu.mid(2);
-            if (czytelne && SzukajDokVat(DM->AQ, kodRej, nipWpisu, numerDok, sumaNetto)) {
+            if (czytelne &&
+                JuzZaimportowany({kodRej, nipWpisu, numerDok, Data(h.Pole(22)), double(sumaBrutto) / 10000.0})) {
                 WriteLog(VatLog::Zdublowany(kodRej, nip, numerDok));
                 return true;
             }
@@ -265,8 +305,9 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
             if (lotos && stawka.startsWith("0."))
                 stawka = stawka.mid(2, 9);
             // "zw", "np", "oo" and numbers through the importers' one reader;
-            // a rate it does not know fails the document.
-            const TStawkaIFlaga sf = CzytajStawkeVat(stawka);
+            // a rate it does not know fails the document. The rate symbol
+            // of field 1 decides the status when it names one.
+            const TStawkaIFlaga sf = StawkaZSymbolem(r.Pole(1), stawka);
             const QVariant el = erp::CallMethod(elementy, "AddNew");
             erp::SetProperty(el, "Flaga", sf.Flaga);
             erp::SetProperty(el, "Stawka", sf.Stawka);
@@ -332,6 +373,7 @@ void TFrmSgt2VAT::ImportujPlikEpp()
         if (plik.isEmpty())
             return;
         pg->setValue(0);
+        e.NowyPrzebieg(plik, "EPP");
         bool wczytano = false;
         {
             struct Kursor {
@@ -340,13 +382,13 @@ void TFrmSgt2VAT::ImportujPlikEpp()
             } kursor;
             wczytano = e.WczytajPlik(plik, TypRejestru());
         }
-        if (!wczytano)
-            return;
-        if (e.Importuj(KodRej->text(), TypRejestru(), Mapa()) == TEppImport::Wynik::Zakonczono)
-            Ui().Message(this, windowTitle(), VatLog::Zakonczono(), UiService::Icon::Information, UiService::Ok);
+        if (wczytano)
+            e.Importuj(KodRej->text(), TypRejestru(), Mapa());
     } catch (const QzError& ex) {
         e.WriteLog(ex.Message());
+        e.Rozliczenie.NieOdczytano("import", ex.Message());
     }
+    ZakonczPrzebieg();
 }
 
 // ---------------------------------------------------------------------------

@@ -617,6 +617,9 @@ void TFalconImport::ImportujVatClick(bool automat)
     kodyJpk_.clear();  // the codes as they are at this run's start
     automat_ = automat;
     STOPFLAGA = 0;
+    // The documents of the Falcon database are told apart by their identity
+    // in the register (no file to register as a whole).
+    NowyPrzebieg();
     Odnowa().Reset();
     OdnowSesje();
     const int max = automat ? aq1.Liczba() : aq1.Wartosc("ilpoz").toInt();
@@ -638,8 +641,11 @@ void TFalconImport::ImportujVatClick(bool automat)
             Pump();
             if (STOPFLAGA == 1) {
                 WriteLog(VatLog::Przerwano());
+                Rozliczenie.Przerwano();
                 return;
             }
+            Rozliczenie.Przeczytano();
+            WierszDokumentu = aq1.Pozycja + 1;
             ImportujDokument();
             ++zrobione;
             UstawBiezacy(aq1.Pozycja + 1);
@@ -949,6 +955,13 @@ void TFalconImport::ImportujDokument()
             WriteLog("  Zastosowano SplitPayment");
         }
 
+        // A document booked before (an earlier run, another workstation) is
+        // passed over by its identity, checked in the batch its insert uses.
+        if (JuzZaimportowany({rejestr, podmiot->Get("NipE").toString(), numerDok, data,
+                              oVat->Get("RazemBrutto").toDouble()})) {
+            Sesja->RemoveObject(oVat);
+            return;
+        }
         // 19. Saved: from here on the entry stays, whatever the codes do.
         ZapiszDokument(oVat);
         WriteLog("    Importowano zapis: " + oVat->Get("NumerPelny").toString());
@@ -1407,7 +1420,9 @@ void TFrmFalcon2Vat::ImportujVatClick()
         Engine().ImportujVatClick(cbAutomat->isChecked());
     } catch (const QzError& e) {
         Engine().WriteLog(e.Message());
+        Engine().Rozliczenie.NieOdczytano("baza Falcon", e.Message());
     }
+    ZakonczPrzebieg();
 }
 
 void TFrmFalcon2Vat::Zapisz_KonfiguracjeClick()

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -89,6 +90,7 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
 {
     STOPFLAGA = 0;
     rejestry.clear();
+    Sciezka = QDir(folder).filePath(plik);
     auto info = [this](const QString& t, bool blad) {
         if (OnKomunikat)
             OnKomunikat(t, blad);
@@ -682,10 +684,12 @@ void TFrmMC2Vat::Button2Click()
     LogToFile("Import z wybranym rejestrem: \"" + rej + "\"");
     if (!RejestrUstawiony("Nie ustawiono rejestru w Optimie."))
         return;
-    engine.TakeLoginFromContext();
-    if (engine.Importuj(rej, KodRej->text(), typ_, cb_blok2import->isChecked(), Mapa()) ==
-        TVatRImport::Wynik::Zakonczono) {
-        pg->setValue(pg->maximum());
-        Info("Przetwarzanie zakończone.", false);
-    }
+    if (!Krok([&] {
+            engine.TakeLoginFromContext();
+            if (engine.Importuj(rej, KodRej->text(), typ_, cb_blok2import->isChecked(), Mapa()) ==
+                TVatRImport::Wynik::Zakonczono)
+                pg->setValue(pg->maximum());
+        }))
+        return;
+    ZakonczPrzebieg();
 }

@@ -65,6 +65,11 @@ TPetraxImport::TPetraxImport() : TVatImportEngine(TRegulaOdnowy::Co16Przejsc, TP
 TPetraxImport::Wynik TPetraxImport::Importuj(const QString& plik, const TPetraxUstawienia& u)
 {
     Odnowa().Reset();
+    NowyPrzebieg(plik, "Petrax");
+    const auto nieczytelny = [&](const QString& powod) {
+        Rozliczenie.NieOdczytano("plik \"" + plik + "\"", powod);
+        return Wynik::BladPliku;
+    };
     // The file is read twice, one document at a time: once to see that it is
     // whole and well-formed (nothing is written from a broken file), then to
     // import it.
@@ -73,16 +78,16 @@ TPetraxImport::Wynik TPetraxImport::Importuj(const QString& plik, const TPetraxU
         sum = TXmlStrumien::Sprawdz(plik);
     } catch (const QzError& e) {
         WriteLog("Błąd pliku XML:" + e.Message());
-        return Wynik::BladPliku;
+        return nieczytelny(e.Message());
     }
     if (sum.Korzen != "ROOT") {
         WriteLog("Błąd pliku XML: brak elementu <ROOT>. Koniec przetwarzania.");
-        return Wynik::BladPliku;
+        return nieczytelny("brak elementu <ROOT>");
     }
     const int n = sum.Liczba.value("ROOT");
     if (n == 0) {
         WriteLog("Brak dokumentów w pliku XML (pusty element <ROOT>). Koniec przetwarzania.");
-        return Wynik::BladPliku;
+        return nieczytelny("brak dokumentów (pusty element <ROOT>)");
     }
     OdnowSesje();
     Progress(0, n);
@@ -97,9 +102,12 @@ TPetraxImport::Wynik TPetraxImport::Importuj(const QString& plik, const TPetraxU
             Pump();
             if (STOPFLAGA == 1) {
                 WriteLog(VatLog::Przerwano());
+                Rozliczenie.Przerwano();
                 wynik = Wynik::Przerwano;
                 return false;
             }
+            Rozliczenie.Przeczytano();
+            WierszDokumentu = i + 1;
             ImportujDokument(d, u);
             ++i;
             return true;
@@ -143,6 +151,24 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
             WriteLog(VatLog::BrakKontrahenta(QString(), nip));
             nip.clear();
         }
+
+        // Every rate line before anything is booked: a rate word and a VAT
+        // status that contradict ("np" at status "0", taxed) refuse the document.
+        TCurrency sumaBrutto = 0;
+        for (TXmlNode p = d.Path("POZYCJE/POZYCJA"); p; p = p.NextSibling()) {
+            if (p.Name() != "POZYCJA")
+                continue;
+            const QString stawka = p.PathText("STAWKA_VAT/STAWKA");
+            const QString flaga = p.PathText("STAWKA_VAT/FLAGA");
+            const TStawkaIFlaga sf = CzytajStawkeVat(stawka);  // unknown text fails the document
+            if ((sf.Flaga == 1 || sf.Flaga == 4) && flaga.trimmed() == "0")
+                throw QzError("Błąd: stawka \"" + stawka + "\" z flagą \"" + flaga +
+                                  "\" (opodatkowana) - sprzeczne dane, dokument odrzucono.",
+                              "EVatRateError");
+            sumaBrutto += CurrencyFromDotText(p.PathText("WARTOSC_BRUTTO"));
+        }
+        if (JuzZaimportowany({u.Rejestr, nip, numer, dataWys, double(sumaBrutto) / 10000.0}))
+            return;
 
         oVat = RejestryVat->AddNew();
         WriteLog("oVat");
@@ -293,6 +319,11 @@ void TFrmPetXml2vat::showEvent(QShowEvent* e)
 }
 
 void TFrmPetXml2vat::Button2Click()
+{
+    Krok([this] { Wykonaj(); });
+}
+
+void TFrmPetXml2vat::Wykonaj()
 {
     TPetraxImport& engine = Engine();
     engine.TakeLoginFromContext();

@@ -45,5 +45,6 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void Wykonaj();
     bool shown_ = false;
 };

@@ -154,6 +154,14 @@ void TSoftMedicaImport::Zapisz(const std::shared_ptr<erp::BusinessObject>& oVat,
     WriteLog(logPrefix + oVat->Get("NumerPelny").toString());
 }
 
+bool TSoftMedicaImport::JuzJest(const TXmlNode& d, const QString& rejestr, const QString& nip, const QString& numer)
+{
+    TCurrency brutto = 0;
+    for (const TXmlNode& p : d.Child("POZYCJE").Children())
+        brutto += CurrencyFromDotText(p.PathText("NETTO")) + CurrencyFromDotText(p.PathText("VAT"));
+    return JuzZaimportowany({rejestr, nip, numer, DateFromText(d.PathText("DATA_WYSTAWIENIA")), double(brutto) / 10000.0});
+}
+
 void TSoftMedicaImport::TworzKontrahenta(const TXmlNode& d, QString& nip)
 {
     const QString nazwa = d.PathText("NAZWA1");
@@ -175,6 +183,7 @@ void TSoftMedicaImport::TworzKontrahenta(const TXmlNode& d, QString& nip)
 TSoftMedicaImport::Wynik TSoftMedicaImport::Importuj(const QString& plik, bool tworzKnt, const TMapaPlatnosci& mapa)
 {
     Odnowa().Reset();
+    NowyPrzebieg(plik, "SoftMedica");
     TXmlDoc xml;
     try {
         const QByteArray bytes = CzytajPlik(plik);
@@ -184,11 +193,13 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::Importuj(const QString& plik, bool t
         WriteLog("XML.pth: \"" + plik + "\"");
     } catch (const QzError& e) {
         WriteLog("Błąd pliku XML:" + e.Message());
+        Rozliczenie.NieOdczytano("plik \"" + plik + "\"", e.Message());
         return Wynik::BladPliku;
     }
     TXmlNode blok = xml.Root().Child("REJESTR_SPRZEDAZY_VAT");
     if (!blok) {
         WriteLog("Bład w pliku - brak gałęzi <REJESTR_SPRZEDAZY_VAT>. Koniec przetwarzania.");
+        Rozliczenie.NieOdczytano("plik \"" + plik + "\"", "brak gałęzi <REJESTR_SPRZEDAZY_VAT>");
         return Wynik::BladPliku;
     }
     OdnowSesje();
@@ -200,6 +211,7 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::Importuj(const QString& plik, bool t
             WriteLog("Rejestr: \"" + rejestr + "\"");
             if (rejestr.isEmpty()) {
                 WriteLog("Bład w pliku - brak gałęzi <REJESTR>. Koniec przetwarzania.");
+                Rozliczenie.NieOdczytano("blok rejestru pliku \"" + plik + "\" i dalsze", "brak gałęzi <REJESTR>");
                 wynik = Wynik::BladPliku;
                 break;
             }
@@ -213,9 +225,12 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::Importuj(const QString& plik, bool t
                 Pump();
                 if (STOPFLAGA == 1) {
                     WriteLog(VatLog::Przerwano());
+                    Rozliczenie.Przerwano();
                     wynik = Wynik::Przerwano;
                     break;
                 }
+                Rozliczenie.Przeczytano();
+                ++WierszDokumentu;
                 ImportujZapis(zapisy[i], rejestr, tworzKnt, mapa);
             }
         }
@@ -245,6 +260,8 @@ void TSoftMedicaImport::ImportujZapis(const TXmlNode& d, const QString& rejestr,
             else
                 nip.clear();
         }
+        if (JuzJest(d, rejestr, nip, numer))
+            return;
         oVat = RejestryVat->AddNew();
         const int typ = TypRejestru(rejestr, "Przypisano typu rejestru VAT: ");
         oVat->Set("Rejestr", rejestr);
@@ -284,11 +301,13 @@ void TSoftMedicaImport::ImportujZapis(const TXmlNode& d, const QString& rejestr,
 TSoftMedicaImport::Wynik TSoftMedicaImport::ImportujStary(const QString& plik, const TMapaPlatnosci& mapa)
 {
     Odnowa().Reset();
+    NowyPrzebieg(plik, "SoftMedica");
     QStringList lines;
     try {
         lines = CzytajLinie(CzytajPlik(plik));
     } catch (const QzError& e) {
         WriteLog(e.Message());
+        Rozliczenie.NieOdczytano("plik \"" + plik + "\"", e.Message());
         return Wynik::BladPliku;
     }
     if (OnMemo)
@@ -308,6 +327,7 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::ImportujStary(const QString& plik, c
     const TSoftMedicaBloki bloki = PodzielStaryPlik(lines);
     if (bloki.Rejestry.isEmpty()) {
         WriteLog("Bład w pliku - brak gałęzi <REJESTRY_SPRZEDAZY_VAT>. Koniec przetwarzania.");
+        Rozliczenie.NieOdczytano("plik \"" + plik + "\"", "brak gałęzi <REJESTRY_SPRZEDAZY_VAT>");
         return Wynik::BladPliku;
     }
     TXmlDoc xml;
@@ -315,6 +335,7 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::ImportujStary(const QString& plik, c
         xml.LoadBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + bloki.Rejestry.join('\n').toUtf8(), plik);
     } catch (const QzError& e) {
         WriteLog("Błąd pliku XML:" + e.Message());
+        Rozliczenie.NieOdczytano("plik \"" + plik + "\"", e.Message());
         return Wynik::BladPliku;
     }
     QList<TXmlNode> docs;
@@ -331,12 +352,15 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::ImportujStary(const QString& plik, c
             Pump();
             if (STOPFLAGA == 1) {
                 WriteLog(VatLog::Przerwano());
+                Rozliczenie.Przerwano();
                 wynik = Wynik::Przerwano;
                 break;
             }
             const QString numer = "NUMER_" + docs[i].PathText("NUMER");
             if (PominDokument(numer))
                 continue;
+            Rozliczenie.Przeczytano();
+            WierszDokumentu = i + 1;
             ImportujStaryZapis(docs[i], numer, mapa);
         }
         if (wynik == Wynik::Zakonczono && KoniecPodczasPomijania())
@@ -358,8 +382,10 @@ void TSoftMedicaImport::ImportujStaryZapis(const TXmlNode& d, const QString& num
         nip.remove('-');
         if (!SzukajKntPoNip(DM->AQ, nip))
             TworzKontrahenta(d, nip);
-        oVat = RejestryVat->AddNew();
         const QString rejestr = d.PathText("REJESTR");
+        if (JuzJest(d, rejestr, nip, numer))
+            return;
+        oVat = RejestryVat->AddNew();
         const int typ = TypRejestru(rejestr, "Przypisano typ rejestru VAT: ");
         oVat->Set("Rejestr", rejestr);
         oVat->Set("Typ", typ);
@@ -416,6 +442,11 @@ void TFrmRVAT_import2::showEvent(QShowEvent* e)
 
 void TFrmRVAT_import2::Button2Click()
 {
+    Krok([this] { Wykonaj(); });
+}
+
+void TFrmRVAT_import2::Wykonaj()
+{
     TSoftMedicaImport& engine = Engine();
     engine.TakeLoginFromContext();
     engine.STOPFLAGA = 0;
@@ -450,6 +481,11 @@ void TFrmRVAT_import::showEvent(QShowEvent* e)
 }
 
 void TFrmRVAT_import::Button2Click()
+{
+    Krok([this] { Wykonaj(); });
+}
+
+void TFrmRVAT_import::Wykonaj()
 {
     TSoftMedicaImport& engine = Engine();
     engine.TakeLoginFromContext();

@@ -43,6 +43,9 @@ private:
     // first) when the name is not a sales register there.
     int TypRejestru(const QString& rejestr, const QString& logTyp);
     void TworzKontrahenta(const TXmlNode& d, QString& nip);
+    // Whether the register holds the document already (its identity: the
+    // register, tax id, number, issue date and the gross of its rate lines).
+    bool JuzJest(const TXmlNode& d, const QString& rejestr, const QString& nip, const QString& numer);
     // What both generations of the format give an entry alike: its dates,
     // contractor, number and payment form, and each VAT line's flag, rate
     // and amounts.
@@ -65,6 +68,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void Wykonaj();
     bool shown_ = false;
 };
 
@@ -79,5 +83,6 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void Wykonaj();
     bool shown_ = false;
 };

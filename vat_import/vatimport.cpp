@@ -2,13 +2,18 @@
 
 #include "core/log.h"
 #include "core/qzerror.h"
+#include "core/textutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
+#include "common/sqlcall.h"
 #include "common/writers.h"
+#include "platform/db/adodataset.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/oledecimal.h"
 #include "platform/erp/session.h"
+
+#include <cmath>
 
 TVatImportEngine::TVatImportEngine(TRegulaOdnowy renewal, TPoBledzie afterFailure)
     : odnowa_(renewal), poBledzie_(afterFailure)
@@ -55,6 +60,108 @@ void TVatImportEngine::ZapiszDokument(const std::shared_ptr<erp::BusinessObject>
 {
     SprawdzElementy(oVat);
     Sesja->Save();
+    Zaksiegowany(oVat);
+}
+
+void TVatImportEngine::Zaksiegowany(const std::shared_ptr<erp::BusinessObject>& oVat)
+{
+    if (oVat) {
+        bool ok = false;
+        const qint64 id = oVat->Get("ID").toLongLong(&ok);
+        if (ok && id > 0)
+            zrodloIdy_ << id;
+    }
+    if (SaveInBatches && Sesja->InBatch() && Sesja->Db().BatchOpen())
+        ++ksiegowaneWPaczce_;
+    else
+        Rozliczenie.Zaksiegowano();
+}
+
+bool TVatImportEngine::NowyPrzebieg(const QString& zrodlo, const QString& modul)
+{
+    Rozliczenie.Wyczysc();
+    WierszDokumentu = 0;
+    ksiegowaneWPaczce_ = 0;
+    zrodloIdy_.clear();
+    zrodlo_ = TTozsamoscPliku();
+    modul_ = modul;
+    if (zrodlo.isEmpty() || modul.isEmpty())
+        return true;
+    zrodlo_ = TozsamoscPliku(zrodlo);
+    if (!zrodlo_.Ok()) {
+        Rozliczenie.NieOdczytano("plik \"" + zrodlo + "\"", "nie można odczytać pliku");
+        return false;
+    }
+    if (!DM)
+        return true;
+    TRejestrImportowPlikow rejestr(DM->AC, modul_);
+    QString komunikat;
+    if (rejestr.Sprawdz(zrodlo, zrodlo_, QString(), komunikat))
+        WriteLog(komunikat.replace(" - nie zostanie zaimportowany ponownie.",
+                                   " - zaimportuję tylko dokumenty, których nie ma w rejestrze VAT."));
+    return true;
+}
+
+bool TVatImportEngine::JuzZaimportowany(const TTozsamoscDokVat& d)
+{
+    if (!DM)
+        return false;
+    // The write lock first: the check and the insert that follows are one
+    // transaction, so a second program importing the same document waits
+    // here instead of booking it a second time.
+    if (SaveInBatches && Sesja && Sesja->InBatch())
+        Sesja->Db().BeginBatch();
+    const QString nip = NormalizujNip(d.Nip);
+    // A foreign contractor keeps its id without the country prefix.
+    const QString bezPrefiksu = nip.size() > 2 && nip[0].isLetter() && nip[1].isLetter() ? nip.mid(2) : nip;
+    TAdoQuery& q = DM->AQ;
+    OpenSql(q,
+            {" SELECT VaN_VaNID, VaN_KntNipE, VaN_DataWys, VaN_RazemBrutto, VaN_TS_Zal FROM CDN.VatNag ",
+             "     where VaN_Rejestr=:rej and VaN_Dokument=:dok "},
+            {{"rej", d.Rejestr}, {"dok", d.Numer}});
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString wpis = NormalizujNip(q.AsString("VaN_KntNipE"));
+        if (wpis != nip && wpis != bezPrefiksu)
+            continue;
+        if (q.AsDateTime("VaN_DataWys").date() != d.DataWys)
+            continue;
+        if (std::abs(q.AsFloat("VaN_RazemBrutto") - d.Brutto) >= 0.005)
+            continue;
+        const qint64 id = q.Value("VaN_VaNID").toLongLong();
+        const QDateTime kiedy = q.AsDateTime("VaN_TS_Zal");
+        q.Close();
+        zrodloIdy_ << id;
+        const QString gdzie = "w rejestrze \"" + d.Rejestr + "\"" +
+                              (kiedy.isValid() ? " od " + kiedy.toString("yyyy-MM-dd HH:mm:ss") : QString());
+        WriteLog("Dokument \"" + d.Numer + "\" (NIP \"" + d.Nip + "\") już zaimportowany " + gdzie + " - pomijam");
+        Rozliczenie.JuzByl("dokument " + d.Numer, gdzie, WierszDokumentu);
+        return true;
+    }
+    q.Close();
+    return false;
+}
+
+void TVatImportEngine::OdrzucDokument(const QString& numer, const QString& powod)
+{
+    Rozliczenie.Odrzucono("dokument " + (numer.isEmpty() ? QString("bez numeru") : "\"" + numer + "\""), powod,
+                          WierszDokumentu);
+}
+
+void TVatImportEngine::ZapiszZrodlo()
+{
+    if (!zrodlo_.Ok() || !DM || zrodloIdy_.isEmpty())
+        return;
+    TRejestrImportowPlikow rejestr(DM->AC, modul_);
+    if (SaveInBatches && Sesja && Sesja->InBatch())
+        Sesja->Db().BeginBatch();
+    if (rejestr.Zaimportowany(zrodlo_))
+        return;
+    QList<TObiektImportu> obiekty;
+    for (qint64 id : std::as_const(zrodloIdy_))
+        obiekty.append({"CDN.VatNag", "VaN_VaNID", id});
+    rejestr.ZapiszRazem(
+        zrodlo_, QString(), [] { return true; },
+        [this] { return QString::number(zrodloIdy_.size()) + " dok. VAT"; }, [&obiekty] { return obiekty; });
 }
 
 void TVatImportEngine::Wypisz(const QStringList& lines)
@@ -81,6 +188,9 @@ void TVatImportEngine::ZatwierdzPaczke()
         if (Sesja)
             Sesja->CommitBatch();
     } catch (const QzError& e) {
+        if (ksiegowaneWPaczce_ > 0)
+            Rozliczenie.Cofnieto(ksiegowaneWPaczce_, "nie udało się zatwierdzić paczki dokumentów: " + e.Message());
+        ksiegowaneWPaczce_ = 0;
         for (QString& l : held)
             l.prepend("(wycofano) ");
         held.prepend("Nie udało się zatwierdzić zapisanych dokumentów - poniższe zmiany wycofano. Opis: \"" +
@@ -90,6 +200,9 @@ void TVatImportEngine::ZatwierdzPaczke()
         throw;
     }
     sesjePaczki_.clear();
+    if (ksiegowaneWPaczce_ > 0)
+        Rozliczenie.Zaksiegowano(ksiegowaneWPaczce_);
+    ksiegowaneWPaczce_ = 0;
     Wypisz(held);
 }
 
@@ -104,6 +217,13 @@ void TVatImportEngine::PrzebiegWPaczce(const std::function<void()>& przebieg)
             WriteLog(e.Message());
         }
         throw;
+    }
+    if (!Rozliczenie.Przerwany()) {
+        try {
+            ZapiszZrodlo();
+        } catch (const QzError& e) {
+            WriteLog("Nie udało się zapisać pliku w rejestrze importów (dokumenty pozostają): " + e.Message());
+        }
     }
     ZatwierdzPaczke();
 }
@@ -252,6 +372,7 @@ void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& o
                                           const QString& wciecie, const QStringList& dalszeLinie)
 {
     WriteLog(VatLog::NieUdaloSie(numer, opis, wciecie));
+    OdrzucDokument(numer, opis);
     for (const QString& l : dalszeLinie)
         WriteLog(l);
     // The failed entry (and a contractor made for it) would otherwise ride

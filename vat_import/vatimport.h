@@ -4,8 +4,11 @@
 // by which it is renewed, the contractor resolution with the fall-back
 // contractor, the payment form through the map, and what happens after a
 // document fails. Each importer adds the reading of its source.
+#include "common/importyplikow.h"
+#include "common/rozliczenie.h"
 #include "vat_import/vatpattern.h"
 
+#include <QDate>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -16,6 +19,18 @@ class Session;
 class Collection;
 class BusinessObject;
 }  // namespace erp
+
+// What a VAT document is, whatever file brought it: the register, the
+// contractor's tax id (compared in its normal form), the number, the issue
+// date and the gross total. Two suppliers' equal numbers stay apart, and a
+// longer or changed file finds the documents it booked before.
+struct TTozsamoscDokVat {
+    QString Rejestr;
+    QString Nip;
+    QString Numer;
+    QDate DataWys;
+    double Brutto = 0;
+};
 
 class TVatImportEngine {
 public:
@@ -45,6 +60,32 @@ public:
     int OdnowienNaPaczke = 1;
 
     int STOPFLAGA = 0;
+
+    // The account of the run: every document read ends booked (counted once
+    // its batch committed), already there, refused or not reached. Cleared
+    // by NowyPrzebieg; the window ends the run with it (ZakonczImport).
+    TRozliczenieImportu Rozliczenie;
+    // The line (record) of the source the document being imported starts
+    // on, counted from the file's first line; named when it is refused.
+    int WierszDokumentu = 0;
+    // A run begins: the account cleared, the source (when given) identified
+    // by its content and looked up in the register of imported sources
+    // (its earlier import logged). A source that cannot be read is counted
+    // as unreadable and false returned.
+    bool NowyPrzebieg(const QString& zrodlo = QString(), const QString& modul = QString());
+    // True when the register already holds the document (logged "... już
+    // zaimportowany ... - pomijam" and counted as already there). The check
+    // runs inside the transaction the document's insert will use: with
+    // SaveInBatches the batch is begun here, so that no other writer can
+    // book the same document between the check and the insert.
+    bool JuzZaimportowany(const TTozsamoscDokVat& d);
+    // A document that could not be read or booked: refused in the account
+    // with the reason (logged as the account's line at the end).
+    void OdrzucDokument(const QString& numer, const QString& powod);
+    // The register of sources gets the run's source in the unit of its last
+    // documents (called before the last commit; nothing when the run had no
+    // source or the source is recorded already).
+    void ZapiszZrodlo();
 
     void WriteLog(const QString& text);
     // A line for the window's memo only (not the program log).
@@ -77,7 +118,12 @@ public:
     // Saves the session holding the entry after the last check of its rate
     // lines: a line whose rate contradicts its amounts (SprzecznaStawka)
     // throws QzError naming it, and nothing is saved.
+    // The document counts as booked once its unit (the open batch, or the
+    // Save itself without batches) committed.
     void ZapiszDokument(const std::shared_ptr<erp::BusinessObject>& oVat);
+    // The same count for an entry an importer saved through a unit of its
+    // own (with what it saves along with the entry).
+    void Zaksiegowany(const std::shared_ptr<erp::BusinessObject>& oVat);
     static void SprawdzElementy(const std::shared_ptr<erp::BusinessObject>& oVat);
 
     // The ERP contractor for a tax id ("-" removed by the caller): by
@@ -167,6 +213,10 @@ private:
     void Wypisz(const QStringList& lines);
     void NowaSesja();
     QStringList wstrzymane_;  // lines of the open batch
+    int ksiegowaneWPaczce_ = 0;  // documents saved in the open batch
+    QList<qint64> zrodloIdy_;    // entries of the run's source (booked or found)
+    TTozsamoscPliku zrodlo_;
+    QString modul_;
     // The sessions renewed inside the open batch: released after its commit
     // (a session let go commits the open batch).
     QList<std::shared_ptr<erp::Session>> sesjePaczki_;

@@ -5,6 +5,7 @@
 #include "common/dm.h"
 #include "platform/db/adodataset.h"
 #include "common/optimaobj.h"
+#include "common/orvform.h"
 #include "platform/shell/ui_service.h"
 
 #include <QCloseEvent>
@@ -132,8 +133,27 @@ void TVatImportForm::UruchomImport(const std::function<void()>& przebieg)
         przebieg();
     } catch (const QzError& e) {
         Silnik().WriteLog(e.Message());
+        Silnik().Rozliczenie.NieOdczytano("import", e.Message());
     }
     Button2->setEnabled(true);
+    ZakonczPrzebieg();
+}
+
+bool TVatImportForm::Krok(const std::function<void()>& krok)
+{
+    try {
+        krok();
+        return true;
+    } catch (const QzError& e) {
+        Silnik().WriteLog(e.Message());
+        Ui().Message(this, windowTitle(), e.Message(), UiService::Icon::Warning, UiService::Ok);
+        return false;
+    }
+}
+
+void TVatImportForm::ZakonczPrzebieg()
+{
+    ZakonczImport(this, Silnik().Rozliczenie, [this](const QString& l) { Silnik().WriteLog(l); });
 }
 
 void TVatImportForm::PrzygotujOkno()

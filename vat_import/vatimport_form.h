@@ -56,8 +56,16 @@ public:
     int TypRejestru() const { return typRejestru_; }
     TVatImportEngine& Silnik() { return *engine_; }
     // One run of the import from "Importuj": the bar at zero and the button
-    // off while it runs; an error it throws is logged.
+    // off while it runs; a refusal it throws (QzError) is logged and counted
+    // as a source not read; the run ends with its account (ZakonczPrzebieg).
     void UruchomImport(const std::function<void()>& przebieg);
+    // A step of a button's handler with the engine's refusals caught: the
+    // message goes to the log and into a warning box, never out of the
+    // handler. False when it was refused.
+    bool Krok(const std::function<void()>& krok);
+    // Ends a run: the account's lines into the log (after the lines the run
+    // wrote), then the end box - a warning when anything was refused or not read.
+    void ZakonczPrzebieg();
     // Before a run: the target register must be set, else the warning is
     // logged and shown and the run does not start.
     bool RejestrUstawiony(const QString& ostrzezenieBrakRejestru);

@@ -61,6 +61,7 @@ void TVatRImport::WczytajPlik(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku \"" + path + "\": " + f.errorString(), "EFOpenError");
     const QByteArray data = ReadOutsideFile(f, OutsideFiles::TextExport);
+    Sciezka = path;
     Linie.clear();
     // Lines end with CR LF, LF or CR; a last line end adds no empty line.
     QByteArray converted;
@@ -116,6 +117,7 @@ TVatRImport::Wynik TVatRImport::Importuj(const QString& rejestrPliku, const QStr
                                          const TMapaPlatnosci& mapa)
 {
     Odnowa().Reset();
+    NowyPrzebieg(Sciezka, wariant_ == TWariantVatR::MC ? "MC" : "VAT_R");
     OdnowSesje();
     Wynik wynik = Wynik::Zakonczono;
     PrzebiegWPaczce([&] {
@@ -127,6 +129,8 @@ TVatRImport::Wynik TVatRImport::Importuj(const QString& rejestrPliku, const QStr
             const TVatRLinia f = Linia(i);
             if (f.Pole(2) != rejestrPliku)
                 continue;
+            Rozliczenie.Przeczytano();
+            WierszDokumentu = i + 1;
             if (!ImportujLinieVatR(i, f, kodRej, typ, blokada, mapa))
                 wynik = Wynik::Przerwano;
         }
@@ -148,8 +152,11 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
         Pump();
         if (STOPFLAGA == 1) {
             WriteLog(VatLog::Przerwano());
+            Rozliczenie.Przerwano();
             return false;
         }
+        // A number cut at a NUL could name another document.
+        RefuseNul(numer, "numer dokumentu", "linia " + QString::number(i + 1));
         // Every line is measured, not only the first: a short line would
         // otherwise be read with fields left over from the line before.
         if (f.Count() < VatRMinPol)
@@ -194,11 +201,12 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
             f.UstawPole(9, "1");
             WriteLog("     sztucznie ustawiono korektę - wykryto wartości ujemne");
         }
-        TCurrency sumaNetto = 0;
+        TCurrency sumaBrutto = 0;
         for (const TVatRGrupa& g : grupy)
-            sumaNetto += g.Netto;
+            sumaBrutto += g.Netto + g.VAT;
 
-        if (blokada && SzukajDokVat(DM->AQ, rejestr, nip, numer, sumaNetto)) {
+        (void)blokada;
+        if (JuzZaimportowany({rejestr, nip, numer, DateFromYY_MM_DD(f.Pole(3)), double(sumaBrutto) / 10000.0})) {
             WriteLog(VatLog::Zdublowany(rejestr, nip, numer));
             return true;
         }
@@ -328,6 +336,13 @@ void TFrmVatR2VAT::showEvent(QShowEvent* e)
 
 void TFrmVatR2VAT::Button2Click()
 {
+    // The engine's refusals (a file that cannot be read, a directory, an
+    // over-long file, no ERP session) end in the window and the log.
+    Krok([this] { Wykonaj(); });
+}
+
+void TFrmVatR2VAT::Wykonaj()
+{
     TVatRImport& engine = Engine();
     engine.TakeLoginFromContext();
     engine.STOPFLAGA = 0;
@@ -355,7 +370,6 @@ void TFrmVatR2VAT::Button2Click()
     }
     if (!RejestrUstawiony("Nie ustawiono rejestru w Optimie."))
         return;
-    if (engine.Importuj(cb_rej_pliku->currentText(), KodRej->text(), TypRejestru(), cb_blok2import->isChecked(),
-                        Mapa()) == TVatRImport::Wynik::Zakonczono)
-        Ui().Message(this, windowTitle(), "Przetwarzanie zakończone.", UiService::Icon::Information, UiService::Ok);
+    engine.Importuj(cb_rej_pliku->currentText(), KodRej->text(), TypRejestru(), cb_blok2import->isChecked(), Mapa());
+    ZakonczPrzebieg();
 }

@@ -41,8 +41,13 @@ public:
     enum class Wynik { Zakonczono, Przerwano };
     // Imports every line of the source register `rejestrPliku` into the ERP
     // register `kodRej` of kind `typ`.
+    // Every document has its identity checked against the register (the
+    // check cannot be turned off: a document is never booked twice);
+    // `blokadaPonownegoImportu` is kept for the saved settings.
     Wynik Importuj(const QString& rejestrPliku, const QString& kodRej, int typ, bool blokadaPonownegoImportu,
                    const TMapaPlatnosci& mapa);
+    // The file the run's lines came from (empty for lines built elsewhere).
+    QString Sciezka;
 
 private:
     // One line; false when the run is to end (stop requested).
@@ -68,5 +73,6 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void Wykonaj();
     bool shown_ = false;
 };

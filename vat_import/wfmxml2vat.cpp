@@ -82,6 +82,11 @@ TWfMagImport::Wynik TWfMagImport::Importuj(const QString& plik, const TWfmUstawi
         WriteLog("Nie ustawiono rejestru VAT. Import nie został rozpoczęty.");
         return Wynik::BladPliku;
     }
+    NowyPrzebieg(plik, "WF-Mag");
+    const auto nieczytelny = [&](const QString& powod) {
+        Rozliczenie.NieOdczytano("plik \"" + plik + "\"", powod);
+        return Wynik::BladPliku;
+    };
     clds1.clear();
     clds2.clear();
     kntPoId_.clear();
@@ -99,7 +104,7 @@ TWfMagImport::Wynik TWfMagImport::Importuj(const QString& plik, const TWfmUstawi
         sum = TXmlStrumien::Sprawdz(plik, zejdz);
     } catch (const QzError& e) {
         WriteLog("Błąd pliku XML:" + e.Message());
-        return Wynik::BladPliku;
+        return nieczytelny(e.Message());
     }
     WriteLog("Koniec parsowania XML");
 
@@ -171,14 +176,14 @@ TWfMagImport::Wynik TWfMagImport::Importuj(const QString& plik, const TWfmUstawi
         },
         {kKnt, kArt, sum.Korzen});
     if (zlyId)
-        return Wynik::BladPliku;
+        return nieczytelny("błędny identyfikator w kartotece (szczegóły w logu)");
     WriteLog(" Knt lookup ok.");
     WriteLog(" Art lookup ok.");
 
     const int n = sum.Liczba.value(kDok);
     if (n == 0) {
         WriteLog("Brak dokumentów w pliku XML (pusty element <DOKUMENTY>). Koniec przetwarzania.");
-        return Wynik::BladPliku;
+        return nieczytelny("brak dokumentów (pusty element <DOKUMENTY>)");
     }
     OdnowSesje();
     WriteLog(" Dane pliku XML: Eksportowano \"Magikiem\": v" + info[0] + ",  z programu: " + info[1] + " wersja: " +
@@ -196,15 +201,23 @@ TWfMagImport::Wynik TWfMagImport::Importuj(const QString& plik, const TWfmUstawi
             Pump();
             if (STOPFLAGA == 1) {
                 WriteLog(VatLog::Przerwano());
+                Rozliczenie.Przerwano();
                 wynik = Wynik::Przerwano;
                 return false;
             }
+            Rozliczenie.Przeczytano();
+            WierszDokumentu = i + 1;
             ImportujDokument(d, u);
             ++i;
             return true;
         },
         {kDok});
     if (wynik == Wynik::Zakonczono) {
+        try {
+            ZapiszZrodlo();
+        } catch (const QzError& e) {
+            WriteLog("Nie udało się zapisać pliku w rejestrze importów (dokumenty pozostają): " + e.Message());
+        }
         Progress(n, n);
         if (OnMemo)
             OnMemo(VatLog::Zakonczono());
@@ -269,13 +282,19 @@ void TWfMagImport::ImportujDokument(const TXmlNode& d, const TWfmUstawienia& u)
             }
         }
 
-        oVat = RejestryVat->AddNew();
-        WriteLog("oVat");
         const bool sprzedaz = nag.PathText("ZAKUP_SPRZEDAZ").toUpper() == "S";
         const QString rejestr = sprzedaz ? u.RejestrSprzedazy : u.RejestrZakupu;
         if (rejestr.isEmpty())
             throw QzError(sprzedaz ? "Nie wybrano rejestru sprzedaży VAT" : "Nie wybrano rejestru zakupu VAT",
                           "EOleException");
+        TCurrency sumaBrutto = 0;
+        for (const TXmlNode& p : d.Child("POZYCJE_DOKUMENTU").Children())
+            sumaBrutto += CurrencyFromDotText(p.PathText("WARTOSCI_POZYCJI/WARTOSC_BRUTTO"));
+        if (JuzZaimportowany({rejestr, nip, numer, dataWys, double(sumaBrutto) / 10000.0}))
+            return;
+
+        oVat = RejestryVat->AddNew();
+        WriteLog("oVat");
         oVat->Set("Typ", sprzedaz ? 2 : 1);
         oVat->Set("Rejestr", rejestr);
         WriteLog("      Rejestr = \"" + rejestr + "\"");
@@ -430,6 +449,11 @@ void TFrmWfmXml2vat::showEvent(QShowEvent* e)
 }
 
 void TFrmWfmXml2vat::Button2Click()
+{
+    Krok([this] { Wykonaj(); });
+}
+
+void TFrmWfmXml2vat::Wykonaj()
 {
     TWfMagImport& engine = Engine();
     engine.TakeLoginFromContext();

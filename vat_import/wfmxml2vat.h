@@ -69,5 +69,6 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void Wykonaj();
     bool shown_ = false;
 };

@@ -76,6 +76,7 @@ QString TXls2VkImport::ConnectionStringDla(const QString& plik)
 bool TXls2VkImport::WczytajArkusz(const QString& plik)
 {
     Wiersze.clear();
+    Sciezka = plik;
     TAdoQuery& t = DM->atDBF;
     try {
         t.Close();
@@ -179,6 +180,7 @@ TXls2VkImport::Wynik TXls2VkImport::Importuj(const TXls2VkUstawienia& u, const T
 {
     STOPFLAGA = 0;
     WriteLog("filtr:" + (OptimaObj ? OptimaObj->Filtr() : QString()));
+    NowyPrzebieg(Sciezka, "XLS VAT+DK");
     Odnowa().Reset();
     OdnowSesje();
     WypiszSlownikSesji();
@@ -229,6 +231,8 @@ TXls2VkImport::Wynik TXls2VkImport::Importuj(const TXls2VkUstawienia& u, const T
                 WriteLog(" UWAGA !!! problem z datą - sprawdz format.");
 
             const QString numer = Kom(pierwszy, 0);
+            Rozliczenie.Przeczytano();
+            WierszDokumentu = pierwszy + 1;
             try {
                 OdnowWgReguly(c);
             } catch (const QzError& e) {
@@ -239,6 +243,7 @@ TXls2VkImport::Wynik TXls2VkImport::Importuj(const TXls2VkUstawienia& u, const T
             Pump();
             if (STOPFLAGA == 1) {
                 WriteLog(VatLog::Przerwano());
+                Rozliczenie.Przerwano();
                 wynik = Wynik::Przerwano;
                 return;
             }
@@ -270,6 +275,15 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         nip.remove('-');
         if (nip.isEmpty() || IdyKntPoNip(DM->AQ, nip).isEmpty())
             WriteLog("brak kontrahenta! (NIP:" + nip + ")");
+        {
+            // The entry's gross is what its rate lines sum to.
+            TCurrency bruttoStawek = 0;
+            for (int s : stawki)
+                bruttoStawek += KwotaZTekstu(Kom(s, 10)) + KwotaZTekstu(Kom(s, 11));
+            const bool znany = nip.isEmpty() || !IdyKntPoNip(DM->AQ, nip).isEmpty();
+            if (JuzZaimportowany({u.Rejestr, znany ? nip : QString(), numer, daty[2], double(bruttoStawek) / 10000.0}))
+                return;
+        }
 
         oVat = RejestryVat->AddNew();
         WriteLog(QStringLiteral("oVat"));
@@ -446,6 +460,7 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             throw QzError("NIE ustawiono poprawnego terminu płatności do dok. rej. VAT.", "EDekretError");
         DM->AC.CommitUnit();
         unit = false;
+        Zaksiegowany(oVat);
         Pump();
         WriteLog("Importowano dokument: " + oVat->Get(QStringLiteral("NumerPelny")).toString());
     } catch (const std::exception& e) {
@@ -543,13 +558,7 @@ TFrmXLS2VK::TFrmXLS2VK(QWidget* parent)
         gotowe();
     });
     connect(lkDzienniki, qOverload<int>(&QComboBox::activated), this, [gotowe](int) { gotowe(); });
-    connect(Button2, &QPushButton::clicked, this, [this] {
-        try {
-            Button2Click();
-        } catch (const QzError& e) {
-            Engine().WriteLog(e.Message());
-        }
-    });
+    connect(Button2, &QPushButton::clicked, this, [this] { Krok([this] { Button2Click(); }); });
 }
 
 TFrmXLS2VK::~TFrmXLS2VK() = default;
@@ -673,8 +682,12 @@ void TFrmXLS2VK::Button2Click()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = engine.WczytajArkusz(plik);
     QApplication::restoreOverrideCursor();
-    if (!ok)
+    if (!ok) {
+        engine.Rozliczenie.Wyczysc();
+        engine.Rozliczenie.NieOdczytano("plik \"" + plik + "\"", "arkusz nie został odczytany (szczegóły w logu)");
+        ZakonczPrzebieg();
         return;
+    }
     // The sheet as it was read, in the grid.
     const int kol = engine.Wiersze.isEmpty() ? 0 : int(engine.Wiersze.first().size());
     DBGrid1->clear();
@@ -699,14 +712,12 @@ void TFrmXLS2VK::Button2Click()
     u.KontoRozliczeniaVat = konto_rozliczenia_vat->text();
     u.KontoRozliczeniaKosztow = konto_rozliczenia_kosztow->text();
     Button2->setEnabled(false);
-    TXls2VkImport::Wynik w;
     try {
-        w = engine.Importuj(u, Mapa());
+        engine.Importuj(u, Mapa());
     } catch (...) {
         Button2->setEnabled(true);
         throw;
     }
     Button2->setEnabled(true);
-    if (w == TXls2VkImport::Wynik::Zakonczono)
-        Ui().Message(this, windowTitle(), VatLog::Zakonczono(), UiService::Icon::Information, UiService::Ok);
+    ZakonczPrzebieg();
 }

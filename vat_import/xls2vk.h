@@ -40,6 +40,8 @@ public:
 
     static QString ConnectionStringDla(const QString& plik);
     QList<QStringList> Wiersze;
+    // The workbook Wiersze were read from.
+    QString Sciezka;
 
 protected:
     void PuscObiektySesji() override;

@@ -354,12 +354,15 @@ TEST_F(EppImport, LotosSalesFileWithReceiptsRatesAndCorrections)
     EXPECT_EQ(memo.filter("Dane:[").size(), 0);
     EXPECT_EQ(memo.filter("koniec1").size(), 0);  // this file has no contractors' section
 
-    // Without receipts.
+    // Without receipts, the same file again: the receipt is not read, and the
+    // invoices the first run booked pass over as already there.
     TEppImport bez(TEppProfil::Lotos);
     bez.BezParagonow = true;
-    Run(bez, FixturePath("epp/lotos_1.epp"), "SPRZEDAŻ", 2);
+    const QStringList memoBez = Run(bez, FixturePath("epp/lotos_1.epp"), "SPRZEDAŻ", 2);
     EXPECT_EQ(Sql("select count(*) from VatNag where VaN_Dokument like 'PA%'").value(0), "1");
-    EXPECT_EQ(Sql("select count(*) from VatNag where VaN_Dokument not like 'BO/%'").value(0), "7");
+    EXPECT_EQ(Sql("select count(*) from VatNag where VaN_Dokument not like 'BO/%'").value(0), "4");
+    EXPECT_EQ(bez.Rozliczenie.Przeczytane(), 3);
+    EXPECT_EQ(bez.Rozliczenie.JuzBylo(), 3) << memoBez.join('\n').toStdString();
 }
 
 TEST_F(EppImport, LotosPurchaseRegisterTakesReceiptsAndNumbersFromField7)

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -88,7 +89,9 @@ TEST_F(EppWindowUse, SubiektFileThenASecondOneInThePurchaseRegister)
     ASSERT_FALSE(ui->shown.isEmpty());
     EXPECT_EQ(ui->shown[0].kind, "open");
     EXPECT_EQ(ui->shown[0].title, "Import pliku EPP z Subiekta GT do rejestru VAT Comarch Optima");
-    EXPECT_EQ(ui->shown.last().text, "Przetwarzanie zakończone.");
+    EXPECT_TRUE(ui->shown.last().text.startsWith("Przetwarzanie zakończone.\n\nPrzeczytano: 3\nZaksięgowano: 3\n"))
+        << ui->shown.last().text.toStdString();
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Information);
     QStringList memo = Memo(f);
     EXPECT_EQ(memo.first(), "Wczytuję plik danych \"" + FixturePath("epp/sgt_cp1250.epp") + "\"...");
     EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 3);
@@ -98,7 +101,7 @@ TEST_F(EppWindowUse, SubiektFileThenASecondOneInThePurchaseRegister)
     ui->shown.clear();
     ui->fileAnswers << FixturePath("epp/sgt_cp852.epp");
     QTest::mouseClick(f.Button2, Qt::LeftButton);
-    EXPECT_EQ(ui->shown.last().text, "Przetwarzanie zakończone.");
+    EXPECT_TRUE(ui->shown.last().text.startsWith("Przetwarzanie zakończone.\n")) << ui->shown.last().text.toStdString();
     EXPECT_EQ(Count("VaN_Rejestr = 'ZAKUP' and VaN_Dokument not like 'BO/%'"), 6);
     EXPECT_EQ(Count("VaN_Dokument like 'B/%'"), 3);
     // The log of the run holds what the memo shows.
@@ -133,7 +136,12 @@ TEST_F(EppWindowUse, SubiektPrzerwijStopsAfterTheCurrentDocument)
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     ASSERT_TRUE(clicked);
     const QStringList memo = Memo(f);
-    EXPECT_EQ(memo.last(), "Przerwano przetwarzanie na żądanie użytkownika.");
+    // The stop's own line, then the run's account saying what was not reached.
+    ASSERT_TRUE(memo.contains("Przerwano przetwarzanie na żądanie użytkownika."));
+    EXPECT_GT(memo.indexOf(QRegularExpression("Rozliczenie importu: przeczytano .*")),
+              memo.lastIndexOf("Przerwano przetwarzanie na żądanie użytkownika."))
+        << memo.join('\n').toStdString();
+    EXPECT_TRUE(memo.last().startsWith("Przerwano na żądanie użytkownika: nie przetworzono ")) << memo.join('\n').toStdString();
     const int imported = memo.filter("Importowano dokument: ").size();
     EXPECT_GE(imported, 5);
     ASSERT_GE(savedAtClick, 5);

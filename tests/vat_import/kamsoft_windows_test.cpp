@@ -23,8 +23,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,7 +116,12 @@ TEST_F(KamsoftWindows, DbfWindowImportsTheChosenFileAndStopsOnPrzerwij)
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     ASSERT_TRUE(clicked);
     const QStringList memo = Memo(f.Memo2);
-    EXPECT_EQ(memo.last(), "Przerwano przetwarzanie na żądanie użytkownika.");
+    // The stop's own line, then the run's account saying what was not reached.
+    ASSERT_TRUE(memo.contains("Przerwano przetwarzanie na żądanie użytkownika."));
+    EXPECT_GT(memo.indexOf(QRegularExpression("Rozliczenie importu: przeczytano .*")),
+              memo.lastIndexOf("Przerwano przetwarzanie na żądanie użytkownika."))
+        << memo.join('\n').toStdString();
+    EXPECT_TRUE(memo.last().startsWith("Przerwano na żądanie użytkownika: nie przetworzono ")) << memo.join('\n').toStdString();
     const int imported = int(memo.filter("Importowano dokument: ").size());
     EXPECT_GE(imported, 5);
     EXPECT_LT(imported, 300);
@@ -123,14 +130,20 @@ TEST_F(KamsoftWindows, DbfWindowImportsTheChosenFileAndStopsOnPrzerwij)
     for (const auto& s : ui->shown)
         EXPECT_NE(s.text, "Przetwarzanie zakończone.");
 
-    // A whole run: the bar full and the closing box.
+    // A whole run: the documents the stopped run booked pass over, the rest
+    // is booked; the bar full and the closing box with the account.
     f.Memo2->clear();
     ui->fileAnswers << Dbf(12);
     QTest::mouseClick(f.Button2, Qt::LeftButton);
-    EXPECT_EQ(Memo(f.Memo2).filter("Importowano dokument: ").size(), 12);
+    const int nowe = std::max(0, 12 - imported), byly = 12 - nowe;
+    EXPECT_EQ(Memo(f.Memo2).filter("Importowano dokument: ").size(), nowe);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument like 'D/%'"), imported + nowe);
     EXPECT_EQ(f.pg->value(), f.pg->maximum());
     ASSERT_FALSE(ui->shown.isEmpty());
-    EXPECT_EQ(ui->shown.last().text, "Przetwarzanie zakończone.");
+    EXPECT_TRUE(ui->shown.last().text.startsWith("Przetwarzanie zakończone.\n\nPrzeczytano: 12\nZaksięgowano: " +
+                                                 QString::number(nowe) + "\nJuż były wcześniej (pominięte): " +
+                                                 QString::number(byly) + "\n"))
+        << ui->shown.last().text.toStdString();
 }
 
 TEST_F(KamsoftWindows, XlsWindowNeedsYearJournalAndRegisterThenImports)
@@ -162,7 +175,15 @@ TEST_F(KamsoftWindows, XlsWindowNeedsYearJournalAndRegisterThenImports)
     EXPECT_EQ(f.DBGrid1->item(1, 0)->text(), "FZ/100/2025");
     EXPECT_EQ(f.DBGrid1->item(1, 3)->text(), "2025-07-16");
     ASSERT_FALSE(ui->shown.isEmpty());
-    EXPECT_EQ(ui->shown.last().text, "Przetwarzanie zakończone.");
+    // Two documents of the sheet name accounts the company lacks: refused,
+    // and the end box is a warning that names them, not a plain success.
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown.last().text.startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane.\n\n"
+                                                 "Przeczytano: 5\nZaksięgowano: 3\nJuż były wcześniej (pominięte): 0\n"
+                                                 "Odrzucono: 2"))
+        << ui->shown.last().text.toStdString();
+    EXPECT_TRUE(ui->shown.last().text.contains("dokument \"FZ/102/2025\" (wiersz 8): dekret niepełny"))
+        << ui->shown.last().text.toStdString();
     EXPECT_EQ(Count("select count(*) from CDN.DekretyNag d join CDN.Dzienniki z on z.Dzi_DziId = d.DeN_DziId "
                     "where z.Dzi_Symbol = 'ZAK'"),
               3);

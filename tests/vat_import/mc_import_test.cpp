@@ -392,7 +392,8 @@ TEST_F(McImport, WindowUsedThroughItsControls)
     EXPECT_TRUE(Boxes().contains("Najpierw należy wybrać jakiś rejestr do importu... Import przerwano."));
     f.cb_rej_pliku->setCurrentIndex(0);
     QTest::mouseClick(f.Button2, Qt::LeftButton);
-    EXPECT_TRUE(Boxes().contains("Przetwarzanie zakończone."));
+    EXPECT_FALSE(Boxes().filter(QRegularExpression("^Przetwarzanie zakończone\\.\n\nPrzeczytano: 5\nZaksięgowano: 5\n")).isEmpty())
+        << Boxes().join('|').toStdString();
     EXPECT_EQ(Scalar("select count(*) from CDN.VatNag where VaN_Rejestr = 'SPRZEDAŻ' and VaN_Dokument <> 'BO/SPRZEDAŻ'")
                   .toInt(),
               5);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -110,7 +111,8 @@ TEST_F(VatRWindowUse, TwoThousandDocumentsShowTheirLinesAndAFullBar)
     ASSERT_GT(seen.size(), 1000) << "the bar moves document by document";
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     ASSERT_FALSE(ui->shown.isEmpty());
-    EXPECT_EQ(ui->shown.last().text, "Przetwarzanie zakończone.");
+    EXPECT_TRUE(ui->shown.last().text.startsWith("Przetwarzanie zakończone.\n\nPrzeczytano: 2000\nZaksięgowano: 2000\n"))
+        << ui->shown.last().text.toStdString();
     EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 2000);
     EXPECT_EQ(data.LogLines().filter("Importowano dokument: ").size(), 2000);
     // docs/vatr-import-run.png is taken here (QZ_VATR_RUN_SCREENSHOT_PNG=path).
@@ -145,7 +147,12 @@ TEST_F(VatRWindowUse, PrzerwijDuringARunStopsItAfterTheCurrentDocument)
 
     const QStringList memo = Memo(f);
     ASSERT_TRUE(clicked);
-    EXPECT_EQ(memo.last(), "Przerwano przetwarzanie na żądanie użytkownika.");
+    // The stop's own line, then the run's account saying what was not reached.
+    ASSERT_TRUE(memo.contains("Przerwano przetwarzanie na żądanie użytkownika."));
+    EXPECT_GT(memo.indexOf(QRegularExpression("Rozliczenie importu: przeczytano .*")),
+              memo.lastIndexOf("Przerwano przetwarzanie na żądanie użytkownika."))
+        << memo.join('\n').toStdString();
+    EXPECT_TRUE(memo.last().startsWith("Przerwano na żądanie użytkownika: nie przetworzono ")) << memo.join('\n').toStdString();
     const int imported = memo.filter("Importowano dokument: ").size();
     EXPECT_GE(imported, 5);
     ASSERT_GE(savedAtClick, 5);

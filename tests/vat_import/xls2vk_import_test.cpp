@@ -349,8 +349,9 @@ TEST_F(XlsImport, BatchSpansTwoSessionsAndLogsAfterItsCommit)
     EXPECT_EQ(seen.last(), 25);
 
     // Stopped right after the renewal before document 21 (inside the
-    // batch): documents 11-20 are committed, then logged.
-    ASSERT_TRUE(e.WczytajArkusz(path));
+    // batch): documents 11-20 are committed, then logged. Another sheet's
+    // documents: those of the first are in the register and pass over.
+    ASSERT_TRUE(e.WczytajArkusz(WriteXlsRegister(data.path() + "/vk25b.xls", "P/B", 25)));
     imported.clear();
     seen.clear();
     TXls2VkImport stop;

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -53,7 +54,8 @@ TEST_F(XmlWindows, PetraxRegisterFromTheFilterImportAndPaymentsFile)
     QStringList memo = Memo(f, f.Memo2);
     EXPECT_TRUE(memo.contains("Odnaleziono rejestr \"SPRZEDAŻ\" na liście combo"));
     EXPECT_EQ(memo.filter("    Importowano zapis: ").size(), 40);
-    EXPECT_EQ(memo.last(), "Przetwarzanie zakończone.");
+    EXPECT_TRUE(memo.contains("Przetwarzanie zakończone."));
+    EXPECT_EQ(memo.last(), "Rozliczenie importu: przeczytano 40, zaksięgowano 40, już były 0, odrzucono 0, zmieniono 0.");
     EXPECT_EQ(f.pg->maximum(), 40);
     EXPECT_EQ(f.pg->value(), 40);
     EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_ImportAppId = 'qzptx' and VaN_Rejestr = 'SPRZEDAŻ'"), 40);
@@ -102,7 +104,12 @@ TEST_F(XmlWindows, PetraxPrzerwijStopsAfterTheCurrentDocument)
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     const QStringList memo = Memo(f, f.Memo2);
     ASSERT_TRUE(clicked);
-    EXPECT_EQ(memo.last(), "Przerwano przetwarzanie na żądanie użytkownika.");
+    // The stop's own line, then the run's account saying what was not reached.
+    ASSERT_TRUE(memo.contains("Przerwano przetwarzanie na żądanie użytkownika."));
+    EXPECT_GT(memo.indexOf(QRegularExpression("Rozliczenie importu: przeczytano .*")),
+              memo.lastIndexOf("Przerwano przetwarzanie na żądanie użytkownika."))
+        << memo.join('\n').toStdString();
+    EXPECT_TRUE(memo.last().startsWith("Przerwano na żądanie użytkownika: nie przetworzono ")) << memo.join('\n').toStdString();
     const int imported = int(memo.filter("Importowano zapis: ").size());
     EXPECT_LT(imported, 300);
     EXPECT_LT(f.pg->value(), 300);

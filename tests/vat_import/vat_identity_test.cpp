@@ -1,0 +1,304 @@
+// Every VAT register import books a document once, on its own party, or
+// refuses it and says so: a second run of a source, the same bytes under
+// another name and a longer file book only what is not in the register yet;
+// a document deleted in the ERP comes again; two suppliers' equal numbers
+// stay apart; a source whose rate words contradict its rates books nothing of
+// that document. On a company database made by the ERP stand-in.
+#include "platform/db/adodataset.h"
+#include "tests/vat_import/epp_support.h"
+#include "tests/vat_import/xmlvat_fixture.h"
+#include "vat_import/epp2vat.h"
+#include "vat_import/petxml2vat.h"
+#include "vat_import/vatr2vat.h"
+#include "vat_import/wfmxml2vat.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <algorithm>
+
+namespace {
+
+// A VAT_R line of the source register "S1": one 23 % group of 100.00 + 23.00.
+QByteArray VatR(const QByteArray& numer, const QByteArray& nip)
+{
+    QList<QByteArray> f;
+    for (int i = 1; i <= 60; ++i)
+        f << "0";
+    f[1] = "S1";
+    f[2] = f[3] = f[38] = "25/03/01";
+    f[5] = numer;
+    f[13] = "Firma " + nip;
+    f[18] = nip;
+    f[37] = "3";
+    f << "2" << "23.00" << "100.00" << "23.00";
+    return f.join(',');
+}
+
+QString Petrax(const QString& numer, const QString& stawka, const QString& flaga)
+{
+    return "<DOKUMENT><NAGLOWEK><TYP_DOKUMENTU>Faktura</TYP_DOKUMENTU><PLATNIK><KOD>ABC</KOD><NIP>1234563218</NIP>"
+           "</PLATNIK><DATA_WYSTAWIENIA>2024-03-20</DATA_WYSTAWIENIA><DATA_OPERACJI>2024-03-20</DATA_OPERACJI>"
+           "<PLATNOSC_DOKUMENTU><FORMA_PLATNOSCI>Przelew</FORMA_PLATNOSCI></PLATNOSC_DOKUMENTU><NUMER_PELNY>" +
+           numer + "</NUMER_PELNY><KWOTY><RAZEM_NETTO>100.00</RAZEM_NETTO></KWOTY></NAGLOWEK><POZYCJE><POZYCJA>"
+           "<STAWKA_VAT><STAWKA>" + stawka + "</STAWKA><FLAGA>" + flaga + "</FLAGA></STAWKA_VAT>"
+           "<WARTOSC_NETTO>100.00</WARTOSC_NETTO><WARTOSC_BRUTTO>" + (stawka == "23" ? "123.00" : "100.00") +
+           "</WARTOSC_BRUTTO></POZYCJA></POZYCJE></DOKUMENT>\n";
+}
+
+QString WfMag(const QString& numer)
+{
+    return "<DOKUMENT><NAGLOWEK_DOKUMENTU><NUMER>" + numer + "</NUMER><ID_PLATNIKA>5</ID_PLATNIKA><DATY>"
+           "<DATA_WYSTAWIENIA>80000</DATA_WYSTAWIENIA><DATA_SPRZEDAZY>80000</DATA_SPRZEDAZY>"
+           "<TERMIN_PLATNOSCI>80014</TERMIN_PLATNOSCI></DATY><FORMA_PLATNOSCI>gotówka</FORMA_PLATNOSCI>"
+           "<ZAKUP_SPRZEDAZ>S</ZAKUP_SPRZEDAZ><WARTOSCI_NAGLOWKA><NETTO_SPRZEDAZY>100.00</NETTO_SPRZEDAZY>"
+           "</WARTOSCI_NAGLOWKA></NAGLOWEK_DOKUMENTU><POZYCJE_DOKUMENTU><POZYCJA><KOD_VAT>23</KOD_VAT>"
+           "<WARTOSCI_POZYCJI><WARTOSC_NETTO>100.00</WARTOSC_NETTO><WARTOSC_BRUTTO>123.00</WARTOSC_BRUTTO>"
+           "</WARTOSCI_POZYCJI></POZYCJA></POZYCJE_DOKUMENTU></DOKUMENT>";
+}
+
+QByteArray WfMagPlik(const QStringList& numery)
+{
+    QString docs;
+    for (const QString& n : numery)
+        docs += WfMag(n);
+    return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MAGIK_EKSPORT><KARTOTEKA_KONTRAHENTOW><KONTRAHENT>"
+            "<ID_KONTRAHENTA>5</ID_KONTRAHENTA><NAZWA>ABC</NAZWA><NIP>123-456-32-18</NIP></KONTRAHENT>"
+            "</KARTOTEKA_KONTRAHENTOW><DOKUMENTY>" + docs + "</DOKUMENTY></MAGIK_EKSPORT>")
+        .toUtf8();
+}
+
+class VatIdentity : public XmlVatTest {
+protected:
+    QString Write(const QString& name, const QList<QByteArray>& lines)
+    {
+        return WriteFile(name, lines.join("\r\n") + "\r\n", false);
+    }
+    TRozliczenieImportu RunVatR(const QString& file, QStringList* memo = nullptr)
+    {
+        TVatRImport e;
+        e.OnMemo = [memo](const QString& l) {
+            if (memo)
+                *memo << l;
+        };
+        e.SetLogin(login);
+        e.WczytajPlik(file);
+        EXPECT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
+                  TVatRImport::Wynik::Zakonczono);
+        return e.Rozliczenie;
+    }
+    TRozliczenieImportu RunEpp(const QString& file)
+    {
+        TEppImport e(TEppProfil::SubiektGT);
+        e.SetLogin(login);
+        e.NowyPrzebieg(file, "EPP");
+        EXPECT_TRUE(e.WczytajPlik(file, 1));
+        e.Importuj("ZAKUP", 1, TMapaPlatnosci());
+        return e.Rozliczenie;
+    }
+    TRozliczenieImportu RunPetrax(const QString& file)
+    {
+        TPetraxImport e;
+        e.SetLogin(login);
+        TPetraxUstawienia u;
+        u.Rejestr = "SPRZEDAŻ";
+        u.Typ = 2;
+        u.BezKategorii = true;
+        e.Importuj(file, u);
+        return e.Rozliczenie;
+    }
+    TRozliczenieImportu RunWfMag(const QString& file)
+    {
+        TWfMagImport e;
+        e.SetLogin(login);
+        TWfmUstawienia u;
+        u.RejestrSprzedazy = "SPRZEDAŻ";
+        u.RejestrZakupu = "ZAKUP";
+        u.BezKategorii = true;
+        u.BezKontrahentow = true;
+        u.ConnStr = company.companyConnStr;
+        e.Importuj(file, u);
+        return e.Rozliczenie;
+    }
+    // Each entry of those numbers as "number|contractor's tax id|gross".
+    QStringList Entries(const QString& like)
+    {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL("select VaN_Dokument, VaN_KntNipE, VaN_RazemBrutto from CDN.VatNag where VaN_Dokument like :w "
+                 "order by VaN_Dokument, VaN_KntNipE");
+        q.SetParam("w", like);
+        q.Open();
+        QStringList l;
+        for (q.First(); !q.Eof(); q.Next())
+            l << q.AsString("VaN_Dokument") + "|" + q.AsString("VaN_KntNipE") + "|" +
+                     QString::number(q.AsFloat("VaN_RazemBrutto"), 'f', 2);
+        return l;
+    }
+    void Delete(const QString& numer)
+    {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL("delete from CDN.VatTab where VaT_VaNID in (select VaN_VaNID from CDN.VatNag where VaN_Dokument=:d)");
+        q.SetParam("d", numer);
+        q.ExecSQL();
+        q.SetSQL("delete from CDN.VatNag where VaN_Dokument=:d");
+        q.ClearParams();
+        q.SetParam("d", numer);
+        q.ExecSQL();
+    }
+    static void Counts(const TRozliczenieImportu& r, int booked, int there, int refused)
+    {
+        EXPECT_EQ(r.Zaksiegowane(), booked) << r.Linie().join('\n').toStdString();
+        EXPECT_EQ(r.JuzBylo(), there) << r.Linie().join('\n').toStdString();
+        EXPECT_EQ(r.Odrzucone(), refused) << r.Linie().join('\n').toStdString();
+        EXPECT_EQ(r.Nierozliczone(), 0) << r.Linie().join('\n').toStdString();
+    }
+};
+
+}  // namespace
+
+TEST_F(VatIdentity, VatRSecondRunRenamedCopyLongerFileAndADeletedDocument)
+{
+    const QString first = Write("vat_r.txt", {VatR("W/1", "1234563218"), VatR("W/2", "1234563218")});
+    Counts(RunVatR(first), 2, 0, 0);
+
+    QStringList memo;
+    const TRozliczenieImportu again = RunVatR(first, &memo);
+    Counts(again, 0, 2, 0);
+    EXPECT_TRUE(again.Linie().first().contains("zaksięgowano 0, już były 2"));
+    EXPECT_EQ(memo.filter(QRegularExpression("^Dokument \"W/1\" .*już zaimportowany .* - pomijam$")).size(), 1)
+        << memo.join('\n').toStdString();
+
+    // The same bytes under another name: the register knows the source.
+    const QString copy = data.path() + "/kopia.txt";
+    ASSERT_TRUE(QFile::copy(first, copy));
+    memo.clear();
+    Counts(RunVatR(copy, &memo), 0, 2, 0);
+    EXPECT_EQ(memo.filter("zaimportowano już").filter("jako \"vat_r.txt\"").size(), 1) << memo.join('\n').toStdString();
+
+    // A longer file: the new document, and another supplier's equal number.
+    const QString longer = Write("vat_r_2.txt", {VatR("W/1", "1234563218"), VatR("W/2", "1234563218"),
+                                                 VatR("W/3", "1234563218"), VatR("W/1", "5213003700")});
+    Counts(RunVatR(longer), 2, 2, 0);
+
+    // Deleted in the ERP: it comes again, the rest stays once.
+    Delete("W/2");
+    Counts(RunVatR(first), 1, 1, 0);
+    EXPECT_EQ(Entries("W/%"), (QStringList{"W/1|1234563218|123.00", "W/1|5213003700|123.00",
+                                           "W/2|1234563218|123.00", "W/3|1234563218|123.00"}));
+}
+
+TEST_F(VatIdentity, VatRNumberWithANulIsRefusedNotCut)
+{
+    QByteArray nul = VatR("W/9", "1234563218");
+    nul.replace("W/9", QByteArray("W/9\0X", 5));
+    const TRozliczenieImportu r = RunVatR(Write("nul.txt", {VatR("W/8", "1234563218"), nul}));
+    Counts(r, 1, 0, 1);
+    ASSERT_EQ(r.ListaOdrzuconych().size(), 1);
+    EXPECT_EQ(r.ListaOdrzuconych().first().Wiersz, 2);
+    EXPECT_TRUE(r.ListaOdrzuconych().first().Powod.contains("NUL")) << r.Linie().join('\n').toStdString();
+    EXPECT_EQ(Entries("W/%"), QStringList{"W/8|1234563218|123.00"});
+    EXPECT_FALSE(r.Czyste());
+}
+
+TEST_F(VatIdentity, EppRateSymbolDecidesTheStatusAndAContradictionBooksNothing)
+{
+    using namespace epptest;
+    auto rate = [](const QByteArray& sym, const QByteArray& stawka, const QByteArray& netto, const QByteArray& vat) {
+        return "\"" + sym + "\"," + stawka + "," + netto + "," + vat + ",0.00";
+    };
+    const QString file = data.path() + "/sym.epp";
+    epptest::Write(file, File({{Doc("FZ", "E/1", "1234563218"), {rate("zw", "0.00", "50.00", "0.00")}},
+                      {Doc("FZ", "E/2", "1234563218"), {rate("np", "0.00", "40.00", "0.00")}},
+                      {Doc("FZ", "E/3", "1234563218"), {rate("zw", "23.00", "100.00", "23.00")}},
+                      {Doc("FZ", "E/4", "1234563218"), {rate("23", "8.00", "100.00", "8.00")}},
+                      {Doc("FZ", "E/5", "1234563218"), {rate("23", "23.00", "100.00", "23.00")}}}));
+    const TRozliczenieImportu r = RunEpp(file);
+    Counts(r, 3, 0, 2);
+    EXPECT_EQ(Count("select count(*) from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID"
+                    " where (v.VaN_Dokument = 'E/1/D' and t.VaT_Flaga = 1 and t.VaT_Stawka = 0)"
+                    " or (v.VaN_Dokument = 'E/2/D' and t.VaT_Flaga = 4 and t.VaT_Stawka = 0)"
+                    " or (v.VaN_Dokument = 'E/5/D' and t.VaT_Flaga = 2 and t.VaT_Stawka = 23)"),
+              3);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument in ('E/3/D', 'E/4/D')"), 0);
+    EXPECT_EQ(std::count_if(r.ListaOdrzuconych().begin(), r.ListaOdrzuconych().end(),
+                            [](const TRozliczenieImportu::Pozycja& p) { return p.Powod.contains("przeczy stawce"); }),
+              2)
+        << r.Linie().join('\n').toStdString();
+
+    // The second run books nothing and refuses the same two again.
+    Counts(RunEpp(file), 0, 3, 2);
+}
+
+TEST_F(VatIdentity, PetraxNotSubjectRateWithTaxedFlagIsRefusedAndASecondRunBooksNothing)
+{
+    const QString file =
+        WriteFile("ptx.xml", ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n" + Petrax("P/1", "23", "0") +
+                              Petrax("P/2", "np", "0") + "</ROOT>\n")
+                                 .toUtf8());
+    const TRozliczenieImportu r = RunPetrax(file);
+    Counts(r, 1, 0, 1);
+    EXPECT_EQ(Entries("P/%"), QStringList{"P/1|1234563218|123.00"});
+    ASSERT_EQ(r.ListaOdrzuconych().size(), 1);
+    EXPECT_TRUE(r.ListaOdrzuconych().first().Powod.contains("sprzeczne")) << r.Linie().join('\n').toStdString();
+    EXPECT_EQ(r.ListaOdrzuconych().first().Wiersz, 2);
+
+    Counts(RunPetrax(file), 0, 1, 1);
+    EXPECT_EQ(Entries("P/%"), QStringList{"P/1|1234563218|123.00"});
+}
+
+TEST_F(VatIdentity, WfMagSecondRunLongerFileAndADeletedDocument)
+{
+    const QString first = WriteFile("wfm.xml", WfMagPlik({"M/1", "M/2"}));
+    Counts(RunWfMag(first), 2, 0, 0);
+    Counts(RunWfMag(first), 0, 2, 0);
+    Counts(RunWfMag(WriteFile("wfm2.xml", WfMagPlik({"M/1", "M/2", "M/3"}))), 1, 2, 0);
+    Delete("M/1");
+    Counts(RunWfMag(first), 1, 1, 0);
+    EXPECT_EQ(Entries("M/%"), (QStringList{"M/1|1234563218|123.00", "M/2|1234563218|123.00",
+                                           "M/3|1234563218|123.00"}));
+}
+
+// The window as a person uses it: a refused document ends in a warning that
+// names it, not in the plain success box; a folder picked as the file is a
+// Polish message in the window and the log, and the window goes on.
+TEST_F(VatIdentity, VatRWindowWarnsOfARefusedDocumentAndOfAFolder)
+{
+    QByteArray krotka = VatR("W/6", "1234563218");
+    krotka.truncate(krotka.indexOf(",0,0,0,0,0"));
+    const QString file = Write("okno.txt", {VatR("W/5", "1234563218"), krotka});
+    {
+        TFrmVatR2VAT f;
+        f.show();
+        ui->fileAnswers << file;
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        ASSERT_EQ(f.cb_rej_pliku->count(), 1);
+        f.cb_rej_pliku->setCurrentIndex(0);
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        ASSERT_FALSE(ui->shown.isEmpty());
+        EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+        EXPECT_TRUE(ui->shown.last().text.startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."))
+            << ui->shown.last().text.toStdString();
+        EXPECT_TRUE(ui->shown.last().text.contains("W/6")) << ui->shown.last().text.toStdString();
+        const QStringList memo = f.Memo2->toPlainText().split('\n');
+        EXPECT_TRUE(memo.contains("Rozliczenie importu: przeczytano 2, zaksięgowano 1, już były 0, odrzucono 1, "
+                                  "zmieniono 0."))
+            << memo.join('\n').toStdString();
+        EXPECT_EQ(Entries("W/%"), QStringList{"W/5|1234563218|123.00"});
+    }
+    {
+        TFrmVatR2VAT f;
+        f.show();
+        f.ed_wyb_plik->setText(data.path());
+        ui->shown.clear();
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        ASSERT_EQ(ui->shown.size(), 1);
+        EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+        EXPECT_FALSE(ui->shown.last().text.isEmpty());
+        EXPECT_TRUE(f.Memo2->toPlainText().contains(ui->shown.last().text));
+        EXPECT_TRUE(f.Button2->isEnabled());
+    }
+}
