@@ -350,10 +350,11 @@ TEST_F(InProcessServer, IntrospectionCarriesTheTypeLibrary)
 
 TEST_F(InProcessServer, CallsArriveInsideAModalLoopOfAnEarlierCall)
 {
-    const QString a = NewObject(), b = NewObject();
+    const QString a = NewObject();
     QStringList order;
     bool secondDone = false;
     QDBusConnection other = bus.connect("other");
+    const QString b = PathOf(CallAndWait(other, Create()));
     QDBusPendingCall second = QDBusPendingCall::fromCompletedCall(QDBusMessage());
     SetPokazOknoRoutine([&](const QString& t) {
         order << "start " + t;
@@ -416,6 +417,64 @@ TEST_F(InProcessServer, ObjectsAreReleasedByTheirCallerOrWhenItLeaves)
     EXPECT_EQ(lastReleased, 1);
     // A process not started by activation goes on.
     EXPECT_FALSE(TerminationRequested());
+}
+
+// While one client's window is open on its object, a second client on the
+// session bus reaches nothing of that object: no property (the connection
+// string with the database password), no filter, no window. And the
+// password never goes back over the bus in clear, not even to its owner.
+TEST_F(InProcessServer, AnObjectServesOnlyTheConnectionThatCreatedIt)
+{
+    const QString a = NewObject();
+    const QString conn = "Provider=SQLOLEDB.1;Password=tajne;User ID=sa;Initial Catalog=CDN_Firma;Data Source=srv";
+    ASSERT_EQ(Call(SetProp(a, "AdoConnectionString", conn)).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(SetProp(a, "Filtr", QString("VaN_Typ = 1"))).type(), QDBusMessage::ReplyMessage);
+
+    QStringList windows;
+    bool intruderTried = false;
+    QDBusConnection intruder = bus.connect("intruder");
+    QList<QDBusMessage> refused;
+    SetPokazOknoRoutine([&](const QString& t) {
+        windows << "open " + t;
+        // The window is open; the other program tries everything meanwhile.
+        const QList<QDBusMessage> attempts = {
+            GetProp(a, "AdoConnectionString"),
+            Method(a, "org.freedesktop.DBus.Properties", "GetAll", {QStringLiteral("QZ.IQZ")}),
+            SetProp(a, "Filtr", QString("1=1) or (1=1")),
+            Method(a, "QZ.IQZ", "PokazOkno", {QString("intruder")}),
+            Method(a, "QZ.IQZ", "UstawSesje", {QVariant::fromValue(QDBusVariant(QString("x")))}),
+        };
+        for (const QDBusMessage& m : attempts)
+            refused << CallAndWait(intruder, m);
+        intruderTried = true;
+        windows << "close " + t;
+    });
+    const QDBusMessage shown = Call(Method(a, "QZ.IQZ", "PokazOkno", {QString("owner")}));
+    EXPECT_EQ(shown.type(), QDBusMessage::ReplyMessage) << shown.errorMessage().toStdString();
+    ASSERT_TRUE(intruderTried);
+    ASSERT_EQ(refused.size(), 5);
+    for (const QDBusMessage& r : refused) {
+        EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(r.errorName(), "QZ.QZ.Error.E_ACCESSDENIED") << r.errorMessage().toStdString();
+        EXPECT_FALSE(r.errorMessage().contains("tajne"));
+    }
+    // The intruder's window never opened, its filter never arrived.
+    EXPECT_EQ(windows, (QStringList{"open owner", "close owner"}));
+    const QDBusMessage filtr = Call(GetProp(a, "Filtr"));
+    EXPECT_EQ(ValueOf(filtr).toString(), "VaN_Typ = 1");
+    // The owner gets the string with its password masked, by Get and GetAll.
+    const QString read = ValueOf(Call(GetProp(a, "AdoConnectionString"))).toString();
+    EXPECT_FALSE(read.contains("tajne")) << read.toStdString();
+    EXPECT_TRUE(read.contains("Initial Catalog=CDN_Firma")) << read.toStdString();
+    const QDBusMessage all =
+        Call(Method(a, "org.freedesktop.DBus.Properties", "GetAll", {QStringLiteral("QZ.IQZ")}));
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage);
+    const QVariantMap props = qdbus_cast<QVariantMap>(all.arguments().value(0));
+    EXPECT_FALSE(automation::Demarshall(props.value("AdoConnectionString")).toString().contains("tajne"));
+    // The refusals are logged with the caller.
+    EXPECT_TRUE(data.LogLines().join('\n').contains("należy do innego klienta"));
+    intruder = QDBusConnection(QString());
+    bus.disconnect("intruder");
 }
 
 // The ERP stand-in runs the script print against the server of this process:

@@ -85,8 +85,8 @@ TEST_F(Pdf2VatEngineRun, SixLayoutsAndAnUnknownFileReadBackAsWritten)
         QString file, nr, knt;
     };
     const QList<Expect> expected = {{"getentra.pdf", GetEntraData().nr, "ENERGIA"},
-                                    {"n3net.pdf", N3NetData().nr, "TELEKOM"},
-                                    {"play.pdf", PlayData().nr, "TELEKOM"},
+                                    {"n3net.pdf", N3NetData().nr, "N3NET"},
+                                    {"play.pdf", PlayData().nr, "PLAY"},
                                     {"kmd.pdf", KmdData().nr, "TELEKOM"}};
     for (const Expect& x : expected) {
         SCOPED_TRACE(x.file.toStdString());
@@ -118,10 +118,11 @@ TEST_F(Pdf2VatEngineRun, SixLayoutsAndAnUnknownFileReadBackAsWritten)
     // The GetEntra supplier is found through its payment schedule: the
     // schedule's number goes with the entry.
     EXPECT_EQ(Row(GetEntraData().nr, "VaN_PlatnikRachunekLp").toLongLong(),
-              Sql("select SPL_SplId from SchematPlatnosci").toLongLong());
+              Sql("select SPL_SplId from SchematPlatnosci where SPL_PodmiotID=" + QString::number(KntId("ENERGIA")))
+                  .toLongLong());
     // WsMWroc: rate "-2" is "not subject", rate 0.
-    EXPECT_EQ(Count("select count(*) from VatTab join VatNag on VaN_VaNID=VaT_VaNID where VaN_KntNazwa1 like "
-                    "'Dostawca%' and VaT_Flaga=4 and VaT_Stawka=0"),
+    EXPECT_EQ(Count("select count(*) from VatTab join VatNag on VaN_VaNID=VaT_VaNID where VaN_PodID="
+                    + QString::number(KntId("WSPOLNOTA")) + " and VaT_Flaga=4 and VaT_Stawka=0"),
               4);
     // TauronMulti: one entry whose rate lines are the annex's supply points.
     const QString tauron = TauronData().nr;
