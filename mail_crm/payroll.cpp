@@ -165,8 +165,6 @@ TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStr
         TRejestrImportowPlikow rejestr(conn_, QStringLiteral("Dod4Prac"));
         const TTozsamoscPliku tozsamosc = TozsamoscPliku(path);
         QString komunikat;
-        QDateTime kiedy;
-        QString dok;
         auto juzByl = [&](const QString& kom) {
             WriteLog(kom);
             for (int i = 1; i <= wierszy; ++i)
