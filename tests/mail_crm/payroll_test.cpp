@@ -304,7 +304,7 @@ TEST_F(Dod4Prac, ASecondRunBooksNothingAndSaysSo)
     EXPECT_EQ(w->Silnik().Rozliczenie.JuzBylo(), 2);
     EXPECT_TRUE(w->LOG->toPlainText().contains("zaimportowano już"));
     ASSERT_EQ(Messages().size(), 1);
-    EXPECT_TRUE(Messages()[0].text.contains("już były 2")) << Messages()[0].text.toStdString();
+    EXPECT_TRUE(Messages()[0].text.contains("Już były wcześniej (pominięte): 2")) << Messages()[0].text.toStdString();
 
     // Other bytes, the same lines: each month's entry holds them already.
     Import(File("maj_crlf.csv", QByteArray(text).replace("\n", "\r\n")));

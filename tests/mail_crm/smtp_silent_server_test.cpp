@@ -4,48 +4,85 @@
 // at the bound of one reply, and the person reads Polish.
 #include "mail_crm/smtpmail.h"
 
+#include <cstring>
+
 #include <QCoreApplication>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
-// Served by this thread's events: a transfer that blocked them would not even
-// be greeted.
-class SilentAfterData : public QObject {
+// Served by this thread's events (a socket notifier): a transfer that
+// blocked them would not even be greeted.
+class SilentAfterData {
 public:
     SilentAfterData()
     {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket* s = server_.nextPendingConnection();
-            s->write("220 localhost ESMTP\r\n");
-            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                buf_ += s->readAll();
-                int nl;
-                while (!silent && (nl = buf_.indexOf("\r\n")) >= 0) {
-                    const QByteArray line = buf_.left(nl).toUpper();
-                    buf_.remove(0, nl + 2);
-                    if (line.startsWith("EHLO") || line.startsWith("HELO"))
-                        s->write("250 localhost\r\n");
-                    else if (line.startsWith("MAIL") || line.startsWith("RCPT"))
-                        s->write("250 OK\r\n");
-                    else if (line.startsWith("DATA")) {
-                        s->write("354 End data with <CR><LF>.<CR><LF>\r\n");
-                        silent = true;  // from here on: nothing, ever
-                    } else
-                        s->write("502 Unknown\r\n");
-                }
-            });
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 4) != 0)
+            return;
+        socklen_t n = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+        accept_ = std::make_unique<QSocketNotifier>(listen_, QSocketNotifier::Read);
+        QObject::connect(accept_.get(), &QSocketNotifier::activated, [this] {
+            client_ = ::accept(listen_, nullptr, nullptr);
+            if (client_ < 0)
+                return;
+            Send("220 localhost ESMTP\r\n");
+            read_ = std::make_unique<QSocketNotifier>(client_, QSocketNotifier::Read);
+            QObject::connect(read_.get(), &QSocketNotifier::activated, [this] { Read(); });
         });
     }
-    quint16 port() const { return server_.serverPort(); }
+    ~SilentAfterData()
+    {
+        read_.reset();
+        accept_.reset();
+        if (client_ >= 0)
+            ::close(client_);
+        if (listen_ >= 0)
+            ::close(listen_);
+    }
+    int port() const { return port_; }
     bool silent = false;
 
 private:
-    QTcpServer server_;
+    void Send(const char* t) { (void)!::write(client_, t, std::strlen(t)); }
+    void Read()
+    {
+        char b[4096];
+        const ssize_t n = ::read(client_, b, sizeof b);
+        if (n <= 0) {
+            read_->setEnabled(false);
+            return;
+        }
+        buf_.append(b, n);
+        int nl;
+        while (!silent && (nl = buf_.indexOf("\r\n")) >= 0) {
+            const QByteArray line = buf_.left(nl).toUpper();
+            buf_.remove(0, nl + 2);
+            if (line.startsWith("EHLO") || line.startsWith("HELO"))
+                Send("250 localhost\r\n");
+            else if (line.startsWith("MAIL") || line.startsWith("RCPT"))
+                Send("250 OK\r\n");
+            else if (line.startsWith("DATA")) {
+                Send("354 End data with <CR><LF>.<CR><LF>\r\n");
+                silent = true;  // from here on: nothing, ever
+            } else
+                Send("502 Unknown\r\n");
+        }
+    }
+    int listen_ = -1, client_ = -1, port_ = 0;
+    std::unique_ptr<QSocketNotifier> accept_, read_;
     QByteArray buf_;
 };
 

@@ -225,6 +225,12 @@ TEST_F(Pdf2VatWindow, IssuerTextsAreSetInTheSettingsNotInTheProgram)
     g.CFG->moveCursor(QTextCursor::End);
     QTest::keyClick(g.CFG, Qt::Key_Return);
     QTest::keyClicks(g.CFG, "Tauron.NIP=NIP: 444-444-44-44");
+    // The invoices now print those tax ids: the suppliers have them too (the
+    // seller found by the account must be the one the invoice names).
+    Sql("update Kontrahenci set Knt_NipE='111-111-11-11' where Knt_Kod='ENERGIA'");
+    Sql("update Kontrahenci set Knt_NipE='2222222222' where Knt_Kod='N3NET'");
+    Sql("update Kontrahenci set Knt_NipE='333-333-33-33' where Knt_Kod='PLAY'");
+    Sql("update Kontrahenci set Knt_NipE='4444444444' where Knt_Kod='TAURON'");
     Importuj(g, pliki);
     const QStringList memo = Memo(g);
     EXPECT_EQ(memo.filter("ERR: Dokumentu NIE rozpoznano!").size(), 0) << memo.join('\n').toStdString();
