@@ -66,6 +66,7 @@ double Import(const QStringList& files, const QString& dir)
         auto s = erp::Login::Create(c.companyConnStr, c.operatorCode)->CreateSession();
         auto k = s->CreateObject("CDN.Kontrahenci")->AddNew();
         k->Set("Akronim", "TELEKOM");
+        k->Set("NipE", "8992766777");  // the N3Net layout's seller
         k->Set("RachunekNr", N3NetData().account);
         s->Save();
     }

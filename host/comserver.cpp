@@ -6,6 +6,7 @@
 #include "host/qzserver.h"
 #include "platform/automation/activation.h"
 #include "platform/automation/dbusvalues.h"
+#include "platform/db/connstr.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -132,8 +133,10 @@ QString CanonicalProperty(const QString& name)
 
 QVariant ReadProperty(TQZ& o, const QString& name)
 {
+    // The company's database password never goes back over the bus in
+    // clear, to any caller: the bus is shared by every program of the session.
     if (name == "AdoConnectionString")
-        return o.Get_AdoConnectionString();
+        return MaskConnectionString(o.Get_AdoConnectionString());
     if (name == "ProcID")
         return o.Get_ProcID();
     if (name == "KontID")
@@ -235,6 +238,18 @@ public:
         if (!object) {
             bus.send(message.createErrorReply("org.freedesktop.DBus.Error.UnknownObject",
                                               "Brak obiektu " + message.path()));
+            return true;
+        }
+        // An object serves only the connection that created it: another
+        // program on the session bus must not read its connection string,
+        // put its own filter into a module's SQL or drive its windows.
+        if (server_->OwnerOf(message.path()) != message.service()) {
+            LogToFile(QString("QZ: odrzucono wywołanie %1 %2.%3 klienta %4: obiekt należy do innego klienta")
+                          .arg(message.path(), message.interface(), message.member(), message.service()));
+            Reply(bus, automation::ErrorReply(
+                           message, ErrorPrefix,
+                           std::make_exception_ptr(QzError("Obiekt " + message.path() + " należy do innego klienta",
+                                                           "EOleSysError", "E_ACCESSDENIED"))));
             return true;
         }
         if (iface == PropertiesInterface)

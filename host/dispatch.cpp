@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,10 @@ int invocationDepth = 0;
 // still open; freed when the outermost invocation ends, so that no window
 // ever works on freed memory.
 std::vector<std::unique_ptr<TOptimaObj>> retiredContexts;
+// The depths of the invocations whose windows a nested invocation closed when
+// it ended: their work was stopped by the program, not by the user, and
+// their callers are told so.
+std::vector<int> endedByLaterInvocation;
 
 // The password of the CDNOperator account: "pwd.txt" as the installer stored
 // it, else the default.
@@ -173,8 +178,20 @@ void teardown(std::unique_ptr<TPusta>& obejscie)
         h.requestTermination();
     else
         RequestTermination();
-    // An outer invocation's window still open ends as if cancelled.
-    for (const QPointer<QWidget>& w : OpenModalWindows())
+    // An outer invocation's window still open ends as if cancelled; what it
+    // was doing is stopped, and both its log and its caller say why.
+    const QList<QPointer<QWidget>> outer = OpenModalWindows();
+    bool any = false;
+    for (const QPointer<QWidget>& w : outer)
+        any = any || w;
+    if (any && invocationDepth > 1) {
+        LogToFile(QString::fromUtf8("Kolejne wywołanie dodatku z Optimy zakończyło się, gdy okno wcześniejszego "
+                                    "wywołania było otwarte: zamykam to okno, a jego przetwarzanie zostanie przerwane."));
+        SetClosingReason(QString::fromUtf8("okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z Optimy"));
+        for (int d = 1; d < invocationDepth; ++d)
+            endedByLaterInvocation.push_back(d);
+    }
+    for (const QPointer<QWidget>& w : outer)
         if (w)
             w->close();
     QCoreApplication::processEvents();
@@ -227,10 +244,25 @@ void PokazOkno(const QString& aTytul)
     readDebugLevel();
     completeCompanyConnection();
 
+    const int depth = invocationDepth;
     try {
         dispatch(procId, obejscie.get());
     } catch (...) {
         LogToFile("QZ Open Window Error, critical:" + DescribeException(std::current_exception()).message);
     }
     teardown(obejscie);
+    // This invocation's window was closed by a later one: its caller learns
+    // that the work did not end as the user wanted.
+    const auto it = std::find(endedByLaterInvocation.begin(), endedByLaterInvocation.end(), depth);
+    if (it != endedByLaterInvocation.end()) {
+        endedByLaterInvocation.erase(std::remove(endedByLaterInvocation.begin(), endedByLaterInvocation.end(), depth),
+                                     endedByLaterInvocation.end());
+        if (endedByLaterInvocation.empty())
+            SetClosingReason(QString());
+        const QString text = QString::fromUtf8(
+            "Przetwarzanie przerwane: okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z Optimy. "
+            "Sprawdź w dzienniku, co zostało zapisane, i uruchom je ponownie.");
+        LogToFile("Id=" + QString::number(procId) + ": " + text);
+        throw QzError(text, "EAbort", "E_ABORT");
+    }
 }

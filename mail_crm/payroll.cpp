@@ -135,6 +135,21 @@ QStringList TDod4PracEngine::WczytajPlik(const QString& path)
 TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStringList& lines)
 {
     przeniesiono_.clear();
+    Rozliczenie.Wyczysc();
+    const int wierszy = int(lines.size()) - 1;  // line 0 is the header
+    if (wierszy > 0)
+        Rozliczenie.Przeczytano(wierszy);
+    // The file goes in whole or not at all: a line that fails refuses every line.
+    auto odrzucWszystkie = [&](const QString& powod) {
+        const int zly = zlyWiersz_;
+        for (int i = 1; i <= wierszy; ++i)
+            Rozliczenie.Odrzucono("wiersz " + QString::number(i + 1),
+                                  i + 1 == zly || zly == 0 ? powod
+                                                           : "plik importowany jest w całości, a wiersz " +
+                                                                 QString::number(zly) + " jest błędny",
+                                  i + 1);
+    };
+    zlyWiersz_ = 0;
     try {
         TSplitFields naglowek;
         const int pola = SplitDelimited(lines.value(0), ",", naglowek, true);
@@ -143,19 +158,30 @@ TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStr
             SetProgressMax(int(lines.size()));
         QList<Pozycja> pozycje;
         Wynik wynik = Wynik::Zakonczono;
-        if (!Sprawdz(lines, pozycje, wynik))
-            return wynik;
         // A file booked before (its move failed, or a crash came between the
-        // commit and the move) is not booked again: the company database
-        // records it in the same unit as its lines.
+        // commit and the move, or the same file again under another name) is
+        // not booked again: the company database records it by its content,
+        // in the same unit as its lines.
         TRejestrImportowPlikow rejestr(conn_, QStringLiteral("Dod4Prac"));
         const TTozsamoscPliku tozsamosc = TozsamoscPliku(path);
         QString komunikat;
+        auto juzByl = [&](const QString& kom) {
+            WriteLog(kom);
+            for (int i = 1; i <= wierszy; ++i)
+                Rozliczenie.JuzByl("wiersz " + QString::number(i + 1), kom, i + 1);
+        };
         if (rejestr.Sprawdz(path, tozsamosc, QString(), komunikat)) {
             // Its lines are in the database already: only the move is done now.
-            WriteLog(komunikat);
+            juzByl(komunikat);
             PrzeniesPlik(path);
             return przeniesiono_.isEmpty() ? Wynik::Blad : Wynik::Zakonczono;
+        }
+        if (!Sprawdz(lines, pozycje, wynik)) {
+            if (wynik == Wynik::Przerwano && STOPFLAGA)
+                Rozliczenie.Przerwano();
+            else
+                odrzucWszystkie(powodPrzerwania_);
+            return wynik;
         }
         int operatorId = 0;
         if (!pozycje.isEmpty()) {
@@ -164,33 +190,50 @@ TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStr
                 operatorId = s->GetLogin()->OperatorID();
         }
         // Lines written one by one would leave half a file imported when one
-        // fails; the whole file goes in as one unit.
-        conn_.BeginUnit();
-        try {
-            Zapisz(pozycje, operatorId);
-        } catch (...) {
-            conn_.RollbackUnit();
-            throw;
-        }
-        if (STOPFLAGA) {
-            conn_.RollbackUnit();
+        // fails; the whole file goes in as one unit, with its record, and the
+        // record is asked again inside it (another program may have booked
+        // the same file meanwhile).
+        TZapisane zapisane;
+        bool przerwano = false;
+        const bool zapisano = rejestr.ZapiszRazem(
+            tozsamosc, QString(),
+            [&] {
+                zapisane = Zapisz(pozycje, operatorId);
+                przerwano = STOPFLAGA;
+                return !przerwano;
+            },
+            [&] { return QString::number(pozycje.size()) + " wierszy dodatku " + Quoted(twpNazwa_); },
+            [&] {
+                QList<TObiektImportu> o;
+                for (qint64 id : zapisane.dohIds)
+                    o.append({"CDN.DodatkiHist", "DOH_DohId", id});
+                return o;
+            });
+        if (przerwano) {
             WriteLog("Przerwano na żądanie użytkownika...");
+            Rozliczenie.Przerwano();
             return Wynik::Przerwano;
         }
-        try {
-            rejestr.Zapisz(tozsamosc);
-        } catch (...) {
-            conn_.RollbackUnit();
-            throw;
+        if (!zapisano) {
+            // Booked by another program between the check and the unit.
+            if (rejestr.Sprawdz(path, tozsamosc, QString(), komunikat))
+                juzByl(komunikat);
+            PrzeniesPlik(path);
+            return przeniesiono_.isEmpty() ? Wynik::Blad : Wynik::Zakonczono;
         }
-        conn_.CommitUnit();
+        for (const auto& j : zapisane.juzByly)
+            Rozliczenie.JuzByl(j.first, j.second);
+        Rozliczenie.Zaksiegowano(int(pozycje.size()) - int(zapisane.juzByly.size()));
         WriteLog("Przetwarzanie zakończone");
         if (SetProgress)
             SetProgress(int(lines.size()));
         PrzeniesPlik(path);
         return Wynik::Zakonczono;
     } catch (...) {
-        WriteLog("Błąd: " + ErrorText(std::current_exception()));
+        const QString blad = ErrorText(std::current_exception());
+        WriteLog("Błąd: " + blad);
+        if (Rozliczenie.Zaksiegowane() == 0 && Rozliczenie.JuzBylo() == 0 && Rozliczenie.Odrzucone() == 0)
+            odrzucWszystkie(blad);
         return Wynik::Blad;
     }
 }
@@ -216,7 +259,9 @@ bool TDod4PracEngine::Sprawdz(const QStringList& lines, QList<Pozycja>& pozycje,
         }
         if (SetProgress)
             SetProgress(i + 1);
+        zlyWiersz_ = i + 1;
         Pozycja p;
+        p.wiersz = i + 1;
         QString blad;
         // More fields than the header names: an unquoted decimal comma ("1234,56")
         // would otherwise book only the whole part of the amount.
@@ -231,6 +276,7 @@ bool TDod4PracEngine::Sprawdz(const QStringList& lines, QList<Pozycja>& pozycje,
             throw QzError("wiersz " + QString::number(i + 1) + ": " + blad, "EConvertError");
         if (p.linia.nazwa != twpNazwa_) {
             WriteLog("Błąd: Dodatek w pliku niezgodny z: " + Quoted(twpNazwa_));
+            powodPrzerwania_ = "dodatek " + Quoted(p.linia.nazwa) + " niezgodny z wybranym " + Quoted(twpNazwa_);
             wynik = Wynik::Przerwano;
             return false;
         }
@@ -255,6 +301,7 @@ bool TDod4PracEngine::Sprawdz(const QStringList& lines, QList<Pozycja>& pozycje,
         if (q_.IsEmpty()) {
             q_.Close();
             WriteLog("Nie znaleziono dodatku " + Quoted(twpNazwa_) + " dla pracownika " + Quoted(p.etykieta));
+            powodPrzerwania_ = "nie znaleziono dodatku " + Quoted(twpNazwa_) + " dla pracownika " + Quoted(p.etykieta);
             wynik = Wynik::Przerwano;
             return false;
         }
@@ -263,16 +310,18 @@ bool TDod4PracEngine::Sprawdz(const QStringList& lines, QList<Pozycja>& pozycje,
         WriteLog("d.id:" + QString::number(p.dodId));
         pozycje << p;
     }
+    zlyWiersz_ = 0;
     return true;
 }
 
-void TDod4PracEngine::Zapisz(const QList<Pozycja>& pozycje, int operatorId)
+TDod4PracEngine::TZapisane TDod4PracEngine::Zapisz(const QList<Pozycja>& pozycje, int operatorId)
 {
+    TZapisane wynik;
     for (const Pozycja& p : pozycje) {
         if (ProcessEvents)
             ProcessEvents();
         if (STOPFLAGA)
-            return;
+            return wynik;
         const QDateTime od(p.linia.data, QTime(0, 0));
         const double kwota = double(p.linia.kwota) / 10000.0;
         const QDateTime now = QDateTime::currentDateTime();
@@ -289,7 +338,19 @@ void TDod4PracEngine::Zapisz(const QList<Pozycja>& pozycje, int operatorId)
         q_.Open();
         if (!q_.IsEmpty()) {
             const int dohId = q_.AsInteger("DOH_DohId");
+            // The month's entry as the line has it already: nothing to book.
+            const bool taSama = q_.AsString("DOH_WaznyOd").left(10) == od.date().toString("yyyy-MM-dd") &&
+                                std::llround(q_.Value("DOH_Wartosc1").toDouble() * 10000.0) == qint64(p.linia.kwota);
             q_.Close();
+            wynik.dohIds << dohId;
+            if (taSama) {
+                const QString co = "wiersz " + QString::number(p.wiersz) + " (" + p.etykieta + ")";
+                const QString gdzie = "dodatek " + Quoted(twpNazwa_) + " od " + od.date().toString("yyyy-MM-dd") +
+                                      " w tej kwocie jest już w historii dodatków [" + QString::number(dohId) + "]";
+                WriteLog("Pomijam " + co + ": " + gdzie);
+                wynik.juzByly.append({co, gdzie});
+                continue;
+            }
             WriteLog("Aktualizuję historię dodatku " + Quoted(twpNazwa_) + " [" + QString::number(dohId)
                      + "] dla pracownika " + Quoted(p.etykieta));
             q_.ClearParams();
@@ -323,8 +384,20 @@ void TDod4PracEngine::Zapisz(const QList<Pozycja>& pozycje, int operatorId)
             q_.SetParam("opemod", operatorId);
             if (q_.ExecSQL() == 0)
                 WriteLog("Błąd dodawania historii.");
+            q_.Close();
+            q_.ClearParams();
+            q_.SetSQL("select DOH_DohId from CDN.DodatkiHist where DOH_DodId=:dodid and DOH_TwpId=:twpid"
+                      " and DOH_WaznyOd=:waznyod order by DOH_DohId desc");
+            q_.SetParam("dodid", p.dodId);
+            q_.SetParam("twpid", twpId_);
+            q_.SetParam("waznyod", od);
+            q_.Open();
+            if (!q_.IsEmpty())
+                wynik.dohIds << q_.AsInteger("DOH_DohId");
+            q_.Close();
         }
     }
+    return wynik;
 }
 
 void TDod4PracEngine::PrzeniesPlik(const QString& path)

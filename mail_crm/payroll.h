@@ -3,6 +3,7 @@
 // a CSV file (TDod4PracEngine) and the memo of an employee's payout
 // categories on an open payroll list (TKipMemoEngine). Engines without
 // widgets; the windows wire the callbacks.
+#include "common/rozliczenie.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/erpobject.h"
@@ -80,6 +81,11 @@ public:
     Wynik Importuj(const QString& path, const QStringList& lines);
     // Where the file went (empty when it was not moved).
     const QString& Przeniesiono() const { return przeniesiono_; }
+    // The account of the last import: each line booked, already there (the
+    // file booked before, or the month's entry holding that amount already)
+    // or refused with the reason (a file goes in whole: one bad line refuses
+    // every line).
+    TRozliczenieImportu Rozliczenie;
 
 private:
     struct Pozycja {
@@ -87,10 +93,15 @@ private:
         int praId = 0;
         QString etykieta;
         int dodId = 0;
+        int wiersz = 0;  // of the file, from its first line
+    };
+    struct TZapisane {
+        QList<qint64> dohIds;                      // the history rows the file stands in
+        QList<QPair<QString, QString>> juzByly;    // lines whose entry was there as they have it
     };
     void WriteLog(const QString& text) const;
     bool Sprawdz(const QStringList& lines, QList<Pozycja>& pozycje, Wynik& wynik);
-    void Zapisz(const QList<Pozycja>& pozycje, int operatorId);
+    TZapisane Zapisz(const QList<Pozycja>& pozycje, int operatorId);
     void PrzeniesPlik(const QString& path);
 
     TAdoConnection conn_;
@@ -99,6 +110,8 @@ private:
     int twpId_ = 0;
     QString twpNazwa_;
     QString przeniesiono_;
+    int zlyWiersz_ = 0;          // the line a check stopped at
+    QString powodPrzerwania_;    // and why
 };
 
 // ---------------------------------------------------------------------------

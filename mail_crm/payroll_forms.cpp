@@ -1,4 +1,5 @@
 #include "mail_crm/payroll_forms.h"
+#include "common/orvform.h"
 
 #include "core/globals.h"
 #include "core/log.h"
@@ -138,7 +139,10 @@ void TFrmDod4Prac::STARTBUTTONClick()
         engine_->Log("Błąd: " + ErrorText(std::current_exception()));
     }
     STARTBUTTON->setEnabled(true);
-    if (wynik != TDod4PracEngine::Wynik::Przerwano && LOG->toPlainText().contains("Błąd"))
+    // The account of the run: booked, already there, refused.
+    ZakonczImport(this, engine_->Rozliczenie, [this](const QString& l) { engine_->Log(l); });
+    if (wynik != TDod4PracEngine::Wynik::Przerwano && engine_->Rozliczenie.Czyste() &&
+        LOG->toPlainText().contains("Błąd"))
         Ui().Message(this, "Błąd", "Uwaga! wystąpiły błędy - przejrzyj okno LOG.", UiService::Icon::Critical,
                      UiService::Ok);
 }

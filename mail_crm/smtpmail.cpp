@@ -10,11 +10,19 @@
 #include <gmime/gmime.h>
 #pragma pop_macro("signals")
 
+#include "core/log.h"
+
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <sys/socket.h>
+#include <thread>
 
 namespace {
 
@@ -57,16 +65,38 @@ struct Unref {
 template <class T>
 using GPtr = std::unique_ptr<T, Unref>;
 
+qint64 TerazMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What the transfer (on its worker thread) and the caller's thread share.
 struct Transfer {
+    // Written by the worker only while it runs; read by the caller after it ended.
     QString lastReply;
-    bool greeted = false;
     QString pendingRcpt;  // the recipient of the RCPT command awaiting its reply
     QList<QPair<QString, QString>> refused;
+    // Read by the caller while the worker runs.
+    std::atomic<bool> greeted{false};
+    // When the server last sent something or the message's data last went
+    // out: the watchdog's measure of a server that stopped answering.
+    std::atomic<qint64> lastActivityMs{0};
+    std::atomic<int> socket{-1};
+    std::atomic<bool> cutOff{false};
 };
+
+int SockOptCb(void* user, curl_socket_t fd, curlsocktype)
+{
+    static_cast<Transfer*>(user)->socket = int(fd);
+    return CURL_SOCKOPT_OK;
+}
 
 int DebugCb(CURL*, curl_infotype type, char* data, size_t size, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
+    if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN || type == CURLINFO_DATA_OUT)
+        t->lastActivityMs = TerazMs();
     if (type == CURLINFO_HEADER_OUT) {
         // Only the recipient commands are looked at (to name a refused
         // address); nothing else the client sends (AUTH included) is read.
@@ -140,7 +170,67 @@ void SetContent(GMimePart* part, const QByteArray& bytes, GMimeContentEncoding e
     g_mime_part_set_content_encoding(part, encoding);
 }
 
+// A Polish sentence for what libcurl reports, saying what to do; the
+// library's own text goes to the program log only.
+QString OpisBleduPoczty(CURLcode kod, const QString& tekstBiblioteki, const QString& ostatniaOdpowiedz)
+{
+    const QString t = tekstBiblioteki;
+    if (t.startsWith("RCPT failed") || (kod == CURLE_SEND_ERROR && ostatniaOdpowiedz.startsWith("5") && t.contains("RCPT")))
+        return QString::fromUtf8("Serwer poczty odrzucił adresy odbiorców wiadomości. Sprawdź adresy e-mail "
+                                 "odbiorców w Optimie.");
+    if (t.startsWith("MAIL failed"))
+        return QString::fromUtf8("Serwer poczty odrzucił adres nadawcy. Sprawdź adres nadawcy (odpowiedź do) w "
+                                 "ustawieniach poczty.");
+    switch (kod) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+#if LIBCURL_VERSION_NUM < 0x073e00
+    case CURLE_SSL_CACERT:
+#endif
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return QString::fromUtf8("Certyfikat serwera poczty nie jest zaufany albo nie pasuje do nazwy serwera. "
+                                 "Sprawdź nazwę serwera SMTP albo wskaż w ustawieniach plik certyfikatów, którym "
+                                 "ufasz.");
+    case CURLE_LOGIN_DENIED:
+        return QString::fromUtf8("Serwer poczty odrzucił logowanie. Sprawdź nazwę użytkownika i hasło SMTP w "
+                                 "ustawieniach.");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QString::fromUtf8("Nie znaleziono serwera poczty o tej nazwie. Sprawdź adres serwera SMTP w "
+                                 "ustawieniach i połączenie z siecią.");
+    case CURLE_COULDNT_CONNECT:
+        return QString::fromUtf8("Nie można połączyć się z serwerem poczty. Sprawdź adres i port serwera SMTP "
+                                 "oraz połączenie z siecią.");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QString::fromUtf8("Serwer poczty przestał odpowiadać. Spróbuj wysłać ponownie później; jeśli to się "
+                                 "powtarza, sprawdź ustawienia serwera SMTP.");
+    case CURLE_USE_SSL_FAILED:
+        return QString::fromUtf8("Serwer poczty nie oferuje szyfrowania (STARTTLS), a jest ono wymagane. Wybierz w "
+                                 "ustawieniach port lub tryb TLS, który serwer obsługuje.");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QString::fromUtf8("Nie udało się nawiązać szyfrowanego połączenia z serwerem poczty. Sprawdź port i "
+                                 "tryb TLS w ustawieniach.");
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return QString::fromUtf8("Połączenie z serwerem poczty zostało przerwane. Spróbuj wysłać ponownie później.");
+    case CURLE_OUT_OF_MEMORY:
+        return QString::fromUtf8("Za mało pamięci, by wysłać wiadomość. Zamknij inne programy i spróbuj ponownie.");
+    default:
+        break;
+    }
+    if (!ostatniaOdpowiedz.isEmpty() && (ostatniaOdpowiedz.startsWith('4') || ostatniaOdpowiedz.startsWith('5')))
+        return QString::fromUtf8("Serwer poczty odmówił przyjęcia wiadomości. Sprawdź ustawienia poczty; odpowiedź "
+                                 "serwera jest w dzienniku programu.");
+    return QString::fromUtf8("Nie udało się wysłać wiadomości. Sprawdź ustawienia serwera SMTP; szczegóły są w "
+                             "dzienniku programu.");
+}
+
 }  // namespace
+
+QString SmtpErrorText(int curlCode, const QString& libraryText, const QString& lastReply)
+{
+    return OpisBleduPoczty(CURLcode(curlCode), libraryText, lastReply);
+}
 
 QStringList SplitAddresses(const QString& field, QStringList* invalid)
 {
@@ -314,31 +404,72 @@ TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std:
     curl_easy_setopt(c.get(), CURLOPT_READDATA, &up);
     curl_easy_setopt(c.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(wire.size()));
 
+    curl_easy_setopt(c.get(), CURLOPT_SOCKOPTFUNCTION, SockOptCb);
+    curl_easy_setopt(c.get(), CURLOPT_SOCKOPTDATA, &tr);
+
     P();
-    std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
-    curl_multi_add_handle(multi.get(), c.get());
-    int running = 1;
-    bool saidConnected = false;
+    // The transfer runs on a worker thread: libcurl waits for the reply to
+    // the end of the message (and for the reply to QUIT) inside one blocking
+    // step, which would freeze the window and every bus call meanwhile. This
+    // thread keeps processing events until the worker is done, and cuts the
+    // connection when the server has sent nothing for longer than one reply
+    // may take (libcurl would wait as long again for QUIT).
+    tr.lastActivityMs = TerazMs();
     CURLcode result = CURLE_OK;
-    while (running) {
-        CURLMcode mc = curl_multi_perform(multi.get(), &running);
-        if (mc == CURLM_OK && running)
-            mc = curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
-        if (mc != CURLM_OK) {
-            result = CURLE_FAILED_INIT;
-            break;
+    std::mutex mx;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread worker([&] {
+        CURLcode wynik = CURLE_OK;
+        std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
+        curl_multi_add_handle(multi.get(), c.get());
+        int running = 1;
+        while (running) {
+            CURLMcode mc = curl_multi_perform(multi.get(), &running);
+            if (mc == CURLM_OK && running)
+                mc = curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+            if (mc != CURLM_OK) {
+                wynik = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left))
+            if (msg->msg == CURLMSG_DONE)
+                wynik = msg->data.result;
+        curl_multi_remove_handle(multi.get(), c.get());
+        // The handle's connection is closed here too (QUIT), still off the
+        // caller's thread.
+        c.reset();
+        std::lock_guard<std::mutex> g(mx);
+        result = wynik;
+        done = true;
+        cv.notify_all();
+    });
+    const qint64 limitMs = qint64(std::max(1, s.responseTimeoutSec)) * 1000 + 1000;
+    bool saidConnected = false;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> g(mx);
+            if (cv.wait_for(g, std::chrono::milliseconds(20), [&] { return done; }))
+                break;
         }
         if (tr.greeted && !saidConnected) {
             saidConnected = true;
             L(" connected");
         }
+        if (!tr.cutOff && TerazMs() - tr.lastActivityMs > limitMs) {
+            const int fd = tr.socket;
+            if (fd >= 0) {
+                tr.cutOff = true;
+                ::shutdown(fd, SHUT_RDWR);
+            }
+        }
         P();
     }
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left))
-        if (msg->msg == CURLMSG_DONE)
-            result = msg->data.result;
-    curl_multi_remove_handle(multi.get(), c.get());
+    worker.join();
+    if (tr.greeted && !saidConnected)
+        L(" connected");
     P();
     res.lastReply = tr.lastReply;
     res.refused = tr.refused;
@@ -348,16 +479,21 @@ TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std:
         L(" after send:" + tr.lastReply);
         res.ok = true;
     } else {
-        res.error = errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curl_easy_strerror(result));
-        if (!tr.lastReply.isEmpty() && !res.error.contains(tr.lastReply))
-            res.error += " (" + tr.lastReply + ")";
-        if (!tr.greeted && !implicitTls && result == CURLE_OPERATION_TIMEDOUT)
-            res.error += QString::fromUtf8(" - serwer nie przysłał powitania SMTP; jeśli na porcie ") +
+        const CURLcode kod = tr.cutOff ? CURLE_OPERATION_TIMEDOUT : result;
+        const QString biblioteka = errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curl_easy_strerror(result));
+        // The library's text for the program log; the person reads Polish.
+        LogToFile("SMTP: " + biblioteka + (tr.lastReply.isEmpty() ? QString() : " (" + tr.lastReply + ")") +
+                  (tr.cutOff ? QString(" - połączenie przerwane po ") + QString::number(s.responseTimeoutSec) +
+                                   " s bez odpowiedzi serwera"
+                             : QString()));
+        res.error = OpisBleduPoczty(kod, biblioteka, tr.lastReply);
+        if (!tr.greeted && !implicitTls && kod == CURLE_OPERATION_TIMEDOUT)
+            res.error += QString::fromUtf8(" Serwer nie przysłał powitania SMTP; jeśli na porcie ") +
                          QString::number(s.port) +
-                         QString::fromUtf8(" wymaga TLS od początku połączenia, wybierz taki tryb TLS w ustawieniach");
-        else if (!tr.greeted && implicitTls && result == CURLE_SSL_CONNECT_ERROR)
-            res.error += QString::fromUtf8(" - serwer nie rozpoczął TLS; jeśli na porcie ") + QString::number(s.port) +
-                         QString::fromUtf8(" używa STARTTLS, wybierz w ustawieniach tryb TLS według portu");
+                         QString::fromUtf8(" wymaga TLS od początku połączenia, wybierz taki tryb TLS w ustawieniach.");
+        else if (!tr.greeted && implicitTls && kod == CURLE_SSL_CONNECT_ERROR)
+            res.error += QString::fromUtf8(" Serwer nie rozpoczął TLS; jeśli na porcie ") + QString::number(s.port) +
+                         QString::fromUtf8(" używa STARTTLS, wybierz w ustawieniach tryb TLS według portu.");
     }
     return res;
 }

@@ -3,8 +3,9 @@
 // quoting and RFC 2047 display names, the subject, a Date with a numeric
 // zone, a UTF-8 quoted-printable text part and base64 attachments) and sent
 // by libcurl (STARTTLS or implicit TLS with the server's certificate and
-// host name checked). The transfer runs in steps while the caller's window
-// keeps processing its events.
+// host name checked). The transfer runs on a worker thread while the
+// caller's thread keeps processing its events (the window and the bus
+// answer), and a server silent for longer than one reply may take is cut off.
 #include <QDateTime>
 #include <QList>
 #include <QPair>
@@ -56,6 +57,10 @@ struct TSmtpResult {
 // Never throws.
 TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std::function<void(const QString&)>& log,
                          const std::function<void()>& pump);
+
+// The Polish sentence a person reads for a failed transfer (libcurl's error
+// code, its text and the server's last reply), saying what to do.
+QString SmtpErrorText(int curlCode, const QString& libraryText, const QString& lastReply);
 
 // The message as it goes on the wire (CR LF line ends), dated `at` with its
 // offset from UTC. Attachments that are no files are skipped; one that

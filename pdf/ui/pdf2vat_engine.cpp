@@ -6,6 +6,7 @@
 #include "core/sysutils.h"
 #include "core/textutils.h"
 #include "common/dm.h"
+#include "common/sqlcall.h"
 #include "common/lookups.h"
 #include "common/writers.h"
 #include "pdf/pdftext.h"
@@ -122,6 +123,7 @@ bool TPdf2VatEngine::Przerwano()
     if (STOPFLAGA != 1)
         return false;
     Log(kPrzerwano);
+    Rozliczenie.Przerwano();
     return true;
 }
 
@@ -156,11 +158,18 @@ bool TPdf2VatEngine::KrokOdnowy()
 TPdf2VatEngine::Wynik TPdf2VatEngine::Importuj(const QStringList& pliki)
 {
     bledy_ = 0;
+    Rozliczenie.Wyczysc();
     Log("--- Ret from OpenDialog ---");
     DocsSinceSave = 0;
     Odnowa().Reset();
     OdnowSesje();
     Log("--- After Seesion renew ---");
+    // The files booked are remembered in the company database, with the
+    // entries they gave, in the unit of each entry.
+    rejestr_.reset();
+    if (!DoNotImport && Sesja)
+        rejestr_ = std::make_unique<TRejestrImportowPlikow>(Sesja->GetConnection()->ConnectionString(),
+                                                           QStringLiteral("Pdf2Vat"));
     const bool pg2 = pliki.size() >= 2;
     if (OnFiles)
         OnFiles(0, pliki.size(), pg2);
@@ -209,9 +218,12 @@ TPdf2VatEngine::Wynik TPdf2VatEngine::Plik(int, const QString& plik)
         imp.Import(plik, ParseOnlyFirst, false);
     } catch (const QzError& e) {
         Log("ERR: Nie udało się odczytać pliku \"" + plik + "\": " + e.Message());
+        Rozliczenie.NieOdczytano("plik \"" + QFileInfo(plik).fileName() + "\"", e.Message());
         CurrentPdf.reset();
         return Przerwano() ? Wynik::Przerwano : Wynik::Zakonczono;
     }
+    // The identity of what was read (its content, whatever its name).
+    tozsamosc_ = rejestr_ ? TozsamoscPliku(plik) : TTozsamoscPliku();
     CurrentFile = plik;
     Log("--- After Import ---");
     const qint64 s = t.elapsed() / 1000;
@@ -237,6 +249,9 @@ TPdf2VatEngine::Wynik TPdf2VatEngine::Plik(int, const QString& plik)
     if (typ == "TauronMulti")
         return Tauron(*parser, plik);
     Log("ERR: Dokumentu NIE rozpoznano!");
+    Rozliczenie.Przeczytano();
+    Rozliczenie.Odrzucono("plik \"" + QFileInfo(plik).fileName() + "\"",
+                          "nie rozpoznano wystawcy faktury - dokumentu nie zaimportowano");
     ShowData(imp, 1, false, QFileInfo(plik).fileName(), false, false, 0, ShowFlag, ShowAlt, NoOffsets, 5000);
     return Wynik::Zakonczono;
 }
@@ -352,6 +367,22 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
 {
     const TTextDocHeader& h = docek.hdr;
     const QString gdzie = " (plik \"" + QFileInfo(plik).fileName() + "\", strona " + QString::number(strona) + ")";
+    const QString co = "dokument \"" + h.nr_dok.s + "\"" + gdzie;
+    Rozliczenie.Przeczytano();
+    // The part of the file this document is, for the register of sources.
+    const QString czesc = "\"" + h.nr_dok.s + "\" (strona " + QString::number(strona) + ")";
+    if (!rejestr_ && Sesja)
+        rejestr_ = std::make_unique<TRejestrImportowPlikow>(Sesja->GetConnection()->ConnectionString(),
+                                                           QStringLiteral("Pdf2Vat"));
+    const bool rejestrowany = rejestr_ && tozsamosc_.Ok();
+    if (rejestrowany) {
+        QString komunikat;
+        if (rejestr_->Sprawdz(plik, tozsamosc_, czesc, komunikat)) {
+            Log(komunikat);
+            Rozliczenie.JuzByl(co, komunikat);
+            return false;
+        }
+    }
     // The account as the register keeps it for the lookup: digits without
     // blanks (some invoices print it in groups).
     QString konto = h.sprz_nrkonta.s;
@@ -359,16 +390,59 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
     if (!SzukajPodmiotuPoRachunku(DM->AQ, konto)) {
         Log("ERR:  Brak w Optimie kontrahenta o numerze konta: \"" + h.sprz_nrkonta.s + "\" (NIP: " + h.sprz_nip.s +
             ")");
+        Rozliczenie.Odrzucono(co, "brak w Optimie kontrahenta o numerze konta \"" + h.sprz_nrkonta.s + "\"");
         return false;
     }
-    const qint64 podmiotId = DM->AQ.Value("PodmiotID").toLongLong();
-    const int rachunekLp = DM->AQ.Value("RachunekLp").toInt();
+    // The account names its payers (mostly one; an account of a payment
+    // schedule may be shared); the invoice names its seller by the tax id.
+    // The entry goes to the payer that is the seller: never to a company
+    // whose account was copied onto another supplier's invoice.
+    struct TPlatnik {
+        qint64 id = 0;
+        int lp = 0;
+        QString kod, nip;
+    };
+    QList<TPlatnik> platnicy;
+    for (; !DM->AQ.Eof(); DM->AQ.Next())
+        platnicy.append({DM->AQ.Value("PodmiotID").toLongLong(), DM->AQ.Value("RachunekLp").toInt(), {}, {}});
+    DM->AQ.Close();
+    const QString nipFaktury = NormalizujNip(h.sprz_nip.s);
+    const TPlatnik* platnik = nullptr;
+    for (TPlatnik& p : platnicy) {
+        if (OpenSql(DM->AQ, {"select Knt_Kod, Knt_Nip, Knt_NipE from CDN.Kontrahenci where Knt_KntId = :id"},
+                    {{"id", p.id}})) {
+            p.kod = DM->AQ.AsString("Knt_Kod");
+            p.nip = NormalizujNip(DM->AQ.AsString("Knt_NipE"));
+            if (p.nip.isEmpty())
+                p.nip = NormalizujNip(DM->AQ.AsString("Knt_Nip"));
+        }
+        DM->AQ.Close();
+        if (!platnik && !nipFaktury.isEmpty() && p.nip == nipFaktury)
+            platnik = &p;
+    }
+    if (!platnik) {
+        QStringList znalezieni;
+        for (const TPlatnik& p : platnicy)
+            znalezieni << p.kod + " (NIP \"" + p.nip + "\")";
+        const QString powod =
+            (nipFaktury.isEmpty() ? QStringLiteral("faktura nie podaje NIP sprzedawcy")
+                                  : "NIP sprzedawcy na fakturze \"" + nipFaktury + "\" (" + h.sprz_nazwa.s.trimmed() + ")") +
+            " nie jest NIP-em kontrahenta znalezionego po numerze konta \"" + h.sprz_nrkonta.s + "\": " +
+            znalezieni.join(", ");
+        Log("ERR: " + powod + gdzie +
+            " - dokumentu nie zaimportowano. Sprawdź numer konta i NIP kontrahenta w Optimie.");
+        Rozliczenie.Odrzucono(co, powod);
+        return false;
+    }
+    const qint64 podmiotId = platnik->id;
+    const int rachunekLp = platnik->lp;
 
     // Every value is converted and checked before the entry is begun, so a
     // document that cannot be entered leaves nothing behind in the session.
     auto odrzuc = [&](const QString& pole, const QString& wartosc) {
         Log("ERR: Nieprawidłowa wartość pola " + pole + ": \"" + wartosc + "\"" + gdzie +
             " - dokumentu nie zaimportowano");
+        Rozliczenie.Odrzucono(co, "nieprawidłowa wartość pola " + pole + ": \"" + wartosc + "\"");
         return false;
     };
     // Some layouts keep their dates as printed ("dd.mm.yyyy"): normalised
@@ -387,6 +461,7 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
         if (Cell(row, 0) == QStringLiteral("zał")) {
             Log("ERR: Punkt poboru \"" + Cell(row, 8) + "\" z załącznika nie ma pozycji w tabeli faktury" + gdzie +
                 " - dokumentu nie zaimportowano");
+            Rozliczenie.Odrzucono(co, "punkt poboru \"" + Cell(row, 8) + "\" z załącznika nie ma pozycji w tabeli faktury");
             return false;
         }
         TPozycjaVat p;
@@ -421,13 +496,17 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
         pozycje << p;
     }
 
-    const QString forma = Mapa.FormaDla(h.rodz_plat.s, [this](const QString& l) { Log("ERR: " + l); });
+    const QString forma = Mapa.FormaDla(h.rodz_plat.s, [&](const QString& l) {
+        Log("ERR: " + l);
+        Rozliczenie.Zmieniono(co, "forma płatności z pierwszego wiersza mapy płatności: " + l);
+    });
     std::shared_ptr<erp::BusinessObject> fpl;
     try {
         fpl = FormyPlatnosciKol->ItemWhere({{"FPl_Nazwa", forma}});
     } catch (const QzError& e) {
         Log("ERR: Brak w Optimie formy płatności \"" + forma + "\"" + gdzie + " - dokumentu nie zaimportowano (" +
             e.Message() + ")");
+        Rozliczenie.Odrzucono(co, "brak w Optimie formy płatności \"" + forma + "\"");
         return false;
     }
     std::shared_ptr<erp::BusinessObject> oPodmiot;
@@ -484,8 +563,54 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
         }
         oVAT->Set("KategoriaOpis", oVAT->Get("KategoriaOpis").toString() + " - " + h.uwagi.s);
         SprawdzElementy(oVAT);
-        Sesja->Save();
-    } catch (...) {
+        qint64 brutto = 0;
+        for (const TPozycjaVat& p : pozycje)
+            brutto += qint64(p.netto) + qint64(p.vat);
+        // The check that the document is there and its entry are one unit
+        // that holds the write lock: two programs reading the same invoice
+        // enter it once.
+        qint64 jest = 0;
+        auto zapis = [&](TAdoConnection& baza) {
+            jest = JuzJest(baza, nipFaktury, h.nr_dok.s, dataWys, brutto);
+            if (jest)
+                return false;
+            Sesja->Save();
+            return true;
+        };
+        bool zapisano = false;
+        if (rejestrowany) {
+            zapisano = rejestr_->ZapiszRazem(
+                tozsamosc_, czesc, [&] { return zapis(rejestr_->Baza()); },
+                [&] { return oVAT->Get("NumerPelny").toString(); },
+                [&] { return QList<TObiektImportu>{{"CDN.VatNag", "VaN_VaNID", oVAT->ID()}}; });
+        } else {
+            // A source of unknown identity: the document's own identity alone.
+            TAdoConnection& baza = rejestr_->Baza();
+            baza.BeginUnit();
+            try {
+                zapisano = zapis(baza);
+                if (zapisano)
+                    baza.CommitUnit();
+                else
+                    baza.RollbackUnit();
+            } catch (...) {
+                try {
+                    baza.RollbackUnit();
+                } catch (const QzError&) {
+                }
+                throw;
+            }
+        }
+        if (!zapisano) {
+            Sesja->RemoveObject(oVAT);
+            QString gdzieKiedy = "jest już w rejestrze " + Rejestr;
+            if (jest)
+                gdzieKiedy += " (zapis o identyfikatorze " + QString::number(jest) + ")";
+            Log("  Dokument \"" + h.nr_dok.s + "\"" + gdzie + " " + gdzieKiedy + " - pomijam.");
+            Rozliczenie.JuzByl(co, gdzieKiedy);
+            return false;
+        }
+    } catch (const QzError& e) {
         // The half-built entry must not ride along with a later Save.
         if (oVAT && Sesja) {
             try {
@@ -493,11 +618,51 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
             } catch (...) {
             }
         }
+        Rozliczenie.Odrzucono(co, "błąd zapisu w Optimie: " + e.Message());
+        throw;
+    } catch (...) {
+        if (oVAT && Sesja) {
+            try {
+                Sesja->RemoveObject(oVAT);
+            } catch (...) {
+            }
+        }
+        Rozliczenie.Odrzucono(co, QStringLiteral("błąd zapisu w Optimie"));
         throw;
     }
+    Rozliczenie.Zaksiegowano();
     Pump();
     Log("  Importowano zapis: " + oVAT->Get("NumerPelny").toString());
     return true;
+}
+
+qint64 TPdf2VatEngine::JuzJest(TAdoConnection& baza, const QString& nipNormalny, const QString& numer,
+                               const QDate& dataWys, qint64 brutto)
+{
+    // Candidates by register and number (both bound); the tax id in its
+    // normal form, the date and the gross amount then decide, whatever form
+    // the entry keeps them in.
+    TAdoQuery q(&baza);
+    q.SetSQL("select VaN_VaNID, VaN_KntNipE, VaN_DataWys, VaN_RazemBrutto, Knt_Nip, Knt_NipE from CDN.VatNag"
+             " left join CDN.Kontrahenci on Knt_KntId = VaN_PodID"
+             " where VaN_Rejestr = :rej and VaN_Dokument = :dok and VaN_Typ = 1");
+    q.SetParam("rej", Rejestr);
+    q.SetParam("dok", numer);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const QString nip = !NormalizujNip(q.AsString("VaN_KntNipE")).isEmpty()
+                                ? NormalizujNip(q.AsString("VaN_KntNipE"))
+                                : !NormalizujNip(q.AsString("Knt_NipE")).isEmpty() ? NormalizujNip(q.AsString("Knt_NipE"))
+                                                                                   : NormalizujNip(q.AsString("Knt_Nip"));
+        if (nip != nipNormalny)
+            continue;
+        if (QDate::fromString(q.AsString("VaN_DataWys").left(10), Qt::ISODate) != dataWys)
+            continue;
+        if (std::llround(q.Value("VaN_RazemBrutto").toDouble() * 100.0) != std::llround(brutto / 100.0))
+            continue;
+        return q.Value("VaN_VaNID").toLongLong();
+    }
+    return 0;
 }
 
 void TPdf2VatEngine::ShowData(TPDFimp& imp, int page, bool original, const QString& fname, bool save_diag,

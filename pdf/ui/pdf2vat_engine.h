@@ -8,6 +8,8 @@
 #include "pdf/pdfimp.h"
 #include "pdf/pdfparser.h"
 #include "pdf/pdftypes.h"
+#include "common/importyplikow.h"
+#include "common/rozliczenie.h"
 #include "vat_import/vatimport.h"
 
 #include <QDate>
@@ -58,6 +60,11 @@ public:
     void Log(const QString& line);
     int BledyPrzebiegu() const { return bledy_; }
 
+    // The account of the last run: every document read ends booked, already
+    // in the register, or refused with its reason; a file that cannot be
+    // read or whose layout is not known is refused as a whole.
+    TRozliczenieImportu Rozliczenie;
+
     enum class Wynik { Zakonczono, Przerwano };
     // The run over the chosen files (the dialog's order). The session comes
     // from the login set before (SetLogin / TakeLoginFromContext). Faults of
@@ -74,6 +81,11 @@ public:
     // One purchase VAT register entry for the document; `plik` and `strona`
     // name it in the error lines. False (with an "ERR:" line) when nothing
     // was entered; throws when Save fails.
+    // A document already in the register (the same register, seller's tax id
+    // in normal form, number, issue date and gross amount) is not entered
+    // again: it counts as already there. The seller found by the bank
+    // account must have the tax id the invoice prints, or the document is
+    // refused.
     bool DodajZapisVat(const TTextDocument& docek, const QString& plik = QString(), int strona = 1);
     // The listing of page `page` (and the later ones with pages_to_the_end);
     // fname names the dump files in LogDir. maxRuns > 0 bounds the runs
@@ -93,5 +105,12 @@ private:
     Wynik Tauron(const IPDFParser& parser, const QString& plik);
     Wynik JedenDokument(const IPDFParser& parser, const QString& plik);
     Wynik WsMWroc(const IPDFParser& parser, const QString& plik);
+    // The id of the entry of that identity already in the register, 0 when
+    // there is none; asked inside the unit that would enter it.
+    qint64 JuzJest(TAdoConnection& baza, const QString& nipNormalny, const QString& numer, const QDate& dataWys,
+                   qint64 brutto);
     int bledy_ = 0;
+    // The register of the run's sources and the identity of the file being read.
+    std::unique_ptr<TRejestrImportowPlikow> rejestr_;
+    TTozsamoscPliku tozsamosc_;
 };

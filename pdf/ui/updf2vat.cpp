@@ -1,8 +1,10 @@
 #include "pdf/ui/updf2vat.h"
 
 #include "core/log.h"
+#include "core/qzerror.h"
 #include "core/sysutils.h"
 #include "common/optimaobj.h"
+#include "common/orvform.h"
 #include "pdf/pdfparser.h"
 #include "platform/shell/ui_service.h"
 
@@ -246,11 +248,20 @@ bool TFrmPDF2Vat::STARTBUTTONClick()
     e.ShowAlt = cb_show_alt->isChecked();
     e.NoOffsets = cb_no_ffsets->isChecked();
     pg->setValue(0);
-    if (e.Importuj(OD.Files) == TPdf2VatEngine::Wynik::Przerwano)
+    auto log = [this](const QString& l) { WriteLog(l); };
+    try {
+        e.Importuj(OD.Files);
+    } catch (const QzError& blad) {
+        // What was entered before stays; the account says where it stopped.
+        WriteLog("ERR: Import przerwany błędem: " + blad.Message());
+        e.Rozliczenie.NieOdczytano(QStringLiteral("dalsze dokumenty"), blad.Message());
+        ZakonczImport(this, e.Rozliczenie, log);
         return true;
-    // The errors of this run, counted as they were written; the memo may have
-    // been cleared meanwhile and may hold an earlier run's lines.
-    if (e.BledyPrzebiegu() > 0)
+    }
+    ZakonczImport(this, e.Rozliczenie, log);
+    // Errors the account does not hold (a payment name missing from the map,
+    // booked with the map's first form): the box of the errors as well.
+    if (e.Rozliczenie.Czyste() && e.BledyPrzebiegu() > 0)
         Ui().Message(this, "Błędy przetwarzania", "Wystąpiły błędy. PRZEJRZYJ listę dokonanych operacji !!!",
                      UiService::Icon::Critical, UiService::Ok);
     return true;

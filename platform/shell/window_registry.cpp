@@ -145,3 +145,21 @@ QList<QPointer<QWidget>> OpenModalWindows()
             out << p;
     return out;
 }
+
+namespace {
+QString& closingReason()
+{
+    static QString r;
+    return r;
+}
+}  // namespace
+
+void SetClosingReason(const QString& reason)
+{
+    closingReason() = reason;
+}
+
+QString ClosingReason()
+{
+    return closingReason();
+}

@@ -61,3 +61,8 @@ int ShowModalWindow(QWidget* w, std::function<void(QWidget*, const UiScriptStep&
 
 // The modal windows that are shown now, outermost first.
 QList<QPointer<QWidget>> OpenModalWindows();
+
+// Why the program (not the user) closes the open windows, while it does:
+// a stopped run names it instead of the user's request. Empty otherwise.
+void SetClosingReason(const QString& reason);
+QString ClosingReason();

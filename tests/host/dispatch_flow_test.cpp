@@ -2,6 +2,7 @@
 #include "tests/host/dispatch_fixture.h"
 
 #include "core/qzerror.h"
+#include "platform/shell/window_registry.h"
 #include "host/dispatch_table.h"
 #include "host/qzserver.h"
 
@@ -186,7 +187,17 @@ TEST_F(DispatchFlow, ASecondInvocationInsideTheFirstWindowEndsBoth)
     });
     NewContext(20200);
     ModalDriver driver({[](QWidget*) {}});  // the first window is never closed by hand
-    PokazOkno("x");
+    // The first invocation's caller learns that its window was closed by the
+    // second one, not by the user.
+    QString blad;
+    try {
+        PokazOkno("x");
+    } catch (const QzError& e) {
+        blad = e.Message();
+    }
+    EXPECT_TRUE(blad.startsWith(QString::fromUtf8("Przetwarzanie przerwane: okno zamknięto, bo zakończyło się "
+                                                  "kolejne wywołanie dodatku z Optimy.")))
+        << blad.toStdString();
     EXPECT_EQ(filterSeenAfterInnerCall, "drugie");
     EXPECT_EQ(LogFrom("PokazOkno invoked:x"), (QStringList{
         "PokazOkno invoked:x",
@@ -197,9 +208,13 @@ TEST_F(DispatchFlow, ASecondInvocationInsideTheFirstWindowEndsBoth)
         "Id=25000",
         "QZ Window Closed.",
         "OptimaObj freed.",
+        QString::fromUtf8("Kolejne wywołanie dodatku z Optimy zakończyło się, gdy okno wcześniejszego wywołania było "
+                          "otwarte: zamykam to okno, a jego przetwarzanie zostanie przerwane."),
         "QZ Window Closed.",
         "OptimaObj freed.",
+        "Id=20200: " + blad,
     }));
+    EXPECT_TRUE(ClosingReason().isEmpty()) << "the reason lasts only while the closed invocation ends";
     ASSERT_NE(ModuleWindow("TfrmCrmSender"), nullptr);
     EXPECT_FALSE(ModuleWindow("TfrmCrmSender")->isVisible()) << "the first window closed as if cancelled";
     EXPECT_EQ(OptimaObj, nullptr);

@@ -23,6 +23,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 #include <stdexcept>
@@ -350,10 +353,11 @@ TEST_F(InProcessServer, IntrospectionCarriesTheTypeLibrary)
 
 TEST_F(InProcessServer, CallsArriveInsideAModalLoopOfAnEarlierCall)
 {
-    const QString a = NewObject(), b = NewObject();
+    const QString a = NewObject();
     QStringList order;
     bool secondDone = false;
     QDBusConnection other = bus.connect("other");
+    const QString b = PathOf(CallAndWait(other, Create()));
     QDBusPendingCall second = QDBusPendingCall::fromCompletedCall(QDBusMessage());
     SetPokazOknoRoutine([&](const QString& t) {
         order << "start " + t;
@@ -416,6 +420,64 @@ TEST_F(InProcessServer, ObjectsAreReleasedByTheirCallerOrWhenItLeaves)
     EXPECT_EQ(lastReleased, 1);
     // A process not started by activation goes on.
     EXPECT_FALSE(TerminationRequested());
+}
+
+// While one client's window is open on its object, a second client on the
+// session bus reaches nothing of that object: no property (the connection
+// string with the database password), no filter, no window. And the
+// password never goes back over the bus in clear, not even to its owner.
+TEST_F(InProcessServer, AnObjectServesOnlyTheConnectionThatCreatedIt)
+{
+    const QString a = NewObject();
+    const QString conn = "Provider=SQLOLEDB.1;Password=tajne;User ID=sa;Initial Catalog=CDN_Firma;Data Source=srv";
+    ASSERT_EQ(Call(SetProp(a, "AdoConnectionString", conn)).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(SetProp(a, "Filtr", QString("VaN_Typ = 1"))).type(), QDBusMessage::ReplyMessage);
+
+    QStringList windows;
+    bool intruderTried = false;
+    QDBusConnection intruder = bus.connect("intruder");
+    QList<QDBusMessage> refused;
+    SetPokazOknoRoutine([&](const QString& t) {
+        windows << "open " + t;
+        // The window is open; the other program tries everything meanwhile.
+        const QList<QDBusMessage> attempts = {
+            GetProp(a, "AdoConnectionString"),
+            Method(a, "org.freedesktop.DBus.Properties", "GetAll", {QStringLiteral("QZ.IQZ")}),
+            SetProp(a, "Filtr", QString("1=1) or (1=1")),
+            Method(a, "QZ.IQZ", "PokazOkno", {QString("intruder")}),
+            Method(a, "QZ.IQZ", "UstawSesje", {QVariant::fromValue(QDBusVariant(QString("x")))}),
+        };
+        for (const QDBusMessage& m : attempts)
+            refused << CallAndWait(intruder, m);
+        intruderTried = true;
+        windows << "close " + t;
+    });
+    const QDBusMessage shown = Call(Method(a, "QZ.IQZ", "PokazOkno", {QString("owner")}));
+    EXPECT_EQ(shown.type(), QDBusMessage::ReplyMessage) << shown.errorMessage().toStdString();
+    ASSERT_TRUE(intruderTried);
+    ASSERT_EQ(refused.size(), 5);
+    for (const QDBusMessage& r : refused) {
+        EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(r.errorName(), "QZ.QZ.Error.E_ACCESSDENIED") << r.errorMessage().toStdString();
+        EXPECT_FALSE(r.errorMessage().contains("tajne"));
+    }
+    // The intruder's window never opened, its filter never arrived.
+    EXPECT_EQ(windows, (QStringList{"open owner", "close owner"}));
+    const QDBusMessage filtr = Call(GetProp(a, "Filtr"));
+    EXPECT_EQ(ValueOf(filtr).toString(), "VaN_Typ = 1");
+    // The owner gets the string with its password masked, by Get and GetAll.
+    const QString read = ValueOf(Call(GetProp(a, "AdoConnectionString"))).toString();
+    EXPECT_FALSE(read.contains("tajne")) << read.toStdString();
+    EXPECT_TRUE(read.contains("Initial Catalog=CDN_Firma")) << read.toStdString();
+    const QDBusMessage all =
+        Call(Method(a, "org.freedesktop.DBus.Properties", "GetAll", {QStringLiteral("QZ.IQZ")}));
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage);
+    const QVariantMap props = qdbus_cast<QVariantMap>(all.arguments().value(0));
+    EXPECT_FALSE(automation::Demarshall(props.value("AdoConnectionString")).toString().contains("tajne"));
+    // The refusals are logged with the caller.
+    EXPECT_TRUE(data.LogLines().join('\n').contains("należy do innego klienta"));
+    intruder = QDBusConnection(QString());
+    bus.disconnect("intruder");
 }
 
 // The ERP stand-in runs the script print against the server of this process:
@@ -597,7 +659,11 @@ TEST(ActivatedProgram, SecondInvocationIsServedWhileTheFirstWindowIsOpen)
     EXPECT_EQ(bus.run(OptimaSimProgram(), {"print", "--window", "20201", "--filter", "second"}, &out), 0)
         << out.toStdString();
     ASSERT_TRUE(first->waitForFinished(30000));
-    EXPECT_EQ(first->exitCode(), 0) << QString::fromUtf8(first->readAll()).toStdString();
+    // The first window was closed by the second invocation, not by the user:
+    // the first print's result says so.
+    const QString firstOut = QString::fromUtf8(first->readAll());
+    EXPECT_NE(first->exitCode(), 0) << firstOut.toStdString();
+    EXPECT_TRUE(firstOut.contains("E_ABORT")) << firstOut.toStdString();
 
     EXPECT_TRUE(WaitFor([&] { return !bus.hasOwner("QZ.QZ"); }, 15000));
     const QStringList t = Texts(bus.qzLogLines());
@@ -608,6 +674,89 @@ TEST(ActivatedProgram, SecondInvocationIsServedWhileTheFirstWindowIsOpen)
     EXPECT_GT(second, IndexOf(t, "Id=20100"));
     EXPECT_GT(closed, second);
     EXPECT_EQ(t.count("QZ Window Closed."), 2);
+}
+
+// While an import runs, a second print from the ERP opens its selection
+// window inside the import's loop; that invocation ends (its window closed)
+// and closes the first one's windows. The import stops, and its log and the
+// first print's result say it was ended by the other invocation, not by the
+// user; every document the log calls imported is in the database.
+TEST(ActivatedProgram, ASecondInvocationEndingDuringAnImportSaysWhatItEnded)
+{
+    QTemporaryFile script;
+    ASSERT_TRUE(script.open());
+    qputenv("QZ_UI_SCRIPT", script.fileName().toUtf8());
+    TestBus bus;
+    qunsetenv("QZ_UI_SCRIPT");
+    ASSERT_TRUE(bus.ok());
+    ASSERT_EQ(bus.run(QzProgram(), {"-regserverperuser"}), 0);
+    QString init;
+    ASSERT_EQ(bus.run(OptimaSimProgram(), {"init"}, &init), 0) << init.toStdString();
+    const QStringList paths = init.split('\n');
+    ASSERT_GE(paths.size(), 3);
+    const QString companyDb = paths[0].trimmed();
+    // A long VAT_R file: the sample's first document under many numbers.
+    QFile sample(paths[2].trimmed() + "/vat_r.txt");
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray first = sample.readLine().trimmed();
+    ASSERT_TRUE(first.contains(",FS/1/03/2025,"));
+    QByteArray big;
+    for (int k = 1; k <= 3000; ++k) {
+        QByteArray l = first;
+        l.replace(",1/25/RS,", "," + QByteArray::number(k) + "/25/RS,");
+        l.replace(",FS/1/03/2025,", ",FS/" + QByteArray::number(k) + "/03/2025,");
+        big += l + "\r\n";
+    }
+    const QString bigPath = bus.root() + "/duzy_vat_r.txt";
+    QFile out(bigPath);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(big);
+    out.close();
+    // The first print: the VAT_R import started on the long file. The script
+    // is used up then: the next window (the second print's) closes at once.
+    script.write("wait 500\nselect 8\nwait 500\nfile " + bigPath.toUtf8() +
+                 "\nclick Button2\nwait 300\nclick Button2\n");
+    script.flush();
+    auto firstPrint = bus.start(OptimaSimProgram(), {"print", "--window", "20100", "--filter", "pierwszy"});
+    ASSERT_TRUE(WaitFor([&] { return bus.qzLogLines().join('\n').contains("Importowano dokument: "); }, 120000))
+        << bus.qzLogLines().join('\n').toStdString();
+    QString second;
+    EXPECT_EQ(bus.run(OptimaSimProgram(), {"print", "--window", "20100", "--filter", "drugi"}, &second, 120000), 0)
+        << second.toStdString();
+    ASSERT_TRUE(firstPrint->waitForFinished(120000));
+    const QString firstOut = QString::fromUtf8(firstPrint->readAll());
+    // The first print's result says what ended it.
+    EXPECT_NE(firstPrint->exitCode(), 0) << firstOut.toStdString();
+    EXPECT_TRUE(firstOut.contains(QString::fromUtf8("zakończyło się kolejne wywołanie dodatku z Optimy")))
+        << firstOut.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return !bus.hasOwner("QZ.QZ"); }, 60000));
+
+    const QStringList t = Texts(bus.qzLogLines());
+    const QString all = t.join('\n');
+    EXPECT_TRUE(t.contains(QString::fromUtf8(
+        "Przerwano przetwarzanie: okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z Optimy.")))
+        << all.toStdString();
+    EXPECT_FALSE(t.contains(QString::fromUtf8("Przerwano przetwarzanie na żądanie użytkownika.")));
+    // Nothing the log calls imported is missing.
+    QStringList named;
+    for (const QString& l : t)
+        if (l.startsWith("Importowano dokument: "))
+            named << l.mid(22);
+    ASSERT_FALSE(named.isEmpty());
+    EXPECT_LT(named.size(), 3000);  // it did stop
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "second-invocation");
+        db.setDatabaseName(companyDb);
+        ASSERT_TRUE(db.open());
+        for (const QString& n : named) {
+            QSqlQuery q(db);
+            q.prepare("select count(*) from VatNag where VaN_IdentKsieg = ?");
+            q.addBindValue(n);
+            ASSERT_TRUE(q.exec() && q.next());
+            EXPECT_EQ(q.value(0).toInt(), 1) << n.toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase("second-invocation");
 }
 
 // A program started by activation ends when its session bus goes away,

@@ -188,7 +188,11 @@ TEST_F(Dod4Prac, InsertsUpdatesWithinTheMonthAndLeavesOtherMonthsAlone)
         EXPECT_TRUE(log.contains("Przeniesiono plik do katalogu: " + folder + "/zaimportowane"));
         EXPECT_FALSE(log.contains("Błąd")) << log.toStdString();
         EXPECT_EQ(w->PG->value(), w->PG->maximum());
-        EXPECT_TRUE(Messages().isEmpty());
+        // The end box is the account of the run: three lines booked.
+        ASSERT_FALSE(Messages().isEmpty());
+        EXPECT_TRUE(Messages().last().text.startsWith("Przetwarzanie zakończone.")) << Messages().last().text.toStdString();
+        EXPECT_EQ(Messages().last().icon, UiService::Icon::Information);
+        EXPECT_EQ(w->Silnik().Rozliczenie.Zaksiegowane(), 3);
     }
     // The second file of the same name did not overwrite the first.
     EXPECT_EQ(QDir(folder + "/zaimportowane").entryList(QDir::Files).size(), 2);
@@ -223,8 +227,13 @@ TEST_F(Dod4Prac, ALineWithMoreFieldsThanTheHeaderFailsTheCheck)
     const QString log = w->LOG->toPlainText();
     EXPECT_TRUE(log.contains("Błąd: wiersz 3 ma 5 pól, a nagłówek 4")) << log.toStdString();
     EXPECT_FALSE(log.contains("Przetwarzanie zakończone"));
+    // Every line refused, the bad one with its reason.
     ASSERT_EQ(Messages().size(), 1);
-    EXPECT_EQ(Messages()[0].text, "Uwaga! wystąpiły błędy - przejrzyj okno LOG.");
+    EXPECT_TRUE(Messages()[0].text.startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."));
+    EXPECT_TRUE(Messages()[0].text.contains("wiersz 3 ma 5 pól")) << Messages()[0].text.toStdString();
+    EXPECT_EQ(Messages()[0].icon, UiService::Icon::Warning);
+    EXPECT_EQ(w->Silnik().Rozliczenie.Odrzucone(), 2);
+    EXPECT_EQ(w->Silnik().Rozliczenie.Zaksiegowane(), 0);
 
     // Quoted, the comma is the decimal one; the file may come from a spreadsheet in Windows-1250.
     const QString q = File("cp1250.csv", EncodeCodePage(QStringLiteral("kod,dodatek,od,kwota\r\n"
@@ -251,7 +260,10 @@ TEST_F(Dod4Prac, AMismatchOnTheLastLineLeavesTheDatabaseAndTheFile)
     EXPECT_EQ(Hist(), before);
     EXPECT_TRUE(QFileInfo::exists(p));
     EXPECT_TRUE(w->LOG->toPlainText().contains("Błąd: Dodatek w pliku niezgodny z: \"Premia uznaniowa\""));
-    EXPECT_TRUE(Messages().isEmpty()) << "an early end shows no closing message";
+    // Nothing booked, and the end box says why.
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].text.contains("niezgodny z wybranym")) << Messages()[0].text.toStdString();
+    EXPECT_EQ(w->Silnik().Rozliczenie.Odrzucone(), 3);
 }
 
 TEST_F(Dod4Prac, AnUnknownOrCraftedEmployeeCodeFailsTheWholeFile)
@@ -268,9 +280,43 @@ TEST_F(Dod4Prac, AnUnknownOrCraftedEmployeeCodeFailsTheWholeFile)
         EXPECT_TRUE(w->LOG->toPlainText().contains("nie znaleziono pracownika o kodzie \"" + QString(kod) + "\""))
             << w->LOG->toPlainText().toStdString();
         ASSERT_EQ(Messages().size(), 1);
-        EXPECT_EQ(Messages()[0].text, "Uwaga! wystąpiły błędy - przejrzyj okno LOG.");
-        EXPECT_EQ(Messages()[0].title, "Błąd");
+        EXPECT_TRUE(Messages()[0].text.contains("nie znaleziono pracownika o kodzie")) << Messages()[0].text.toStdString();
+        EXPECT_EQ(Messages()[0].icon, UiService::Icon::Warning);
     }
+}
+
+// A file booked before books nothing again, also under another name, and
+// says so; a file whose lines the months' entries hold already books none of
+// them; the user's deleted entries let the same file come again.
+TEST_F(Dod4Prac, ASecondRunBooksNothingAndSaysSo)
+{
+    const QByteArray text = "kod,dodatek,od,kwota\nP001,Premia uznaniowa,2024-05-01,10\nP002,Premia uznaniowa,2024-05-01,20\n";
+    Choose(QStringLiteral("Premia uznaniowa"));
+    Import(File("maj.csv", text));
+    ASSERT_EQ(w->Silnik().Rozliczenie.Zaksiegowane(), 2) << w->LOG->toPlainText().toStdString();
+    const int after = Hist();
+
+    // The same bytes under another name.
+    ui->shown.clear();
+    Import(File("maj_kopia.csv", text));
+    EXPECT_EQ(Hist(), after);
+    EXPECT_EQ(w->Silnik().Rozliczenie.Zaksiegowane(), 0);
+    EXPECT_EQ(w->Silnik().Rozliczenie.JuzBylo(), 2);
+    EXPECT_TRUE(w->LOG->toPlainText().contains("zaimportowano już"));
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].text.contains("Już były wcześniej (pominięte): 2")) << Messages()[0].text.toStdString();
+
+    // Other bytes, the same lines: each month's entry holds them already.
+    Import(File("maj_crlf.csv", QByteArray(text).replace("\n", "\r\n")));
+    EXPECT_EQ(Hist(), after);
+    EXPECT_EQ(w->Silnik().Rozliczenie.Zaksiegowane(), 0);
+    EXPECT_EQ(w->Silnik().Rozliczenie.JuzBylo(), 2) << w->LOG->toPlainText().toStdString();
+
+    // The entries deleted in the ERP: the first file comes again.
+    Exec("delete from CDN.DodatkiHist where DOH_WaznyOd >= '2024-05-01'");
+    Import(File("maj_znowu.csv", text));
+    EXPECT_EQ(w->Silnik().Rozliczenie.Zaksiegowane(), 2) << w->LOG->toPlainText().toStdString();
+    EXPECT_EQ(Hist(), after);
 }
 
 TEST_F(Dod4Prac, OnlyTheHeaderMovesTheFileWithNothingWritten)

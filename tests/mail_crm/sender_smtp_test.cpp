@@ -154,6 +154,10 @@ TEST_F(SenderSmtp, AServerWhoseCertificateIsNotTrustedGetsNothing)
     s->Wybor();
     EXPECT_EQ(s->Wyslij(), 0);
     EXPECT_EQ(log.filter(" Błąd wysyłania emaila:").size(), 3);
+    // Said in Polish, with what to do; the library's text only in the program log.
+    EXPECT_EQ(log.filter(" Błąd wysyłania emaila:Certyfikat serwera poczty nie jest zaufany").size(), 3)
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter("SSL certificate").isEmpty());
     EXPECT_TRUE(smtp.Mails().isEmpty());
     EXPECT_TRUE(Mark("FA/1/2024").isEmpty());
 }

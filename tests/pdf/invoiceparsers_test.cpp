@@ -105,6 +105,47 @@ TEST(InvoiceFixtures, CommittedFilesAreTheLayouts)
     }
 }
 
+// The sample invoices "optima-sim init" writes beside the demo company: the
+// layouts with each issuer's own bank account, the account its contractor in
+// the demo company has (platform/erp/sim/samples.cpp), so the demo books
+// every invoice on the party that issued it. With QZ_WRITE_DEMO_INVOICES set
+// to a folder, this writes them there (platform/erp/sim/samples/).
+TEST(InvoiceFixtures, DemoSamplesCarryTheirIssuersOwnAccounts)
+{
+    struct Demo {
+        const char* name;
+        QList<LPage> pages;
+    };
+    QList<LPage> ws;
+    for (int k = 1; k <= 4; ++k) {
+        WsMWrocData d = WsNote(k);
+        d.account = "03 1020 5561 0000 3702 0012 3456";
+        ws << WsMWrocPage(d);
+    }
+    N3NetData n3;
+    n3.account = "72 2490 0005 0000 4600 1234 5678";
+    PlayData play;
+    play.account = "86 1160 2202 0000 0000 9876 5432";
+    const QList<Demo> demo = {{"faktura_getentra.pdf", {GetEntraPage()}},  // ENERGIA's payment schedule
+                              {"faktura_wsmwroc.pdf", ws},
+                              {"faktura_n3net.pdf", {N3NetPage(n3)}},
+                              {"faktura_play.pdf", {PlayPage(play)}},
+                              {"faktura_kmd.pdf", {KmdPage()}}};  // TELEKOM's own account
+    const QString out = qEnvironmentVariable("QZ_WRITE_DEMO_INVOICES");
+    for (const Demo& d : demo) {
+        const QByteArray pdf = BuildLayoutPdf(d.pages);
+        if (!out.isEmpty()) {
+            QFile w(QDir(out).filePath(d.name));
+            ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+            w.write(pdf);
+            continue;
+        }
+        QFile f(QString(QZ_SOURCE_DIR) + "/platform/erp/sim/samples/" + d.name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << d.name;
+        EXPECT_EQ(f.readAll(), pdf) << d.name << ": run with QZ_WRITE_DEMO_INVOICES=platform/erp/sim/samples";
+    }
+}
+
 // --- each issuer from its committed file ------------------------------------------------
 
 TEST(InvoiceParsers, GetEntra)

@@ -38,18 +38,29 @@ int Gs1AiLength(const QString& format)
 
 int Gs1DataLength(const QString& format)
 {
+    // Every data component of the element counts ("n4+n14+an..16" is 14
+    // digits and up to 16 characters): an element cut after its first
+    // component would leave the rest to be read as elements it is not.
     const int plus = format.indexOf('+');
     if (plus < 0)
         return 99;
-    const QStringView data = QStringView(format).mid(plus + 1);
-    int n = -1;
-    if (data.startsWith(u"n.."))
-        n = LeadingNumber(data.mid(3));
-    else if (data.startsWith(u"an.."))
-        n = LeadingNumber(data.mid(4));
-    else if (!data.isEmpty())
-        n = LeadingNumber(data.mid(1));
-    return n < 0 ? 99 : n;
+    const QList<QStringView> parts = QStringView(format).mid(plus + 1).split(u'+');
+    int total = 0;
+    for (QStringView data : parts) {
+        int n = -1;
+        if (data.startsWith(u"n.."))
+            n = LeadingNumber(data.mid(3));
+        else if (data.startsWith(u"an.."))
+            n = LeadingNumber(data.mid(4));
+        else if (data.startsWith(u"an"))
+            n = LeadingNumber(data.mid(2));
+        else if (data.startsWith(u"n"))
+            n = LeadingNumber(data.mid(1));
+        if (n < 0)
+            return 99;
+        total += n;
+    }
+    return total;
 }
 
 void TIZList::ParseStr(const TIZList& master, const QString& aStr)

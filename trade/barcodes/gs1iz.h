@@ -34,7 +34,8 @@ public:
 // The process-wide master list (134 rows), built on first use.
 const TIZList& MasterIZList();
 
-// The length of the AI ("n4+n6" -> 4) and of the first data component
-// ("n4+n6" -> 6, "n2+an..20" -> 20); 99 when unreadable.
+// The length of the AI ("n4+n6" -> 4) and of the element's data, all its
+// components, a variable one at its maximum ("n4+n6" -> 6, "n2+an..20" -> 20,
+// "n4+n14+an..16" -> 30); 99 when unreadable.
 int Gs1AiLength(const QString& format);
 int Gs1DataLength(const QString& format);

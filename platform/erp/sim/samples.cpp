@@ -374,25 +374,37 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
     // The purchases the payment tools of the purchase register work on.
     erp::AddDemoPurchases(company);
     // The suppliers of the sample PDF invoices, found by the bank account the
-    // invoices print: one by its own account, one by an account of its
-    // payment schedule.
-    try {
-        kontrahenci->ItemWhere({{"Knt_Kod", "TELEKOM"}});
-    } catch (const QzError&) {
-        auto knt = kontrahenci->AddNew();
-        knt->Set("Akronim", "TELEKOM");
-        knt->Set("Nazwa1", QStringLiteral("Dostawca Usług Sp. z o.o."));
-        knt->Set("NipE", "8990000000");
-        knt->Set("RachunekNr", "12 3456 7890 1234 5678 9012 3456");
-        sesja->Save();
+    // invoices print and checked against the tax id they print: one by its
+    // own account, one by an account of its payment schedule, each sample
+    // with its issuer's own account.
+    struct Dostawca {
+        const char *kod, *nazwa, *nip, *konto;
+    };
+    const QList<Dostawca> dostawcy = {
+        {"TELEKOM", "Dostawca Usług Sp. z o.o.", "8990000000", "12 3456 7890 1234 5678 9012 3456"},  // Kmd
+        {"WSPOLNOTA", "Wspólnota Mieszkaniowa ul. Różana 5", "8960000000", "03 1020 5561 0000 3702 0012 3456"},
+        {"N3NET", "N3 Net Sp. z o.o.", "8992766777", "72 2490 0005 0000 4600 1234 5678"},
+        {"PLAY", "P4 Sp. z o.o.", "9512120077", "86 1160 2202 0000 0000 9876 5432"},
+    };
+    for (const Dostawca& d : dostawcy) {
+        try {
+            kontrahenci->ItemWhere({{"Knt_Kod", d.kod}});
+        } catch (const QzError&) {
+            auto knt = kontrahenci->AddNew();
+            knt->Set("Akronim", d.kod);
+            knt->Set("Nazwa1", QString::fromUtf8(d.nazwa));
+            knt->Set("NipE", d.nip);
+            knt->Set("RachunekNr", d.konto);
+            sesja->Save();
+        }
     }
     try {
         kontrahenci->ItemWhere({{"Knt_Kod", "ENERGIA"}});
     } catch (const QzError&) {
         auto knt = kontrahenci->AddNew();
         knt->Set("Akronim", "ENERGIA");
-        knt->Set("Nazwa1", QStringLiteral("Energia Wrocław S.A."));
-        knt->Set("NipE", "8960000000");
+        knt->Set("Nazwa1", QStringLiteral("GET EnTra Sp. z o.o."));
+        knt->Set("NipE", "8971773008");
         sesja->Save();
         const qint64 id = knt->ID();
         sesja->Db().Exec("insert into CDN.SchematPlatnosci (SPL_PodmiotTyp, SPL_PodmiotID, SPL_LiczbaPorz,"
@@ -404,10 +416,11 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
 
     const QString samples = erp::DemoSamplesDir(company.dir);
     QDir().mkpath(samples);
-    // Supplier invoices in PDF of the layouts the PDF import knows (made by
-    // the tests' PDF writer, see tests/fixtures/pdf/invoices).
+    // Supplier invoices in PDF of the layouts the PDF import knows, each with
+    // its issuer's account (made by the tests' PDF writer, see the test
+    // InvoiceFixtures.DemoSamplesCarryTheirIssuersOwnAccounts).
     for (const char* name : {"getentra.pdf", "wsmwroc.pdf", "n3net.pdf", "play.pdf", "kmd.pdf"}) {
-        QFile src(QString(":/samples/") + name);
+        QFile src(QString(":/samples/faktura_") + name);
         QFile dst(samples + "/faktura_" + QString(name));
         if (src.open(QIODevice::ReadOnly) && dst.open(QIODevice::WriteOnly))
             dst.write(src.readAll());

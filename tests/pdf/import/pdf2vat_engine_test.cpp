@@ -85,8 +85,8 @@ TEST_F(Pdf2VatEngineRun, SixLayoutsAndAnUnknownFileReadBackAsWritten)
         QString file, nr, knt;
     };
     const QList<Expect> expected = {{"getentra.pdf", GetEntraData().nr, "ENERGIA"},
-                                    {"n3net.pdf", N3NetData().nr, "TELEKOM"},
-                                    {"play.pdf", PlayData().nr, "TELEKOM"},
+                                    {"n3net.pdf", N3NetData().nr, "N3NET"},
+                                    {"play.pdf", PlayData().nr, "PLAY"},
                                     {"kmd.pdf", KmdData().nr, "TELEKOM"}};
     for (const Expect& x : expected) {
         SCOPED_TRACE(x.file.toStdString());
@@ -118,10 +118,11 @@ TEST_F(Pdf2VatEngineRun, SixLayoutsAndAnUnknownFileReadBackAsWritten)
     // The GetEntra supplier is found through its payment schedule: the
     // schedule's number goes with the entry.
     EXPECT_EQ(Row(GetEntraData().nr, "VaN_PlatnikRachunekLp").toLongLong(),
-              Sql("select SPL_SplId from SchematPlatnosci").toLongLong());
+              Sql("select SPL_SplId from SchematPlatnosci where SPL_PodmiotID=" + QString::number(KntId("ENERGIA")))
+                  .toLongLong());
     // WsMWroc: rate "-2" is "not subject", rate 0.
-    EXPECT_EQ(Count("select count(*) from VatTab join VatNag on VaN_VaNID=VaT_VaNID where VaN_KntNazwa1 like "
-                    "'Dostawca%' and VaT_Flaga=4 and VaT_Stawka=0"),
+    EXPECT_EQ(Count("select count(*) from VatTab join VatNag on VaN_VaNID=VaT_VaNID where VaN_PodID="
+                    + QString::number(KntId("WSPOLNOTA")) + " and VaT_Flaga=4 and VaT_Stawka=0"),
               4);
     // TauronMulti: one entry whose rate lines are the annex's supply points.
     const QString tauron = TauronData().nr;
@@ -147,7 +148,14 @@ TEST_F(Pdf2VatEngineRun, ADocumentThatCannotBeEnteredLeavesNothingAndTheRunGoesO
     N3NetData noSupplier;
     noSupplier.nr = "FV/NO/KNT";
     noSupplier.account = "99 9999 9999 9999 9999 9999 9999";
+    // TELEKOM's own account on an invoice of another seller (the bakery's
+    // tax id): the account names a company that did not issue it.
+    KmdData wrongSeller;
+    wrongSeller.nr = "FV/WRONG/SELLER";
+    wrongSeller.sellerNip = "PL7960003487";
     const QList<Case> cases = {
+        {"wrong_seller.pdf", BuildLayoutPdf({KmdPage(wrongSeller)}),
+         "NIP sprzedawcy na fakturze \"7960003487\" (" },
         {"bad_date.pdf", BuildLayoutPdf({N3NetPage(badDate)}), "data_wys"},
         {"bad_amount.pdf", BuildLayoutPdf({N3NetPage(badAmount)}), "wartość netto w pozycji 2"},
         {"no_supplier.pdf", BuildLayoutPdf({N3NetPage(noSupplier)}), "Brak w Optimie kontrahenta"},
@@ -172,6 +180,10 @@ TEST_F(Pdf2VatEngineRun, ADocumentThatCannotBeEnteredLeavesNothingAndTheRunGoesO
             EXPECT_TRUE(errs[0].contains(c.name)) << "names the file: " << errs[0].toStdString();
         }
         EXPECT_EQ(e.BledyPrzebiegu(), 1);
+        // The account: one booked, the failed one refused or unreadable, with its reason.
+        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1);
+        EXPECT_FALSE(e.Rozliczenie.Czyste());
+        EXPECT_EQ(e.Rozliczenie.Odrzucone() + e.Rozliczenie.ListaNieodczytanych().size(), 1);
         // Only the good file's entry; nothing of the failed one rides along
         // with the next Save.
         EXPECT_EQ(Entries(), before + 1);
@@ -180,8 +192,78 @@ TEST_F(Pdf2VatEngineRun, ADocumentThatCannotBeEnteredLeavesNothingAndTheRunGoesO
             EXPECT_FALSE(o->IsPending()) << o->ClassName().toStdString();
     }
     EXPECT_EQ(Count("select count(*) from VatNag where VaN_Dokument in ('FV/BAD/DATE','FV/BAD/AMOUNT','FV/NO/KNT',"
-                    "'P/24/05/001234')"),
+                    "'P/24/05/001234','FV/WRONG/SELLER')"),
               0);
+}
+
+// The contractor found by the account must be the seller the invoice names
+// by its tax id: of the payers of one shared account the seller is taken, and
+// an account of one company on another company's invoice books nothing.
+TEST_F(Pdf2VatEngineRun, TheSellerIsThePayerWithTheInvoicesTaxId)
+{
+    KmdData obcy;
+    obcy.nr = "FV/OBCY/1";
+    obcy.sellerNip = "PL7960003487";  // the bakery, which has no such account
+    ASSERT_EQ(Run({Fixture("n3net.pdf"), Fixture("play.pdf"), Plik("obcy.pdf", BuildLayoutPdf({KmdPage(obcy)}))}),
+              TPdf2VatEngine::Wynik::Zakonczono);
+    // One account, five payers: each invoice on its own seller.
+    EXPECT_EQ(Row(N3NetData().nr, "VaN_PodID").toLongLong(), KntId("N3NET"));
+    EXPECT_EQ(Row(PlayData().nr, "VaN_PodID").toLongLong(), KntId("PLAY"));
+    EXPECT_EQ(Count("select count(*) from VatNag where VaN_Dokument='FV/OBCY/1'"), 0);
+    const QStringList err = memo.filter("ERR:");
+    ASSERT_EQ(err.size(), 1) << memo.join('\n').toStdString();
+    EXPECT_TRUE(err[0].contains("7960003487")) << err[0].toStdString();
+    EXPECT_TRUE(err[0].contains("TELEKOM (NIP \"8990000000\")")) << err[0].toStdString();
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 2);
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 1);
+    EXPECT_TRUE(e.Rozliczenie.ListaOdrzuconych()[0].Powod.contains("TELEKOM"));
+    EXPECT_FALSE(e.Rozliczenie.Czyste());
+}
+
+// A second run books nothing and says so; the same bytes under another name
+// are the same source; a changed file of the same invoice books nothing new;
+// an entry the user deleted in the ERP is booked again.
+TEST_F(Pdf2VatEngineRun, ASecondRunBooksNothingAndADeletedEntryComesAgain)
+{
+    const QStringList files = {Fixture("wsmwroc.pdf"), Fixture("kmd.pdf")};
+    ASSERT_EQ(Run(files), TPdf2VatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 5);
+    EXPECT_TRUE(e.Rozliczenie.Czyste()) << e.Rozliczenie.Linie().join('\n').toStdString();
+    const int entries = Entries();
+
+    ASSERT_EQ(Run(files), TPdf2VatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 0);
+    EXPECT_EQ(e.Rozliczenie.JuzBylo(), 5);
+    EXPECT_TRUE(e.Rozliczenie.Czyste());
+    EXPECT_EQ(memo.filter("zaimportowano już").size(), 5) << memo.join('\n').toStdString();
+    EXPECT_EQ(Entries(), entries);
+
+    // The same bytes under another name.
+    QFile kmd(Fixture("kmd.pdf"));
+    ASSERT_TRUE(kmd.open(QIODevice::ReadOnly));
+    ASSERT_EQ(Run({Plik("kopia faktury.pdf", kmd.readAll())}), TPdf2VatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(e.Rozliczenie.JuzBylo(), 1);
+    EXPECT_EQ(Entries(), entries);
+
+    // The same invoice in other bytes (another remark): its identity, not the file's.
+    KmdData same;
+    same.buyer1 = "Firma Testowa (kopia)";
+    ASSERT_EQ(Run({Plik("kmd_inny.pdf", BuildLayoutPdf({KmdPage(same)}))}), TPdf2VatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 0);
+    EXPECT_EQ(e.Rozliczenie.JuzBylo(), 1) << memo.join('\n').toStdString();
+    EXPECT_TRUE(memo.filter("jest już w rejestrze ZAKUP").size() == 1) << memo.join('\n').toStdString();
+    EXPECT_EQ(Entries(), entries);
+
+    // The user deletes one note in the ERP: that one, and only it, comes again.
+    const qint64 id = Sql("select VaN_VaNID from VatNag where VaN_Dokument='12/2024'").toLongLong();
+    ASSERT_GT(id, 0);
+    Sql("delete from VatTab where VaT_VaNID=" + QString::number(id));
+    Sql("delete from VatNag where VaN_VaNID=" + QString::number(id));
+    ASSERT_EQ(Run(files), TPdf2VatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1);
+    EXPECT_EQ(e.Rozliczenie.JuzBylo(), 4);
+    EXPECT_EQ(Count("select count(*) from VatNag where VaN_Dokument='12/2024'"), 1);
+    EXPECT_EQ(Entries(), entries);
 }
 
 TEST_F(Pdf2VatEngineRun, AmountsWithThousandsGroupsAreRead)

@@ -3,6 +3,7 @@
 #include "tests/pdf/import/pdfimport_support.h"
 #include "tests/support/killtest.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 
 namespace {
@@ -35,6 +36,14 @@ TEST_P(Pdf2VatKill, EverythingTheLogCallsImportedIsInTheDatabase)
     EXPECT_EQ(Count("select count(*) from VatNag where VaN_ImportAppId='qzpdf2vat' and "
                     "(select count(*) from VatTab where VaT_VaNID=VaN_VaNID) <> 2"),
               0);
+    // Run again to its end: what the killed run booked is not booked twice,
+    // the rest is booked once.
+    QProcess again;
+    again.start(child, QStringList{childData + "2", company.companyConnStr, company.operatorCode, "ZAKUP"} + files);
+    ASSERT_TRUE(again.waitForFinished(180000));
+    EXPECT_EQ(again.exitCode(), 0) << again.readAll().toStdString();
+    EXPECT_EQ(Count("select count(*) from VatNag where VaN_Dokument like 'FV/KILL/%'"), 40);
+    EXPECT_EQ(Count("select count(distinct VaN_Dokument) from VatNag where VaN_Dokument like 'FV/KILL/%'"), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, Pdf2VatKill, ::testing::Values(1, 7, 18));

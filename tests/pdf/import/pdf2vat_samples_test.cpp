@@ -38,7 +38,9 @@ TEST(Pdf2VatSamples, TheInitSamplesAllBecomeEntries)
         DM = new TDM;
     DM->AC.SetConnectionString(conn);
     QStringList memo;
-    {
+    // Twice: the second run books nothing and its account says so.
+    TRozliczenieImportu pierwsze, drugie;
+    for (TRozliczenieImportu* r : {&pierwsze, &drugie}) {
         TPdf2VatEngine e;
         e.SetLogin(erp::Login::Create(conn, "CDNOperator"));
         e.Rejestr = "ZAKUP";
@@ -48,6 +50,7 @@ TEST(Pdf2VatSamples, TheInitSamplesAllBecomeEntries)
             files << erp::DemoSamplesDir(dir) + "/" + s;
         ASSERT_EQ(e.Importuj(files), TPdf2VatEngine::Wynik::Zakonczono);
         EXPECT_EQ(e.BledyPrzebiegu(), 0) << memo.join('\n').toStdString();
+        *r = e.Rozliczenie;
     }
     DM->AC.Close();
     if (ownDm) {
@@ -55,21 +58,30 @@ TEST(Pdf2VatSamples, TheInitSamplesAllBecomeEntries)
         DM = nullptr;
     }
     // GetEntra, N3Net, Play, Kmd one entry each; WsMWroc one per note (4).
-    EXPECT_EQ(memo.filter("  Importowano zapis: ").size(), 8);
+    EXPECT_EQ(pierwsze.Zaksiegowane(), 8) << pierwsze.Linie().join('\n').toStdString();
+    EXPECT_TRUE(pierwsze.Czyste());
+    EXPECT_EQ(drugie.Zaksiegowane(), 0);
+    EXPECT_EQ(drugie.JuzBylo(), 8);
+    EXPECT_TRUE(drugie.Czyste());
+    // Every invoice on the party that issued it, with its gross amount.
+    QStringList wpisy;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "samples");
         db.setDatabaseName(dir + "/company.db");
         ASSERT_TRUE(db.open());
         RegisterSqlServerCompat(db);
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("select count(*), count(distinct VaN_PodID) from VatNag where VaN_ImportAppId='qzpdf2vat'"
-                           " and VaN_PodID in (select Knt_KntId from Kontrahenci where Knt_Kod in "
-                           "('TELEKOM','ENERGIA'))"));
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toInt(), 8);
-        EXPECT_EQ(q.value(1).toInt(), 2);
+        ASSERT_TRUE(q.exec("select VaN_Dokument, Knt_Kod, VaN_RazemBrutto from VatNag join Kontrahenci on"
+                           " Knt_KntId = VaN_PodID where VaN_ImportAppId='qzpdf2vat' order by VaN_Dokument"));
+        while (q.next())
+            wpisy << q.value(0).toString() + "|" + q.value(1).toString() + "|" +
+                         QString::number(q.value(2).toDouble(), 'f', 2);
     }
     QSqlDatabase::removeDatabase("samples");
+    EXPECT_EQ(wpisy, (QStringList{"12/2024|WSPOLNOTA|100.00", "13/2024|WSPOLNOTA|1234.50", "14/2024|WSPOLNOTA|300.00",
+                                  "15/2024|WSPOLNOTA|400.00", "F/12345678/05/24|PLAY|135.30",
+                                  "FV/07/2024/0042|ENERGIA|774.29", "FV/2024/05/0042|TELEKOM|369.00",
+                                  "FV/2024/05/123|N3NET|73.79"}));
 }
 
 }  // namespace

@@ -137,17 +137,23 @@ TEST_F(Pdf2VatWindow, ARunShowsItsLinesAndBoxAndACleanRunAfterItShowsNone)
     EXPECT_EQ(memo.filter("  Importowano zapis: ").size(), 2);
     EXPECT_TRUE(memo.contains("ERR: Dokumentu NIE rozpoznano!"));
     EXPECT_TRUE(memo.contains("Page: 001"));
-    EXPECT_EQ(memo.last(), "Przetwarzanie zakończone...");
+    // The Part's closing line, then the account of the run.
+    const int koniec = memo.indexOf("Przetwarzanie zakończone...");
+    ASSERT_GE(koniec, 0);
+    EXPECT_EQ(memo.value(koniec + 1),
+              "Rozliczenie importu: przeczytano 3, zaksięgowano 2, już były 0, odrzucono 1, zmieniono 0.");
     EXPECT_TRUE(f.pg2->isVisibleTo(&f));
     EXPECT_EQ(f.pg2->value(), f.pg2->maximum());
     EXPECT_EQ(f.pg2->maximum(), 3);
     EXPECT_TRUE(f.STARTBUTTON->isEnabled());
     EXPECT_TRUE(f.BtnShowDoc->isEnabled());
+    // The end box is the account: a warning naming the file not recognised.
     auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].title, "Błędy przetwarzania");
-    EXPECT_EQ(boxes[0].text, "Wystąpiły błędy. PRZEJRZYJ listę dokonanych operacji !!!");
-    EXPECT_EQ(boxes[0].icon, UiService::Icon::Critical);
+    EXPECT_TRUE(boxes[0].text.startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains("lo_faktura.pdf")) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].icon, UiService::Icon::Warning);
     EXPECT_EQ(Count("select count(*) from VatNag where VaN_ImportAppId='qzpdf2vat'"), 2);
     EXPECT_TRUE(data.LogLines().filter("Wybrano 3 plików do importu").size() == 1);
     Screenshot(&f, "pdf2vat-window.png");
@@ -157,7 +163,10 @@ TEST_F(Pdf2VatWindow, ARunShowsItsLinesAndBoxAndACleanRunAfterItShowsNone)
     third.nr = "FV/OKNO/3";
     Importuj(f, {Plik("c.pdf", BuildLayoutPdf({N3NetPage(third)}))});
     EXPECT_TRUE(f.LOG->toPlainText().contains("ERR:"));
-    EXPECT_EQ(Boxes().size(), 1);
+    boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[1].text.startsWith("Przetwarzanie zakończone.")) << boxes[1].text.toStdString();
+    EXPECT_EQ(boxes[1].icon, UiService::Icon::Information);
     EXPECT_FALSE(f.pg2->isVisibleTo(&f)) << "one file: no file bar";
     EXPECT_TRUE(data.LogLines().filter("Wybrano plik \"" + data.path() + "/c.pdf\" do importu").size() == 1);
 }
@@ -216,6 +225,12 @@ TEST_F(Pdf2VatWindow, IssuerTextsAreSetInTheSettingsNotInTheProgram)
     g.CFG->moveCursor(QTextCursor::End);
     QTest::keyClick(g.CFG, Qt::Key_Return);
     QTest::keyClicks(g.CFG, "Tauron.NIP=NIP: 444-444-44-44");
+    // The invoices now print those tax ids: the suppliers have them too (the
+    // seller found by the account must be the one the invoice names).
+    Sql("update Kontrahenci set Knt_NipE='111-111-11-11' where Knt_Kod='ENERGIA'");
+    Sql("update Kontrahenci set Knt_NipE='2222222222' where Knt_Kod='N3NET'");
+    Sql("update Kontrahenci set Knt_NipE='333-333-33-33' where Knt_Kod='PLAY'");
+    Sql("update Kontrahenci set Knt_NipE='4444444444' where Knt_Kod='TAURON'");
     Importuj(g, pliki);
     const QStringList memo = Memo(g);
     EXPECT_EQ(memo.filter("ERR: Dokumentu NIE rozpoznano!").size(), 0) << memo.join('\n').toStdString();
@@ -253,12 +268,14 @@ TEST_F(Pdf2VatWindow, PrzerwijStopsTheRunBetweenFiles)
     Importuj(f, files);
     ASSERT_TRUE(clicked);
     const QStringList memo = Memo(f);
-    EXPECT_EQ(memo.last(), "ERR: Przerwano na żądanie użytkownika");
+    EXPECT_TRUE(memo.contains("ERR: Przerwano na żądanie użytkownika"));
     const int imported = memo.filter("  Importowano zapis: ").size();
     EXPECT_GE(imported, 3);
     EXPECT_LE(imported, 4) << "stopped within one file";
     EXPECT_EQ(Count("select count(*) from VatNag where VaN_Dokument like 'F/STOP/%'"), imported);
-    EXPECT_TRUE(Boxes().isEmpty()) << "no box after a stop";
+    // The account says the run was stopped, not that it ended.
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(Boxes()[0].text.startsWith("Przetwarzanie przerwane na żądanie użytkownika."));
     EXPECT_TRUE(f.STARTBUTTON->isEnabled());
 }
 

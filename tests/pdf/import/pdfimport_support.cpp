@@ -18,16 +18,39 @@ void SeedSuppliers(const erp::DemoCompany& company)
     auto telekom = kontrahenci->AddNew();
     telekom->Set("Akronim", "TELEKOM");
     telekom->Set("Nazwa1", QStringLiteral("Dostawca Usług Sp. z o.o."));
-    telekom->Set("NipE", "8990000000");
+    telekom->Set("NipE", "8990000000");  // the Kmd layout's seller
     telekom->Set("RachunekNr", kKontoTelekom);
     auto energia = kontrahenci->AddNew();
     energia->Set("Akronim", "ENERGIA");
-    energia->Set("Nazwa1", QStringLiteral("Energia Wrocław S.A."));
-    energia->Set("NipE", "8960000000");
+    energia->Set("Nazwa1", QStringLiteral("GET EnTra Sp. z o.o."));
+    energia->Set("NipE", "897-17-73-008");  // the GetEntra layout's seller
+    // The other layouts' sellers print TELEKOM's account too: each has it in
+    // its payment schedule, and the tax id on the invoice tells them apart.
+    struct Dostawca {
+        const char *kod, *nazwa, *nip;
+    };
+    const QList<Dostawca> dostawcy = {{"N3NET", "N3 Net Sp. z o.o.", "8992766777"},
+                                      {"PLAY", "P4 Sp. z o.o.", "951-21-20-077"},
+                                      {"WSPOLNOTA", "Wspólnota Mieszkaniowa ul. Różana 5", "8960000000"},
+                                      {"TAURON", "TAURON Sprzedaż sp. z o.o.", "6762308209"}};
+    QList<std::shared_ptr<erp::BusinessObject>> wspolne;
+    for (const Dostawca& d : dostawcy) {
+        auto k = kontrahenci->AddNew();
+        k->Set("Akronim", d.kod);
+        k->Set("Nazwa1", QString::fromUtf8(d.nazwa));
+        k->Set("NipE", d.nip);
+        wspolne << k;
+    }
     sesja->Save();
     sesja->Db().Exec("insert into CDN.SchematPlatnosci (SPL_PodmiotTyp, SPL_PodmiotID, SPL_LiczbaPorz,"
                      " SPL_RachunekNr, SPL_RachunekNr0) values (1, ?, 3, ?, ?)",
                      {energia->ID(), "12 1020 5226 0000 6102 0417 7895", kKontoEnergia0});
+    QString telekom0 = kKontoTelekom;
+    telekom0.remove(' ');
+    for (const auto& k : wspolne)
+        sesja->Db().Exec("insert into CDN.SchematPlatnosci (SPL_PodmiotTyp, SPL_PodmiotID, SPL_LiczbaPorz,"
+                         " SPL_RachunekNr, SPL_RachunekNr0) values (1, ?, 1, ?, ?)",
+                         {k->ID(), kKontoTelekom, telekom0});
 }
 
 void PdfImportTest::SetUp()

@@ -1,7 +1,7 @@
 #pragma once
-// What the PDF import tests share: a demo company with the two suppliers of
-// the invoice layouts (one found by its own bank account, one by its payment
-// schedule), the context and data module bound to it, invoices written to
+// What the PDF import tests share: a demo company with the suppliers of the
+// invoice layouts (one found by its own bank account, the others by their
+// payment schedules, five of them sharing one account), the context and data module bound to it, invoices written to
 // files, and reading the company back by SQL.
 #include "common/optimaobj.h"
 #include "platform/erp/demo.h"

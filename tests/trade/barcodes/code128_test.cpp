@@ -229,7 +229,8 @@ TEST(Gs1Parser, MasterListShape)
     EXPECT_EQ(m.Items[m.Lookup("95")].Kod, "WEWNETRZNY95");
     EXPECT_EQ(m.Lookup("3102"), -1);
     EXPECT_EQ(Gs1AiLength("n4+n6"), 4);
-    EXPECT_EQ(Gs1DataLength("n3+n13+an..17"), 13);
+    EXPECT_EQ(Gs1DataLength("n3+n13+an..17"), 30);  // every component
+    EXPECT_EQ(Gs1DataLength("n4+n14+n2+n2"), 18);
     EXPECT_EQ(Gs1DataLength("n2+an..20"), 20);
     EXPECT_EQ(Gs1DataLength("n3+n..6"), 6);
     EXPECT_EQ(Gs1DataLength("n2+x"), 99);
@@ -271,6 +272,45 @@ TEST(Gs1Parser, SplitsElementStrings)
     l.ParseStr(MasterIZList(), "00123456789012345678");
     EXPECT_EQ(l.Items[0].Nazwa, MasterIZList().Items[0].Nazwa);
     EXPECT_EQ(l.Items[0].PRINT_EN, "SSCC");
+}
+
+// Elements of several components keep all of them: nothing of an element is
+// read as an element of its own.
+TEST(Gs1Parser, ElementsOfSeveralComponentsKeepThemAll)
+{
+    using Rows = std::vector<std::pair<QString, QString>>;
+    const struct {
+        QString in;
+        Rows want;
+    } cases[] = {
+        // amount payable with its ISO currency: 391n, 393n (n3 + n..15)
+        {"39129851234\x1d" "17261231", {{"3912", "9851234"}, {"17", "261231"}}},
+        {"3932978000012345\x1d" "0112345678901231", {{"3932", "978000012345"}, {"01", "12345678901231"}}},
+        {"39221250", {{"3922", "1250"}}},
+        // GRAI: n14 + an..16
+        {"800305901234123457SERIAL123", {{"8003", "05901234123457SERIAL123"}}},
+        // IBAN: an..30
+        {"8007PL61109010140000071219812874", {{"8007", "PL61109010140000071219812874"}}},
+        // date and time of production: n8 + n..4
+        {"80082612311230", {{"8008", "2612311230"}}},
+        {"800826123112\x1d" "10LOT", {{"8008", "26123112"}, {"10", "LOT"}}},
+        // item of a variable count: n14 + n2 + n2
+        {"8006059012341234570102", {{"8006", "059012341234570102"}}},
+        // GDTI: n13 + an..17
+        {"2535901234123457ABC", {{"253", "5901234123457ABC"}}},
+        // processor with its country: n3 + an..27
+        {"7030616APPROVAL", {{"7030", "616APPROVAL"}}},
+        // coupon (n1 + n5 + n4), then a further element
+        {"81010123456789" "17261231", {{"8101", "0123456789"}, {"17", "261231"}}},
+    };
+    for (const auto& c : cases) {
+        TIZList l;
+        l.ParseStr(MasterIZList(), c.in);
+        Rows got;
+        for (const TIZ& r : l.Items)
+            got.emplace_back(r.IZ, r.Kod);
+        EXPECT_EQ(got, c.want) << c.in.toStdString();
+    }
 }
 
 TEST(Gs1Parser, StaysBoundedOnLongAndHostileInput)
