@@ -57,7 +57,7 @@ TFrmZmKonPP::TFrmZmKonPP(QWidget* parent) : QDialog(parent)
     dt1 = new QDateEdit;
     dt1->setObjectName("dt1");
     dt1->setCalendarPopup(true);
-    dt1->setDisplayFormat("yyyy-MM-dd");
+    dt1->setDisplayFormat("dd.MM.yyyy");
     dl->addWidget(dt1);
     ZmienDaty = new QPushButton(QStringLiteral("Zmień daty przelewów"));
     ZmienDaty->setObjectName("ZmienDaty");
