@@ -100,6 +100,9 @@ TFrmZmKonPP::TFrmZmKonPP(QWidget* parent) : QDialog(parent)
         const QSignalBlocker b(dt1);
         dt1->setDate(QDate::currentDate());
     }
+    // The date is set: the dates of the marked payments can be changed.
+    ZmienDaty->setEnabled(engine_.Zaladowano());
+    Zmien->setToolTip(QStringLiteral("Dostępny po wybraniu płatnika z listy „Wybierz Kontrahenta”."));
 }
 
 void TFrmZmKonPP::ZamknijPozniej()
