@@ -191,6 +191,11 @@ void TFrmRozliczka::showEvent(QShowEvent* e)
         dbKP->setCurrentIndex(dbKP->findData(kp));
     if (kw >= 0)
         dbKW->setCurrentIndex(dbKW->findData(kw));
+    // A company with one definition of a kind has it chosen.
+    for (QComboBox* def : {dbKP, dbKW})
+        if (def->currentIndex() < 0 && def->count() == 1)
+            def->setCurrentIndex(0);
+    GotowoscUtworz();
 }
 
 void TFrmRozliczka::WczytajDaneRaportu()
