@@ -68,8 +68,13 @@ prepare() {
     echo "Cały przebieg: $QZ_DEMO_LOG" >&2
     exit 1
   fi
-  local t=$((SECONDS - start))
-  echo "Zbudowano: qz, optima-sim, qz_sqlite ($(grep -cE '^\[[0-9]+/[0-9]+\]' "$QZ_DEMO_LOG" || true) kroków kompilacji, $((t / 60)) min $((t % 60)) s)."
+  local t=$((SECONDS - start)) steps
+  steps="$(grep -cE '^\[[0-9]+/[0-9]+\]' "$QZ_DEMO_LOG" || true)"
+  if [ "$steps" = 0 ]; then
+    echo "Programy qz, optima-sim i qz_sqlite są zbudowane (nic do kompilacji)."
+  else
+    echo "Zbudowano: qz, optima-sim, qz_sqlite ($steps kroków kompilacji, $((t / 60)) min $((t % 60)) s)."
+  fi
 }
 
 # Every sample job, one line each: the demo's own runner for each file.
