@@ -69,7 +69,7 @@ prepare() {
     exit 1
   fi
   local t=$((SECONDS - start)) steps
-  steps="$(grep -cE '^\[[0-9]+/[0-9]+\]' "$QZ_DEMO_LOG" || true)"
+  steps="$(grep -E '^\[[0-9]+/[0-9]+\]' "$QZ_DEMO_LOG" | grep -vc 'Re-checking globbed' || true)"
   if [ "$steps" = 0 ]; then
     echo "Programy qz, optima-sim i qz_sqlite są zbudowane (nic do kompilacji)."
   else
