@@ -160,7 +160,8 @@ if [ -z "${QZ_DEMO_INNER:-}" ]; then
   # settings above to it (and stands in when the desktop has none).
   if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -n "${QZ_DEMO_HEADLESS:-}" ]; then
     set +e
-    env QZ_DEMO_INNER=1 dbus-run-session -- bash "$0" "$WINDOW" $CHOICE
+    # The bus and the programs it starts write their diagnostics to the log.
+    env QZ_DEMO_INNER=1 dbus-run-session -- bash "$0" "$WINDOW" $CHOICE 2>>"$QZ_DEMO_LOG"
     rc=$?
     set -e
     exit $rc
@@ -197,7 +198,7 @@ if [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$(header smtp)" ]; then
     sleep 0.1
   done
   if [ -z "$SMTP_PORT" ]; then
-    echo "Nie udało się uruchomić serwera SMTP na potrzeby zadania (python3-aiosmtpd, openssl)." >&2
+    echo "Nie udało się uruchomić serwera SMTP na potrzeby zadania (python3-aiosmtpd, openssl)."
     exit 1
   fi
   detail "Serwer SMTP zadania: 127.0.0.1:$SMTP_PORT (bez szyfrowania, tylko ten komputer)"
