@@ -91,11 +91,11 @@ if [ "$WINDOW" = "wszystkie" ] && [ -z "${QZ_DEMO_INNER:-}" ]; then
     detail "$out"
     title="$(sed -n 's/^# title: //p' "$f")"
     if grep -q '^--- zadanie pominięte' <<<"$out"; then
-      skipped_n=$((skipped_n + 1)); echo "$n  pominięte    $title"
+      skipped_n=$((skipped_n + 1)); printf "%-9s %-13s %s\n" "$n" "pominięte" "$title"
     elif [ "$rc" = 0 ]; then
-      done_n=$((done_n + 1)); echo "$n  wykonane     $title"
+      done_n=$((done_n + 1)); printf "%-9s %-13s %s\n" "$n" "wykonane" "$title"
     else
-      failed_n=$((failed_n + 1)); echo "$n  NIE wykonane $title"
+      failed_n=$((failed_n + 1)); printf "%-9s %-13s %s\n" "$n" "NIE wykonane" "$title"
     fi
   done
   echo "Zadania przykładowe: wykonane $done_n, niewykonane $failed_n, pominięte $skipped_n (szczegóły: $QZ_DEMO_LOG)"
