@@ -4,7 +4,8 @@
 # window's print menu.
 #   scripts/demo.sh [WINDOW [CHOICE]]   (default 20100 8: the VAT register
 #                                        list, "Import z pliku VAT_R")
-#   scripts/demo.sh wszystkie           every sample job, one line each
+#   scripts/demo.sh wszystkie           every sample job, each on a demo company
+#                                        of its own, one line each
 # Without a display the window's sample job runs by itself: the file
 # scripts/demo/WINDOW-CHOICE.ui (or WINDOW.ui for a window opened directly)
 # answers the selection window and the module window as a person would
@@ -87,7 +88,12 @@ if [ "$WINDOW" = "wszystkie" ] && [ -z "${QZ_DEMO_INNER:-}" ]; then
     c=""
     [ "$n" != "$w" ] && c="${n#*-}"
     detail "=== zadanie $n"
-    out="$(QZ_DEMO_SKIP_BUILD=1 bash "$0" "$w" $c 2>&1)" && rc=0 || rc=$?
+    # Each job on a demo company of its own (a data folder made for it), as
+    # the test of the sample jobs runs them: one job's documents do not meet
+    # another's.
+    jobdata="$(mktemp -d)"
+    out="$(XDG_DATA_HOME="$jobdata" QZ_DEMO_SKIP_BUILD=1 bash "$0" "$w" $c 2>&1)" && rc=0 || rc=$?
+    rm -rf "$jobdata"
     detail "$out"
     title="$(sed -n 's/^# title: //p' "$f")"
     if grep -q '^--- zadanie pominięte' <<<"$out"; then
