@@ -241,6 +241,8 @@ void PrepareFileDialog(QFileDialog& dlg)
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int c = 1; c < 4; ++c)
             header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        // Room for the name beside the three columns.
+        dlg.resize(qMax(dlg.width(), 4 * header->minimumSectionSize() + 320), qMax(dlg.height(), 460));
     }
 }
 
