@@ -392,7 +392,7 @@ void TORV_OptimaFilterForm::STARTBUTTONClick()
         WriteLog(lastSummary_);
     }
     STARTBUTTON->setEnabled(true);
-    Ui().Message(this, QGuiApplication::applicationDisplayName(), lastSummary_, UiService::Icon::Information,
+    Ui().Message(this, ApplicationTitle(), lastSummary_, UiService::Icon::Information,
                  UiService::Ok);
 }
 

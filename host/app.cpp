@@ -17,7 +17,7 @@ AppExceptionHandler& installedHandler()
 void defaultHandler(std::exception_ptr e)
 {
     const ErrorInfo info = DescribeException(e);
-    Ui().Message(nullptr, QApplication::applicationDisplayName(), info.message, UiService::Icon::Critical, UiService::Ok);
+    Ui().Message(nullptr, ApplicationTitle(), info.message, UiService::Icon::Critical, UiService::Ok);
 }
 
 }  // namespace

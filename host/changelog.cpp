@@ -208,6 +208,6 @@ TFrmExc::TFrmExc(QWidget* owner) : QDialog(owner)
 void TFrmExc::HandleAppException(QObject*, std::exception_ptr e)
 {
     const ErrorInfo info = DescribeException(e);
-    Ui().Message(nullptr, QApplication::applicationDisplayName(),
+    Ui().Message(nullptr, ApplicationTitle(),
                  "BIG problem in \"" + info.className + "\":" + info.message, UiService::Icon::Critical, UiService::Ok);
 }

@@ -10,6 +10,7 @@
 #include "host/comserver.h"
 #include "host/dummy.h"
 #include "host/installer.h"
+#include "platform/shell/ui_service.h"
 #include "platform/shell/window_registry.h"
 #include "trade/barcodes/gs1iz.h"
 
@@ -271,7 +272,7 @@ void TDevConsole::OpenModule(const QString& windowClass, const QString& rdok, co
                 throw QzError("Okno " + windowClass + " nie ma pola RDOK", "EComponentError");
             field->setText(rdok);
         }
-        QGuiApplication::setApplicationDisplayName(w->windowTitle());
+        SetApplicationTitle(w->windowTitle());
         ShowModalWindow(w);  // the window stays until the process ends
     });
 }

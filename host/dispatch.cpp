@@ -13,6 +13,7 @@
 #include "host/dummy.h"
 #include "host/errorreport.h"
 #include "host/selection_window.h"
+#include "platform/shell/ui_service.h"
 #include "platform/shell/window_registry.h"
 #include "host/all_module_windows.h"
 #include "platform/db/connstr.h"
@@ -116,7 +117,7 @@ void openModuleWindow(const DispatchFunction& f)
             throw QzError("Okno " + cls + " nie ma pola RDOK", "EComponentError");
         rdok->setText(f.rdok);
     }
-    QGuiApplication::setApplicationDisplayName(w->windowTitle());
+    SetApplicationTitle(w->windowTitle());
     ShowModalWindow(w);  // not freed: the window lives until the process ends
 }
 

@@ -1,6 +1,7 @@
 #include "host/startup.h"
 
 #include "platform/db/sqlitelocks.h"
+#include "platform/shell/ui_service.h"
 #include "platform/shell/window_registry.h"
 #include "platform/shell/uiscript.h"
 #include "host/all_module_windows.h"
@@ -67,7 +68,7 @@ int QzMain(int argc, char** argv)
     if (server.IsRegistrationSwitch())
         return server.UpdateRegistration(QCoreApplication::applicationFilePath());
 
-    app.setApplicationDisplayName("QZ");
+    SetApplicationTitle(QStringLiteral("QZ"));
     // A run answered by a script (no person at the screen) gets its dialogs
     // answered too.
     InstallUiScriptAnswers();

@@ -106,7 +106,7 @@ void TfrmCrmSender::STARTBUTTONClick()
         const QString t = "Nie utworzono kontaktu CRM: zaznacz na liście Optimy kontrahentów, do których ma trafić "
                           "wiadomość, i uruchom wydruk ponownie.";
         WriteLog(t);
-        Ui().Message(this, QGuiApplication::applicationDisplayName(), powod + "\n" + t, UiService::Icon::Warning,
+        Ui().Message(this, ApplicationTitle(), powod + "\n" + t, UiService::Icon::Warning,
                      UiService::Ok);
         return;
     }
@@ -264,7 +264,7 @@ void TfrmCrmWyCykliczne::STARTBUTTONClick()
     PG->setValue(0);
     lastResult_ = engine_->Uruchom(sesja);
     STARTBUTTON->setEnabled(true);
-    Ui().Message(this, QGuiApplication::applicationDisplayName(), lastResult_, UiService::Icon::None, UiService::Ok);
+    Ui().Message(this, ApplicationTitle(), lastResult_, UiService::Icon::None, UiService::Ok);
     OdswiezListe();
 }
 

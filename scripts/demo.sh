@@ -1,24 +1,119 @@
 #!/usr/bin/env bash
-# Installs, builds, prepares the demo company database and starts the add-on
-# the way the ERP starts it from a window's print menu.
+# Installs what the demo needs, builds the programs it runs, prepares the demo
+# company database and starts the add-on the way the ERP starts it from a
+# window's print menu.
 #   scripts/demo.sh [WINDOW [CHOICE]]   (default 20100 8: the VAT register
 #                                        list, "Import z pliku VAT_R")
+#   scripts/demo.sh wszystkie           every sample job, each on a demo company
+#                                        of its own, one line each
 # Without a display the window's sample job runs by itself: the file
 # scripts/demo/WINDOW-CHOICE.ui (or WINDOW.ui for a window opened directly)
 # answers the selection window and the module window as a person would
-# (README: "Sample jobs"); the job's checks, the rows it wrote and the
-# add-on's log are printed. With a display the windows wait for a person.
+# (README: "Sample jobs"); the job's checks and its account are printed, the
+# rest (apt, the compiler, the add-on's log) goes to a log file whose path is
+# printed first. With a display the windows wait for a person.
 #   QZ_DEMO_SKIP_BUILD=1  skip installing and building (the programs are built)
 #   QZ_BIN=DIR            where qz and optima-sim are (default build/bin)
+#   QZ_DEMO_LOG=FILE      the log file (default build/demo-DATE.log)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 WINDOW="${1:-20100}"
 CHOICE="${2:-}"
+
+# The full output of the run: every program's lines; the screen gets the few
+# lines a person reads.
+if [ -z "${QZ_DEMO_LOG:-}" ]; then
+  mkdir -p build
+  QZ_DEMO_LOG="$PWD/build/demo-$(date +%Y%m%d-%H%M%S).log"
+  : > "$QZ_DEMO_LOG"
+  export QZ_DEMO_LOG
+  echo "Pełny przebieg (pakiety, kompilacja, dziennik dodatku): $QZ_DEMO_LOG"
+fi
+detail() { printf '%s\n' "$@" >> "$QZ_DEMO_LOG"; }
+
+# Installs what is missing and builds the three programs the demo runs; the
+# build's progress on one line.
+prepare() {
+  QZ_QUIET_LOG="$QZ_DEMO_LOG" bash scripts/install-deps.sh demo
+  local start=$SECONDS
+  # A build folder made before is configured already (ninja runs CMake again
+  # when a CMake file changed); a new one gets the programs only, the test
+  # command adds the suite.
+  if [ ! -f build/build.ninja ]; then
+    printf 'Konfigurowanie kompilacji (CMake)...\n'
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_BUILD_TESTS=OFF >> "$QZ_DEMO_LOG" 2>&1 || {
+      echo "Konfiguracja nie powiodła się; przyczyna w $QZ_DEMO_LOG" >&2
+      exit 1
+    }
+  fi
+  local tty=0 done=0 total=0 line
+  [ -t 1 ] && tty=1
+  set +e
+  cmake --build build -j"$(nproc)" --target qz optima-sim qz_sqlite 2>&1 | {
+    while IFS= read -r line; do
+      printf '%s\n' "$line" >> "$QZ_DEMO_LOG"
+      if [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+        done="${BASH_REMATCH[1]}"
+        total="${BASH_REMATCH[2]}"
+        [ "$tty" = 1 ] && printf '\rBudowanie dodatku, symulatora ERP i rozszerzenia SQLite: %s/%s kroków' "$done" "$total"
+      fi
+    done
+    [ "$tty" = 1 ] && [ "$total" != 0 ] && printf '\r\033[K'
+    exit 0
+  }
+  local rc="${PIPESTATUS[0]}"
+  set -e
+  if [ "$rc" != 0 ]; then
+    echo "Budowanie nie powiodło się. Błędy kompilatora:" >&2
+    grep -E 'error:|FAILED:' "$QZ_DEMO_LOG" | head -n 20 >&2 || true
+    echo "Cały przebieg: $QZ_DEMO_LOG" >&2
+    exit 1
+  fi
+  local t=$((SECONDS - start)) steps
+  steps="$(grep -E '^\[[0-9]+/[0-9]+\]' "$QZ_DEMO_LOG" | grep -vc 'Re-checking globbed' || true)"
+  if [ "$steps" = 0 ]; then
+    echo "Programy qz, optima-sim i qz_sqlite są zbudowane (nic do kompilacji)."
+  else
+    echo "Zbudowano: qz, optima-sim, qz_sqlite ($steps kroków kompilacji, $((t / 60)) min $((t % 60)) s)."
+  fi
+}
+
+# Every sample job, one line each: the demo's own runner for each file.
+if [ "$WINDOW" = "wszystkie" ] && [ -z "${QZ_DEMO_INNER:-}" ]; then
+  [ -z "${QZ_DEMO_SKIP_BUILD:-}" ] && prepare
+  done_n=0 failed_n=0 skipped_n=0
+  for f in scripts/demo/*.ui; do
+    n="$(basename "$f" .ui)"
+    w="${n%%-*}"
+    c=""
+    [ "$n" != "$w" ] && c="${n#*-}"
+    detail "=== zadanie $n"
+    # Each job on a demo company of its own (a data folder made for it), as
+    # the test of the sample jobs runs them: one job's documents do not meet
+    # another's.
+    jobdata="$(mktemp -d)"
+    out="$(XDG_DATA_HOME="$jobdata" QZ_DEMO_SKIP_BUILD=1 bash "$0" "$w" $c 2>&1)" && rc=0 || rc=$?
+    rm -rf "$jobdata"
+    detail "$out"
+    title="$(sed -n 's/^# title: //p' "$f")"
+    if grep -q '^--- zadanie pominięte' <<<"$out"; then
+      skipped_n=$((skipped_n + 1)); printf "%-9s %-13s %s\n" "$n" "pominięte" "$title"
+    elif [ "$rc" = 0 ]; then
+      done_n=$((done_n + 1)); printf "%-9s %-13s %s\n" "$n" "wykonane" "$title"
+    else
+      failed_n=$((failed_n + 1)); printf "%-9s %-13s %s\n" "$n" "NIE wykonane" "$title"
+    fi
+  done
+  echo "Zadania przykładowe: wykonane $done_n, niewykonane $failed_n, pominięte $skipped_n (szczegóły: $QZ_DEMO_LOG)"
+  [ "$failed_n" = 0 ]
+  exit $?
+fi
+
 if [ -z "$CHOICE" ] && [ "$WINDOW" = "20100" ] && [ ! -f "scripts/demo/$WINDOW.ui" ]; then
   CHOICE=8
 fi
 case "$WINDOW$CHOICE" in
-  *[!0-9]*) echo "użycie: scripts/demo.sh [OKNO [WYBÓR]] (liczby)" >&2; exit 2 ;;
+  *[!0-9]*) echo "użycie: scripts/demo.sh [OKNO [WYBÓR]] (liczby) albo scripts/demo.sh wszystkie" >&2; exit 2 ;;
 esac
 
 # The sample job of the window.
@@ -50,17 +145,15 @@ fi
 header() { [ -n "$JOB" ] && sed -n "s/^# $1: *//p" "$JOB" || true; }
 
 if [ -z "${QZ_DEMO_INNER:-}" ]; then
-  if [ -z "${QZ_DEMO_SKIP_BUILD:-}" ]; then
-    bash scripts/install-deps.sh
-    bash scripts/build.sh
-  fi
+  [ -z "${QZ_DEMO_SKIP_BUILD:-}" ] && prepare
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "Brak ekranu: okna dodatku zostaną narysowane poza ekranem i obsłużone samoczynnie."
     SKIP="$(header skip)"
     if [ -n "$SKIP" ]; then
       echo "Zadanie przykładowe $(basename "$JOB") nie da się wykonać na firmie demonstracyjnej: $SKIP"
+      echo "--- zadanie pominięte"
       exit 0
     fi
+    detail "Brak ekranu: okna dodatku zostaną narysowane poza ekranem i obsłużone samoczynnie."
     export QT_QPA_PLATFORM=offscreen
     export QZ_DEMO_HEADLESS=1
     # The bus hands its environment to the add-on it starts: the script's
@@ -72,15 +165,19 @@ if [ -z "${QZ_DEMO_INNER:-}" ]; then
   # The add-on is started by the session bus; a private bus carries the
   # settings above to it (and stands in when the desktop has none).
   if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -n "${QZ_DEMO_HEADLESS:-}" ]; then
-    env QZ_DEMO_INNER=1 dbus-run-session -- bash "$0" "$WINDOW" $CHOICE
-    exit $?
+    set +e
+    # The bus and the programs it starts write their diagnostics to the log.
+    env QZ_DEMO_INNER=1 dbus-run-session -- bash "$0" "$WINDOW" $CHOICE 2>>"$QZ_DEMO_LOG"
+    rc=$?
+    set -e
+    exit $rc
   fi
 fi
 BIN="${QZ_BIN:-$PWD/build/bin}"
 DATAHOME="${XDG_DATA_HOME:-$HOME/.local/share}"
 # Register the add-on with the session bus for this user (the bus starts it
 # on the first call), create the demo company and its sample files.
-"$BIN/qz" -regserverperuser
+"$BIN/qz" -regserverperuser >> "$QZ_DEMO_LOG" 2>&1
 INIT="$("$BIN/optima-sim" init)"
 DB="$(sed -n 1p <<<"$INIT")"
 SAMPLES="$(sed -n 3p <<<"$INIT")"
@@ -90,6 +187,7 @@ LOGDIR="$DATA/log"
 LOG="$LOGDIR/$(date +%Y)/$(date +%m)/log$(date +%y%m%d).txt"
 SEEN=0
 if [ -f "$LOG" ]; then SEEN="$(wc -l < "$LOG")"; fi
+detail "Firma demonstracyjna: $COMPANY" "Pliki przykładowe: $SAMPLES"
 
 # A job that sends mail gets an SMTP server of its own on loopback (the test
 # suite's, which keeps what it receives); $SMTP_PORT names its port.
@@ -106,10 +204,10 @@ if [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$(header smtp)" ]; then
     sleep 0.1
   done
   if [ -z "$SMTP_PORT" ]; then
-    echo "Nie udało się uruchomić serwera SMTP na potrzeby zadania (python3-aiosmtpd, openssl)." >&2
+    echo "Nie udało się uruchomić serwera SMTP na potrzeby zadania (python3-aiosmtpd, openssl)."
     exit 1
   fi
-  echo "Serwer SMTP zadania: 127.0.0.1:$SMTP_PORT (bez szyfrowania, tylko ten komputer)"
+  detail "Serwer SMTP zadania: 127.0.0.1:$SMTP_PORT (bez szyfrowania, tylko ten komputer)"
 fi
 # $SAMPLES, $COMPANY, $DATA (and $SMTP_PORT) stand for the demo's folders
 # everywhere in the file.
@@ -133,14 +231,14 @@ if [ -n "${QZ_DEMO_HEADLESS:-}" ]; then
   # Nobody at the screen: the steps a person would take, answered by a script.
   if [ -n "$JOB" ]; then
     subst "$(cat "$JOB")" > "$QZ_UI_SCRIPT"
-    echo "Zadanie przykładowe: $(header title) ($JOB)"
+    echo "Zadanie przykładowe $(basename "$JOB" .ui): $(header title)"
   else
     printf 'wait 1500\nselect close\n' > "$QZ_UI_SCRIPT"
   fi
 else
   echo "Przykładowe pliki do importu: $SAMPLES"
 fi
-"$BIN/optima-sim" print "${PRINT_ARGS[@]}"
+"$BIN/optima-sim" print "${PRINT_ARGS[@]}" >> "$QZ_DEMO_LOG" 2>&1 || true
 # Wait for the add-on to end.
 for _ in $(seq 1 100); do
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:QZ.QZ 2>/dev/null | grep -q 'boolean true' || break
@@ -154,39 +252,74 @@ sql() {
 }
 RC=0
 if [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$JOB" ]; then
-  IMPORTED="$(grep -c 'Importowano dokument: ' <<<"$NEW" || true)"
-  SKIPPED="$(grep -c 'Pominięto zdublowany zapis:' <<<"$NEW" || true)"
-  if [ "$IMPORTED" != "0" ] || [ "$SKIPPED" != "0" ]; then
-    echo "--- zaimportowano dokumentów: $IMPORTED, pominięto już zaimportowanych: $SKIPPED"
-    if [ "$IMPORTED" = "0" ]; then
-      echo "    (nic nowego: te dokumenty są już w rejestrze - blokada ponownego importu)"
+  # The run's account, as the import wrote it in the log.
+  ACCOUNT="$(grep -o 'Rozliczenie importu: .*' <<<"$NEW" | tail -n 1 || true)"
+  [ -n "$ACCOUNT" ] && echo "    $ACCOUNT"
+  # "# account:" the numbers the run's account must show; run again on the
+  # same company, the same records are all already there and none booked.
+  numbers() { sed -n 's/.*przeczytano \([0-9]*\), zaksięgowano \([0-9]*\), już były \([0-9]*\), odrzucono \([0-9]*\), zmieniono \([0-9]*\).*/\1 \2 \3 \4 \5/p' <<<"$1"; }
+  while IFS= read -r want; do
+    [ -n "$want" ] || continue
+    read -r wr wb wj wo wz <<<"$(numbers "$want")"
+    read -r ar ab aj ao az <<<"$(numbers "$ACCOUNT")"
+    if [ -z "${ar:-}" ]; then
+      echo "    BRAK ROZLICZENIA IMPORTU w dzienniku (oczekiwano \"$want\")"
+      RC=1
+    elif [ "$ar $ab $aj $ao $az" = "$wr $wb $wj $wo $wz" ]; then
+      echo "    rozliczenie zgodne z oczekiwanym"
+    elif [ "$ar $ab $aj $ao" = "$wr 0 $((wb + wj)) $wo" ]; then
+      echo "    rozliczenie zgodne z ponownym przebiegiem: nic nowego, $aj już było w firmie"
+    else
+      echo "    ROZLICZENIE NIEZGODNE: oczekiwano \"$want\""
+      RC=1
     fi
-  fi
+  done < <(header account)
+  # "# check: SQL => VALUE": the query's first row (columns joined by "|")
+  # must be VALUE; a check without "=>" only asks for a number above 0.
   while IFS= read -r q; do
     [ -n "$q" ] || continue
     q="$(subst "$q")"
-    N="$(sql :memory: "$q" 2>&1 | head -n 1)"
-    echo "--- sprawdzenie: $q -> $N"
-    if ! [[ "$N" =~ ^[0-9]+(\.[0-9]+)?$ ]] || [ "$(awk -v n="$N" 'BEGIN { print (n > 0) }')" != 1 ]; then RC=1; fi
+    want=""
+    if [[ "$q" == *" => "* ]]; then
+      want="${q##* => }"
+      q="${q% => *}"
+    fi
+    N="$(sql -separator '|' :memory: "$q" 2>&1 | head -n 1)"
+    detail "--- sprawdzenie: $q -> $N"
+    if [ -n "$want" ]; then
+      if [ "$N" = "$want" ]; then
+        echo "    sprawdzenie: $want - zgodne"
+      else
+        echo "    SPRAWDZENIE NIEZGODNE: oczekiwano \"$want\", w bazie \"$N\""
+        RC=1
+      fi
+    elif ! [[ "$N" =~ ^[0-9]+(\.[0-9]+)?$ ]] || [ "$(awk -v n="$N" 'BEGIN { print (n > 0) }')" != 1 ]; then
+      echo "    SPRAWDZENIE NIEZGODNE: $q -> $N"
+      RC=1
+    fi
   done < <(header check)
   while IFS= read -r f; do
     [ -n "$f" ] || continue
     f="$(subst "$f")"
-    if [ -e "$f" ]; then echo "--- plik: $f (zapisany)"; else echo "--- plik: $f (BRAK)"; RC=1; fi
+    if [ -e "$f" ]; then echo "    plik zapisany: $f"; else echo "    BRAK PLIKU: $f"; RC=1; fi
   done < <(header file)
   while IFS= read -r q; do
     [ -n "$q" ] || continue
-    echo "--- $(header title) - zapisane dane ($COMPANY):"
-    sql -header -column :memory: "$(subst "$q")" || true
+    detail "--- $(header title) - zapisane dane ($COMPANY):"
+    sql -header -column :memory: "$(subst "$q")" >> "$QZ_DEMO_LOG" 2>&1 || true
+    sql -header -column :memory: "$(subst "$q")" 2>/dev/null | head -n 12 | sed 's/^/    /' || true
   done < <(header show)
   if [ -n "$SMTP_DIR" ]; then
-    echo "--- poczta odebrana przez serwer SMTP zadania: $(find "$SMTP_DIR/msgs" -name '*.eml' 2>/dev/null | wc -l) wiadomości"
+    echo "    poczta odebrana przez serwer SMTP zadania: $(find "$SMTP_DIR/msgs" -name '*.eml' 2>/dev/null | wc -l) wiadomości"
   fi
-  if grep -q 'Skrypt UI przerwany' <<<"$NEW"; then RC=1; fi
+  if grep -q 'Skrypt UI przerwany' <<<"$NEW"; then
+    echo "    $(grep -o 'Skrypt UI przerwany.*' <<<"$NEW" | head -n 1)"
+    RC=1
+  fi
   if [ "$RC" = 0 ]; then echo "--- zadanie wykonane"; else echo "--- zadanie NIE wykonane"; fi
 fi
 if [ -n "$NEW" ]; then
-  echo "--- dziennik dodatku: $LOG"
-  tail -n 60 <<<"$NEW"
+  detail "--- dziennik dodatku: $LOG" "$NEW"
+  echo "Dziennik dodatku: $LOG"
 fi
 exit "$RC"

@@ -5,6 +5,7 @@
 #include "core/qzerror.h"
 #include "core/scramble.h"
 #include "core/sysutils.h"
+#include "core/textutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
@@ -534,7 +535,7 @@ bool TFalconImport::Odswiez(const QString& edata, const QString& enumer)
     if (!edata.isEmpty()) {
         const QDate d = QDate::fromString(edata.trimmed(), "yyyy-MM-dd");
         if (!d.isValid()) {
-            WriteLog("Nieprawidłowa data do importu: \"" + edata + "\" (oczekiwana postać RRRR-MM-DD).");
+            WriteLog("Nieprawidłowa data do importu: \"" + edata + "\" (oczekiwana postać DD.MM.RRRR).");
             return false;
         }
         warunek += " and fak.data=:dok_data ";
@@ -1324,7 +1325,7 @@ void TFrmFalcon2Vat::showEvent(QShowEvent* e)
     TFalconImport& eng = Engine();
     eng.WriteLog("Falcon2Vat running...");
     resize(width(), 887);
-    edata->setText(QDate::currentDate().addDays(-1).toString("yyyy-MM-dd"));
+    edata->setText(QDate::currentDate().addDays(-1).toString("dd.MM.yyyy"));
     DopiszWersjeDoTytulu(this);
     try {
         UstawNaPierwszymPlanie(this);
@@ -1389,7 +1390,7 @@ void TFrmFalcon2Vat::closeEvent(QCloseEvent* e)
 void TFrmFalcon2Vat::Odswiez_dokumenty_btnClick()
 {
     try {
-        if (Engine().Odswiez(edata->text(), enumer->text()) && Engine().aq1.Liczba() > 0)
+        if (Engine().Odswiez(NormalizeDateStr(edata->text().trimmed()), enumer->text()) && Engine().aq1.Liczba() > 0)
             Importuj_dok->setEnabled(true);
         Pokaz(dbg1, Engine().aq1);
         PokazBiezacy();

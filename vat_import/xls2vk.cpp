@@ -486,6 +486,7 @@ TFrmXLS2VK::TFrmXLS2VK(QWidget* parent)
     LblKodRej->setVisible(false);
     KodRej->setVisible(false);
     Button2->setEnabled(false);
+    Button2->setToolTip("Dostępny po wybraniu roku obrachunkowego, dziennika i rejestru VAT.");
     auto named = [](auto* w, const char* name) {
         w->setObjectName(name);
         return w;

@@ -158,6 +158,10 @@ TFrmRozliczka::TFrmRozliczka(QWidget* parent) : QDialog(parent)
     OnPodglad = [](const QString& pdf) { QDesktopServices::openUrl(QUrl::fromLocalFile(pdf)); };
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    // The document is made from the definition chosen for it: until one is
+    // chosen the button waits and says why.
+    for (QComboBox* def : {dbKP, dbKW})
+        connect(def, &QComboBox::currentIndexChanged, this, [this](int) { GotowoscUtworz(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Usutenwiersz1, &QAction::triggered, this, [this] { Usutenwiersz1Click(); });
     connect(dbg, &QTableWidget::cellChanged, this, [this](int r, int c) { KomorkaZmieniona(r, c); });
@@ -187,6 +191,11 @@ void TFrmRozliczka::showEvent(QShowEvent* e)
         dbKP->setCurrentIndex(dbKP->findData(kp));
     if (kw >= 0)
         dbKW->setCurrentIndex(dbKW->findData(kw));
+    // A company with one definition of a kind has it chosen.
+    for (QComboBox* def : {dbKP, dbKW})
+        if (def->currentIndex() < 0 && def->count() == 1)
+            def->setCurrentIndex(0);
+    GotowoscUtworz();
 }
 
 void TFrmRozliczka::WczytajDaneRaportu()
@@ -235,7 +244,7 @@ void TFrmRozliczka::Button2Click()
     rzn->setText(n.replace('/', '_'));
     zaliczkobiorca->setText(z.Zaliczkobiorca.trimmed());
     kwotazaliczki->setText(TRozliczka::Kwota(z.Kwota));
-    dzienZaliczki->setText(z.DataDok.isValid() ? z.DataDok.toString("dd.MM.yyyy HH:mm:ss") : QString());
+    dzienZaliczki->setText(z.DataDok.isValid() ? z.DataDok.toString("dd.MM.yyyy") : QString());
     lblKwota->setText("Kwota [" + z.Waluta + "]:");
     dokumentzwrotu->setText(engine_.DokumentZwrotu());
     PrzeliczRozliczenie();
@@ -337,6 +346,7 @@ void TFrmRozliczka::PrzeliczRozliczenie()
     dowyplaty->setText(TRozliczka::Kwota(engine_.DoWyplaty()));
     Button3->setText(engine_.PrzyciskUtworz());
     TRozliczka::ZapiszLogRozliczki("pzw4");
+    GotowoscUtworz();
     if (!dokumentzwrotu->text().isEmpty()) {
         Button3->setEnabled(false);
         Button1->setEnabled(true);
@@ -344,6 +354,19 @@ void TFrmRozliczka::PrzeliczRozliczenie()
         Usutenwiersz1->setEnabled(false);
     }
     TRozliczka::ZapiszLogRozliczki("pzw5");
+}
+
+void TFrmRozliczka::GotowoscUtworz()
+{
+    if (!dokumentzwrotu->text().isEmpty())
+        return;
+    const bool kp = Button3->text().endsWith(QStringLiteral("KP"));
+    const bool wybrana = (kp ? dbKP : dbKW)->currentIndex() >= 0;
+    Button3->setEnabled(wybrana);
+    Button3->setToolTip(wybrana ? QString()
+                                : QStringLiteral("Wybierz definicję dokumentu („Definicja %1:”) - według niej powstanie "
+                                                 "dokument.")
+                                      .arg(kp ? "KP" : "KW"));
 }
 
 void TFrmRozliczka::Button3Click()

@@ -50,6 +50,7 @@ public:
 
     void WczytajDaneRaportu();
     void Button2Click();
+    void GotowoscUtworz();
     void Button3Click();
     void Button1Click();
     void Usutenwiersz1Click();

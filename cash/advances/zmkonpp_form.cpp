@@ -57,7 +57,7 @@ TFrmZmKonPP::TFrmZmKonPP(QWidget* parent) : QDialog(parent)
     dt1 = new QDateEdit;
     dt1->setObjectName("dt1");
     dt1->setCalendarPopup(true);
-    dt1->setDisplayFormat("yyyy-MM-dd");
+    dt1->setDisplayFormat("dd.MM.yyyy");
     dl->addWidget(dt1);
     ZmienDaty = new QPushButton(QStringLiteral("Zmień daty przelewów"));
     ZmienDaty->setObjectName("ZmienDaty");
@@ -100,6 +100,9 @@ TFrmZmKonPP::TFrmZmKonPP(QWidget* parent) : QDialog(parent)
         const QSignalBlocker b(dt1);
         dt1->setDate(QDate::currentDate());
     }
+    // The date is set: the dates of the marked payments can be changed.
+    ZmienDaty->setEnabled(engine_.Zaladowano());
+    Zmien->setToolTip(QStringLiteral("Dostępny po wybraniu płatnika z listy „Wybierz Kontrahenta”."));
 }
 
 void TFrmZmKonPP::ZamknijPozniej()

@@ -168,7 +168,10 @@ void TFrmRaZozIz::WypelnijListy()
     dbBANK->clear();
     for (const auto& b : engine_.Banki)
         dbBANK->addItem(b.nazwa, b.id);
-    dbBANK->setCurrentIndex(dbBANK->findData(bank));
+    // The company's only bank is its parent bank until one is saved.
+    const int wybrany = dbBANK->findData(bank) >= 0 || dbBANK->count() != 1 ? dbBANK->findData(bank) : 0;
+    dbBANK->setCurrentIndex(wybrany);
+    engine_.BankId = wybrany >= 0 ? dbBANK->itemData(wybrany).toInt() : 0;
     dbKP->clear();
     for (const auto& d : engine_.DefinicjeKP)
         dbKP->addItem(d.symbol, d.id);

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/qzerror.h"
 #include "core/sysutils.h"
+#include "core/textutils.h"
 #include "common/dm.h"
 #include "common/orvform.h"
 #include "common/optimaobj.h"
@@ -588,7 +589,7 @@ void TFrmPcmImport::KopiujDoSilnika()
     engine_.edtAsort_NieOdziez = edtAsort_NieOdziez->text();
     engine_.ListaGrup = ListaGrup->toPlainText().split('\n');
     engine_.epfx = epfx->text();
-    engine_.edata = edata->text().trimmed();
+    engine_.edata = NormalizeDateStr(edata->text().trimmed());
     engine_.tylko_sklep = tylko_sklep->text();
     engine_.wczorajszy_raport = wczorajszy_raport->isChecked();
     engine_.cbAutomat = cbAutomat->isChecked();
@@ -683,7 +684,7 @@ void TFrmPcmImport::showEvent(QShowEvent* e)
     shown_ = true;
     LogToFile(engine_.Nazwa() + " running...");
     engine_.Ladowanie = false;
-    edata->setText(QDate::currentDate().addDays(-1).toString("yyyy-MM-dd"));
+    edata->setText(QDate::currentDate().addDays(-1).toString("dd.MM.yyyy"));
     PolaczAC([this](const QString& s) { engine_.WriteLog(s); });
     try {
         UstawNaPierwszymPlanie(this);

@@ -1,10 +1,20 @@
 #include "platform/shell/ui_service.h"
 
+#include "core/globals.h"
+
 #include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPointer>
+#include <QSettings>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QMessageBox>
+#include <QTreeView>
 
 namespace {
 
@@ -39,6 +49,40 @@ private:
         return QApplication::style() ? QApplication::style()->standardIcon(p) : QIcon();
     }
 };
+
+// The size and date columns of the dialog's list in Polish. Qt's file model
+// formats both with the system locale, which the add-on's process keeps as
+// "C" (numbers are read with "." everywhere), so its text is made again here
+// from the file's own size and time.
+class TPolishFileColumns : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto* model = qobject_cast<const QFileSystemModel*>(index.model());
+        if (!model || (index.column() != 1 && index.column() != 3))
+            return;
+        const QFileInfo info = model->fileInfo(index);
+        option->text = PolishFileColumn(index.column(), info);
+    }
+};
+
+// A folder the dialog may open in: one that exists.
+QString ExistingFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    if (info.isDir())
+        return info.absoluteFilePath();
+    const QFileInfo parent(info.absolutePath());
+    return parent.isDir() ? parent.absoluteFilePath() : QString();
+}
+
+const char* const kLastFolder = "qzOstatniFolderPliku";
 
 class QtUi : public UiService {
 public:
@@ -96,7 +140,7 @@ private:
     static QStringList Run(QWidget* p, const QString& title, const QString& dir, const QString& filter,
                            QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, QString* chosenFilter = nullptr)
     {
-        QFileDialog dlg(p, title, dir, filter);
+        QFileDialog dlg(p, title, StartFolder(p, dir), filter);
         PrepareFileDialog(dlg);
         dlg.setFileMode(mode);
         dlg.setAcceptMode(accept);
@@ -106,7 +150,9 @@ private:
             return {};
         if (chosenFilter)
             *chosenFilter = dlg.selectedNameFilter();
-        return dlg.selectedFiles();
+        const QStringList chosen = dlg.selectedFiles();
+        RememberFolder(p, chosen.value(0), mode == QFileDialog::Directory);
+        return chosen;
     }
 };
 
@@ -118,6 +164,63 @@ std::shared_ptr<UiService>& current()
 
 }  // namespace
 
+namespace {
+QString& applicationTitle()
+{
+    static QString t = QStringLiteral("QZ");
+    return t;
+}
+}  // namespace
+
+QString ApplicationTitle()
+{
+    return applicationTitle();
+}
+
+void SetApplicationTitle(const QString& title)
+{
+    applicationTitle() = title;
+}
+
+QString PolishFileColumn(int column, const QFileInfo& info)
+{
+    static const QLocale pl(QLocale::Polish, QLocale::Poland);
+    if (column == 1)
+        return info.isDir() ? QString() : pl.formattedDataSize(info.size(), 1, QLocale::DataSizeTraditionalFormat);
+    if (column == 3)
+        return pl.toString(info.lastModified(), QStringLiteral("dd.MM.yyyy HH:mm"));
+    return QString();
+}
+
+QString StartFolder(QWidget* parent, const QString& asked)
+{
+    // A folder the window chose for itself (its own setting, the folder of
+    // its last source) holds; the add-on's data folder, which holds its
+    // settings files and never a file to import, and the root do not.
+    const QString own = ExistingFolder(asked);
+    const bool meaningful = !own.isEmpty() && QDir(own) != QDir(DataDir) && QDir(own) != QDir::root();
+    if (meaningful)
+        return asked;
+    if (parent) {
+        const QString last = ExistingFolder(parent->window()->property(kLastFolder).toString());
+        if (!last.isEmpty())
+            return last;
+    }
+    // The folder where the files to import are (qz_host.ini [Pliki] Folder:
+    // the demo's sample files), else the user's home.
+    const QString files =
+        ExistingFolder(QSettings(DataDir + "/qz_host.ini", QSettings::IniFormat).value("Pliki/Folder").toString());
+    return !files.isEmpty() ? files : QDir::homePath();
+}
+
+void RememberFolder(QWidget* parent, const QString& chosen, bool isFolder)
+{
+    if (!parent || chosen.isEmpty())
+        return;
+    const QFileInfo info(chosen);
+    parent->window()->setProperty(kLastFolder, isFolder ? info.absoluteFilePath() : info.absolutePath());
+}
+
 void PrepareFileDialog(QFileDialog& dlg)
 {
     // Qt's own dialog: a platform one (GTK, portal) sniffs file content with
@@ -128,6 +231,19 @@ void PrepareFileDialog(QFileDialog& dlg)
     // The dialog does not own the provider; one for all dialogs of the process.
     static TContentFreeIconProvider provider;
     dlg.setIconProvider(&provider);
+    // The detailed list: sizes and dates in Polish, their columns as wide as
+    // their text and the name column taking the rest.
+    if (auto* tree = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        tree->setItemDelegate(new TPolishFileColumns(tree));
+        QHeaderView* header = tree->header();
+        header->setMinimumSectionSize(tree->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 16);
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c < 4; ++c)
+            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        // Room for the name beside the three columns.
+        dlg.resize(qMax(dlg.width(), 4 * header->minimumSectionSize() + 320), qMax(dlg.height(), 460));
+    }
 }
 
 UiService& Ui()

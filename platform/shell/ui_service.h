@@ -8,6 +8,7 @@
 
 class QWidget;
 class QFileDialog;
+class QFileInfo;
 
 class UiService {
 public:
@@ -35,12 +36,28 @@ public:
     }
 };
 
+// The application's title (the title of the module window in use, "QZ"
+// before one opens): the title of the add-on's own message boxes. It is not
+// Qt's display name, which Qt appends to every window's title.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
 // The service in use (the real Qt dialogs unless a test installed another).
 UiService& Ui();
 // Sets a file dialog up so that it never reads the content of the files it
 // lists (Qt's own dialog, icons and types from the name and status only):
 // every file dialog of the program goes through it.
 void PrepareFileDialog(QFileDialog& dlg);
+// The text of the size (column 1) or date (column 3) of a file dialog's list
+// in Polish ("1,5 KB", "14.12.2026 09:30").
+QString PolishFileColumn(int column, const QFileInfo& info);
+// The folder a file dialog of `parent`'s window opens in when the window asks
+// for `asked`: that folder when the window chose one of its own; else the
+// folder of the last file chosen in that window; else the folder of the files
+// to import (qz_host.ini [Pliki] Folder, the demo's sample files); else home.
+QString StartFolder(QWidget* parent, const QString& asked);
+// Notes the folder of a file (or a folder) chosen in `parent`'s window.
+void RememberFolder(QWidget* parent, const QString& chosen, bool isFolder);
 // Installs a replacement (null restores the real dialogs); returns the previous one.
 std::shared_ptr<UiService> SetUiService(std::shared_ptr<UiService> s);
 

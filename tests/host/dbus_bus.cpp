@@ -60,6 +60,16 @@ QDBusMessage CallAndWait(QDBusConnection bus, const QDBusMessage& call, int time
 
 TestBus::TestBus()
 {
+    Start();
+}
+
+TestBus::TestBus(const TestBus& other, int) : shared_(other.root())
+{
+    Start();
+}
+
+void TestBus::Start()
+{
     QDir().mkpath(home());
     QDir().mkpath(dataHome());
     QProcessEnvironment e = env();
@@ -218,6 +228,46 @@ WindowBus::WindowBus()
     }
     init_ = out;
     ok_ = true;
+}
+
+WindowBus::WindowBus(WindowBus& other)
+{
+    if (!script_.open() || !other.ok()) {
+        ADD_FAILURE() << "no UI script file or no first bus";
+        return;
+    }
+    qputenv("QZ_UI_SCRIPT", script_.fileName().toUtf8());
+    bus_ = std::make_unique<TestBus>(other.bus(), 0);
+    qunsetenv("QZ_UI_SCRIPT");
+    if (!bus_->ok()) {
+        ADD_FAILURE() << "no bus";
+        return;
+    }
+    init_ = other.init_;
+    ok_ = true;
+}
+
+std::unique_ptr<QProcess> WindowBus::StartPrint(const QString& window, const QStringList& args,
+                                                const QByteArray& script)
+{
+    script_.resize(0);
+    script_.seek(0);
+    script_.write(script);
+    script_.flush();
+    return bus_->start(OptimaSimProgram(), QStringList{"print", "--window", window} + args);
+}
+
+QString WindowBus::Finish(QProcess& print)
+{
+    const bool ended = print.waitForFinished(180000);
+    const QString out = QString::fromUtf8(print.readAll());
+    EXPECT_TRUE(ended && print.exitStatus() == QProcess::NormalExit && print.exitCode() == 0) << out.toStdString();
+    if (!ended) {
+        print.kill();
+        print.waitForFinished(5000);
+    }
+    EXPECT_TRUE(WaitFor([this] { return !bus_->hasOwner("QZ.QZ"); }, 90000));
+    return out;
 }
 
 QStringList WindowBus::Print(const QString& window, const QStringList& args, const QByteArray& script)

@@ -17,6 +17,10 @@
 class TestBus {
 public:
     TestBus();   // starts the daemon; check ok()
+    // A second bus for the same user: its programs share `other`'s HOME and
+    // data folder (the same company, the same add-on data), as two sessions
+    // of one user on one machine.
+    explicit TestBus(const TestBus& other, int);
     ~TestBus();  // ends the programs the bus started that still hold a name, then the daemon
 
     TestBus(const TestBus&) = delete;
@@ -24,9 +28,9 @@ public:
 
     bool ok() const { return !address_.isEmpty(); }
     const QString& address() const { return address_; }
-    QString root() const { return dir_.path(); }
-    QString home() const { return dir_.path() + "/home"; }
-    QString dataHome() const { return dir_.path() + "/data"; }
+    QString root() const { return shared_.isEmpty() ? dir_.path() : shared_; }
+    QString home() const { return root() + "/home"; }
+    QString dataHome() const { return root() + "/data"; }
     // The data folder of the add-on under this bus's user ("<data>/QZ").
     QString qzDataDir() const { return dataHome() + "/QZ"; }
     // The user's activation file of "QZ.QZ".
@@ -62,7 +66,9 @@ public:
     QStringList qzLogLines() const;
 
 private:
+    void Start();
     QTemporaryDir dir_;
+    QString shared_;  // the root of the bus whose home this one shares
     QProcess daemon_;
     QString address_;
     QString connName_;
@@ -75,6 +81,9 @@ private:
 class WindowBus {
 public:
     WindowBus();
+    // A second window bus of the same user on `other`'s company (no new
+    // "init"): two sessions importing into one company at once.
+    explicit WindowBus(WindowBus& other);
     bool ok() const { return ok_; }
     TestBus& bus() { return *bus_; }
     // What "optima-sim init" printed (its first line: the company file).
@@ -83,6 +92,10 @@ public:
     // waits for the program to end; answers the program's log lines (time
     // stamps cut off) from the last "Id=<window>" on, or none (a failure).
     QStringList Print(const QString& window, const QStringList& args, const QByteArray& script);
+    // Starts such a print without waiting (see Print); Finish waits for it and
+    // for the add-on of this bus to end, and answers the program's output.
+    std::unique_ptr<QProcess> StartPrint(const QString& window, const QStringList& args, const QByteArray& script);
+    QString Finish(QProcess& print);
 
 private:
     QTemporaryFile script_;

@@ -1,12 +1,19 @@
 // Every sample job of scripts/demo/ run as a person runs it, without the
 // person: "optima-sim print" with the job's arguments on a private bus and
 // home, the real program started by the bus, the job's UI script answering
-// its windows. A job passes when each of its checks counts rows in the demo
-// company database (and each file it names was written); a step of the
-// script that cannot be carried out fails it. One case per file; a file
-// marked "# skip:" is reported as skipped with its reason.
+// its windows. A job passes when each of its checks finds in the demo company
+// database what its data mean ("SQL => VALUE": the first row, its columns
+// joined by "|"), its account ("# account:") is the one the log shows, and
+// each file it names was written; a step of the script that cannot be carried
+// out fails it. An import (a run whose log holds the account of a run) is run
+// again on the same company, where it books nothing and its account says so,
+// and twice at once by two sessions on a fresh company, where each record is
+// booked once; a job that acts on an open document and adds to it on purpose
+// says so ("# repeat: ..."). One case per file; a file marked "# skip:" is
+// reported as skipped with its reason.
 #include "tests/host/dbus_bus.h"
 
+#include "common/rozliczenie.h"
 #include "platform/db/sqlitecompat.h"
 
 #include <QDir>
@@ -19,6 +26,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <optional>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,6 +41,8 @@ struct DemoJob {
     QStringList checks;  // SQL, one number each
     QStringList files;
     QString skip;
+    QString account;  // "przeczytano R, zaksięgowano B, już były J, odrzucono O, zmieniono Z"
+    QString repeat;   // why a second run adds again (acts on an open document)
     bool smtp = false;  // sends mail: an SMTP server on loopback, $SMTP_PORT
     QString text;  // the whole file
 };
@@ -75,7 +87,7 @@ DemoJob ReadJob(const QString& path)
     if (f.open(QIODevice::ReadOnly | QIODevice::Text))
         j.text = QString::fromUtf8(f.readAll());
     for (const QString& line : j.text.split('\n')) {
-        static const QRegularExpression header("^#\\s*(title|print|check|file|skip|show|smtp):\\s*(.*)$");
+        static const QRegularExpression header("^#\\s*(title|print|check|file|skip|show|smtp|account|repeat):\\s*(.*)$");
         const QRegularExpressionMatch m = header.match(line.trimmed());
         if (!m.hasMatch())
             continue;
@@ -93,6 +105,10 @@ DemoJob ReadJob(const QString& path)
             j.skip = value;
         else if (key == "smtp")
             j.smtp = true;
+        else if (key == "account")
+            j.account = value;
+        else if (key == "repeat")
+            j.repeat = value;
     }
     return j;
 }
@@ -165,6 +181,84 @@ public:
 };
 [[maybe_unused]] ::testing::Environment* const tallyReport = ::testing::AddGlobalTestEnvironment(new TallyReport);
 
+// The value of a check's first row as the sqlite3 shell prints it (the
+// demo's runner compares the same text): columns joined by "|", a real
+// number with its ".0".
+QString RowText(const QSqlQuery& q)
+{
+    QStringList cols;
+    const int n = q.record().count();
+    for (int i = 0; i < n; ++i) {
+        const QVariant v = q.value(i);
+        if (v.isNull()) {
+            cols << QString();
+        } else if (v.typeId() == QMetaType::Double) {
+            QString t = QString::number(v.toDouble(), 'g', 15);
+            if (!t.contains('.') && !t.contains('e') && !t.contains("inf") && !t.contains("nan"))
+                t += ".0";
+            cols << t;
+        } else {
+            cols << v.toString();
+        }
+    }
+    return cols.join('|');
+}
+
+// Each "# check:" of the job on the company database: "SQL => VALUE" gives
+// VALUE; a plain SQL gives a number above 0.
+void ExpectChecks(const DemoJob& job, const QString& companyDb, const std::function<QString(QString)>& subst,
+                  const QString& shown)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "demo-job");
+        db.setDatabaseName(":memory:");
+        ASSERT_TRUE(db.open());
+        RegisterSqlServerCompat(db);
+        QSqlQuery attach(db);
+        attach.prepare("ATTACH DATABASE ? AS CDN");
+        attach.addBindValue(companyDb);
+        ASSERT_TRUE(attach.exec()) << attach.lastError().text().toStdString();
+        for (const QString& raw : job.checks) {
+            QString check = subst(raw);
+            QString want;
+            const int arrow = check.lastIndexOf(" => ");
+            if (arrow >= 0) {
+                want = check.mid(arrow + 4).trimmed();
+                check = check.left(arrow);
+            }
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(check)) << check.toStdString() << ": " << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.next()) << check.toStdString();
+            if (arrow >= 0)
+                EXPECT_EQ(RowText(q), want) << check.toStdString() << "\n" << shown.toStdString();
+            else
+                EXPECT_GT(q.value(0).toDouble(), 0) << check.toStdString() << "\n" << shown.toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase("demo-job");
+}
+
+// The last account of a run among log lines.
+std::optional<TLiczbyRozliczenia> LastAccount(const QStringList& lines)
+{
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        TLiczbyRozliczenia r;
+        if (CzytajLinieRozliczenia(*it, r))
+            return r;
+    }
+    return std::nullopt;
+}
+
+QString AccountText(const TLiczbyRozliczenia& r)
+{
+    return QString("przeczytano %1, zaksięgowano %2, już były %3, odrzucono %4, zmieniono %5")
+        .arg(r.Przeczytano)
+        .arg(r.Zaksiegowano)
+        .arg(r.JuzByly)
+        .arg(r.Odrzucono)
+        .arg(r.Zmieniono);
+}
+
 class DemoJobs : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DemoJobs, CompletesThroughTheBus)
@@ -221,28 +315,73 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
     const QString shown = log.join('\n');
     EXPECT_TRUE(log.filter("Skrypt UI przerwany").isEmpty()) << shown.toStdString();
     ExpectOpenedAndClosed(log);
-
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "demo-job");
-        db.setDatabaseName(":memory:");
-        ASSERT_TRUE(db.open());
-        RegisterSqlServerCompat(db);
-        QSqlQuery attach(db);
-        attach.prepare("ATTACH DATABASE ? AS CDN");
-        attach.addBindValue(companyDb);
-        ASSERT_TRUE(attach.exec()) << attach.lastError().text().toStdString();
-        for (const QString& check : job.checks) {
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(subst(check))) << check.toStdString() << ": " << q.lastError().text().toStdString();
-            ASSERT_TRUE(q.next()) << check.toStdString();
-            EXPECT_GT(q.value(0).toDouble(), 0) << check.toStdString() << "\n" << shown.toStdString();
-        }
-    }
-    QSqlDatabase::removeDatabase("demo-job");
+    ExpectChecks(job, companyDb, subst, shown);
     if (smtp)
         EXPECT_GT(smtp->Mails(), 0) << "no mail reached the SMTP server\n" << shown.toStdString();
     for (const QString& f : job.files)
         EXPECT_TRUE(QFileInfo::exists(subst(f))) << subst(f).toStdString() << "\n" << shown.toStdString();
+
+    const std::optional<TLiczbyRozliczenia> first = LastAccount(log);
+    if (!job.account.isEmpty()) {
+        ASSERT_TRUE(first) << "no account of the run in the log\n" << shown.toStdString();
+        EXPECT_EQ(AccountText(*first), job.account) << shown.toStdString();
+    }
+    if (!first || !job.repeat.isEmpty() || HasFailure())
+        return;
+
+    // The same job again on the same company: nothing booked, and said.
+    {
+        SCOPED_TRACE("second run on the same company");
+        const QStringList again = run.Print(window, args, subst(job.text).toUtf8());
+        const std::optional<TLiczbyRozliczenia> second = LastAccount(again);
+        ASSERT_TRUE(second) << again.join('\n').toStdString();
+        EXPECT_EQ(second->Zaksiegowano, 0) << again.join('\n').toStdString();
+        EXPECT_EQ(second->JuzByly, first->Zaksiegowano + first->JuzByly) << again.join('\n').toStdString();
+        ExpectChecks(job, companyDb, subst, again.join('\n'));
+    }
+
+    // Two sessions of the user run the job at the same moment on a fresh
+    // company: each record booked once, none lost.
+    {
+        SCOPED_TRACE("two runs at once on a fresh company");
+        WindowBus a;
+        ASSERT_TRUE(a.ok());
+        WindowBus b(a);
+        ASSERT_TRUE(b.ok());
+        const QStringList initA = a.InitOutput().split('\n');
+        const QString dbA = initA[0].trimmed();
+        const auto substA = [&](QString t) {
+            t.replace("$SAMPLES", initA[2].trimmed());
+            t.replace("$COMPANY", QFileInfo(dbA).absolutePath());
+            t.replace("$DATA", a.bus().qzDataDir());
+            if (smtp)
+                t.replace("$SMTP_PORT", QString::number(smtp->port));
+            return t;
+        };
+        QStringList argsA = job.print;
+        argsA.remove(w, 2);
+        for (QString& x : argsA)
+            x = substA(x);
+        const int seen = int(a.bus().qzLogLines().size());
+        std::unique_ptr<QProcess> pa = a.StartPrint(window, argsA, substA(job.text).toUtf8());
+        std::unique_ptr<QProcess> pb = b.StartPrint(window, argsA, substA(job.text).toUtf8());
+        a.Finish(*pa);
+        b.Finish(*pb);
+        const QStringList both = a.bus().qzLogLines().mid(seen);
+        const QString bothText = both.join('\n');
+        EXPECT_TRUE(both.filter("Skrypt UI przerwany").isEmpty()) << bothText.toStdString();
+        int booked = 0, runs = 0;
+        for (const QString& l : both) {
+            TLiczbyRozliczenia r;
+            if (CzytajLinieRozliczenia(l, r)) {
+                booked += r.Zaksiegowano;
+                ++runs;
+            }
+        }
+        EXPECT_EQ(runs, 2) << bothText.toStdString();
+        EXPECT_EQ(booked, first->Zaksiegowano) << bothText.toStdString();
+        ExpectChecks(job, dbA, substA, bothText);
+    }
 }
 
 std::string JobName(const ::testing::TestParamInfo<std::string>& info)

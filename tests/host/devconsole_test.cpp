@@ -178,7 +178,7 @@ TEST_F(DevConsole, WindowButtonsOpenModulesOrShowTheWindowError)
     QTest::mouseClick(console->Button6, Qt::LeftButton);
     EXPECT_EQ(rdokSeen, "303000");
     EXPECT_TRUE(ui->shown.isEmpty());
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Import XML");
+    EXPECT_EQ(ApplicationTitle(), "Import XML");
     delete ModuleWindow("TFrmXML_import");
     RegisterModuleWindow("TFrmXML_import", previous);
 }

@@ -87,7 +87,7 @@ protected:
     void showEvent(QShowEvent* e) override
     {
         QDialog::showEvent(e);
-        SeenWindows().append({cls_, rdok->text(), QGuiApplication::applicationDisplayName()});
+        SeenWindows().append({cls_, rdok->text(), ApplicationTitle()});
         LogToFile(cls_ + ": okno otwarte");
         if (onShow)
             onShow(this);

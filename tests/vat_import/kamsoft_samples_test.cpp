@@ -35,7 +35,7 @@ TEST(KamsoftSamples, DemoSamplesImportIntoTheDemoCompany)
         EXPECT_EQ(d.Importuj(erp::DemoSamplesDir(dir) + "/kamsoft.dbf", "ZAKUP", "FZV", "KZV", TMapaPlatnosci()),
                   TDbf2VatImport::Wynik::Zakonczono);
         EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 3) << memo.join('\n').toStdString();
-        EXPECT_EQ(memo.filter("Dodano kontrahenta \"Hurtownia Zielarska Łąka\"").size(), 1);
+        EXPECT_EQ(memo.filter("Dodano kontrahenta \"Gospodarstwo Łąka Śląska\"").size(), 1);
     }
     memo.clear();
     {

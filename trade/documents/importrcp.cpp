@@ -629,7 +629,7 @@ TFrmImport_z_RCP::TFrmImport_z_RCP(QWidget* parent) : QDialog(parent)
     d_kon = named(new QDateEdit(QDate::currentDate(), this), "d_kon");
     for (QDateEdit* d : {d_pocz, d_kon}) {
         d->setCalendarPopup(true);
-        d->setDisplayFormat("yyyy-MM-dd");
+        d->setDisplayFormat("dd.MM.yyyy");
     }
     g_pocz = named(new QTimeEdit(QTime(7, 0), this), "g_pocz");
     g_kon = named(new QTimeEdit(QTime(15, 0), this), "g_kon");

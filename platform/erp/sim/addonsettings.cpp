@@ -84,6 +84,10 @@ void WriteDemoAddonSettings(const erp::DemoCompany& company, const QString& samp
         if (host.value("NipFirmy").toString().isEmpty())
             host.setValue("NipFirmy", QString::fromLatin1(kDemoNipFirmy));
         host.endGroup();
+        // The folder the file dialogs open in before a file was chosen in
+        // the window: the sample files.
+        if (host.value("Pliki/Folder").toString().isEmpty())
+            host.setValue("Pliki/Folder", samples);
         host.sync();
     }
     WriteIfAbsent(data + "/sciezka.txt", (samples + "/xml\r\n").toUtf8());

@@ -18,7 +18,8 @@ QString DemoTillReportsDir(const QString& samples);
 // Writes the settings of the MC import (qz_mc2vat_cfg.xml: the demo company's
 // database, the samples folder, the sales register), of the XML document
 // import (qz_host.ini [Dokumenty]: the namespace of the ERP's document export
-// the samples use and the demo company's own tax id; sciezka.txt: the
+// the samples use and the demo company's own tax id; [Pliki] Folder: the
+// samples folder, where the file dialogs open; sciezka.txt: the
 // samples' "xml" folder) and of the TXT till reports (sciezka_pa.txt: the
 // folder of the sample report; pa_cfg.txt: the goods "T999" at 3 zł per kg).
 void WriteDemoAddonSettings(const erp::DemoCompany& company, const QString& samples);

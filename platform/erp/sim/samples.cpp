@@ -51,12 +51,13 @@ void WriteKamsoftDbf(const QString& path)
         QString typ, ndok, ndkr, dta2, dta4, nip, nazwa, adres, kod;
         double p51, p61, p52, p62;
     };
-    // An invoice of the demo's farmer, one of a supplier the import adds, a
+    // An invoice of the demo's farmer, one of a supplier the import adds (the
+    // farm the other samples sell to: one tax id, one name everywhere), a
     // correction of the first, and a receipt of another type that is passed over.
     const QList<Rec> recs = {
         {"FZV", "FZV/101/03/25", "", "20250303", "20250317", "812-123-45-67", QStringLiteral("Gospodarstwo Rolne Jabłoń"),
          QStringLiteral("Jabłoniowa 3"), "26-600", 1000.0, 230.0, 200.0, 16.0},
-        {"FZV", "FZV/102/03/25", "", "20250305", "20250319", "631-010-00-04", QStringLiteral("Hurtownia Zielarska Łąka"),
+        {"FZV", "FZV/102/03/25", "", "20250305", "20250319", "631-010-00-04", QStringLiteral("Gospodarstwo Łąka Śląska"),
          QStringLiteral("Wiśniowa 12/3"), "44-100", 450.0, 103.5, 0, 0},
         {"KZV", "KZV/7/03/25", "FZV/101/03/25", "20250310", "20250324", "812-123-45-67",
          QStringLiteral("Gospodarstwo Rolne Jabłoń"), QStringLiteral("Jabłoniowa 3"), "26-600", -100.0, -23.0, 0, 0},

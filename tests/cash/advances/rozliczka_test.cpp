@@ -415,13 +415,13 @@ TEST_F(Rozliczka, WindowTakesExpensesCreatesTheRecordAndPrints)
         type(0, 2, "120");
         EXPECT_EQ(w.dowyplaty->text(), "20,00");
 
-        // Without a KW definition chosen the record fails and the button stays.
+        // Without a KW definition chosen the button waits and says why.
         w.dbKW->setCurrentIndex(-1);
-        QTest::mouseClick(w.Button3, Qt::LeftButton);
-        EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Critical);
-        EXPECT_TRUE(w.Button3->isEnabled());
+        EXPECT_FALSE(w.Button3->isEnabled());
+        EXPECT_TRUE(w.Button3->toolTip().contains(QStringLiteral("„Definicja KW:”"))) << w.Button3->toolTip().toStdString();
         EXPECT_TRUE(w.dokumentzwrotu->text().isEmpty());
         w.dbKW->setCurrentIndex(0);
+        EXPECT_TRUE(w.Button3->isEnabled());
         w.dbKP->setCurrentIndex(0);
         QTest::mouseClick(w.Button3, Qt::LeftButton);
         EXPECT_EQ(ui->shown.last().text, "Utworzono dokument.");
@@ -550,7 +550,8 @@ TEST_F(Rozliczka, ScheduleWindowChangesThePayerThroughItsControls)
     TFrmZmKonPP w;
     w.show();
     EXPECT_FALSE(w.Zmien->isEnabled());
-    EXPECT_FALSE(w.ZmienDaty->isEnabled());
+    EXPECT_FALSE(w.Zmien->toolTip().isEmpty()) << "a disabled button says why";
+    EXPECT_TRUE(w.ZmienDaty->isEnabled()) << "the date is set";
     QTest::mouseClick(w.PodmiotPracownik, Qt::LeftButton);
     ASSERT_EQ(w.DBLookupComboBox1->count(), 3);
     const int i = w.DBLookupComboBox1->findText("P001 | Kowalski Jan");
@@ -576,7 +577,7 @@ TEST_F(Rozliczka, ScheduleWindowChangesTheDateThroughItsControls)
     TFrmZmKonPP w;
     w.show();
     EXPECT_EQ(w.dt1->date(), QDate::currentDate());
-    EXPECT_FALSE(w.ZmienDaty->isEnabled());
+    EXPECT_EQ(w.dt1->displayFormat(), "dd.MM.yyyy");
     w.dt1->setDate(QDate(2026, 3, 9));
     ASSERT_TRUE(w.ZmienDaty->isEnabled());
     QTest::mouseClick(w.ZmienDaty, Qt::LeftButton);

@@ -45,7 +45,7 @@ TEST_F(ShopWindow, VaRar2RefreshesImportsAllRowsAndKeepsThePasswordScrambled)
     TFrmVaRar2 w;
     w.RDOK->setText("305000");
     w.show();
-    EXPECT_EQ(w.edata->text(), QDate::currentDate().addDays(-1).toString("yyyy-MM-dd"));
+    EXPECT_EQ(w.edata->text(), QDate::currentDate().addDays(-1).toString("dd.MM.yyyy"));
     EXPECT_TRUE(w.Memo2->toPlainText().contains("ACpcm.connected!"));
     EXPECT_EQ(w.epwd->text(), "tajne");
     EXPECT_TRUE(w.windowTitle().startsWith("Import Raportów kasowych z bazy PCMarket jako PA w Optimie     v"));
