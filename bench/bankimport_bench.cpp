@@ -2,6 +2,9 @@
 // ING MT940) beside as many cash and bank records by plain inserts
 // (bench/baseline.h). Goals: each import at most 3x the plain inserts; peak
 // memory at most twice the file size plus 50 MB.
+// And one operation whose :86: runs over 64,000 continuation lines (and
+// 256,000), in both MT940 banks, beside the bare reading of the file's lines:
+// the reading stays linear (growth about 4) whatever the shape of the file.
 #include "bench/baseline.h"
 #include "bench/bench_main.h"
 #include "cash/bank/razoziz.h"
@@ -116,6 +119,38 @@ double Run(int n, qzbench::Side side, TRodzajPliku kind)
         qFatal("bank: import failed");
     return s;
 }
+// One operation of a statement with `n` continuation lines of its :86:.
+QByteArray Long86(int n, bool pko)
+{
+    QStringList l = {":20:MT940", ":25:/PL12114020040000310276543210", ":28C:1", ":60F:C250301PLN0,00",
+                     QString(":61:2503050305C200,00") + (pko ? "N" : "S") + "034REF1", ":86:034~20Wpłata~21za marzec"};
+    for (int i = 0; i < n; ++i)
+        l << "~30dalszy opis operacji " + QString::number(i);
+    l << "~63SWRK 1234567890123456SIMP00000000042" << ":62F:C250331PLN200,00";
+    return ConvertPolishChars(EncodeCodePage(l.join("\r\n") + "\r\n", RowWindows1250), RowWindows1250, RowCP852);
+}
+
+double RunLong86(int n, qzbench::Side side, bool pko)
+{
+    kOps = 1;
+    Company c;
+    const QByteArray bytes = Long86(n, pko);
+    const QString path = c.Write("dlugi.sta", bytes);
+    if (side == qzbench::Side::Baseline)
+        return qzbench::Seconds([&] { benchmark::DoNotOptimize(TRaZozIz::WczytajMt940(bytes)); });
+    TRaZozIz e;
+    e.Debug = false;
+    e.WczytajDaneRaportu(OptimaObj);
+    bool ok = false;
+    const double s = qzbench::Seconds(
+        [&] { ok = e.Importuj(pko ? TRodzajPliku::PkoMt940 : TRodzajPliku::IngMt940, path); });
+    if (!ok || e.Rozliczenie.Zaksiegowane() != 1)
+        qFatal("bank: long :86: import failed");
+    return s;
+}
+
+QZ_COMPARISON("bank_pko_mt940_long86", 64000, [](int n, qzbench::Side s) { return RunLong86(n, s, true); });
+QZ_COMPARISON("bank_ing_mt940_long86", 64000, [](int n, qzbench::Side s) { return RunLong86(n, s, false); });
 QZ_COMPARISON("bank_mbiznes_csv", 5000, [](int n, qzbench::Side s) { return Run(n, s, TRodzajPliku::MBiznes); });
 QZ_COMPARISON("bank_ing_mt940", 5000, [](int n, qzbench::Side s) { return Run(n, s, TRodzajPliku::IngMt940); });
 

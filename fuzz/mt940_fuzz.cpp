@@ -16,11 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         e.Lista = TRaZozIz::WczytajMt940(bytes);
         int n = 0;
         try {
-            e.CzytajMt940(*w, [&](int i) {
-                const TmtOperacja& op = e.Wyciag.Operacje.at(i);
-                if (!op.mtLines.isEmpty())
-                    n += int(GetMtSubfield(op.mtLines.last(), "20").size());
-            });
+            e.CzytajMt940(*w);
+            for (const TmtWyciag& s : e.Wyciagi) {
+                n += int(TRaZozIz::BladWyciagu(s).size());
+                for (const TmtOperacja& op : s.Operacje)
+                    if (!op.mtLines.isEmpty())
+                        n += int(GetMtSubfield(op.mtLines.last(), "20").size());
+            }
         } catch (...) {
         }
         for (const QString& l : e.Lista) {

@@ -6,6 +6,9 @@
 #include "core/qzerror.h"
 #include "core/textutils.h"
 #include "common/dm.h"
+#include "common/importyplikow.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -57,6 +60,23 @@ QString Daty(const QDate& d)
     return DateToStr(d, FmtDot);
 }
 
+QString Kwota(double v)
+{
+    return QString::number(v, 'f', 2).replace(u'.', u',');
+}
+
+// The end of an mBank statement's operations: an empty line, or a line of
+// the footer ("#Saldo końcowe", also after empty fields).
+bool KoniecOperacji(const QString& linia)
+{
+    for (const QChar c : linia) {
+        if (c == u';' || c.isSpace())
+            continue;
+        return c == u'#';
+    }
+    return true;
+}
+
 }  // namespace
 
 // Range of the file's period against the report's; false (logged) when they
@@ -82,56 +102,53 @@ static bool Zakres(TRaZozIz& e, const QDate& od, const QDate& do_, const QString
 int TRaZozIz::SprawdzNaglowekMBiznes()
 {
     QStringList& l = Lista;
-    if (!l.isEmpty() && l[0] == ";")
+    if (!l.isEmpty() && l[0] == ";") {
         l.removeFirst();
-    if (Linia(l, 0) != kBanerA && Linia(l, 0) != kBanerB) {
-        LogDebug("Błąd nagłówka.");
-        return 0;
+        ++usuniete_;
     }
-    if (Linia(l, 13) == "#Za okres:;" && l.size() > 6)
+    if (Linia(l, 0) != kBanerA && Linia(l, 0) != kBanerB) {
+        return Stop("Błąd nagłówka.");
+    }
+    if (Linia(l, 13) == "#Za okres:;" && l.size() > 6) {
         l.removeAt(6);
+        ++usuniete_;
+    }
     if (Linia(l, 12) != "#Za okres:;") {
-        LogDebug("Brak zakresu dat.");
-        return 0;
+        return Stop("Brak zakresu dat.");
     }
     try {
         csvOd_ = Dzien(Linia(l, 13).mid(0, 10));
         csvDo_ = Dzien(Linia(l, 13).mid(11, 10));
     } catch (const QzError& ex) {
         // Without both days there is no range to check: the check stops.
-        LogDebug("Błąd konwersji daty nagłówka:" + ex.Message());
-        return 0;
+        return Stop("Błąd konwersji daty nagłówka:" + ex.Message());
     }
     if (!Zakres(*this, csvOd_, csvDo_,
                 "Uwaga - wyciąg z większym zakresem dat niż raport - nie wszystkie zapisy mogą zostać importowane.",
                 true))
-        return 0;
+        return Odmowa("Błąd zakresu dat w stosunku do raportu.");
     if (Linia(l, 16) != "#Waluta;") {
-        LogDebug("Brak podanej waluty.");
-        return 0;
+        return Stop("Brak podanej waluty.");
     }
     const QString waluta = Linia(l, 17).left(3);
     if (waluta != Ctx.WalutaRaportu()) {
-        LogDebug("UWAGA: Waluta inna na wyciągu (" + waluta + ") niż w raporcie (" + Ctx.WalutaRaportu() + ").");
-        return 0;
+        return Stop("UWAGA: Waluta inna na wyciągu (" + waluta + ") niż w raporcie (" + Ctx.WalutaRaportu() + ").");
     }
     if (Linia(l, 18) != "#Numer rachunku;") {
-        LogDebug("Brak numeru rachunku.");
-        return 0;
+        return Stop("Brak numeru rachunku.");
     }
-    QString konto = Linia(l, 19);
-    konto.remove(u';').remove(u' ').remove(QChar(0xA0)).remove(u'-');
-    const QString kontoRap = QString(Ctx.braRachunekNr).remove(u' ').remove(u'-');
-    if (konto != kontoRap)
-        LogDebug("UWAGA: Wyciąg dla innego konta (" + konto + ") niż w raporcie (" + kontoRap + ").");
+    // A statement of another account stops the import: compared by the 26 digits.
+    if (const QString inny = InnyRachunek(Linia(l, 19)); !inny.isEmpty()) {
+        LogDebug("UWAGA: Wyciąg dla innego konta (" + CyfryRachunku(Linia(l, 19)) + ") niż w raporcie (" +
+                 CyfryRachunku(Ctx.braRachunekNr) + ").");
+        return Odmowa(inny);
+    }
     if (Linia(l, 29) != kPodsumowanie) {
-        LogDebug("Brak podsumowania ilości operacji.");
-        return 0;
+        return Stop("Brak podsumowania ilości operacji.");
     }
     const QString l32 = Linia(l, 32);
     if (l32.left(8) != QStringLiteral("Łącznie;")) {
-        LogDebug("Błąd w podsumowaniu ilości operacji.");
-        return 0;
+        return Stop("Błąd w podsumowaniu ilości operacji.");
     }
     QString t = l32.mid(8, 22);
     t = t.left(t.indexOf(u';') >= 0 ? t.indexOf(u';') : t.size());
@@ -140,13 +157,11 @@ int TRaZozIz::SprawdzNaglowekMBiznes()
     if (!ok)
         ile = -1;
     if (ile < 1) {
-        LogDebug("Błąd: ilość operacji równa 0.");
-        return 0;
+        return Stop("Błąd: ilość operacji równa 0.");
     }
     LogDebug("Ilość operacji: " + QString::number(ile));
     if (Linia(l, 36) != kKolumnyMBiznes) {
-        LogDebug("Błąd: Nastąpiła zmiana formatu eksportu po stronie mBanku. Wymagana aktualizacja modułu QZ.");
-        return 0;
+        return Stop("Błąd: Nastąpiła zmiana formatu eksportu po stronie mBanku. Wymagana aktualizacja modułu QZ.");
     }
     return ile;
 }
@@ -154,53 +169,49 @@ int TRaZozIz::SprawdzNaglowekMBiznes()
 int TRaZozIz::SprawdzNaglowekMultiPlus()
 {
     QStringList& l = Lista;
-    if (!l.isEmpty() && QString(l[0]).remove(u';').isEmpty())
+    if (!l.isEmpty() && QString(l[0]).remove(u';').isEmpty()) {
         l.removeFirst();
-    if (!Linia(l, 0).startsWith(QStringLiteral("mBank S.A. Bankowość Detaliczna"))) {
-        LogDebug("Błąd nagłówka mBank MultiPlus.");
-        return 0;
+        ++usuniete_;
     }
-    if (Linia(l, 11).startsWith(QStringLiteral("Elektroniczne zestawienie operacji;")) && l.size() > 6)
+    if (!Linia(l, 0).startsWith(QStringLiteral("mBank S.A. Bankowość Detaliczna"))) {
+        return Stop("Błąd nagłówka mBank MultiPlus.");
+    }
+    if (Linia(l, 11).startsWith(QStringLiteral("Elektroniczne zestawienie operacji;")) && l.size() > 6) {
         l.removeAt(6);
+        ++usuniete_;
+    }
     if (!Linia(l, 10).startsWith(QStringLiteral("Elektroniczne zestawienie operacji;")) ||
         Linia(l, 12) != "#Za okres:;") {
-        LogDebug("Brak lub niewłaściwy zakres dat.");
-        return 0;
+        return Stop("Brak lub niewłaściwy zakres dat.");
     }
     try {
         csvOd_ = Dzien(Linia(l, 13).mid(0, 10));
         csvDo_ = Dzien(Linia(l, 13).mid(11, 10));
     } catch (const QzError& ex) {
-        LogDebug("Błąd konwersji daty nagłówka:" + ex.Message());
-        return 0;
+        return Stop("Błąd konwersji daty nagłówka:" + ex.Message());
     }
     if (!Zakres(*this, csvOd_, csvDo_,
                 "Uwaga - wyciąg z większym zakresem dat - nie wszystkie zapisy mogą zostac importowane.", true))
-        return 0;
+        return Odmowa("Błąd zakresu dat w stosunku do raportu.");
     if (Linia(l, 16).mid(1, 6) != "Waluta") {
-        LogDebug("Brak podanej waluty.");
-        return 0;
+        return Stop("Brak podanej waluty.");
     }
     if (Linia(l, 17).left(3) != Ctx.WalutaRaportu()) {
-        LogDebug("UWAGA: Waluta na wyciągu inna niż w raporcie.");
-        return 0;
+        return Stop("UWAGA: Waluta na wyciągu inna niż w raporcie.");
     }
     if (Linia(l, 18).mid(1, 14) != "Numer rachunku") {
-        LogDebug("Brak numeru rachunku.");
-        return 0;
+        return Stop("Brak numeru rachunku.");
     }
-    QString konto = Linia(l, 19);
-    konto.remove(u' ').remove(u'-').remove(u';').remove(u'\'').remove(u'"');
-    if (konto != QString(Ctx.braRachunekNr).remove(u' ').remove(u'-'))
+    if (const QString inny = InnyRachunek(Linia(l, 19)); !inny.isEmpty()) {
         LogDebug("UWAGA: Wyciąg dla innego konta niż w raporcie.");
+        return Odmowa(inny);
+    }
     if (!Linia(l, 29).startsWith(kPodsumowanie)) {
-        LogDebug("Brak podsumowania ilości operacji.");
-        return 0;
+        return Stop("Brak podsumowania ilości operacji.");
     }
     const QString l32 = Linia(l, 32);
     if (l32.left(7) != QStringLiteral("Łącznie")) {
-        LogDebug("Błąd w podsumowaniu ilości operacji.");
-        return 0;
+        return Stop("Błąd w podsumowaniu ilości operacji.");
     }
     QString t = l32.mid(8, 22);
     t = t.left(t.indexOf(u';') >= 0 ? t.indexOf(u';') : t.size());
@@ -210,13 +221,11 @@ int TRaZozIz::SprawdzNaglowekMultiPlus()
     if (!ok)
         ile = -1;
     if (ile < 1) {
-        LogDebug("Błąd: ilość operacji równa 0.");
-        return 0;
+        return Stop("Błąd: ilość operacji równa 0.");
     }
     LogDebug("Ilość operacji: " + QString::number(ile));
     if (!Linia(l, 36).startsWith(kKolumnyMultiPlus)) {
-        LogDebug("Błąd: Nastąpiła zmiana formatu eksportu po stronie mBanku. Wymagana aktualizacja modułu QZ.");
-        return 0;
+        return Stop("Błąd: Nastąpiła zmiana formatu eksportu po stronie mBanku. Wymagana aktualizacja modułu QZ.");
     }
     return ile;
 }
@@ -231,22 +240,26 @@ int TRaZozIz::SprawdzNaglowekSantander()
     if (!ok)
         ile = 0;
     double suma = 0;
-    const double razem = StrToFloatDef(f[2], 0, FmtDot);
+    double razem = 0;
+    if (!TryStrToFloatPl(f[2], razem))
+        razem = 0;
     if (ile != l.size() - 1) {
-        LogDebug("Błąd ilości wierszy w pliku importu Santander Euronet.(" + QString::number(ile) + "/" +
+        return Stop("Błąd ilości wierszy w pliku importu Santander Euronet.(" + QString::number(ile) + "/" +
                  QString::number(l.size() - 1) + ")");
-        return 0;
     }
     for (int i = 1; i <= ile; ++i) {
         TSplitFields r;
         SplitDelimited(l[i], ";", r);
-        suma += StrToFloatDef(r[4], 0, FmtDot);
+        double k = 0;
+        if (!TryStrToFloatPl(r[4], k))
+            return Stop("Nie udało się odczytać kwoty operacji " + QString::number(i) + " (wiersz " +
+                        QString::number(i + 1) + "): \"" + r[4] + "\" - wyciąg odrzucony w całości.");
+        suma += k;
     }
     suma = std::round(suma * 10000.0) / 10000.0;
     if (std::fabs(suma - razem) > 0.00005 || razem == 0) {
-        LogDebug("Błąd nagłówka lub sumy kwot Santander Euronet. (" + FloatToStr(razem, FmtDot) + "/" +
+        return Stop("Błąd nagłówka lub sumy kwot Santander Euronet. (" + FloatToStr(razem, FmtDot) + "/" +
                  FloatToStr(suma, FmtDot) + ")");
-        return 0;
     }
     return ile;
 }
@@ -255,39 +268,45 @@ bool TRaZozIz::ImportCsv(const QString& plik, int (TRaZozIz::*sprawdzNaglowek)()
 {
     QByteArray b;
     if (!ZaladujPlik(plik, b)) {
-        Niepowodzenie();
+        if (OnShowLog)
+            OnShowLog();
+        if (!OnKoniec && OnWarning)
+            OnWarning("Import się nie powiódł, wystąpił błąd...");
         return false;
     }
     Lista = WczytajCsv(b);
     const int ile = (this->*sprawdzNaglowek)();
     if (ile < 1) {
-        Niepowodzenie();
+        Niepowodzenie(plik);
         return false;
     }
-    return WierszeCsv(wariant, ile);
+    return WierszeCsv(wariant, ile, plik);
 }
 
 bool TRaZozIz::ImportMBiznes(const QString& plik)
 {
+    NowyPrzebieg();
     return ImportCsv(plik, &TRaZozIz::SprawdzNaglowekMBiznes, WariantMBiznes());
 }
 
 bool TRaZozIz::ImportMultiPlus(const QString& plik)
 {
+    NowyPrzebieg();
     return ImportCsv(plik, &TRaZozIz::SprawdzNaglowekMultiPlus, WariantMultiPlus());
 }
 
 bool TRaZozIz::ImportSantander(const QString& plik)
 {
+    NowyPrzebieg();
     LogDebug("Sprawdzam nagłówek...");
     return ImportCsv(plik, &TRaZozIz::SprawdzNaglowekSantander, WariantSantander());
 }
 
-bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
+bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
 {
     if (!Ctx.ok) {
         LogDebug("UWAGA: Import niemożliwy. Brak raportu.");
-        Niepowodzenie();
+        Niepowodzenie(plik, QStringLiteral("brak raportu kasowo-bankowego, do którego można importować"));
         return false;
     }
     const bool mbiznes = &w == &WariantMBiznes();
@@ -297,7 +316,6 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
     const TDefinicjaKB kp = WybranyKP >= 0 ? DefinicjeKP.value(WybranyKP) : TDefinicjaKB();
     const TDefinicjaKB kw = WybranyKW >= 0 ? DefinicjeKW.value(WybranyKW) : TDefinicjaKB();
     const QString p = mbiznes ? "#" : "";
-    const TRaportKontekst przed = Ctx;
     // The columns' slots, found once for the statement.
     const int cDataKs = kol.ColumnIndex(mbiznes ? "#Data księgowania" : "Data księgowania");
     const int cData = kol.ColumnIndex("Data");
@@ -306,13 +324,41 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
               cKod3 = kol.ColumnIndex("Kod3"), cSklep = kol.ColumnIndex("Sklep");
     const int cTytul = kol.ColumnIndex(p + "Tytuł"), cOpis = kol.ColumnIndex(p + "Opis operacji"),
               cKonto = kol.ColumnIndex(p + "Numer konta"), cNadawca = kol.ColumnIndex(p + "Nadawca/Odbiorca");
-    auto log = [this](const QString& t) { LogDebug(t); };
-    auto platna = [this](const QString& t) { return IsPlatnaOperacja(t); };
-    if (OnProgress)
-        OnProgress(0, ile);
-    // One statement is one transaction: an error that ends the import leaves nothing of it.
-    QList<int> zapisane;
-    TZapisyRaportu wRaporcie;
+    const int pierwsza = santander ? 1 : 37;  // the memo's line of the first operation
+
+    // The operations the file holds: the summary's count must be theirs.
+    int wierszy = ile;
+    if (!santander) {
+        wierszy = 0;
+        while (pierwsza + wierszy < Lista.size() && !KoniecOperacji(Lista[pierwsza + wierszy]))
+            ++wierszy;
+    }
+    auto wierszPliku = [&](int i) { return pierwsza + i + usuniete_ + 1; };
+    if (wierszy != ile) {
+        const QString t = "Liczba operacji w pliku (" + QString::number(wierszy) + ") inna niż w podsumowaniu wyciągu (" +
+                          QString::number(ile) + ") - wyciąg odrzucony w całości, nic nie zaksięgowano.";
+        LogDebug(t);
+        Rozliczenie.Przeczytano(wierszy);
+        for (int i = 0; i < wierszy; ++i)
+            Rozliczenie.Odrzucono("operacja " + QString::number(i + 1), t, wierszPliku(i));
+        if (wierszy == 0)
+            Rozliczenie.NieOdczytano(plik, t);
+        if (OnShowLog)
+            OnShowLog();
+        if (!OnKoniec && OnWarning)
+            OnWarning(t);
+        return false;
+    }
+
+    // Every operation read before anything is booked: one that cannot be
+    // read refuses the statement whole.
+    struct TWiersz {
+        TOperacjaBnk op;
+        bool pozaRaportem = false;
+        QString co;
+    };
+    QList<TWiersz> wiersze;
+    wiersze.reserve(ile);
     // A statement's operations fall on a few days: each date text is read once.
     QHash<QString, QDate> daty;
     auto data = [&daty](const QString& t) {
@@ -321,108 +367,212 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile)
             it = daty.insert(t, QDate::fromString(t, QStringLiteral("yyyy-MM-dd")));
         return *it;
     };
+    Rozliczenie.Przeczytano(ile);
+    int zla = -1;
+    QString blad;
+    for (int i = 0; i < ile && zla < 0; ++i) {
+        QString linia = Linia(Lista, pierwsza + i);
+        if (!santander)
+            linia.remove(u'\'');
+        TSplitFields f;
+        const int n = SplitDelimited(linia, ";", f);
+        TWiersz r;
+        TOperacjaBnk& op = r.op;
+        if (n == 0) {
+            zla = i;
+            blad = QStringLiteral("pusty wiersz operacji");
+            break;
+        }
+        const QString td = santander ? Pole(f, cData).left(10) : Pole(f, cDataKs);
+        op.data = data(mbiznes ? td : td.left(10));
+        if (!op.data.isValid()) {
+            zla = i;
+            blad = "Błąd konwersji daty księgowania(" + td + "):'" + td + "' nie jest poprawną datą";
+            break;
+        }
+        if (!santander && (op.data < Ctx.dataDok || op.data > Ctx.dataZam))
+            r.pozaRaportem = true;
+        const QString tk = Pole(f, cKwota);
+        double kwota = 0;
+        if (!TryStrToFloatPl(tk, kwota)) {
+            zla = i;
+            blad = (mbiznes ? "Błąd konwersji pola #Kwota(" : "Błąd konwersji pola Kwota(") + tk + "):'" + tk +
+                   "' nie jest poprawną liczbą";
+            break;
+        }
+        op.kwota = kwota;
+        if (santander) {
+            op.opis = QStringList{Pole(f, cOsoba), Pole(f, cKarta1), Pole(f, cKod1), Pole(f, cKod3), Pole(f, cSklep)}
+                          .join(u';');
+            op.kartaNr = Pole(f, cKarta1);
+            op.numerObcy = Pole(f, cSklep);
+            op.kontoPrzeciw = SantanderKonto;
+            op.nazwaPlatnika = Pole(f, cOsoba);
+            op.opisOperacji = op.opis;
+        } else {
+            op.tytul = Pole(f, cTytul);
+            op.opisOperacji = Pole(f, cOpis);
+            op.opis = op.tytul.size() > 4 ? op.tytul : op.opisOperacji;
+            op.kontoPrzeciw = Pole(f, cKonto);
+            if (!mbiznes)
+                op.kontoPrzeciw.remove(u'\'').remove(u' ');
+            op.nazwaPlatnika = Pole(f, cNadawca);
+        }
+        r.co = "operacja " + QString::number(i + 1) + " z dnia " + op.data.toString("yyyy-MM-dd") + " na " +
+               Kwota(op.kwota) + " (" + op.opis.left(40) + ")";
+        wiersze.append(std::move(r));
+    }
+    if (zla >= 0) {
+        const QString t = "Operacja " + QString::number(zla + 1) + " (wiersz " + QString::number(wierszPliku(zla)) +
+                          ") nie daje się odczytać: " + blad + " - wyciąg odrzucony w całości, nic nie zaksięgowano.";
+        LogDebug(t);
+        Rozliczenie.Odrzucono("operacja " + QString::number(zla + 1), t, wierszPliku(zla));
+        for (int i = 0; i < ile; ++i)
+            if (i != zla)
+                Rozliczenie.Odrzucono("operacja " + QString::number(i + 1),
+                                      "wyciąg odrzucony w całości z powodu operacji " + QString::number(zla + 1),
+                                      wierszPliku(i));
+        if (OnShowLog)
+            OnShowLog();
+        // The end box names it; without one, a box of its own.
+        if (!OnKoniec && OnWarning)
+            OnWarning(t);
+        return false;
+    }
+
+    const TTozsamoscPliku tozsamosc = TozsamoscPliku(plik);
+    TRejestrImportowPlikow rejestr(DM->AC, QStringLiteral("RaZozIz"));
+    QString komunikat;
+    auto juzZaimportowany = [&] {
+        LogDebug(komunikat);
+        for (int i = 0; i < ile; ++i)
+            Rozliczenie.JuzByl(wiersze[i].co, komunikat, wierszPliku(i));
+        if (OnShowLog)
+            OnShowLog();
+        return true;
+    };
+    if (rejestr.Sprawdz(plik, tozsamosc, QString(), komunikat))
+        return juzZaimportowany();
+
+    QString bladZapisu;
+    auto log = [this, &bladZapisu](const QString& t) {
+        if (t.startsWith(QLatin1String("ERR:")))
+            bladZapisu = t;
+        LogDebug(t);
+    };
+    auto platna = [this](const QString& t) { return IsPlatnaOperacja(t); };
+    if (OnProgress)
+        OnProgress(0, ile);
+    enum class Los { Zaksiegowana, JuzByla, Odrzucona };
+    struct Wynik {
+        Los los = Los::Odrzucona;
+        QString powod;
+        int lp = 0;
+    };
+    QVector<Wynik> wyniki(ile);
+    QList<int> zapisane;
+    bool wRejestrze = false;
+    TZapisyRaportu wRaporcie;
+    const TRaportKontekst przed = Ctx;
+    // One statement is one transaction: an error that ends the import leaves nothing of it.
     DM->AC.BeginUnit();
     // The records of the statement go in together: one creation time for
     // all of them (the time of day is not asked for again on every row).
     Ctx.teraz = QDateTime::currentDateTime();
     try {
-        wRaporcie.Wczytaj(Ctx.brpId);
-        for (int i = 1; i <= ile; ++i) {
-            QString linia = Linia(Lista, santander ? i : 36 + i);
-            if (!santander)
-                linia.remove(u'\'');
-            TSplitFields f;
-            const int n = SplitDelimited(linia, ";", f);
-            if (OnProgress)
-                OnProgress(i, ile);
-            if (OnPump)
-                OnPump();
-            if (n == 0)
-                continue;
-            TOperacjaBnk op;
-            if (mbiznes) {
-                const QString td = Pole(f, cDataKs);
-                op.data = data(td);
-                if (!op.data.isValid()) {
-                    LogDebug("Błąd konwersji daty księgowania(" + td + "):'" + td + "' nie jest poprawną datą");
-                    continue;
-                }
-                if (op.data < Ctx.dataDok || op.data > Ctx.dataZam) {
+        // Asked again inside the unit: another program may have booked it meanwhile.
+        wRejestrze = rejestr.Zaimportowany(tozsamosc);
+        if (!wRejestrze) {
+            wRaporcie.Wczytaj(Ctx.brpId);
+            for (int i = 0; i < ile; ++i) {
+                if (OnProgress)
+                    OnProgress(i + 1, ile);
+                if (OnPump)
+                    OnPump();
+                const TOperacjaBnk& op = wiersze[i].op;
+                Wynik& x = wyniki[i];
+                if (wiersze[i].pozaRaportem) {
                     LogDebug("Pominięto zapis - data spoza raportu");
-                    continue;
+                    x.powod = "data księgowania poza zakresem raportu " + Daty(Ctx.dataDok) + " - " + Daty(Ctx.dataZam);
+                } else {
+                    // What the record's description will be (DodajZapisBnk's rule).
+                    const QString opisZapisu =
+                        op.kontoPrzeciw.isEmpty() ? op.opisOperacji + "\r\n" + op.tytul : op.opis;
+                    if (wRaporcie.JuzJest(op.data, op.kwota, op.kontoPrzeciw, opisZapisu)) {
+                        LogDebug(TZapisyRaportu::Pominieto(op.data, op.kwota, op.kontoPrzeciw, opisZapisu));
+                        x.los = Los::JuzByla;
+                        x.powod = "jest już zapisana w raporcie " + Ctx.numerPelny;
+                    } else {
+                        const int lp = Ctx.nextLp;
+                        bladZapisu.clear();
+                        if (DodajZapisBnk(Ctx, kp, kw, BankId, op, w, log, platna)) {
+                            x.los = Los::Zaksiegowana;
+                            x.lp = lp;
+                            zapisane << lp;
+                        } else {
+                            x.powod = "błąd zapisu: " + bladZapisu;
+                        }
+                    }
                 }
-            } else if (!santander) {
-                const QString td = Pole(f, cDataKs);
-                op.data = data(td.left(10));
-                if (!op.data.isValid())
-                    throw QzConvertError("'" + td + "' nie jest poprawną datą");
-                if (op.data < Ctx.dataDok || op.data > Ctx.dataZam) {
-                    LogDebug("Pominięto zapis - data spoza raportu");
-                    continue;
-                }
-            } else {
-                const QString td = Pole(f, cData).left(10);
-                op.data = data(td);
-                if (!op.data.isValid())
-                    throw QzConvertError("'" + td + "' nie jest poprawną datą");
+                if (STOPFLAGA)
+                    throw QzError("Przerwano import.", "EAbort");
             }
-            const QString tk = QString(Pole(f, cKwota)).remove(santander ? QString() : QString(" "));
-            double kwota = 0;
-            if (!TryStrToFloat(tk, kwota, santander ? FmtDot : FmtComma)) {
-                if (mbiznes) {
-                    LogDebug("Błąd konwersji pola #Kwota(" + tk + "):'" + tk + "' nie jest poprawną liczbą");
-                    continue;
-                }
-                throw QzConvertError("'" + tk + "' nie jest poprawną liczbą");
-            }
-            op.kwota = kwota;
-            if (santander) {
-                op.opis = QStringList{Pole(f, cOsoba), Pole(f, cKarta1), Pole(f, cKod1),
-                                      Pole(f, cKod3), Pole(f, cSklep)}
-                              .join(u';');
-                op.kartaNr = Pole(f, cKarta1);
-                op.numerObcy = Pole(f, cSklep);
-                op.kontoPrzeciw = SantanderKonto;
-                op.nazwaPlatnika = Pole(f, cOsoba);
-                op.opisOperacji = op.opis;
-            } else {
-                op.tytul = Pole(f, cTytul);
-                op.opisOperacji = Pole(f, cOpis);
-                op.opis = op.tytul.size() > 4 ? op.tytul : op.opisOperacji;
-                op.kontoPrzeciw = Pole(f, cKonto);
-                if (!mbiznes)
-                    op.kontoPrzeciw.remove(u'\'').remove(u' ');
-                op.nazwaPlatnika = Pole(f, cNadawca);
-            }
-            // What the record's description will be (DodajZapisBnk's rule).
-            const QString opisZapisu = op.kontoPrzeciw.isEmpty() ? op.opisOperacji + "\r\n" + op.tytul : op.opis;
-            if (wRaporcie.JuzJest(op.data, op.kwota, op.kontoPrzeciw, opisZapisu)) {
-                LogDebug(TZapisyRaportu::Pominieto(op.data, op.kwota, op.kontoPrzeciw, opisZapisu));
-                continue;
-            }
-            const int lp = Ctx.nextLp;
-            if (DodajZapisBnk(Ctx, kp, kw, BankId, op, w, log, platna))
-                zapisane << lp;
-            if (STOPFLAGA)
-                throw QzError("Przerwano import.", "EAbort");
         }
-        DM->AC.CommitUnit();
+        if (zapisane.isEmpty()) {
+            DM->AC.RollbackUnit();
+            Ctx = przed;  // the rows went back, so do the numbers
+        } else {
+            // The source is remembered only when every operation of it is in
+            // the report: one refused now may be booked by a later run.
+            const bool calosc =
+                std::all_of(wyniki.cbegin(), wyniki.cend(), [](const Wynik& x) { return x.los != Los::Odrzucona; });
+            if (calosc)
+                rejestr.Zapisz(tozsamosc, QString(), QString::number(zapisane.size()) + " zapisów w raporcie " + Ctx.numerPelny,
+                               ObiektyZapisowBnk(Ctx.brpId, zapisane));
+            DM->AC.CommitUnit();
+        }
         Ctx.teraz = QDateTime();
     } catch (const QzError& e) {
-        DM->AC.RollbackUnit();
+        try {
+            DM->AC.RollbackUnit();
+        } catch (const QzError&) {
+        }
         Ctx = przed;  // the rows went back, so do the numbers
+        if (e.ClassName() == QLatin1String("EAbort")) {
+            LogDebug("Przerwano przetwarzanie na żądanie użytkownika.");
+            Rozliczenie.Przerwano();
+            return false;
+        }
         LogDebug("Błąd importu: " + e.Message());
         LogDebug("Nie zapisano żadnego zapisu z tego wyciągu.");
-        Niepowodzenie();
+        for (int i = 0; i < ile; ++i)
+            Rozliczenie.Odrzucono(wiersze[i].co, "błąd zapisu: " + e.Message() + " - nic z wyciągu nie zaksięgowano",
+                                  wierszPliku(i));
+        Niepowodzenie(plik, "błąd zapisu: " + e.Message());
         return false;
     }
+    if (wRejestrze) {
+        rejestr.Sprawdz(plik, tozsamosc, QString(), komunikat);
+        return juzZaimportowany();
+    }
     // Named only once the statement is in the database.
-    for (int lp : zapisane)
-        LogDebug("Zaimportowano zapis: " + QString::number(lp));
+    for (int i = 0; i < ile; ++i) {
+        const Wynik& x = wyniki[i];
+        if (x.los == Los::Zaksiegowana) {
+            LogDebug("Zaimportowano zapis: " + QString::number(x.lp));
+            Rozliczenie.Zaksiegowano();
+        } else if (x.los == Los::JuzByla) {
+            Rozliczenie.JuzByl(wiersze[i].co, x.powod, wierszPliku(i));
+        } else {
+            Rozliczenie.Odrzucono(wiersze[i].co, x.powod, wierszPliku(i));
+        }
+    }
     if (OnShowLog)
         OnShowLog();
     LogDebug("Import zakończony.");
-    if (OnFinished)
+    // The window closes after a run that booked or found everything; with
+    // anything refused it stays on its "Log" page.
+    if (Rozliczenie.Czyste() && OnFinished)
         OnFinished();
     return true;
 }

@@ -3,9 +3,12 @@
 #include "core/outsidefile.h"
 #include "core/qzerror.h"
 #include "common/dm.h"
+#include "common/importyplikow.h"
 #include "platform/erp/banknumber.h"
 
 #include <QDateTime>
+#include <QSet>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -132,6 +135,35 @@ const TTabelaPlatnika& BnkNazwy()
 }
 
 }  // namespace
+
+QString CyfryRachunku(const QString& numer)
+{
+    QString c;
+    c.reserve(numer.size());
+    for (const QChar z : numer)
+        if (!z.isSpace() && z != QChar(0xA0) && z != u'/' && z != u'-' && z != u';' && z != u'\'' && z != u'"')
+            c += z;
+    if (c.size() == 28 && c.startsWith(QLatin1String("PL"), Qt::CaseInsensitive))
+        c.remove(0, 2);
+    return c;
+}
+
+QList<TObiektImportu> ObiektyZapisowBnk(int brpId, const QList<int>& lps)
+{
+    QList<TObiektImportu> o;
+    if (lps.isEmpty())
+        return o;
+    const QSet<int> szukane(lps.cbegin(), lps.cend());
+    TAdoQuery q(&DM->AC);
+    q.SetSQL("select BZp_BZpID, BZp_BRpLp from CDN.BnkZapisy where BZp_BRpID = :id and BZp_BRpLp >= :od");
+    q.SetParam("id", brpId);
+    q.SetParam("od", *std::min_element(lps.cbegin(), lps.cend()));
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        if (szukane.contains(q.AsInteger("BZp_BRpLp")))
+            o.append({QStringLiteral("CDN.BnkZapisy"), QStringLiteral("BZp_BZpID"), q.AsInteger("BZp_BZpID")});
+    return o;
+}
 
 bool SzukajPlatnikaPoRachunku(const QString& nrKonta)
 {

@@ -84,6 +84,17 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
                    const TOperacjaBnk& op, const TWariantBnk& w, const std::function<void(const QString&)>& log,
                    const std::function<bool(const QString&)>& platna);
 
+// An account number by its digits: blanks (also no-break ones), "/", "-",
+// ";", apostrophes and double quotes taken out, and the country code "PL"
+// before the 26 digits dropped (":25:/PL12 1140 ..." and "12114..." are one
+// account).
+QString CyfryRachunku(const QString& numer);
+
+struct TObiektImportu;
+// The rows of the report's records with these positions (BZp_BRpLp), for the
+// register of imported sources.
+QList<TObiektImportu> ObiektyZapisowBnk(int brpId, const QList<int>& lps);
+
 // The payer of a counter-account on the data module's AQSel: payment schemes
 // first, then tax-office accounts, then contractors (column "src" 1, 2, 3).
 bool SzukajPlatnikaPoRachunku(const QString& nrKonta);

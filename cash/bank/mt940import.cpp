@@ -9,6 +9,7 @@
 #include "core/qzerror.h"
 #include "core/textutils.h"
 #include "common/dm.h"
+#include "common/importyplikow.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
 #include "common/orvform.h"
@@ -62,168 +63,362 @@ QString Laczone(const TmtLine& l, std::initializer_list<QStringView> kody)
     return v.trimmed();
 }
 
+// An MT940 amount: digits with a decimal comma, which may end the number
+// ("1234," is 1234); read by the shared Polish number reader.
+bool KwotaMt(QString t, double& v)
+{
+    t = t.trimmed();
+    if (t.endsWith(u','))
+        t += u'0';
+    if (t.isEmpty() || t.startsWith(u'-') || t.startsWith(u'+') || !TryStrToFloatPl(t, v))
+        return false;
+    v = std::round(v * 10000.0) / 10000.0;
+    return true;
+}
+
+// A balance line's data (":60F:", ":62F:"): the mark ("C" credit, "D"
+// debit), the date yymmdd, the currency, the amount. False when the amount
+// cannot be read.
+bool Saldo(const QString& s, QDate& data, QString& waluta, double& kwota)
+{
+    bool ok = false;
+    data = Yymmdd(s.mid(1, 6), &ok);
+    waluta = s.mid(7, 3);
+    if (!KwotaMt(s.mid(10, 99), kwota))
+        return false;
+    if (s.left(1) != QLatin1String("C"))
+        kwota = -kwota;
+    return true;
+}
+
+QString Kwota(double v)
+{
+    return QString::number(v, 'f', 2).replace(u'.', u',');
+}
+
+qint64 Grosze(double v)
+{
+    return std::llround(v * 100.0);
+}
+
+// What a person reads of an operation: its place in the statement, day and amount.
+QString CoOperacji(const TmtWyciag& s, int i)
+{
+    const TmtOperacja& op = s.Operacje[i];
+    return "operacja " + QString::number(i + 1) + " " + (s.numer_wyciagu.isEmpty() ? QStringLiteral("wyciągu") : "wyciągu " + s.numer_wyciagu) +
+           " (" + (op.data_ksiegowania.isValid() ? op.data_ksiegowania.toString("yyyy-MM-dd") + ", " : QString()) +
+           Kwota(op.kwota_transakcji) + ")";
+}
+
+// The part of the file the register knows a statement by: its number and account.
+QString CzescWyciagu(const TmtWyciag& s)
+{
+    return "wyciąg " + s.numer_wyciagu + " rachunku " + CyfryRachunku(s.nr_naszego_rach);
+}
+
 }  // namespace
+
+QString TmtWyciag::Nazwa() const
+{
+    return numer_wyciagu.isEmpty() ? "wyciąg z wiersza " + QString::number(wiersz) : "wyciąg " + numer_wyciagu;
+}
+
 
 void TRaZozIz::CzytajPole61(const QString& dane, const TMt940Wariant& w, TmtOperacja& op) const
 {
     QString d = dane;
     if (w.usunKropki)
         d.remove(kKropka);
+    auto blad = [&](const QString& t) {
+        const_cast<TRaZozIz*>(this)->LogDebug(t);
+        if (op.czytelna)
+            op.blad = t;
+        op.czytelna = false;
+    };
+    // The funds code and the type marker are capital letters.
+    auto litera = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    auto cyfry = [](QStringView t) {
+        for (QChar c : t)
+            if (c < u'0' || c > u'9')
+                return false;
+        return true;
+    };
     bool ok = false;
     op.data_waluty = Yymmdd(d.mid(0, 6), &ok);
-    if (!ok) {
-        LogToFile("Nie udało się pobrać poprawnej daty waluty: \"" + d.mid(0, 6) + "\"");
-        const_cast<TRaZozIz*>(this)->LogDebug("Nie udało się pobrać poprawnej daty waluty: \"" + d.mid(0, 6) + "\"");
-        op.czytelna = false;
+    if (!ok)
+        blad("Nie udało się pobrać poprawnej daty waluty: \"" + d.mid(0, 6) + "\"");
+    // The booking day (month and day) may follow; without it the operation
+    // is booked on its value date. It has no year of its own: it is the
+    // value date's year, moved by one when the two days lie more than half a
+    // year apart (a booking on 2 January of an operation valued on 31 December).
+    qsizetype p = 6;
+    if (d.size() >= 10 && cyfry(QStringView(d).mid(6, 4))) {
+        const QString mmdd = d.mid(6, 4);
+        p = 10;
+        const int rokBazowy = op.data_waluty.isValid() ? op.data_waluty.year()
+                              : Wyciagi.isEmpty()      ? QDate::currentDate().year()
+                                                       : Wyciagi.last().data_ksiegowania.year();
+        const QString szesc = QString::number(rokBazowy % 100).rightJustified(2, u'0') + mmdd;
+        op.data_ksiegowania = Yymmdd(szesc, &ok);
+        if (ok && op.data_waluty.isValid()) {
+            const qint64 roznica = op.data_waluty.daysTo(op.data_ksiegowania);
+            if (roznica > 183)
+                op.data_ksiegowania = op.data_ksiegowania.addYears(-1);
+            else if (roznica < -183)
+                op.data_ksiegowania = op.data_ksiegowania.addYears(1);
+        }
+        if (!ok)
+            blad("Nie udało się pobrać poprawnej daty księgowania: \"" + szesc + "\"");
+    } else {
+        op.data_ksiegowania = op.data_waluty;
     }
-    // The booking day has no year of its own: it is the value date's year,
-    // moved by one when the two days lie more than half a year apart (a
-    // booking on 2 January of an operation valued on 31 December).
-    const QString mmdd = d.mid(6, 4);
-    const int rokBazowy = op.data_waluty.isValid() ? op.data_waluty.year() : Wyciag.data_ksiegowania.year();
-    const QString szesc = QString::number(rokBazowy % 100).rightJustified(2, u'0') + mmdd;
-    op.data_ksiegowania = Yymmdd(szesc, &ok);
-    if (ok && op.data_waluty.isValid()) {
-        const qint64 roznica = op.data_waluty.daysTo(op.data_ksiegowania);
-        if (roznica > 183)
-            op.data_ksiegowania = op.data_ksiegowania.addYears(-1);
-        else if (roznica < -183)
-            op.data_ksiegowania = op.data_ksiegowania.addYears(1);
+    // The mark: C credit, D debit, RC a debit reversing a credit, RD a
+    // credit reversing a debit; then the funds code's letter, when given.
+    int znak = 0;
+    if (QStringView(d).mid(p, 2) == QLatin1String("RC")) {
+        znak = -1;
+        p += 2;
+    } else if (QStringView(d).mid(p, 2) == QLatin1String("RD")) {
+        znak = 1;
+        p += 2;
+    } else if (p < d.size() && (d[p] == u'C' || d[p] == u'D')) {
+        znak = d[p] == u'C' ? 1 : -1;
+        ++p;
+    } else {
+        blad("Nie udało się odczytać znaku operacji (C, D, RC lub RD): \"" + d.mid(p, 2) + "\"");
     }
-    if (!ok) {
-        const_cast<TRaZozIz*>(this)->LogDebug("Nie udało się pobrać poprawnej daty księgowania: \"" + szesc + "\"");
-        op.czytelna = false;
-    }
-    const bool uznanie = d.mid(10, 1) == "C";
-    const int m = int(d.indexOf(w.znacznikTypu, 11));
-    const QString tk = m >= 0 ? d.mid(11, m - 11) : d.mid(11);
+    if (znak != 0 && p < d.size() && litera(d[p]))
+        ++p;
+    // The amount runs up to the type marker, the first capital letter after it.
+    qsizetype m = p;
+    while (m < d.size() && !litera(d[m]))
+        ++m;
+    const QString tk = d.mid(p, m - p);
     double kwota = 0;
-    if (!TryStrToFloat(tk, kwota, FmtComma) || m < 0) {
-        const_cast<TRaZozIz*>(this)->LogDebug("Nie udało się pobrać poprawnej kwoty księgowania: \"" + tk + "\"");
-        op.czytelna = false;
-        kwota = 0;
-    }
-    kwota = std::round(kwota * 10000.0) / 10000.0;
-    op.kwota_transakcji = uznanie ? kwota : -kwota;
-    if (m >= 0) {
+    if (znak != 0 && (!KwotaMt(tk, kwota) || m >= d.size()))
+        blad("Nie udało się pobrać poprawnej kwoty księgowania: \"" + tk + "\"");
+    op.kwota_transakcji = znak < 0 ? -kwota : kwota;
+    if (m < d.size()) {
         op.kod_operacji = d.mid(m + 1, 3);
         const int r = int(d.indexOf(QLatin1String("//")));
-        op.numer_id_transakcji = r >= 0 ? d.mid(m + 4, qMax(0, r - (m + 4))) : d.mid(m + 4, 99);
+        op.numer_id_transakcji = r >= 0 ? d.mid(m + 4, qMax(qsizetype(0), r - (m + 4))) : d.mid(m + 4, 99);
         op.id_simp = r >= 0 ? d.mid(r + 2, 99) : QString();
     }
 }
 
-bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, const std::function<void(int)>& zapisz)
+bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
 {
-    Wyciag = TmtWyciag();
-    static const char* wymagane[4] = {"20", "25", "28C", "60F"};
-    for (int i = 0; i < 4; ++i) {
-        const int k = AddMtLine(Wyciag.mtLines);
-        ParseMtLine(Wyciag.mtLines[k], i < Lista.size() ? Lista[i] : QString());
-        const TmtLine& l = Wyciag.mtLines[k];
-        if (l.cmd == QLatin1String(wymagane[i]) && (i != 0 || l.data == "MT940"))
-            continue;
-        switch (i) {
-        case 0:
-            LogDebug("Brak nagłówka MT940.");
-            if (OnWarning)
-                OnWarning("Brak poprawnego nagłówka MT940.");
-            break;
-        case 1: LogDebug("Brak numeru konta firmy Użytkownika"); return false;
-        case 2: LogDebug("Brak numeru wyciągu"); return false;
-        default: LogDebug("Brak salda początkowego oraz waluty"); return false;
-        }
-    }
-    Wyciag.nr_naszego_rach = Wyciag.mtLines[1].data;
-    Wyciag.numer_wyciagu = Wyciag.mtLines[2].data;
-    const QString s = Wyciag.mtLines[3].data;
-    bool ok = false;
-    Wyciag.data_ksiegowania = Yymmdd(s.mid(1, 6), &ok);
-    Wyciag.waluta = s.mid(7, 3);
-    const double saldo = StrToFloatDef(s.mid(10, 99), 0, FmtComma);
-    Wyciag.saldo_poczatkowe = s.left(1) == "C" ? saldo : -saldo;
-    if (Wyciag.waluta != Ctx.WalutaRaportu()) {
-        LogDebug("UWAGA: Waluta na wyciągu (" + Wyciag.waluta + ") inna niż w raporcie (" + Ctx.WalutaRaportu() + ").");
-        return false;
-    }
-    if (QString(Wyciag.nr_naszego_rach).remove(u' ').remove(u'-').remove(u';') !=
-        QString(Ctx.braRachunekNr).remove(u' ').remove(u'-'))
-        LogDebug("UWAGA: Wyciąg dla innego konta niż w raporcie.");
-
+    Wyciagi.clear();
     const int n = int(Lista.size());
     if (OnProgress)
         OnProgress(0, n);
-    int oczekujaca = -1;  // the operation read and not recorded yet
-    auto zapiszOczekujaca = [&] {
-        if (oczekujaca >= 0 && zapisz)
-            zapisz(oczekujaca);
-        oczekujaca = -1;
+    static const char* const kNaglowek[3] = {"25", "28C", "60F"};
+    static const char* const kBrak[3] = {"Brak numeru konta firmy Użytkownika", "Brak numeru wyciągu",
+                                         "Brak salda początkowego oraz waluty"};
+    int naglowek = 0;      // the header line expected next (1-3); 4: the operations
+    bool koniec940 = false; // an ING "940" ended the operations of the statement
+    auto nowy = [&](const TmtLine& l, int wiersz) {
+        Wyciagi.append(TmtWyciag());
+        TmtWyciag& s = Wyciagi.last();
+        s.wiersz = wiersz;
+        s.mtLines.append(l);
+        naglowek = 1;
+        koniec940 = false;
     };
-    for (int i = 4; i < n; ++i) {
-        if (OnProgress)
-            OnProgress(i, n);
-        if (OnPump)
-            OnPump();
-        if (STOPFLAGA)
-            throw QzError("Przerwano import.", "EAbort");
+    for (int i = 0; i < n; ++i) {
+        // Progress and the stop button, not on every line of a long file.
+        if ((i & 255) == 0) {
+            if (OnProgress)
+                OnProgress(i, n);
+            if (OnPump)
+                OnPump();
+            if (STOPFLAGA)
+                throw QzError("Przerwano import.", "EAbort");
+        }
         const QString& tekst = Lista[i];
         if (tekst.isEmpty())
             continue;
-        const int k = AddMtLine(Wyciag.mtLines);
-        ParseMtLine(Wyciag.mtLines[k], tekst);
-        const QString tag = Wyciag.mtLines[k].cmd;
-        const bool nieoznaczona = !tekst.contains(u':') || Wyciag.mtLines[k].cmd.isEmpty();
-        if (tag == "61" && !nieoznaczona) {
-            zapiszOczekujaca();
+        const int wiersz = i + 1 + przesuniecie;
+        TmtLine l;
+        ParseMtLine(l, tekst);
+        const QString& tag = l.cmd;
+        if (Wyciagi.isEmpty()) {
+            // The file's first line opens the first statement, whatever it holds.
+            if (tag != QLatin1String("20") || l.data != QLatin1String("MT940")) {
+                LogDebug("Brak nagłówka MT940.");
+                if (OnWarning)
+                    OnWarning("Brak poprawnego nagłówka MT940.");
+            }
+            nowy(l, wiersz);
+            continue;
+        }
+        if (tag == QLatin1String("20")) {
+            nowy(l, wiersz);
+            continue;
+        }
+        TmtWyciag& s = Wyciagi.last();
+        if (s.maSaldoKoncowe || !s.blad.isEmpty())
+            continue;  // after a statement's end (":64:", "-") or in a broken one: up to the next ":20:"
+        if (naglowek <= 3) {
+            const bool dobry = tag == QLatin1String(kNaglowek[naglowek - 1]) ||
+                               (naglowek == 3 && tag == QLatin1String("60M"));
+            if (!dobry) {
+                LogDebug(kBrak[naglowek - 1]);
+                if (Wyciagi.size() == 1) {
+                    powod_ = kBrak[naglowek - 1];
+                    return false;
+                }
+                s.blad = kBrak[naglowek - 1];
+                s.wierszBledu = wiersz;
+                continue;
+            }
+            if (naglowek == 1) {
+                s.nr_naszego_rach = l.data;
+            } else if (naglowek == 2) {
+                s.numer_wyciagu = l.data;
+            } else if (!Saldo(l.data, s.data_ksiegowania, s.waluta, s.saldo_poczatkowe)) {
+                s.blad = "Nie udało się odczytać salda początkowego: \"" + l.data + "\"";
+                s.wierszBledu = wiersz;
+            }
+            s.mtLines.append(std::move(l));
+            ++naglowek;
+            continue;
+        }
+        if (tag == QLatin1String("61")) {
+            if (koniec940)
+                continue;
             TmtOperacja op;
-            CzytajPole61(Wyciag.mtLines[k].data, w, op);
-            if (w.kod940Konczy && op.kod_operacji == "940")
-                return true;
-            Wyciag.Operacje.append(op);
-            oczekujaca = int(Wyciag.Operacje.size()) - 1;
+            op.wiersz = wiersz;
+            CzytajPole61(l.data, w, op);
+            if (w.kod940Konczy && op.kod_operacji == QLatin1String("940")) {
+                koniec940 = true;
+                continue;
+            }
+            s.Operacje.append(std::move(op));
             continue;
         }
-        if ((tag == "62F" || tag == "62M") && !nieoznaczona) {
-            // An intermediate balance closes a page of the statement, not the reading.
-            zapiszOczekujaca();
-            if (tag == "62F")
-                return true;
+        if (tag == QLatin1String("62F") || tag == QLatin1String("62M")) {
+            QDate d;
+            QString waluta;
+            s.maSaldoKoncowe = true;
+            if (!Saldo(l.data, d, waluta, s.saldo_koncowe)) {
+                s.blad = "Nie udało się odczytać salda końcowego: \"" + l.data + "\"";
+                s.wierszBledu = wiersz;
+            }
             continue;
         }
-        if (Wyciag.Operacje.isEmpty())
+        if (koniec940 || s.Operacje.isEmpty())
             continue;
-        TmtOperacja& op = Wyciag.Operacje.last();
-        const bool dalej86 = nieoznaczona && !op.mtLines.isEmpty() && op.mtLines.last().cmd == "86";
-        if ((tag == "86" && !nieoznaczona) || dalej86) {
+        TmtOperacja& op = s.Operacje.last();
+        const bool dalej86 = tag.isEmpty() && !op.mtLines.isEmpty() && op.mtLines.last().cmd == QLatin1String("86");
+        if (tag != QLatin1String("86") && !dalej86)
+            continue;
+        // Each line adds its own subfields: a continuation's are appended, a
+        // further :86: line replaces the operation's; only what the line
+        // added is looked at (a long description stays linear to read).
+        qsizetype od = 0;
+        if (dalej86) {
+            TmtLine& ost = op.mtLines.last();
+            od = ost.subfields.size();
+            ost.subfields.append(std::move(l.subfields));
+        } else {
             if (op.mtLines.isEmpty())
                 AddMtLine(op.mtLines);
-            ParseMtLine(op.mtLines.last(), tekst);
-            if (w.swrkZPola63) {
-                const QString v = GetMtSubfield(op.mtLines.last(), "63");
+            op.mtLines.last() = std::move(l);
+            op.ma63 = false;
+        }
+        if (w.swrkZPola63 && !op.ma63) {
+            const TmtLines& sub = op.mtLines.last().subfields;
+            for (qsizetype k = od; k < sub.size(); ++k) {
+                if (sub[k].cmd != QLatin1String("63"))
+                    continue;
+                // The first subfield 63 counts: "SWRK ", the 16-character
+                // transaction number, then the SIMP identifier.
+                op.ma63 = true;
+                const QString& v = sub[k].data;
                 const int p = int(v.indexOf(QLatin1String("SWRK ")));
                 if (p >= 0) {
-                    // "SWRK ", the 16-character transaction number, then the SIMP identifier.
                     op.numer_id_transakcji = v.mid(p + 5, 16);
                     op.id_simp = v.mid(p + 5 + 16, 15).trimmed();
                 }
+                break;
             }
         }
     }
-    zapiszOczekujaca();  // a statement cut off before its closing balance
-    return true;
+    if (OnProgress)
+        OnProgress(n, n);
+    return !Wyciagi.isEmpty();
+}
+
+QString TRaZozIz::BladWyciagu(const TmtWyciag& s, int* wiersz, int* operacja)
+{
+    if (wiersz)
+        *wiersz = s.wierszBledu;
+    if (operacja)
+        *operacja = -1;
+    if (!s.blad.isEmpty())
+        return s.blad;
+    for (int i = 0; i < s.Operacje.size(); ++i)
+        if (!s.Operacje[i].czytelna) {
+            if (wiersz)
+                *wiersz = s.Operacje[i].wiersz;
+            if (operacja)
+                *operacja = i;
+            return "operacja " + QString::number(i + 1) + " (wiersz " + QString::number(s.Operacje[i].wiersz) +
+                   ") nie daje się odczytać: " + s.Operacje[i].blad;
+        }
+    if (!s.maSaldoKoncowe)
+        return QStringLiteral("brak salda końcowego (:62F:) - wyciąg jest niepełny");
+    qint64 suma = 0;
+    for (const TmtOperacja& op : s.Operacje)
+        suma += Grosze(op.kwota_transakcji);
+    if (Grosze(s.saldo_poczatkowe) + suma != Grosze(s.saldo_koncowe))
+        return "wyciąg się nie bilansuje: saldo początkowe " + Kwota(s.saldo_poczatkowe) + " + operacje " +
+               Kwota(double(suma) / 100.0) + " = " + Kwota(double(Grosze(s.saldo_poczatkowe) + suma) / 100.0) +
+               ", a saldo końcowe " + Kwota(s.saldo_koncowe);
+    return QString();
 }
 
 bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
 {
+    NowyPrzebieg();
     QByteArray b;
     if (!ZaladujPlik(plik, b))
         return false;
     Lista = WczytajMt940(b);
-    if (!Lista.isEmpty() && Lista[0].isEmpty())
+    int przesuniecie = 0;
+    if (!Lista.isEmpty() && Lista[0].isEmpty()) {
         Lista.removeFirst();
+        przesuniecie = 1;
+    }
     if (!Ctx.ok) {
         LogDebug("UWAGA: Import niemożliwy. Brak raportu.");
+        Rozliczenie.NieOdczytano(plik, "brak raportu kasowo-bankowego, do którego można importować");
         return false;
+    }
+    if (!CzytajMt940(w, przesuniecie)) {
+        Rozliczenie.NieOdczytano(plik, powod_.isEmpty() ? QStringLiteral("plik nie zawiera wyciągu MT940") : powod_);
+        if (OnShowLog)
+            OnShowLog();
+        return false;
+    }
+    // Every statement of the file is of the report's currency and account,
+    // or nothing of the file is booked.
+    for (const TmtWyciag& s : Wyciagi) {
+        if (!s.waluta.isEmpty() && s.waluta != Ctx.WalutaRaportu()) {
+            const QString t = "UWAGA: Waluta na wyciągu (" + s.waluta + ") inna niż w raporcie (" + Ctx.WalutaRaportu() + ").";
+            LogDebug(t);
+            Niepowodzenie(plik, s.Nazwa() + ": " + t);
+            return false;
+        }
+        if (s.blad.isEmpty() || !s.nr_naszego_rach.isEmpty()) {
+            const QString inny = InnyRachunek(s.nr_naszego_rach);
+            if (!inny.isEmpty()) {
+                LogDebug("UWAGA: Wyciąg dla innego konta niż w raporcie.");
+                Niepowodzenie(plik, s.Nazwa() + ": " + inny);
+                return false;
+            }
+        }
     }
 
     std::shared_ptr<erp::Session> sesja;
@@ -238,7 +433,6 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
     // The look-ups' own queries: their texts and parameters stay from
     // operation to operation, only the SIMP id or the account changes.
     TAdoQuery simp(&DM->AC), konta(&DM->AC);
-    QList<int> zapisane;
     TZapisyRaportu wRaporcie;
 
     auto otworz = [&] {
@@ -271,16 +465,20 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         do_ = raport->Get("DataZam").toDate();
     };
 
-    auto zapisz = [&](int idx) {
-        const TmtOperacja& op = Wyciag.Operacje[idx];
+    // What became of one operation: settled in the account only once its
+    // statement's transaction ended.
+    enum class Los { Zaksiegowana, JuzByla, Odrzucona };
+    struct Wynik {
+        Los los = Los::Odrzucona;
+        QString powod;
+        int lp = 0;
+    };
+
+    auto zapisz = [&](const TmtOperacja& op, Wynik& wynik) {
         if (!op.mtLines.isEmpty())
             LogMtLine(op.mtLines.first());
         const int k86 = FindMtTag(op.mtLines, "86");
         const TmtLine l86 = k86 >= 0 ? op.mtLines[k86] : TmtLine();
-        if (!op.czytelna) {
-            LogDebug("Operacja z nieczytelną datą lub kwotą NIE zostanie zaimportowana.");
-            return;
-        }
         QString konto;
         if (op.kod_operacji == "020" || op.kod_operacji == "034" || op.kod_operacji == "059")
             konto = GetMtSubfield(l86, "29");
@@ -294,6 +492,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             Lista.append(t);
             if (OnListaLine)
                 OnListaLine(t);
+            wynik.powod = "data księgowania poza zakresem raportu " + DateToStr(od, FmtDot) + " - " + DateToStr(do_, FmtDot);
             return;
         }
         try {
@@ -355,54 +554,138 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             if (wRaporcie.JuzJest(op.data_ksiegowania, op.kwota_transakcji, ogolny ? QString() : konto, opis)) {
                 LogDebug(TZapisyRaportu::Pominieto(op.data_ksiegowania, op.kwota_transakcji, konto, opis));
                 sesja->RestoreState(0);
+                wynik.los = Los::JuzByla;
+                wynik.powod = "jest już zapisana w raporcie " + Ctx.numerPelny;
                 return;
             }
             z->Set(QStringLiteral("Opis"), opis);
             if (Debug)  // the texts are made only for a log that shows them
                 LogDebug("Zapisuję...|" + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             sesja->Save();
-            zapisane << z->Get(QStringLiteral("Lp")).toInt();
+            wynik.los = Los::Zaksiegowana;
+            wynik.lp = z->Get(QStringLiteral("Lp")).toInt();
         } catch (const QzError& e) {
             sesja->RestoreState(0);
-            if (w.bladKonczy)
+            if (w.bladKonczy || e.ClassName() == QLatin1String("EAbort"))
                 throw;
             LogDebug("Błąd dodawania zapisu: \"" + e.Message() + "\"");
+            wynik.powod = "błąd zapisu: " + e.Message();
         }
     };
 
-    // One statement is one transaction: an error that ends the import leaves nothing of it.
-    // Its log lines (the statement's lines, one block per operation) are
-    // written in one write when it ends: a write of their own for every
-    // operation cost more than the rest of the operation's reading. None of
-    // them names a record as imported (those lines follow the commit), so a
-    // statement that failed has them written as they were logged.
-    TLogJednostki logWyciagu;
-    DM->AC.BeginUnit();
-    try {
-        wRaporcie.Wczytaj(Ctx.brpId);
-        // The session opens with the first operation to record: a refused header opens nothing.
-        bool ok = CzytajMt940(w, [&](int idx) {
-            otworz();
-            zapisz(idx);
-        });
-        if (!ok) {
-            DM->AC.RollbackUnit();
+    const TTozsamoscPliku tozsamosc = TozsamoscPliku(plik);
+    TRejestrImportowPlikow rejestr(DM->AC, QStringLiteral("RaZozIz"));
+    for (const TmtWyciag& s : Wyciagi) {
+        const int ile = int(s.Operacje.size());
+        Rozliczenie.Przeczytano(ile);
+        int wierszBledu = 0, zla = -1;
+        const QString blad = BladWyciagu(s, &wierszBledu, &zla);
+        if (!blad.isEmpty()) {
+            // Refused whole, before anything of it is booked: the operation
+            // at fault named first, then the others of the statement.
+            LogDebug(s.Nazwa() + " odrzucony w całości, nic z niego nie zaksięgowano: " + blad);
+            if (ile == 0)
+                Rozliczenie.NieOdczytano(s.Nazwa() + " (wiersz " + QString::number(wierszBledu ? wierszBledu : s.wiersz) + ")", blad);
+            if (zla >= 0)
+                Rozliczenie.Odrzucono(CoOperacji(s, zla), s.Nazwa() + " odrzucony w całości: " + blad, s.Operacje[zla].wiersz);
+            for (int i = 0; i < ile; ++i)
+                if (i != zla)
+                    Rozliczenie.Odrzucono(CoOperacji(s, i), s.Nazwa() + " odrzucony w całości: " + blad, s.Operacje[i].wiersz);
+            continue;
+        }
+        if (ile == 0)
+            continue;
+        const QString czesc = CzescWyciagu(s);
+        QString komunikat;
+        if (rejestr.Sprawdz(plik, tozsamosc, czesc, komunikat)) {
+            LogDebug(komunikat);
+            for (int i = 0; i < ile; ++i)
+                Rozliczenie.JuzByl(CoOperacji(s, i), komunikat, s.Operacje[i].wiersz);
+            continue;
+        }
+
+        // One statement is one transaction: an error that ends the import leaves nothing of it.
+        // Its log lines (the statement's lines, one block per operation) are
+        // written in one write when it ends: a write of their own for every
+        // operation cost more than the rest of the operation's reading. None of
+        // them names a record as imported (those lines follow the commit), so a
+        // statement that failed has them written as they were logged.
+        QVector<Wynik> wyniki(ile);
+        QList<int> zapisane;
+        bool wRejestrze = false;
+        TLogJednostki logWyciagu;
+        DM->AC.BeginUnit();
+        try {
+            // Asked again inside the unit: another program may have booked it meanwhile.
+            wRejestrze = rejestr.Zaimportowany(tozsamosc, czesc);
+            if (!wRejestrze) {
+                wRaporcie.Wczytaj(Ctx.brpId);
+                // The session opens with the first operation to record.
+                otworz();
+                for (int i = 0; i < ile; ++i) {
+                    if (OnPump)
+                        OnPump();
+                    if (STOPFLAGA)
+                        throw QzError("Przerwano import.", "EAbort");
+                    zapisz(s.Operacje[i], wyniki[i]);
+                    if (wyniki[i].los == Los::Zaksiegowana)
+                        zapisane << wyniki[i].lp;
+                }
+            }
+            if (zapisane.isEmpty()) {
+                DM->AC.RollbackUnit();
+            } else {
+                // The source is remembered only when every operation of it is
+                // in the report: one refused now may be booked by a later run.
+                const bool calosc = std::all_of(wyniki.cbegin(), wyniki.cend(),
+                                                [](const Wynik& x) { return x.los != Los::Odrzucona; });
+                if (calosc)
+                    rejestr.Zapisz(tozsamosc, czesc,
+                                   QString::number(zapisane.size()) + " zapisów w raporcie " + Ctx.numerPelny,
+                                   ObiektyZapisowBnk(Ctx.brpId, zapisane));
+                DM->AC.CommitUnit();
+            }
             logWyciagu.Zatwierdz();
+        } catch (const QzError& e) {
+            try {
+                DM->AC.RollbackUnit();
+            } catch (const QzError&) {
+            }
+            logWyciagu.Zatwierdz();
+            if (e.ClassName() == QLatin1String("EAbort")) {
+                LogDebug("Przerwano przetwarzanie na żądanie użytkownika.");
+                Rozliczenie.Przerwano();
+                return false;
+            }
+            LogDebug("Błąd importu: " + e.Message());
+            LogDebug("Nie zapisano żadnego zapisu z tego wyciągu.");
+            for (int i = 0; i < ile; ++i)
+                Rozliczenie.Odrzucono(CoOperacji(s, i),
+                                      "błąd zapisu: " + e.Message() + " - nic z " + s.Nazwa() + " nie zaksięgowano",
+                                      s.Operacje[i].wiersz);
+            Niepowodzenie(plik);
             return false;
         }
-        DM->AC.CommitUnit();
-        logWyciagu.Zatwierdz();
-    } catch (const QzError& e) {
-        DM->AC.RollbackUnit();
-        logWyciagu.Zatwierdz();
-        LogDebug("Błąd importu: " + e.Message());
-        LogDebug("Nie zapisano żadnego zapisu z tego wyciągu.");
-        Niepowodzenie();
-        return false;
+        if (wRejestrze) {
+            rejestr.Sprawdz(plik, tozsamosc, czesc, komunikat);
+            LogDebug(komunikat);
+            for (int i = 0; i < ile; ++i)
+                Rozliczenie.JuzByl(CoOperacji(s, i), komunikat, s.Operacje[i].wiersz);
+            continue;
+        }
+        // Named only once the statement is in the database.
+        for (int i = 0; i < ile; ++i) {
+            const Wynik& x = wyniki[i];
+            if (x.los == Los::Zaksiegowana) {
+                LogDebug("Zaimportowano zapis: " + QString::number(x.lp));
+                Rozliczenie.Zaksiegowano();
+            } else if (x.los == Los::JuzByla) {
+                Rozliczenie.JuzByl(CoOperacji(s, i), x.powod, s.Operacje[i].wiersz);
+            } else {
+                Rozliczenie.Odrzucono(CoOperacji(s, i), x.powod, s.Operacje[i].wiersz);
+            }
+        }
+        LogDebug("Zaimportowano zapisów: " + QString::number(zapisane.size()));
     }
-    // Named only once the statement is in the database.
-    for (int lp : zapisane)
-        LogDebug("Zaimportowano zapis: " + QString::number(lp));
-    LogDebug("Zaimportowano zapisów: " + QString::number(zapisane.size()));
     return true;
 }

@@ -5,12 +5,23 @@
 
 bool TRaZozIz::SprawdzOwi1(const QString& plik)
 {
+    NowyPrzebieg();
     int ile = 0;
     bool zgodna = false;  // the footer's count is that of the operation lines
+    QString powod;
     auto koniec = [&] {
         const bool ok = ile >= 1 && zgodna;
-        if (!ok)
-            Niepowodzenie();
+        if (!ok) {
+            Niepowodzenie(plik, powod);
+        } else {
+            // The check books nothing: its operations are said to be not imported.
+            Rozliczenie.Przeczytano(ile);
+            for (int i = 0; i < ile; ++i)
+                Rozliczenie.Odrzucono("operacja " + QString::number(i + 1),
+                                      QStringLiteral("plik OWI1 jest tylko sprawdzany, jego operacji się nie importuje - "
+                                                     "zaimportuj wyciąg w formacie MT940"),
+                                      i + 2);
+        }
         return ok;
     };
     QByteArray b;
@@ -20,7 +31,8 @@ bool TRaZozIz::SprawdzOwi1(const QString& plik)
     const QString pierwsza = Lista.value(0);
     const QString ostatnia = Lista.isEmpty() ? QString() : Lista.last();
     if (pierwsza.left(6) != "<SIMP>" || ostatnia.left(7) != "</SIMP>") {
-        LogDebug("Błąd nagłówka lub stopki. To nie jest plik OWI1 SIMP sta");
+        powod = QStringLiteral("Błąd nagłówka lub stopki. To nie jest plik OWI1 SIMP sta");
+        LogDebug(powod);
         return koniec();
     }
     const int przecinek = int(pierwsza.indexOf(u','));
@@ -28,11 +40,13 @@ bool TRaZozIz::SprawdzOwi1(const QString& plik)
     const QDate data = QDate::fromString(tekst, "yyyy-MM-dd");
     if (!data.isValid()) {
         // Without the file's date there is no range to check: the check stops.
-        LogDebug("Błąd konwersji daty nagłówka:'" + tekst + "' nie jest poprawną datą");
+        powod = "Błąd konwersji daty nagłówka:'" + tekst + "' nie jest poprawną datą";
+        LogDebug(powod);
         return koniec();
     }
     if (data < Ctx.dataDok || data > Ctx.dataZam) {
-        LogDebug("Błąd zakresu dat w stosunku do raportu.");
+        powod = QStringLiteral("Błąd zakresu dat w stosunku do raportu.");
+        LogDebug(powod);
         LogDebug("plik data początkowa:   " + DateToStr(data, FmtDot));
         LogDebug("raport data początkowa: " + DateToStr(Ctx.dataDok, FmtDot));
         LogDebug("raport data końcowa:    " + DateToStr(Ctx.dataZam, FmtDot));
@@ -45,7 +59,8 @@ bool TRaZozIz::SprawdzOwi1(const QString& plik)
     const int w = int(stopka.indexOf(QLatin1String(" wart.trn.:")));
     const int c = w >= 0 ? int(stopka.indexOf(u'"', w)) : -1;
     if (a < 0 || w < 0 || c < 0 || w < a) {
-        LogDebug("Brak podsumowania: ilości oraz wartości operacji.");
+        powod = QStringLiteral("Brak podsumowania: ilości oraz wartości operacji.");
+        LogDebug(powod);
         return koniec();
     }
     const QString tIle = stopka.mid(a + 8, w - (a + 8));
@@ -56,8 +71,10 @@ bool TRaZozIz::SprawdzOwi1(const QString& plik)
     if (!ok)
         ile = 0;
     zgodna = ile + 2 == Lista.size();
-    if (!zgodna)
-        LogDebug("Błędna ilość operacji. (jest:" + QString::number(ile) + ", powinno być:" +
-                 QString::number(Lista.size() - 2) + ")");
+    if (!zgodna) {
+        powod = "Błędna ilość operacji. (jest:" + QString::number(ile) + ", powinno być:" +
+                QString::number(Lista.size() - 2) + ")";
+        LogDebug(powod);
+    }
     return koniec();
 }

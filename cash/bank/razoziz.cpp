@@ -290,7 +290,9 @@ bool TRaZozIz::ZaladujPlik(const QString& plik, QByteArray& bytes)
 {
     QFile f(plik);
     if (!f.open(QIODevice::ReadOnly)) {
-        LogDebug("Nie można odczytać pliku: " + plik + " (" + f.errorString() + ")");
+        const QString t = "Nie można odczytać pliku: " + plik + " (" + f.errorString() + ")";
+        LogDebug(t);
+        Rozliczenie.NieOdczytano(plik, "nie można odczytać pliku (" + f.errorString() + ")");
         return false;
     }
     try {
@@ -300,30 +302,77 @@ bool TRaZozIz::ZaladujPlik(const QString& plik, QByteArray& bytes)
         LogToFile(e.Message());
         if (OnMemo1)
             OnMemo1(e.Message());
-        if (OnWarning)
+        Rozliczenie.NieOdczytano(plik, e.Message());
+        // The end box names it; without one, a box of its own.
+        if (!OnKoniec && OnWarning)
             OnWarning(e.Message());
         return false;
     }
     return true;
 }
 
-void TRaZozIz::Niepowodzenie()
+void TRaZozIz::NowyPrzebieg()
+{
+    Rozliczenie.Wyczysc();
+    powod_.clear();
+    usuniete_ = 0;
+}
+
+int TRaZozIz::Stop(const QString& powod)
+{
+    LogDebug(powod);
+    powod_ = powod;
+    return 0;
+}
+
+void TRaZozIz::Niepowodzenie(const QString& plik, const QString& powod)
 {
     if (OnShowLog)
         OnShowLog();
-    if (OnWarning)
+    const QString p = !powod.isEmpty() ? powod : powod_;
+    Rozliczenie.NieOdczytano(plik, p.isEmpty() ? QStringLiteral("Import się nie powiódł, wystąpił błąd...") : p);
+    // The end box names the reason; without one, the failure box.
+    if (!OnKoniec && OnWarning)
         OnWarning("Import się nie powiódł, wystąpił błąd...");
+}
+
+QString TRaZozIz::InnyRachunek(const QString& rachunekWyciagu) const
+{
+    const QString wyciag = CyfryRachunku(rachunekWyciagu);
+    const QString raport = CyfryRachunku(Ctx.braRachunekNr);
+    if (raport.isEmpty())
+        return "rachunek raportu nie ma numeru - nie można sprawdzić, czy wyciąg (" + wyciag +
+               ") jest wyciągiem tego rachunku. Import przerwany, nic nie zaksięgowano.";
+    if (wyciag != raport)
+        return "wyciąg dla innego rachunku (" + wyciag + ") niż rachunek raportu (" + raport +
+               "). Import przerwany, nic nie zaksięgowano.";
+    return QString();
 }
 
 bool TRaZozIz::Importuj(TRodzajPliku rodzaj, const QString& plik)
 {
-    switch (rodzaj) {
-    case TRodzajPliku::MBiznes: return ImportMBiznes(plik);
-    case TRodzajPliku::IngMt940: return ImportMt940(plik, WariantING());
-    case TRodzajPliku::MultiPlus: return ImportMultiPlus(plik);
-    case TRodzajPliku::PkoMt940: return ImportMt940(plik, WariantPKOBP());
-    case TRodzajPliku::IngOwi1: return SprawdzOwi1(plik);
-    case TRodzajPliku::Santander: return ImportSantander(plik);
+    NowyPrzebieg();
+    bool ok = false;
+    try {
+        switch (rodzaj) {
+        case TRodzajPliku::MBiznes: ok = ImportMBiznes(plik); break;
+        case TRodzajPliku::IngMt940: ok = ImportMt940(plik, WariantING()); break;
+        case TRodzajPliku::MultiPlus: ok = ImportMultiPlus(plik); break;
+        case TRodzajPliku::PkoMt940: ok = ImportMt940(plik, WariantPKOBP()); break;
+        case TRodzajPliku::IngOwi1: ok = SprawdzOwi1(plik); break;
+        case TRodzajPliku::Santander: ok = ImportSantander(plik); break;
+        }
+    } catch (const QzError& e) {
+        if (e.ClassName() == QLatin1String("EAbort")) {
+            LogDebug("Przerwano przetwarzanie na żądanie użytkownika.");
+            Rozliczenie.Przerwano();
+        } else {
+            // Said whatever the "Debug" box, in the account's lines and box.
+            Rozliczenie.NieOdczytano(plik, e.Message());
+        }
+        ok = false;
     }
-    return false;
+    if (OnKoniec)
+        OnKoniec(Rozliczenie);
+    return ok;
 }

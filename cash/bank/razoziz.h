@@ -6,6 +6,7 @@
 // check). The window binds the callbacks and copies its controls in.
 #include "cash/bank/bnkzapis.h"
 #include "cash/bank/mt940.h"
+#include "common/rozliczenie.h"
 
 #include <QDate>
 #include <QList>
@@ -25,9 +26,13 @@ struct TmtOperacja {
     QString id_simp;
     TmtLines mtLines;             // the operation's :86: line with its subfields
     bool czytelna = true;         // its dates and amount could be read
+    QString blad;                 // why it cannot be read (the first fault)
+    int wiersz = 0;               // the line of its :61: in the file, from 1
+    bool ma63 = false;            // its subfield 63 was looked at (the first one counts)
 };
 using TmtOperacje = QList<TmtOperacja>;
 
+// One statement of the file: from its :20: line to its closing balance.
 struct TmtWyciag {
     QString nr_naszego_rach;
     QString numer_wyciagu;
@@ -36,6 +41,15 @@ struct TmtWyciag {
     QString waluta;
     TmtLines mtLines;
     TmtOperacje Operacje;
+    int wiersz = 0;               // the line of its :20: in the file, from 1
+    bool maSaldoKoncowe = false;  // its :62F: (or :62M:) line was read
+    double saldo_koncowe = 0;
+    // Why the statement cannot be booked as the file has it (a header line
+    // missing, a balance that cannot be read); empty when it can.
+    QString blad;
+    int wierszBledu = 0;
+    // What a person reads: "wyciąg 00012".
+    QString Nazwa() const;
 };
 
 // What differs between the two MT940 banks.
@@ -66,6 +80,14 @@ public:
     std::function<void()> OnShowLog;                 // bring the "Log" page up
     std::function<void()> OnFinished;                // a CSV import ended well: the window closes
     std::function<void(const QString&)> OnListaLine; // a line appended to the file memo
+    // The end of every run with its account; the window shows the end box.
+    // Unbound (no window), the failure box of a refused header is shown
+    // through OnWarning instead.
+    std::function<void(const TRozliczenieImportu&)> OnKoniec;
+
+    // The account of the last run: each operation booked, already there
+    // (with where and when) or refused (with the reason and the file's line).
+    TRozliczenieImportu Rozliczenie;
 
     bool Debug = true;           // the "Debug" box
     QStringList PlatneOperacje;  // the fee texts, as the window holds them now
@@ -102,19 +124,25 @@ public:
     void WybierzKP(int ddfId);
     void WybierzKW(int ddfId);
 
-    // The action of a file kind; true when it completed.
+    // The action of a file kind; true when it completed. Ends with the
+    // account (OnKoniec).
     bool Importuj(TRodzajPliku rodzaj, const QString& plik);
 
     // CSV statements.
     bool ImportMBiznes(const QString& plik);
     bool ImportMultiPlus(const QString& plik);
     bool ImportSantander(const QString& plik);
-    // MT940 statements.
-    TmtWyciag Wyciag;
+    // MT940 statements: every statement of the file, in file order.
+    QList<TmtWyciag> Wyciagi;
     bool ImportMt940(const QString& plik, const TMt940Wariant& w);
-    // Reads the statement in the memo into Wyciag (no database); false when
-    // the header stops the import. Records through `zapisz` when given.
-    bool CzytajMt940(const TMt940Wariant& w, const std::function<void(int)>& zapisz = {});
+    // Reads the statements in the memo into Wyciagi (no database), each line
+    // once; false when the first statement's header stops the import.
+    // `przesuniecie`: lines of the file before the memo's first line.
+    bool CzytajMt940(const TMt940Wariant& w, int przesuniecie = 0);
+    // Why a statement read cannot be booked whole: a header or balance
+    // fault, an operation that cannot be read (named), or opening balance
+    // plus operations other than the closing balance. Empty when it can.
+    static QString BladWyciagu(const TmtWyciag& s, int* wiersz = nullptr, int* operacja = nullptr);
     // OWI1 check; true when it read a count of 1 or more.
     bool SprawdzOwi1(const QString& plik);
 
@@ -135,8 +163,25 @@ public:
     int SprawdzNaglowekSantander();
 
 private:
-    bool WierszeCsv(const TWariantBnk& wariant, int ile);
-    void Niepowodzenie();
+    bool WierszeCsv(const TWariantBnk& wariant, int ile, const QString& plik);
+    // A header check stops: the reason logged and kept for the account
+    // (Odmowa: kept only, logged before).
+    int Stop(const QString& powod);
+    int Odmowa(const QString& powod)
+    {
+        powod_ = powod;
+        return 0;
+    }
+    // A new run: its account, reasons and counters empty.
+    void NowyPrzebieg();
+    // The import read nothing it could book: the "Log" page, the account's
+    // unreadable source, and (without an end box) the failure box.
+    void Niepowodzenie(const QString& plik, const QString& powod = QString());
     bool ZaladujPlik(const QString& plik, QByteArray& bytes);
+    // The statement's account against the report's, by their 26 digits;
+    // empty when they are the same account, else the reason to stop.
+    QString InnyRachunek(const QString& rachunekWyciagu) const;
     QDate csvOd_, csvDo_;
+    QString powod_;      // the reason the last header check stopped
+    int usuniete_ = 0;   // lines of the file the header check took out before the operations
 };

@@ -1,8 +1,10 @@
 #include "cash/bank/razoziz_form.h"
 
+#include "core/log.h"
 #include "core/qzerror.h"
 #include "core/sysutils.h"
 #include "common/optimaobj.h"
+#include "common/orvform.h"
 #include "platform/shell/ui_service.h"
 
 #include <QAbstractItemView>
@@ -121,6 +123,14 @@ TFrmRaZozIz::TFrmRaZozIz(QWidget* parent) : QDialog(parent)
     };
     engine_.OnShowLog = [this] { Strony->setCurrentIndex(1); };
     engine_.OnFinished = [this] { close(); };
+    // Every run ends with its account: the lines in the log page and the
+    // program log whatever the "Debug" box, then the end box.
+    engine_.OnKoniec = [this](const TRozliczenieImportu& r) {
+        ZakonczImport(this, r, [this](const QString& t) {
+            LogToFile(t);
+            Memo1->appendPlainText(t);
+        });
+    };
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     const QList<QPair<QPushButton*, TRodzajPliku>> akcje = {
@@ -205,7 +215,10 @@ void TFrmRaZozIz::Button1Click()
     try {
         engine_.ZapiszUstawienia();
     } catch (const QzError& e) {
-        engine_.LogDebug(e.Message());
+        // The file is still chosen; the settings are said not to be kept.
+        LogToFile(e.Message());
+        Memo1->appendPlainText(e.Message());
+        Ui().Message(this, windowTitle(), e.Message(), UiService::Icon::Warning, UiService::Ok);
     }
     plik->setText(nazwa);
     const auto przyciski = Przyciski();
@@ -231,7 +244,13 @@ void TFrmRaZozIz::ImportujClick(TRodzajPliku rodzaj)
     try {
         engine_.Importuj(rodzaj, plik->text());
     } catch (const QzError& e) {
-        engine_.LogDebug("Błąd: " + e.Message());
+        // The engine's refusals end in its account; anything else that
+        // reaches here is said in a box and the log, never an error report.
+        const QString t = "Import nie został wykonany: " + e.Message();
+        LogToFile(t);
+        Memo1->appendPlainText(t);
+        Strony->setCurrentIndex(1);
+        Ui().Message(this, windowTitle(), t, UiService::Icon::Warning, UiService::Ok);
     }
     if (!engine_.Lista.isEmpty() && lista->toPlainText().isEmpty())
         lista->setPlainText(engine_.Lista.join(u'\n'));

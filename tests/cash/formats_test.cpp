@@ -102,7 +102,10 @@ TEST_F(Formats, MultiPlusAmountErrorLeavesNothing)
                                                  "2025-03-04;2025-03-05;A;Tytuł 2;X;;zła;0;"}, "2"));
     EXPECT_FALSE(e.ImportMultiPlus(p));
     EXPECT_TRUE(Rows().isEmpty());
-    EXPECT_EQ(warnings, QStringList{"Import się nie powiódł, wystąpił błąd..."});
+    // The statement refused whole, the operation named with its line of the file.
+    EXPECT_EQ(warnings, QStringList{"Operacja 2 (wiersz 39) nie daje się odczytać: Błąd konwersji pola Kwota(zła):'zła' "
+                                    "nie jest poprawną liczbą - wyciąg odrzucony w całości, nic nie zaksięgowano."});
+    EXPECT_EQ(e.Rozliczenie.Odrzucone(), 2);
     EXPECT_EQ(e.Ctx.nextLp, 1);  // the numbers went back with the rows
 }
 
@@ -212,10 +215,14 @@ TEST_F(Formats, PkoSwrkAndAFailingThirdOperationLeavesNothing)
     Wire(e);
     EXPECT_FALSE(e.ImportMt940(Write("pko.sta", Cp852(head + ops)), WariantPKOBP()));
     EXPECT_TRUE(Rows().isEmpty());
-    ASSERT_EQ(e.Wyciag.Operacje.size(), 3);
-    EXPECT_EQ(e.Wyciag.Operacje[0].numer_id_transakcji, "1234567890123456");
+    ASSERT_EQ(e.Wyciagi.size(), 1);
+    ASSERT_EQ(e.Wyciagi[0].Operacje.size(), 3);
+    EXPECT_EQ(e.Wyciagi[0].Operacje[0].numer_id_transakcji, "1234567890123456");
     // The identifier follows the 16-character transaction number.
-    EXPECT_EQ(e.Wyciag.Operacje[0].id_simp, "789012345678901");
+    EXPECT_EQ(e.Wyciagi[0].Operacje[0].id_simp, "789012345678901");
+    // Nothing of the statement booked, and every operation says so.
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 0);
+    EXPECT_EQ(e.Rozliczenie.Odrzucone(), 3);
 
     // ING logs the same failure and goes on with the next operation.
     TRaZozIz i;
@@ -237,7 +244,7 @@ TEST_F(Formats, ApostropheInTheCounterAccountFindsItsPayer)
     Wire(e);
     const QString p = Write("ing.sta", Cp852({":20:MT940", ":25:/PL12114020040000310276543210", ":28C:1",
                                               ":60F:C250301PLN0,00", ":61:2503050305D5,00S020R",
-                                              ":86:020~20Zwrot~38PL'1234", ":62F:C250331PLN-5,00"}));
+                                              ":86:020~20Zwrot~38PL'1234", ":62F:D250331PLN5,00"}));
     ASSERT_TRUE(e.ImportMt940(p, WariantING()));
     const auto r = Rows();
     ASSERT_EQ(r.size(), 1);

@@ -56,41 +56,46 @@ void Compare(const QByteArray& bytes, const TMt940Wariant& w, const QString& wha
     SCOPED_TRACE(what.toStdString());
     QTemporaryDir tmp;
     TRaZozIz e;
-    e.Ctx.braWaluta = "PLN";
-    e.Ctx.braRachunekNr = "12114020040000310276543210";
     e.Lista = TRaZozIz::WczytajMt940(bytes);
-    QList<int> zapisane;
-    ASSERT_TRUE(e.CzytajMt940(w, [&](int i) { zapisane << i; }));
+    ASSERT_TRUE(e.CzytajMt940(w));
     QByteArray plain = bytes;
     plain.replace(char(0xFF), QByteArray());  // what the PKO BP variant drops from :61: lines
     const QList<QJsonObject> o = Oracle(plain, tmp.path());
-    ASSERT_EQ(o.size(), e.Wyciag.Operacje.size() + 1);
-    double suma = 0;
-    for (int i = 0; i < e.Wyciag.Operacje.size(); ++i) {
-        const TmtOperacja& op = e.Wyciag.Operacje[i];
-        const QJsonObject& t = o[i];
-        EXPECT_EQ(op.data_waluty.toString("yyyy-MM-dd"), t["date"].toString()) << i;
-        // mt940js puts the entry day into the value date's year even across the
-        // year end (31 December valued, 2 January booked); the reader moves it.
-        QDate entry = QDate::fromString(t["entryDate"].toString(), "yyyy-MM-dd");
-        const QDate value = QDate::fromString(t["date"].toString(), "yyyy-MM-dd");
-        if (value.daysTo(entry) < -183)
-            entry = entry.addYears(1);
-        else if (value.daysTo(entry) > 183)
-            entry = entry.addYears(-1);
-        EXPECT_EQ(op.data_ksiegowania, entry) << i;
-        EXPECT_NEAR(op.kwota_transakcji, t["amount"].toDouble(), 0.00001) << i;
-        EXPECT_EQ(QString(w.znacznikTypu) + op.kod_operacji, t["type"].toString()) << i;
-        const bool swrk = !op.mtLines.isEmpty() && GetMtSubfield(op.mtLines.last(), "63").contains("SWRK ");
-        if (!swrk) {
-            EXPECT_EQ(op.numer_id_transakcji, t["reference"].toString()) << i;
-            EXPECT_EQ(op.id_simp, t["bankReference"].toString()) << i;
+    // Each statement: its operations, then its balances.
+    qsizetype at = 0;
+    for (const TmtWyciag& s : e.Wyciagi) {
+        EXPECT_TRUE(TRaZozIz::BladWyciagu(s).isEmpty()) << TRaZozIz::BladWyciagu(s).toStdString();
+        ASSERT_GE(o.size(), at + s.Operacje.size() + 1);
+        double suma = 0;
+        for (int i = 0; i < s.Operacje.size(); ++i) {
+            const TmtOperacja& op = s.Operacje[i];
+            const QJsonObject& t = o[at + i];
+            EXPECT_EQ(op.data_waluty.toString("yyyy-MM-dd"), t["date"].toString()) << i;
+            // mt940js puts the entry day into the value date's year even across the
+            // year end (31 December valued, 2 January booked); the reader moves it.
+            QDate entry = QDate::fromString(t["entryDate"].toString(), "yyyy-MM-dd");
+            const QDate value = QDate::fromString(t["date"].toString(), "yyyy-MM-dd");
+            if (value.daysTo(entry) < -183)
+                entry = entry.addYears(1);
+            else if (value.daysTo(entry) > 183)
+                entry = entry.addYears(-1);
+            EXPECT_EQ(op.data_ksiegowania, entry) << i;
+            EXPECT_NEAR(op.kwota_transakcji, t["amount"].toDouble(), 0.00001) << i;
+            EXPECT_EQ(QString(w.znacznikTypu) + op.kod_operacji, t["type"].toString()) << i;
+            const bool swrk = !op.mtLines.isEmpty() && GetMtSubfield(op.mtLines.last(), "63").contains("SWRK ");
+            if (!swrk) {
+                EXPECT_EQ(op.numer_id_transakcji, t["reference"].toString()) << i;
+                EXPECT_EQ(op.id_simp, t["bankReference"].toString()) << i;
+            }
+            suma += op.kwota_transakcji;
         }
-        suma += op.kwota_transakcji;
+        const QJsonObject b = o[at + s.Operacje.size()];
+        EXPECT_NEAR(s.saldo_poczatkowe, b["opening"].toDouble(), 0.005);
+        EXPECT_NEAR(s.saldo_koncowe, b["closing"].toDouble(), 0.005);
+        EXPECT_NEAR(suma, b["closing"].toDouble() - b["opening"].toDouble(), 0.005);
+        at += s.Operacje.size() + 1;
     }
-    EXPECT_EQ(zapisane.size(), e.Wyciag.Operacje.size());
-    const QJsonObject b = o.last();
-    EXPECT_NEAR(suma, b["closing"].toDouble() - b["opening"].toDouble(), 0.005);
+    EXPECT_EQ(at, o.size());
 }
 
 QByteArray Generated(int n, bool pko, quint32 seed)
@@ -143,6 +148,23 @@ TEST_F(Mt940Oracle, GeneratedStatementsOverTheYearEnd)
 {
     Compare(Generated(600, false, 7), WariantING(), "ING 600");
     Compare(Generated(300, true, 11), WariantPKOBP(), "PKO BP 300");
+}
+
+// Several statements in one file, reversals (RC, RD) and a funds code
+// letter before the amount: read alike by both readers.
+TEST_F(Mt940Oracle, SeveralStatementsAndReversals)
+{
+    const QStringList l = {
+        ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00001", ":60F:C250301PLN100,00",
+        ":61:2503030303CN50,00S034REF1", ":86:034~20Wpłata",
+        ":61:2503040304RC20,00S034REF2", ":86:034~20Storno wpłaty",
+        ":62F:C250304PLN130,00",
+        ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00002", ":60F:C250304PLN130,00",
+        ":61:2503050305RDN5,50S020REF3", ":86:020~20Storno obciążenia",
+        ":61:2503050305D35,50S020REF4", ":86:020~20Opłata",
+        ":62F:C250305PLN100,00"};
+    Compare(ConvertPolishChars(EncodeCodePage(l.join("\r\n") + "\r\n", RowWindows1250), RowWindows1250, RowCP852),
+            WariantING(), "dwa wyciągi");
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ void WriteBankSamples(const QString& samples)
     l << day(2).toString(f) + ";" + day(2).toString(f) +
              ";PRZELEW PRZYCHODZĄCY;Zapłata za FS/1/03/2025;Piekarnia Złoty Kłos;;1 476,00;1 476,00;"
       << day(4).toString(f) + ";" + day(4).toString(f) +
-             ";PRZELEW WYCHODZĄCY;Czynsz za lokal;Wspólnota Mieszkaniowa Słoneczna;'29101010100165992223000000';"
+             ";PRZELEW WYCHODZĄCY;Czynsz za lokal;Wspólnota Mieszkaniowa Słoneczna;'08109025900000000133445566';"
              "-1 200,00;276,00;"
       << day(5).toString(f) + ";" + day(5).toString(f) + ";OPŁATA ZA KARTĘ;Opłata miesięczna;;;-7,00;269,00;";
     QFile csv(samples + "/mbank_mbiznes.csv");
@@ -411,6 +411,17 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
         sesja->Db().Exec("insert into CDN.SchematPlatnosci (SPL_PodmiotTyp, SPL_PodmiotID, SPL_LiczbaPorz,"
                          " SPL_RachunekNr, SPL_RachunekNr0) values (1, ?, 1, ?, ?)",
                          {id, "12 1020 5226 0000 6102 0417 7895", "12102052260000610204177895"});
+    }
+    // The housing community the sample bank statement pays the rent to, by
+    // its own account.
+    try {
+        kontrahenci->ItemWhere({{"Knt_Kod", "WSPOLNOTA"}});
+    } catch (const QzError&) {
+        auto knt = kontrahenci->AddNew();
+        knt->Set("Akronim", "WSPOLNOTA");
+        knt->Set("Nazwa1", QStringLiteral("Wspólnota Mieszkaniowa Słoneczna"));
+        knt->Set("RachunekNr", "08 1090 2590 0000 0001 3344 5566");
+        sesja->Save();
     }
     // The stores the sample MC file sells to, known by their EAN.
     erp::SeedChainContractors(company.companyConnStr);

@@ -55,7 +55,9 @@ QByteArray Statement(int kind)
         l << ":61:" + d + d.mid(2) + (i % 2 ? "D" : "C") + QString::number(i + 1) + ",00S034REF" + QString::number(i)
           << ":86:034~20Tytuł " + QString::number(i) + "~32Firma " + QString::number(i);
     }
-    l << ":62F:C250331PLN0,00";
+    // The operations alternate credits and debits of 1, 2, 3...: the
+    // statement closes 150,00 below its opening balance.
+    l << ":62F:D250331PLN" + QString::number(kOperacje / 2) + ",00";
     return ConvertPolishChars(EncodeCodePage(l.join("\r\n") + "\r\n", RowWindows1250), RowWindows1250, RowCP852);
 }
 

@@ -29,8 +29,7 @@ TEST_F(RaZozIz, MBiznesThroughTheWindow)
         "2025-03-06;2025-03-06;PRZELEW WYCHODZĄCY;Czynsz marzec;" + longName + ";99 8888 7777 6666 5555 4444 3333;-120,00;"
         "4880,00;",
         "2025-03-07;2025-03-07;OPŁATA ZA KARTĘ;abc;;;-5,00;4875,00;",
-        "2025-02-27;2025-02-27;PRZELEW;Luty poza raportem;X;;10,00;4885,00;",
-        "2025-03-08;2025-03-08;PRZELEW;Kwota nieczytelna;X;;12a,00;4885,00;"}, "5"));
+        "2025-02-27;2025-02-27;PRZELEW;Luty poza raportem;X;;10,00;4885,00;"}, "4"));
 
     TFrmRaZozIz w;
     w.show();
@@ -50,10 +49,18 @@ TEST_F(RaZozIz, MBiznesThroughTheWindow)
     const QDateTime po = QDateTime::currentDateTime();
 
     const QString memo = w.Memo1->toPlainText();
-    EXPECT_TRUE(memo.contains("Ilość operacji: 5")) << memo.toStdString();
+    EXPECT_TRUE(memo.contains("Ilość operacji: 4")) << memo.toStdString();
     EXPECT_TRUE(memo.contains("Pominięto zapis - data spoza raportu"));
-    EXPECT_TRUE(memo.contains("Błąd konwersji pola #Kwota(12a,00)"));
     EXPECT_TRUE(memo.contains("Import zakończony."));
+    // The operation outside the report is refused in the account, with its
+    // line of the file: the end box is a warning and the window stays open.
+    EXPECT_TRUE(memo.contains("Rozliczenie importu: przeczytano 4, zaksięgowano 3, już były 0, odrzucono 1, zmieniono 0."))
+        << memo.toStdString();
+    EXPECT_TRUE(memo.contains("(wiersz 41): data księgowania poza zakresem raportu")) << memo.toStdString();
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown.last().text.contains("Zaksięgowano: 3")) << ui->shown.last().text.toStdString();
+    EXPECT_TRUE(w.isVisible());
 
     const auto r = Rows();
     ASSERT_EQ(r.size(), 3);
@@ -139,7 +146,7 @@ TEST(RaZozIzCsv, StatementTextReadAlikeInEveryEncodingABankWrites)
         EXPECT_EQ(TRaZozIz::WczytajCsv(bytes), want) << bytes.toHex().left(16).toStdString();
 }
 
-TEST_F(RaZozIz, IngStatementRecordsEveryOperationWithoutClosingBalance)
+TEST_F(RaZozIz, IngStatementRecordsEveryOperation)
 {
     const QString p = Write("ing.sta", Cp852({
         "", ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012", ":60F:C250301PLN1000,00",
@@ -149,6 +156,7 @@ TEST_F(RaZozIz, IngStatementRecordsEveryOperationWithoutClosingBalance)
         ":61:2503100310D50,00S020REF002",
         ":86:020~20Opłata~3899888877776666555544443333~32JAN KOWALSKI~33ŁÓDŹ",
         ":61:2503120312D10,00S073REF003",
+        ":62F:C250331PLN1140,00",
     }));
     TRaZozIz e;
     QStringList memo;
@@ -187,32 +195,43 @@ TEST_F(RaZozIz, AStatementPickedAgainBooksOnlyWhatTheReportLacks)
         ":61:2503050305D12,50S073REF2", ":86:073~20Karta sklep~3899888877776666555544443333~32SKLEP",
         ":61:2503060306C100,00S034REF3", ":86:034~20Faktura 7~3811222233334444555566667777~32FIRMA ABC",
     };
-    auto plik = [&](const QStringList& o) {
+    auto plik = [&](const QStringList& o, const QString& saldo) {
         return Write("ing.sta", Cp852(QStringList{":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012",
                                                   ":60F:C250301PLN1000,00"} +
-                                      o + QStringList{":62F:C250331PLN1000,00"}));
+                                      o + QStringList{":62F:C250331PLN" + saldo}));
     };
+    TRozliczenieImportu konto;
     auto importuj = [&](const QString& p, QStringList& memo) {
         TRaZozIz e;
         e.OnMemo1 = [&](const QString& t) { memo << t; };
         e.WczytajDaneRaportu(ctx);
-        return e.ImportMt940(p, WariantING());
+        const bool ok = e.ImportMt940(p, WariantING());
+        konto = e.Rozliczenie;
+        return ok;
     };
     QStringList memo;
-    ASSERT_TRUE(importuj(plik(ops), memo));
+    ASSERT_TRUE(importuj(plik(ops, "1075,00"), memo));
     EXPECT_EQ(Rows().size(), 3);
+    EXPECT_EQ(konto.Zaksiegowane(), 3);
+    // The same file again: known by its content, nothing booked, and said.
     memo.clear();
-    ASSERT_TRUE(importuj(plik(ops), memo));
+    ASSERT_TRUE(importuj(plik(ops, "1075,00"), memo));
     EXPECT_EQ(Rows().size(), 3);
-    EXPECT_EQ(memo.filter("jest już zapisana w raporcie").size(), 3) << memo.join("\n").toStdString();
-    // A third equal payment that day, and one new operation.
+    EXPECT_EQ(konto.Zaksiegowane(), 0);
+    EXPECT_EQ(konto.JuzBylo(), 3);
+    EXPECT_FALSE(memo.filter("zaimportowano już").isEmpty()) << memo.join("\n").toStdString();
+    // A third equal payment that day, and one new operation: only they are booked.
     memo.clear();
     ASSERT_TRUE(importuj(plik(ops + QStringList{":61:2503050305D12,50S073REF4",
                                                 ":86:073~20Karta sklep~3899888877776666555544443333~32SKLEP",
-                                                ":61:2503070307C5,00S034REF5", ":86:034~20Zwrot~32X"}),
+                                                ":61:2503070307C5,00S034REF5", ":86:034~20Zwrot~32X"},
+                              "1067,50"),
                          memo));
     EXPECT_EQ(Rows().size(), 5);
     EXPECT_EQ(memo.filter("jest już zapisana w raporcie").size(), 3);
+    EXPECT_EQ(konto.Zaksiegowane(), 2);
+    EXPECT_EQ(konto.JuzBylo(), 3);
+    EXPECT_TRUE(konto.Czyste());
 
     // The CSV kinds follow the same rule.
     const QString csv = Write("mbiznes.csv", MBiznes({
@@ -226,7 +245,8 @@ TEST_F(RaZozIz, AStatementPickedAgainBooksOnlyWhatTheReportLacks)
         e.WczytajDaneRaportu(ctx);
         ASSERT_TRUE(e.ImportMBiznes(csv)) << memo.join("\n").toStdString();
         EXPECT_EQ(Rows().size(), 8) << run;
-        EXPECT_EQ(memo.filter("jest już zapisana w raporcie").size(), run ? 3 : 0);
+        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), run ? 0 : 3);
+        EXPECT_EQ(e.Rozliczenie.JuzBylo(), run ? 3 : 0);
     }
 }
 
@@ -235,7 +255,7 @@ TEST_F(RaZozIz, YearEndBookingLandsInTheNextYearAndPkoDotsAreDropped)
     Exec("update CDN.BnkRaporty set BRp_DataDok='2024-12-29 00:00:00.000', BRp_DataZam='2025-01-05 00:00:00.000'");
     QByteArray bytes = Cp852({":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012",
                               ":60F:C241229PLN1000,00", ":61:2412310102D1X23,45N073REF0000000000001",
-                              ":86:073~20Przelew", ":62F:C250102PLN976,55"});
+                              ":86:073~20Przelew", ":62F:C250102PLN876,55"});
     bytes.replace("1X23", QByteArray("1\xFF" "23"));
     const QString p = Write("pko.sta", bytes);
     TRaZozIz e;
@@ -273,7 +293,8 @@ TEST_F(RaZozIz, NulInATitleIsCutWithALogLine)
 
     Exec("delete from CDN.BnkZapisy");
     QByteArray mt = Cp852({"", ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012", ":60F:C250301PLN1000,00",
-                           ":61:2503050305C200,00S034REF001", ":86:034~20Zapłata NUL~21FV 12/2025~32FIRMA XYZ"});
+                           ":61:2503050305C200,00S034REF001", ":86:034~20Zapłata NUL~21FV 12/2025~32FIRMA XYZ",
+                           ":62F:C250331PLN1200,00"});
     mt.replace(" NUL", QByteArray(1, '\0'));
     const QString pm = Write("nul.sta", mt);
     TRaZozIz m;
@@ -322,11 +343,13 @@ TEST_F(RaZozIz, HugeStatementThroughTheWindow)
     QTest::mouseClick(w.Importuj, Qt::LeftButton);
     const QString msg = "Plik \"" + p + "\" jest za duży (2048 MB); największy dopuszczalny rozmiar pliku wyciągu "
                         "bankowego to 50 MB.";
-    ASSERT_FALSE(ui->shown.isEmpty());
+    // One box: the run's end, a warning that names the bound.
+    ASSERT_EQ(ui->shown.size(), 1);
     EXPECT_EQ(ui->shown[0].kind, "message");
-    EXPECT_EQ(ui->shown[0].text, msg);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown[0].text.contains(msg)) << ui->shown[0].text.toStdString();
     EXPECT_TRUE(w.Memo1->toPlainText().contains(msg));
-    EXPECT_EQ(LogCount(msg), 1);
+    EXPECT_EQ(LogCount("Nie odczytano: " + p + ": " + msg), 1);
     EXPECT_TRUE(Rows().isEmpty());
 }
 
@@ -544,6 +567,219 @@ TEST(PlatneOperacje, FeeTextsAreSubstrings)
     e.PlatneOperacje = {"", "ABC"};
     EXPECT_FALSE(e.IsPlatnaOperacja("OPŁATA ZA KARTĘ"));
     EXPECT_TRUE(e.IsPlatnaOperacja("xABCx"));
+}
+
+}  // namespace
+
+namespace {
+
+// The signed amounts the report's records hold, in position order.
+QList<double> Kwoty(const QList<QVariantMap>& rows)
+{
+    QList<double> k;
+    for (const auto& r : rows)
+        k << r["bzp_kwota"].toDouble() * r["bzp_kierunek"].toInt();
+    return k;
+}
+
+QByteArray Mt(const QStringList& lines)
+{
+    return Cp852(lines);
+}
+
+const QStringList kNaglowek = {":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012", ":60F:C250301PLN1000,00"};
+
+// Statements whose invariants do not hold are refused whole before anything
+// of them is booked; the forms a bank may write are read right. Each case on
+// an empty report: what the report holds after it, and the account's reason.
+TEST_F(RaZozIz, BrokenStatementsAreRefusedWholeAndOddFormsReadRight)
+{
+    const QString nbsp = QString(QChar(0xA0));
+    struct Przypadek {
+        const char* nazwa;
+        TRodzajPliku rodzaj;
+        QByteArray plik;
+        QList<double> kwoty;  // what is booked, signed
+        QString powod;         // empty: a clean run
+    } przypadki[] = {
+        {"niebilansujący się", TRodzajPliku::IngMt940,
+         Mt(kNaglowek + QStringList{":61:2503050305C200,00S034R1", ":86:034~20A", ":61:2503060306D50,00S020R2",
+                                    ":86:020~20B", ":62F:C250331PLN1100,00"}),
+         {},
+         "wyciąg się nie bilansuje: saldo początkowe 1000,00 + operacje 150,00 = 1150,00, a saldo końcowe 1100,00"},
+        {"operacja nieczytelna", TRodzajPliku::IngMt940,
+         Mt(kNaglowek + QStringList{":61:2503050305C200,00S034R1", ":86:034~20A", ":61:2503060306D5a,00S020R2",
+                                    ":86:020~20B", ":62F:C250331PLN1150,00"}),
+         {},
+         "operacja 2 (wiersz 7) nie daje się odczytać: Nie udało się pobrać poprawnej kwoty księgowania: \"5a,00\""},
+        {"bez salda końcowego", TRodzajPliku::PkoMt940,
+         Mt(kNaglowek + QStringList{":61:2503050305C200,00N034R1", ":86:034~20A"}), {}, "brak salda końcowego"},
+        {"dwa wyciągi w pliku", TRodzajPliku::IngMt940,
+         Mt(kNaglowek + QStringList{":61:2503050305C200,00S034R1", ":86:034~20A", ":62F:C250305PLN1200,00", "-",
+                                    ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00013",
+                                    ":60F:C250305PLN1200,00", ":61:2503060306D50,00S020R2", ":86:020~20B",
+                                    ":62F:C250306PLN1150,00"}),
+         {200, -50}, ""},
+        {"drugi wyciąg się nie bilansuje", TRodzajPliku::IngMt940,
+         Mt(kNaglowek + QStringList{":61:2503050305C200,00S034R1", ":86:034~20A", ":62F:C250305PLN1200,00",
+                                    ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00013",
+                                    ":60F:C250305PLN1200,00", ":61:2503060306D50,00S020R2", ":86:020~20B",
+                                    ":62F:C250306PLN1200,00"}),
+         {200}, "wyciąg 00013 odrzucony w całości: wyciąg się nie bilansuje"},
+        {"inny rachunek", TRodzajPliku::IngMt940,
+         Mt(QStringList{":20:MT940", ":25:/PL99114020040000310276543210", ":28C:00012", ":60F:C250301PLN1000,00",
+                        ":61:2503050305C200,00S034R1", ":86:034~20A", ":62F:C250331PLN1200,00"}),
+         {}, "wyciąg dla innego rachunku (99114020040000310276543210) niż rachunek raportu (12114020040000310276543210)"},
+        {"rachunek w postaci ze spacjami", TRodzajPliku::IngMt940,
+         Mt(QStringList{":20:MT940", ":25:/PL12 1140 2004 0000 3102 7654 3210", ":28C:00012", ":60F:C250301PLN1000,00",
+                        ":61:2503050305C200,00S034R1", ":86:034~20A", ":62F:C250331PLN1200,00"}),
+         {200}, ""},
+        {"storna RC i RD z kodem środków", TRodzajPliku::IngMt940,
+         Mt(kNaglowek + QStringList{":61:2503050305RC20,00S034R1", ":86:034~20Storno wpłaty",
+                                    ":61:2503060306RDN5,50S020R2", ":86:020~20Storno opłaty",
+                                    ":61:2503070307CN100,S034R3", ":86:034~20Wpłata", ":62F:C250331PLN1085,50"}),
+         {-20, 5.5, 100}, ""},
+        {"kwota z twardą spacją (mBank)", TRodzajPliku::MBiznes,
+         MBiznes({"2025-03-05;2025-03-05;PRZELEW;Zapłata 1/2025;FIRMA ABC;;1" + nbsp + "234,56;0,00;",
+                  "2025-03-06;2025-03-06;PRZELEW;Zapłata 2/2025;FIRMA ABC;;-1 000,50;0,00;"},
+                 "2"),
+         {1234.56, -1000.5}, ""},
+        {"kwota nieczytelna (mBank)", TRodzajPliku::MBiznes,
+         MBiznes({"2025-03-05;2025-03-05;PRZELEW;Zapłata 1/2025;FIRMA ABC;;10,00;0,00;",
+                  "2025-03-06;2025-03-06;PRZELEW;Zapłata 2/2025;FIRMA ABC;;12a,00;0,00;"},
+                 "2"),
+         {}, "Operacja 2 (wiersz 39) nie daje się odczytać: Błąd konwersji pola #Kwota(12a,00)"},
+        {"więcej operacji niż w podsumowaniu (mBank)", TRodzajPliku::MBiznes,
+         MBiznes({"2025-03-05;2025-03-05;PRZELEW;Zapłata 1/2025;FIRMA ABC;;10,00;0,00;",
+                  "2025-03-06;2025-03-06;PRZELEW;Zapłata 2/2025;FIRMA ABC;;12,00;0,00;"},
+                 "1"),
+         {}, "Liczba operacji w pliku (2) inna niż w podsumowaniu wyciągu (1)"},
+        {"inny rachunek (mBank)", TRodzajPliku::MBiznes,
+         [] {
+             QByteArray b = MBiznes({"2025-03-05;2025-03-05;PRZELEW;Zapłata 1/2025;FIRMA ABC;;10,00;0,00;"}, "1");
+             b.replace("12 1140 2004", "99 1140 2004");
+             return b;
+         }(),
+         {}, "wyciąg dla innego rachunku (99114020040000310276543210)"},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.nazwa);
+        Exec("delete from CDN.BnkZapisy");
+        TRaZozIz e;
+        QStringList memo;
+        e.OnMemo1 = [&](const QString& t) { memo << t; };
+        e.WczytajDaneRaportu(ctx);
+        e.Importuj(c.rodzaj, Write(QString("w%1.sta").arg(&c - przypadki), c.plik));
+        EXPECT_EQ(Kwoty(Rows()), c.kwoty) << memo.join("\n").toStdString();
+        const TRozliczenieImportu& r = e.Rozliczenie;
+        EXPECT_EQ(r.Zaksiegowane(), c.kwoty.size());
+        EXPECT_EQ(r.Nierozliczone(), 0);
+        EXPECT_EQ(r.Czyste(), c.powod.isEmpty()) << r.Linie().join("\n").toStdString();
+        if (!c.powod.isEmpty())
+            EXPECT_TRUE(r.TekstOkna().contains(c.powod)) << r.TekstOkna().toStdString();
+    }
+}
+
+// The same statement twice, under its own name and under another: the
+// second run books nothing and says when the first booked it; once the user
+// deleted the records in the ERP it may be booked again.
+TEST_F(RaZozIz, AStatementIsKnownByItsContentUntilItsRecordsAreDeleted)
+{
+    const QByteArray bytes = Mt(kNaglowek + QStringList{":61:2503050305C200,00S034R1", ":86:034~20Wpłata A",
+                                                        ":61:2503060306D50,00S020R2", ":86:020~20Opłata B",
+                                                        ":62F:C250331PLN1150,00"});
+    const QString pierwszy = Write("wyciag_marzec.sta", bytes);
+    const QString drugi = Write("kopia_pobrana_ponownie.mt", bytes);
+    auto importuj = [&](const QString& p, TRodzajPliku rodzaj = TRodzajPliku::IngMt940) {
+        TRaZozIz e;
+        e.WczytajDaneRaportu(ctx);
+        EXPECT_TRUE(e.Importuj(rodzaj, p));
+        return e.Rozliczenie;
+    };
+    TRozliczenieImportu r = importuj(pierwszy);
+    EXPECT_EQ(r.Zaksiegowane(), 2);
+    EXPECT_TRUE(r.Czyste());
+    for (const QString& p : {pierwszy, drugi}) {
+        SCOPED_TRACE(p.toStdString());
+        r = importuj(p);
+        EXPECT_EQ(r.Zaksiegowane(), 0);
+        EXPECT_EQ(r.JuzBylo(), 2);
+        ASSERT_FALSE(r.ListaJuzBylo().isEmpty());
+        EXPECT_TRUE(r.ListaJuzBylo()[0].Powod.contains("zaimportowano już")) << r.ListaJuzBylo()[0].Powod.toStdString();
+        EXPECT_EQ(r.ListaJuzBylo()[0].Wiersz, 5);
+        EXPECT_TRUE(r.Czyste());
+        EXPECT_EQ(Kwoty(Rows()), (QList<double>{200, -50}));
+    }
+    // Deleted in the ERP: the statement comes again, once.
+    Exec("delete from CDN.BnkZapisy");
+    r = importuj(drugi);
+    EXPECT_EQ(r.Zaksiegowane(), 2);
+    EXPECT_EQ(Kwoty(Rows()), (QList<double>{200, -50}));
+
+    // The CSV kinds alike.
+    const QString csv = Write("mbank.csv", MBiznes({"2025-03-05;2025-03-05;PRZELEW;Zapłata 9/2025;FIRMA ABC;;10,00;0,00;"}, "1"));
+    const QString csv2 = Write("mbank (1).csv", MBiznes({"2025-03-05;2025-03-05;PRZELEW;Zapłata 9/2025;FIRMA ABC;;10,00;0,00;"}, "1"));
+    EXPECT_EQ(importuj(csv, TRodzajPliku::MBiznes).Zaksiegowane(), 1);
+    r = importuj(csv2, TRodzajPliku::MBiznes);
+    EXPECT_EQ(r.Zaksiegowane(), 0);
+    EXPECT_EQ(r.JuzBylo(), 1);
+    EXPECT_EQ(Rows().size(), 3);
+}
+
+// PKO BP: one operation's :86: over many continuation lines is read whole
+// (the first subfield 63 gives the SIMP identifier, the description its
+// subfields 20 to 28).
+TEST_F(RaZozIz, PkoLongDescriptionIsReadWhole)
+{
+    QStringList l = kNaglowek;
+    l << ":61:2503050305C200,00N034PKO1" << ":86:034~20Wpłata~21za marzec";
+    for (int i = 0; i < 20000; ++i)
+        l << "~30" + QString::number(i);
+    l << "~63SWRK 1234567890123456SIMPKLI00000042" << "~63SWRK 9999999999999999INNY" << "~22koniec"
+      << ":62F:C250331PLN1200,00";
+    TRaZozIz e;
+    e.WczytajDaneRaportu(ctx);
+    ASSERT_TRUE(e.Importuj(TRodzajPliku::PkoMt940, Write("dlugi.sta", Mt(l))));
+    ASSERT_EQ(e.Wyciagi.size(), 1);
+    ASSERT_EQ(e.Wyciagi[0].Operacje.size(), 1);
+    const TmtOperacja& op = e.Wyciagi[0].Operacje[0];
+    EXPECT_EQ(op.mtLines.last().subfields.size(), 20005);
+    EXPECT_EQ(op.numer_id_transakcji, "1234567890123456");
+    EXPECT_EQ(op.id_simp, "SIMPKLI00000042");
+    const auto r = Rows();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0]["bzp_opis"].toString(), QString("Wpłata za marzec koniec SIMP:SIMPKLI00000042"));
+}
+
+// Through the window: a statement that does not balance is refused whole;
+// the end box is a warning that names it, the log page says it without the
+// "Debug" box, nothing is booked and the window stays open.
+TEST_F(RaZozIz, UnbalancedStatementThroughTheWindowShowsTheWarning)
+{
+    const QString p = Write("zly.sta", Mt(kNaglowek + QStringList{":61:2503050305C200,00S034R1", ":86:034~20A",
+                                                                  ":62F:C250331PLN1100,00"}));
+    TFrmRaZozIz w;
+    w.show();
+    w.debug->setChecked(false);
+    ui->fileAnswers = {p};
+    ui->filterAnswers = {2};
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    ASSERT_TRUE(w.ImpINGMT940->isEnabled());
+    ui->shown.clear();
+    QTest::mouseClick(w.ImpINGMT940, Qt::LeftButton);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
+    const QString box = ui->shown[0].text;
+    EXPECT_TRUE(box.contains("Zaksięgowano: 0")) << box.toStdString();
+    EXPECT_TRUE(box.contains("operacja 1 wyciągu 00012 (2025-03-05, 200,00) (wiersz 5): wyciąg 00012 odrzucony w "
+                             "całości: wyciąg się nie bilansuje"))
+        << box.toStdString();
+    const QString memo = w.Memo1->toPlainText();
+    EXPECT_TRUE(memo.contains("Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 0, odrzucono 1, zmieniono 0."))
+        << memo.toStdString();
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.ImpINGMT940->isEnabled());
 }
 
 }  // namespace
