@@ -415,10 +415,10 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
     // The housing community the sample bank statement pays the rent to, by
     // its own account.
     try {
-        kontrahenci->ItemWhere({{"Knt_Kod", "WSPOLNOTA"}});
+        kontrahenci->ItemWhere({{"Knt_Kod", "SLONECZNA"}});
     } catch (const QzError&) {
         auto knt = kontrahenci->AddNew();
-        knt->Set("Akronim", "WSPOLNOTA");
+        knt->Set("Akronim", "SLONECZNA");
         knt->Set("Nazwa1", QStringLiteral("Wspólnota Mieszkaniowa Słoneczna"));
         knt->Set("RachunekNr", "08 1090 2590 0000 0001 3344 5566");
         sesja->Save();
