@@ -66,7 +66,7 @@ bool TEppImport::WczytajPlik(const QString& path, int typRejestru)
         WriteLog(e.Message());
         return false;
     }
-    QFile f(path);
+    OutsideFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         WriteLog("Nie można odczytać pliku \"" + path + "\": " + f.errorString());
         return false;

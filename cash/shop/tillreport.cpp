@@ -89,7 +89,7 @@ namespace {
 
 bool CzytajLinie(const QString& plik, QStringList& linie, QString& blad)
 {
-    QFile f(plik);
+    OutsideFile f(plik);
     if (!f.open(QIODevice::ReadOnly)) {
         blad = "Nie można otworzyć pliku " + plik + ": " + f.errorString();
         return false;
@@ -157,7 +157,7 @@ void TVaRar::ZapiszKonfiguracje()
     WriteLog("Zapisuję konfigurację do " + Cytat(p));
     QFile f(p);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        WriteLog("Błąd: nie udało się zapisać konfiguracji. Opis błędu: " + Cytat(f.errorString()));
+        WriteLog("Błąd: nie udało się zapisać konfiguracji. Opis błędu: " + Cytat(FileErrorText(f)));
         return;
     }
     f.write((ktow + "\r\n" + ckg + "\r\n").toUtf8());
@@ -168,7 +168,7 @@ void TVaRar::ZapiszKonfiguracje()
 QString TVaRar::Klucz(const QString& plik)
 {
     CheckOutsideFileSize(plik, OutsideFiles::TillReport);
-    QFile f(plik);
+    OutsideFile f(plik);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
     // Hashed in pieces, never more than the bound: the same key as of the whole file.
@@ -245,7 +245,7 @@ bool TVaRar::PobierzNaglowek(const QString& plik)
     if (plik.isEmpty())
         return false;
     WriteLog("PobierzNaglowek(" + Cytat(plik) + ")");
-    QFile f(plik);
+    OutsideFile f(plik);
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku: " + f.errorString());
     QStringList l;
