@@ -4,6 +4,7 @@
 #include "core/qzerror.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
+#include "core/outsidefile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -16,7 +17,7 @@
 TTozsamoscPliku TozsamoscPliku(const QString& sciezka)
 {
     TTozsamoscPliku t;
-    QFile f(sciezka);
+    OutsideFile f(sciezka);
     if (!f.open(QIODevice::ReadOnly))
         return t;
     // OpenSSL's digest uses the processor's SHA instructions where it has

@@ -1,6 +1,7 @@
 #include "common/xmldoc.h"
 
 #include "core/codepages.h"
+#include "core/log.h"
 #include "core/outsidefile.h"
 #include "core/qzerror.h"
 
@@ -42,13 +43,38 @@ bool IsElement(const xmlNode* n)
     return n && n->type == XML_ELEMENT_NODE;
 }
 
-// A file of another program is read only when it is a regular file: opening
-// a FIFO or a device named like a document would wait for a writer.
-void SprawdzZwyklyPlik(const QString& path)
+// The parser's error as a person reads it: a Polish sentence with the line
+// and what to do; libxml2's own (English) text goes to the program log.
+QString OpisBleduXml(const xmlError* e)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw QzError("To nie jest zwykły plik: " + path, "EOleException");
+    if (!e)
+        return QStringLiteral("dokument XML jest niepoprawny; sprawdź, czy to właściwy plik.");
+    if (e->message)
+        LogToFile("libxml2 (" + QString::number(e->code) + ", linia " + QString::number(e->line) +
+                  "): " + QString::fromUtf8(e->message).trimmed());
+    const QString linia = " (linia " + QString::number(e->line) + ")";
+    switch (e->code) {
+    case XML_ERR_DOCUMENT_EMPTY:
+        return "plik jest pusty albo nie zawiera dokumentu XML" + linia +
+               "; wskaż właściwy plik albo zapisz go ponownie w programie, z którego pochodzi.";
+    case XML_ERR_DOCUMENT_END:
+    case XML_ERR_TAG_NOT_FINISHED:
+    case XML_ERR_LTSLASH_REQUIRED:
+    case XML_ERR_GT_REQUIRED:
+        return "dokument XML urywa się przed końcem albo ma coś po swoim końcu" + linia +
+               "; plik jest niekompletny (przerwany zapis lub kopiowanie): zapisz go ponownie w programie, z którego pochodzi.";
+    case XML_ERR_TAG_NAME_MISMATCH:
+        return "znacznik zamykający nie pasuje do otwierającego" + linia +
+               "; plik jest uszkodzony: zapisz go ponownie w programie, z którego pochodzi.";
+    case XML_ERR_INVALID_CHAR:
+    case XML_ERR_INVALID_ENCODING:
+    case XML_ERR_UNSUPPORTED_ENCODING:
+        return "plik zawiera znaki niezgodne z kodowaniem dokumentu" + linia +
+               "; zapisz go ponownie w programie, z którego pochodzi, albo sprawdź deklarowane kodowanie.";
+    default:
+        return "dokument XML jest niepoprawny" + linia +
+               "; sprawdź, czy to właściwy plik, i zapisz go ponownie w programie, z którego pochodzi.";
+    }
 }
 
 // Bytes of an 8-bit (or other non-UTF-8) encoding through iconv; empty when
@@ -248,22 +274,11 @@ void TXmlDoc::Release()
 
 void TXmlDoc::LoadFile(const QString& path)
 {
-    // Opened without waiting (a FIFO named like a document would block until a
-    // writer came) and read only when it is a regular file.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw QzError("Nie można otworzyć pliku: " + path + " (" + QString::fromLocal8Bit(std::strerror(errno)) + ")",
-                      "EOleException");
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw QzError("To nie jest zwykły plik: " + path, "EOleException");
-    }
-    QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw QzError("Nie można otworzyć pliku: " + path + " (" + f.errorString() + ")", "EOleException");
-    }
+    // Only a regular file is read: a FIFO named like a document is refused at
+    // once rather than waited on.
+    OutsideFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw QzError("Nie można otworzyć pliku \"" + path + "\": " + f.errorString(), "EOleException");
     // The bound checked by name first, so that the refusal names the file.
     CheckOutsideFileSize(path, OutsideFiles::Xml);
     LoadBytes(ReadOutsideFile(f, OutsideFiles::Xml), path);
@@ -284,12 +299,8 @@ void TXmlDoc::LoadBytes(const QByteArray& bytes, const QString& name)
     xmlDocPtr d = xmlCtxtReadMemory(ctxt, utf8.constData(), int(utf8.size()), name.toUtf8().constData(), nullptr,
                                     options);
     QString why;
-    if (!d) {
-        const xmlError* e = xmlCtxtGetLastError(ctxt);
-        why = e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("niepoprawny dokument");
-        if (e)
-            why += " (linia " + QString::number(e->line) + ")";
-    }
+    if (!d)
+        why = OpisBleduXml(xmlCtxtGetLastError(ctxt));
     xmlFreeParserCtxt(ctxt);
     if (!d)
         throw QzError("Błąd parsowania XML: " + why, "EOleException");
@@ -333,7 +344,7 @@ TXmlStrumien::Podsumowanie Walk(const QString& path, const QSet<QString>& zejdz,
                                 const TXmlStrumien::TWezel& visit, const QSet<QString>& tylko = {})
 {
     InitOnce();
-    SprawdzZwyklyPlik(path);
+    CheckOutsideFileKind(path);
     TXmlStrumien::Podsumowanie sum;
     struct Err {
         QString text;
@@ -345,8 +356,8 @@ TXmlStrumien::Podsumowanie Walk(const QString& path, const QSet<QString>& zejdz,
         r,
         [](void* arg, xmlErrorPtr e) {
             auto* er = static_cast<Err*>(arg);
-            if (er->text.isEmpty() && e && e->message)
-                er->text = QString::fromUtf8(e->message).trimmed() + " (linia " + QString::number(e->line) + ")";
+            if (er->text.isEmpty() && e)
+                er->text = OpisBleduXml(e);
         },
         &err);
     auto fail = [&](const QString& why) {

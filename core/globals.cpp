@@ -1,4 +1,5 @@
 #include "core/globals.h"
+#include "core/sysutils.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,5 +51,5 @@ void InitProgramFolders()
         ProgramDir.chop(1);
     DataDir = LocalAppDataFolder() + "/QZ";
     LogRoot = DataDir + "/log";
-    QDir().mkdir(DataDir);  // one level; a failure is not reported
+    MakeOwnerOnlyDir(DataDir);  // one level; a failure is not reported
 }

@@ -3,6 +3,7 @@
 #include "core/datyczas.h"
 #include "core/globals.h"
 #include "core/logjednostki.h"
+#include "core/sysutils.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +50,7 @@ QDateTime now()
 void makeDir(const QString& path)
 {
     if (!QFileInfo::exists(path))
-        QDir().mkdir(path);  // one level; a failure shows up as a lost line later
+        MakeOwnerOnlyDir(path);  // one level; a failure shows up as a lost line later
 }
 
 QString programBaseName()
@@ -62,7 +63,7 @@ QString programBaseName()
 void prepareLogFoldersAt(const QDateTime& t)
 {
     if (!QFileInfo::exists(LogRoot)) {
-        QDir().mkdir(LogRoot);
+        MakeOwnerOnlyDir(LogRoot);
         const QString old = DataDir + "/log.txt";
         if (QFileInfo::exists(old))
             QFile::rename(old, DataDir + "/old_log.txt");  // fails silently when old_log.txt exists
@@ -135,9 +136,12 @@ int LogFd(const QString& dir, const QString& name)
     }
     l.Close();
     makeDir(dir);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
+    // The log names contractors, tax ids and amounts: the owner's alone, a
+    // day's file made readable to others by an older version included.
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
     l.path = path;
     l.fd = fd;
     return fd;

@@ -6,6 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A size as the messages show it: whole megabytes, megabytes with one
@@ -51,7 +57,128 @@ QByteArray CzytajOgraniczony(QFileDevice& f, const QString& path, qint64 maxByte
     return b;
 }
 
+// The file opened for reading without waiting (O_NONBLOCK: the open of a FIFO
+// with no writer returns at once), or -1 with errno. A name that opens but is
+// no regular file is refused here, after the descriptor is closed.
+int OtworzZwykly(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        // A folder opens read-only on Linux; other systems may say EISDIR.
+        if (errno == EISDIR)
+            throw QzError("Wskazano folder \"" + path + "\", a nie plik; wybierz plik.", "ENotRegularFile");
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    if (S_ISREG(st.st_mode)) {
+        // Reads of the regular file block again, as every reader expects.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    ::close(fd);
+    if (S_ISDIR(st.st_mode))
+        throw QzError("Wskazano folder \"" + path + "\", a nie plik; wybierz plik.", "ENotRegularFile");
+    const char* rodzaj = S_ISFIFO(st.st_mode)                             ? "kolejka FIFO"
+                         : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "urządzenie"
+                         : S_ISSOCK(st.st_mode)                         ? "gniazdo"
+                                                                        : "plik specjalny";
+    throw QzError("Plik \"" + path + "\" nie jest zwykłym plikiem (" + QString::fromUtf8(rodzaj) +
+                      ") i nie da się go odczytać; wybierz zwykły plik.",
+                  "ENotRegularFile");
+}
+
 }  // namespace
+
+QString OutsideFileOpenError(const QString& path, int err)
+{
+    LogToFile("open(" + path + "): " + QString::fromLocal8Bit(std::strerror(err)));
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("plik nie istnieje; sprawdź nazwę i folder pliku.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("brak uprawnień do odczytu; poproś administratora o dostęp albo skopiuj plik do własnego folderu.");
+    case ENAMETOOLONG:
+    case ELOOP:
+        return QStringLiteral("ścieżka jest za długa albo prowadzi przez zbyt wiele dowiązań; wskaż plik krótszą ścieżką.");
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+        return QStringLiteral("za mało zasobów systemu; zamknij inne programy i spróbuj ponownie.");
+    default:
+        return "błąd systemu nr " + QString::number(err) + "; sprawdź, czy plik jest dostępny, i spróbuj ponownie.";
+    }
+}
+
+QString FileErrorText(const QFileDevice& file)
+{
+    const QString qt = file.errorString();
+    // An OutsideFile's open already says it in Polish.
+    if (file.error() == QFileDevice::NoError && !qt.isEmpty() && qt != QLatin1String("Unknown error"))
+        return qt;
+    LogToFile("Plik " + file.fileName() + ": " + qt);
+    // Qt keeps the system's reason only as text: found by its words.
+    const struct {
+        int err;
+        const char* tekst;
+    } znane[] = {
+        {ENOSPC, "brak miejsca na dysku; zwolnij miejsce i spróbuj ponownie."},
+        {EDQUOT, "wyczerpany przydział miejsca na dysku; zwolnij miejsce albo poproś administratora o większy przydział."},
+        {EROFS, "dysk jest tylko do odczytu; wskaż folder na dysku z prawem zapisu."},
+        {EACCES, "brak uprawnień do pliku lub folderu; poproś administratora o dostęp albo wskaż inny folder."},
+        {EPERM, "brak uprawnień do pliku lub folderu; poproś administratora o dostęp albo wskaż inny folder."},
+        {ENOENT, "plik albo jego folder nie istnieje; sprawdź nazwę i folder."},
+        {EISDIR, "pod tą nazwą jest folder, a nie plik; wskaż plik."},
+        {EIO, "błąd odczytu lub zapisu dysku; sprawdź dysk (lub połączenie z dyskiem sieciowym) i spróbuj ponownie."},
+    };
+    for (const auto& z : znane)
+        if (qt.contains(QString::fromLocal8Bit(std::strerror(z.err)), Qt::CaseInsensitive))
+            return QString::fromUtf8(z.tekst);
+    switch (file.error()) {
+    case QFileDevice::WriteError:
+    case QFileDevice::ResizeError:
+        return QStringLiteral("zapis się nie powiódł; sprawdź, czy na dysku jest miejsce i czy masz prawo zapisu w folderze.");
+    case QFileDevice::ReadError:
+        return QStringLiteral("odczyt się nie powiódł; sprawdź, czy plik jest dostępny, i spróbuj ponownie.");
+    case QFileDevice::RenameError:
+    case QFileDevice::RemoveError:
+    case QFileDevice::PermissionsError:
+        return QStringLiteral("nie udało się zastąpić pliku; sprawdź, czy nie jest otwarty w innym programie i czy masz prawo zapisu w folderze.");
+    default:
+        return QStringLiteral("nie można otworzyć pliku; sprawdź, czy folder istnieje i czy masz do niego uprawnienia.");
+    }
+}
+
+void CheckOutsideFileKind(const QString& path)
+{
+    const int fd = OtworzZwykly(path);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool OutsideFile::open(OpenMode mode)
+{
+    if ((mode & ~(QIODevice::Text | QIODevice::Unbuffered)) != QIODevice::ReadOnly)
+        return QFile::open(mode);
+    const QString& path = path_;
+    const int fd = OtworzZwykly(path);
+    if (fd < 0) {
+        setErrorString(OutsideFileOpenError(path, errno));
+        return false;
+    }
+    if (!QFile::open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
 
 QString OutsideFileTooLargeMessage(const QString& path, qint64 size, const OutsideFileKind& kind)
 {
@@ -60,6 +187,7 @@ QString OutsideFileTooLargeMessage(const QString& path, qint64 size, const Outsi
 
 void CheckOutsideFileSize(const QString& path, const OutsideFileKind& kind)
 {
+    CheckOutsideFileKind(path);
     const QFileInfo fi(path);
     if (fi.exists() && fi.size() > kind.maxBytes)
         throw ZaDuzy(path, fi.size(), kind.maxBytes, QString::fromUtf8(kind.what));
@@ -70,7 +198,7 @@ QByteArray ReadOutsideFile(const QString& path, qint64 maxBytes, const QString& 
     const QFileInfo fi(path);
     if (fi.exists() && fi.size() > maxBytes)
         throw ZaDuzy(path, fi.size(), maxBytes, what);
-    QFile f(path);
+    OutsideFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można odczytać pliku \"" + path + "\": " + f.errorString(), "EFOpenError");
     return CzytajOgraniczony(f, path, maxBytes, what);

@@ -6,9 +6,8 @@
 // a message rather than fill the memory and freeze the window. The bounds
 // stand here, in one table; the README lists them.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
-
-class QFileDevice;
 
 // One kind of outside file: how the message names it (after "pliku") and
 // the largest size read.
@@ -49,10 +48,50 @@ inline constexpr OutsideFileKind Other{"danych", 50 * MB};
 // dopuszczalny rozmiar pliku <kind> to <bound> MB."
 QString OutsideFileTooLargeMessage(const QString& path, qint64 size, const OutsideFileKind& kind);
 
-// Throws the error above when the file named is over the bound; reads
-// nothing. For readers that stream a file or hand its name to a library.
-// A file that does not exist passes (its reader reports it as it always did).
+// Throws the error above when the file named is over the bound, and the
+// error of a name that is no regular file (below); reads nothing. For readers
+// that stream a file or hand its name to a library. A file that does not
+// exist, or cannot be opened, passes (its reader reports it as it always did).
 void CheckOutsideFileSize(const QString& path, const OutsideFileKind& kind);
+
+// A FIFO, a device, a socket or a link to one, picked where a file is
+// expected, would block the reader's open() until a writer came or feed it
+// without end; a folder cannot be read at all. Such a name is refused at once:
+// it is opened without waiting and its kind read from the opened descriptor
+// (the name could be swapped between a look by name and the open). Throws
+// QzError (class "ENotRegularFile"): "Wskazano folder "<path>", a nie plik;
+// wybierz plik." or "Plik "<path>" nie jest zwykłym plikiem (<kind>) i nie da
+// się go odczytać; wybierz zwykły plik."
+void CheckOutsideFileKind(const QString& path);
+
+// Why a file cannot be opened, in Polish with what to do, to follow
+// "Nie można otworzyć pliku "<path>": " (the system's own text goes to the
+// debug log); `err` is an errno value.
+QString OutsideFileOpenError(const QString& path, int err);
+
+// Why a file could not be opened, read or written, for the user: a Polish
+// sentence, after "Nie można zapisać pliku "<path>": " or the like, that says
+// what to do (disk full, no rights, read-only disk, missing folder...). Qt's
+// own text (English, "Cannot open file", "No space left on device") goes to
+// the program log only.
+QString FileErrorText(const QFileDevice& file);
+
+// Every outside file a reader opens itself is opened through this class
+// (instead of QFile): open(ReadOnly) opens without waiting, refuses a name that
+// is no regular file by throwing the error above, and otherwise hands the
+// descriptor, blocking again, to QFile. A file that cannot be opened makes
+// open() return false, with a Polish errorString(). Other modes are QFile's.
+class OutsideFile : public QFile {
+public:
+    explicit OutsideFile(const QString& path) : QFile(path), path_(path) {}
+    using QFile::open;
+    bool open(OpenMode mode) override;
+    // The name given, also while open (QFile forgets it for a descriptor).
+    QString fileName() const override { return path_; }
+
+private:
+    QString path_;
+};
 
 // The whole file: its size checked before it is read, at most the bound + 1
 // bytes read (a file that grows meanwhile, or a device without a size, is

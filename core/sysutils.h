@@ -39,10 +39,22 @@ QString VersionKeyName(int key);
 QString GetFileVersionField(const QString& path, int key);
 QString GetExeVersionField(int key);
 
-// Append without a line end, creating the file; every error is swallowed.
+// Append without a line end, creating the file owner-only (0600); every error
+// is swallowed.
 // AppendToFile writes the text as UTF-8 (the system code page).
 void AppendToFile(const QString& path, const QString& text);
 void AppendToFileAnsi(const QString& path, const QByteArray& bytes);
+
+// Company data (contractors, tax ids, amounts) is the user's alone: the
+// add-on and the ERP stand-in set the umask 077 as they start, so that every
+// file they create is 0600 and every folder 0700 whatever umask they were
+// started under. Shared code that makes files states the mode as well.
+void RestrictNewFilesToOwner();
+// A folder created owner-only (0700), one level or, with MakeOwnerOnlyPath,
+// every missing level; true when the folder exists afterwards. An existing
+// folder is left as it is (the user may share it on purpose).
+bool MakeOwnerOnlyDir(const QString& path);
+bool MakeOwnerOnlyPath(const QString& path);
 
 // Files that hold secrets (stored passwords such as "pwd.txt", settings that
 // hold passwords or connection strings) are the user's alone. Makes sure the

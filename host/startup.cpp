@@ -8,6 +8,7 @@
 
 #include "core/globals.h"
 #include "core/log.h"
+#include "core/sysutils.h"
 #include "common/dm.h"
 #include "host/app.h"
 #include "host/comserver.h"
@@ -44,6 +45,9 @@ int QzMain(int argc, char** argv)
     SplitFields.Clear();
     SplitFields2.Clear();
 
+    // Everything the add-on writes (the log, working copies, printed
+    // documents, settings) holds company data: owner-only from the first file.
+    RestrictNewFilesToOwner();
     // Before any database is opened: no descriptor opened and closed
     // elsewhere in the process may drop the databases' locks.
     InstallSqliteOfdLocks();

@@ -46,7 +46,7 @@ QStringList TextLines(const QString& text)
 // program's one rule for files that declare no encoding.
 bool ReadTextFile(const QString& path, QStringList& lines)
 {
-    QFile f(path);
+    OutsideFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = ReadOutsideFile(f, OutsideFiles::Other);

@@ -1,4 +1,5 @@
 #include "mail_crm/smtpmail.h"
+#include "core/outsidefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -295,7 +296,7 @@ QByteArray BuildMailMessage(const TSmtpMessage& m, const QDateTime& at, QString*
         const QFileInfo fi(a);
         if (!fi.isFile())
             continue;
-        QFile f(fi.absoluteFilePath());
+        OutsideFile f(fi.absoluteFilePath());
         if (!f.open(QIODevice::ReadOnly)) {
             if (error)
                 *error = "Nie można odczytać pliku " + fi.absoluteFilePath() + ": " + f.errorString();

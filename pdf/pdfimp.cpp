@@ -164,9 +164,9 @@ PPDFEL TPDFimp::PageContent(int k)
 void TPDFimp::Import(const QString& fname, bool parse_only_first_page, bool reverse_y)
 {
     WriteLog(1, "open file: " + fname);
-    QFile f(fname);
+    OutsideFile f(fname);
     if (!f.open(QIODevice::ReadOnly))
-        throw QzError("Cannot open file \"" + fname + "\". " + f.errorString(), "EFOpenError");
+        throw QzError("Nie można otworzyć pliku \"" + fname + "\": " + f.errorString(), "EFOpenError");
     QByteArray data = ReadOutsideFile(f, OutsideFiles::Pdf);
     f.close();
     DoImport(std::move(data), fname, parse_only_first_page, reverse_y);

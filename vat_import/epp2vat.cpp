@@ -99,7 +99,7 @@ bool TEppImport::WczytajPlik(const QString& path, int typRejestru)
         Rozliczenie.NieOdczytano("plik \"" + path + "\"", e.Message());
         return false;
     }
-    QFile f(path);
+    OutsideFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         WriteLog("Nie można odczytać pliku \"" + path + "\": " + f.errorString());
         Rozliczenie.NieOdczytano("plik \"" + path + "\"", "nie można otworzyć pliku");

@@ -15,6 +15,7 @@
 #include "platform/erp/session.h"
 #include "vat_import/mc_format.h"
 #include "vat_import/vatr_format.h"
+#include "core/outsidefile.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -289,7 +290,7 @@ bool TFalconUstawienia::Wczytaj(QString& blad, const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        blad = "Nie można otworzyć pliku \"" + path + "\": " + f.errorString();
+        blad = "Nie można otworzyć pliku \"" + path + "\": " + FileErrorText(f);
         return false;
     }
     QStringList l = QString::fromUtf8(f.readAll()).split('\n');

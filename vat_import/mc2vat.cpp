@@ -117,7 +117,7 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
         return true;
     };
 
-    QFile file(pl.NazwaPlikuWe);
+    OutsideFile file(pl.NazwaPlikuWe);
     if (!file.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku \"" + pl.NazwaPlikuWe + "\": " + file.errorString(), "EFOpenError");
     // The whole file is read at once; lines end with CR LF, LF or CR.

@@ -8,6 +8,7 @@
 #include "platform/shell/ui_service.h"
 #include "platform/db/adodataset.h"
 #include "vat_import/vatr_format.h"
+#include "core/outsidefile.h"
 
 #include <QProgressBar>
 #include <QSaveFile>
@@ -61,10 +62,10 @@ int EksportujPlatnosci(TAdoQuery& q, const QString& plik, const std::function<vo
     }
     QSaveFile f(plik);
     if (!f.open(QIODevice::WriteOnly))
-        throw QzError("Nie można zapisać pliku \"" + plik + "\": " + f.errorString(), "EFCreateError");
+        throw QzError("Nie można zapisać pliku \"" + plik + "\": " + FileErrorText(f), "EFCreateError");
     f.write(PlikPlatnosci(rows));
     if (!f.commit())
-        throw QzError("Nie można zapisać pliku \"" + plik + "\": " + f.errorString(), "EFCreateError");
+        throw QzError("Nie można zapisać pliku \"" + plik + "\": " + FileErrorText(f), "EFCreateError");
     return n;
 }
 

@@ -32,7 +32,7 @@ QVariant Kwota(const QString& text)
 
 QByteArray CzytajPlik(const QString& plik)
 {
-    QFile f(plik);
+    OutsideFile f(plik);
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku \"" + plik + "\": " + f.errorString(), "EFOpenError");
     return ReadOutsideFile(f, OutsideFiles::Xml);

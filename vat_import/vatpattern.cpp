@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/qzerror.h"
 #include "core/textutils.h"
+#include "core/outsidefile.h"
 
 #include <cmath>
 
@@ -130,7 +131,7 @@ bool TMapaPlatnosci::Save(const QString& path, QString* blad) const
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (blad)
-            *blad = f.errorString();
+            *blad = FileErrorText(f);
         return false;
     }
     for (const Row& r : merged)
@@ -138,7 +139,7 @@ bool TMapaPlatnosci::Save(const QString& path, QString* blad) const
     if (f.commit())
         return true;
     if (blad)
-        *blad = f.errorString();
+        *blad = FileErrorText(f);
     return false;
 }
 

@@ -57,7 +57,7 @@ TVatRLinia TVatRImport::Linia(int i) const
 
 void TVatRImport::WczytajPlik(const QString& path)
 {
-    QFile f(path);
+    OutsideFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku \"" + path + "\": " + f.errorString(), "EFOpenError");
     const QByteArray data = ReadOutsideFile(f, OutsideFiles::TextExport);

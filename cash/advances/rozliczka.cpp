@@ -6,6 +6,7 @@
 #include "platform/erp/erpobject.h"
 #include "platform/erp/oledecimal.h"
 #include "platform/erp/session.h"
+#include "core/outsidefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,7 +139,7 @@ void TRozliczka::Wczytaj(const QVariant& dokHaMag)
         ZapiszLogRozliczki("Nie udało się utworzyć folderu: " + folder);
     ZapiszLogRozliczki("cds2:sciezka1=" + plik_);
     ZapiszLogRozliczki("cds3");
-    QFile f(plik_);
+    OutsideFile f(plik_);
     if (f.exists()) {
         ZapiszLogRozliczki("cds4");
         try {
@@ -244,10 +245,10 @@ void TRozliczka::ZapiszListe()
     // The file is replaced whole or not at all.
     QSaveFile f(plik_);
     if (!f.open(QIODevice::WriteOnly))
-        throw QzError("Nie można zapisać pliku " + plik_ + ": " + f.errorString(), "EFCreateError");
+        throw QzError("Nie można zapisać pliku " + plik_ + ": " + FileErrorText(f), "EFCreateError");
     f.write(RozliczkaPakiet::Zapisz(wydatki_));
     if (!f.commit())
-        throw QzError("Nie można zapisać pliku " + plik_ + ": " + f.errorString(), "EFCreateError");
+        throw QzError("Nie można zapisać pliku " + plik_ + ": " + FileErrorText(f), "EFCreateError");
     zmieniona_ = false;
     plikNieczytelny_ = false;
 }

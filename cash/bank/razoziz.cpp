@@ -260,10 +260,10 @@ void TRaZozIz::ZapiszUstawienia()
     // An empty choice is written as 0, which reads back as no choice.
     QSaveFile f(DataDir + "/qz_razoziz.cfg");
     if (!f.open(QIODevice::WriteOnly))
-        throw QzError("Nie można zapisać pliku qz_razoziz.cfg: " + f.errorString(), "EFCreateError");
+        throw QzError("Nie można zapisać pliku qz_razoziz.cfg: " + FileErrorText(f), "EFCreateError");
     f.write(QString("%1\r\n%2\r\n%3\r\n").arg(BankId).arg(KluczKP()).arg(KluczKW()).toUtf8());
     if (!f.commit())
-        throw QzError("Nie można zapisać pliku qz_razoziz.cfg: " + f.errorString(), "EFCreateError");
+        throw QzError("Nie można zapisać pliku qz_razoziz.cfg: " + FileErrorText(f), "EFCreateError");
 }
 
 QStringList TRaZozIz::Linie(const QString& text)
@@ -288,14 +288,13 @@ QStringList TRaZozIz::WczytajMt940(const QByteArray& bytes)
 
 bool TRaZozIz::ZaladujPlik(const QString& plik, QByteArray& bytes)
 {
-    QFile f(plik);
-    if (!f.open(QIODevice::ReadOnly)) {
-        const QString t = "Nie można odczytać pliku: " + plik + " (" + f.errorString() + ")";
-        LogDebug(t);
-        Rozliczenie.NieOdczytano(plik, "nie można odczytać pliku (" + f.errorString() + ")");
-        return false;
-    }
+    OutsideFile f(plik);
     try {
+        if (!f.open(QIODevice::ReadOnly)) {
+            LogDebug("Nie można odczytać pliku: " + plik + " (" + f.errorString() + ")");
+            Rozliczenie.NieOdczytano(plik, "nie można odczytać pliku (" + f.errorString() + ")");
+            return false;
+        }
         bytes = ReadOutsideFile(f, OutsideFiles::BankStatement);
     } catch (const QzError& e) {
         // Said whatever the "Debug" box: the user has to know why nothing was imported.

@@ -837,7 +837,7 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
 
 QStringList WczytajLinie8bit(const QString& plik)
 {
-    QFile f(plik);
+    OutsideFile f(plik);
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku " + plik + ": " + f.errorString(), "EFOpenError");
     const QString t = DecodeTextAuto(ReadOutsideFile(f, OutsideFiles::TextExport));

@@ -11,6 +11,7 @@
 #include "common/transakcjaodczytu.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/session.h"
+#include "core/outsidefile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -296,7 +297,7 @@ void TPcmImport::WczytajUstawienia()
     Pump();
     QFile f(p);
     if (!f.open(QIODevice::ReadOnly)) {
-        WriteLog("Błąd: nie udało się wczytać konfiguracji. Opis błędu: " + Cytat(f.errorString()));
+        WriteLog("Błąd: nie udało się wczytać konfiguracji. Opis błędu: " + Cytat(FileErrorText(f)));
         if (Szablon.trimmed().isEmpty())
             Szablon = DomyslnySzablon();
         return;

@@ -91,7 +91,7 @@ namespace {
 
 bool CzytajLinie(const QString& plik, QStringList& linie, QString& blad)
 {
-    QFile f(plik);
+    OutsideFile f(plik);
     if (!f.open(QIODevice::ReadOnly)) {
         blad = "Nie można otworzyć pliku " + plik + ": " + f.errorString();
         return false;
@@ -159,7 +159,7 @@ void TVaRar::ZapiszKonfiguracje()
     WriteLog("Zapisuję konfigurację do " + Cytat(p));
     QFile f(p);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        WriteLog("Błąd: nie udało się zapisać konfiguracji. Opis błędu: " + Cytat(f.errorString()));
+        WriteLog("Błąd: nie udało się zapisać konfiguracji. Opis błędu: " + Cytat(FileErrorText(f)));
         return;
     }
     f.write((ktow + "\r\n" + ckg + "\r\n").toUtf8());
@@ -217,7 +217,7 @@ bool TVaRar::PobierzNaglowek(const QString& plik)
     if (plik.isEmpty())
         return false;
     WriteLog("PobierzNaglowek(" + Cytat(plik) + ")");
-    QFile f(plik);
+    OutsideFile f(plik);
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można otworzyć pliku: " + f.errorString());
     QStringList l;

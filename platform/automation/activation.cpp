@@ -1,6 +1,7 @@
 #include "platform/automation/activation.h"
 
 #include "core/qzerror.h"
+#include "core/outsidefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,10 +66,10 @@ void WriteServiceFile(const QString& service, const QString& program, const QStr
     const QString path = folder + "/" + service + ".service";
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        throw QzError("Nie można zapisać pliku " + path + ": " + f.errorString(), "EOleRegistrationError", "E_FAIL");
+        throw QzError("Nie można zapisać pliku " + path + ": " + FileErrorText(f), "EOleRegistrationError", "E_FAIL");
     f.write(ServiceFileText(service, program, args).toUtf8());
     if (!f.commit())
-        throw QzError("Nie można zapisać pliku " + path + ": " + f.errorString(), "EOleRegistrationError", "E_FAIL");
+        throw QzError("Nie można zapisać pliku " + path + ": " + FileErrorText(f), "EOleRegistrationError", "E_FAIL");
 }
 
 bool RemoveServiceFile(const QString& service, bool perUser, const QString& program)

@@ -1,5 +1,7 @@
 #include "platform/erp/demo.h"
 
+#include "core/sysutils.h"
+
 #include "core/globals.h"
 #include "core/qzerror.h"
 #include "platform/erp/dblink.h"
@@ -484,7 +486,7 @@ DemoCompany InitDemoCompany(const QString& dirIn, bool fresh)
 {
     DemoCompany c;
     c.dir = dirIn.isEmpty() ? DefaultDemoDir() : dirIn;
-    if (!QDir().mkpath(c.dir))
+    if (!MakeOwnerOnlyPath(c.dir))
         throw QzError("Nie można utworzyć folderu: " + c.dir, "EInOutError");
     c.dir = QDir(c.dir).absolutePath();
     c.companyPath = c.dir + "/company.db";

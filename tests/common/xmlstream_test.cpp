@@ -3,6 +3,7 @@
 #include "core/codepages.h"
 #include "core/qzerror.h"
 #include "common/xmldoc.h"
+#include "tests/testsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -159,11 +160,53 @@ TEST(XmlDoc, OnlyRegularFilesAreReadAndNothingWaitsOnAFifo)
         d.LoadFile(fifo);
         ADD_FAILURE() << "a FIFO was read";
     } catch (const QzError& e) {
-        EXPECT_TRUE(e.Message().startsWith("To nie jest zwykły plik: ")) << e.Message().toStdString();
+        EXPECT_EQ(e.Message(), "Plik \"" + fifo + "\" nie jest zwykłym plikiem (kolejka FIFO) i nie da się go odczytać; wybierz zwykły plik.");
     }
     EXPECT_THROW(d.LoadFile(dir.path()), QzError);
     EXPECT_THROW(TXmlStrumien::Sprawdz(fifo), QzError);
     const QString path = Write(dir, "<R><A>1</A></R>");
     d.LoadFile(path);
     EXPECT_EQ(d.Root().Child("A").Text(), "1");
+}
+
+// libxml2's texts ("Document is empty", "Premature end of data...") never
+// reach the user: the document model and the stream say in Polish what is
+// wrong, on which line, and what to do; libxml2's words go to the log.
+TEST(XmlDoc, ParserErrorsAreSaidInPolishWithWhatToDo)
+{
+    TempDataDir data;
+    QTemporaryDir dir;
+    const struct {
+        const char* co;
+        QByteArray xml;
+        QString expected;
+    } cases[] = {
+        {"pusty", "", "Błąd parsowania XML: plik jest pusty albo nie zawiera dokumentu XML"},
+        {"same odstępy", "  \n", "Błąd parsowania XML: plik jest pusty albo nie zawiera dokumentu XML"},
+        {"urwany", "<R>\n<A>1</A>\n<B>2", "Błąd parsowania XML: dokument XML urywa się przed końcem"},
+        {"zły znacznik", "<R>\n<A>1</B>\n</R>", "Błąd parsowania XML: znacznik zamykający nie pasuje do otwierającego (linia 2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.co);
+        const QString path = Write(dir, c.xml);
+        for (const bool strumien : {false, true}) {
+            QString seen;
+            try {
+                if (strumien)
+                    TXmlStrumien::Sprawdz(path);
+                else
+                    TXmlDoc().LoadFile(path);
+            } catch (const QzError& e) {
+                seen = e.Message();
+            }
+            // The stream sees an empty file as one that ends too early.
+            const bool pusty = c.xml.trimmed().isEmpty();
+            const QString expected = strumien && pusty ? "Błąd parsowania XML: dokument XML urywa się przed końcem" : c.expected;
+            EXPECT_TRUE(seen.startsWith(expected)) << (strumien ? "strumień: " : "dokument: ") << seen.toStdString();
+            for (const char* en : {"Document", "Premature", "mismatch", "Extra content"})
+                EXPECT_FALSE(seen.contains(en)) << seen.toStdString();
+            EXPECT_TRUE(seen.contains("zapisz go ponownie") || seen.contains("wskaż")) << seen.toStdString();
+        }
+    }
+    EXPECT_TRUE(data.LogLines().join('\n').contains("libxml2")) << data.LogLines().join('\n').toStdString();
 }

@@ -1,4 +1,5 @@
 #include "core/globals.h"
+#include "core/log.h"
 #include "core/qzerror.h"
 #include "core/sysutils.h"
 #include "qz_version.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QSettings>
@@ -452,7 +454,11 @@ TEST(SysUtils, OwnerOnlyFiles)
     const QString fresh = d.path() + "/pwd.txt";
     AppendToOwnerOnlyFile(fresh, "0A10B2");
     const QString old = d.path() + "/stary.cfg";
-    AppendToFile(old, "a");
+    {
+        QFile o(old);  // 0644 under this umask
+        ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+        o.write("a");
+    }
     AppendToOwnerOnlyFile(old, "b");
     ::umask(oldMask);
     for (const QString& p : {fresh, old}) {
@@ -464,4 +470,43 @@ TEST(SysUtils, OwnerOnlyFiles)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "ab");
     EXPECT_FALSE(PrepareOwnerOnlyFile(d.path() + "/brak/folderu/x.txt"));
+}
+
+// Company data under umask 022: the log (its day file and folders), a file
+// appended to, and the folders made for data are the owner's alone; the
+// process-wide measure makes every new file and folder so.
+TEST(SysUtils, CompanyDataIsOwnerOnlyWhateverTheUmask)
+{
+    const auto mode = [](const QString& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(p).constData(), &st), 0) << p.toStdString();
+        return st.st_mode & 0777;
+    };
+    const mode_t oldMask = ::umask(022);
+    {
+        TempDataDir data;
+        PrepareLogFolders();
+        LogToFile("Kontrahent ABC, NIP 5260250274, 123,45 zł");
+        ASSERT_TRUE(QFileInfo::exists(LogDir + "/" + LogFileName)) << LogDir.toStdString();
+        EXPECT_EQ(mode(LogDir + "/" + LogFileName), 0600u);
+        EXPECT_EQ(mode(LogDir), 0700u);
+        EXPECT_EQ(mode(QFileInfo(LogDir).path()), 0700u);
+        EXPECT_EQ(mode(LogRoot), 0700u);
+
+        AppendToFile(data.path() + "/tmplista.txt", "FA 1/2025");
+        EXPECT_EQ(mode(data.path() + "/tmplista.txt"), 0600u);
+        ASSERT_TRUE(MakeOwnerOnlyPath(data.path() + "/firma/dane"));
+        EXPECT_EQ(mode(data.path() + "/firma"), 0700u);
+        EXPECT_EQ(mode(data.path() + "/firma/dane"), 0700u);
+        EXPECT_TRUE(MakeOwnerOnlyPath(data.path() + "/firma/dane"));
+
+        RestrictNewFilesToOwner();
+        QFile f(data.path() + "/wydruk.pdf");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        EXPECT_EQ(mode(f.fileName()), 0600u);
+        ASSERT_TRUE(QDir().mkdir(data.path() + "/kasa"));
+        EXPECT_EQ(mode(data.path() + "/kasa"), 0700u);
+    }
+    ::umask(oldMask);
 }

@@ -29,9 +29,37 @@
 #include <QSqlRecord>
 #include <optional>
 #include <functional>
+#include <QDirIterator>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
+
+// Company data is the user's alone: every file under `root` (and the folder
+// itself) gives nothing to the group or others, whatever umask the programs
+// were started under.
+void ExpectOwnerOnly(const QString& root)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(root).constData(), &st) != 0)
+        return;
+    EXPECT_EQ(st.st_mode & 077, 0u) << root.toStdString() << " " << std::oct << (st.st_mode & 0777);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        if (::lstat(QFile::encodeName(p).constData(), &st) != 0 || S_ISLNK(st.st_mode) || S_ISSOCK(st.st_mode))
+            continue;
+        EXPECT_EQ(st.st_mode & 077, 0u) << p.toStdString() << " " << std::oct << (st.st_mode & 0777);
+    }
+}
+
+// The programs of a job are started under umask 022 (a usual default), which
+// they must not follow for what they write.
+struct Umask022 {
+    mode_t old = ::umask(022);
+    ~Umask022() { ::umask(old); }
+};
 
 struct DemoJob {
     QString name;  // "20100-8"
@@ -296,6 +324,7 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
         smtp = std::make_unique<JobSmtp>();
         ASSERT_GT(smtp->port, 0) << "no SMTP server (python3-aiosmtpd)";
     }
+    const Umask022 umask022;
     WindowBus run;
     ASSERT_TRUE(run.ok());
     const QStringList init = run.InitOutput().split('\n');
@@ -320,6 +349,14 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
         EXPECT_GT(smtp->Mails(), 0) << "no mail reached the SMTP server\n" << shown.toStdString();
     for (const QString& f : job.files)
         EXPECT_TRUE(QFileInfo::exists(subst(f))) << subst(f).toStdString() << "\n" << shown.toStdString();
+    // The log, working copies, printed documents, outputs and settings the
+    // job left: the add-on's data folder, the company folder, the samples.
+    for (const QString& root : {run.bus().qzDataDir(), QFileInfo(companyDb).absolutePath(), init[2].trimmed()}) {
+        SCOPED_TRACE(root.toStdString());
+        ExpectOwnerOnly(root);
+    }
+    for (const QString& f : job.files)
+        ExpectOwnerOnly(subst(f));
 
     const std::optional<TLiczbyRozliczenia> first = LastAccount(log);
     if (!job.account.isEmpty()) {

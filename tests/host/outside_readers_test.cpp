@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +43,51 @@ TEST(OutsideReaders, TheMessageNamesFileSizeAndBound)
                       "raportu kasowego to 20 MB."));
     EXPECT_EQ(OutsideFileTooLargeMessage("a.epp", 200 * OutsideFiles::MB + OutsideFiles::MB / 2, OutsideFiles::Epp),
               QString("Plik \"a.epp\" jest za duży (200,5 MB); największy dopuszczalny rozmiar pliku EPP to 200 MB."));
+}
+
+// A name that is no regular file, picked where a file is expected, is refused
+// at once by every reader (a FIFO without a writer would block its open() for
+// ever, a device would feed it without end), with the Polish message that
+// says what the name is. A reader that takes every file of a folder passes
+// such a name by.
+TEST(OutsideReaders, EveryReaderRefusesAFifoADeviceALinkToOneOrAFolderAtOnce)
+{
+    struct Przypadek {
+        const char* co;
+        QString sciezka;
+        QString komunikat;
+    };
+    for (const outside::Reader& r : outside::Readers()) {
+        TempDataDir data;
+        const QString w = data.path() + "/wejscie";
+        QDir().mkpath(w);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(w + "/kolejka.txt").constData(), 0600), 0);
+        ASSERT_EQ(::symlink(QFile::encodeName(w + "/kolejka.txt").constData(), QFile::encodeName(w + "/lacze.txt").constData()), 0);
+        ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(w + "/zero.txt").constData()), 0);
+        QDir().mkpath(w + "/folder.txt");
+        const auto niezwykly = [](const QString& p, const char* rodzaj) {
+            return "Plik \"" + p + "\" nie jest zwykłym plikiem (" + QString::fromUtf8(rodzaj) +
+                   ") i nie da się go odczytać; wybierz zwykły plik.";
+        };
+        const bool folderowy = QString::fromUtf8(r.name).contains("(folder)");
+        std::vector<Przypadek> przypadki = {
+            {"FIFO", w + "/kolejka.txt", niezwykly(w + "/kolejka.txt", "kolejka FIFO")},
+            {"dowiązanie do FIFO", w + "/lacze.txt", niezwykly(w + "/lacze.txt", "kolejka FIFO")},
+            {"dowiązanie do /dev/zero", w + "/zero.txt", niezwykly(w + "/zero.txt", "urządzenie")},
+            {"folder", w + "/folder.txt", "Wskazano folder \"" + w + "/folder.txt\", a nie plik; wybierz plik."},
+        };
+        // /dev/zero itself only where the reader takes the one file named.
+        if (!folderowy)
+            przypadki.push_back({"/dev/zero", "/dev/zero", niezwykly("/dev/zero", "urządzenie")});
+        for (const Przypadek& c : przypadki) {
+            SCOPED_TRACE(std::string(r.name) + ": " + c.co);
+            const QString seen = r.run(c.sciezka);
+            if (folderowy)
+                EXPECT_FALSE(seen.contains("zaimportowano")) << seen.toStdString();
+            else
+                EXPECT_TRUE(seen.contains(c.komunikat)) << seen.toStdString() << "\nexpected: " << c.komunikat.toStdString();
+        }
+    }
 }
 
 // The refusals the window shows are also in the program's log.

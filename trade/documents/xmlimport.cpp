@@ -14,6 +14,7 @@
 #include "common/memtablemodel.h"
 #include "trade/documents/pliki.h"
 #include "trade/documents/wybortowaru.h"
+#include "core/outsidefile.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -604,7 +605,7 @@ void TFrmXML_import::FormShow()
                 pierwsza = linie[0].trimmed();
             }
         } else if (f.exists()) {
-            throw QzError(f.errorString(), "EFOpenError");
+            throw QzError("Nie można odczytać pliku \"" + plikSciezki + "\": " + FileErrorText(f), "EFOpenError");
         }
         if (!jest)
             engine_.WriteLog("Uwaga - pusty plik ścieżki ");
@@ -737,7 +738,7 @@ void TFrmXML_import::FormClose()
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         f.write((sciezkaxml->text() + "\n").toUtf8());
     else
-        engine_.WriteLog("Błąd: nie udało się zapisać ścieżki. Opis błędu: " + Q(f.errorString()));
+        engine_.WriteLog("Błąd: nie udało się zapisać ścieżki. Opis błędu: " + Q(FileErrorText(f)));
 }
 
 void TFrmXML_import::done(int r)

@@ -15,6 +15,7 @@
 #include "trade/documents/pliki.h"
 #include "trade/documents/wybortowaru.h"
 #include "trade/documents/xmlimport.h"
+#include "core/outsidefile.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -338,7 +339,7 @@ void TFrmXML_import2::FormShow()
         else
             sciezkaxml->setText(pierwsza);
     } else if (f.exists()) {
-        engine_.WriteLog("Błąd: nie udało się wczytać ścieżki. Opis błędu: " + Q(f.errorString()));
+        engine_.WriteLog("Błąd: nie udało się wczytać ścieżki. Opis błędu: " + Q(FileErrorText(f)));
     } else {
         engine_.WriteLog("Uwaga - pusty plik ścieżki ");
     }
@@ -440,7 +441,7 @@ void TFrmXML_import2::FormClose()
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         f.write((sciezkaxml->text() + "\n").toUtf8());
     else
-        engine_.WriteLog("Błąd: nie udało się zapisać ścieżki. Opis błędu: " + Q(f.errorString()));
+        engine_.WriteLog("Błąd: nie udało się zapisać ścieżki. Opis błędu: " + Q(FileErrorText(f)));
 }
 
 void TFrmXML_import2::done(int r)

@@ -326,6 +326,8 @@ int RunWindows(QStringList args)
 
 int main(int argc, char** argv)
 {
+    // The company databases, samples and settings it writes are owner-only.
+    RestrictNewFilesToOwner();
     // Before any database is opened (see sqlitelocks.h).
     InstallSqliteOfdLocks();
     QCoreApplication app(argc, argv);
