@@ -142,6 +142,11 @@ int TMemTable::RecNo() const
     return (active_ && !order_.isEmpty()) ? pos_ + 1 : 0;
 }
 
+int TMemTable::RowId() const
+{
+    return (active_ && !order_.isEmpty() && pos_ < order_.size()) ? order_[pos_] : -1;
+}
+
 QStringList TMemTable::FieldNames() const
 {
     QStringList names;

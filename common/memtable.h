@@ -46,6 +46,9 @@ public:
     bool IsEmpty() const { return RecordCount() == 0; }
     int RecordCount() const;
     int RecNo() const;  // 1-based; 0 when empty
+    // The current row's place in the order of appending (0-based; -1 when
+    // empty), whatever the ordering: what a row was in its source.
+    int RowId() const;
 
     // Fields of the current row (or of the row being appended). An unknown name
     // throws QzError ("Pole '<name>' nie istnieje").

@@ -9,6 +9,7 @@
 #include "common/filldataset.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
+#include "common/orvform.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
@@ -322,15 +323,28 @@ std::shared_ptr<erp::Login> TRcpEngineBase::Login() const
     return login;
 }
 
-void TRcpEngineBase::Wypelnij(const QStringList& linie)
+void TRcpEngineBase::Wypelnij(const QStringList& linie, QVector<int> numery)
 {
     QStringList lines = linie;
-    if (const int puste = UsunPusteLinie(lines, u';'))
+    if (numery.size() != lines.size()) {
+        numery.resize(lines.size());
+        for (int i = 0; i < numery.size(); ++i)
+            numery[i] = i + 1;
+    }
+    if (const int puste = UsunPusteLinie(lines, u';', numery))
         WriteLog("Pominięto puste wiersze pliku: " + QString::number(puste) + ".");
+    // Record k of the table is line k + 1 of the text (the first is the header).
+    linieZrodla_ = numery.mid(1);
     FillDataSetFromText(clds2, lines, ";", [this](int line, const QString& field, int len) {
         WriteLog("Uwaga: wartość pola " + Q(field) + " w wierszu " + QString::number(line + 1) + " ma " +
                  QString::number(len) + " znaków - zapamiętano pierwsze 255.");
     });
+}
+
+int TRcpEngineBase::LiniaPliku(const TMemTable& ds) const
+{
+    const int id = ds.RowId();
+    return id >= 0 && id < linieZrodla_.size() ? linieZrodla_[id] : 0;
 }
 
 void TRcpEngineBase::PetlaDokumentow()
@@ -344,9 +358,11 @@ void TRcpEngineBase::PetlaDokumentow()
         WriteLog("Brak pola " + Q(cfg.Str_f_KodKontrahenta));
     // A stop before the end leaves rows unread: the user is told how many.
     auto nieWczytane = [this] {
-        if (!clds2.Eof())
+        if (!clds2.Eof()) {
             WriteLog("Uwaga: import zatrzymany w wierszu " + QString::number(clds2.RecNo()) + " - nie wczytano " +
                      QString::number(clds2.RecordCount() - clds2.RecNo() + 1) + " wierszy pliku.");
+            Nieosiagniete(clds2, "import zatrzymany wcześniej (pusty kod kontrahenta lub błąd dokumentu)");
+        }
     };
     if (clds2.Eof() || (!brak && clds2.AsString(cfg.Str_f_KodKontrahenta).trimmed().isEmpty())) {
         nieWczytane();
@@ -360,6 +376,7 @@ void TRcpEngineBase::PetlaDokumentow()
         ++licznik;
         if (STOPFLAGA) {
             WriteLog("Przerwano na życzenie użytkownika na pozycji " + QString::number(licznik));
+            Rozliczenie.Przerwano();
             return;
         }
         if (licznik % 10 == 0) {
@@ -369,6 +386,48 @@ void TRcpEngineBase::PetlaDokumentow()
         }
     }
     nieWczytane();
+}
+
+void TRcpEngineBase::Nieosiagniete(TMemTable& ds, const QString& powod)
+{
+    for (; !ds.Eof(); ds.Next()) {
+        Rozliczenie.Przeczytano();
+        Rozliczenie.Odrzucono("wiersz " + QString::number(ds.RecNo()) + " (" +
+                                  (ds.HasField(cfg.Str_f_KodKontrahenta) ? ds.AsString(cfg.Str_f_KodKontrahenta).trimmed()
+                                                                         : QString()) + ")",
+                              powod);
+    }
+}
+
+bool TRcpEngineBase::ZapiszDokument(const std::shared_ptr<erp::Session>& sesja,
+                                    const std::shared_ptr<erp::BusinessObject>& dok, const QString& czesc, int wierszy,
+                                    const QString& co)
+{
+    if (!rejestr_.Zapisz(czesc, sesja, dok)) {
+        WriteLog("Dokument " + czesc + " zaksięgował w międzyczasie inny program - pomijam.");
+        for (int i = 0; i < wierszy; ++i)
+            Rozliczenie.Odrzucono(co, "zaksięgowany w międzyczasie przez inny program");
+        return false;
+    }
+    Rozliczenie.Zaksiegowano(wierszy);
+    return true;
+}
+
+bool TRcpEngineBase::JuzBylWRejestrze(const QString& czesc, int& wierszy, const std::function<bool()>& naszWiersz,
+                                      TMemTable& ds, const QString& co)
+{
+    QString komunikat, gdzie;
+    if (!rejestr_.JuzByl(czesc, komunikat, gdzie))
+        return false;
+    WriteLog(komunikat);
+    while (!ds.Eof() && naszWiersz()) {
+        Rozliczenie.Przeczytano();
+        Rozliczenie.JuzByl(co, gdzie);
+        ++wierszy;
+        Wiersz();
+        ds.Next();
+    }
+    return true;
 }
 
 bool TRcpImportEngine::SprawdzPrzerwe()
@@ -423,25 +482,40 @@ void TRcpImportEngine::WczytajIPolicz(const QStringList& plik)
         OnTabele();
 }
 
-void TRcpEngineBase::ImportujPlik(const QString& path, const QString& rozszerzenie,
+bool TRcpEngineBase::ImportujPlik(const QString& path, const QString& rozszerzenie,
                                   const std::function<void(const QStringList&)>& wczytaj)
 {
     utworzone_ = 0;
+    Rozliczenie.Wyczysc();
     tworca_.NowyPrzebieg();
+    auto koniec = [this] {
+        rejestr_.Zamknij();
+        if (OnKoniec)
+            OnKoniec();
+    };
     if (QFileInfo(path).suffix().toLower() == rozszerzenie) {
         try {
             wczytaj(DekodujLinie(CzytajPlikCaly(path)));
         } catch (const QzError& e) {
             WriteLog("Błąd odczytu pliku " + Q(path) + ": " + e.Message());
-            return;
+            Rozliczenie.NieOdczytano("plik " + Q(path), e.Message());
+            koniec();
+            return false;
         }
+        rejestr_.Otworz(Login()->ConnectionString(), ModulRejestru(), path);
         PetlaDokumentow();
-        if (STOPFLAGA)
-            return;
+        if (STOPFLAGA) {
+            koniec();
+            return false;
+        }
+    } else {
+        Rozliczenie.NieOdczytano("plik " + Q(path), "to nie jest plik *." + rozszerzenie);
     }
     WriteLog("Przetwarzanie zakończone..");
+    koniec();
     if (OnZamknij)
         OnZamknij();
+    return true;
 }
 
 void TRcpImportEngine::Importuj(const QString& path)
@@ -449,11 +523,28 @@ void TRcpImportEngine::Importuj(const QString& path)
     ImportujPlik(path, "rcp", [this](const QStringList& linie) { WczytajIPolicz(linie); });
 }
 
+QString TRcpImportEngine::NumerObcyDnia(const QString& karta, const QDate& dzien)
+{
+    return karta + "_" + dzien.toString("yyyy-MM-dd");
+}
+
+QStringList TRcpImportEngine::DawneNumeryDnia(const QString& karta, const QDate& dzien, const QStringList& teksty)
+{
+    QStringList n{karta + "_" + QString::number(dzien.year()) + QString::number(dzien.month()) +
+                  QString::number(dzien.day())};
+    const QString zPliku = karta + "_" + teksty.join(QString());
+    if (!n.contains(zPliku))
+        n << zPliku;
+    return n;
+}
+
 bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& sesja, TMemTable& ds, int magId,
                                          int typNB, int rodzaj)
 {
     QString karta0;
     std::shared_ptr<erp::BusinessObject> dok;
+    int wDokumencie = 0;  // rows read and put on the document, not yet booked
+    QString co;
     try {
         auto kontrahenci = sesja->CreateObject("CDN.Kontrahenci");
         QString klucz;
@@ -478,51 +569,74 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
                     WriteLog("Zmieniam na " + Q(cfg.StrNIEOKRESLONY) + ".");
             }
         }
-        dok = TTworcaDokumentu::NowyDokument(sesja, rodzaj, typNB,
-                                             kntId > 0 ? kontrahenci->ItemWhere({{"Knt_KntId", kntId}}) : nullptr);
-        dok->Set("MagazynZrodlowyID", magId);
-        auto naszWiersz = [&] {
-            return (ds.HasField(cfg.Str_f_KodKontrahenta) ? ds.AsString(cfg.Str_f_KodKontrahenta).trimmed()
-                                                           : cfg.StrNIEOKRESLONY) == klucz;
-        };
-        auto elementy = dok->Children(*dok->Def()->Prop("Elementy"));
-        bool pierwszy = true;
         auto pole = [&](const QString& n) { return ds.HasField(n) ? ds.AsString(n) : QString(); };
-        // The card and day of the first row name the source; a file imported
-        // again does not make the document twice.
-        QString numerObcy;
-        if (Flaga(cfg.Str_ustaw_numer_obcy) && ds.HasField("rok") && ds.HasField("miesiac") && ds.HasField("dzien"))
-            numerObcy = pole(cfg.Str_f_KodKontrahenta).trimmed() + "_" + pole("rok") + pole("miesiac") + pole("dzien");
-        if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz)) {
-            sesja->RemoveObject(dok);
+        // One document per card and day: the day is what a later, longer
+        // file adds to, so it is the unit booked once.
+        auto dzienWiersza = [&](QDate& d) {
+            bool ok[3];
+            const int y = pole("rok").trimmed().toInt(&ok[0]);
+            const int m = pole("miesiac").trimmed().toInt(&ok[1]);
+            const int dd = pole("dzien").trimmed().toInt(&ok[2]);
+            d = ok[0] && ok[1] && ok[2] ? QDate(y, m, dd) : QDate();
+            return d.isValid() ? d.toString(Qt::ISODate)
+                               : pole("rok").trimmed() + "-" + pole("miesiac").trimmed() + "-" + pole("dzien").trimmed();
+        };
+        QDate dzien;
+        const QString dzienKlucz = dzienWiersza(dzien);
+        const QStringList tekstyDaty{pole("rok"), pole("miesiac"), pole("dzien")};
+        auto naszWiersz = [&] {
+            QDate d;
+            return (ds.HasField(cfg.Str_f_KodKontrahenta) ? ds.AsString(cfg.Str_f_KodKontrahenta).trimmed()
+                                                           : cfg.StrNIEOKRESLONY) == klucz &&
+                   dzienWiersza(d) == dzienKlucz;
+        };
+        co = "karta " + Q(klucz) + " z dnia " + dzienKlucz;
+        const QString czesc = "karty " + Q(klucz) + " z dnia " + dzienKlucz;
+        int pominiete = 0;
+        if (!dzien.isValid()) {
+            // Work time is never booked on a day the file does not name.
             while (!ds.Eof() && naszWiersz()) {
+                Rozliczenie.Przeczytano();
+                Rozliczenie.Odrzucono(co, "data odbicia " + Q(dzienKlucz) + " nie jest poprawną datą");
+                Wiersz();
+                ds.Next();
+            }
+            WriteLog("Błąd przetwarzania ciągu " + Q(dzienKlucz) + " na datę - odbicia karty " + Q(klucz) +
+                     " z tego dnia NIE zostaną zaimportowane.");
+            return true;
+        }
+        const QString numerObcy = Flaga(cfg.Str_ustaw_numer_obcy) ? NumerObcyDnia(klucz, dzien) : QString();
+        // The day booked before: by this version's number, or by the number an
+        // earlier version wrote when the document's date tells which day it was.
+        QString numer;
+        bool byl = tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz, &numer);
+        if (!byl && Flaga(cfg.Str_ustaw_numer_obcy))
+            for (const QString& dawny : DawneNumeryDnia(klucz, dzien, tekstyDaty))
+                if ((byl = tworca_.JuzUtworzony(rodzaj, dawny, kntId, klucz, &numer, dzien)))
+                    break;
+        if (byl) {
+            while (!ds.Eof() && naszWiersz()) {
+                Rozliczenie.Przeczytano();
+                Rozliczenie.JuzByl(co, "dokument " + numer);
                 Wiersz();
                 ds.Next();
             }
             return true;
         }
+        const QString czescRejestru = numerObcy.isEmpty() ? czesc : QString();
+        if (JuzBylWRejestrze(czescRejestru, pominiete, naszWiersz, ds, co))
+            return true;
+
+        dok = TTworcaDokumentu::NowyDokument(sesja, rodzaj, typNB,
+                                             kntId > 0 ? kontrahenci->ItemWhere({{"Knt_KntId", kntId}}) : nullptr);
+        dok->Set("MagazynZrodlowyID", magId);
+        auto elementy = dok->Children(*dok->Def()->Prop("Elementy"));
+        if (!numerObcy.isEmpty())
+            dok->Set("NumerObcy", numerObcy);
+        dok->Set("DataWys", QDateTime(dzien, QTime(0, 0)));
+        dok->Set("DataSprzedazy", QDateTime(dzien, QTime(0, 0)));
         while (!ds.Eof() && naszWiersz()) {
-            if (pierwszy) {
-                pierwszy = false;
-                if (Flaga(cfg.Str_ustaw_numer_obcy)) {
-                    if (!numerObcy.isEmpty())
-                        dok->Set("NumerObcy", numerObcy);
-                    else
-                        WriteLog("Błąd pobierania nr karty, roku, miesiąca lub dnia");
-                }
-                const QString tekst = pole("rok") + "-" + pole("miesiac") + "-" + pole("dzien");
-                const QDateTime d = TekstNaDate(tekst);
-                if (d.isValid()) {
-                    dok->Set("DataWys", d);
-                    dok->Set("DataSprzedazy", d);
-                } else {
-                    WriteLog("Błąd przetwarzania ciągu " + Q(tekst) + " na datę: " +
-                             Q("'" + tekst + "' nie jest poprawną datą") +
-                             " - przyjmuję datę bieżącą dla DataWys i DataSprzedazy");
-                    dok->Set("DataWys", QDateTime::currentDateTime());
-                    dok->Set("DataSprzedazy", QDateTime::currentDateTime());
-                }
-            }
+            Rozliczenie.Przeczytano();
             QString kod = pole(cfg.Str_f_KodTowaru);
             const QString ean = pole(cfg.Str_f_EAN).trimmed();
             try {
@@ -530,18 +644,23 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
             } catch (const QzError&) {
             }
             const QString czas = pole(cfg.Str_f_IloscTowaru);
+            const QString odbicie = co + ", " + pole("godzina").trimmed() + ":" +
+                                    pole("minuta").trimmed().rightJustified(2, u'0');
             if (!kod.isEmpty() && SzukajTowaruPoKodzie(DM->AQ, kod)) {
                 double il = 0;
                 if (!czas.isEmpty() && TryStrToFloatPl(czas, il)) {
                     auto el = elementy->AddNew();
                     el->Set("TowarKod", kod);
                     el->Set("IloscJM", il);
+                    ++wDokumencie;
                 } else {
                     WriteLog("Brak kodu lub ilości: element NIE zostanie dodany.");
+                    Rozliczenie.Odrzucono(odbicie, "odbicie bez pary wejście-wyjście (brak czasu pracy)");
                 }
             } else {
                 WriteLog("Uwaga: brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kod) +
                          " - pozycja NIE zostanie dodana.");
+                Rozliczenie.Odrzucono(odbicie, "brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kod));
             }
             Wiersz();
             ds.Next();
@@ -552,13 +671,18 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
             return true;
         }
         dok->Call("PrzeliczAgregaty", {0});
-        sesja->Save();
+        const int wierszy = wDokumencie;
+        wDokumencie = 0;
+        if (!ZapiszDokument(sesja, dok, czescRejestru, wierszy, co))
+            return true;
         ++utworzone_;
         tworca_.Utworzony(dok->ID());
         WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
         return true;
     } catch (const QzError& e) {
         WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(karta0) + ". Błąd: " + Q(e.Message()));
+        for (int i = 0; i < wDokumencie; ++i)
+            Rozliczenie.Odrzucono(co, "dokument nie został utworzony: " + e.Message());
         if (dok)
             sesja->RemoveObject(dok);
         return false;
@@ -587,7 +711,21 @@ void PodlaczOknoRcp(QDialog* w, TRcpEngineBase& e, QPlainTextEdit* memo, QProgre
         model->Reset();
         ZastosujSzerokosci(grid, e.cfg.Str_szerokosci);
     };
+    e.OnKoniec = [w, &e] { ZakonczImport(w, e.Rozliczenie, [&e](const QString& l) { e.WriteLog(l); }); };
     e.OnZamknij = [w] { w->accept(); };
+}
+
+void ImportujWOknie(QDialog* w, TRcpEngineBase& e, const std::function<void()>& import)
+{
+    try {
+        import();
+    } catch (const QzError& blad) {
+        // The engine refused the run (no session, no database): said in the
+        // log and in a box, never only in the memo.
+        e.WriteLog("Błąd: " + blad.Message());
+        e.Rozliczenie.NieOdczytano("import", blad.Message());
+        ZakonczImport(w, e.Rozliczenie, [&e](const QString& l) { e.WriteLog(l); });
+    }
 }
 
 void OdlaczOknoRcp(TRcpEngineBase& e)
@@ -596,6 +734,7 @@ void OdlaczOknoRcp(TRcpEngineBase& e)
     e.OnPump = nullptr;
     e.OnProgress = nullptr;
     e.OnTabele = nullptr;
+    e.OnKoniec = nullptr;
     e.OnZamknij = nullptr;
 }
 
@@ -696,10 +835,6 @@ void TFrmImport_z_RCP::Button1Click()
     engine_.poczatek = QDateTime(d_pocz->date(), g_pocz->time());
     engine_.koniec = QDateTime(d_kon->date(), g_kon->time());
     Button1->setEnabled(false);
-    try {
-        engine_.Importuj(path);
-    } catch (const QzError& e) {
-        engine_.WriteLog("Błąd: " + e.Message());
-    }
+    ImportujWOknie(this, engine_, [&] { engine_.Importuj(path); });
     Button1->setEnabled(true);
 }

@@ -4,6 +4,7 @@
 // algorithms, one PZ document per card whose shifts are positions of the
 // goods item standing for the card. The work-time CSV import (RCP2) shares
 // the import loop.
+#include "common/rozliczenie.h"
 #include "trade/documents/utworzdok.h"
 
 #include <QDateTime>
@@ -57,6 +58,8 @@ public:
     std::function<void()> OnPump;
     std::function<void(int, int)> OnProgress;
     std::function<void()> OnTabele;
+    // The run ended (finished, stopped or failed): the window shows its account.
+    std::function<void()> OnKoniec;
     std::function<void()> OnZamknij;  // the import ended: the window closes
 
     void WriteLog(const QString& text);
@@ -76,6 +79,10 @@ public:
     TMemTable clds2;
     QStringList Memo2;
     int Utworzone() const { return utworzone_; }
+    // The account of the last run: its records are the rows of the file as
+    // imported (a shift after pairing), each booked with its document,
+    // already there, or refused with the reason.
+    TRozliczenieImportu Rozliczenie;
 
 protected:
     // One document from the current row on; false stops the import.
@@ -85,9 +92,15 @@ protected:
     // A run over one picked file: a file of the window's kind (by its
     // extension) is read whole, loaded by `wczytaj` and imported; any other
     // file only ends the run. A file that cannot be read is logged.
-    void ImportujPlik(const QString& path, const QString& rozszerzenie,
+    // True when the run ended as a whole (the window then closes).
+    bool ImportujPlik(const QString& path, const QString& rozszerzenie,
                       const std::function<void(const QStringList&)>& wczytaj);
-    void Wypelnij(const QStringList& lines);
+    // Fills clds2 from the text's lines (the first a header); `numery`: the
+    // line of the file each line was (empty: as they come).
+    void Wypelnij(const QStringList& lines, QVector<int> numery = {});
+    // The line of the file the current record of `ds` came from (0: unknown).
+    int LiniaPliku(const TMemTable& ds) const;
+    QVector<int> linieZrodla_;
     std::shared_ptr<erp::Login> Login() const;
     TTworcaDokumentu tworca_;
     std::shared_ptr<erp::Login> login_;
@@ -97,6 +110,18 @@ protected:
     int wierszeRazem_ = 0;
     int wierszeZrobione_ = 0;
     void Wiersz();  // one row done: progress and pending events
+    // The documents of the file in the register of imported sources.
+    TRejestrDokumentowPliku rejestr_;
+    // Saves a finished document with its register part and accounts its rows
+    // (`wierszy`): booked when committed, refused when not.
+    bool ZapiszDokument(const std::shared_ptr<erp::Session>& sesja, const std::shared_ptr<erp::BusinessObject>& dok,
+                        const QString& czesc, int wierszy, const QString& co);
+    // A part booked before (register or the document itself): its rows count as already there.
+    bool JuzBylWRejestrze(const QString& czesc, int& wierszy, const std::function<bool()>& naszWiersz,
+                          TMemTable& ds, const QString& co);
+    // Rows the run did not reach after a stop for an error: read and refused.
+    void Nieosiagniete(TMemTable& ds, const QString& powod);
+    virtual QString ModulRejestru() const { return QStringLiteral("Import_z_RCP"); }
 };
 
 // What the two time-clock windows share about their engine: its memo,
@@ -107,6 +132,8 @@ protected:
 void PodlaczOknoRcp(QDialog* w, TRcpEngineBase& e, QPlainTextEdit* memo, QProgressBar* pg, TMemTableModel* model,
                     QTableView* grid);
 void OdlaczOknoRcp(TRcpEngineBase& e);
+// Runs the window's import; an error the engine throws ends in the log and a warning box.
+void ImportujWOknie(QDialog* w, TRcpEngineBase& e, const std::function<void()>& import);
 void PokazOknoRcp(QDialog* w, TRcpEngineBase& e);
 
 class TRcpImportEngine : public TRcpEngineBase {
@@ -122,6 +149,12 @@ public:
     bool SprawdzPrzerwe();
     // The import of a chosen file (the open dialog answered).
     void Importuj(const QString& path);
+    // The foreign number of a card's day ("00012345_2025-01-11": one reading only).
+    static QString NumerObcyDnia(const QString& karta, const QDate& dzien);
+    // The numbers an earlier version wrote for that day (card, "_", year,
+    // month and day run together): a day among them is recognised only by
+    // the date the document was issued on.
+    static QStringList DawneNumeryDnia(const QString& karta, const QDate& dzien, const QStringList& teksty);
     // Loads the lines of a time-clock file into clds2 (header added) and pairs them.
     void WczytajIPolicz(const QStringList& lines);
     bool UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& sesja, TMemTable& ds, int magId, int typNB, int rodzaj);

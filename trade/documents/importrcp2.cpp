@@ -38,9 +38,14 @@ void TRcp2ImportEngine::Wczytaj(const QStringList& lines)
 {
     UstawProfilRCP2(cfg);
     Memo2 = lines;
-    if (Flaga(cfg.Str_usuwaj_1_linie_danych) && Memo2.size() > 1)
+    QVector<int> numery(Memo2.size());
+    for (int i = 0; i < numery.size(); ++i)
+        numery[i] = i + 1;
+    if (Flaga(cfg.Str_usuwaj_1_linie_danych) && Memo2.size() > 1) {
         Memo2.removeAt(1);
-    Wypelnij(Memo2);
+        numery.removeAt(1);
+    }
+    Wypelnij(Memo2, numery);
     WriteLog("Plik csv (RCP2) został załadowany!");
     clds2.First();
     WriteLog("liczba pól:" + QString::number(clds2.FieldNames().size()));
@@ -55,11 +60,18 @@ void TRcp2ImportEngine::Importuj(const QString& path)
     ImportujPlik(path, "csv", [this](const QStringList& linie) { Wczytaj(linie); });
 }
 
+QString TRcp2ImportEngine::ModulRejestru() const
+{
+    return QStringLiteral("ImportRCP2");
+}
+
 bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& sesja, TMemTable& ds, int magId,
                                            int typNB, int rodzaj)
 {
     QString kod0;
     std::shared_ptr<erp::BusinessObject> dok;
+    int wDokumencie = 0;  // rows read and put on the document, not yet booked
+    QString co;
     try {
         auto kontrahenci = sesja->CreateObject("CDN.Kontrahenci");
         if (DebugLevel >= 2)
@@ -90,33 +102,50 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
                     WriteLog("Zmieniam na " + Q(cfg.StrNIEOKRESLONY) + ".");
             }
         }
-        dok = TTworcaDokumentu::NowyDokument(sesja, rodzaj, typNB,
-                                             kntId > 0 ? kontrahenci->ItemWhere({{"Knt_KntId", kntId}}) : nullptr);
-        dok->Set("MagazynZrodlowyID", magId);
         auto pole = [&](const QString& n) { return ds.HasField(n) ? ds.AsString(n) : QString(); };
+        // One document per contractor and day: the day is what a later,
+        // longer file adds to, so it is the unit booked once.
+        const QString dzienTekst = pole(cfg.Str_f_Data);
         auto naszWiersz = [&] {
-            return (ds.HasField(poleKnt) ? ds.AsString(poleKnt).trimmed() : cfg.StrNIEOKRESLONY) == klucz;
+            return (ds.HasField(poleKnt) ? ds.AsString(poleKnt).trimmed() : cfg.StrNIEOKRESLONY) == klucz &&
+                   pole(cfg.Str_f_Data).trimmed() == dzienTekst.trimmed();
         };
+        co = "kontrahent " + Q(klucz) + " z dnia " + dzienTekst.trimmed();
+        const QString czesc = "kontrahenta " + Q(klucz) + " z dnia " + dzienTekst.trimmed();
+        auto wierszPliku = [&] { return LiniaPliku(ds); };
+        QString numerObcy;
         if (Flaga(cfg.Str_ustaw_numer_obcy)) {
             if (ds.HasField(cfg.Str_f_Data)) {
-                const QString numerObcy = eanKnt + "_" + pole(cfg.Str_f_Data);
+                numerObcy = eanKnt + "_" + dzienTekst;
                 // A file imported again does not make the document twice.
-                if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz)) {
-                    sesja->RemoveObject(dok);
+                QString numer;
+                if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz, &numer)) {
                     while (!ds.Eof() && naszWiersz()) {
+                        Rozliczenie.Przeczytano();
+                        Rozliczenie.JuzByl(co, "dokument " + numer, wierszPliku());
                         Wiersz();
                         ds.Next();
                     }
                     return true;
                 }
-                dok->Set("NumerObcy", numerObcy);
             } else {
                 WriteLog("Błąd pobierania nr karty (EAN kontrahenta) lub daty");
             }
         }
+        int pominiete = 0;
+        const QString czescRejestru = numerObcy.isEmpty() ? czesc : QString();
+        if (JuzBylWRejestrze(czescRejestru, pominiete, naszWiersz, ds, co))
+            return true;
+        dok = TTworcaDokumentu::NowyDokument(sesja, rodzaj, typNB,
+                                             kntId > 0 ? kontrahenci->ItemWhere({{"Knt_KntId", kntId}}) : nullptr);
+        dok->Set("MagazynZrodlowyID", magId);
+        if (!numerObcy.isEmpty())
+            dok->Set("NumerObcy", numerObcy);
         auto elementy = dok->Children(*dok->Def()->Prop("Elementy"));
         bool pierwszy = true;
         while (!ds.Eof() && naszWiersz()) {
+            Rozliczenie.Przeczytano();
+            const int linia = wierszPliku();
             if (pierwszy) {
                 pierwszy = false;
                 const QString tekst = pole(cfg.Str_f_Data);
@@ -131,11 +160,13 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
                                  " - przyjmuję datę bieżącą dla DataWys i DataSprzedazy");
                         dok->Set("DataWys", QDateTime::currentDateTime());
                         dok->Set("DataSprzedazy", QDateTime::currentDateTime());
+                        Rozliczenie.Zmieniono(co, "data " + Q(tekst) + " nieczytelna - przyjęto datę bieżącą", linia);
                     }
                 }
             }
             if (!SzukajTowaruPoEan(DM->AQ, eanKnt)) {
                 WriteLog("Uwaga: brak w Optimie towaru o kodzie EAN " + Q(eanKnt) + " - pozycja NIE zostanie dodana.");
+                Rozliczenie.Odrzucono(co, "brak w Optimie towaru o kodzie EAN " + Q(eanKnt), linia);
             } else {
                 const QString twrKod = DM->AQ.AsString("Twr_Kod");
                 const bool usluga = DM->AQ.AsInteger("Twr_Typ") == 0 && DM->AQ.AsInteger("Twr_KosztUslugiTyp") == 1;
@@ -143,15 +174,19 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
                 const QString tekst = pole(cfg.Str_f_IloscTowaru).trimmed();
                 if (tekst.isEmpty()) {
                     WriteLog("Brak kodu EAN towaru lub ilości: element NIE zostanie dodany.");
+                    Rozliczenie.Odrzucono(co, "brak liczby minut", linia);
                 } else {
                     bool ok = false;
                     const qint64 minuty = tekst.toLongLong(&ok);
                     if (!ok)
-                        throw QzError("'" + tekst + "' nie jest poprawną liczbą całkowitą", "EConvertError");
+                        throw QzError("'" + tekst + "' nie jest poprawną liczbą całkowitą (wiersz " +
+                                          QString::number(linia) + ")",
+                                      "EConvertError");
                     if (minuty < 0) {
                         // A negative count is no work time: the row is refused, the others go on.
-                        WriteLog("Ujemna liczba minut (" + tekst + ") w wierszu " + QString::number(ds.RecNo()) +
+                        WriteLog("Ujemna liczba minut (" + tekst + ") w wierszu " + QString::number(linia) +
                                  ": element NIE zostanie dodany.");
+                        Rozliczenie.Odrzucono(co, "ujemna liczba minut (" + tekst + ")", linia);
                     } else {
                         if (DebugLevel >= 2)
                             WriteLog(" mn = " + QString::number(minuty));
@@ -164,6 +199,7 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
                         auto el = elementy->AddNew();
                         el->Set("TowarKod", twrKod);
                         el->Set("IloscJM", czas.toDouble());
+                        ++wDokumencie;
                         if (usluga) {
                             el->Set("CenaT", koszt);
                             if (DebugLevel >= 2)
@@ -181,13 +217,18 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
             return true;
         }
         dok->Call("PrzeliczAgregaty", {0});
-        sesja->Save();
+        const int wierszy = wDokumencie;
+        wDokumencie = 0;
+        if (!ZapiszDokument(sesja, dok, czescRejestru, wierszy, co))
+            return true;
         ++utworzone_;
         tworca_.Utworzony(dok->ID());
         WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
         return true;
     } catch (const QzError& e) {
         WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(kod0) + ". Błąd: " + Q(e.Message()));
+        for (int i = 0; i < wDokumencie; ++i)
+            Rozliczenie.Odrzucono(co, "dokument nie został utworzony: " + e.Message());
         if (dok)
             sesja->RemoveObject(dok);
         return false;
@@ -242,10 +283,6 @@ void TFrmImportRCP2::Button1Click()
     engine_.UstawRodzaj(RDOK->text());
     Memo1->clear();
     Button1->setEnabled(false);
-    try {
-        engine_.Importuj(path);
-    } catch (const QzError& e) {
-        engine_.WriteLog("Błąd: " + e.Message());
-    }
+    ImportujWOknie(this, engine_, [&] { engine_.Importuj(path); });
     Button1->setEnabled(true);
 }

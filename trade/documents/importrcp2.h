@@ -15,6 +15,7 @@ public:
                             int rodzaj);
 
 protected:
+    QString ModulRejestru() const override;
     bool Dokument(const std::shared_ptr<erp::Session>& sesja) override
     {
         return ImportRcp2Document(sesja, clds2, magId_, TypNB(), rodzaj_);

@@ -9,6 +9,7 @@
 #include "common/filldataset.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
+#include "common/orvform.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/filetable.h"
 #include "platform/erp/session.h"
@@ -219,11 +220,18 @@ void TXlsImportEngine::WczytajLinieCsv(const QStringList& lines, int filterIndex
 {
     // The lines are needed only until the table holds their cells.
     QStringList linie = lines;
-    if (Flaga(cfg.Str_usuwaj_1_linie_danych) && linie.size() > 1)
+    QVector<int> numery(linie.size());
+    for (int i = 0; i < numery.size(); ++i)
+        numery[i] = i + 1;
+    if (Flaga(cfg.Str_usuwaj_1_linie_danych) && linie.size() > 1) {
         linie.removeAt(1);
+        numery.removeAt(1);
+    }
     const QChar sep = filterIndex == 4 ? u';' : u',';
-    if (const int puste = UsunPusteLinie(linie, sep))
+    if (const int puste = UsunPusteLinie(linie, sep, numery))
         WriteLog("Pominięto puste wiersze pliku: " + QString::number(puste) + ".");
+    // Record k of the table is line k + 1 of the text (the first is the header).
+    linieZrodla_ = numery.mid(1);
     FillDataSetFromText(clds2, linie, QString(sep), [this](int line, const QString& field, int len) {
         WriteLog("Uwaga: wartość pola " + Q(field) + " w wierszu " + QString::number(line + 1) + " ma " +
                  QString::number(len) + " znaków - zapamiętano pierwsze 255.");
@@ -240,8 +248,20 @@ void TXlsImportEngine::WczytajLinieCsv(const QStringList& lines, int filterIndex
     pokazana_ = &clds2;
 }
 
+int TXlsImportEngine::LiniaPliku(const TMemTable& ds) const
+{
+    const int id = ds.RowId();
+    if (id < 0)
+        return 0;
+    if (&ds == &clds1)
+        return id + 2;  // the sheet's first row holds the column names
+    return id < linieZrodla_.size() ? linieZrodla_[id] : 0;
+}
+
 void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
 {
+    Rozliczenie.Wyczysc();
+    linieZrodla_.clear();
     utworzone_ = 0;
     tworca_.NowyPrzebieg();
     const QString ext = "." + QFileInfo(path).suffix().toLower();
@@ -267,6 +287,7 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
     } catch (const QzError& e) {
         // A file that cannot be read or a sheet that cannot be opened: no document.
         WriteLog("Błąd odczytu pliku " + Q(path) + ": " + e.Message());
+        Rozliczenie.NieOdczytano("plik " + Q(path), e.Message());
         if (OnTabele)
             OnTabele();
         WriteLog("Przetwarzanie zakończone.");
@@ -283,6 +304,7 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
         if (!login)
             throw QzError("Brak sesji Optimy: nie można otworzyć sesji importu", "EOleException");
         auto sesja = login->CreateSession();
+        rejestr_.Otworz(login->ConnectionString(), "Import_z_XLS", path);
         TMemTable& ds = tryb == Tryb::Arkusz ? clds1 : clds2;
         tworca_.DopasujTowar = DopasujTowarOkno;
         ds.First();
@@ -302,6 +324,9 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
                 Pole(ds, cfg.Str_f_IloscTowaru, il);
                 il = il.trimmed();
                 if (il.isEmpty() || (TryStrToFloatPl(il, v) && v == 0)) {
+                    Rozliczenie.Przeczytano();
+                    Rozliczenie.Odrzucono("wiersz bez ilości", "ilość pusta lub zero - wiersz pominięty",
+                                          LiniaPliku(ds));
                     ds.Next();
                     ++wierszeZrobione_;
                     continue;
@@ -313,9 +338,18 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
         // A stop before the end leaves rows unread: the user is told how many.
         if (!ds.Eof()) {
             const int zostalo = ds.RecordCount() - ds.RecNo() + 1;
-            WriteLog("Uwaga: import zatrzymany w wierszu " + QString::number(ds.RecNo()) + " - nie wczytano " +
+            WriteLog("Uwaga: import zatrzymany w wierszu " + QString::number(LiniaPliku(ds)) + " - nie wczytano " +
                      QString::number(zostalo) + " wierszy pliku.");
+            for (; !ds.Eof(); ds.Next()) {
+                Rozliczenie.Przeczytano();
+                Rozliczenie.Odrzucono("wiersz", "import zatrzymany wcześniej (pusty kod kontrahenta lub błąd dokumentu)",
+                                      LiniaPliku(ds));
+            }
         }
+        rejestr_.Zamknij();
+    } else if (tryb == Tryb::Csv) {
+        // A CSV file under a sheet filter is shown, not imported.
+        Rozliczenie.NieOdczytano("plik " + Q(path), "typ pliku nie pasuje do wybranego rodzaju - nic nie zaimportowano");
     }
     if (OnProgress)
         OnProgress(wierszeRazem_, wierszeRazem_);
@@ -327,6 +361,9 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
     WriteLog("doddok rec(" + QString::number(ds.RecNo()) + ")");
     TOdczytDokumentu odczyt(tworca_);
     QString kodPierwszego;
+    int wDokumencie = 0;  // rows read and put on the document, not yet booked
+    const int liniaPierwszego = LiniaPliku(ds);
+    QString co;
     std::shared_ptr<erp::BusinessObject> dok;
     auto porzuc = [&] {
         if (dok && sesja)
@@ -407,19 +444,40 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             return knt == kluczKnt && mag == kluczMag;
         };
 
-        // The same file imported again: the documents it made before are not made twice.
-        QString numerObcy;
-        if (!cfg.Str_f_NumerDokumentu.isEmpty() && Flaga(cfg.Str_ustaw_numer_obcy))
-            Pole(ds, cfg.Str_f_NumerDokumentu, numerObcy);
-        if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt)) {
+        co = "dokument kontrahenta " + Q(kluczKnt) + (numerDok.isEmpty() ? QString() : " nr " + Q(numerDok));
+        // The part of the file this document is: its first line names it
+        // (the same bytes give the same lines).
+        const QString czesc = "kontrahenta " + Q(kluczKnt) + (kluczMag.isEmpty() ? QString() : " magazyn " + Q(kluczMag)) +
+                              (numerDok.isEmpty() ? QString() : " nr " + Q(numerDok)) + " od wiersza " +
+                              QString::number(liniaPierwszego);
+        auto pominDokument = [&](const QString& gdzie) {
             porzuc();
             while (!ds.Eof() && naszWiersz()) {
+                Rozliczenie.Przeczytano();
+                Rozliczenie.JuzByl(co, gdzie, LiniaPliku(ds));
                 ++wierszeZrobione_;
                 if (OnProgress)
                     OnProgress(wierszeZrobione_, wierszeRazem_);
                 ds.Next();
             }
             return true;
+        };
+        // The same file imported again: the documents it made before are not made twice.
+        QString numerObcy;
+        if (!cfg.Str_f_NumerDokumentu.isEmpty() && Flaga(cfg.Str_ustaw_numer_obcy))
+            Pole(ds, cfg.Str_f_NumerDokumentu, numerObcy);
+        QString numerByl;
+        if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt, &numerByl))
+            return pominDokument("dokument " + numerByl);
+        // A document with its own foreign number is known by it in the
+        // database; one without (PW and sheet profiles) by its part of the file.
+        const QString czescRejestru = numerObcy.trimmed().isEmpty() ? czesc : QString();
+        {
+            QString komunikat, gdzie;
+            if (rejestr_.JuzByl(czescRejestru, komunikat, gdzie)) {
+                WriteLog(komunikat);
+                return pominDokument(gdzie);
+            }
         }
 
         auto elementy = dok->Children(*dok->Def()->Prop("Elementy"));
@@ -430,6 +488,8 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         // position missing or priced at zero.
         QStringList bledne;
         while (!ds.Eof() && naszWiersz()) {
+            Rozliczenie.Przeczytano();
+            const int linia = LiniaPliku(ds);
             if (pierwszy) {
                 pierwszy = false;
                 QString w;
@@ -522,10 +582,18 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             Pole(ds, cfg.Str_f_Cena, cena);
             cena = cena.trimmed();
             // The row's name is made only for a message that needs it.
+            bool odrzucony = false;
+            bool dodany = false;
             auto blednyWiersz = [&](const QString& opis) {
-                WriteLog(opis + " (wiersz " + QString::number(ds.RecNo()) + ", towar " + Q(kod) + ")");
-                if (!bledne.contains(QString::number(ds.RecNo())))
-                    bledne << QString::number(ds.RecNo());
+                WriteLog(opis + " (wiersz " + QString::number(linia) + ", towar " + Q(kod) + ")");
+                if (!bledne.contains(QString::number(linia)))
+                    bledne << QString::number(linia);
+                if (!odrzucony) {
+                    odrzucony = true;
+                    if (dodany)
+                        --wDokumencie;  // the row is refused here, not with its document
+                    Rozliczenie.Odrzucono(co + ", towar " + Q(kod), opis, linia);
+                }
             };
             double il = 0;
             // The number decides, not its text: "0.000" is a zero quantity as well.
@@ -539,11 +607,16 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 // An empty or zero quantity leaves the row out; a quantity that is no number is an error.
                 if (!ilosc.isEmpty() && !iloscLiczba)
                     blednyWiersz("Błąd ilości: '" + ilosc + "' nie jest poprawną wartością liczbową");
+                else
+                    Rozliczenie.Odrzucono(co + ", towar " + Q(kod), "ilość pusta lub zero", linia);
             } else if (!znany) {
                 WriteLog("Uwaga: brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kod) +
                          " - pozycja NIE zostanie dodana.");
+                Rozliczenie.Odrzucono(co, "brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kod), linia);
                 ++odrzucone;
             } else {
+                ++wDokumencie;
+                dodany = true;
                 auto el = elementy->AddNew();
                 el->Set(QStringLiteral("TowarKod"), kod);
                 if (!cena.isEmpty()) {
@@ -626,6 +699,10 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         if (!bledne.isEmpty()) {
             WriteLog("Dokument dla kontrahenta " + Q(kluczKnt) + " NIE zostanie utworzony - błędne wiersze: " +
                      bledne.join(", ") + ".");
+            for (int i = 0; i < wDokumencie; ++i)
+                Rozliczenie.Odrzucono(co, "dokument nie został utworzony - błędne wiersze pliku: " + bledne.join(", "),
+                                      liniaPierwszego);
+            wDokumencie = 0;
             porzuc();
             return true;
         }
@@ -637,13 +714,22 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         }
         dok->Call("PrzeliczAgregaty", {0});
         odczyt.Zakoncz();
-        sesja->Save();
+        if (!rejestr_.Zapisz(czescRejestru, sesja, dok)) {
+            WriteLog("Dokument " + czesc + " zaksięgował w międzyczasie inny program - pomijam.");
+            for (int i = 0; i < wDokumencie; ++i)
+                Rozliczenie.Odrzucono(co, "zaksięgowany w międzyczasie przez inny program", liniaPierwszego);
+            return true;
+        }
+        Rozliczenie.Zaksiegowano(wDokumencie);
+        wDokumencie = 0;
         ++utworzone_;
         tworca_.Utworzony(dok->ID());
         WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
         return true;
     } catch (const QzError& e) {
         WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(kodPierwszego) + ". Błąd: " + Q(e.Message()));
+        for (int i = 0; i < wDokumencie; ++i)
+            Rozliczenie.Odrzucono(co, "dokument nie został utworzony: " + e.Message(), liniaPierwszego);
         porzuc();
         return false;
     }
@@ -732,10 +818,14 @@ void TFrmImport_z_XLS::Button1Click()
     Memo1->clear();
     PG->setValue(0);
     Button1->setEnabled(false);
+    auto log = [this](const QString& l) { engine_.WriteLog(l); };
     try {
         engine_.Importuj(path, filtr);
     } catch (const QzError& e) {
+        // The engine refused the run (no session, no database): the log and a box say so.
         engine_.WriteLog("Błąd: " + e.Message());
+        engine_.Rozliczenie.NieOdczytano("import", e.Message());
     }
+    ZakonczImport(this, engine_.Rozliczenie, log);
     Button1->setEnabled(true);
 }

@@ -3,6 +3,7 @@
 // "Import dokumentu z arkusza XLS lub pliku CSV"): four fixed column profiles
 // chosen by the file type picked in the open dialog; every run of rows of one
 // contractor and warehouse becomes one buffered ERP document.
+#include "common/rozliczenie.h"
 #include "trade/documents/utworzdok.h"
 
 #include <QDialog>
@@ -73,13 +74,21 @@ public:
     TMemTable clds2;      // the CSV file
     TMemTable* Pokazana() { return pokazana_; }
     int Utworzone() const { return utworzone_; }
+    // The account of the last import: its records are the rows of the sheet
+    // or file, each booked with its document, already there, or refused
+    // with the reason and its line (sheet row) of the source.
+    TRozliczenieImportu Rozliczenie;
+    // The line of the file (the row of the sheet) the current record of `ds` came from.
+    int LiniaPliku(const TMemTable& ds) const;
 
 private:
     void WczytajArkusz(const QString& path);
     void WczytajCsv(const QString& path, int filterIndex);
     TTworcaDokumentu tworca_;
+    TRejestrDokumentowPliku rejestr_;
     std::shared_ptr<erp::Login> login_;
     TMemTable* pokazana_ = nullptr;
+    QVector<int> linieZrodla_;  // CSV: the line of the file of each record
     int rodzaj_ = 309000;
     int utworzone_ = 0;
     int wierszeRazem_ = 0;

@@ -54,6 +54,12 @@ QDateTime TekstNaDate(const QString& text)
 
 int UsunPusteLinie(QStringList& lines, QChar separator)
 {
+    QVector<int> numery(lines.size());
+    return UsunPusteLinie(lines, separator, numery);
+}
+
+int UsunPusteLinie(QStringList& lines, QChar separator, QVector<int>& numery)
+{
     int usuniete = 0;
     for (qsizetype i = lines.size() - 1; i >= 1; --i) {
         bool pusta = true;
@@ -64,6 +70,8 @@ int UsunPusteLinie(QStringList& lines, QChar separator)
             }
         if (pusta) {
             lines.removeAt(i);
+            if (i < numery.size())
+                numery.removeAt(i);
             ++usuniete;
         }
     }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include "core/outsidefile.h"
 
@@ -26,6 +27,9 @@ QStringList DekodujLinie(const QByteArray& bytes);
 // nothing but blanks, separators and quotes: a spreadsheet writes them for
 // empty rows, and the rows after them are still data. Answers how many went.
 int UsunPusteLinie(QStringList& lines, QChar separator);
+// The same, keeping `numery` (the line number of each line, as long as
+// `lines`) in step: a record can then name the line of its file.
+int UsunPusteLinie(QStringList& lines, QChar separator, QVector<int>& numery);
 
 // A date as the program reads dates: "yyyy-mm-dd" (month and day with one or
 // two digits), optionally followed by " hh:nn" or " hh:nn:ss" (or "T"). An

@@ -4,13 +4,16 @@
 #include "core/log.h"
 #include "core/logjednostki.h"
 #include "core/textutils.h"
+#include "common/importyplikow.h"
 #include "common/lookups.h"
+#include "common/sqlcall.h"
 #include "common/writers.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/session.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <cmath>
 #include <exception>
 
@@ -256,8 +259,18 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             } catch (const QzError&) {
                 WriteLog("Brak pola " + Q("SNIP"));
             }
-            if (!nip.isEmpty() && !NipFirmy.isEmpty() && nip != NormalizujNip(NipFirmy))
-                WriteLog("Uwaga: nabywca dokumentu (NIP " + Q(nip) + ") nie jest naszą firmą.");
+            // A document bought by someone else is not our purchase: booking
+            // it on the seller would put a stranger's invoice in our books.
+            if (!nip.isEmpty() && nip != NormalizujNip(NipFirmy)) {
+                if (NipFirmy.isEmpty())
+                    WriteLog("Błąd: nabywca dokumentu ma NIP " + Q(nip) +
+                             ", a NIP naszej firmy nie jest ustawiony (NipFirmy) - nie można sprawdzić, czy dokument "
+                             "jest nasz. Dokument NIE zostanie utworzony.");
+                else
+                    WriteLog("Błąd: nabywca dokumentu (NIP " + Q(nip) + ") nie jest naszą firmą (NIP " +
+                             Q(NormalizujNip(NipFirmy)) + ") - dokument NIE zostanie utworzony.");
+                return false;
+            }
             WriteLog("zamiana: sprzedawca-->knt. NIP:" + snip);
             nip = NormalizujNip(snip);
             if (!nip.isEmpty() && SzukajKntPoNip(aq_, nip)) {
@@ -759,16 +772,34 @@ std::shared_ptr<erp::BusinessObject> TTworcaDokumentu::NowyDokument(const std::s
     return dok;
 }
 
-bool TTworcaDokumentu::JuzUtworzony(int rodzaj, const QString& numerObcy, qint64 kntId, const QString& kodKnt)
+bool TTworcaDokumentu::JuzUtworzony(int rodzaj, const QString& numerObcy, qint64 kntId, const QString& kodKnt,
+                                    QString* numer, const QDate& dzien, bool cichy)
 {
+    if (numerObcy.isEmpty())
+        return false;
     const int typ = int(std::lround(rodzaj / 1000.0));
-    if (!SzukajDokZeZrodla(aq_, typ, numerObcy, kntId))
+    if (!OpenSql(aq_,
+                 {" select TrN_TrNID, TrN_NumerPelny, TrN_DataWys from CDN.TraNag",
+                  "    where TrN_TypDokumentu=:typ and TrN_NumerObcy=:obcy and coalesce(TrN_PodID,0)=:pod",
+                  "      and TrN_Anulowany=0 order by TrN_TrNID"},
+                 {{"typ", typ}, {"obcy", numerObcy}, {"pod", kntId}}))
         return false;
     for (; !aq_.Eof(); aq_.Next()) {
         if (tegoPrzebiegu_.contains(aq_.AsInteger("TrN_TrNID")))
             continue;
-        WriteLog("Pomijam: dokument o numerze obcym " + Q(numerObcy) + " dla kontrahenta " + Q(kodKnt) +
-                 " został już utworzony z tego źródła (" + aq_.AsString("TrN_NumerPelny") + ").");
+        if (dzien.isValid()) {
+            const QVariant v = aq_.Value("TrN_DataWys");
+            QDate d = v.toDateTime().date();
+            if (!d.isValid())
+                d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+            if (d != dzien)
+                continue;
+        }
+        if (numer)
+            *numer = aq_.AsString("TrN_NumerPelny");
+        if (!cichy)
+            WriteLog("Dokument o numerze obcym " + Q(numerObcy) + " dla kontrahenta " + Q(kodKnt) +
+                     " już zaimportowany z tego źródła (" + aq_.AsString("TrN_NumerPelny") + ") - pomijam.");
         return true;
     }
     return false;
@@ -777,4 +808,58 @@ bool TTworcaDokumentu::JuzUtworzony(int rodzaj, const QString& numerObcy, qint64
 qint64 TTworcaDokumentu::KontrahentZastepczy()
 {
     return SzukajKntPoKodzie(aq_, cfg_.StrNIEOKRESLONY) ? aq_.AsInteger("Knt_KntId") : 0;
+}
+
+struct TRejestrDokumentowPliku::Tozsamosc {
+    TTozsamoscPliku p;
+};
+
+TRejestrDokumentowPliku::TRejestrDokumentowPliku() = default;
+TRejestrDokumentowPliku::~TRejestrDokumentowPliku() = default;
+
+void TRejestrDokumentowPliku::Otworz(const QString& connStr, const QString& modul, const QString& sciezka)
+{
+    Zamknij();
+    plik_ = QFileInfo(sciezka).fileName();
+    tozsamosc_ = std::make_unique<Tozsamosc>();
+    tozsamosc_->p = TozsamoscPliku(sciezka);
+    if (tozsamosc_->p.Ok())
+        rejestr_ = std::make_unique<TRejestrImportowPlikow>(connStr, modul);
+}
+
+void TRejestrDokumentowPliku::Zamknij()
+{
+    rejestr_.reset();
+    tozsamosc_.reset();
+}
+
+bool TRejestrDokumentowPliku::JuzByl(const QString& czesc, QString& komunikat, QString& gdzieKiedy)
+{
+    if (!rejestr_ || czesc.isEmpty())
+        return false;
+    QDateTime kiedy;
+    QString dokumenty, nazwa;
+    if (!rejestr_->Wpis(tozsamosc_->p, czesc, kiedy, dokumenty, nazwa))
+        return false;
+    gdzieKiedy = "zaimportowany " + kiedy.toString("yyyy-MM-dd HH:mm:ss") + " z pliku \"" +
+                 (nazwa.isEmpty() ? plik_ : nazwa) + "\"" + (dokumenty.isEmpty() ? QString() : " (" + dokumenty + ")");
+    komunikat = "Dokument " + czesc + " z pliku \"" + plik_ + "\" już " + gdzieKiedy + " - pomijam.";
+    return true;
+}
+
+bool TRejestrDokumentowPliku::Zapisz(const QString& czesc, const std::shared_ptr<erp::Session>& sesja,
+                                     const std::shared_ptr<erp::BusinessObject>& dok)
+{
+    if (!rejestr_ || czesc.isEmpty()) {
+        sesja->Save();
+        return true;
+    }
+    return rejestr_->ZapiszRazem(
+        tozsamosc_->p, czesc,
+        [&] {
+            sesja->Save();
+            return true;
+        },
+        [&] { return dok->Get("NumerPelny").toString(); },
+        [&] { return QList<TObiektImportu>{{"CDN.TraNag", "TrN_TrNID", dok->ID()}}; });
 }

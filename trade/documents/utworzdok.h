@@ -18,6 +18,7 @@
 
 class TAdoConnection;
 class TAdoQuery;
+class TRejestrImportowPlikow;
 namespace erp {
 class Session;
 class BusinessObject;
@@ -103,7 +104,12 @@ public:
     // true. Documents of the current run do not count, so two runs of rows of
     // one source in a file still make two documents. NowyPrzebieg starts a
     // run; Utworzony records a document the run saved.
-    bool JuzUtworzony(int rodzaj, const QString& numerObcy, qint64 kntId, const QString& kodKnt);
+    // `numer` gets the full number of the document found. With `dzien` only
+    // a document issued that day counts (a foreign number that reads as more
+    // than one day, made by an earlier version, is told apart by its date);
+    // `cichy`: nothing logged.
+    bool JuzUtworzony(int rodzaj, const QString& numerObcy, qint64 kntId, const QString& kodKnt,
+                      QString* numer = nullptr, const QDate& dzien = QDate(), bool cichy = false);
     void NowyPrzebieg() { tegoPrzebiegu_.clear(); }
     void Utworzony(qint64 id) { tegoPrzebiegu_.insert(id); }
     // A new document of kind `rodzaj` in the buffer, dated now, priced by
@@ -151,4 +157,36 @@ public:
 private:
     TTworcaDokumentu& tworca_;
     TTransakcjaOdczytu transakcja_;
+};
+
+// The file a row-by-row import (sheet, CSV, time clock) books from, in the
+// register of imported sources: each document of the file is a part of it,
+// recorded with the document in one unit (and naming it, so that a document
+// the user deleted may come again). A run of the same bytes again, or after a
+// crash, books no document twice, whatever the file is called now.
+class TRejestrDokumentowPliku {
+public:
+    TRejestrDokumentowPliku();
+    ~TRejestrDokumentowPliku();
+    // For one run over `sciezka`; throws QzError when the register cannot be
+    // opened. A file that cannot be read has no identity: nothing is recorded.
+    void Otworz(const QString& connStr, const QString& modul, const QString& sciezka);
+    void Zamknij();
+    // True when the part was booked before: `komunikat` is the line to log
+    // ("Dokument <czesc> z pliku "<plik>" już zaimportowany <kiedy> (<numer>) -
+    // pomijam.") and `gdzieKiedy` the account's note.
+    bool JuzByl(const QString& czesc, QString& komunikat, QString& gdzieKiedy);
+    // Saves the session (the document `dok` in it) and records the part in
+    // one unit; false when another program recorded it meanwhile (nothing saved).
+    // An empty part: a document known by its own foreign number (the
+    // database is its record, and a cancelled one may be made again) is
+    // only saved.
+    bool Zapisz(const QString& czesc, const std::shared_ptr<erp::Session>& sesja,
+                const std::shared_ptr<erp::BusinessObject>& dok);
+
+private:
+    std::unique_ptr<TRejestrImportowPlikow> rejestr_;
+    QString plik_;
+    struct Tozsamosc;
+    std::unique_ptr<Tozsamosc> tozsamosc_;
 };

@@ -112,6 +112,7 @@ void TXmlImportBaza::OdlaczOkno()
 
 void TXmlImportBaza::WriteLog(const QString& text)
 {
+    ostatniaLinia_ = text;
     LogToFile(text);
     if (OnMemo)
         OnMemo(text);
@@ -158,7 +159,8 @@ bool TXmlImportBaza::UtworzZRejestrem(TRejestrImportowPlikow& rejestr, const TTo
                 s->Save();
                 return true;
             },
-            [&] { return d->Get("NumerPelny").toString(); });
+            [&] { return d->Get("NumerPelny").toString(); },
+            [&] { return QList<TObiektImportu>{{"CDN.TraNag", "TrN_TrNID", d->ID()}}; });
     };
     bool ok = false;
     try {
@@ -256,6 +258,7 @@ void TXmlImportEngine::PozycjeBiezacego()
 
 TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
 {
+    Rozliczenie.Wyczysc();
     const int rodzajOkna = rodzajOkna_;
     const std::shared_ptr<erp::Login> login = LoginImportu();
     auto sesja = login->CreateSession();
@@ -271,8 +274,11 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
             OnTabele();
         return Wynik::Nic;
     }
+    const QString co = "plik " + Q(QFileInfo(plik).fileName());
+    Rozliczenie.Przeczytano();
     if (zablokowane_.contains(plik)) {
         WriteLog("Dokument z pliku " + Q(plik) + " został już utworzony - plik nie zostanie zaimportowany ponownie.");
+        Rozliczenie.JuzByl(co, "dokument utworzony w tym oknie, pliku nie udało się przenieść");
         return Wynik::Nic;
     }
     // The record of booked files lives in the company database, written with
@@ -280,11 +286,22 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
     // folder after its commit, is found there and never booked again.
     TRejestrImportowPlikow rejestr(sesja->GetConnection()->ConnectionString(), ModulRejestru());
     const TTozsamoscPliku tozsamosc = TozsamoscPliku(plik);
-    if (JuzZaimportowany(rejestr, plik, tozsamosc))
+    QString juz;
+    if (JuzZaimportowany(rejestr, plik, tozsamosc, &juz)) {
+        Rozliczenie.JuzByl(co, juz);
         return Wynik::Nic;
-    const int rodzaj = czytnik.WczytajNaglowek(plik, true);
+    }
+    int rodzaj = -1;
+    try {
+        rodzaj = czytnik.WczytajNaglowek(plik, true);
+    } catch (const QzError& e) {
+        Rozliczenie.Odrzucono(co, "nie można odczytać pliku XML: " + e.Message());
+        throw;
+    }
     ostatniRodzaj_ = rodzaj;
     if (clds1.IsEmpty()) {
+        // Not a document of a known format: it stays in the folder, and says so.
+        Rozliczenie.Odrzucono(co, "nierozpoznany format dokumentu XML - plik pozostaje w folderze");
         if (OnTabele)
             OnTabele();
         return Wynik::Nic;
@@ -300,6 +317,7 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
     };
     if (!czytnik.Odrzucenie.isEmpty()) {
         // The reader said why (logged); nothing of the file is booked.
+        Rozliczenie.Odrzucono(co, czytnik.Odrzucenie);
         WriteLog("Błąd przetwarzania pliku");
         bladPrzeniesienia(FormatSufiksu());
         return Wynik::Odrzucono;
@@ -307,6 +325,8 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
     if (zrodlo < 0 || !DozwolonaPara(zrodlo, okno)) {
         WriteLog("Błąd: niedozwolona zamiana typu src->opt (np. import obcego RO jako nasza FA) (" +
                  QString::number(rodzaj) + "," + QString::number(rodzajOkna) + ")");
+        Rozliczenie.Odrzucono(co, "niedozwolona zamiana typu dokumentu (" + QString::number(rodzaj) + " na " +
+                                      QString::number(rodzajOkna) + ")");
         bladPrzeniesienia(FormatSufiksu());
         return Wynik::Odrzucono;
     }
@@ -314,6 +334,7 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
     clds2.First();
     tworca.DopasujTowar = automat ? nullptr : DopasujTowarOkno;
     if (UtworzZRejestrem(rejestr, tozsamosc, QString(), sesja, zrodlo, okno, strictKnt, strictTow)) {
+        Rozliczenie.Zaksiegowano();
         WriteLog("Przetwarzanie zakończone poprawnie");
         const TWynikPrzeniesienia w =
             PrzeniesPlik(plik, importedFilesPath, FormatSufiksu(), [this](const QString& s) { WriteLog(s); });
@@ -329,18 +350,21 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
         }
         return Wynik::Zaimportowano;
     }
+    Rozliczenie.Odrzucono(co, OstatniaLinia());
     WriteLog("Błąd przetwarzania pliku");
     bladPrzeniesienia(FormatSufiksu());
     return Wynik::Blad;
 }
 
 bool TXmlImportEngine::JuzZaimportowany(TRejestrImportowPlikow& rejestr, const QString& plik,
-                                        const TTozsamoscPliku& tozsamosc)
+                                        const TTozsamoscPliku& tozsamosc, QString* komunikatOut)
 {
     QString komunikat;
     if (!rejestr.Sprawdz(plik, tozsamosc, QString(), komunikat))
         return false;
     WriteLog(komunikat);
+    if (komunikatOut)
+        *komunikatOut = komunikat;
     const TWynikPrzeniesienia w =
         PrzeniesPlik(plik, importedFilesPath, FormatSufiksu(), [this](const QString& s) { WriteLog(s); }, true);
     if (!w.ok)
@@ -665,7 +689,28 @@ void TFrmXML_import::dbg1CellClick(int row)
 void TFrmXML_import::Importuj_dokClick()
 {
     KopiujUstawienia();
-    engine_.Importuj();
+    auto log = [this](const QString& l) { engine_.WriteLog(l); };
+    try {
+        engine_.Importuj();
+    } catch (const QzError& e) {
+        // A file that cannot be read, or no session: the log and a box say so.
+        engine_.WriteLog("Błąd: " + e.Message());
+        if (engine_.Rozliczenie.Przeczytane() == 0)
+            engine_.Rozliczenie.NieOdczytano("import", e.Message());
+        if (engine_.automat) {
+            engine_.Rozliczenie.Wypisz(log);
+            throw;
+        }
+        ZakonczImport(this, engine_.Rozliczenie, log);
+        return;
+    }
+    if (engine_.Rozliczenie.Przeczytane() == 0)
+        return;  // no file was listed: nothing happened
+    // Automatic mode never waits on a box: its account goes to the log.
+    if (engine_.automat)
+        engine_.Rozliczenie.Wypisz(log);
+    else
+        ZakonczImport(this, engine_.Rozliczenie, log);
 }
 
 void TFrmXML_import::cbAutomatClick()

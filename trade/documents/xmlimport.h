@@ -3,6 +3,7 @@
 // documents lying in a watched folder become buffered ERP documents, one file
 // at a time, by hand or every 10 seconds; each file then moves into the
 // folder of imported or of failed files with a time stamp in its name.
+#include "common/rozliczenie.h"
 #include "trade/documents/utworzdok.h"
 #include "trade/documents/xmldokumenty.h"
 
@@ -61,6 +62,12 @@ public:
     void WriteLog(const QString& text);
     void Pump();
 
+    // The account of the last import: each file one record (a file holds one
+    // document; a file of several, a record per document).
+    TRozliczenieImportu Rozliczenie;
+    // The last line the log got (the reason a document stopped).
+    const QString& OstatniaLinia() const { return ostatniaLinia_; }
+
     Tqz_config cfg;
     TMemTable clds1;
     TMemTable clds2;
@@ -87,6 +94,7 @@ protected:
                           const std::shared_ptr<erp::Session>& sesja, int zrodlo, int okno, bool strictKnt,
                           bool strictTow);
     std::shared_ptr<erp::Login> login_;
+    QString ostatniaLinia_;
     int rodzajOkna_ = 0;
     QSet<QString> zablokowane_;
 };
@@ -116,7 +124,8 @@ private:
     // The module name its booked files are recorded under.
     static QString ModulRejestru() { return QStringLiteral("XML_import"); }
     // True (logged, the move retried once) when the file was booked before.
-    bool JuzZaimportowany(TRejestrImportowPlikow& rejestr, const QString& plik, const TTozsamoscPliku& tozsamosc);
+    bool JuzZaimportowany(TRejestrImportowPlikow& rejestr, const QString& plik, const TTozsamoscPliku& tozsamosc,
+                          QString* komunikat = nullptr);
     QString FormatSufiksu() const { return QStringLiteral("_yyMMdd_HHmmss"); }
     int ostatniRodzaj_ = 0;
 };

@@ -526,8 +526,8 @@ TEST_F(SheetDocs, EmptyContractorCodeStopsTheImport)
     e.Importuj(Path("stop.csv"), 1);
     EXPECT_EQ(e.Utworzone(), 1);
     EXPECT_TRUE(memo.join('\n').contains("Pusty kod kontrahenta! (dodatkowe dane na końcu pliku?)"));
-    // The rows the stop leaves are counted for the user.
-    EXPECT_TRUE(memo.join('\n').contains("Uwaga: import zatrzymany w wierszu 2 - nie wczytano 2 wierszy pliku."))
+    // The rows the stop leaves are counted for the user, from the line of the file it stopped at.
+    EXPECT_TRUE(memo.join('\n').contains("Uwaga: import zatrzymany w wierszu 4 - nie wczytano 2 wierszy pliku."))
         << memo.join('\n').toStdString();
 }
 
@@ -577,11 +577,18 @@ TEST_F(SheetDocs, PricesInPolishNumberFormsAndARowThatDoesNotRead)
               QStringList({"FA/10/2025|KAWA250|1|1234.5|1234.5", "FA/10/2025|CUKIER1|2.5|1234.5|3086.25",
                            "FA/10/2025|HERB100|1|1234.5|1234.5"}));
     // Each failed row is named, and its document is not made.
-    EXPECT_TRUE(log.contains("Błąd przypisania ceny:'12,3,4' nie jest poprawną wartością liczbową (wiersz 5, towar "
+    // Each failed row is named by its line of the file (the second line, a
+    // row of dashes, is dropped by the profile and still counts).
+    EXPECT_TRUE(log.contains("Błąd przypisania ceny:'12,3,4' nie jest poprawną wartością liczbową (wiersz 7, towar "
                              "\"CUKIER1\")"));
-    EXPECT_TRUE(log.contains("Dokument dla kontrahenta \"DOST-B\" NIE zostanie utworzony - błędne wiersze: 5."));
-    EXPECT_TRUE(log.contains("Błąd przypisania wartości:'1 23,4' nie jest poprawną wartością liczbową (wiersz 6"));
-    EXPECT_TRUE(log.contains("Dokument dla kontrahenta \"DOST-A\" NIE zostanie utworzony - błędne wiersze: 6."));
+    EXPECT_TRUE(log.contains("Dokument dla kontrahenta \"DOST-B\" NIE zostanie utworzony - błędne wiersze: 7."));
+    EXPECT_TRUE(log.contains("Błąd przypisania wartości:'1 23,4' nie jest poprawną wartością liczbową (wiersz 8"));
+    EXPECT_TRUE(log.contains("Dokument dla kontrahenta \"DOST-A\" NIE zostanie utworzony - błędne wiersze: 8."));
+    // The account refuses the rows of both documents, the failed ones by their line.
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 3);
+    EXPECT_EQ(e.Rozliczenie.Odrzucone(), 3);
+    EXPECT_FALSE(e.Rozliczenie.Czyste());
+    EXPECT_TRUE(e.Rozliczenie.TekstOkna().contains("(wiersz 7): Błąd przypisania ceny:")) << e.Rozliczenie.TekstOkna().toStdString();
     EXPECT_EQ(Count("select count(*) from CDN.TraNag where TrN_NumerObcy in ('FA/11/2025', 'FA/12/2025')"), 0);
 }
 
@@ -604,9 +611,12 @@ TEST_F(SheetDocs, AFileImportedAgainMakesNoDocumentTwice)
         EXPECT_EQ(e.Utworzone(), 0);
     }
     const QString log = memo.join('\n');
-    EXPECT_EQ(memo.filter("Pomijam: dokument o numerze obcym \"FA/1/2025\" dla kontrahenta").size(), 3)
+    EXPECT_EQ(memo.filter(QRegularExpression("^Dokument o numerze obcym \"FA/1/2025\" dla kontrahenta .* już "
+                                             "zaimportowany z tego źródła \\(FA/.*\\) - pomijam\\.$"))
+                  .size(),
+              3)
         << log.toStdString();
-    EXPECT_TRUE(log.contains("dla kontrahenta \"DOST-B\" został już utworzony z tego źródła (FA/"));
+    EXPECT_TRUE(log.contains("dla kontrahenta \"DOST-B\" już zaimportowany z tego źródła (FA/"));
     // A cancelled document does not count: the file makes it again.
     Exec("update CDN.TraNag set TrN_Anulowany = 1 where TrN_PodID = (select Knt_KntId from CDN.Kontrahenci"
          " where Knt_Kod = 'DOST-B')");
@@ -622,7 +632,7 @@ TEST_F(SheetDocs, AFileImportedAgainMakesNoDocumentTwice)
 
 // ---------------------------------------------------------------- time clock
 
-TEST_F(SheetDocs, RcpFileGivesOneDocumentPerCardWithItsShifts)
+TEST_F(SheetDocs, RcpFileGivesOneDocumentPerCardAndDayWithItsShifts)
 {
     // Card 00012345 is a worker's KOD_DODATKOWY; card 999 nobody's.
     Write(Path("karty.rcp"), Cp1250("00012345;2025;3;3;7;0;0;0;\r\n"
@@ -640,17 +650,25 @@ TEST_F(SheetDocs, RcpFileGivesOneDocumentPerCardWithItsShifts)
     e.algorytm1 = true;
     e.Importuj(Path("karty.rcp"));
     const QString all = log.join('\n');
-    EXPECT_EQ(e.Utworzone(), 1) << all.toStdString();
+    EXPECT_EQ(e.Utworzone(), 2) << all.toStdString();
     EXPECT_TRUE(all.contains(" istnieje knt wg Ean lub Atr"));
     EXPECT_TRUE(all.contains("Brak kontrahenta: EAN=\"999\""));
     EXPECT_TRUE(all.contains("nie ma żadnej pozycji - dokument NIE zostanie utworzony"));
     EXPECT_TRUE(all.contains("Przetwarzanie zakończone.."));
-    EXPECT_EQ(Rows("select Knt_Kod, TrN_NumerObcy, TrN_MagZrdId, substr(TrN_DataWys, 1, 10), DDf_Symbol"
-                   " from CDN.TraNag join CDN.Kontrahenci on Knt_KntId = TrN_PodID"
-                   " join CDN.DokDefinicje on DDf_DDfID = TrN_DDfId"),
-              QStringList({"PRACOWNIK-01|00012345_202533|2|2025-03-03|PZ"}));
-    EXPECT_EQ(Rows("select TrE_TwrKod, TrE_Ilosc from CDN.TraElem order by TrE_Lp"),
-              QStringList({"KARTA-00012345|8.75", "KARTA-00012345|1"}));
+    // A day is the unit booked once: its own document, its date in the foreign number.
+    EXPECT_EQ(Rows("select Knt_Kod, TrN_NumerObcy, TrN_MagZrdId, substr(TrN_DataWys, 1, 10), DDf_Symbol, TrE_TwrKod,"
+                   " TrE_Ilosc from CDN.TraNag join CDN.Kontrahenci on Knt_KntId = TrN_PodID"
+                   " join CDN.DokDefinicje on DDf_DDfID = TrN_DDfId join CDN.TraElem on TrE_TrNId = TrN_TrNID"
+                   " order by TrN_TrNID"),
+              QStringList({"PRACOWNIK-01|00012345_2025-03-03|2|2025-03-03|PZ|KARTA-00012345|8.75",
+                           "PRACOWNIK-01|00012345_2025-03-04|2|2025-03-04|PZ|KARTA-00012345|1"}));
+    // The card nobody has: its shift refused in the account, with the reason.
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 2);
+    EXPECT_EQ(e.Rozliczenie.Odrzucone(), 1);
+    EXPECT_EQ(e.Rozliczenie.Nierozliczone(), 0);
+    EXPECT_TRUE(e.Rozliczenie.Linie().join('\n').contains("Odrzucono: karta \"999\" z dnia 2025-03-03, 9:00: brak w "
+                                                          "Optimie towaru o EAN \"999\""))
+        << e.Rozliczenie.Linie().join('\n').toStdString();
 }
 
 TEST_F(SheetDocs, TimeClockFilesImportedAgainMakeNoDocumentTwice)
@@ -672,16 +690,106 @@ TEST_F(SheetDocs, TimeClockFilesImportedAgainMakeNoDocumentTwice)
         e2.Importuj(Path("rcp2.csv"));
         EXPECT_EQ(e.Utworzone() + e2.Utworzone(), run == 0 ? 2 : 0) << log.join('\n').toStdString();
         if (run == 1) {
-            EXPECT_EQ(log.filter("Pomijam: dokument o numerze obcym \"00012345_202533\" dla kontrahenta \"00012345\"")
+            EXPECT_EQ(log.filter("Dokument o numerze obcym \"00012345_2025-03-03\" dla kontrahenta \"00012345\" już "
+                                 "zaimportowany z tego źródła (PZ/")
                           .size(),
                       1)
                 << log.join('\n').toStdString();
-            EXPECT_EQ(log.filter("Pomijam: dokument o numerze obcym \"2000000000107_2025-06-02\"").size(), 1);
+            EXPECT_EQ(log.filter("Dokument o numerze obcym \"2000000000107_2025-06-02\"").size(), 1);
+            EXPECT_EQ(e.Rozliczenie.JuzBylo(), 1);
+            EXPECT_EQ(e2.Rozliczenie.JuzBylo(), 1);
+            EXPECT_EQ(e.Rozliczenie.Zaksiegowane() + e2.Rozliczenie.Zaksiegowane(), 0);
+            EXPECT_TRUE(e.Rozliczenie.Czyste());
         }
     }
     EXPECT_EQ(Rows("select TrN_NumerObcy, count(*) from CDN.TraNag group by TrN_NumerObcy order by 1"),
-              QStringList({"00012345_202533|1", "2000000000107_2025-06-02|1"}));
+              QStringList({"00012345_2025-03-03|1", "2000000000107_2025-06-02|1"}));
     EXPECT_EQ(Rows("select TrE_Ilosc from CDN.TraElem order by TrE_TrEID"), QStringList({"8", "2.5"}));
+}
+
+namespace {
+
+// One shift of card 00012345 (07:00 to 15:00) on a day, as a time clock writes it.
+QString Zmiana(const QDate& d, int od = 7, int dok = 15)
+{
+    return QString("00012345;%1;%2;%3;%4;0;0;0;\r\n00012345;%1;%2;%3;%5;0;0;16;\r\n")
+        .arg(d.year())
+        .arg(d.month())
+        .arg(d.day())
+        .arg(od)
+        .arg(dok);
+}
+
+}  // namespace
+
+TEST_F(SheetDocs, LongerTimeClockFileUnderAnotherNameBooksOnlyItsNewDays)
+{
+    const QDate d3(2025, 3, 3), d4(2025, 3, 4), d5(2025, 3, 5);
+    Write(Path("marzec.rcp"), Cp1250(Zmiana(d3)));
+    Write(Path("marzec_caly.rcp"), Cp1250(Zmiana(d3) + Zmiana(d4, 8, 12) + Zmiana(d5, 9, 10)));
+    auto run = [&](const QString& plik) {
+        TRcpImportEngine e;
+        QStringList log;
+        e.OnMemo = [&](const QString& s) { log << s; };
+        e.SetLogin(login);
+        e.UstawRodzaj("307000");
+        e.algorytm1 = true;
+        e.Importuj(Path(plik));
+        return std::make_pair(e.Rozliczenie, log.join('\n'));
+    };
+    auto [r1, log1] = run("marzec.rcp");
+    EXPECT_EQ(r1.Zaksiegowane(), 1) << log1.toStdString();
+    // The longer file, named otherwise: the first day is there, the two new ones are booked.
+    auto [r2, log2] = run("marzec_caly.rcp");
+    EXPECT_EQ(r2.Zaksiegowane(), 2) << log2.toStdString();
+    EXPECT_EQ(r2.JuzBylo(), 1);
+    EXPECT_TRUE(r2.Czyste());
+    EXPECT_TRUE(log2.contains("Dokument o numerze obcym \"00012345_2025-03-03\" dla kontrahenta \"00012345\" już "
+                              "zaimportowany z tego źródła (PZ/"));
+    // Once more: nothing new, and the account says so.
+    auto [r3, log3] = run("marzec_caly.rcp");
+    EXPECT_EQ(r3.Zaksiegowane(), 0);
+    EXPECT_EQ(r3.JuzBylo(), 3);
+    EXPECT_EQ(Rows("select TrN_NumerObcy, substr(TrN_DataWys, 1, 10), TrE_Ilosc from CDN.TraNag"
+                   " join CDN.TraElem on TrE_TrNId = TrN_TrNID order by TrN_NumerObcy"),
+              QStringList({"00012345_2025-03-03|2025-03-03|8", "00012345_2025-03-04|2025-03-04|4",
+                           "00012345_2025-03-05|2025-03-05|1"}));
+}
+
+TEST_F(SheetDocs, AnEarlierVersionsTimeClockKeyIsReadByItsDocumentsDate)
+{
+    // "00012345_2025111" was written for 11 January and for 1 November alike:
+    // the date of the document it names tells which day it booked.
+    const QDate stycznia(2025, 1, 11), listopada(2025, 11, 1);
+    for (const QDate& dawny : {stycznia, listopada}) {
+        SCOPED_TRACE(dawny.toString(Qt::ISODate).toStdString());
+        Exec("delete from CDN.TraElem; delete from CDN.TraNag;");
+        Write(Path("dawny.rcp"), Cp1250(Zmiana(dawny)));
+        {
+            TRcpImportEngine e;
+            e.SetLogin(login);
+            e.UstawRodzaj("307000");
+            e.algorytm1 = true;
+            e.Importuj(Path("dawny.rcp"));
+            ASSERT_EQ(e.Utworzone(), 1);
+        }
+        // As an earlier version named it.
+        Exec("update CDN.TraNag set TrN_NumerObcy = '00012345_2025111'");
+        Write(Path("oba.rcp"), Cp1250(Zmiana(stycznia) + Zmiana(listopada)));
+        TRcpImportEngine e;
+        QStringList log;
+        e.OnMemo = [&](const QString& s) { log << s; };
+        e.SetLogin(login);
+        e.UstawRodzaj("307000");
+        e.algorytm1 = true;
+        e.Importuj(Path("oba.rcp"));
+        EXPECT_EQ(e.Rozliczenie.JuzBylo(), 1) << log.join('\n').toStdString();
+        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1);
+        const QDate nowy = dawny == stycznia ? listopada : stycznia;
+        EXPECT_EQ(Rows("select TrN_NumerObcy, substr(TrN_DataWys, 1, 10) from CDN.TraNag order by TrN_TrNID"),
+                  QStringList({"00012345_2025111|" + dawny.toString(Qt::ISODate),
+                               "00012345_" + nowy.toString(Qt::ISODate) + "|" + nowy.toString(Qt::ISODate)}));
+    }
 }
 
 TEST_F(SheetDocs, RcpRefusesABreakNotShorterThanTheMaximum)
@@ -712,12 +820,17 @@ TEST_F(SheetDocs, Rcp2MinutesBecomeHoursOfTheServiceAtItsCost)
     e.UstawRodzaj("307000");
     e.Importuj(Path("rcp2.csv"));
     const QString all = log.join('\n');
-    EXPECT_EQ(e.Utworzone(), 2) << all.toStdString();
-    EXPECT_TRUE(all.contains("Ujemna liczba minut (-170)"));
+    EXPECT_EQ(e.Utworzone(), 3) << all.toStdString();
+    EXPECT_TRUE(all.contains("Ujemna liczba minut (-170) w wierszu 3"));
     EXPECT_TRUE(all.contains("Brak kontrahenta: KOD=\"NIEZNANY\""));
     EXPECT_TRUE(all.contains("Uwaga: brak w Optimie towaru o kodzie EAN \"\" - pozycja NIE zostanie dodana."));
     EXPECT_EQ(Rows("select TrN_NumerObcy, substr(TrN_DataWys, 1, 10), TrN_MagZrdId from CDN.TraNag order by TrN_TrNID"),
-              QStringList({"2000000000107_2025-06-02|2025-06-02|1", "2000000000107_2025-06-05|2025-06-05|1"}));
+              QStringList({"2000000000107_2025-06-02|2025-06-02|1", "2000000000107_2025-06-04|2025-06-04|1",
+                           "2000000000107_2025-06-05|2025-06-05|1"}));
+    // The negative row and the unknown contractor's row are refused by their lines.
+    EXPECT_EQ(e.Rozliczenie.Odrzucone(), 2);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych().value(0).Wiersz, 3);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych().value(1).Wiersz, 5);
     EXPECT_EQ(Rows("select TrE_TwrKod, TrE_Ilosc, TrE_CenaT, TrE_WartoscNetto from CDN.TraElem order by TrE_TrEID"),
               QStringList({"USLUGA-PODW-01|2.5|50|125", "USLUGA-PODW-01|0.75|50|37.5", "USLUGA-PODW-01|0|50|0"}));
 }

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -58,12 +59,40 @@ TEST_F(SheetDocsWindow, FileTypeChosenInTheDialogPicksTheProfile)
     const QStringList memo = Memo(w.Memo1);
     EXPECT_EQ(memo.filter("Utworzono dokument: ").size(), 30) << memo.join('\n').toStdString();
     EXPECT_EQ(memo.first(), "Local CSV loaded!");
-    EXPECT_EQ(memo.last(), "Przetwarzanie zakończone.");
+    // The account follows the quoted end line, and the end box says the same.
+    const int koniec = int(memo.indexOf("Przetwarzanie zakończone."));
+    ASSERT_GE(koniec, 0);
+    EXPECT_EQ(memo.value(koniec + 1), "Rozliczenie importu: przeczytano 300, zaksięgowano 300, już były 0, odrzucono 0, "
+                                      "zmieniono 0.");
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Information);
+    EXPECT_TRUE(ui->shown.last().text.startsWith("Przetwarzanie zakończone.")) << ui->shown.last().text.toStdString();
     EXPECT_EQ(w.PG->value(), w.PG->maximum());
     EXPECT_EQ(w.DBGrid1->model()->rowCount(), 300);
     EXPECT_EQ(w.DBGrid1->columnWidth(0), 110);
     EXPECT_EQ(Rows("select count(*) from CDN.TraElem"), QStringList({"300"}));
     EXPECT_TRUE(w.Button1->isEnabled());
+    // The file again, and then its copy under another name: a PW file has no
+    // document number, so its documents are known by the register of the
+    // file's content; nothing is booked twice and the run says so.
+    QFile::copy(data.path() + "/pw.csv", data.path() + "/pw_kopia.csv");
+    for (const QString& plik : {QString("pw.csv"), QString("pw_kopia.csv")}) {
+        ui->fileAnswers << data.path() + "/" + plik;
+        ui->filterAnswers << 4;
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        const QStringList m = Memo(w.Memo1);
+        EXPECT_EQ(m.filter("Utworzono dokument: ").size(), 0) << plik.toStdString();
+        EXPECT_EQ(m.filter(QRegularExpression("^Dokument kontrahenta \"DOST-A\" magazyn \"MAG(AZYN|2)\" od wiersza "
+                                              "\\d+ z pliku \"" + plik + "\" już zaimportowany .* z pliku \"pw.csv\" "
+                                              "\\(PZ/.*\\) - pomijam\\.$"))
+                      .size(),
+                  30)
+            << m.join('\n').toStdString();
+        EXPECT_TRUE(m.contains("Rozliczenie importu: przeczytano 300, zaksięgowano 0, już były 300, odrzucono 0, "
+                               "zmieniono 0."));
+        EXPECT_TRUE(ui->shown.last().text.contains("Już były wcześniej (pominięte): 300"));
+    }
+    EXPECT_EQ(Rows("select count(*), sum(TrE_Ilosc) from CDN.TraElem"), QStringList({"300|300"}));
     // The same file as an Action invoice (filter 1, "," separator): no contractor column, nothing imported.
     ui->fileAnswers << data.path() + "/pw.csv";
     ui->filterAnswers << 1;
@@ -106,9 +135,17 @@ TEST_F(SheetDocsWindow, TheSameFileTwiceInTheWindowMakesItsInvoicesOnce)
         QTest::mouseClick(w.Button1, Qt::LeftButton);
         const QStringList memo = Memo(w.Memo1);
         EXPECT_EQ(memo.filter("Utworzono dokument: ").size(), klik == 0 ? 1 : 0) << memo.join('\n').toStdString();
-        EXPECT_EQ(memo.filter("Pomijam: dokument o numerze obcym \"FV/7/2025\" dla kontrahenta \"DOST-A\"").size(),
+        EXPECT_EQ(memo.filter("Dokument o numerze obcym \"FV/7/2025\" dla kontrahenta \"DOST-A\" już zaimportowany")
+                      .size(),
                   klik == 0 ? 0 : 1);
-        EXPECT_EQ(memo.last(), "Przetwarzanie zakończone.");
+        EXPECT_TRUE(memo.contains("Przetwarzanie zakończone."));
+        if (klik == 0)
+            EXPECT_EQ(memo.last(), "Rozliczenie importu: przeczytano 2, zaksięgowano 2, już były 0, odrzucono 0, "
+                                   "zmieniono 0.");
+        else
+            EXPECT_TRUE(memo.last().startsWith("Już było: dokument kontrahenta \"DOST-A\" nr \"FV/7/2025\" (wiersz 4): "
+                                               "dokument "))
+                << memo.last().toStdString();
         EXPECT_TRUE(w.Button1->isEnabled());
     }
     EXPECT_EQ(Rows("select TrN_NumerObcy, TrN_RazemNetto from CDN.TraNag"), QStringList({"FV/7/2025|3469"}));
@@ -133,7 +170,12 @@ TEST_F(SheetDocsWindow, RcpWindowImportsAndCloses)
     QTest::mouseClick(w.Button1, Qt::LeftButton);
     const QStringList memo = Memo(w.Memo1);
     EXPECT_TRUE(memo.contains(" algo 2")) << memo.join('\n').toStdString();
-    EXPECT_EQ(memo.last(), "Przetwarzanie zakończone..");
+    const int koniec = int(memo.indexOf("Przetwarzanie zakończone.."));
+    ASSERT_GE(koniec, 0);
+    EXPECT_EQ(memo.value(koniec + 1), "Rozliczenie importu: przeczytano 1, zaksięgowano 1, już były 0, odrzucono 0, "
+                                      "zmieniono 0.");
+    ASSERT_EQ(ui->shown.size(), 2);  // the open dialog, then the end box
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Information);
     EXPECT_EQ(w.result(), int(QDialog::Accepted));
     EXPECT_EQ(Rows("select TrE_Ilosc, TrN_MagZrdId from CDN.TraElem join CDN.TraNag on TrN_TrNID = TrE_TrNId"),
               QStringList({"8|2"}));
@@ -166,7 +208,12 @@ TEST_F(SheetDocsWindow, Rcp2StopAfterTheCurrentDocument)
     ui->fileAnswers << data.path() + "/r.csv";
     QTest::mouseClick(w.Button1, Qt::LeftButton);
     const QStringList memo = Memo(w.Memo1);
-    EXPECT_EQ(memo.last(), "Przerwano na życzenie użytkownika na pozycji 3") << memo.join('\n').toStdString();
+    EXPECT_TRUE(memo.contains("Przerwano na życzenie użytkownika na pozycji 3")) << memo.join('\n').toStdString();
+    // The stop is no success: the end box says the run was stopped.
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown.last().text.startsWith("Przetwarzanie przerwane na żądanie użytkownika."));
+    EXPECT_TRUE(memo.contains("Rozliczenie importu: przeczytano 3, zaksięgowano 3, już były 0, odrzucono 0, "
+                              "zmieniono 0."));
     EXPECT_EQ(w.result(), int(QDialog::Rejected));
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList({"3"}));

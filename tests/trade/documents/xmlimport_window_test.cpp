@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -32,12 +33,18 @@ protected:
             insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE, Knt_PodatekVat) values ('ABCDATA', 'ABC Data', '1130000000', '1130000000', 1);
         )");
         Write(data.path() + "/sciezka.txt", folder.toUtf8() + "\n");
+        // The end box of every import is answered as a person would.
+        ui = std::make_shared<ScriptedUi>();
+        prevUi = SetUiService(ui);
     }
     void TearDown() override
     {
+        SetUiService(prevUi);
         UstawZegarPrzeniesien(nullptr);
         TradeTest::TearDown();
     }
+    std::shared_ptr<ScriptedUi> ui;
+    std::shared_ptr<UiService> prevUi;
     // Shows the window with a document kind, as the dispatcher would.
     std::unique_ptr<TFrmXML_import> Open(const QString& rdok)
     {
@@ -227,8 +234,10 @@ TEST_F(XmlImportWindow, AnImportedFileThatCannotMoveIsNeverImportedAgain)
     SetUiService(prev);
     EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"1"});
     EXPECT_TRUE(Memo(*w).filter("Błąd przenoszenia:").size() == 1);
-    ASSERT_EQ(ui->shown.size(), 1);
+    // The box that the file could not move, then the end box.
+    ASSERT_EQ(ui->shown.size(), 2);
     EXPECT_TRUE(ui->shown[0].text.contains("nie zostanie zaimportowany ponownie"));
+    EXPECT_TRUE(ui->shown[1].text.startsWith("Przetwarzanie zakończone."));
     EXPECT_EQ(QFile(folder + "/Imported/d_250305_140709.xml").size(), QByteArray("zajęte").size());
     w.reset();
 
@@ -265,7 +274,11 @@ TEST_F(XmlImportWindow, AutomaticModeImportsEveryFileAndLocksTheControls)
     EXPECT_EQ(Rows("select TrN_NumerObcy from CDN.TraNag"), QStringList{""});
     EXPECT_EQ(Files(folder + "/Imported").size(), 1) << Memo(*w).join("\n").toStdString();
     EXPECT_EQ(Files(folder + "/Errors").size(), 3);
-    EXPECT_EQ(Memo(*w).filter("Brak w optimie towaru o kodzie: \"NIEZNANY\"").size(), 3);
+    EXPECT_EQ(Memo(*w).filter(QRegularExpression("^Brak w optimie towaru o kodzie: \"NIEZNANY\"")).size(), 3);
+    // Automatic mode waits on no box: each file's account is in the log.
+    EXPECT_EQ(Memo(*w).filter(QRegularExpression("^Odrzucono: plik \"f\\d.xml\": Brak w optimie towaru o kodzie: "
+                                                 "\"NIEZNANY\"")).size(),
+              3);
 }
 
 TEST_F(XmlImportWindow, ForeignCurrencyRateAndGoodsByPlu)
@@ -288,7 +301,7 @@ TEST_F(XmlImportWindow, ForeignCurrencyRateAndGoodsByPlu)
     EXPECT_EQ(Rows("select TrN_Waluta, WKu_Symbol, TrN_KursL, substr(TrN_DataKur,1,10), TrE_TwrKod from CDN.TraNag"
                    " join CDN.TypyKursowWalut on WKu_WKuID = TrN_WKuId join CDN.TraElem on TrE_TrNId = TrN_TrNID"),
               QStringList{"EUR|NBP|4.2575|2025-02-28|CUKIER1"});
-    EXPECT_EQ(Memo(*w).filter("UWAGA: Brak kursu waluty (KURS), daty kursu (DATAKURSU) lub typu kursu (TYPKURSU).").size(), 1);
+    EXPECT_EQ(Memo(*w).count("UWAGA: Brak kursu waluty (KURS), daty kursu (DATAKURSU) lub typu kursu (TYPKURSU)."), 1);
     EXPECT_EQ(Files(folder + "/Errors").size(), 1);
 }
 
@@ -341,7 +354,7 @@ TEST_F(XmlImportWindow, APriceWithADecimalCommaIsReadAndAnUnreadableOneFailsTheD
     EXPECT_EQ(Files(folder + "/Errors"), QStringList{"c_250305_140709.xml"});
 }
 
-TEST_F(XmlImportWindow, APurchaseInvoiceIsBookedAgainstItsSellerWhoeverTheBuyerIs)
+TEST_F(XmlImportWindow, APurchaseInvoiceOfAnotherBuyerIsRefusedAndGoesToErrors)
 {
     Exec(R"(
         insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE, Knt_PodatekVat)
@@ -349,14 +362,30 @@ TEST_F(XmlImportWindow, APurchaseInvoiceIsBookedAgainstItsSellerWhoeverTheBuyerI
             where not exists (select 1 from CDN.Kontrahenci where Knt_Kod = 'KLIENT-PL');
         insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE, Knt_PodatekVat) values ('TELEKOM', 'Telekom', '8990000000', '899-000-00-00', 1);
     )");
-    // The buyer is another company; the seller's tax id is written with its
-    // country prefix, blanks and dashes.
+    // The buyer is another company (whose seller the ERP knows): not our purchase.
     Write(folder + "/fz1.xml", B2bInvoice("FV/1/2026", "KLIENT-PL", "5260250274", "PL 899-000-00-00"));
-    // A seller the company does not know.
-    Write(folder + "/fz2.xml", B2bInvoice("FV/2/2026", "KLIENT-PL", "5260250274", "PL 123-456-32-18"));
+    // Our company, its tax id written with the country prefix, blanks and
+    // dashes, from a seller the company does not know.
+    Write(folder + "/fz2.xml", B2bInvoice("FV/2/2026", "NASZA", "PL 525-000-10-09", "PL 123-456-32-18"));
+    // Our company from a seller it knows: booked against that seller.
+    Write(folder + "/fz3.xml", B2bInvoice("FV/3/2026", "NASZA", "525-000-10-09", "PL 899-000-00-00"));
     auto w = Open("301000");
     RefreshAndImport(*w);
+    // The end box warns and names the reason; the log has the same account.
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown.last().text.contains("plik \"fz1.xml\": Błąd: nabywca dokumentu (NIP \"5260250274\") nie "
+                                               "jest naszą firmą (NIP \"5250001009\") - dokument NIE zostanie "
+                                               "utworzony."))
+        << ui->shown.last().text.toStdString();
+    EXPECT_TRUE(Memo(*w).contains("Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 0, odrzucono 1, "
+                                  "zmieniono 0."));
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"0"});
+    EXPECT_EQ(Files(folder + "/Errors"), QStringList{"fz1_250305_140709.xml"});
     RefreshAndImport(*w);
+    RefreshAndImport(*w);
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Information);
+    EXPECT_TRUE(ui->shown.last().text.startsWith("Przetwarzanie zakończone.")) << ui->shown.last().text.toStdString();
     // The payer's tax id in the same written form is found too.
     w->RDOK->setText("302000");
     Write(folder + "/fa.xml", OptimaXml("FA/5", 302000, "NIEMA", "PL 111-222-33-44", Pozycja("KAWA250", "", "1", "1")));
@@ -364,12 +393,13 @@ TEST_F(XmlImportWindow, APurchaseInvoiceIsBookedAgainstItsSellerWhoeverTheBuyerI
     const QStringList memo = Memo(*w);
     EXPECT_EQ(Rows("select TrN_Rodzaj, Knt_Kod, TrN_NumerObcy from CDN.TraNag"
                    " join CDN.Kontrahenci on Knt_KntId = TrN_PodID order by TrN_TrNID"),
-              (QStringList{"301000|TELEKOM|FV/1/2026", "302000|KNT1|"}))
+              (QStringList{"301000|TELEKOM|FV/3/2026", "302000|KNT1|"}))
         << memo.join("\n").toStdString();
     EXPECT_TRUE(memo.contains("Nie znaleziono w Optimie sprzedawcy dokumentu (NIP \"PL 123-456-32-18\") - dokument NIE "
                               "zostanie utworzony."));
-    EXPECT_EQ(Files(folder + "/Imported"), (QStringList{"fa_250305_140709.xml", "fz1_250305_140709.xml"}));
-    EXPECT_EQ(Files(folder + "/Errors"), QStringList{"fz2_250305_140709.xml"});
+    EXPECT_FALSE(memo.join('\n').contains("Uwaga: nabywca"));
+    EXPECT_EQ(Files(folder + "/Imported"), (QStringList{"fa_250305_140709.xml", "fz3_250305_140709.xml"}));
+    EXPECT_EQ(Files(folder + "/Errors"), (QStringList{"fz1_250305_140709.xml", "fz2_250305_140709.xml"}));
 }
 
 TEST_F(XmlImportWindow, AnErpExportOfTwoDocumentsIsRefusedWhole)
