@@ -40,6 +40,7 @@ struct TSharedSqlite {
     bool readBatch = false;
     bool readSuspended = false;
     int lastRc = SQLITE_OK;   // SQLite's result code of the last failed Run
+    int lostRc = SQLITE_OK;   // the error on which the engine rolled the batch back
     // The company file (device, inode) for the turns among writers
     // (sqlitelocks.h), whether this connection marks it as waited for, when
     // the present wait began, and whether its last transaction wrote.
@@ -250,6 +251,12 @@ struct TSharedSqlite {
         if (!InTransaction() || batchLost) {
             batch = false;
             batchLost = false;
+            // Rolled back by the engine on a full or failing disk: that
+            // error, which stops the run, not a mere failed commit.
+            const QzError cause = BladBazy(lostRc, QString());
+            lostRc = SQLITE_OK;
+            if (BladZatrzymujePrace(cause))
+                throw cause;
             throw QzError("Nie można zatwierdzić transakcji: baza danych wycofała zapisy od ostatniego zatwierdzenia",
                           "EOleException");
         }
@@ -950,8 +957,11 @@ void TAdoConnection::RollbackUnit()
     if (!shared_->InTransaction()) {
         // The engine has already rolled back the whole transaction (a full
         // disk, a lost file): an enclosing batch is gone with it.
-        if (shared_->batch && !shared_->readBatch)
+        if (shared_->batch && !shared_->readBatch) {
             shared_->batchLost = true;
+            if (sqlite3* h = shared_->Handle())
+                shared_->lostRc = sqlite3_extended_errcode(h);
+        }
         shared_->units.clear();
         ResumeRead(*shared_);
         return;
