@@ -24,7 +24,7 @@ void TTransakcjaOdczytu::Zacznij()
     if (nasz_ || !c_ || c_->BatchOpen())
         return;
     try {
-        c_->BeginBatch();
+        c_->BeginReadBatch();
         nasz_ = c_->BatchOpen();
     } catch (const QzError&) {
         // No transaction: every read takes the file's lock on its own, as without this.

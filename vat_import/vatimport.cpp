@@ -9,6 +9,7 @@
 #include "common/sqlcall.h"
 #include "common/writers.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/dberror.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/oledecimal.h"
 #include "platform/erp/session.h"
@@ -371,10 +372,7 @@ void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& o
                                           const QList<std::shared_ptr<erp::BusinessObject>>& nieudane,
                                           const QString& wciecie, const QStringList& dalszeLinie)
 {
-    WriteLog(VatLog::NieUdaloSie(numer, opis, wciecie));
     OdrzucDokument(numer, opis);
-    for (const QString& l : dalszeLinie)
-        WriteLog(l);
     // The failed entry (and a contractor made for it) would otherwise ride
     // along with the next Save of this session.
     if (Sesja)
@@ -385,6 +383,13 @@ void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& o
                 } catch (...) {
                 }
             }
+    // A company held by another program, a full or failing disk: no later
+    // document would fare better, so the run ends here with that error.
+    if (BiezacyBladZatrzymujePrace())
+        throw;
+    WriteLog(VatLog::NieUdaloSie(numer, opis, wciecie));
+    for (const QString& l : dalszeLinie)
+        WriteLog(l);
     switch (poBledzie_) {
     case TPoBledzie::NoweKolekcje:
         NoweKolekcje();
@@ -454,6 +459,11 @@ bool TVatImportEngine::UtworzKontrahenta(const QString& nazwa, const QString& ko
         WriteLog(VatLog::DodanoKontrahenta(nazwa, prefiks, nip, kod));
         return true;
     } catch (const QzError& e) {
+        if (BladZatrzymujePrace(e)) {
+            if (knt)
+                Sesja->RemoveObject(knt);
+            throw;
+        }
         WriteLog(VatLog::BladKontrahenta(nazwa, prefiks, nip, kod, e.Message()));
         if (poBledzie)
             poBledzie();

@@ -137,7 +137,9 @@ public:
 
     // After a document failed: logs the failure line, takes the failed objects
     // out of the session so that no later Save writes them, then follows the
-    // importer's rule (new collections or a new session).
+    // importer's rule (new collections or a new session). Called while an
+    // error that stops the run is handled (platform/db/dberror.h: a busy
+    // company, a full disk), it rethrows that error instead: the run ends.
     // `dalszeLinie` follow the failure line (the document's data).
     void PoBledzieDokumentu(const QString& numer, const QString& opis,
                             const QList<std::shared_ptr<erp::BusinessObject>>& nieudane,

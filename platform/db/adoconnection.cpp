@@ -4,6 +4,7 @@
 #include "platform/db/adoconnection.h"
 
 #include "core/qzerror.h"
+#include "platform/db/dberror.h"
 #include "platform/db/filetable.h"
 #include "platform/db/sqlitecompat.h"
 #include "platform/db/sqlitelocks.h"
@@ -21,6 +22,7 @@
 #include <QUuid>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <memory>
 #include <vector>
@@ -31,6 +33,23 @@ struct TSharedSqlite {
     QSqlDatabase db;          // kept at hand: looking a connection up by name takes a lock
     bool batch = false;       // a batch transaction is open
     bool batchLost = false;   // the engine rolled the open batch back by itself
+    // A batch that only reads (TAdoConnection::BeginReadBatch): it holds a
+    // snapshot, not the write lock. A unit begun in it ends the read
+    // (suspended) and runs as a transaction of its own; the read begins
+    // again after it.
+    bool readBatch = false;
+    bool readSuspended = false;
+    int lastRc = SQLITE_OK;   // SQLite's result code of the last failed Run
+    int lostRc = SQLITE_OK;   // the error on which the engine rolled the batch back
+    // The company file (device, inode) for the turns among writers
+    // (sqlitelocks.h), whether this connection marks it as waited for, when
+    // the present wait began, and whether its last transaction wrote.
+    bool fileKnown = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool waiting = false;
+    timespec waitSince{};
+    bool wroteLast = false;
     QList<bool> units;        // open units, innermost last: true for a savepoint
     QHash<QString, QSqlQuery> stmts;
     QHash<QString, QVariant> unitCache;
@@ -62,11 +81,69 @@ struct TSharedSqlite {
                 t->values.clear();
     }
     static void Rolledback(void* self) { static_cast<TSharedSqlite*>(self)->ForgetTables(); }
+    static int Committing(void* self)
+    {
+        auto* s = static_cast<TSharedSqlite*>(self);
+        s->wroteLast = true;
+        s->Unmark();
+        return 0;
+    }
+    static qint64 MsSince(const timespec& t)
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return qint64(now.tv_sec - t.tv_sec) * 1000 + (now.tv_nsec - t.tv_nsec) / 1000000;
+    }
+    // SQLite's busy handler: waits for the file another connection writes
+    // to, in short steps (a free lock is taken soon after it is let go), up
+    // to CzasCzekaniaNaBaze; the file is marked as waited for meanwhile.
+    static int Busy(void* self, int n)
+    {
+        auto* s = static_cast<TSharedSqlite*>(self);
+        if (n == 0) {
+            clock_gettime(CLOCK_MONOTONIC, &s->waitSince);
+            if (s->fileKnown && !s->waiting) {
+                SqliteMarkWaiting(s->dev, s->ino, true);
+                s->waiting = true;
+            }
+        }
+        if (MsSince(s->waitSince) >= CzasCzekaniaNaBaze()) {
+            s->Unmark();
+            return 0;
+        }
+        const timespec step{0, n < 20 ? 500000 : 2000000};
+        nanosleep(&step, nullptr);
+        return 1;
+    }
+    void Unmark()
+    {
+        if (waiting) {
+            SqliteMarkWaiting(dev, ino, false);
+            waiting = false;
+        }
+    }
+    // Before this connection begins to write again right after it wrote:
+    // another program of ours waiting for the file goes first (it takes the
+    // lock within a millisecond and lets go of its mark then).
+    void GiveTurn()
+    {
+        if (!wroteLast || !fileKnown)
+            return;
+        wroteLast = false;
+        timespec since{};
+        clock_gettime(CLOCK_MONOTONIC, &since);
+        while (SqliteOtherWaiting(dev, ino) && MsSince(since) < 250) {
+            const timespec step{0, 500000};
+            nanosleep(&step, nullptr);
+        }
+    }
     void WatchTables()
     {
         if (sqlite3* h = Handle()) {
             sqlite3_preupdate_hook(h, &TSharedSqlite::PreUpdate, this);
             sqlite3_rollback_hook(h, &TSharedSqlite::Rolledback, this);
+            sqlite3_commit_hook(h, &TSharedSqlite::Committing, this);
+            sqlite3_busy_handler(h, &TSharedSqlite::Busy, this);
         }
     }
     // Statements run through the SQLite API itself (TAdoConnection::NativePrepared).
@@ -125,7 +202,8 @@ struct TSharedSqlite {
             if (!st) {
                 sqlite3_stmt* raw = nullptr;
                 const QByteArray text = sql.toUtf8();
-                if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
+                if ((lastRc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &raw, nullptr)) != SQLITE_OK) {
+                    lastRc = sqlite3_extended_errcode(h);
                     *error = QString::fromUtf8(sqlite3_errmsg(h)) + " Unable to execute statement";
                     sqlite3_finalize(raw);
                     return false;
@@ -143,29 +221,61 @@ struct TSharedSqlite {
                 return true;
             }
             sqlite3_reset(st.get());
+            lastRc = sqlite3_extended_errcode(h);
             *error = QString::fromUtf8(sqlite3_errmsg(h)) + " Unable to fetch row";
             return false;
         }
         QSqlQuery q(Db());
         if (q.exec(sql))
             return true;
+        lastRc = SQLITE_ERROR;
         *error = q.lastError().text();
         return false;
     }
+    QzError Error(const QString& error, const char* przed) const { return BladBazy(lastRc, error, przed); }
     void CommitBatch()
     {
         if (!batch)
             return;
+        if (readBatch) {
+            // Only a snapshot to let go of (none while a unit of its own runs).
+            batch = false;
+            readBatch = false;
+            readSuspended = false;
+            ResetStatements();
+            QString error;
+            if (InTransaction())
+                Run("COMMIT", &error);
+            return;
+        }
         if (!InTransaction() || batchLost) {
             batch = false;
             batchLost = false;
+            // Rolled back by the engine on a full or failing disk: that
+            // error, which stops the run, not a mere failed commit.
+            const QzError cause = BladBazy(lostRc, QString());
+            lostRc = SQLITE_OK;
+            if (BladZatrzymujePrace(cause))
+                throw cause;
             throw QzError("Nie można zatwierdzić transakcji: baza danych wycofała zapisy od ostatniego zatwierdzenia",
                           "EOleException");
         }
         ResetStatements();
         QString error;
-        if (!Run("COMMIT", &error))
-            throw QzError("Nie można zatwierdzić transakcji: " + error, "EOleException");
+        if (!Run("COMMIT", &error)) {
+            // Not committed (a full disk, a failing disk): nothing of the
+            // batch stays pending for a later commit to write after its
+            // lines were logged as withdrawn.
+            const QzError e = Error(error, "Nie można zatwierdzić transakcji");
+            QString ignored;
+            if (InTransaction())
+                Run("ROLLBACK", &ignored);
+            batch = false;
+            units.clear();
+            unitCache.clear();
+            ForgetTables();
+            throw e;
+        }
         batch = false;
     }
     ~TSharedSqlite()
@@ -178,9 +288,12 @@ struct TSharedSqlite {
                 qWarning("%s", qUtf8Printable(e.Message()));
             }
         }
+        Unmark();
         if (sqlite3* h = Handle()) {
             sqlite3_preupdate_hook(h, nullptr, nullptr);
             sqlite3_rollback_hook(h, nullptr, nullptr);
+            sqlite3_commit_hook(h, nullptr, nullptr);
+            sqlite3_busy_handler(h, nullptr, nullptr);
         }
         stmts.clear();
         ForgetRecent();
@@ -437,6 +550,12 @@ void TAdoConnection::Open()
         shared_ = std::make_shared<TSharedSqlite>();
         shared_->name = connName;
         shared_->db = QSqlDatabase::database(connName, false);
+        struct stat st {};
+        if (::stat(QFile::encodeName(t.databaseName).constData(), &st) == 0) {
+            shared_->fileKnown = true;
+            shared_->dev = st.st_dev;
+            shared_->ino = st.st_ino;
+        }
         shared_->WatchTables();
         for (auto it = tShared.begin(); it != tShared.end();)
             it = it.value().expired() ? tShared.erase(it) : std::next(it);
@@ -474,7 +593,7 @@ void TAdoConnection::ExecScript(const QString& script)
     for (const QString& st : TranslateSqlBatch(script, Dialect())) {
         QSqlQuery q(db);
         if (!q.exec(st))
-            throw QzError("Błąd SQL: " + q.lastError().text() + "\n" + st.trimmed(), "EOleException");
+            throw BladBazy(q.lastError(), bool(shared_), "Błąd SQL: " + q.lastError().text() + "\n" + st.trimmed());
     }
 }
 
@@ -494,9 +613,10 @@ QSqlQuery TAdoConnection::Prepared(const QString& sql, bool withSqlInMessage)
     }
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw QzError(withSqlInMessage ? q.lastError().text() + " [" + sql + "]" : q.lastError().text(),
-                      "EOleException");
+    if (!q.prepare(sql)) {
+        const QSqlError e = q.lastError();
+        throw BladBazy(e, bool(shared_), withSqlInMessage ? e.text() + " [" + sql + "]" : e.text());
+    }
     if (shared_) {
         if (shared_->stmts.size() >= kMaxCachedStatements) {
             shared_->stmts.clear();
@@ -676,9 +796,10 @@ std::shared_ptr<sqlite3_stmt> TAdoConnection::NativePrepared(const QString& sql,
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
         // The same text as QtSql's driver gives for a statement that does not prepare.
+        const int rc = sqlite3_extended_errcode(h);
         const QString msg = QString::fromUtf8(sqlite3_errmsg(h)) + " Unable to execute statement";
         sqlite3_finalize(raw);
-        throw QzError(withSqlInMessage ? msg + " [" + sql + "]" : msg, "EOleException");
+        throw BladBazy(rc, withSqlInMessage ? msg + " [" + sql + "]" : msg);
     }
     if (!raw)
         return nullptr;  // no statement in the text: left to QtSql
@@ -734,9 +855,20 @@ void TAdoConnection::BeginUnit()
     QSqlDatabase db = Database();
     if (!shared_) {
         if (!db.transaction())
-            throw QzError("Nie można rozpocząć transakcji: " + db.lastError().text(), "EOleException");
+            throw BladBazy(db.lastError(), false, "Nie można rozpocząć transakcji: " + db.lastError().text());
         ++ownUnits_;
         return;
+    }
+    if (shared_->batch && shared_->readBatch && shared_->units.isEmpty() && shared_->InTransaction()) {
+        // A unit that writes inside a read: the read's snapshot may be older
+        // than the file (SQLite then refuses the write), and the unit's
+        // commit must reach the file when the unit says so. The read ends,
+        // the unit runs as a transaction of its own, the read begins again after it.
+        shared_->ResetStatements();
+        QString error;
+        if (!shared_->Run("COMMIT", &error))
+            throw shared_->Error(error, "Nie można rozpocząć transakcji");
+        shared_->readSuspended = true;
     }
     const bool nested = shared_->InTransaction();
     if (!nested) {
@@ -748,19 +880,50 @@ void TAdoConnection::BeginUnit()
             h && sqlite3_file_control(h, "CDN", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
             throw QzError("Błąd połączenia z bazą danych firmy: plik bazy danych został przeniesiony lub usunięty",
                           "EOleException");
+        shared_->GiveTurn();
     }
+    // A transaction of its own takes the write lock at once: what the unit
+    // reads before it writes ("is this document there already?") then
+    // cannot be overtaken by another program's write.
     QString error;
-    if (!shared_->Run(nested ? UnitText("SAVEPOINT", shared_->units.size()) : QStringLiteral("BEGIN"), &error))
-        throw QzError("Nie można rozpocząć transakcji: " + error, "EOleException");
+    const bool ok =
+        shared_->Run(nested ? UnitText("SAVEPOINT", shared_->units.size()) : QStringLiteral("BEGIN IMMEDIATE"), &error);
+    shared_->Unmark();
+    if (!ok) {
+        if (shared_->readSuspended && !shared_->InTransaction()) {
+            QString ignored;
+            shared_->Run("BEGIN", &ignored);
+            shared_->readSuspended = false;
+        }
+        throw shared_->Error(error, "Nie można rozpocząć transakcji");
+    }
     shared_->units << nested;
 }
+
+namespace {
+
+// After a unit that ended the read of a read batch: the read begins again
+// (a read that cannot begin leaves each look-up to take its own).
+void ResumeRead(TSharedSqlite& s)
+{
+    if (!s.readSuspended || !s.units.isEmpty())
+        return;
+    s.readSuspended = false;
+    QString ignored;
+    if (!s.InTransaction() && !s.Run("BEGIN", &ignored)) {
+        s.batch = false;
+        s.readBatch = false;
+    }
+}
+
+}  // namespace
 
 void TAdoConnection::CommitUnit()
 {
     if (!shared_) {
         QSqlDatabase db = Database();
         if (!db.commit())
-            throw QzError("Nie można zatwierdzić transakcji: " + db.lastError().text(), "EOleException");
+            throw BladBazy(db.lastError(), false, "Nie można zatwierdzić transakcji: " + db.lastError().text());
         ownUnits_ = qMax(0, ownUnits_ - 1);
         return;
     }
@@ -772,8 +935,9 @@ void TAdoConnection::CommitUnit()
     QString error;
     if (!shared_->Run(savepoint ? UnitText("RELEASE", shared_->units.size() - 1) : QStringLiteral("COMMIT"),
                       &error))
-        throw QzError("Nie można zatwierdzić transakcji: " + error, "EOleException");
+        throw shared_->Error(error, "Nie można zatwierdzić transakcji");
     shared_->units.removeLast();
+    ResumeRead(*shared_);
 }
 
 void TAdoConnection::RollbackUnit()
@@ -793,9 +957,13 @@ void TAdoConnection::RollbackUnit()
     if (!shared_->InTransaction()) {
         // The engine has already rolled back the whole transaction (a full
         // disk, a lost file): an enclosing batch is gone with it.
-        if (shared_->batch)
+        if (shared_->batch && !shared_->readBatch) {
             shared_->batchLost = true;
+            if (sqlite3* h = shared_->Handle())
+                shared_->lostRc = sqlite3_extended_errcode(h);
+        }
         shared_->units.clear();
+        ResumeRead(*shared_);
         return;
     }
     QString error;
@@ -805,9 +973,20 @@ void TAdoConnection::RollbackUnit()
             shared_->Run(QString("RELEASE qz_unit_%1").arg(n), &error);
     else
         shared_->Run("ROLLBACK", &error);
+    ResumeRead(*shared_);
 }
 
 void TAdoConnection::BeginBatch()
+{
+    Begin(false);
+}
+
+void TAdoConnection::BeginReadBatch()
+{
+    Begin(true);
+}
+
+void TAdoConnection::Begin(bool read)
 {
     Database();
     if (!shared_ || shared_->batch)
@@ -815,11 +994,19 @@ void TAdoConnection::BeginBatch()
     // Inside a transaction of a caller the units nest in that one instead.
     if (shared_->InTransaction())
         return;
+    if (!read)
+        shared_->GiveTurn();
+    // A batch that writes takes the write lock at once (see BeginUnit); a
+    // read only holds a snapshot and lets other programs write meanwhile.
     QString error;
-    if (!shared_->Run("BEGIN", &error))
-        throw QzError("Nie można rozpocząć transakcji: " + error, "EOleException");
+    const bool ok = shared_->Run(read ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), &error);
+    shared_->Unmark();
+    if (!ok)
+        throw shared_->Error(error, "Nie można rozpocząć transakcji");
     shared_->batch = true;
     shared_->batchLost = false;
+    shared_->readBatch = read;
+    shared_->readSuspended = false;
 }
 
 void TAdoConnection::CommitBatch()
@@ -963,8 +1150,7 @@ TAdoConnection::TRowAnswer TAdoConnection::RowById(const QString& table, const Q
     sqlite3_bind_int64(st.get(), 1, id);
     const int rc = sqlite3_step(st.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw QzError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st.get()))) + " Unable to fetch row",
-                      "EOleException");
+        throw BladBazy(rc, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st.get()))) + " Unable to fetch row");
     TTableRow found;
     if (rc == SQLITE_ROW) {
         found.columns = NativeColumnNames(sql, st.get());

@@ -79,7 +79,20 @@ public:
     // A batch: one transaction that holds the units run until CommitBatch
     // (SQLite files; on other engines every unit commits at once). Opening
     // a batch while one is open on the shared connection joins it. Throw QzError.
+    //
+    // On SQLite a unit or batch that is a transaction of its own takes the
+    // file's write lock when it begins (BEGIN IMMEDIATE): a check made in it
+    // ("is this document booked already?") and the insert that follows are
+    // one step no other program can come between. A file another program
+    // writes to is waited for (CzasCzekaniaNaBaze, platform/db/dberror.h),
+    // then the begin fails with the Polish error of a busy company.
     void BeginBatch();
+    // A batch that only reads: one snapshot for a run of look-ups, no write
+    // lock. A unit begun in it ends the read and runs as a transaction of
+    // its own; the read begins again after it.
+    void BeginReadBatch();
+    // Commits the batch; when the commit fails the batch is rolled back
+    // (nothing of it is left for a later commit) and the error thrown.
     void CommitBatch();
     bool BatchOpen() const;
     // Values worked out by this connection and valid for as long as no other
@@ -129,6 +142,7 @@ public:
     QStringList NativeColumnNames(const QString& sql, sqlite3_stmt* st);
 
 private:
+    void Begin(bool read);
     std::shared_ptr<TSharedSqlite> shared_;  // SQLite: the shared connection while open
     int ownUnits_ = 0;                        // units of other engines open on this connection
     bool fileOpen_ = false;                   // a file-table string was connected

@@ -3,6 +3,7 @@
 #include "core/datyczas.h"
 #include "core/qzerror.h"
 #include "platform/db/adoconnection.h"
+#include "platform/db/dberror.h"
 #include "platform/db/filetable.h"
 #include "platform/db/namecache.h"
 #include "platform/db/sqldialect.h"
@@ -673,8 +674,8 @@ struct TAdoQuery::Impl {
                 throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))) + " Unable to bind parameters");
         }
         auto fetchError = [st] {
-            sqlite3_reset(st);
-            return DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))) + " Unable to fetch row");
+            const int rc = sqlite3_reset(st);
+            return BladBazy(rc, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))) + " Unable to fetch row");
         };
         int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -768,7 +769,7 @@ struct TAdoQuery::Impl {
         for (const QString& name : ps.params)
             q.bindValue(bind++, ToBindValue(ParamValue(name), d));
         if (!q.exec())
-            throw DbError(q.lastError().text());
+            throw BladBazy(q.lastError(), c.Kind() == TDbKind::SQLite);
         if (q.isSelect()) {
             gotRows = true;
             if (wantRows) {

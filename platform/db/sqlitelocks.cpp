@@ -178,3 +178,46 @@ bool SqliteOfdLocksInstalled()
 {
     return gInstalled;
 }
+
+namespace {
+
+// Past SQLite's pending, reserved and shared bytes (0x40000000 + 0..511),
+// on the page SQLite never writes.
+constexpr off_t kWaitingByte = 0x40000000 + 600;
+
+int LockFdOf(dev_t dev, ino_t ino)
+{
+    if (!gInstalled)
+        return -1;
+    std::lock_guard lock(gMutex);
+    const auto it = gInodes.find(std::make_pair(dev, ino));
+    return it == gInodes.end() ? -1 : it->second.lockFd;
+}
+
+}  // namespace
+
+void SqliteMarkWaiting(dev_t dev, ino_t ino, bool on)
+{
+    const int fd = LockFdOf(dev, ino);
+    if (fd < 0)
+        return;
+    struct flock l {};
+    l.l_type = on ? F_RDLCK : F_UNLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = kWaitingByte;
+    l.l_len = 1;
+    ::fcntl(fd, F_OFD_SETLK, &l);
+}
+
+bool SqliteOtherWaiting(dev_t dev, ino_t ino)
+{
+    const int fd = LockFdOf(dev, ino);
+    if (fd < 0)
+        return false;
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = kWaitingByte;
+    l.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+}

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 // SQLite on Unix locks its database files with POSIX advisory record locks.
 // Those belong to the process, and closing ANY descriptor of the file drops
 // all of them: a file dialog sniffing the type of company.db, a hash, a copy,
@@ -19,3 +21,15 @@
 // Returns whether the OFD locking is in force.
 bool InstallSqliteOfdLocks();
 bool SqliteOfdLocksInstalled();
+
+// Turns among the programs of this project that write one database file.
+// SQLite waits for a write lock by polling: a program that commits and
+// begins again at once takes the lock again long before a waiting program
+// looks, which then waits until the first one has finished its whole run.
+// A connection waiting for the lock marks the file (a shared OFD lock on a
+// byte of the lock page that no lock of SQLite uses); a program that has
+// just committed looks for a mark of another program before it begins again
+// and lets that one go first. `dev`/`ino` name the file; nothing happens
+// without the OFD locking or while SQLite has the file closed.
+void SqliteMarkWaiting(dev_t dev, ino_t ino, bool on);
+bool SqliteOtherWaiting(dev_t dev, ino_t ino);

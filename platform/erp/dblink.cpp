@@ -2,6 +2,7 @@
 
 #include "core/qzerror.h"
 #include "core/datyczas.h"
+#include "platform/db/dberror.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -53,9 +54,10 @@ QSqlDatabase DbLink::Db()
 
 namespace {
 
-QString FetchError(sqlite3_stmt* st)
+// A failed step of a statement: the Polish error of its kind (platform/db/dberror.h).
+QzError StepError(sqlite3_stmt* st, int rc, const char* what = " Unable to fetch row")
 {
-    return QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))) + " Unable to fetch row";
+    return BladBazy(rc, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))) + what);
 }
 
 // The latest run of each native statement: only that one lets go of the
@@ -134,9 +136,9 @@ bool DbRows::next()
         return true;
     onRow_ = false;
     if (rc != SQLITE_DONE) {
-        const QString msg = FetchError(st_.get());
+        const QzError e = StepError(st_.get(), rc);
         sqlite3_reset(st_.get());
-        throw QzError(msg, "EOleException");
+        throw e;
     }
     return false;
 }
@@ -184,17 +186,16 @@ DbRows DbLink::Exec(const QString& sql, const QVariantList& params)
         if (sqlite3_bind_parameter_count(s) != params.size())
             throw QzError("Parameter count mismatch", "EOleException");
         for (int i = 0; i < params.size(); ++i) {
-            if (SqliteBind(s, i + 1, params[i]) != SQLITE_OK) {
-                const QString msg = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(s))) + " Unable to bind parameters";
+            if (const int rc = SqliteBind(s, i + 1, params[i]); rc != SQLITE_OK) {
+                const QzError e = StepError(s, rc, " Unable to bind parameters");
                 sqlite3_reset(s);
-                throw QzError(msg, "EOleException");
+                throw e;
             }
         }
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             sqlite3_reset(s);
-            const QString msg = FetchError(s);
-            throw QzError(msg, "EOleException");
+            throw StepError(s, rc);
         }
         const qint64 id = sqlite3_stmt_readonly(s) ? 0 : sqlite3_last_insert_rowid(sqlite3_db_handle(s));
         if (rc == SQLITE_DONE)
@@ -205,7 +206,7 @@ DbRows DbLink::Exec(const QString& sql, const QVariantList& params)
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, params[i]);
     if (!q.exec())
-        throw QzError(q.lastError().text(), "EOleException");
+        throw BladBazy(q.lastError(), ado_->Kind() == TDbKind::SQLite);
     return DbRows(std::move(q));
 }
 
@@ -221,10 +222,10 @@ void DbLink::InsertSelect(const QString& whole, const QString& select, const QSt
         Exec(whole, params);
         return;
     }
-    auto fail = [](sqlite3_stmt* s, const QString& what) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(s))) + what;
+    auto fail = [](sqlite3_stmt* s, const char* what) {
+        const QzError e = StepError(s, sqlite3_extended_errcode(sqlite3_db_handle(s)), what);
         sqlite3_reset(s);
-        throw QzError(msg, "EOleException");
+        throw e;
     };
     // The rows' values, copied out of the statement (freed however this ends).
     struct Values {

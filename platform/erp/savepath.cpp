@@ -1,5 +1,7 @@
 #include "platform/erp/savepath.h"
 
+#include "platform/db/dberror.h"
+
 #include "platform/erp/objectmodel_p.h"
 #include "platform/erp/session.h"
 
@@ -345,6 +347,9 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
                 db.InsertSelect(def_->afterWrite[i], a.select, a.insert, QVariantList(a.params, id_));
         }
     } catch (const QzError& e) {
+        // A busy company or a full disk is said as it is: the run stops on it.
+        if (BladZatrzymujePrace(e))
+            throw;
         throw QzError("Nie można zapisać obiektu " + def_->className + ": " + e.Message(), "EOleException",
                       "DISP_E_EXCEPTION");
     }

@@ -170,6 +170,10 @@ Session::~Session()
 void Session::BeginBatch()
 {
     batch_ = true;
+    // Begun now, not at the first Save: what the importer looks up before
+    // that Save (is the document there already?) is then read under the
+    // batch's write lock as well.
+    db_.BeginBatch();
 }
 
 void Session::CommitBatch()

@@ -115,6 +115,9 @@ public:
     // that is not in batch mode, or the release of this session. Until then
     // the saved rows are seen through this thread's connections to the same
     // database (the data module's queries), not by other connections.
+    // The transaction begins with BeginBatch and holds the company file's
+    // write lock from then on (TAdoConnection::BeginBatch), so that what is
+    // looked up before the first Save cannot be overtaken either.
     void BeginBatch();
     void CommitBatch();
     bool InBatch() const { return batch_; }

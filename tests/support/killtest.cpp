@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <cstdio>
 
 namespace killtest {
@@ -55,6 +57,39 @@ Result RunAndKill(const QString& program, const QStringList& args, const QString
         r.exitCode = p.exitCode();
     r.log = WithoutStamps(ReadLogLines(logRoot));
     return r;
+}
+
+QList<Result> RunTogether(const QList<Child>& children, int timeoutMs)
+{
+    std::vector<std::unique_ptr<QProcess>> ps;
+    QList<Result> results;
+    for (const Child& c : children) {
+        auto p = std::make_unique<QProcess>();
+        p->setProgram(c.program);
+        p->setArguments(c.args);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start();
+        ps.push_back(std::move(p));
+    }
+    QDeadlineTimer deadline(timeoutMs);
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        QProcess& p = *ps[size_t(i)];
+        Result r;
+        r.started = p.waitForStarted(30000);
+        if (r.started) {
+            if (!p.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime())))) {
+                ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+                r.killed = true;
+                p.waitForFinished(30000);
+            } else if (p.exitStatus() == QProcess::NormalExit) {
+                r.exitCode = p.exitCode();
+            }
+        }
+        r.log = WithoutStamps(ReadLogLines(children[i].logRoot));
+        results << r;
+    }
+    return results;
 }
 
 QStringList After(const QStringList& log, const QString& marker)

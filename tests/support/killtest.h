@@ -20,6 +20,16 @@ struct Result {
 Result RunAndKill(const QString& program, const QStringList& args, const QString& logRoot, const QString& marker,
                   int killAfter, int timeoutMs = 450000);
 
+// Several imports at once: each child is started (all before any is waited
+// for) and runs to its end, at most `timeoutMs` (then it is killed).
+// The results come in the children's order.
+struct Child {
+    QString program;
+    QStringList args;
+    QString logRoot;
+};
+QList<Result> RunTogether(const QList<Child>& children, int timeoutMs = 450000);
+
 // The texts that follow `marker` in the log lines that contain it (lines of
 // rolled-back work, "(wycofano) ...", left out).
 QStringList After(const QStringList& log, const QString& marker);

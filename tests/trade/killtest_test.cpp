@@ -100,4 +100,41 @@ TEST_F(KillTest, LineImportKilledKeepsWhatEachSaveWrote)
     }
 }
 
+// Two XML imports at once over one folder (two windows in automatic mode):
+// every document once, the folder emptied, and what each log calls created
+// is there.
+TEST_F(KillTest, XmlImportTwoAtOnceOverOneFolder)
+{
+    Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1) values ('KNT1', 'Odbiorca');");
+    for (int i = 0; i < 60; ++i)
+        Write(folder + QString("/d%1.xml").arg(i, 3, 10, QChar('0')),
+              OptimaXml(QString("FA/%1").arg(i), 302000, "KNT1", "",
+                        Pozycja("KAWA250", "", "1", "1") + Pozycja("HERB100", "", "2", "3")));
+    QList<killtest::Child> children;
+    for (const char* name : {"a", "b"}) {
+        const QString dir = data.path() + "/" + name;
+        children << killtest::Child{QString(QZ_BINARY_DIR) + "/tests/trade/kill/trade_kill_child",
+                                    {dir, company.companyPath, folder, "xml"},
+                                    dir + "/log"};
+    }
+    const QList<killtest::Result> r = killtest::RunTogether(children);
+    ASSERT_EQ(r.size(), 2);
+    const QStringList inDb = Rows("select TrN_NumerPelny from CDN.TraNag");
+    int created = 0;
+    for (const killtest::Result& x : r) {
+        EXPECT_EQ(x.exitCode, 0);
+        const QStringList made = killtest::After(x.log, "Utworzono dokument: ");
+        created += int(made.size());
+        for (const QString& n : made)
+            EXPECT_EQ(inDb.count(n), 1) << n.toStdString();
+    }
+    EXPECT_EQ(created, 60);
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"60"});
+    EXPECT_EQ(Rows("select count(distinct TrN_NumerPelny) from CDN.TraNag"), QStringList{"60"});
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag where not exists"
+                   " (select 1 from CDN.TraElem where TrE_TrNId = TrN_TrNID)"),
+              QStringList{"0"});
+    EXPECT_TRUE(QDir(folder).entryList({"*.xml"}, QDir::Files).isEmpty());
+}
+
 }  // namespace

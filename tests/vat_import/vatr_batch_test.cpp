@@ -3,6 +3,7 @@
 // failed document is undone alone, and the run leaves everything committed
 // however it ends.
 #include "common/dm.h"
+#include "core/qzerror.h"
 #include "platform/db/sqlitecompat.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
@@ -141,4 +142,61 @@ TEST_F(VatRBatch, AStoppedRunLeavesItsDocumentsCommitted)
     EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'S/%'"), 5);
     EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 5);
     EXPECT_EQ(memo.last(), "Przerwano przetwarzanie na żądanie użytkownika.");
+}
+
+TEST_F(VatRBatch, AFullDiskStopsTheRunAtOnceAndARerunBooksTheRestOnce)
+{
+    QList<QByteArray> lines;
+    for (int i = 0; i < 400; ++i)
+        lines << Line(i + 1, "P/" + QByteArray::number(i), "1234563218");
+    const QString file = WriteFile(lines);
+    // The company file may grow by a few pages only: SQLite's limit of the
+    // file's size stands for a disk without room.
+    QSqlQuery limit(DM->AC.Database());
+    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
+    const int pages = limit.value(0).toInt();
+    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(pages + 6)));
+    QStringList memo;
+    {
+        TVatRImport e;
+        e.LogToProgramLog = false;
+        e.OnMemo = [&](const QString& l) { memo << l; };
+        e.SetLogin(login);
+        e.WczytajPlik(file);
+        try {
+            e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
+            ADD_FAILURE() << "the run ended as if the disk had room";
+        } catch (const QzError& x) {
+            EXPECT_EQ(x.ClassName(), "EBrakMiejsca");
+            EXPECT_TRUE(x.Message().startsWith("Brak miejsca na dysku")) << x.Message().toStdString();
+        }
+    }
+    // Stopped at the first failure: no document after it was tried.
+    EXPECT_EQ(memo.filter("Nie udało się dodać zapisu").size(), 0) << memo.join('\n').toStdString();
+    const QStringList booked = [&] {
+        QStringList out;
+        for (const QString& l : memo)
+            if (l.startsWith("Importowano dokument: "))
+                out << l;
+        return out;
+    }();
+    EXPECT_GT(booked.size(), 0);
+    EXPECT_LT(booked.size(), 400);
+    // What the log calls booked is there, nothing more.
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'P/%'"), booked.size());
+
+    // Room again: a rerun books the rest, each document once.
+    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+    memo.clear();
+    TVatRImport e;
+    e.LogToProgramLog = false;
+    e.OnMemo = [&](const QString& l) { memo << l; };
+    e.SetLogin(login);
+    e.WczytajPlik(file);
+    ASSERT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
+              TVatRImport::Wynik::Zakonczono);
+    EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 400 - booked.size());
+    EXPECT_EQ(memo.filter("Pominięto zdublowany zapis:").size(), booked.size());
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'P/%'"), 400);
+    EXPECT_EQ(Committed("select count(distinct VaN_Dokument) from VatNag where VaN_Dokument like 'P/%'"), 400);
 }

@@ -4,6 +4,7 @@
 #include "tests/support/killtest.h"
 #include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
+#include "tests/vat_import/epp_support.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -103,5 +104,106 @@ INSTANTIATE_TEST_SUITE_P(Moments, VatRKill,
                                            Point{"Importowano dokument: ", 97}, Point{"Dodano kontrahenta ", 5},
                                            Point{"zapisuję...", 9}, Point{"...odnawiam sesję...", 3}),
                          PointName);
+
+// Two imports at once into one company (two windows, two workstations):
+// each document is booked once, none is lost, and what each run's log calls
+// imported is what it booked.
+class TwoAtOnce : public ::testing::Test {
+protected:
+    void SetUp() override { company = erp::InitDemoCompany(data.path() + "/optima", true); }
+    QString VatRFile(const QString& name, const QByteArray& prefix, int n)
+    {
+        QList<QByteArray> lines;
+        for (int i = 0; i < n; ++i) {
+            QByteArray l = Line(i + 1, "52130" + QByteArray::number(10000 + i / 3));
+            l.replace(",K/" + QByteArray::number(i + 1) + ",", "," + prefix + QByteArray::number(i + 1) + ",");
+            lines << l;
+        }
+        const QString file = data.path() + "/" + name;
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines.join("\r\n") + "\r\n");
+        return file;
+    }
+    killtest::Child VatR(const QString& name, const QString& file)
+    {
+        const QString dir = data.path() + "/" + name;
+        return {QString(QZ_BINARY_DIR) + "/tests/vat_import/kill/vatr_kill_child",
+                {dir, company.companyConnStr, company.operatorCode, file, "S1", "SPRZEDAŻ"},
+                dir + "/log"};
+    }
+    // Each document of the register once, its number of the register once.
+    void ExpectEachOnce(const QString& like, int n)
+    {
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
+        EXPECT_EQ(db.Scalar("select count(*) from VatNag where VaN_Dokument like ?", {like}).toInt(), n) << like.toStdString();
+        EXPECT_EQ(db.Scalar("select count(distinct VaN_Dokument) from VatNag where VaN_Dokument like ?", {like}).toInt(), n);
+        EXPECT_EQ(db.Scalar("select count(*) - count(distinct VaN_IdentKsieg) from VatNag").toInt(), 0);
+        EXPECT_EQ(db.Scalar("select count(*) - count(distinct Knt_NIP) from Kontrahenci where Knt_Kod like 'VAT%'").toInt(), 0);
+        killtest::ExpectIntact(db);
+    }
+    void ExpectLogged(const killtest::Result& r)
+    {
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
+        for (const QString& d : killtest::After(r.log, "Importowano dokument: "))
+            EXPECT_EQ(db.Scalar("select count(*) from VatNag where VaN_IdentKsieg = ?", {d}).toInt(), 1) << d.toStdString();
+        EXPECT_TRUE(r.log.filter("Nie udało się").isEmpty()) << r.log.filter("Nie udało się").join('\n').toStdString();
+    }
+
+    TempDataDir data;
+    erp::DemoCompany company;
+};
+
+TEST_F(TwoAtOnce, TheSameVatRFileTwice)
+{
+    const QString file = VatRFile("vat_r.txt", "K/", 600);
+    const QList<killtest::Result> r = killtest::RunTogether({VatR("a", file), VatR("b", file)});
+    ASSERT_EQ(r.size(), 2);
+    for (const killtest::Result& x : r) {
+        EXPECT_EQ(x.exitCode, 0);
+        ExpectLogged(x);
+    }
+    ExpectEachOnce("K/%", 600);
+    // Between them the two runs imported each document once and skipped it once.
+    const auto count = [&](const QString& marker) {
+        return killtest::After(r[0].log, marker).size() + killtest::After(r[1].log, marker).size();
+    };
+    EXPECT_EQ(count("Importowano dokument: "), 600);
+    EXPECT_EQ(count("Pominięto zdublowany zapis:"), 600);
+}
+
+TEST_F(TwoAtOnce, VatRWithEpp)
+{
+    QList<epptest::Document> docs;
+    for (int i = 0; i < 200; ++i)
+        docs << epptest::Document{epptest::Doc("FS", "E/" + QByteArray::number(i + 1),
+                                               "52130" + QByteArray::number(10000 + i / 3)),
+                                  {epptest::Rate("23.00", "100.00", "23.00")}};
+    const QString epp = data.path() + "/e.epp";
+    epptest::Write(epp, epptest::File(docs));
+    for (const char* profile : {"sgt", "lotos"}) {
+        SCOPED_TRACE(profile);
+        company = erp::InitDemoCompany(data.path() + "/optima-" + profile, true);
+        const QString vatr = VatRFile(QString("vat_r-") + profile + ".txt", "K/", 400);
+        const QString dir = data.path() + "/epp-" + profile;
+        const QList<killtest::Result> r = killtest::RunTogether(
+            {VatR(QString("vatr-") + profile, vatr),
+             {QString(QZ_BINARY_DIR) + "/tests/vat_import/kill/epp_kill_child",
+              {dir, company.companyConnStr, company.operatorCode, epp, profile, "SPRZEDAŻ", "2"},
+              dir + "/log"}});
+        ASSERT_EQ(r.size(), 2);
+        for (const killtest::Result& x : r) {
+            EXPECT_EQ(x.exitCode, 0);
+            ExpectLogged(x);
+        }
+        ExpectEachOnce("K/%", 400);
+        ExpectEachOnce("E/%", 200);
+        // Each log calls imported what its file holds, none lost behind a success.
+        EXPECT_EQ(killtest::After(r[0].log, "Importowano dokument: ").size(), 400);
+        EXPECT_EQ(killtest::After(r[1].log, "Importowano dokument: ").size(), 200);
+    }
+}
 
 }  // namespace

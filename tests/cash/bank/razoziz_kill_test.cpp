@@ -26,7 +26,8 @@ void PrintTo(const Point& p, std::ostream* os)
     *os << p.kind << ": " << p.after << " x " << p.marker;
 }
 
-QByteArray Statement(int kind)
+// `tytul` begins each operation's title (two statements of other operations).
+QByteArray Statement(int kind, const QString& tytul = "Tytuł")
 {
     QStringList l;
     if (kind == 1) {
@@ -43,7 +44,7 @@ QByteArray Statement(int kind)
         l[36] = "#Data księgowania;#Data operacji;#Opis operacji;#Tytuł;#Nadawca/Odbiorca;#Numer konta;#Kwota;"
                 "#Saldo po operacji;";
         for (int i = 0; i < kOperacje; ++i)
-            l << QString("2025-03-%1;2025-03-01;PRZELEW;Tytuł %2;Firma %2;;%3,00;0,00;")
+            l << QString("2025-03-%1;2025-03-01;PRZELEW;" + tytul + " %2;Firma %2;;%3,00;0,00;")
                      .arg(1 + i % 28, 2, 10, QChar('0'))
                      .arg(i)
                      .arg(i % 2 ? -(i + 1) : i + 1);
@@ -53,7 +54,7 @@ QByteArray Statement(int kind)
     for (int i = 0; i < kOperacje; ++i) {
         const QString d = QString("2503%1").arg(1 + i % 28, 2, 10, QChar('0'));
         l << ":61:" + d + d.mid(2) + (i % 2 ? "D" : "C") + QString::number(i + 1) + ",00S034REF" + QString::number(i)
-          << ":86:034~20Tytuł " + QString::number(i) + "~32Firma " + QString::number(i);
+          << ":86:034~20" + tytul + " " + QString::number(i) + "~32Firma " + QString::number(i);
     }
     // The operations alternate credits and debits of 1, 2, 3...: the
     // statement closes 150,00 below its opening balance.
@@ -142,5 +143,51 @@ INSTANTIATE_TEST_SUITE_P(Moments, CashKill,
                                            Point{2, "Zapisuję...|", 120}, Point{2, "Zapisuję...|", 290},
                                            Point{2, "Zaimportowano zapis: ", 5}),
                          PointName);
+
+// Two statements imported at once into one report (two windows): every
+// operation of both once, each with a number of its own in the report, and
+// each log calls imported what its statement holds.
+TEST(CashTwoAtOnce, TwoStatementsIntoOneReport)
+{
+    TempDataDir data;
+    const erp::DemoCompany company = erp::InitDemoCompany(data.path() + "/optima", true);
+    {
+        killtest::RawDb db(company.companyPath);
+        ASSERT_TRUE(db.Open());
+        QSqlQuery q(db.Db());
+        ASSERT_TRUE(q.exec("update BnkRaporty set BRp_DataDok='2025-03-01 00:00:00.000',"
+                           " BRp_DataZam='2025-03-31 00:00:00.000'"));
+    }
+    QList<killtest::Child> children;
+    for (int kind : {1, 2}) {
+        const QString file = data.path() + QString("/wyciag%1.txt").arg(kind);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Statement(kind, kind == 1 ? "Tytuł" : "Zapłata"));
+        const QString dir = data.path() + QString("/child%1").arg(kind);
+        children << killtest::Child{QString(QZ_BINARY_DIR) + "/tests/cash/kill/cash_kill_child",
+                                    {dir, company.companyConnStr, company.operatorCode, QString::number(kind), file},
+                                    dir + "/log"};
+    }
+    const QList<killtest::Result> r = killtest::RunTogether(children);
+    ASSERT_EQ(r.size(), 2);
+    killtest::RawDb db(company.companyPath);
+    ASSERT_TRUE(db.Open());
+    for (const killtest::Result& x : r) {
+        EXPECT_EQ(x.exitCode, 0);
+        const QStringList done = killtest::After(x.log, "Zaimportowano zapis: ");
+        EXPECT_EQ(done.size(), kOperacje);
+        for (const QString& lp : done)
+            EXPECT_EQ(db.Scalar("select count(*) from BnkZapisy where BZp_BRpID = 1 and BZp_BRpLp = ?", {lp.toInt()})
+                          .toInt(),
+                      1)
+                << lp.toStdString();
+    }
+    EXPECT_EQ(db.Scalar("select count(*) from BnkZapisy where BZp_Opis like 'Tytuł %'").toInt(), kOperacje);
+    EXPECT_EQ(db.Scalar("select count(*) from BnkZapisy where BZp_Opis like 'Zapłata %'").toInt(), kOperacje);
+    EXPECT_EQ(db.Scalar("select count(distinct BZp_Opis) from BnkZapisy").toInt(), 2 * kOperacje);
+    EXPECT_EQ(db.Scalar("select count(*) - count(distinct BZp_BRpLp) from BnkZapisy where BZp_BRpID = 1").toInt(), 0);
+    killtest::ExpectIntact(db);
+}
 
 }  // namespace

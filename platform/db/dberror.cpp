@@ -1,0 +1,109 @@
+#include "platform/db/dberror.h"
+
+#include <QSqlError>
+#include <QtDebug>
+#include <atomic>
+#include <exception>
+#include <sqlite3.h>
+
+namespace {
+
+std::atomic<int> gCzekanie{30000};
+
+QString Sekundy(int ms)
+{
+    const int s = (ms + 999) / 1000;
+    return QString::number(s) + (s == 1 ? " sekundę" : s % 10 >= 2 && s % 10 <= 4 && (s % 100 < 12 || s % 100 > 14) ? " sekundy" : " sekund");
+}
+
+}  // namespace
+
+int CzasCzekaniaNaBaze()
+{
+    return gCzekanie.load(std::memory_order_relaxed);
+}
+
+void UstawCzasCzekaniaNaBaze(int ms)
+{
+    gCzekanie.store(ms > 0 ? ms : 0, std::memory_order_relaxed);
+}
+
+QzError BladBazy(int rc, const QString& tekst, const QString& przed)
+{
+    QString zdanie;
+    const char* klasa = nullptr;
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        zdanie = "Baza danych firmy jest zajęta przez inny program (drugie okno importu, inne stanowisko lub "
+                 "Optima) i nie zwolniła się przez " +
+                 Sekundy(CzasCzekaniaNaBaze()) +
+                 ". Zaczekaj, aż tamten program skończy zapis, i uruchom import ponownie.";
+        klasa = kBladBazyZajetej;
+        break;
+    case SQLITE_FULL:
+        zdanie = "Brak miejsca na dysku z bazą danych firmy: zapis nie powiódł się. Zwolnij miejsce na dysku i "
+                 "uruchom import ponownie.";
+        klasa = kBladBrakMiejsca;
+        break;
+    case SQLITE_IOERR:
+        zdanie = "Błąd zapisu lub odczytu pliku bazy danych firmy na dysku. Sprawdź dysk i dostęp do pliku, a "
+                 "potem uruchom import ponownie.";
+        klasa = kBladDyskuBazy;
+        break;
+    case SQLITE_READONLY:
+        zdanie = "Plik bazy danych firmy jest tylko do odczytu: nie można w nim nic zapisać. Sprawdź uprawnienia "
+                 "do pliku i folderu firmy.";
+        klasa = kBladDyskuBazy;
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        zdanie = "Plik bazy danych firmy jest uszkodzony. Przerwij pracę i odtwórz bazę z kopii zapasowej.";
+        klasa = kBladDyskuBazy;
+        break;
+    default:
+        break;
+    }
+    if (!klasa)
+        return QzError(przed.isEmpty() ? tekst : przed + ": " + tekst, "EOleException");
+    // The engine's own words, for whoever reads the debug output.
+    qDebug("SQLite %d: %s", rc, qUtf8Printable(tekst));
+    return QzError(zdanie, klasa);
+}
+
+QzError BladBazy(sqlite3* h, const QString& przed)
+{
+    if (!h)
+        return QzError(przed, "EOleException");
+    return BladBazy(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)), przed);
+}
+
+QzError BladBazy(const QSqlError& e, bool sqlite, const QString& tekst)
+{
+    bool ok = false;
+    const int rc = sqlite ? e.nativeErrorCode().toInt(&ok) : 0;
+    if (ok && rc != SQLITE_OK)
+        qDebug("SQLite: %s", qUtf8Printable(e.text()));
+    return BladBazy(ok ? rc : SQLITE_ERROR, tekst.isNull() ? e.text() : tekst);
+}
+
+bool BladZatrzymujePrace(const QzError& e)
+{
+    const QString& k = e.ClassName();
+    return k == QLatin1String(kBladBazyZajetej) || k == QLatin1String(kBladBrakMiejsca) ||
+           k == QLatin1String(kBladDyskuBazy);
+}
+
+bool BiezacyBladZatrzymujePrace()
+{
+    const std::exception_ptr p = std::current_exception();
+    if (!p)
+        return false;
+    try {
+        std::rethrow_exception(p);
+    } catch (const QzError& e) {
+        return BladZatrzymujePrace(e);
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The one place where what a database engine says about a failed statement
+// becomes the error a person reads. SQLite speaks English ("database is
+// locked", "database or disk is full"); a bookkeeper gets a Polish sentence
+// that says what happened and what to do, and the engine's own text goes to
+// the debug output only. Errors that no later document of a run can escape
+// (the company held by another program, a full disk, a failing disk, a file
+// that cannot be written) carry a class name of their own: an import stops
+// at the first of them instead of trying document after document.
+#include "core/qzerror.h"
+
+#include <QString>
+
+class QSqlError;
+struct sqlite3;
+
+// Class names of the errors that stop a run.
+inline constexpr const char* kBladBazyZajetej = "EBazaZajeta";    // busy or locked past the wait
+inline constexpr const char* kBladBrakMiejsca = "EBrakMiejsca";   // disk (or the file's size limit) full
+inline constexpr const char* kBladDyskuBazy = "EBladDyskuBazy";   // I/O error, read-only or damaged file
+
+// How long a connection waits for a company file another program writes to
+// before it gives up (milliseconds). Tests shorten it.
+int CzasCzekaniaNaBaze();
+void UstawCzasCzekaniaNaBaze(int ms);
+
+// The error for SQLite's result code `rc` (primary or extended) and its text
+// `tekst`. `przed` is what was being done ("Nie można zatwierdzić
+// transakcji"), put before the engine's text for errors that have no Polish
+// sentence of their own. Never empty.
+QzError BladBazy(int rc, const QString& tekst, const QString& przed = QString());
+// The same for the last error of a SQLite connection.
+QzError BladBazy(sqlite3* h, const QString& przed = QString());
+// The same for an error QtSql reports: its native code is SQLite's result
+// code when `sqlite` (the SQLite driver); other drivers' errors, and those
+// without a sentence of their own, read `tekst` (null: QtSql's text).
+QzError BladBazy(const QSqlError& e, bool sqlite, const QString& tekst = QString());
+
+// Whether the error is one of those that stop a run (see above).
+bool BladZatrzymujePrace(const QzError& e);
+// The same for whatever is being handled in a catch block (false when it is
+// not a QzError or nothing is being handled).
+bool BiezacyBladZatrzymujePrace();
