@@ -41,11 +41,11 @@ TEST(Demo, HeadlessRunImportsTheSampleAndListsIt)
 {
     QTemporaryDir home;
     const QString first = RunDemo(home.path());
-    EXPECT_TRUE(first.contains("zaimportowano dokumentów: 3, pominięto już zaimportowanych: 0")) << first.toStdString();
+    EXPECT_TRUE(first.contains("Rozliczenie importu: przeczytano 3, zaksięgowano 3, już były 0, odrzucono 0")) << first.toStdString();
     for (const char* doc : {"FS/1/03/2025", "FS/2/03/2025", "FSK/1/03/2025"})
         EXPECT_TRUE(first.contains(doc)) << doc << "\n" << first.toStdString();
     EXPECT_TRUE(first.contains("Gospodarstwo Łąka Śląska")) << first.toStdString();
-    EXPECT_TRUE(first.contains("Komunikat: Przetwarzanie zakończone.")) << first.toStdString();
+    EXPECT_TRUE(first.contains("zadanie wykonane")) << first.toStdString();
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "demo-check");
@@ -63,6 +63,6 @@ TEST(Demo, HeadlessRunImportsTheSampleAndListsIt)
     QSqlDatabase::removeDatabase("demo-check");
 
     const QString second = RunDemo(home.path());
-    EXPECT_TRUE(second.contains("zaimportowano dokumentów: 0, pominięto już zaimportowanych: 3")) << second.toStdString();
-    EXPECT_TRUE(second.contains("nic nowego")) << second.toStdString();
+    EXPECT_TRUE(second.contains("Rozliczenie importu: przeczytano 3, zaksięgowano 0, już były 3, odrzucono 0")) << second.toStdString();
+    EXPECT_TRUE(second.contains("zadanie wykonane")) << second.toStdString();
 }

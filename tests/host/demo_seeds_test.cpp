@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -120,7 +121,8 @@ TEST_F(DemoSeeds, McConnectsAndImportsItsSample)
     EXPECT_FALSE(Boxes().contains("Nie udało się połączyć z bazą")) << Boxes().join('\n').toStdString();
     EXPECT_EQ(QDir(dialogDir).absolutePath(), QDir(samples).absolutePath());
     EXPECT_EQ(rejestry, 1);
-    EXPECT_TRUE(Boxes().contains("Przetwarzanie zakończone.")) << Boxes().join('\n').toStdString();
+    EXPECT_FALSE(Boxes().filter(QRegularExpression("^Przetwarzanie zakończone\\.\n")).isEmpty())
+        << Boxes().join('\n').toStdString();
     EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Rejestr = 'SPRZEDAŻ' and VaN_Dokument like 'MC/%'"), 2);
 }
 

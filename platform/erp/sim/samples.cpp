@@ -465,8 +465,7 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
     WriteKamsoftDbf(samples + "/kamsoft.dbf");
     QFile::remove(samples + "/vk_przyklad.xls");
     if (QFile::copy(":/samples/vk_przyklad.xls", samples + "/vk_przyklad.xls"))
-        QFile::setPermissions(samples + "/vk_przyklad.xls", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                                 QFile::ReadOther);
+        QFile::setPermissions(samples + "/vk_przyklad.xls", QFile::ReadOwner | QFile::WriteOwner);
     WriteBankSamples(samples);
 
     // Documents for the XML document import (folder "xml": an ERP export in
