@@ -178,30 +178,30 @@ bool TRejestrImportowPlikow::Wpis(const TTozsamoscPliku& p, const QString& czesc
     return Wpis(p, czesc, kiedy, dokumenty, nazwa);
 }
 
+QList<TRejestrImportowPlikow::Rekord> TRejestrImportowPlikow::Rekordy(const TTozsamoscPliku& p, const QString& czesc)
+{
+    QList<Rekord> rekordy;
+    TAdoQuery q(baza_);
+    q.SetSQL("select QIP_ID, QIP_Data, QIP_Dokumenty, QIP_Nazwa, QIP_Obiekty from CDN.QZ_ImportyPlikow"
+             " where QIP_Modul=:m and QIP_Skrot=:s and QIP_Rozmiar=:r and QIP_Czesc=:c order by QIP_ID");
+    q.SetParam("m", modul_);
+    q.SetParam("r", p.Rozmiar);
+    q.SetParam("s", p.Skrot);
+    q.SetParam("c", czesc);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        rekordy.append({q.AsInteger("QIP_ID"), q.AsString("QIP_Data"), q.AsString("QIP_Dokumenty"),
+                        q.AsString("QIP_Nazwa"), q.AsString("QIP_Obiekty")});
+    return rekordy;
+}
+
 bool TRejestrImportowPlikow::Wpis(const TTozsamoscPliku& p, const QString& czesc, QDateTime& kiedy,
                                   QString& dokumenty, QString& nazwa)
 {
     if (!p.Ok())
         return false;
     Przygotuj();
-    struct Rekord {
-        QString data, dokumenty, nazwa, obiekty;
-    };
-    QList<Rekord> rekordy;
-    {
-        TAdoQuery q(baza_);
-        q.SetSQL("select QIP_Data, QIP_Dokumenty, QIP_Nazwa, QIP_Obiekty from CDN.QZ_ImportyPlikow"
-                 " where QIP_Modul=:m and QIP_Skrot=:s and QIP_Rozmiar=:r and QIP_Czesc=:c order by QIP_ID");
-        q.SetParam("m", modul_);
-        q.SetParam("r", p.Rozmiar);
-        q.SetParam("s", p.Skrot);
-        q.SetParam("c", czesc);
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            rekordy.append({q.AsString("QIP_Data"), q.AsString("QIP_Dokumenty"), q.AsString("QIP_Nazwa"),
-                            q.AsString("QIP_Obiekty")});
-    }
-    for (const Rekord& r : rekordy) {
+    for (const Rekord& r : Rekordy(p, czesc)) {
         if (!ObiektyIstnieja(r.obiekty))
             continue;  // what it booked was deleted in the ERP
         kiedy = QDateTime::fromString(r.data, Qt::ISODate);
@@ -243,21 +243,9 @@ void TRejestrImportowPlikow::Zapisz(const TTozsamoscPliku& p, const QString& cze
         // Records of this content whose rows were all deleted give way to
         // the new one (the user deleted what was booked and books it again).
         QList<qint64> stare;
-        TAdoQuery s(baza_);
-        s.SetSQL("select QIP_ID, QIP_Obiekty from CDN.QZ_ImportyPlikow"
-                 " where QIP_Modul=:m and QIP_Skrot=:s and QIP_Rozmiar=:r and QIP_Czesc=:c and QIP_Obiekty <> ''");
-        s.SetParam("m", modul_);
-        s.SetParam("r", p.Rozmiar);
-        s.SetParam("s", p.Skrot);
-        s.SetParam("c", czesc);
-        s.Open();
-        QList<QPair<qint64, QString>> wpisy;
-        for (; !s.Eof(); s.Next())
-            wpisy.append({s.AsInteger("QIP_ID"), s.AsString("QIP_Obiekty")});
-        s.Close();
-        for (const auto& w : wpisy)
-            if (!ObiektyIstnieja(w.second))
-                stare << w.first;
+        for (const Rekord& r : Rekordy(p, czesc))
+            if (!r.obiekty.isEmpty() && !ObiektyIstnieja(r.obiekty))
+                stare << r.id;
         for (qint64 id : stare) {
             TAdoQuery d(baza_);
             d.SetSQL("delete from CDN.QZ_ImportyPlikow where QIP_ID = :id");

@@ -95,6 +95,12 @@ public:
 
 private:
     void Przygotuj();
+    struct Rekord {
+        qint64 id = 0;
+        QString data, dokumenty, nazwa, obiekty;
+    };
+    // The records of this content, oldest first.
+    QList<Rekord> Rekordy(const TTozsamoscPliku& p, const QString& czesc);
     // Whether any of the rows a record names is still in the database
     // (a record that names none counts as present).
     bool ObiektyIstnieja(const QString& obiekty);
