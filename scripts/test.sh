@@ -16,8 +16,8 @@ if [ -n "${QZ_CI:-}" ]; then extra+=(-DQZ_DEBUG_INFO=OFF); fi
 bash scripts/build.sh "${extra[@]}"
 # The sanitizer build uses clang: it compiles this code in little more than
 # half the time g++ takes, and its programs run the suite faster.
-# It also builds the libFuzzer targets (fuzz/) and runs each once over its
-# seeds, so that they keep building with the code they read.
+# It also builds the libFuzzer targets (fuzz/), so that they keep building
+# with the code they read.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${extra[@]}" >/dev/null
 cmake --build build-asan -j"$(nproc)"
