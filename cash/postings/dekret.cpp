@@ -859,3 +859,10 @@ void ZapiszLinie8bit(const QString& plik, const QStringList& linie)
     if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size() || !f.commit())
         throw QzError("Nie można zapisać pliku " + plik, "EFCreateError");
 }
+
+void TDekretEngine::PozostaleNieOdczytane(const QStringList& pliki, int i)
+{
+    if (i + 1 < pliki.size())
+        Rozliczenie.NieOdczytano(QString::number(pliki.size() - i - 1) + " dalszych plików katalogu",
+                                 "nie przetworzono po błędzie w pliku " + pliki[i]);
+}

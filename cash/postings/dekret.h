@@ -196,6 +196,9 @@ public:
     // file's rows are postings of their own, each row) read, booked, already
     // there or refused. The window clears it before a run and ends with it.
     TRozliczenieImportu Rozliczenie;
+    // A folder run ended by an error in file `i` of `pliki`: the files after
+    // it go into the account as not read.
+    void PozostaleNieOdczytane(const QStringList& pliki, int i);
     // Why the last source was not booked: the last box or error line of the
     // run ("BRAK w Optimie ...", "Błąd w linii ...", "Wystąpił błąd ...").
     const QString& OstatniPowod() const { return ostatniPowod_; }

@@ -115,9 +115,7 @@ int TDid2Uv::PrzetwarzajKatalog(const QString& folder)
             zapisany = PrzetwarzajPlik(QDir(folder).absolutePath(), p);
         } catch (const QzError&) {
             // The error ends the folder run: the files after it are named as not read.
-            if (i + 1 < pliki.size())
-                Dekret.Rozliczenie.NieOdczytano(QString::number(pliki.size() - i - 1) + " dalszych plików katalogu",
-                                                "nie przetworzono po błędzie w pliku " + p);
+            Dekret.PozostaleNieOdczytane(pliki, i);
             throw;
         }
         if (zapisany)
