@@ -461,3 +461,15 @@ void ZakonczImport(QWidget* okno, const TRozliczenieImportu& rozliczenie,
     Ui().Message(okno, okno ? okno->windowTitle() : QString(), rozliczenie.TekstOkna(),
                  rozliczenie.Czyste() ? UiService::Icon::Information : UiService::Icon::Warning, UiService::Ok);
 }
+
+void ZakonczImportBledem(QWidget* okno, TRozliczenieImportu& rozliczenie, const QString& blad,
+                         const std::function<void(const QString&)>& log)
+{
+    rozliczenie.Zatrzymano(blad);
+    if (log)
+        rozliczenie.Wypisz(log);
+    else
+        rozliczenie.Wypisz([](const QString& l) { LogToFile(l); });
+    Ui().Message(okno, okno ? okno->windowTitle() : QString(), rozliczenie.TekstOkna(), UiService::Icon::Critical,
+                 UiService::Ok);
+}

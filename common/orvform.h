@@ -200,3 +200,8 @@ TNotifyEventWrapper* MakeNotifyEvent(QAbstractButton* control, TNotifyEventWrapp
 // is clean, a warning naming the first reasons otherwise.
 void ZakonczImport(QWidget* okno, const TRozliczenieImportu& rozliczenie,
                    const std::function<void(const QString&)>& log);
+// The same for a run that stopped at an error no later record escapes
+// (BladZatrzymujePrace): the account records the stop with the error's text
+// and the box is an error naming it and how many were not booked.
+void ZakonczImportBledem(QWidget* okno, TRozliczenieImportu& rozliczenie, const QString& blad,
+                         const std::function<void(const QString&)>& log);

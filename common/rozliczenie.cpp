@@ -81,6 +81,14 @@ void TRozliczenieImportu::Przerwano()
         nieNalezne_ += otwarte;
 }
 
+void TRozliczenieImportu::Zatrzymano(const QString& powod)
+{
+    zatrzymanie_ = powod.isEmpty() ? QStringLiteral("błąd zapisu") : powod;
+    const int otwarte = przeczytane_ - zaksiegowane_ - juzByly_ - odrzucone_ - nieNalezne_;
+    if (otwarte > 0)
+        nieNalezne_ += otwarte;
+}
+
 void TRozliczenieImportu::NieOdczytano(const QString& co, const QString& powod)
 {
     if (nieodczytane_.size() < Wymienione)
@@ -96,7 +104,8 @@ int TRozliczenieImportu::Nierozliczone() const
 
 bool TRozliczenieImportu::Czyste() const
 {
-    return odrzucone_ == 0 && nieodczytane_.isEmpty() && Nierozliczone() == 0 && !przerwany_;
+    return odrzucone_ == 0 && nieodczytane_.isEmpty() && Nierozliczone() == 0 && !przerwany_ &&
+           zatrzymanie_.isEmpty();
 }
 
 QString TRozliczenieImportu::Podsumowanie() const
@@ -114,7 +123,10 @@ QStringList TRozliczenieImportu::Linie() const
     DopiszListe(linie, "Odrzucono: ", odrzucone_lista_, odrzucone_);
     DopiszListe(linie, "Już było: ", juzByly_lista_, juzByly_);
     DopiszListe(linie, "Zmieniono: ", zmienione_lista_, zmienione_);
-    if (przerwany_)
+    if (!zatrzymanie_.isEmpty())
+        linie << "Import zatrzymany przez błąd: " + zatrzymanie_ + " Nie zaksięgowano " +
+                     QString::number(nieNalezne_) + " przeczytanych rekordów ani dalszej części źródła.";
+    else if (przerwany_)
         linie << "Przerwano na żądanie użytkownika: nie przetworzono " + QString::number(nieNalezne_) +
                      " przeczytanych rekordów ani dalszej części źródła.";
     const int n = Nierozliczone();
@@ -136,11 +148,17 @@ QString TRozliczenieImportu::TekstOkna() const
     if (Czyste())
         return "Przetwarzanie zakończone.\n\n" + liczby;
     QString t;
-    if (przerwany_)
+    if (!zatrzymanie_.isEmpty())
+        t = "Import zatrzymany przez błąd:\n" + zatrzymanie_ + "\n\nZaksięgowane dokumenty pozostają w bazie; po "
+            "usunięciu przyczyny ponowny import zaksięguje tylko resztę.";
+    else if (przerwany_)
         t = "Przetwarzanie przerwane na żądanie użytkownika.";
     else
         t = "Import zakończony, ale nie wszystko zostało zaksięgowane.";
     t += "\n\n" + liczby;
+    if (!zatrzymanie_.isEmpty())
+        t += "\nNie zaksięgowano (przeczytane przed błędem): " + QString::number(nieNalezne_) +
+             " oraz dalsza część źródła";
     const int n = Nierozliczone();
     if (n != 0)
         t += "\nNierozliczone (błąd importu): " + QString::number(n);

@@ -50,6 +50,11 @@ public:
     // The user stopped the run: what was read and not yet settled counts as
     // not reached, not as lost.
     void Przerwano();
+    // The run stopped at an error no later record would escape (the company
+    // held by another program, a full or failing disk): what was read and not
+    // yet settled is not booked, and the rest of the source was not read.
+    // `powod` is the error a person reads.
+    void Zatrzymano(const QString& powod);
     // The source (or a part of it) could not be read at all: the run read
     // nothing of it, which is never a success.
     void NieOdczytano(const QString& co, const QString& powod);
@@ -60,6 +65,7 @@ public:
     int Odrzucone() const { return odrzucone_; }
     int Zmienione() const { return zmienione_; }
     bool Przerwany() const { return przerwany_; }
+    bool Zatrzymany() const { return !zatrzymanie_.isEmpty(); }
     // Read but neither booked, already there nor refused (and the run not
     // stopped): a fault of the import itself, never silent.
     int Nierozliczone() const;
@@ -93,6 +99,7 @@ private:
     int zmienione_ = 0;
     int nieNalezne_ = 0;  // read, then not reached after a stop
     bool przerwany_ = false;
+    QString zatrzymanie_;  // the error that stopped the run
     QList<Pozycja> odrzucone_lista_;
     QList<Pozycja> juzByly_lista_;
     QList<Pozycja> zmienione_lista_;

@@ -1,5 +1,7 @@
 #include "vat_import/vatimport_form.h"
 
+#include "platform/db/dberror.h"
+
 #include "core/qzerror.h"
 #include "core/sysutils.h"
 #include "common/dm.h"
@@ -133,6 +135,11 @@ void TVatImportForm::UruchomImport(const std::function<void()>& przebieg)
         przebieg();
     } catch (const QzError& e) {
         Silnik().WriteLog(e.Message());
+        if (BladZatrzymujePrace(e)) {
+            Button2->setEnabled(true);
+            ZakonczPrzebiegBledem(e.Message());
+            return;
+        }
         Silnik().Rozliczenie.NieOdczytano("import", e.Message());
     }
     Button2->setEnabled(true);
@@ -146,9 +153,19 @@ bool TVatImportForm::Krok(const std::function<void()>& krok)
         return true;
     } catch (const QzError& e) {
         Silnik().WriteLog(e.Message());
-        Ui().Message(this, windowTitle(), e.Message(), UiService::Icon::Warning, UiService::Ok);
+        // A company held by another program or a full disk stopped the run
+        // part way: the account says what was booked and what was not.
+        if (BladZatrzymujePrace(e))
+            ZakonczPrzebiegBledem(e.Message());
+        else
+            Ui().Message(this, windowTitle(), e.Message(), UiService::Icon::Warning, UiService::Ok);
         return false;
     }
+}
+
+void TVatImportForm::ZakonczPrzebiegBledem(const QString& blad)
+{
+    ZakonczImportBledem(this, Silnik().Rozliczenie, blad, [this](const QString& l) { Silnik().WriteLog(l); });
 }
 
 void TVatImportForm::ZakonczPrzebieg()

@@ -63,6 +63,8 @@ public:
     // message goes to the log and into a warning box, never out of the
     // handler. False when it was refused.
     bool Krok(const std::function<void()>& krok);
+    // Ends a run stopped by an error no later document escapes.
+    void ZakonczPrzebiegBledem(const QString& blad);
     // Ends a run: the account's lines into the log (after the lines the run
     // wrote), then the end box - a warning when anything was refused or not read.
     void ZakonczPrzebieg();

@@ -36,6 +36,9 @@ TEST(RozliczenieImportu, OnlyACleanRunEndsInSuccessAndEveryOtherNamesWhy)
         {"stopped", [](TRozliczenieImportu& x) { x.Przeczytano(5); x.Zaksiegowano(2); x.Przerwano(); }, "przerwane"},
         {"batch undone", [](TRozliczenieImportu& x) { x.Przeczytano(20); x.Zaksiegowano(20); x.Cofnieto(20, "baza zajęta"); },
          "20 rekordów wycofanych: baza zajęta"},
+        {"stopped by a full disk",
+         [](TRozliczenieImportu& x) { x.Przeczytano(7); x.Zaksiegowano(4); x.Zatrzymano("Brak miejsca na dysku."); },
+         "Nie zaksięgowano (przeczytane przed błędem): 3"},
     };
     for (const auto& p : przypadki) {
         TRozliczenieImportu x;

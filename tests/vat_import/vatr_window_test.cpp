@@ -187,3 +187,37 @@ TEST_F(VatRWindowUse, WithoutARegisterImportujWritesNothing)
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%' and VaN_Rejestr = 'SPRZ2'"), 3);
 }
+
+// A disk without room part way: the window stays usable and ends in an error
+// box that names the cause and what was not booked; the memo's account says
+// the same, and what the memo calls imported is in the company.
+TEST_F(VatRWindowUse, AFullDiskEndsTheRunInAnErrorBoxThatSaysWhatWasNotBooked)
+{
+    TFrmVatR2VAT f;
+    ChooseFile(f, WriteFile(400));
+    QSqlQuery limit(DM->AC.Database());
+    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
+    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 6)));
+    ui->shown.clear();
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical);
+    EXPECT_TRUE(ui->shown[0].text.contains("Brak miejsca na dysku")) << ui->shown[0].text.toStdString();
+    EXPECT_TRUE(ui->shown[0].text.contains("Nie zaksięgowano (przeczytane przed błędem): ")) << ui->shown[0].text.toStdString();
+    const QStringList memo = Memo(f);
+    const int imported = memo.filter("Importowano dokument: ").size();
+    EXPECT_GT(imported, 0);
+    EXPECT_LT(imported, 400);
+    EXPECT_EQ(memo.filter(QRegularExpression("^Rozliczenie importu: przeczytano \\d+, zaksięgowano " +
+                                             QString::number(imported) + ",")).size(), 1)
+        << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter("Import zatrzymany przez błąd: Brak miejsca na dysku").size(), 1);
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), imported);
+    EXPECT_TRUE(f.Button2->isEnabled());
+
+    // Room again: the next click books the rest, each document once.
+    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 400);
+}
