@@ -10,6 +10,7 @@
 #include "trade/documents/qzconfig.h"
 #include "vat_import/vatpattern.h"
 
+#include <QDate>
 #include <QList>
 #include <QPair>
 #include <QSet>
