@@ -1,6 +1,7 @@
 // The automation server on a real private session bus: in this process (the
 // server object of the program with a test's PokazOkno) and as the program
 // itself, started by bus activation.
+#include "platform/db/sqlitecompat.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/qzerror.h"
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 #include <QThread>
@@ -683,7 +685,6 @@ TEST(ActivatedProgram, SecondInvocationIsServedWhileTheFirstWindowIsOpen)
 // user; every document the log calls imported is in the database.
 TEST(ActivatedProgram, ASecondInvocationEndingDuringAnImportSaysWhatItEnded)
 {
-    GTEST_SKIP() << "Known fault: the import of the first invocation never logs a document here; left open until mended.";
     QTemporaryFile script;
     ASSERT_TRUE(script.open());
     qputenv("QZ_UI_SCRIPT", script.fileName().toUtf8());
@@ -718,7 +719,7 @@ TEST(ActivatedProgram, ASecondInvocationEndingDuringAnImportSaysWhatItEnded)
     script.write("wait 500\nselect 8\nwait 500\nfile " + bigPath.toUtf8() +
                  "\nclick Button2\nwait 300\nclick Button2\n");
     script.flush();
-    auto firstPrint = bus.start(OptimaSimProgram(), {"print", "--window", "20100", "--filter", "pierwszy"});
+    auto firstPrint = bus.start(OptimaSimProgram(), {"print", "--window", "20100"});
     ASSERT_TRUE(WaitFor([&] { return bus.qzLogLines().join('\n').contains("Importowano dokument: "); }, 120000))
         << bus.qzLogLines().join('\n').toStdString();
     QString second;
@@ -746,14 +747,20 @@ TEST(ActivatedProgram, ASecondInvocationEndingDuringAnImportSaysWhatItEnded)
     ASSERT_FALSE(named.isEmpty());
     EXPECT_LT(named.size(), 3000);  // it did stop
     {
+        // The company file is the ERP's CDN schema, as the add-on sees it.
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "second-invocation");
-        db.setDatabaseName(companyDb);
+        db.setDatabaseName(":memory:");
         ASSERT_TRUE(db.open());
+        RegisterSqlServerCompat(db);
+        QSqlQuery attach(db);
+        attach.prepare("ATTACH DATABASE ? AS CDN");
+        attach.addBindValue(companyDb);
+        ASSERT_TRUE(attach.exec()) << attach.lastError().text().toStdString();
         for (const QString& n : named) {
             QSqlQuery q(db);
-            q.prepare("select count(*) from VatNag where VaN_IdentKsieg = ?");
+            q.prepare("select count(*) from CDN.VatNag where VaN_IdentKsieg = ?");
             q.addBindValue(n);
-            ASSERT_TRUE(q.exec() && q.next());
+            ASSERT_TRUE(q.exec() && q.next()) << q.lastError().text().toStdString();
             EXPECT_EQ(q.value(0).toInt(), 1) << n.toStdString();
         }
     }
