@@ -82,9 +82,10 @@ TEST_F(ModuleLayout, EveryModuleWindowShowsItsTextsWhole)
         const QSize given = w->size();
         w->show();
         QTest::qWait(50);
-        if (sized)
+        if (sized) {
             EXPECT_EQ(w->size(), given) << "the window keeps its size: " << given.width() << "x" << given.height()
                                         << " became " << w->width() << "x" << w->height();
+        }
         Shot(w, cls);
         const QList<TextFault> faults = Unexpected(cls, FindTextFaults(w));
         EXPECT_TRUE(faults.isEmpty()) << cls.toStdString() << " " << w->width() << "x" << w->height() << ":\n"

@@ -109,7 +109,7 @@ void Accept(QFileDialog* dlg)
         for (auto* b : box->buttons())
             if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) {
                 // Enabled once the dialog has found the typed file.
-                QTest::qWaitFor([b] { return b->isEnabled(); });
+                EXPECT_TRUE(QTest::qWaitFor([b] { return b->isEnabled(); })) << "the dialog never found the typed file";
                 QTest::mouseClick(b, Qt::LeftButton);
                 break;
             }
@@ -128,7 +128,8 @@ public:
         // Driven once the dialog is up; should the script leave it open, it
         // is cancelled rather than left waiting for a person.
         QTimer::singleShot(0, [this] {
-            QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
+            // Should it never come up, the check after whileShown() says so.
+            (void)QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
             whileShown();
             if (auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 ADD_FAILURE() << "the dialog did not take the typed name";
@@ -215,7 +216,7 @@ TEST(DbFolderDialog, ImportedDocumentsSurviveADialogOverTheDatabaseFolderAndAnot
             {
                 QFile probe(company.companyPath);
                 if (probe.open(QIODevice::ReadOnly))
-                    probe.read(100);
+                    (void)probe.read(100);
             }
             duringDialog = OwnFdLocks(company.companyPath);
             procDuringDialog = ProcLocks(company.companyPath);
