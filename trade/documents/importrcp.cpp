@@ -401,12 +401,15 @@ void TRcpEngineBase::Nieosiagniete(TMemTable& ds, const QString& powod)
 
 bool TRcpEngineBase::ZapiszDokument(const std::shared_ptr<erp::Session>& sesja,
                                     const std::shared_ptr<erp::BusinessObject>& dok, const QString& czesc, int wierszy,
-                                    const QString& co)
+                                    const QString& co, const std::function<bool(QString&)>& jestJuz)
 {
-    if (!rejestr_.Zapisz(czesc, sesja, dok)) {
-        WriteLog("Dokument " + czesc + " zaksięgował w międzyczasie inny program - pomijam.");
+    QString gdzie;
+    if (!rejestr_.Zapisz(czesc, sesja, dok, gdzie, jestJuz)) {
+        // Another program booked it while this one built it: there, once.
+        WriteLog("Dokument " + co + " zaksięgował w międzyczasie inny program (" + gdzie + ") - pomijam.");
+        sesja->RemoveObject(dok);
         for (int i = 0; i < wierszy; ++i)
-            Rozliczenie.Odrzucono(co, "zaksięgowany w międzyczasie przez inny program");
+            Rozliczenie.JuzByl(co, gdzie);
         return false;
     }
     Rozliczenie.Zaksiegowano(wierszy);
@@ -608,13 +611,17 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
         const QString numerObcy = Flaga(cfg.Str_ustaw_numer_obcy) ? NumerObcyDnia(klucz, dzien) : QString();
         // The day booked before: by this version's number, or by the number an
         // earlier version wrote when the document's date tells which day it was.
+        auto jestDzien = [&](QString& numer, bool cichy) {
+            if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz, &numer, QDate(), cichy))
+                return true;
+            if (Flaga(cfg.Str_ustaw_numer_obcy))
+                for (const QString& dawny : DawneNumeryDnia(klucz, dzien, tekstyDaty))
+                    if (tworca_.JuzUtworzony(rodzaj, dawny, kntId, klucz, &numer, dzien, cichy))
+                        return true;
+            return false;
+        };
         QString numer;
-        bool byl = tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz, &numer);
-        if (!byl && Flaga(cfg.Str_ustaw_numer_obcy))
-            for (const QString& dawny : DawneNumeryDnia(klucz, dzien, tekstyDaty))
-                if ((byl = tworca_.JuzUtworzony(rodzaj, dawny, kntId, klucz, &numer, dzien)))
-                    break;
-        if (byl) {
+        if (jestDzien(numer, false)) {
             while (!ds.Eof() && naszWiersz()) {
                 Rozliczenie.Przeczytano();
                 Rozliczenie.JuzByl(co, "dokument " + numer);
@@ -673,7 +680,13 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
         dok->Call("PrzeliczAgregaty", {0});
         const int wierszy = wDokumencie;
         wDokumencie = 0;
-        if (!ZapiszDokument(sesja, dok, czescRejestru, wierszy, co))
+        if (!ZapiszDokument(sesja, dok, czescRejestru, wierszy, co, [&](QString& gdzie) {
+                QString n;
+                if (!jestDzien(n, true))
+                    return false;
+                gdzie = "dokument " + n + " zaksięgowany w międzyczasie przez inny program";
+                return true;
+            }))
             return true;
         ++utworzone_;
         tworca_.Utworzony(dok->ID());

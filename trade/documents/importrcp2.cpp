@@ -219,7 +219,13 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
         dok->Call("PrzeliczAgregaty", {0});
         const int wierszy = wDokumencie;
         wDokumencie = 0;
-        if (!ZapiszDokument(sesja, dok, czescRejestru, wierszy, co))
+        if (!ZapiszDokument(sesja, dok, czescRejestru, wierszy, co, [&](QString& gdzie) {
+                QString numer;
+                if (!tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz, &numer, QDate(), true))
+                    return false;
+                gdzie = "dokument " + numer + " zaksięgowany w międzyczasie przez inny program";
+                return true;
+            }))
             return true;
         ++utworzone_;
         tworca_.Utworzony(dok->ID());

@@ -714,10 +714,20 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         }
         dok->Call("PrzeliczAgregaty", {0});
         odczyt.Zakoncz();
-        if (!rejestr_.Zapisz(czescRejestru, sesja, dok)) {
-            WriteLog("Dokument " + czesc + " zaksięgował w międzyczasie inny program - pomijam.");
+        QString gdzie;
+        const bool zapisany = rejestr_.Zapisz(czescRejestru, sesja, dok, gdzie, [&](QString& gdzieJest) {
+            QString numer;
+            if (!tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt, &numer, QDate(), true))
+                return false;
+            gdzieJest = "dokument " + numer + " zaksięgowany w międzyczasie przez inny program";
+            return true;
+        });
+        if (!zapisany) {
+            // Another program booked it while this one built it: there, once.
+            WriteLog("Dokument " + czesc + " zaksięgował w międzyczasie inny program (" + gdzie + ") - pomijam.");
+            sesja->RemoveObject(dok);
             for (int i = 0; i < wDokumencie; ++i)
-                Rozliczenie.Odrzucono(co, "zaksięgowany w międzyczasie przez inny program", liniaPierwszego);
+                Rozliczenie.JuzByl(co, gdzie, liniaPierwszego);
             return true;
         }
         Rozliczenie.Zaksiegowano(wDokumencie);
