@@ -11,6 +11,7 @@
 #include "common/optimaobj.h"
 #include "common/orvform.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/dberror.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "trade/documents/importcontrols.h"
@@ -506,7 +507,13 @@ bool TRcpEngineBase::ImportujPlik(const QString& path, const QString& rozszerzen
             return false;
         }
         rejestr_.Otworz(Login()->ConnectionString(), ModulRejestru(), path);
-        PetlaDokumentow();
+        try {
+            PetlaDokumentow();
+        } catch (...) {
+            // An error that stops the run: the window says what was not booked.
+            rejestr_.Zamknij();
+            throw;
+        }
         if (STOPFLAGA) {
             koniec();
             return false;
@@ -694,6 +701,13 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
         return true;
     } catch (const QzError& e) {
         WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(karta0) + ". Błąd: " + Q(e.Message()));
+        if (BladZatrzymujePrace(e)) {
+            // No later document would escape it: the run stops here, and
+            // the rows of this one stay read and not booked.
+            if (dok)
+                sesja->RemoveObject(dok);
+            throw;
+        }
         for (int i = 0; i < wDokumencie; ++i)
             Rozliczenie.Odrzucono(co, "dokument nie został utworzony: " + e.Message());
         if (dok)
@@ -730,15 +744,8 @@ void PodlaczOknoRcp(QDialog* w, TRcpEngineBase& e, QPlainTextEdit* memo, QProgre
 
 void ImportujWOknie(QDialog* w, TRcpEngineBase& e, const std::function<void()>& import)
 {
-    try {
-        import();
-    } catch (const QzError& blad) {
-        // The engine refused the run (no session, no database): said in the
-        // log and in a box, never only in the memo.
-        e.WriteLog("Błąd: " + blad.Message());
-        e.Rozliczenie.NieOdczytano("import", blad.Message());
-        ZakonczImport(w, e.Rozliczenie, [&e](const QString& l) { e.WriteLog(l); });
-    }
+    // A run that ends by itself shows its account through OnKoniec.
+    PrzebiegImportu(w, e.Rozliczenie, import, [&e](const QString& l) { e.WriteLog(l); });
 }
 
 void OdlaczOknoRcp(TRcpEngineBase& e)
