@@ -8,6 +8,7 @@
 #include "common/optimaobj.h"
 #include "common/rozliczenie.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/dberror.h"
 #include "platform/shell/ui_service.h"
 
 #include <QAbstractButton>
@@ -472,4 +473,23 @@ void ZakonczImportBledem(QWidget* okno, TRozliczenieImportu& rozliczenie, const 
         rozliczenie.Wypisz([](const QString& l) { LogToFile(l); });
     Ui().Message(okno, okno ? okno->windowTitle() : QString(), rozliczenie.TekstOkna(), UiService::Icon::Critical,
                  UiService::Ok);
+}
+
+bool PrzebiegImportu(QWidget* okno, TRozliczenieImportu& rozliczenie, const std::function<void()>& przebieg,
+                     const std::function<void(const QString&)>& log)
+{
+    try {
+        przebieg();
+        return true;
+    } catch (const QzError& e) {
+        if (log)
+            log("Błąd: " + e.Message());
+        if (BladZatrzymujePrace(e)) {
+            ZakonczImportBledem(okno, rozliczenie, e.Message(), log);
+        } else {
+            rozliczenie.NieOdczytano("import", e.Message());
+            ZakonczImport(okno, rozliczenie, log);
+        }
+        return false;
+    }
 }

@@ -205,3 +205,10 @@ void ZakonczImport(QWidget* okno, const TRozliczenieImportu& rozliczenie,
 // and the box is an error naming it and how many were not booked.
 void ZakonczImportBledem(QWidget* okno, TRozliczenieImportu& rozliczenie, const QString& blad,
                          const std::function<void(const QString&)>& log);
+// Runs an import window's run. An error it throws is logged through `log`
+// and ends the run in a box: one that stops the run (BladZatrzymujePrace)
+// through ZakonczImportBledem, any other (the engine refused the run) as a
+// source that could not be read, through ZakonczImport. True when the run
+// ended without an error: the caller ends it as it ends a run.
+bool PrzebiegImportu(QWidget* okno, TRozliczenieImportu& rozliczenie, const std::function<void()>& przebieg,
+                     const std::function<void(const QString&)>& log);

@@ -96,7 +96,9 @@ TEST_F(ListToolsWindows, ConfirmationIsAChoiceOfFourDocumentLists)
                                 count = f->LblIloscPoz->text();
                                 if (run) {
                                     f->Przepompuj_do_Optimy->click();
-                                    last = f->Memo1->toPlainText().split('\n').last();
+                                    // The quoted end line, then the account of the run.
+                                    const QStringList memo = f->Memo1->toPlainText().split('\n');
+                                    last = memo.value(memo.size() - 2) + "\n" + memo.last();
                                     Shot(f, id);
                                 }
                                 f->close();
@@ -106,7 +108,8 @@ TEST_F(ListToolsWindows, ConfirmationIsAChoiceOfFourDocumentLists)
         EXPECT_EQ(rdok, kind);
         EXPECT_EQ(count, "2");
         if (run) {
-            EXPECT_EQ(last, "Zakończono przetwarzanie 2 wpisów. Zatwierdzono 2 dokumentów");
+            EXPECT_EQ(last, "Zakończono przetwarzanie 2 wpisów. Zatwierdzono 2 dokumentów\n"
+                            "Rozliczenie importu: przeczytano 2, zaksięgowano 2, już były 0, odrzucono 0, zmieniono 0.");
         }
     }
     EXPECT_EQ(Text("select count(*) from CDN.TraNag where TrN_Bufor = 1 and TrN_TypDokumentu = 302"), "0");

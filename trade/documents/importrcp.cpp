@@ -11,6 +11,7 @@
 #include "common/optimaobj.h"
 #include "common/orvform.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/dberror.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "trade/documents/importcontrols.h"
@@ -401,12 +402,15 @@ void TRcpEngineBase::Nieosiagniete(TMemTable& ds, const QString& powod)
 
 bool TRcpEngineBase::ZapiszDokument(const std::shared_ptr<erp::Session>& sesja,
                                     const std::shared_ptr<erp::BusinessObject>& dok, const QString& czesc, int wierszy,
-                                    const QString& co)
+                                    const QString& co, const std::function<bool(QString&)>& jestJuz)
 {
-    if (!rejestr_.Zapisz(czesc, sesja, dok)) {
-        WriteLog("Dokument " + czesc + " zaksięgował w międzyczasie inny program - pomijam.");
+    QString gdzie;
+    if (!rejestr_.Zapisz(czesc, sesja, dok, gdzie, jestJuz)) {
+        // Another program booked it while this one built it: there, once.
+        WriteLog("Dokument " + co + " zaksięgował w międzyczasie inny program (" + gdzie + ") - pomijam.");
+        sesja->RemoveObject(dok);
         for (int i = 0; i < wierszy; ++i)
-            Rozliczenie.Odrzucono(co, "zaksięgowany w międzyczasie przez inny program");
+            Rozliczenie.JuzByl(co, gdzie);
         return false;
     }
     Rozliczenie.Zaksiegowano(wierszy);
@@ -503,7 +507,13 @@ bool TRcpEngineBase::ImportujPlik(const QString& path, const QString& rozszerzen
             return false;
         }
         rejestr_.Otworz(Login()->ConnectionString(), ModulRejestru(), path);
-        PetlaDokumentow();
+        try {
+            PetlaDokumentow();
+        } catch (...) {
+            // An error that stops the run: the window says what was not booked.
+            rejestr_.Zamknij();
+            throw;
+        }
         if (STOPFLAGA) {
             koniec();
             return false;
@@ -608,13 +618,17 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
         const QString numerObcy = Flaga(cfg.Str_ustaw_numer_obcy) ? NumerObcyDnia(klucz, dzien) : QString();
         // The day booked before: by this version's number, or by the number an
         // earlier version wrote when the document's date tells which day it was.
+        auto jestDzien = [&](QString& numer, bool cichy) {
+            if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz, &numer, QDate(), cichy))
+                return true;
+            if (Flaga(cfg.Str_ustaw_numer_obcy))
+                for (const QString& dawny : DawneNumeryDnia(klucz, dzien, tekstyDaty))
+                    if (tworca_.JuzUtworzony(rodzaj, dawny, kntId, klucz, &numer, dzien, cichy))
+                        return true;
+            return false;
+        };
         QString numer;
-        bool byl = tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz, &numer);
-        if (!byl && Flaga(cfg.Str_ustaw_numer_obcy))
-            for (const QString& dawny : DawneNumeryDnia(klucz, dzien, tekstyDaty))
-                if ((byl = tworca_.JuzUtworzony(rodzaj, dawny, kntId, klucz, &numer, dzien)))
-                    break;
-        if (byl) {
+        if (jestDzien(numer, false)) {
             while (!ds.Eof() && naszWiersz()) {
                 Rozliczenie.Przeczytano();
                 Rozliczenie.JuzByl(co, "dokument " + numer);
@@ -673,7 +687,13 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
         dok->Call("PrzeliczAgregaty", {0});
         const int wierszy = wDokumencie;
         wDokumencie = 0;
-        if (!ZapiszDokument(sesja, dok, czescRejestru, wierszy, co))
+        if (!ZapiszDokument(sesja, dok, czescRejestru, wierszy, co, [&](QString& gdzie) {
+                QString n;
+                if (!jestDzien(n, true))
+                    return false;
+                gdzie = "dokument " + n + " zaksięgowany w międzyczasie przez inny program";
+                return true;
+            }))
             return true;
         ++utworzone_;
         tworca_.Utworzony(dok->ID());
@@ -681,6 +701,13 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
         return true;
     } catch (const QzError& e) {
         WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(karta0) + ". Błąd: " + Q(e.Message()));
+        if (BladZatrzymujePrace(e)) {
+            // No later document would escape it: the run stops here, and
+            // the rows of this one stay read and not booked.
+            if (dok)
+                sesja->RemoveObject(dok);
+            throw;
+        }
         for (int i = 0; i < wDokumencie; ++i)
             Rozliczenie.Odrzucono(co, "dokument nie został utworzony: " + e.Message());
         if (dok)
@@ -717,15 +744,8 @@ void PodlaczOknoRcp(QDialog* w, TRcpEngineBase& e, QPlainTextEdit* memo, QProgre
 
 void ImportujWOknie(QDialog* w, TRcpEngineBase& e, const std::function<void()>& import)
 {
-    try {
-        import();
-    } catch (const QzError& blad) {
-        // The engine refused the run (no session, no database): said in the
-        // log and in a box, never only in the memo.
-        e.WriteLog("Błąd: " + blad.Message());
-        e.Rozliczenie.NieOdczytano("import", blad.Message());
-        ZakonczImport(w, e.Rozliczenie, [&e](const QString& l) { e.WriteLog(l); });
-    }
+    // A run that ends by itself shows its account through OnKoniec.
+    PrzebiegImportu(w, e.Rozliczenie, import, [&e](const QString& l) { e.WriteLog(l); });
 }
 
 void OdlaczOknoRcp(TRcpEngineBase& e)

@@ -113,9 +113,11 @@ protected:
     // The documents of the file in the register of imported sources.
     TRejestrDokumentowPliku rejestr_;
     // Saves a finished document with its register part and accounts its rows
-    // (`wierszy`): booked when committed, refused when not.
+    // (`wierszy`): booked when committed, already there when another program
+    // booked it first (`jestJuz` asks the database inside the saving unit).
     bool ZapiszDokument(const std::shared_ptr<erp::Session>& sesja, const std::shared_ptr<erp::BusinessObject>& dok,
-                        const QString& czesc, int wierszy, const QString& co);
+                        const QString& czesc, int wierszy, const QString& co,
+                        const std::function<bool(QString&)>& jestJuz = nullptr);
     // A part booked before (register or the document itself): its rows count as already there.
     bool JuzBylWRejestrze(const QString& czesc, int& wierszy, const std::function<bool()>& naszWiersz,
                           TMemTable& ds, const QString& co);

@@ -8,6 +8,7 @@
 #include "common/lookups.h"
 #include "common/optimaobj.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/dberror.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "trade/documents/importcontrols.h"
@@ -219,7 +220,13 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
         dok->Call("PrzeliczAgregaty", {0});
         const int wierszy = wDokumencie;
         wDokumencie = 0;
-        if (!ZapiszDokument(sesja, dok, czescRejestru, wierszy, co))
+        if (!ZapiszDokument(sesja, dok, czescRejestru, wierszy, co, [&](QString& gdzie) {
+                QString numer;
+                if (!tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz, &numer, QDate(), true))
+                    return false;
+                gdzie = "dokument " + numer + " zaksięgowany w międzyczasie przez inny program";
+                return true;
+            }))
             return true;
         ++utworzone_;
         tworca_.Utworzony(dok->ID());
@@ -227,6 +234,13 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
         return true;
     } catch (const QzError& e) {
         WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(kod0) + ". Błąd: " + Q(e.Message()));
+        if (BladZatrzymujePrace(e)) {
+            // No later document would escape it: the run stops here, and
+            // the rows of this one stay read and not booked.
+            if (dok)
+                sesja->RemoveObject(dok);
+            throw;
+        }
         for (int i = 0; i < wDokumencie; ++i)
             Rozliczenie.Odrzucono(co, "dokument nie został utworzony: " + e.Message());
         if (dok)

@@ -1,5 +1,7 @@
 #include "trade/documents/importxls.h"
 
+#include "platform/db/dberror.h"
+
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/qzerror.h"
@@ -11,6 +13,7 @@
 #include "common/optimaobj.h"
 #include "common/orvform.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/dberror.h"
 #include "platform/db/filetable.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
@@ -315,6 +318,11 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
             WriteLog("Brak pola " + Q(cfg.Str_f_KodKontrahenta));
         const bool start = !ds.Eof() && (brakKolumny || !ds.AsString(cfg.Str_f_KodKontrahenta).trimmed().isEmpty());
         bool dalej = true;
+        // An error that stops the run leaves the register as a normal end does.
+        struct Zamknij {
+            TRejestrDokumentowPliku& r;
+            ~Zamknij() { r.Zamknij(); }
+        } zamknij{rejestr_};
         while (start && dalej && !ds.Eof()) {
             if (tryb == Tryb::Csv && filterIndex == 4) {
                 // Rows without a quantity are left out before a document starts; zero is
@@ -346,7 +354,6 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
                                       LiniaPliku(ds));
             }
         }
-        rejestr_.Zamknij();
     } else if (tryb == Tryb::Csv) {
         // A CSV file under a sheet filter is shown, not imported.
         Rozliczenie.NieOdczytano("plik " + Q(path), "typ pliku nie pasuje do wybranego rodzaju - nic nie zaimportowano");
@@ -714,10 +721,20 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         }
         dok->Call("PrzeliczAgregaty", {0});
         odczyt.Zakoncz();
-        if (!rejestr_.Zapisz(czescRejestru, sesja, dok)) {
-            WriteLog("Dokument " + czesc + " zaksięgował w międzyczasie inny program - pomijam.");
+        QString gdzie;
+        const bool zapisany = rejestr_.Zapisz(czescRejestru, sesja, dok, gdzie, [&](QString& gdzieJest) {
+            QString numer;
+            if (!tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt, &numer, QDate(), true))
+                return false;
+            gdzieJest = "dokument " + numer + " zaksięgowany w międzyczasie przez inny program";
+            return true;
+        });
+        if (!zapisany) {
+            // Another program booked it while this one built it: there, once.
+            WriteLog("Dokument " + czesc + " zaksięgował w międzyczasie inny program (" + gdzie + ") - pomijam.");
+            sesja->RemoveObject(dok);
             for (int i = 0; i < wDokumencie; ++i)
-                Rozliczenie.Odrzucono(co, "zaksięgowany w międzyczasie przez inny program", liniaPierwszego);
+                Rozliczenie.JuzByl(co, gdzie, liniaPierwszego);
             return true;
         }
         Rozliczenie.Zaksiegowano(wDokumencie);
@@ -728,6 +745,12 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         return true;
     } catch (const QzError& e) {
         WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(kodPierwszego) + ". Błąd: " + Q(e.Message()));
+        if (BladZatrzymujePrace(e)) {
+            // No later document would escape it: the run stops here, and
+            // the rows of this one stay read and not booked.
+            porzuc();
+            throw;
+        }
         for (int i = 0; i < wDokumencie; ++i)
             Rozliczenie.Odrzucono(co, "dokument nie został utworzony: " + e.Message(), liniaPierwszego);
         porzuc();
@@ -819,13 +842,8 @@ void TFrmImport_z_XLS::Button1Click()
     PG->setValue(0);
     Button1->setEnabled(false);
     auto log = [this](const QString& l) { engine_.WriteLog(l); };
-    try {
-        engine_.Importuj(path, filtr);
-    } catch (const QzError& e) {
-        // The engine refused the run (no session, no database): the log and a box say so.
-        engine_.WriteLog("Błąd: " + e.Message());
-        engine_.Rozliczenie.NieOdczytano("import", e.Message());
-    }
-    ZakonczImport(this, engine_.Rozliczenie, log);
+    const bool bezBledu = PrzebiegImportu(this, engine_.Rozliczenie, [&] { engine_.Importuj(path, filtr); }, log);
     Button1->setEnabled(true);
+    if (bezBledu)
+        ZakonczImport(this, engine_.Rozliczenie, log);
 }

@@ -823,8 +823,9 @@ void TRejestrDokumentowPliku::Otworz(const QString& connStr, const QString& modu
     plik_ = QFileInfo(sciezka).fileName();
     tozsamosc_ = std::make_unique<Tozsamosc>();
     tozsamosc_->p = TozsamoscPliku(sciezka);
-    if (tozsamosc_->p.Ok())
-        rejestr_ = std::make_unique<TRejestrImportowPlikow>(connStr, modul);
+    // Opened also for a file without an identity: its connection holds the
+    // unit every document is saved in.
+    rejestr_ = std::make_unique<TRejestrImportowPlikow>(connStr, modul);
 }
 
 void TRejestrDokumentowPliku::Zamknij()
@@ -835,7 +836,7 @@ void TRejestrDokumentowPliku::Zamknij()
 
 bool TRejestrDokumentowPliku::JuzByl(const QString& czesc, QString& komunikat, QString& gdzieKiedy)
 {
-    if (!rejestr_ || czesc.isEmpty())
+    if (!rejestr_ || czesc.isEmpty() || !tozsamosc_->p.Ok())
         return false;
     QDateTime kiedy;
     QString dokumenty, nazwa;
@@ -848,18 +849,50 @@ bool TRejestrDokumentowPliku::JuzByl(const QString& czesc, QString& komunikat, Q
 }
 
 bool TRejestrDokumentowPliku::Zapisz(const QString& czesc, const std::shared_ptr<erp::Session>& sesja,
-                                     const std::shared_ptr<erp::BusinessObject>& dok)
+                                     const std::shared_ptr<erp::BusinessObject>& dok, QString& gdzieKiedy,
+                                     const std::function<bool(QString&)>& jestJuz)
 {
-    if (!rejestr_ || czesc.isEmpty()) {
+    if (!rejestr_) {
         sesja->Save();
         return true;
     }
-    return rejestr_->ZapiszRazem(
-        tozsamosc_->p, czesc,
-        [&] {
-            sesja->Save();
+    // Asked inside the unit: another program may have booked the document
+    // since this run looked, and no other writer comes in before the commit.
+    bool innyProgram = false;
+    auto zapis = [&] {
+        if (jestJuz && jestJuz(gdzieKiedy)) {
+            innyProgram = true;
+            return false;
+        }
+        sesja->Save();
+        return true;
+    };
+    if (!czesc.isEmpty() && tozsamosc_->p.Ok()) {
+        if (rejestr_->ZapiszRazem(
+                tozsamosc_->p, czesc, zapis, [&] { return dok->Get("NumerPelny").toString(); },
+                [&] { return QList<TObiektImportu>{{"CDN.TraNag", "TrN_TrNID", dok->ID()}}; }))
             return true;
-        },
-        [&] { return dok->Get("NumerPelny").toString(); },
-        [&] { return QList<TObiektImportu>{{"CDN.TraNag", "TrN_TrNID", dok->ID()}}; });
+        if (!innyProgram) {
+            QString komunikat;
+            if (!JuzByl(czesc, komunikat, gdzieKiedy))
+                gdzieKiedy = "zaksięgowany w międzyczasie przez inny program";
+        }
+        return false;
+    }
+    TAdoConnection& baza = rejestr_->Baza();
+    baza.BeginUnit();
+    try {
+        if (!zapis()) {
+            baza.RollbackUnit();
+            return false;
+        }
+        baza.CommitUnit();
+        return true;
+    } catch (...) {
+        try {
+            baza.RollbackUnit();
+        } catch (const QzError&) {
+        }
+        throw;
+    }
 }

@@ -178,12 +178,16 @@ public:
     // pomijam.") and `gdzieKiedy` the account's note.
     bool JuzByl(const QString& czesc, QString& komunikat, QString& gdzieKiedy);
     // Saves the session (the document `dok` in it) and records the part in
-    // one unit; false when another program recorded it meanwhile (nothing saved).
-    // An empty part: a document known by its own foreign number (the
-    // database is its record, and a cancelled one may be made again) is
-    // only saved.
+    // one unit that holds the company's write lock from before its checks to
+    // its commit; false when another program booked the document meanwhile
+    // (nothing saved; `gdzieKiedy` says where). `jestJuz`, when given, is
+    // asked inside that unit whether the document is in the database already
+    // (by its own foreign number), answering where. An empty part: a
+    // document known by its own foreign number (the database is its record,
+    // and a cancelled one may be made again) is saved without a record.
     bool Zapisz(const QString& czesc, const std::shared_ptr<erp::Session>& sesja,
-                const std::shared_ptr<erp::BusinessObject>& dok);
+                const std::shared_ptr<erp::BusinessObject>& dok, QString& gdzieKiedy,
+                const std::function<bool(QString&)>& jestJuz = nullptr);
 
 private:
     std::unique_ptr<TRejestrImportowPlikow> rejestr_;

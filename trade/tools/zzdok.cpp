@@ -7,6 +7,7 @@
 #include "common/optimaobj.h"
 #include "common/orvform.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/dberror.h"
 #include "platform/erp/erpobject.h"
 #include "platform/shell/ui_service.h"
 
@@ -54,7 +55,28 @@ int TZZdokEngine::CzytajFiltr(TOptimaObj& ctx, TAdoQuery& zaznaczenia)
 bool TZZdokEngine::ZatwierdzDokument(TOptimaObj& ctx, int trnId, const QString& numer)
 {
     QString numerPelny = numer;
+    Rozliczenie.Przeczytano();
+    // The unit holds the company's write lock from the check to the commit:
+    // a document another program confirms meanwhile is not saved twice.
+    TAdoConnection& baza = DM->AC;
+    bool wJednostce = false;
     try {
+        baza.BeginUnit();
+        wJednostce = true;
+        TAdoQuery q(&baza);
+        q.SetSQL("select TrN_Bufor, TrN_NumerPelny from CDN.TraNag where TrN_TrNID = :id");
+        q.SetParam("id", trnId);
+        q.Open();
+        if (!q.Eof() && q.AsInteger("TrN_Bufor") == 0) {
+            numerPelny = q.AsString("TrN_NumerPelny");
+            q.Close();
+            baza.RollbackUnit();
+            wJednostce = false;
+            WriteLog(numerPelny + " zatwierdzony już wcześniej - pomijam");
+            Rozliczenie.JuzByl("dokument " + numerPelny, "zatwierdzony wcześniej");
+            return false;
+        }
+        q.Close();
         const erp::ObjectPtr login = ctx.Login();
         const erp::ObjectPtr sesja = CreateSessionFromLogin(login);
         login->Call("PushBackConnection", {sesja->Get("Connection"), 0});
@@ -63,12 +85,24 @@ bool TZZdokEngine::ZatwierdzDokument(TOptimaObj& ctx, int trnId, const QString& 
         numerPelny = erp::GetProperty(dok, "NumerPelny").toString();
         erp::SetProperty(dok, "Bufor", 0);
         sesja->Call("Save");
+        wJednostce = false;
+        baza.CommitUnit();
         WriteLog(numerPelny + " zatwierdzono");
+        Rozliczenie.Zaksiegowano();
         return true;
     } catch (...) {
-        const QString text = "Nie udało się zatwierdzić dokumentu " + numerPelny + " Błąd: \"" +
-                             DescribeException(std::current_exception()).message + "\"";
+        if (wJednostce) {
+            try {
+                baza.RollbackUnit();
+            } catch (const QzError&) {
+            }
+        }
+        const QString powod = DescribeException(std::current_exception()).message;
+        const QString text = "Nie udało się zatwierdzić dokumentu " + numerPelny + " Błąd: \"" + powod + "\"";
         WriteLog(text);
+        if (BiezacyBladZatrzymujePrace())
+            throw;
+        Rozliczenie.Odrzucono("dokument " + numerPelny, powod);
         if (Message)
             Message(text);
         return false;
@@ -80,6 +114,7 @@ QString TZZdokEngine::Zatwierdz(TOptimaObj& ctx, TAdoQuery& zaznaczenia)
     stop = false;
     n_ = 0;
     k_ = 0;
+    Rozliczenie.Wyczysc();
     if (zaznaczenia.Active()) {
         zaznaczenia.First();
         n_ = zaznaczenia.RecordCount();
@@ -101,6 +136,8 @@ QString TZZdokEngine::Zatwierdz(TOptimaObj& ctx, TAdoQuery& zaznaczenia)
         if (ProcessEvents)
             ProcessEvents();
     }
+    if (stop)
+        Rozliczenie.Przerwano();
     if (SetProgress)
         SetProgress(n_);
     const QString text = "Zakończono przetwarzanie " + QString::number(n_) + " wpisów. Zatwierdzono " +
@@ -226,7 +263,9 @@ void TFrmZZdok::Przepompuj_do_OptimyClick()
         return;
     running_ = true;
     Przepompuj_do_Optimy->setEnabled(false);
-    engine_.Zatwierdz(*OptimaObj, DM->AQzaznaczenia);
+    auto log = [this](const QString& l) { WriteLog(l); };
+    if (PrzebiegImportu(this, engine_.Rozliczenie, [this] { engine_.Zatwierdz(*OptimaObj, DM->AQzaznaczenia); }, log))
+        ZakonczImport(this, engine_.Rozliczenie, log);
     Przepompuj_do_Optimy->setEnabled(true);
     running_ = false;
 }

@@ -2,7 +2,11 @@
 // Batch confirmation of the documents marked in an ERP trade-document list
 // (window "Zbiorowe zatwierdzanie dokumentów"): each marked document is taken
 // out of the buffer and saved in a session of its own; a document the ERP
-// refuses is reported and the run goes on with the next one.
+// refuses is reported and the run goes on with the next one. A document
+// confirmed already (by an earlier run or another program meanwhile) is
+// counted as already there, never saved again.
+#include "common/rozliczenie.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -33,8 +37,15 @@ public:
     // Confirms every listed document until the list ends or stop is set;
     // answers the closing text (also logged and shown).
     QString Zatwierdz(TOptimaObj& ctx, TAdoQuery& zaznaczenia);
-    // One document in a session of its own; true when it was confirmed and saved.
+    // One document in a session of its own; true when it was confirmed and
+    // saved. Whether it is still in the buffer is asked inside the unit that
+    // saves it. An error no later document would escape (company held, full
+    // disk) is thrown.
     bool ZatwierdzDokument(TOptimaObj& ctx, int trnId, const QString& numer = QString());
+
+    // The account of the last run: each marked document confirmed, already
+    // confirmed, or refused with the ERP's reason.
+    TRozliczenieImportu Rozliczenie;
 
     int Przetworzone() const { return n_; }
     int Zatwierdzone() const { return k_; }

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -217,4 +218,96 @@ TEST_F(SheetDocsWindow, Rcp2StopAfterTheCurrentDocument)
     EXPECT_EQ(w.result(), int(QDialog::Rejected));
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList({"3"}));
+}
+
+// A full disk stops the run at the first document that cannot be saved: no
+// later document is tried, the error box names what was not booked, what was
+// booked stays, and with room again the next click books the rest once.
+// The sheet/CSV window and the time-clock windows' shared loop.
+TEST_F(SheetDocsWindow, AFullDiskStopsTheSheetImportAtOnceAndTheRestComesOnce)
+{
+    QByteArray csv = "Dostawca,ID produktu,Ilość,Cena,Data,Numer faktury\r\n-\r\n";
+    for (int d = 1; d <= 200; ++d)
+        for (const char* kod : {"KAWA250", "HERB100", "CUKIER1"})
+            csv += QString("DOST-A,%1,2,2.5,2025-04-01,FA/%2/2025\r\n").arg(kod).arg(d).toLatin1();
+    Write(data.path() + "/f.csv", csv);
+    TFrmImport_z_XLS w;
+    w.RDOK->setText("301000");
+    w.show();
+    QSqlQuery limit(DM->AC.Database());
+    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
+    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 6)));
+    ui->fileAnswers << data.path() + "/f.csv";
+    ui->filterAnswers << 1;
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+
+    const QStringList memo = Memo(w.Memo1);
+    ASSERT_EQ(ui->shown.size(), 2) << memo.join('\n').toStdString();  // the open dialog, then the end box
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Critical);
+    EXPECT_TRUE(ui->shown.last().text.contains("Brak miejsca na dysku")) << ui->shown.last().text.toStdString();
+    EXPECT_TRUE(ui->shown.last().text.contains("Nie zaksięgowano (przeczytane przed błędem): 3"))
+        << ui->shown.last().text.toStdString();
+    const int made = int(memo.filter("Utworzono dokument: ").size());
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, 200);
+    EXPECT_EQ(memo.filter("Nie udało się utworzyć dokumentu").size(), 1) << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter(QRegularExpression("^Rozliczenie importu: przeczytano " + QString::number(3 * made + 3) +
+                                             ", zaksięgowano " + QString::number(3 * made) + ", już były 0, odrzucono 0"))
+                  .size(),
+              1)
+        << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter("Import zatrzymany przez błąd: Brak miejsca na dysku").size(), 1);
+    EXPECT_EQ(Rows("select count(*), sum(TrE_Ilosc) from CDN.TraElem"),
+              QStringList{QString("%1|%2").arg(3 * made).arg(6 * made)});
+    EXPECT_TRUE(w.Button1->isEnabled());
+
+    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+    ui->fileAnswers << data.path() + "/f.csv";
+    ui->filterAnswers << 1;
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Information) << ui->shown.last().text.toStdString();
+    EXPECT_EQ(Rows("select count(*), count(distinct TrN_NumerObcy), sum((select sum(TrE_Ilosc) from CDN.TraElem"
+                   " where TrE_TrNId = TrN_TrNID)) from CDN.TraNag where TrN_NumerObcy like 'FA/%'"),
+              QStringList{"200|200|1200"});
+}
+
+TEST_F(SheetDocsWindow, AFullDiskStopsTheTimeClockImportAtOnceAndTheWindowStays)
+{
+    QByteArray csv = "Kod_Kontrahenta;Data_Dok;Min_Pracy\r\n";
+    for (int d = 0; d < 300; ++d)
+        csv += QString("PODWYKONAWCA-01;%1;90\r\n").arg(QDate(2025, 1, 1).addDays(d).toString(Qt::ISODate)).toLatin1();
+    Write(data.path() + "/r.csv", csv);
+    TFrmImportRCP2 w;
+    w.RDOK->setText("307000");
+    w.show();
+    QSqlQuery limit(DM->AC.Database());
+    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
+    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 6)));
+    ui->fileAnswers << data.path() + "/r.csv";
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+
+    const QStringList memo = Memo(w.Memo1);
+    ASSERT_EQ(ui->shown.size(), 2) << memo.join('\n').toStdString();
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Critical);
+    EXPECT_TRUE(ui->shown.last().text.contains("Brak miejsca na dysku")) << ui->shown.last().text.toStdString();
+    const int made = int(memo.filter("Utworzono dokument: ").size());
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, 300);
+    EXPECT_EQ(memo.filter("Nie udało się utworzyć dokumentu").size(), 1) << memo.join('\n').toStdString();
+    EXPECT_TRUE(memo.contains("Rozliczenie importu: przeczytano " + QString::number(made + 1) + ", zaksięgowano " +
+                              QString::number(made) + ", już były 0, odrzucono 0, zmieniono 0."))
+        << memo.join('\n').toStdString();
+    EXPECT_EQ(Rows("select count(*), printf('%.2f', sum(TrE_Ilosc)) from CDN.TraElem"),
+              QStringList{QString("%1|%2").arg(made).arg(1.5 * made, 0, 'f', 2)});
+    // The window stays open for the next click.
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_NE(w.result(), int(QDialog::Accepted));
+
+    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+    ui->fileAnswers << data.path() + "/r.csv";
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Information) << ui->shown.last().text.toStdString();
+    EXPECT_EQ(Rows("select count(*), count(distinct TrN_NumerObcy), printf('%.2f', sum(TrE_Ilosc)) from CDN.TraNag"
+                   " join CDN.TraElem on TrE_TrNId = TrN_TrNID"),
+              QStringList{"300|300|450.00"});
 }

@@ -91,12 +91,19 @@ TEST_F(ListTools, ConfirmsThreeMarkedDocumentsOfWhichOneIsConfirmedAlready)
     const QStringList memo = Memo(w.Memo1);
     EXPECT_TRUE(memo.contains("FA/10/2024 zatwierdzono"));
     EXPECT_TRUE(memo.contains("FA/12/2024 zatwierdzono"));
-    const QStringList blad = memo.filter("Nie udało się zatwierdzić dokumentu FA/11/2024 Błąd: \"");
-    ASSERT_EQ(blad.size(), 1) << memo.join(QChar(10)).toStdString();
-    EXPECT_TRUE(blad[0].contains("zatwierdzony")) << blad[0].toStdString();
+    // The one confirmed before is not saved again: already there, no error.
+    EXPECT_TRUE(memo.contains("FA/11/2024 zatwierdzony już wcześniej - pomijam")) << memo.join(QChar(10)).toStdString();
+    EXPECT_TRUE(memo.filter("Nie udało się zatwierdzić").isEmpty());
     const QString koniec = "Zakończono przetwarzanie 3 wpisów. Zatwierdzono 2 dokumentów";
-    EXPECT_EQ(memo.last(), koniec);
-    EXPECT_EQ(Messages(), (QStringList{blad[0], koniec}));
+    const int k = int(memo.indexOf(koniec));
+    ASSERT_GE(k, 0);
+    EXPECT_EQ(memo.value(k + 1), "Rozliczenie importu: przeczytano 3, zaksięgowano 2, już były 1, odrzucono 0, "
+                                 "zmieniono 0.");
+    EXPECT_EQ(memo.value(k + 2), "Już było: dokument FA/11/2024: zatwierdzony wcześniej");
+    const QStringList boxes = Messages();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0], koniec);
+    EXPECT_TRUE(boxes[1].startsWith("Przetwarzanie zakończone.")) << boxes[1].toStdString();
     EXPECT_EQ(w.pg1->value(), w.pg1->maximum());
     EXPECT_EQ(Rows(QString("select TrN_Bufor from CDN.TraNag where TrN_TrNID in (%1,%2,%3) order by TrN_TrNID")
                        .arg(a)
@@ -127,7 +134,11 @@ TEST_F(ListTools, PrzerwijStopsBeforeTheNextDocument)
         }
     });
     QTest::mouseClick(w.Przepompuj_do_Optimy, Qt::LeftButton);
-    EXPECT_EQ(Memo(w.Memo1).last(), "Zakończono przetwarzanie 5 wpisów. Zatwierdzono 1 dokumentów");
+    const QStringList memo = Memo(w.Memo1);
+    const int k = int(memo.indexOf("Zakończono przetwarzanie 5 wpisów. Zatwierdzono 1 dokumentów"));
+    ASSERT_GE(k, 0) << memo.join(QChar(10)).toStdString();
+    EXPECT_EQ(memo.value(k + 1), "Rozliczenie importu: przeczytano 1, zaksięgowano 1, już były 0, odrzucono 0, "
+                                 "zmieniono 0.");
     EXPECT_EQ(Int("select count(*) from CDN.TraNag where TrN_NumerPelny like 'FA/2_/2024' and TrN_Bufor = 1"), 4);
 }
 
@@ -156,7 +167,7 @@ TEST_F(ListTools, FilterShapesOfTheConfirmationWindow)
         w.show();
         EXPECT_FALSE(Memo(w.Memo1).filter("Błąd interpretacji filtra").isEmpty());
         QTest::mouseClick(w.Przepompuj_do_Optimy, Qt::LeftButton);
-        EXPECT_EQ(Memo(w.Memo1).last(), "Zakończono przetwarzanie 0 wpisów. Zatwierdzono 0 dokumentów");
+        EXPECT_TRUE(Memo(w.Memo1).contains("Zakończono przetwarzanie 0 wpisów. Zatwierdzono 0 dokumentów"));
         EXPECT_EQ(Int("select count(*) from CDN.TraNag where TrN_Bufor = 1 and TrN_NumerPelny like 'FA/3_/2024'"), 2);
     }
 }
