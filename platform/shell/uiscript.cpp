@@ -1,6 +1,7 @@
 #include "platform/shell/uiscript.h"
 
 #include "core/log.h"
+#include "core/sysutils.h"
 #include "core/textutils.h"
 #include "platform/shell/ui_service.h"
 
@@ -12,6 +13,7 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -218,8 +220,40 @@ bool isWindowStep(const QString& cmd)
 {
     static const QStringList steps = {"file", "files",   "filter",  "click",     "doubleclick", "type",
                                       "key",  "cell",    "pick",    "check",     "uncheck",     "closelist",
-                                      "hidepopup"};
+                                      "hidepopup", "copy"};
     return steps.contains(cmd);
+}
+
+// "copy PATH | FOLDER": the file saved into the folder as a person saves a
+// file received again (the folder made when missing, both owner-only); the
+// reason when it cannot be. A file of that name with other content already
+// there is never replaced.
+QString copyInto(const QString& argument)
+{
+    const QStringList parts = argument.split('|');
+    if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty())
+        return "krok \"copy\" wymaga \"PLIK | FOLDER\"";
+    const QString from = parts[0].trimmed();
+    const QString folder = parts[1].trimmed();
+    QFile src(from);
+    if (!src.open(QIODevice::ReadOnly))
+        return "nie można odczytać pliku \"" + from + "\"";
+    const QByteArray content = src.readAll();
+    const QString to = folder + (folder.endsWith('/') ? "" : "/") + QFileInfo(from).fileName();
+    if (!MakeOwnerOnlyPath(folder))
+        return "nie można utworzyć folderu \"" + folder + "\"";
+    if (QFileInfo::exists(to)) {
+        // The same bytes there already (saved a moment ago by another
+        // session of the user): nothing to do; other content is never lost.
+        QFile there(to);
+        if (there.open(QIODevice::ReadOnly) && there.size() == content.size() && there.readAll() == content)
+            return {};
+        return "plik \"" + to + "\" już istnieje";
+    }
+    QString error;
+    if (!WriteOwnerOnlyFile(to, content, &error))
+        return "nie można zapisać pliku \"" + to + "\": " + error;
+    return {};
 }
 
 // Sends the keys of a text to a field as a person types them.
@@ -613,7 +647,7 @@ void RunUiScriptWindowStep(QPointer<QWidget> target, const UiScriptStep& st)
         if (answers)
             for (PendingAnswer& p : answers->pending)
                 ++p.actionsSince;
-        const QString failed = carryOut(target, st);
+        const QString failed = st.command == "copy" ? copyInto(st.argument) : carryOut(target, st);
         if (!failed.isEmpty()) {
             FailUiScript(target, failed);
             return;

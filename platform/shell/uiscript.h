@@ -30,6 +30,11 @@
 //     uncheck NAME TEXT   untick it
 //     closelist NAME      close the drop-down list of a combo box (also
 //                         written "hidepopup NAME")
+//     copy PATH | FOLDER  save the file PATH into FOLDER under its own name,
+//                         as a person saves a file received (again) into a
+//                         watched folder; the folder is made when missing; a
+//                         file of that name with other content there ends
+//                         the run (the same content: nothing to do)
 // Answers to the next file dialog the window opens (given before the step
 // that opens it; no dialog is shown):
 //     file PATH           a file (open or save) or a folder

@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -168,6 +170,54 @@ TEST_F(UiScriptRun, StepsActOnTheWindowAsAPersonWould)
                                         "/dane/ing.sta"}));
     EXPECT_EQ(okno.filterIndex, 2);
     EXPECT_FALSE(okno.rejestr->view()->isVisible());
+}
+
+// "copy": a person saves a file received into a watched folder (made, the
+// user's alone); the same file again changes nothing, and a file of that
+// name with other content is never replaced.
+TEST(UiScriptCopy, SavesTheFileIntoTheFolderAndNeverReplacesOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString src = dir.path() + "/fa.xml";
+    {
+        QFile f(src);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<ROOT/>");
+    }
+    const QString folder = dir.path() + "/przychodzace/xml";
+    for (int run = 0; run < 3; ++run) {
+        if (run == 2) {
+            QFile f(src);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("<ROOT>inna</ROOT>");
+        }
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        file.write(("wait 0\ncopy " + src + " | " + folder + "\ncheck Opcja\nclose\n").toUtf8());
+        file.flush();
+        qputenv("QZ_UI_SCRIPT", file.fileName().toUtf8());
+        ReloadUiScript();
+        const std::shared_ptr<UiService> previous = SetUiService(nullptr);
+        InstallUiScriptAnswers();
+        Okno okno;
+        ShowModalWindow(&okno);
+        if (run < 2) {
+            EXPECT_EQ(UiScriptError(), "");
+            EXPECT_TRUE(okno.opcja->isChecked());
+            QFile copied(folder + "/fa.xml");
+            ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copied.readAll(), QByteArray("<ROOT/>"));
+            EXPECT_EQ(copied.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+            EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+        } else {
+            EXPECT_TRUE(UiScriptError().contains("już istnieje")) << UiScriptError().toStdString();
+            EXPECT_FALSE(okno.opcja->isChecked());
+        }
+        qunsetenv("QZ_UI_SCRIPT");
+        ReloadUiScript();
+        SetUiService(previous);
+    }
 }
 
 // Each step that cannot be carried out ends the run with its reason; the

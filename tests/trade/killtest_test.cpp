@@ -105,7 +105,6 @@ TEST_F(KillTest, LineImportKilledKeepsWhatEachSaveWrote)
 // is there.
 TEST_F(KillTest, XmlImportTwoAtOnceOverOneFolder)
 {
-    GTEST_SKIP() << "Known fault: the two children book none of the folder's documents here; left open until mended.";
     Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1) values ('KNT1', 'Odbiorca');");
     for (int i = 0; i < 60; ++i)
         Write(folder + QString("/d%1.xml").arg(i, 3, 10, QChar('0')),
@@ -113,7 +112,10 @@ TEST_F(KillTest, XmlImportTwoAtOnceOverOneFolder)
                         Pozycja("KAWA250", "", "1", "1") + Pozycja("HERB100", "", "2", "3")));
     QList<killtest::Child> children;
     for (const char* name : {"a", "b"}) {
+        // Each child its own data folder, with the company settings of the user.
         const QString dir = data.path() + "/" + name;
+        QDir().mkpath(dir);
+        QFile::copy(data.path() + "/qz_host.ini", dir + "/qz_host.ini");
         children << killtest::Child{QString(QZ_BINARY_DIR) + "/tests/trade/kill/trade_kill_child",
                                     {dir, company.companyPath, folder, "xml"},
                                     dir + "/log"};

@@ -1,5 +1,7 @@
 #include "trade/documents/utworzdok.h"
 
+#include "platform/db/dberror.h"
+
 #include "core/qzerror.h"
 #include "core/log.h"
 #include "core/logjednostki.h"
@@ -157,6 +159,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
         strictKnt = strictTow = false;
     ostatniId_ = 0;
     ostatniNumer_.clear();
+    zapisalInny_ = false;
     // The document's log lines (a warning per position is common) go to the
     // log in one write once it is done, made or not; an exception leaving
     // here writes them as withdrawn, and a kill meanwhile leaves none.
@@ -681,10 +684,12 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             return porzuc();
         }
         odczyt.Zakoncz();
-        if (ZapiszDokument)
-            ZapiszDokument(sesja, dok);
-        else
+        if (!ZapiszDokument) {
             sesja->Save();
+        } else if (!ZapiszDokument(sesja, dok)) {
+            zapisalInny_ = true;
+            return porzuc();
+        }
         ostatniId_ = dok->ID();
         ostatniNumer_ = dok->Get("NumerPelny").toString();
         try {
@@ -701,7 +706,12 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
         return true;
     } catch (const QzError& e) {
         WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(kod) + ". Błąd: " + Q(e.Message()));
-        return porzuc();
+        porzuc();
+        // A company held by another program or a full disk is no fault of
+        // this document: the caller stops the run and the source stays.
+        if (BladZatrzymujePrace(e))
+            throw;
+        return false;
     }
 }
 

@@ -63,8 +63,10 @@ public:
     std::function<int(const TTowarZrodlowy&, QString& kod)> DopasujTowar;
 
     // Saves the finished document (the importers that record their files
-    // save it and the record in one unit); empty: the session's Save.
-    std::function<void(const std::shared_ptr<erp::Session>&, const std::shared_ptr<erp::BusinessObject>&)>
+    // save it and the record in one unit); empty: the session's Save. False:
+    // another program booked the same source meanwhile, nothing was saved
+    // (UtworzDokument then answers false and ZapisalInny() is true).
+    std::function<bool(const std::shared_ptr<erp::Session>&, const std::shared_ptr<erp::BusinessObject>&)>
         ZapiszDokument;
 
     TMapaPlatnosci MapaPlatnosci;
@@ -80,6 +82,9 @@ public:
                         bool strictTow);
 
     qint64 OstatniId() const { return ostatniId_; }
+    // The last UtworzDokument made nothing because another program had
+    // booked the same source by the time its document was to be saved.
+    bool ZapisalInny() const { return zapisalInny_; }
     QString OstatniNumer() const { return ostatniNumer_; }
 
     // Steps shared with the importers that build documents row by row (sheets,
@@ -135,6 +140,7 @@ private:
     TAdoQuery& aq_;
     qint64 ostatniId_ = 0;
     QString ostatniNumer_;
+    bool zapisalInny_ = false;
 };
 
 // The reads of one document (look-ups of its contractor, goods and

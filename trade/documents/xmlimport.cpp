@@ -9,6 +9,7 @@
 #include "common/optimaobj.h"
 #include "common/orvform.h"
 #include "platform/db/connstr.h"
+#include "platform/db/dberror.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "common/memtablemodel.h"
@@ -148,12 +149,12 @@ std::shared_ptr<erp::Login> TXmlImportBaza::LoginImportu() const
     return login;
 }
 
-bool TXmlImportBaza::UtworzZRejestrem(TRejestrImportowPlikow& rejestr, const TTozsamoscPliku& tozsamosc,
+TXmlImportBaza::Zapis TXmlImportBaza::UtworzZRejestrem(TRejestrImportowPlikow& rejestr, const TTozsamoscPliku& tozsamosc,
                                       const QString& czesc, const std::shared_ptr<erp::Session>& sesja, int zrodlo,
                                       int okno, bool strictKnt, bool strictTow)
 {
     tworca.ZapiszDokument = [&](const std::shared_ptr<erp::Session>& s, const std::shared_ptr<erp::BusinessObject>& d) {
-        rejestr.ZapiszRazem(
+        return rejestr.ZapiszRazem(
             tozsamosc, czesc,
             [&] {
                 s->Save();
@@ -170,7 +171,32 @@ bool TXmlImportBaza::UtworzZRejestrem(TRejestrImportowPlikow& rejestr, const TTo
         throw;
     }
     tworca.ZapiszDokument = nullptr;
-    return ok;
+    if (ok)
+        return Zapis::Utworzono;
+    return tworca.ZapisalInny() ? Zapis::JuzByl : Zapis::Nieutworzono;
+}
+
+bool TXmlImportBaza::PlikZabrany(const QString& plik)
+{
+    if (QFileInfo::exists(plik))
+        return false;
+    WriteLog("Pliku " + Q(plik) + " nie ma już w folderze (zabrał go inny program lub użytkownik) - pomijam.");
+    return true;
+}
+
+TWynikPrzeniesienia TXmlImportBaza::PrzeniesZaimportowany(const QString& plik, const QString& cel,
+                                                          const QString& sufiks, bool licznik)
+{
+    // Two windows (or workstations) over one folder: the one that finds the
+    // file booked may move it before the one that booked it does.
+    TWynikPrzeniesienia w;
+    if (!PlikZabrany(plik)) {
+        w = PrzeniesPlik(plik, cel, sufiks, [this](const QString& s) { WriteLog(s); }, licznik);
+        if (w.ok || !PlikZabrany(plik))
+            return w;
+    }
+    w.ok = true;
+    return w;
 }
 
 TXmlImportEngine::TXmlImportEngine()
@@ -205,20 +231,9 @@ void TXmlImportEngine::Odswiez()
     for (int i = int(pliki.size()) - 1; i >= 0; --i)
         if (zablokowane_.contains(pliki[i]))
             pliki.removeAt(i);
-    if (!pliki.isEmpty()) {
-        // Files booked before (a move that failed, a crash between the commit
-        // and the move) are not listed: they go where they belong now.
-        try {
-            if (const std::shared_ptr<erp::Login> login = Login()) {
-                TRejestrImportowPlikow rejestr(login->ConnectionString(), ModulRejestru());
-                for (int i = int(pliki.size()) - 1; i >= 0; --i)
-                    if (JuzZaimportowany(rejestr, pliki[i], TozsamoscPliku(pliki[i])))
-                        pliki.removeAt(i);
-            }
-        } catch (const QzError& e) {
-            WriteLog("Błąd odczytu rejestru zaimportowanych plików: " + Q(e.Message()));
-        }
-    }
+    // Files booked before (moved back from the imported files, sent again,
+    // or left by a crash between the commit and the move) are listed: the
+    // import names them as booked before, counts them so and moves them on.
     czytnik.UtworzTabele();
     if (OnTabele)
         OnTabele();
@@ -230,7 +245,9 @@ void TXmlImportEngine::Odswiez()
         try {
             czytnik.WczytajNaglowek(pliki[i]);
         } catch (const QzError& e) {
-            WriteLog("Błąd podczas przetwarzania pliku " + Q(pliki[i]) + ". Opis:" + Q(e.Message()));
+            // A file another window took meanwhile is that window's to book.
+            if (QFileInfo::exists(pliki[i]))
+                WriteLog("Błąd podczas przetwarzania pliku " + Q(pliki[i]) + ". Opis:" + Q(e.Message()));
         }
         if (OnProgress)
             OnProgress(int(pliki.size()), int(pliki.size()));
@@ -275,8 +292,8 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
         return Wynik::Nic;
     }
     const QString co = "plik " + Q(QFileInfo(plik).fileName());
-    Rozliczenie.Przeczytano();
     if (zablokowane_.contains(plik)) {
+        Rozliczenie.Przeczytano();
         WriteLog("Dokument z pliku " + Q(plik) + " został już utworzony - plik nie zostanie zaimportowany ponownie.");
         Rozliczenie.JuzByl(co, "dokument utworzony w tym oknie, pliku nie udało się przenieść");
         return Wynik::Nic;
@@ -286,8 +303,11 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
     // folder after its commit, is found there and never booked again.
     TRejestrImportowPlikow rejestr(sesja->GetConnection()->ConnectionString(), ModulRejestru());
     const TTozsamoscPliku tozsamosc = TozsamoscPliku(plik);
+    if (!tozsamosc.Ok() && PlikZabrany(plik))
+        return Wynik::Nic;
     QString juz;
     if (JuzZaimportowany(rejestr, plik, tozsamosc, &juz)) {
+        Rozliczenie.Przeczytano();
         Rozliczenie.JuzByl(co, juz);
         return Wynik::Nic;
     }
@@ -295,9 +315,13 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
     try {
         rodzaj = czytnik.WczytajNaglowek(plik, true);
     } catch (const QzError& e) {
+        if (PlikZabrany(plik))
+            return Wynik::Nic;
+        Rozliczenie.Przeczytano();
         Rozliczenie.Odrzucono(co, "nie można odczytać pliku XML: " + e.Message());
         throw;
     }
+    Rozliczenie.Przeczytano();
     ostatniRodzaj_ = rodzaj;
     if (clds1.IsEmpty()) {
         // Not a document of a known format: it stays in the folder, and says so.
@@ -312,7 +336,10 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
     const int zrodlo = rodzaj < 0 ? rodzaj : rodzaj / 1000 * 1000;
     const int okno = rodzajOkna == 0 ? zrodlo : rodzajOkna;
     auto bladPrzeniesienia = [&](const QString& sufiks) {
-        // A failed file never blocks the folder: time stamp, and a counter on a collision.
+        // A failed file never blocks the folder: time stamp, and a counter on
+        // a collision (gone already: another window failed it too and moved it).
+        if (!QFileInfo::exists(plik))
+            return;
         PrzeniesPlik(plik, errorsFilesPath, sufiks, [this](const QString& s) { WriteLog(s); }, true);
     };
     if (!czytnik.Odrzucenie.isEmpty()) {
@@ -333,11 +360,21 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
     clds1.First();
     clds2.First();
     tworca.DopasujTowar = automat ? nullptr : DopasujTowarOkno;
-    if (UtworzZRejestrem(rejestr, tozsamosc, QString(), sesja, zrodlo, okno, strictKnt, strictTow)) {
+    const Zapis zapis = UtworzZRejestrem(rejestr, tozsamosc, QString(), sesja, zrodlo, okno, strictKnt, strictTow);
+    if (zapis == Zapis::JuzByl) {
+        // Another window or workstation booked this file while this one
+        // read it: its document is there once, and that program moves it.
+        const QString t = "zaimportowany w tym czasie przez inny program";
+        WriteLog("Plik " + Q(plik) + " " + t + " - pomijam.");
+        Rozliczenie.JuzByl(co, t);
+        if (OnPlik)
+            OnPlik(QString());
+        return Wynik::Nic;
+    }
+    if (zapis == Zapis::Utworzono) {
         Rozliczenie.Zaksiegowano();
         WriteLog("Przetwarzanie zakończone poprawnie");
-        const TWynikPrzeniesienia w =
-            PrzeniesPlik(plik, importedFilesPath, FormatSufiksu(), [this](const QString& s) { WriteLog(s); });
+        const TWynikPrzeniesienia w = PrzeniesZaimportowany(plik, importedFilesPath, FormatSufiksu(), false);
         if (!w.ok) {
             zablokowane_.insert(plik);
             const QString t = "Dokument " + tworca.OstatniNumer() + " utworzono, ale nie udało się przenieść pliku " +
@@ -365,8 +402,7 @@ bool TXmlImportEngine::JuzZaimportowany(TRejestrImportowPlikow& rejestr, const Q
     WriteLog(komunikat);
     if (komunikatOut)
         *komunikatOut = komunikat;
-    const TWynikPrzeniesienia w =
-        PrzeniesPlik(plik, importedFilesPath, FormatSufiksu(), [this](const QString& s) { WriteLog(s); }, true);
+    const TWynikPrzeniesienia w = PrzeniesZaimportowany(plik, importedFilesPath, FormatSufiksu(), true);
     if (!w.ok)
         zablokowane_.insert(plik);  // one attempt per window: the record keeps it out anyway
     return true;
@@ -693,8 +729,18 @@ void TFrmXML_import::Importuj_dokClick()
     try {
         engine_.Importuj();
     } catch (const QzError& e) {
-        // A file that cannot be read, or no session: the log and a box say so.
         engine_.WriteLog("Błąd: " + e.Message());
+        if (BladZatrzymujePrace(e)) {
+            // The company held by another program, a full disk: nothing more
+            // is tried (automatic mode stops too), the file stays for a rerun.
+            if (cbAutomat->isChecked()) {
+                cbAutomat->setChecked(false);
+                cbAutomatClick();
+            }
+            ZakonczImportBledem(this, engine_.Rozliczenie, e.Message(), log);
+            return;
+        }
+        // A file that cannot be read, or no session: the log and a box say so.
         if (engine_.Rozliczenie.Przeczytane() == 0)
             engine_.Rozliczenie.NieOdczytano("import", e.Message());
         if (engine_.automat) {
@@ -704,13 +750,14 @@ void TFrmXML_import::Importuj_dokClick()
         ZakonczImport(this, engine_.Rozliczenie, log);
         return;
     }
-    if (engine_.Rozliczenie.Przeczytane() == 0)
-        return;  // no file was listed: nothing happened
-    // Automatic mode never waits on a box: its account goes to the log.
-    if (engine_.automat)
-        engine_.Rozliczenie.Wypisz(log);
-    else
+    // Automatic mode never waits on a box: its account goes to the log, for
+    // the ticks that found a file.
+    if (engine_.automat) {
+        if (engine_.Rozliczenie.Przeczytane() > 0)
+            engine_.Rozliczenie.Wypisz(log);
+    } else {
         ZakonczImport(this, engine_.Rozliczenie, log);
+    }
 }
 
 void TFrmXML_import::cbAutomatClick()

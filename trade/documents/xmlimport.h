@@ -4,6 +4,7 @@
 // at a time, by hand or every 10 seconds; each file then moves into the
 // folder of imported or of failed files with a time stamp in its name.
 #include "common/rozliczenie.h"
+#include "trade/documents/pliki.h"
 #include "trade/documents/utworzdok.h"
 #include "trade/documents/xmldokumenty.h"
 
@@ -88,11 +89,25 @@ protected:
     std::shared_ptr<erp::Login> Login() const;
     // The same for a run that needs one: QzError when there is none.
     std::shared_ptr<erp::Login> LoginImportu() const;
+    // What became of a document made with its record.
+    enum class Zapis {
+        Utworzono,
+        Nieutworzono,  // stopped (logged why): nothing of it saved
+        JuzByl,        // another program booked the same source meanwhile
+    };
     // Makes the document of the current tables, its file (`czesc`: the part
-    // of the file it comes from) recorded in the same commit; true when made.
-    bool UtworzZRejestrem(TRejestrImportowPlikow& rejestr, const TTozsamoscPliku& tozsamosc, const QString& czesc,
+    // of the file it comes from) recorded in the same commit. An error no
+    // later document escapes (company held, full disk) is thrown on.
+    Zapis UtworzZRejestrem(TRejestrImportowPlikow& rejestr, const TTozsamoscPliku& tozsamosc, const QString& czesc,
                           const std::shared_ptr<erp::Session>& sesja, int zrodlo, int okno, bool strictKnt,
                           bool strictTow);
+    // True (logged) when the file is gone from its folder: another window or
+    // workstation over the same folder took it, and books it.
+    bool PlikZabrany(const QString& plik);
+    // Moves a booked file away; a file another program moved meanwhile
+    // counts as moved.
+    TWynikPrzeniesienia PrzeniesZaimportowany(const QString& plik, const QString& cel, const QString& sufiks,
+                                              bool licznik);
     std::shared_ptr<erp::Login> login_;
     QString ostatniaLinia_;
     int rodzajOkna_ = 0;

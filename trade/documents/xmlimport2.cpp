@@ -9,6 +9,7 @@
 #include "common/importyplikow.h"
 #include "common/optimaobj.h"
 #include "platform/db/connstr.h"
+#include "platform/db/dberror.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "common/memtablemodel.h"
@@ -19,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -79,7 +81,9 @@ void TPetraxImportEngine::Odswiez()
         try {
             czytnik.WczytajNaglowkiPetrax(pliki[i]);
         } catch (const QzError& e) {
-            WriteLog("Błąd podczas przetwarzania pliku " + Q(pliki[i]) + ". Opis:" + Q(e.Message()));
+            // A file another window took meanwhile is that window's to book.
+            if (QFileInfo::exists(pliki[i]))
+                WriteLog("Błąd podczas przetwarzania pliku " + Q(pliki[i]) + ". Opis:" + Q(e.Message()));
         }
         Pump();
     }
@@ -119,6 +123,7 @@ void TPetraxImportEngine::PobierzPozycjeWskazanegoPliku()
 
 int TPetraxImportEngine::Importuj()
 {
+    Rozliczenie.Wyczysc();
     const std::shared_ptr<erp::Login> login = LoginImportu();
     auto sesja = login->CreateSession();
     WriteLog("  Firma: " + Q(login->GetFirm()->Database()) + ", Baza:" + Q(login->GetFirm()->Database()));
@@ -139,24 +144,53 @@ int TPetraxImportEngine::Importuj()
     // a run after a crash or a failed move books only what is still missing.
     TRejestrImportowPlikow rejestr(sesja->GetConnection()->ConnectionString(), QStringLiteral("XML_import2"));
     QHash<QString, TTozsamoscPliku> tozsamosci;
+    QSet<QString> zabrane;
     int utworzone = 0;
     while (!clds1.IsEmpty()) {
-        PobierzPozycjeWskazanegoPliku();
         const QString plik = clds1.AsString("PLIK");
         const QString numer = clds1.AsString("NUMER_PELNY");
         const QString czesc = numer + " [" + clds1.AsString("NR_W_PLIKU") + "]";
+        // A file another window over the same folder took (it moves a file
+        // once it settled every document of it): its documents are that
+        // window's to book and to account for.
+        if (zabrane.contains(plik) || (!tozsamosci.contains(plik) && PlikZabrany(plik))) {
+            zabrane.insert(plik);
+            clds1.Delete();
+            continue;
+        }
+        PobierzPozycjeWskazanegoPliku();
         if (!tozsamosci.contains(plik))
             tozsamosci.insert(plik, TozsamoscPliku(plik));
         const TTozsamoscPliku tozsamosc = tozsamosci.value(plik);
+        const QString co = "dokument " + numer + " z pliku " + Q(QFileInfo(plik).fileName());
+        Rozliczenie.Przeczytano();
         bool ok = false;
         QString komunikat;
         if (rejestr.Sprawdz(plik, tozsamosc, czesc, komunikat)) {
             WriteLog(komunikat);
+            Rozliczenie.JuzByl(co, komunikat);
             ok = true;
-        } else if (!clds2.IsEmpty()) {
-            ok = UtworzZRejestrem(rejestr, tozsamosc, czesc, sesja, rodzajOkna_, rodzajOkna_, false, false);
-            if (ok)
+        } else if (clds2.IsEmpty()) {
+            Rozliczenie.Odrzucono(co, OstatniaLinia());
+        } else {
+            switch (UtworzZRejestrem(rejestr, tozsamosc, czesc, sesja, rodzajOkna_, rodzajOkna_, false, false)) {
+            case Zapis::Utworzono:
+                ok = true;
                 ++utworzone;
+                Rozliczenie.Zaksiegowano();
+                break;
+            case Zapis::JuzByl:
+                // Another window booked it while this one read it.
+                komunikat = "Dokument " + numer + " z pliku " + Q(plik) +
+                            " zaimportowany w tym czasie przez inny program - pomijam.";
+                WriteLog(komunikat);
+                Rozliczenie.JuzByl(co, "zaimportowany w tym czasie przez inny program");
+                ok = true;
+                break;
+            case Zapis::Nieutworzono:
+                Rozliczenie.Odrzucono(co, OstatniaLinia());
+                break;
+            }
         }
         clds1.Delete();
         gotowy = true;
@@ -174,8 +208,7 @@ int TPetraxImportEngine::Importuj()
         // Every document of the file was processed: the file moves once.
         const QString folder = sciezkaxml.endsWith('/') ? sciezkaxml : sciezkaxml + "/";
         if (nieudane.value(plik).isEmpty()) {
-            const TWynikPrzeniesienia w = PrzeniesPlik(plik, folder + "imported", "_yyyyMMdd_HHmmss",
-                                                       [this](const QString& s) { WriteLog(s); });
+            const TWynikPrzeniesienia w = PrzeniesZaimportowany(plik, folder + "imported", "_yyyyMMdd_HHmmss", false);
             if (!w.ok) {
                 zablokowane_.insert(plik);
                 const QString t = "Dokumenty z pliku " + Q(plik) +
@@ -187,7 +220,9 @@ int TPetraxImportEngine::Importuj()
             }
         } else {
             WriteLog("Nie zaimportowano dokumentów: " + nieudane.value(plik).join(", ") + " z pliku " + Q(plik));
-            PrzeniesPlik(plik, folder + "errors", "_yyyyMMdd_HHmmss", [this](const QString& s) { WriteLog(s); }, true);
+            if (!PlikZabrany(plik))
+                PrzeniesPlik(plik, folder + "errors", "_yyyyMMdd_HHmmss", [this](const QString& s) { WriteLog(s); },
+                             true);
         }
         if (OnPlik)
             OnPlik(QString());
@@ -388,7 +423,38 @@ void TFrmXML_import2::dbg1CellClick(int row)
 void TFrmXML_import2::Importuj_dokClick()
 {
     KopiujUstawienia();
-    engine_.Importuj();
+    auto log = [this](const QString& l) { engine_.WriteLog(l); };
+    try {
+        engine_.Importuj();
+    } catch (const QzError& e) {
+        engine_.WriteLog("Błąd: " + e.Message());
+        if (BladZatrzymujePrace(e)) {
+            // The company held by another program, a full disk: no further
+            // document is tried (automatic mode stops too); the files stay.
+            if (cbAutomat->isChecked()) {
+                cbAutomat->setChecked(false);
+                cbAutomatClick();
+            }
+            ZakonczImportBledem(this, engine_.Rozliczenie, e.Message(), log);
+            return;
+        }
+        if (engine_.Rozliczenie.Przeczytane() == 0)
+            engine_.Rozliczenie.NieOdczytano("import", e.Message());
+        if (engine_.automat) {
+            engine_.Rozliczenie.Wypisz(log);
+            throw;
+        }
+        ZakonczImport(this, engine_.Rozliczenie, log);
+        return;
+    }
+    // Automatic mode never waits on a box: its account goes to the log, for
+    // the ticks that found documents.
+    if (engine_.automat) {
+        if (engine_.Rozliczenie.Przeczytane() > 0)
+            engine_.Rozliczenie.Wypisz(log);
+    } else {
+        ZakonczImport(this, engine_.Rozliczenie, log);
+    }
 }
 
 void TFrmXML_import2::cbAutomatClick()

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -32,7 +34,17 @@ protected:
     {
         TradeTest::SetUp();
         Write(data.path() + "/sciezka.txt", folder.toUtf8() + "\n");
+        // The end box of every import is answered as a person would.
+        ui = std::make_shared<ScriptedUi>();
+        prevUi = SetUiService(ui);
     }
+    void TearDown() override
+    {
+        SetUiService(prevUi);
+        TradeTest::TearDown();
+    }
+    std::shared_ptr<ScriptedUi> ui;
+    std::shared_ptr<UiService> prevUi;
     QStringList Memo(TFrmXML_import2& w) { return w.Memo2->toPlainText().split('\n'); }
 };
 
@@ -65,10 +77,24 @@ TEST_F(PetraxWindow, EveryDocumentOnceEveryFileMovedOnce)
     EXPECT_EQ(Files(folder + "/errors").size(), 1);
     EXPECT_TRUE(memo.contains("Nie zaimportowano dokumentów: WZ/5 z pliku \"" + folder + "/b.xml\""));
     EXPECT_EQ(w.dbg1->model()->rowCount(), 0);
-    // A second run finds nothing to import again.
+    // The run's account: a warning naming the document that failed.
+    EXPECT_TRUE(memo.contains("Rozliczenie importu: przeczytano 6, zaksięgowano 5, już były 0, odrzucono 1, "
+                              "zmieniono 0."));
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown[0].text.contains("WZ/5")) << ui->shown[0].text.toStdString();
+    // The imported file put back into the folder under another name: its
+    // documents are known by its content, skipped and counted as booked before.
+    ASSERT_TRUE(QFile::rename(folder + "/imported/" + Files(folder + "/imported").value(0), folder + "/znowu.xml"));
     QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
     QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
     EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"5"});
+    EXPECT_TRUE(Memo(w).contains("Rozliczenie importu: przeczytano 3, zaksięgowano 0, już były 3, odrzucono 0, "
+                                 "zmieniono 0."))
+        << Memo(w).join("\n").toStdString();
+    ASSERT_EQ(ui->shown.size(), 2);
+    EXPECT_EQ(ui->shown[1].icon, UiService::Icon::Information);
+    EXPECT_EQ(Files(folder), QStringList());
 }
 
 }  // namespace
@@ -91,6 +117,47 @@ TEST_F(PetraxWindow, TheBuyerIsFoundByTaxIdBeforeTheCatchAll)
     EXPECT_EQ(Rows("select Knt_Kod from CDN.TraNag join CDN.Kontrahenci on Knt_KntId = TrN_PodID order by TrN_TrNID"),
               (QStringList{"PIEKARNIA", "!NIEOKREŚLONY!"}))
         << Memo(w).join("\n").toStdString();
+}
+
+// A full disk stops the run at the document that met it: no later document
+// is tried, the file stays in the folder, and a run after room was made books
+// every document once.
+TEST_F(PetraxWindow, AFullDiskStopsTheRunAndTheRerunBooksEachDocumentOnce)
+{
+    QByteArray x = "<DokumentyWz>";
+    for (int d = 0; d < 40; ++d)
+        x += Wz(QString("WZ/%1").arg(d), "KAWA250", QString::number(d + 1), "10");
+    Write(folder + "/a.xml", x + "</DokumentyWz>");
+    TFrmXML_import2 w;
+    w.show();
+    QSqlQuery limit(DM->AC.Database());
+    // No free page left in the file: the first page a save needs is refused.
+    ASSERT_TRUE(limit.exec("vacuum CDN")) << limit.lastError().text().toStdString();
+    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
+    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt())));
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical);
+    EXPECT_TRUE(ui->shown[0].text.contains("Brak miejsca na dysku")) << ui->shown[0].text.toStdString();
+    const QStringList memo = Memo(w);
+    const int booked = Rows("select count(*) from CDN.TraNag").value(0).toInt();
+    EXPECT_LT(booked, 40);
+    EXPECT_EQ(memo.filter("Przetwarzanie zakończone poprawnie: ").size(), booked);
+    EXPECT_EQ(memo.filter(QString("Rozliczenie importu: przeczytano %1, zaksięgowano %2,").arg(booked + 1).arg(booked))
+                  .size(),
+              1)
+        << memo.join('\n').toStdString();
+    EXPECT_TRUE(memo.filter("BŁĄD przetwarzania dokumentu").isEmpty());
+    EXPECT_EQ(Files(folder), QStringList{"a.xml"});
+
+    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    // Each source document once (told apart by its quantity).
+    EXPECT_EQ(Rows("select count(distinct TrE_Ilosc), count(*), sum(TrE_Ilosc) from CDN.TraElem"),
+              QStringList{"40|40|820"});
+    EXPECT_EQ(Files(folder), QStringList());
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -242,14 +244,16 @@ TEST_F(XmlImportWindow, AnImportedFileThatCannotMoveIsNeverImportedAgain)
     w.reset();
 
     // The promise outlives the window: the company database records the file
-    // with its document, so the next window neither lists nor imports it, and
-    // moves it (with a counter beside the name taken).
+    // with its document, so the next window does not import it again: it
+    // names it as booked before, counts it so and moves it (with a counter
+    // beside the name taken).
     auto w2 = Open("302000");
     QTest::mouseClick(w2->Odswiez_dokumenty_btn, Qt::LeftButton);
-    EXPECT_EQ(w2->dbg1->model()->rowCount(), 0);
     QTest::mouseClick(w2->Importuj_dok, Qt::LeftButton);
     EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"1"});
     EXPECT_FALSE(Memo(*w2).filter("zaimportowano już").isEmpty());
+    EXPECT_TRUE(Memo(*w2).contains("Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 1, odrzucono 0, "
+                                   "zmieniono 0."));
     EXPECT_FALSE(QFile::exists(folder + "/d.xml"));
     EXPECT_TRUE(QFile::exists(folder + "/Imported/d_250305_140709_1.xml"));
 }
@@ -492,6 +496,60 @@ TEST_F(XmlImportWindow, ALargeWindows1250OrIso88592FileImports)
               QStringList(2, "Dostawa dla Łódź|KAWA250|2|3.5"))
         << Memo(*w).join("\n").toStdString();
     EXPECT_EQ(Files(folder + "/Imported").size(), 2);
+}
+
+// A full disk stops the import at once: an error box saying so, the file
+// left in the folder (not among the failed files), and clicks after room was
+// made book every file once.
+TEST_F(XmlImportWindow, AFullDiskStopsTheRunAndLeavesTheFileForTheNextClick)
+{
+    for (int i = 0; i < 12; ++i)
+        Write(folder + QString("/d%1.xml").arg(i, 2, 10, QChar('0')),
+              OptimaXml(QString("FA/%1").arg(i), 302000, "KNT1", "", Pozycja("KAWA250", "", QString::number(i + 1), "10")));
+    auto w = Open("302000");
+    QSqlQuery limit(DM->AC.Database());
+    // No free page left in the file: the first page a save needs is refused.
+    ASSERT_TRUE(limit.exec("vacuum CDN")) << limit.lastError().text().toStdString();
+    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
+    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt())));
+    int clicks = 0;
+    while (clicks < 12 && (ui->shown.isEmpty() || ui->shown.last().icon != UiService::Icon::Critical)) {
+        RefreshAndImport(*w);
+        ++clicks;
+    }
+    ASSERT_EQ(ui->shown.last().icon, UiService::Icon::Critical) << Memo(*w).join('\n').toStdString();
+    EXPECT_TRUE(ui->shown.last().text.contains("Brak miejsca na dysku")) << ui->shown.last().text.toStdString();
+    EXPECT_TRUE(Memo(*w).last().startsWith("Import zatrzymany przez błąd: Brak miejsca na dysku"));
+    const int booked = Rows("select count(*) from CDN.TraNag").value(0).toInt();
+    EXPECT_EQ(booked, clicks - 1);
+    EXPECT_EQ(Files(folder).size(), 12 - booked);
+    EXPECT_FALSE(QDir(folder + "/Errors").exists());
+
+    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+    for (int i = booked; i < 12; ++i)
+        RefreshAndImport(*w);
+    // Each source document once (told apart by its quantity).
+    EXPECT_EQ(Rows("select count(distinct TrE_Ilosc), count(*), sum(TrE_Ilosc) from CDN.TraElem"),
+              QStringList{"12|12|78"});
+    EXPECT_EQ(Files(folder), QStringList());
+}
+
+// Two windows over one folder: a file the other window took between the
+// refresh and the click is that window's; this one says so and books nothing.
+TEST_F(XmlImportWindow, AFileTakenByAnotherWindowIsNeitherBookedNorAnError)
+{
+    Write(folder + "/d.xml", OptimaXml("FA/4", 302000, "KNT1", "", Pozycja("KAWA250", "", "1", "10")));
+    auto w = Open("302000");
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    ASSERT_TRUE(QFile::rename(folder + "/d.xml", data.path() + "/d.xml"));
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"0"});
+    EXPECT_TRUE(Memo(*w).contains("Rozliczenie importu: przeczytano 0, zaksięgowano 0, już były 0, odrzucono 0, "
+                                  "zmieniono 0."))
+        << Memo(*w).join('\n').toStdString();
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Information);
+    EXPECT_FALSE(QDir(folder + "/Errors").exists());
 }
 
 }  // namespace
