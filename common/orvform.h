@@ -205,3 +205,7 @@ void ZakonczImport(QWidget* okno, const TRozliczenieImportu& rozliczenie,
 // and the box is an error naming it and how many were not booked.
 void ZakonczImportBledem(QWidget* okno, TRozliczenieImportu& rozliczenie, const QString& blad,
                          const std::function<void(const QString&)>& log);
+
+// A button that waits for something says what while it waits: `powod` is its
+// tooltip while it is disabled, and it has none once it can be pressed.
+void PowodNieaktywnego(QAbstractButton* przycisk, const QString& powod);
