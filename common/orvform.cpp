@@ -493,3 +493,33 @@ bool PrzebiegImportu(QWidget* okno, TRozliczenieImportu& rozliczenie, const std:
         return false;
     }
 }
+
+namespace {
+
+class TPowodNieaktywnego : public QObject {
+public:
+    TPowodNieaktywnego(QAbstractButton* b, const QString& powod) : QObject(b), b_(b), powod_(powod)
+    {
+        b->installEventFilter(this);
+        Ustaw();
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == b_ && e->type() == QEvent::EnabledChange)
+            Ustaw();
+        return false;
+    }
+
+private:
+    void Ustaw() { b_->setToolTip(b_->isEnabled() ? QString() : powod_); }
+    QAbstractButton* b_;
+    QString powod_;
+};
+
+}  // namespace
+
+void PowodNieaktywnego(QAbstractButton* przycisk, const QString& powod)
+{
+    if (przycisk)
+        new TPowodNieaktywnego(przycisk, powod);
+}

@@ -212,3 +212,7 @@ void ZakonczImportBledem(QWidget* okno, TRozliczenieImportu& rozliczenie, const 
 // ended without an error: the caller ends it as it ends a run.
 bool PrzebiegImportu(QWidget* okno, TRozliczenieImportu& rozliczenie, const std::function<void()>& przebieg,
                      const std::function<void(const QString&)>& log);
+
+// A button that waits for something says what while it waits: `powod` is its
+// tooltip while it is disabled, and it has none once it can be pressed.
+void PowodNieaktywnego(QAbstractButton* przycisk, const QString& powod);

@@ -174,6 +174,8 @@ TFrmKIP_memo::TFrmKIP_memo(QWidget* parent)
     Przywroc->setGeometry(218, 72, 190, 48);
     Przywroc->setEnabled(false);
     Przywroc->setAutoDefault(false);
+    PowodNieaktywnego(Zapamietaj, QStringLiteral("Dostępny po wybraniu listy płac."));
+    PowodNieaktywnego(Przywroc, QStringLiteral("Dostępny, gdy dla wybranej listy płac zapamiętano kategorie."));
     Pokaz = new QPushButton("0. Pokaz", this);
     Pokaz->setObjectName("Pokaz");
     Pokaz->hide();

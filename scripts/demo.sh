@@ -144,6 +144,41 @@ fi
 # Header lines of the job file.
 header() { [ -n "$JOB" ] && sed -n "s/^# $1: *//p" "$JOB" || true; }
 
+# What the run leaves behind is removed when it ends, whatever way it ends.
+CLEANUP=()
+cleanup() { local c; for c in "${CLEANUP[@]}"; do eval "$c"; done; }
+trap cleanup EXIT
+
+# "# postgres: FILE": the job reads a PostgreSQL database. A private cluster
+# of its own (the test command's script: its folders under /tmp, no TCP)
+# holds the database FILE (scripts/demo/) makes; it is stopped by its pid
+# when the demo ends. $FALCON_HOST, $FALCON_DB, $FALCON_USER and
+# $FALCON_PASSWORD name it in the job; PGPORT its port (the add-on names none).
+start_postgres() {
+  local sqlfile="scripts/demo/$1"
+  [ -f "$sqlfile" ] || { echo "Brak pliku bazy zadania: $sqlfile" >&2; exit 1; }
+  local lines
+  if ! lines="$(bash scripts/pg_test_cluster.sh start 2>>"$QZ_DEMO_LOG")"; then
+    echo "Nie udało się uruchomić serwera PostgreSQL na potrzeby zadania (pakiet postgresql); przyczyna w $QZ_DEMO_LOG" >&2
+    exit 1
+  fi
+  eval "$lines"
+  CLEANUP+=("bash scripts/pg_test_cluster.sh stop '$QZ_TEST_PGPID' '$QZ_TEST_PGDIR'")
+  local db="${1%.sql}"
+  if ! PGPASSWORD="$QZ_TEST_PGPASSWORD" PGCLIENTENCODING=UTF8 psql -X -q -v ON_ERROR_STOP=1 \
+      -h "$QZ_TEST_PGHOST" -p "$QZ_TEST_PGPORT" -U "$QZ_TEST_PGUSER" -d postgres -c "create database $db" \
+      >>"$QZ_DEMO_LOG" 2>&1 ||
+    ! PGPASSWORD="$QZ_TEST_PGPASSWORD" PGCLIENTENCODING=UTF8 psql -X -q -v ON_ERROR_STOP=1 \
+      -h "$QZ_TEST_PGHOST" -p "$QZ_TEST_PGPORT" -U "$QZ_TEST_PGUSER" -d "$db" -f "$sqlfile" >>"$QZ_DEMO_LOG" 2>&1; then
+    echo "Nie udało się założyć bazy zadania z pliku $sqlfile; przyczyna w $QZ_DEMO_LOG" >&2
+    exit 1
+  fi
+  export FALCON_HOST="$QZ_TEST_PGHOST" FALCON_DB="$db" FALCON_USER="$QZ_TEST_PGUSER"
+  export FALCON_PASSWORD="$QZ_TEST_PGPASSWORD" PGPORT="$QZ_TEST_PGPORT"
+  unset QZ_TEST_PGPASSWORD
+  detail "Serwer PostgreSQL zadania (pid $QZ_TEST_PGPID): gniazdo w $FALCON_HOST, port $PGPORT, baza $db, użytkownik $FALCON_USER, hasło w pliku $QZ_TEST_PGDIR/pw"
+}
+
 if [ -z "${QZ_DEMO_INNER:-}" ]; then
   [ -z "${QZ_DEMO_SKIP_BUILD:-}" ] && prepare
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -160,7 +195,14 @@ if [ -z "${QZ_DEMO_INNER:-}" ]; then
     # file is named here and written once the sample files are known.
     QZ_UI_SCRIPT="$(mktemp)"
     export QZ_UI_SCRIPT
-    trap 'rm -f "$QZ_UI_SCRIPT"' EXIT
+    CLEANUP+=('rm -f "$QZ_UI_SCRIPT"')
+  fi
+  PGFILE="$(header postgres | head -n 1)"
+  if [ -n "$PGFILE" ]; then
+    start_postgres "$PGFILE"
+    if [ -z "${QZ_DEMO_HEADLESS:-}" ]; then
+      echo "Baza Falcon zadania (przycisk „Konfiguruj” w oknie): serwer $FALCON_HOST, baza $FALCON_DB, użytkownik $FALCON_USER, hasło w pliku $QZ_TEST_PGDIR/pw"
+    fi
   fi
   # The add-on is started by the session bus; a private bus carries the
   # settings above to it (and stands in when the desktop has none).
@@ -197,7 +239,7 @@ if [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$(header smtp)" ]; then
   SMTP_DIR="$(mktemp -d)"
   /usr/bin/python3 tests/mail_crm/smtp_server.py "$SMTP_DIR" > "$SMTP_DIR/ports.json" 2>/dev/null &
   SMTP_PID=$!
-  trap 'kill "$SMTP_PID" 2>/dev/null; rm -rf "$SMTP_DIR"' EXIT
+  CLEANUP+=('kill "$SMTP_PID" 2>/dev/null; rm -rf "$SMTP_DIR"')
   for _ in $(seq 1 300); do
     SMTP_PORT="$(sed -n 's/.*"plain": *\([0-9]*\).*/\1/p' "$SMTP_DIR/ports.json" 2>/dev/null)"
     [ -n "$SMTP_PORT" ] && break
@@ -217,6 +259,10 @@ subst() {
   t="${t//\$COMPANY/$COMPANY}"
   t="${t//\$DATA/$DATA}"
   t="${t//\$SMTP_PORT/$SMTP_PORT}"
+  t="${t//\$FALCON_HOST/${FALCON_HOST:-}}"
+  t="${t//\$FALCON_DB/${FALCON_DB:-}}"
+  t="${t//\$FALCON_USER/${FALCON_USER:-}}"
+  t="${t//\$FALCON_PASSWORD/${FALCON_PASSWORD:-}}"
   printf '%s' "$t"
 }
 # The arguments of the print, split as the shell would split them (quotes

@@ -16,6 +16,7 @@ DEMO=(
   zlib1g-dev libssl-dev libsqlite3-dev sqlite3 tdsodbc
   libcurl4-openssl-dev libgmime-3.0-dev openssl ca-certificates python3-aiosmtpd python3-cryptography
   dbus dbus-bin dbus-daemon xdg-utils
+  postgresql
   libxml2-dev
   libshp-dev libfreexl-dev
   libcups2-dev
@@ -27,7 +28,6 @@ TESTS=(
   xvfb xauth
   jq
   libxml2-utils
-  postgresql
   shapelib
   python3-xlwt python3-xlrd python3-dbfread
   zint zbar-tools

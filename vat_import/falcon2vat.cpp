@@ -1,4 +1,5 @@
 #include "vat_import/falcon2vat.h"
+#include "common/orvform.h"
 
 #include "core/globals.h"
 #include "core/log.h"
@@ -1100,6 +1101,8 @@ TFrmFalcon2Vat::TFrmFalcon2Vat(QWidget* parent)
     enumer = named(new QLineEdit(this), "enumer");
     Importuj_dok = named(new QPushButton("Importuj dokument", this), "Importuj_dok");
     Importuj_dok->setEnabled(false);
+    PowodNieaktywnego(Importuj_dok, QStringLiteral("Dostępny, gdy lista dokumentów do importu nie jest pusta "
+                                                   "(przycisk „Odswież dokumenty”)."));
     cbAutomat = named(new QCheckBox("Importuj po kolei", this), "cbAutomat");
     ck_jpkonly = named(new QCheckBox("Tylko JPK", this), "ck_jpkonly");
     ck_jpkonly->setChecked(true);

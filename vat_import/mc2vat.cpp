@@ -1,4 +1,5 @@
 #include "vat_import/mc2vat.h"
+#include "common/orvform.h"
 
 #include "core/codepages.h"
 #include "core/globals.h"
@@ -387,6 +388,8 @@ TFrmMC2Vat::TFrmMC2Vat(QWidget* parent)
     lkRokObrach = named(new QComboBox(this), "lkRokObrach");
     WybierzPlik = named(new QPushButton("Wybierz plik", this), "WybierzPlik");
     WybierzPlik->setEnabled(false);
+    PowodNieaktywnego(WybierzPlik, QStringLiteral("Dostępny po wybraniu roku obrachunkowego."));
+    PowodNieaktywnego(Button2, QStringLiteral("Dostępny po wybraniu i pełnej konwersji pliku (przycisk „Wybierz plik”)."));
     cb_rej_pliku = named(new QComboBox(this), "cb_rej_pliku");
     cb_rej_pliku->setToolTip("Z tego rejestru będą pobrane dane i zaimportowane do wybranego powyżej rejestru OPTIMY");
     ed_wyb_plik = named(new QLineEdit(this), "ed_wyb_plik");

@@ -464,6 +464,7 @@ TFrmRVAT_Platnosci::TFrmRVAT_Platnosci(const TRodzajPlatnosciRVat& rodzaj, QWidg
         named(new QRadioButton("Pobierz walutę z Preliminarza", this), "PobierzWalutezPreliminarza");
     Generuj = named(new QPushButton(rodzaj.PrzyciskTekst, this), rodzaj.PrzyciskNazwa);
     Generuj->setEnabled(false);
+    PowodNieaktywnego(Generuj, QStringLiteral("Dostępny po wybraniu definicji dokumentów KP i KW."));
     Kopiuj = named(new QPushButton("Kopiuj listę do schowka", this), "BtnClip");
     PokazVat = named(new QPushButton("PokazVat", this), "PokazVat");
     PokazVat->setVisible(false);

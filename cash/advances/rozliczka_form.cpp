@@ -1,4 +1,5 @@
 #include "cash/advances/rozliczka_form.h"
+#include "common/orvform.h"
 
 #include "core/globals.h"
 #include "core/log.h"
@@ -144,6 +145,7 @@ TFrmRozliczka::TFrmRozliczka(QWidget* parent) : QDialog(parent)
     Button1 = new QPushButton(QStringLiteral("Drukuj"));
     Button1->setObjectName("Button1");
     Button1->setEnabled(false);
+    PowodNieaktywnego(Button1, QStringLiteral("Dostępny po utworzeniu dokumentu rozliczenia."));
     dl->addWidget(Button1);
     rl->addLayout(dl, 5, 0, 1, 4);
     root->addWidget(gr, 1);

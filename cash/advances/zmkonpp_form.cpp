@@ -1,4 +1,5 @@
 #include "cash/advances/zmkonpp_form.h"
+#include "common/orvform.h"
 
 #include "core/globals.h"
 #include "core/log.h"
@@ -62,6 +63,7 @@ TFrmZmKonPP::TFrmZmKonPP(QWidget* parent) : QDialog(parent)
     ZmienDaty = new QPushButton(QStringLiteral("Zmień daty przelewów"));
     ZmienDaty->setObjectName("ZmienDaty");
     ZmienDaty->setEnabled(false);
+    PowodNieaktywnego(ZmienDaty, QStringLiteral("Dostępny, gdy w preliminarzu zaznaczono płatności i ustawiono datę."));
     dl->addWidget(ZmienDaty);
     dl->addStretch(1);
     root->addWidget(gd);

@@ -77,6 +77,7 @@ TFrmRaZozIz::TFrmRaZozIz(QWidget* parent) : QDialog(parent)
         auto* b = new QPushButton(QString::fromUtf8(caption));
         b->setObjectName(name);
         b->setEnabled(false);
+        PowodNieaktywnego(b, QStringLiteral("Dostępny po wybraniu pliku wyciągu tego banku (przycisk „Wybierz plik”)."));
         g->addWidget(b, row, col);
         return b;
     };
@@ -89,6 +90,7 @@ TFrmRaZozIz::TFrmRaZozIz(QWidget* parent) : QDialog(parent)
     Przerwij = new QPushButton(QStringLiteral("Przerwij"));
     Przerwij->setObjectName("Przerwij");
     Przerwij->setEnabled(false);
+    PowodNieaktywnego(Przerwij, QStringLiteral("Dostępny w trakcie importu."));
     g->addWidget(Przerwij, 10, 0);
     lista = new QPlainTextEdit;
     lista->setObjectName("lista");

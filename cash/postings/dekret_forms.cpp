@@ -144,6 +144,7 @@ TFrmDekretBase::TFrmDekretBase(TDekretEngine& dekret, QWidget* parent) : QDialog
     pg->setObjectName("pg");
     pg->setValue(0);
     Przerwij = Button("Przerwij", QStringLiteral("Przerwij"), this, false);
+    PowodNieaktywnego(Przerwij, QStringLiteral("Dostępny w trakcie importu."));
     lblPlik = new QLabel(this);
     lblPlik->setObjectName("lblPlik");
     connect(Przerwij, &QPushButton::clicked, this, [this] { dekret_.STOPFLAGA = 1; });
@@ -271,6 +272,8 @@ TFrmCLHFFix::TFrmCLHFFix(QWidget* parent) : TFrmDekretBase(engine_.Dekret, paren
     WybierzKatalog = Button("WybierzKatalog", QStringLiteral("Importuj CLHF z katalogu"), this, false);
     WybierzPlik = Button("WybierzPlik", QStringLiteral("Importuj plik CLHF/GL"), this, false);
     impDekHdBtn = Button("impDekHdBtn", QStringLiteral("Importuj dekret.hd"), this, false);
+    for (QPushButton* p : {WybierzKatalog, WybierzPlik, impDekHdBtn})
+        PowodNieaktywnego(p, QStringLiteral("Dostępny po wybraniu roku obrachunkowego i dziennika."));
     b->addWidget(WybierzKatalog);
     b->addWidget(WybierzPlik);
     b->addWidget(impDekHdBtn);
@@ -415,6 +418,8 @@ TFrmDid2Uv::TFrmDid2Uv(QWidget* parent) : TFrmDekretBase(engine_.Dekret, parent)
     auto* b = new QHBoxLayout;
     WybierzKatalog = Button("WybierzKatalog", QStringLiteral("Importuj pliki z katalogu"), this, false);
     WybierzPlik = Button("WybierzPlik", QStringLiteral("Importuj jeden plik"), this, false);
+    for (QPushButton* p : {WybierzKatalog, WybierzPlik})
+        PowodNieaktywnego(p, QStringLiteral("Dostępny po wybraniu roku obrachunkowego i dziennika."));
     b->addWidget(WybierzKatalog);
     b->addWidget(WybierzPlik);
     b->addWidget(Przerwij);
@@ -566,6 +571,8 @@ TProXML2Ks::TProXML2Ks(QWidget* parent) : TFrmDekretBase(engine_.Dekret, parent)
     auto* b = new QHBoxLayout;
     Odswiez_dokumenty_btn = Button("Odswiez_dokumenty_btn", QStringLiteral("Odswież dokumenty"), this);
     Importuj_dok = Button("Importuj_dok", QStringLiteral("Importuj dokument"), this);
+    for (QPushButton* p : {Odswiez_dokumenty_btn, Importuj_dok})
+        PowodNieaktywnego(p, QStringLiteral("Niedostępny w imporcie automatycznym."));
     cbAutomat = new QCheckBox(QStringLiteral("Import automatyczny [co 10s.]"), this);
     cbAutomat->setObjectName("cbAutomat");
     btnLog = Button("btnLog", QStringLiteral("Log?"), this);

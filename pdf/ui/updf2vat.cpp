@@ -94,6 +94,8 @@ TFrmPDF2Vat::TFrmPDF2Vat(QWidget* parent)
     BtnShowDoc = named(new QPushButton("Pokaż dane strony:", this), "BtnShowDoc");
     BtnShowDoc->setEnabled(false);
     BtnShowDoc->setAutoDefault(false);
+    PowodNieaktywnego(BtnShowDoc, QStringLiteral("Dostępny po wczytaniu pliku PDF."));
+    PowodNieaktywnego(STARTBUTTON, QStringLiteral("Dostępny po wybraniu rejestru VAT zakupu."));
     e_str = named(new QLineEdit("1", this), "e_str");
     e_str->setMaximumWidth(50);
     e_delay = named(new QLineEdit("0", this), "e_delay");

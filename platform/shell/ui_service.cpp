@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QListView>
 #include <QLocale>
 #include <QPointer>
 #include <QSettings>
@@ -243,6 +244,15 @@ void PrepareFileDialog(QFileDialog& dlg)
             header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
         // Room for the name beside the three columns.
         dlg.resize(qMax(dlg.width(), 4 * header->minimumSectionSize() + 320), qMax(dlg.height(), 460));
+    }
+    // The places on the left ("Komputer", the home folder) read whole.
+    if (auto* side = dlg.findChild<QListView*>(QStringLiteral("sidebar")); side && side->model()) {
+        // The computer's entry gets its name once the dialog shows.
+        int w = side->fontMetrics().horizontalAdvance(QCoreApplication::translate("QFileSystemModel", "My Computer"));
+        for (int r = 0; r < side->model()->rowCount(); ++r)
+            w = qMax(w, side->fontMetrics().horizontalAdvance(side->model()->index(r, 0).data().toString()));
+        side->setMinimumWidth(w + side->iconSize().width() + 32);
+        dlg.resize(dlg.width() + side->minimumWidth(), dlg.height());
     }
 }
 

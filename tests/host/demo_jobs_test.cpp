@@ -11,8 +11,11 @@
 // booked once; a job that acts on an open document and adds to it on purpose
 // says so ("# repeat: ..."); a job whose repeated runs still show a fault
 // of the program names it ("# gap: ...") and its repeated runs are left out
-// until it is mended, with the fault printed. One case per file; a file marked "# skip:" is
-// reported as skipped with its reason.
+// until it is mended, with the fault printed. A job that reads a PostgreSQL
+// database ("# postgres: FILE") gets a fresh database made by FILE on the
+// test cluster (scripts/test.sh), named in the job by $FALCON_HOST,
+// $FALCON_DB, $FALCON_USER and $FALCON_PASSWORD. One case per file; a file
+// marked "# skip:" is reported as skipped with its reason.
 #include "tests/host/dbus_bus.h"
 
 #include "common/rozliczenie.h"
@@ -25,6 +28,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -76,6 +80,7 @@ struct DemoJob {
     QString repeat;   // why a second run adds again (acts on an open document)
     QString gap;      // what the repeated runs still find wrong in this job
     bool smtp = false;  // sends mail: an SMTP server on loopback, $SMTP_PORT
+    QString postgres;   // the file (scripts/demo/) that makes the database the job reads
     QString text;  // the whole file
 };
 
@@ -119,7 +124,7 @@ DemoJob ReadJob(const QString& path)
     if (f.open(QIODevice::ReadOnly | QIODevice::Text))
         j.text = QString::fromUtf8(f.readAll());
     for (const QString& line : j.text.split('\n')) {
-        static const QRegularExpression header("^#\\s*(title|print|check|file|skip|show|smtp|account|repeat|gap):\\s*(.*)$");
+        static const QRegularExpression header("^#\\s*(title|print|check|file|skip|show|smtp|account|repeat|gap|postgres):\\s*(.*)$");
         const QRegularExpressionMatch m = header.match(line.trimmed());
         if (!m.hasMatch())
             continue;
@@ -143,6 +148,8 @@ DemoJob ReadJob(const QString& path)
             j.repeat = value;
         else if (key == "gap")
             j.gap = value;
+        else if (key == "postgres")
+            j.postgres = value;
     }
     return j;
 }
@@ -186,6 +193,52 @@ public:
 private:
     QTemporaryDir dir_;
     QProcess p_;
+};
+
+// A database of the test cluster made by a file of scripts/demo/ through
+// psql, the independent client; dropped at the end. PGPORT is set for the
+// programs the job starts (the add-on names no port).
+class JobPostgres {
+public:
+    explicit JobPostgres(const QString& file)
+    {
+        host = qEnvironmentVariable("QZ_TEST_PGHOST");
+        port_ = qEnvironmentVariable("QZ_TEST_PGPORT");
+        user = qEnvironmentVariable("QZ_TEST_PGUSER", "postgres");
+        password = qEnvironmentVariable("QZ_TEST_PGPASSWORD");
+        if (host.isEmpty())
+            return;
+        qputenv("PGPORT", port_.toUtf8());
+        db = "demo_" + QUuid::createUuid().toString(QUuid::Id128).left(16);
+        if (Psql("postgres", {"-c", "create database " + db}) &&
+            Psql(db, {"-f", QString(QZ_SOURCE_DIR) + "/scripts/demo/" + file}))
+            ok = true;
+    }
+    ~JobPostgres()
+    {
+        if (!db.isEmpty())
+            Psql("postgres", {"-c", "drop database if exists " + db + " with (force)"});
+    }
+    QString host, user, password, db, error;
+    bool ok = false;
+
+private:
+    bool Psql(const QString& base, const QStringList& what)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PGPASSWORD", password);
+        env.insert("PGCLIENTENCODING", "UTF8");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start("psql", QStringList{"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", host, "-p", port_, "-U", user, "-d",
+                                    base} + what);
+        const bool done = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (!done)
+            error += QString::fromUtf8(p.readAll());
+        return done;
+    }
+    QString port_;
 };
 
 struct Tally {
@@ -305,6 +358,13 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
         std::printf("Zadanie %s: pominięte, wykonane 0, niewykonane 0, pominięte 1\n", qPrintable(job.name));
         GTEST_SKIP() << job.skip.toStdString();
     }
+    if (!job.postgres.isEmpty() && qEnvironmentVariable("QZ_TEST_PGHOST").isEmpty()) {
+        if (qEnvironmentVariable("CI") == "true")
+            FAIL() << "QZ_TEST_PGHOST is not set: scripts/test.sh starts the cluster";
+        ++tally().skipped;
+        tally().lines << job.name + ": pominięte (brak klastra PostgreSQL testów)";
+        GTEST_SKIP() << "no PostgreSQL test cluster (QZ_TEST_PGHOST)";
+    }
     struct Count {
         QString name;
         ~Count()
@@ -330,6 +390,20 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
         smtp = std::make_unique<JobSmtp>();
         ASSERT_GT(smtp->port, 0) << "no SMTP server (python3-aiosmtpd)";
     }
+    std::unique_ptr<JobPostgres> pg;
+    if (!job.postgres.isEmpty()) {
+        pg = std::make_unique<JobPostgres>(job.postgres);
+        ASSERT_TRUE(pg->ok) << pg->error.toStdString();
+    }
+    const auto substPg = [&](QString t) {
+        if (pg) {
+            t.replace("$FALCON_HOST", pg->host);
+            t.replace("$FALCON_DB", pg->db);
+            t.replace("$FALCON_USER", pg->user);
+            t.replace("$FALCON_PASSWORD", pg->password);
+        }
+        return t;
+    };
     const Umask022 umask022;
     WindowBus run;
     ASSERT_TRUE(run.ok());
@@ -342,7 +416,7 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
         t.replace("$DATA", run.bus().qzDataDir());
         if (smtp)
             t.replace("$SMTP_PORT", QString::number(smtp->port));
-        return t;
+        return substPg(t);
     };
     for (QString& a : args)
         a = subst(a);
@@ -351,8 +425,9 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
     EXPECT_TRUE(log.filter("Skrypt UI przerwany").isEmpty()) << shown.toStdString();
     ExpectOpenedAndClosed(log);
     ExpectChecks(job, companyDb, subst, shown);
-    if (smtp)
+    if (smtp) {
         EXPECT_GT(smtp->Mails(), 0) << "no mail reached the SMTP server\n" << shown.toStdString();
+    }
     for (const QString& f : job.files)
         EXPECT_TRUE(QFileInfo::exists(subst(f))) << subst(f).toStdString() << "\n" << shown.toStdString();
     // The log, working copies, printed documents, outputs and settings the
@@ -401,7 +476,7 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
             t.replace("$DATA", a.bus().qzDataDir());
             if (smtp)
                 t.replace("$SMTP_PORT", QString::number(smtp->port));
-            return t;
+            return substPg(t);
         };
         QStringList argsA = job.print;
         argsA.remove(w, 2);

@@ -10,10 +10,13 @@
 #include "tests/host/dispatch_fixture.h"
 #include "tests/host/layout_check.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
 #include <QProcess>
+#include <QPushButton>
+#include <functional>
 #include <QTest>
 
 using namespace dispatchtest;
@@ -45,12 +48,19 @@ QList<TextFault> Unexpected(const QString& cls, const QList<TextFault>& faults)
     return out;
 }
 
-class ModuleLayout : public DispatchTest {};
+// The demo company as the ERP stand-in makes it ("optima-sim init"), with the
+// settings it seeds into the add-on's data folder; each registered module
+// window opened on it in turn (a sales register list's context) and handed
+// to `check`, then closed.
+class ModuleLayout : public DispatchTest {
+protected:
+    // `only`: these window classes; none named, every one.
+    void ForEachModuleWindowOnTheDemoCompany(const std::function<void(const QString&, QWidget*)>& check,
+                                             const QStringList& only = {});
+};
 
-// The windows open on the demo company as the ERP stand-in makes it, with the
-// settings it seeds into the add-on's data folder, so that lists and fields
-// hold real texts.
-TEST_F(ModuleLayout, EveryModuleWindowShowsItsTextsWhole)
+void ModuleLayout::ForEachModuleWindowOnTheDemoCompany(const std::function<void(const QString&, QWidget*)>& check,
+                                                       const QStringList& only)
 {
     TempDataDir data;
     QTemporaryDir tmp;
@@ -71,11 +81,23 @@ TEST_F(ModuleLayout, EveryModuleWindowShowsItsTextsWhole)
     const QStringList classes = RegisteredModuleWindowClasses();
     ASSERT_GE(classes.size(), 40);
     for (const QString& cls : classes) {
+        if (!only.isEmpty() && !only.contains(cls))
+            continue;
         NewContext(20100, company)->SetAdoConnectionString(company);
         OptimaObj->SetFiltr("VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'");
         SCOPED_TRACE(cls.toStdString());
         QWidget* w = CreateModuleWindow(cls);
         ASSERT_NE(w, nullptr);
+        check(cls, w);
+        w->close();
+        FreeModuleWindows();
+    }
+}
+
+// The windows open with lists and fields holding real texts.
+TEST_F(ModuleLayout, EveryModuleWindowShowsItsTextsWhole)
+{
+    ForEachModuleWindowOnTheDemoCompany([this](const QString& cls, QWidget* w) {
         // A window given its size keeps it (its controls fit into it); one
         // that sets none takes what its layout needs.
         const bool sized = w->testAttribute(Qt::WA_Resized);
@@ -105,9 +127,98 @@ TEST_F(ModuleLayout, EveryModuleWindowShowsItsTextsWhole)
             const QList<TextFault> panel = Unexpected(cls, FindTextFaults(w));
             EXPECT_TRUE(panel.isEmpty()) << "settings panel:\n" << Describe(panel).toStdString();
         }
-        w->close();
-        FreeModuleWindows();
-    }
+    });
+}
+
+// A button a person sees but cannot press says why when pointed at: its own
+// tooltip, or that of the disabled part of the window that holds it.
+TEST_F(ModuleLayout, EveryDisabledButtonSaysWhy)
+{
+    ForEachModuleWindowOnTheDemoCompany([](const QString& cls, QWidget* w) {
+        w->show();
+        QTest::qWait(50);
+        QStringList silent;
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            if (!b->isVisibleTo(w) || b->isEnabled())
+                continue;
+            bool said = false;
+            for (QWidget* p = b; p && !said; p = p == w ? nullptr : p->parentWidget())
+                said = !p->isEnabledTo(p->parentWidget() ? p->parentWidget() : p) && !p->toolTip().isEmpty();
+            if (!said)
+                silent << b->objectName() + " \"" + b->text() + "\"";
+        }
+        EXPECT_TRUE(silent.isEmpty()) << cls.toStdString() << ": " << silent.join(", ").toStdString();
+    });
+}
+
+// A person picks a list's entry by its text.
+void Pick(QWidget* w, const char* name, const QString& text)
+{
+    auto* c = w->findChild<QComboBox*>(name);
+    ASSERT_NE(c, nullptr) << name;
+    const int i = c->findText(text);
+    ASSERT_GE(i, 0) << name << ": " << text.toStdString();
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+}
+
+// The windows whose lists the demo company fills open ready for their sample
+// jobs: the years, journals and registers listed, the buttons waiting for a
+// choice say which, and once it is made they can be pressed and say nothing;
+// the company's only bank is the parent bank.
+TEST_F(ModuleLayout, WindowsOpenReadyOnTheDemoCompany)
+{
+    int seen = 0;
+    ForEachModuleWindowOnTheDemoCompany(
+        [&seen](const QString& cls, QWidget* w) {
+            ++seen;
+            if (cls == "TFrmRaZozIz")
+                OptimaObj->SetFiltr("(BZp_BRpID = 1 AND BZp_Bufor = 0)");  // the demo's bank report
+            w->show();
+            QTest::qWait(50);
+            auto button = [w](const char* name) {
+                auto* b = w->findChild<QPushButton*>(name);
+                EXPECT_NE(b, nullptr) << name;
+                return b;
+            };
+            if (cls == "TFrmRaZozIz") {
+                auto* bank = w->findChild<QComboBox*>("dbBANK");
+                ASSERT_NE(bank, nullptr);
+                ASSERT_EQ(bank->count(), 1);
+                EXPECT_EQ(bank->currentIndex(), 0) << "the only bank is chosen";
+                QPushButton* imp = button("Importuj");
+                ASSERT_NE(imp, nullptr);
+                EXPECT_FALSE(imp->isEnabled());
+                EXPECT_EQ(imp->toolTip(), "Dostępny po wybraniu pliku wyciągu tego banku (przycisk „Wybierz plik”).");
+                return;
+            }
+            QList<QPushButton*> waiting;
+            if (cls == "TFrmXLS2VK")
+                waiting = {button("Button2")};
+            else
+                waiting = {button("WybierzKatalog"), button("WybierzPlik"), button("impDekHdBtn")};
+            for (QPushButton* b : waiting) {
+                ASSERT_NE(b, nullptr);
+                EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+                EXPECT_TRUE(b->toolTip().startsWith("Dostępny po wybraniu roku obrachunkowego"))
+                    << b->toolTip().toStdString();
+            }
+            Pick(w, "lkRokObrach", "2026");
+            if (cls == "TFrmXLS2VK") {
+                Pick(w, "lkRejVat", "ZAKUP");
+                Pick(w, "lkDzienniki", "ZAK");
+            } else {
+                Pick(w, "lkDzienniki", "INNE");
+            }
+            for (QPushButton* b : waiting) {
+                EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+                if (cls != "TFrmXLS2VK") {
+                    EXPECT_TRUE(b->toolTip().isEmpty()) << b->toolTip().toStdString();
+                }
+            }
+        },
+        {"TFrmXLS2VK", "TFrmCLHFFix", "TFrmRaZozIz"});
+    EXPECT_EQ(seen, 3);
 }
 
 // Every window id's selection window, with every caption on its button in

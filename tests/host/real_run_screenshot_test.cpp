@@ -13,6 +13,7 @@
 #include "common/optimaobj.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
+#include "platform/shell/translations.h"
 #include "platform/shell/ui_service.h"
 #include "trade/documents/importrcp.h"
 #include "vat_import/vatr2vat.h"
@@ -93,6 +94,8 @@ TEST(RealRunScreenshot, FileDialogEndBoxAndDates)
     TOptimaObj* savedCtx = OptimaObj;
     OptimaObj = &ctx;
     auto savedUi = SetUiService(nullptr);  // Qt's own dialogs
+    // Qt's own texts in Polish, as the program loads them at start-up.
+    EXPECT_TRUE(InstallPolishTranslations(*qApp));
     {
         TFrmVatR2VAT f;
         f.resize(900, 640);

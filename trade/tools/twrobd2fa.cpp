@@ -343,6 +343,7 @@ TFrmTwrObd2Fa1::TFrmTwrObd2Fa1(QWidget* parent) : QDialog(parent)
     Kopiuj->setGeometry(656, 482, 91, 28);
     Kopiuj->setEnabled(false);
     Kopiuj->setAutoDefault(false);
+    PowodNieaktywnego(Kopiuj, QStringLiteral("Dostępny, gdy lista nie jest pusta."));
     Anuluj = new QPushButton("Anuluj", this);
     Anuluj->setObjectName("Anuluj");
     Anuluj->setGeometry(758, 482, 91, 28);
