@@ -1,6 +1,8 @@
 #include "tests/vat_import/falcon_pg.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -37,31 +39,20 @@ void Exec(const Serwer& s, const QString& baza, const QStringList& sql)
         throw std::runtime_error(err.toStdString());
 }
 
-const QStringList kTabele = {
-    "create table mg (symbol varchar(4), nazwa varchar(40))",
-    "create table fak (numrec serial primary key, numer integer, nr_rach varchar(20), dop varchar(10), data date,"
-    " data_o date, data_p date, data_utw date, czas varchar(8), typ varchar(2), ilpoz integer, f_plat varchar(20),"
-    " tplat integer, netto numeric(12,2), vat numeric(12,2), wal_netto numeric(12,2), wal_vat numeric(12,2),"
-    " zapl numeric(12,2), lastmod timestamp, kl integer, kl1 integer, kom varchar(60), exp varchar(14),"
-    " mg varchar(4), is_split_payment boolean default false, anul boolean default false, zatw varchar(1))",
-    "create table fakflow (id1 integer, id2 integer)",
-    "create table towar (numer integer, symbol varchar(20), typ varchar(1), is_rozl_strefa_eko boolean default false,"
-    " jpk_gtu_dic_id integer)",
-    "create table poz (num_fak integer, lp integer, towar integer, wart_net numeric(12,2), vat numeric(6,2),"
-    " wart_vat numeric(12,2), produkcja integer default 0)",
-    "create table dic (id integer, dicid integer, value varchar(20))",
-    "create table custom (numrec serial, numer integer, num_plat integer, skr varchar(20), kod varchar(10),"
-    " nazwa varchar(60), nazwa2 varchar(60), miasto varchar(40), ulica varchar(40), tel varchar(20),"
-    " email varchar(40), nip_kraj varchar(2), nip varchar(20), fk integer, opis text, memo text,"
-    " konto_num varchar(30), fplat varchar(20), tplat integer, waluta varchar(3), ue boolean default false,"
-    " adr_kor_id integer, adr_wys_id integer, jpkpp_list integer)",
-    // The keys the program looks rows up by are indexed, as in the program's
-    // own database: without them each look-up reads its whole table.
-    "create index poz_num_fak on poz (num_fak)",
-    "create index towar_numer on towar (numer)",
-    "create index fakflow_id2 on fakflow (id2)",
-    "create index dic_id on dic (id)",
-    "create index custom_numer on custom (numer)",
+// The tables as the demo's database has them (one file for both).
+QStringList Tabele()
+{
+    QFile f(QStringLiteral(QZ_SOURCE_DIR "/scripts/demo/falcon_tables.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read falcon_tables.sql");
+    QStringList out;
+    for (const QString& st : QString::fromUtf8(f.readAll()).remove(QRegularExpression("--[^\n]*")).split(';'))
+        if (!st.trimmed().isEmpty())
+            out << st.trimmed();
+    return out;
+}
+
+const QStringList kDane = {
     "insert into mg values ('01', 'Magazyn główny'), ('99', 'Magazyn pomijany')",
     "insert into dic values (1, 10, '3'), (2, 10, '12'), (3, 20, 'TP')",
     "insert into towar values (1, 'A1', 'T', false, 1), (2, '511', 'U', false, null), (3, 'Y-07 02 80', 'T', false, 2),"
@@ -94,7 +85,7 @@ QString Utworz(const Serwer& s, const QStringList& inserts)
     const QString baza = "falcon_" + QUuid::createUuid().toString(QUuid::Id128).left(16);
     Exec(s, "postgres", {"create database " + baza});
     // The planner's statistics as the program's database has them.
-    Exec(s, baza, kTabele + inserts + QStringList{"analyze"});
+    Exec(s, baza, Tabele() + kDane + inserts + QStringList{"analyze"});
     return baza;
 }
 
