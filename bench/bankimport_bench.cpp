@@ -100,7 +100,7 @@ struct Company {
               << ":86:034~20Tytuł operacji " + QString::number(i) + "~2999" + QString::number(i) + "~32Firma " +
                      QString::number(i);
         }
-        l << QString(":62F:%1250331PLN%2,00").arg(saldo < 0 ? "D" : "C").arg(std::llabs(saldo));
+        l << QString(":62F:") + (saldo < 0 ? "D" : "C") + "250331PLN" + QString::number(std::llabs(saldo)) + ",00";
         return ConvertPolishChars(EncodeCodePage(l.join("\r\n") + "\r\n", RowWindows1250), RowWindows1250, RowCP852);
     }
 };
@@ -126,7 +126,8 @@ double Run(int n, qzbench::Side side, TRodzajPliku kind)
     q.SetSQL("select count(*) as n from CDN.BnkZapisy");
     q.Open();
     if (q.AsInteger("n") < n)
-        qFatal("bank: %d records booked of the file's %d", q.AsInteger("n"), n);
+        qFatal("bank: %d records booked of the file's %d: %s", q.AsInteger("n"), n,
+               qPrintable(e.Rozliczenie.Linie().join(" | ")));
     q.Close();
     return s;
 }
