@@ -89,14 +89,18 @@ struct Company {
     static QByteArray Ing()
     {
         QStringList l = {":20:MT940", ":25:/PL12114020040000310276543210", ":28C:1", ":60F:C250301PLN0,00"};
+        // The closing balance is the opening one plus the operations: a
+        // statement that does not add up is refused whole and books nothing.
+        qint64 saldo = 0;
         for (int i = 0; i < kOps; ++i) {
+            saldo += i % 2 ? -(i + 1) : i + 1;
             const QString d = QString("2503%1").arg(1 + i % 28, 2, 10, QChar('0'));
             l << ":61:" + d + d.mid(2) + (i % 2 ? "D" : "C") + QString::number(i + 1) + ",00S034REF" +
                      QString::number(i)
               << ":86:034~20Tytuł operacji " + QString::number(i) + "~2999" + QString::number(i) + "~32Firma " +
                      QString::number(i);
         }
-        l << ":62F:C250331PLN0,00";
+        l << QString(":62F:") + (saldo < 0 ? "D" : "C") + "250331PLN" + QString::number(std::llabs(saldo)) + ",00";
         return ConvertPolishChars(EncodeCodePage(l.join("\r\n") + "\r\n", RowWindows1250), RowWindows1250, RowCP852);
     }
 };
@@ -117,6 +121,14 @@ double Run(int n, qzbench::Side side, TRodzajPliku kind)
         qzbench::Seconds([&] { ok = e.Importuj(kind, kind == TRodzajPliku::MBiznes ? c.mbiznes : c.ing); });
     if (!ok)
         qFatal("bank: import failed");
+    // A run that booked nothing (a statement refused whole) would be timed as a fast import.
+    TAdoQuery q(&DM->AC);
+    q.SetSQL("select count(*) as n from CDN.BnkZapisy");
+    q.Open();
+    if (q.AsInteger("n") < n)
+        qFatal("bank: %d records booked of the file's %d: %s", q.AsInteger("n"), n,
+               qPrintable(e.Rozliczenie.Linie().join(" | ")));
+    q.Close();
     return s;
 }
 // One operation of a statement with `n` continuation lines of its :86:.

@@ -381,7 +381,57 @@ struct BusinessObject::Snap {
     QHash<int, std::shared_ptr<BusinessObject>> refObjs;
     QHash<const PropDef*, std::shared_ptr<Lines>> lines;
     QList<std::pair<std::shared_ptr<Lines>, std::shared_ptr<Lines::Snap>>> lineSnaps;  // of `lines`
+    // A save's snapshot copies no values: a copy of the list would be made
+    // anyway at the save's first write (the list is shared), costing a copy
+    // of every column per object saved. Instead the object keeps, while this
+    // snapshot is its undo_, what each slot held (value and change mark)
+    // before the save first wrote it.
+    struct Was {
+        int slot;
+        QVariant val;
+        bool dirty;
+    };
+    bool journal = false;
+    QVarLengthArray<Was, 16> was;
+    const BusinessObject* of = nullptr;
+    ~Snap()
+    {
+        if (of && of->undo_ == this)
+            of->undo_ = nullptr;
+    }
 };
+
+void BusinessObject::KeepNow(int i) const
+{
+    Snap* s = undo_;
+    if (i < 0)
+        return;
+    for (const Snap::Was& w : std::as_const(s->was))
+        if (w.slot == i)
+            return;
+    s->was.append({i, i < vals_.size() ? std::as_const(vals_)[i] : QVariant(), i < dirty_.size() && dirty_[i]});
+}
+
+void BusinessObject::EndJournal() const
+{
+    // The values are about to be replaced whole: the snapshot takes the
+    // values from before the save (the present ones with the kept slots put
+    // back) and stops following the object.
+    Snap* s = undo_;
+    if (!s)
+        return;
+    undo_ = nullptr;
+    s->vals = vals_;
+    s->dirty = dirty_;
+    for (const Snap::Was& w : std::as_const(s->was)) {
+        if (w.slot < s->vals.size())
+            s->vals[w.slot] = w.val;
+        if (w.slot < s->dirty.size())
+            s->dirty[w.slot] = w.dirty;
+    }
+    s->was.clear();
+    s->journal = false;
+}
 
 BusinessObject::BusinessObject(std::shared_ptr<Session> s, const ClassDef* def)
     : session_(s), def_(def), lay_(LayoutOf(def))
@@ -452,6 +502,12 @@ bool BusinessObject::ColumnChanged(const QString& column) const
 
 void BusinessObject::MarkDirty(int i)
 {
+    Keep(i);
+    MarkDirtyKept(i);
+}
+
+void BusinessObject::MarkDirtyKept(int i)
+{
     if (dirty_.size() <= i)
         dirty_.resize(lay_->names.size());
     dirty_[i] = true;
@@ -474,11 +530,12 @@ void BusinessObject::SetSlot(int i, const QVariant& value)
         if (cur.isValid() && cur == v && cur.isNull() == v.isNull())
             return;
     } else {
-        vals_.resize(lay_->names.size());
+        vals_.resize(qMax(lay_->names.size(), qsizetype(i) + 1));
     }
+    Keep(i);
     vals_[i] = v;
     Changed();
-    MarkDirty(i);
+    MarkDirtyKept(i);
 }
 
 QVariant BusinessObject::Get(const QString& name)
@@ -848,8 +905,15 @@ std::shared_ptr<BusinessObject::Snap> BusinessObject::TakeSnap(bool forSave) con
     s->state = state_;
     s->detached = detached_;
     s->dirtyAny = dirtyAny_;
-    s->vals = vals_;
-    s->dirty = dirty_;
+    if (forSave) {
+        EndJournal();  // an undo of an earlier save not ended is replaced
+        s->journal = true;
+        s->of = this;
+        undo_ = s.get();
+    } else {
+        s->vals = vals_;
+        s->dirty = dirty_;
+    }
     s->transient = transient_;
     s->refObjs = refObjs_;
     s->lines = lines_;
@@ -867,9 +931,21 @@ void BusinessObject::RestoreSnap(const Snap& s)
     state_ = StateKind(s.state);
     detached_ = s.detached;
     dirtyAny_ = s.dirtyAny;
-    vals_ = s.vals;
+    if (s.journal) {
+        for (const Snap::Was& w : s.was) {
+            if (w.slot < vals_.size())
+                vals_[w.slot] = w.val;
+            if (w.slot < dirty_.size())
+                dirty_[w.slot] = w.dirty;
+        }
+        if (undo_ == &s)
+            undo_ = nullptr;
+    } else {
+        EndJournal();
+        vals_ = s.vals;
+        dirty_ = s.dirty;
+    }
     Changed();
-    dirty_ = s.dirty;
     transient_ = s.transient;
     refObjs_ = s.refObjs;
     lines_ = s.lines;
@@ -923,6 +999,7 @@ void BusinessObject::LoadFrom(const DbRows& q, qint64 id)
 
 void BusinessObject::Loaded(QList<QVariant> vals, qint64 id)
 {
+    EndJournal();
     vals_ = std::move(vals);
     Changed();
     dirty_.clear();

@@ -127,6 +127,17 @@ private:
     }
     void SetSlot(int i, const QVariant& dbValue);
     void MarkDirty(int i);
+    // Before slot i (its value or change mark) is written: what it held,
+    // kept by the save's snapshot under way (see Snap), once per save.
+    void Keep(int i) const
+    {
+        if (undo_)
+            KeepNow(i);
+    }
+    void KeepNow(int i) const;
+    void MarkDirtyKept(int i);  // MarkDirty once the slot is kept
+    // The save's snapshot takes a copy of the values and stops following.
+    void EndJournal() const;
     int PropSlot(const PropDef& p) const;
 
     std::weak_ptr<Session> session_;
@@ -179,6 +190,7 @@ private:
     QVariantList derivedOwner_;  // the owner's columns those derivations read
     QList<QVariant> vals_;  // by slot of lay_; invalid: never set; a null std::nullptr_t: set to no value
     QList<bool> dirty_;     // by slot: changed since loaded or saved
+    mutable Snap* undo_ = nullptr;  // the snapshot of the save under way (see Keep)
     QHash<const PropDef*, QVariant> transient_;
     QHash<int, std::shared_ptr<BusinessObject>> refObjs_;  // slot -> unsaved target
     QHash<const PropDef*, std::shared_ptr<Lines>> lines_;

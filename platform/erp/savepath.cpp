@@ -204,7 +204,8 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
         refObjs_.clear();
         for (auto it = refs.cbegin(); it != refs.cend(); ++it) {
             if (vals_.size() <= it.key())
-                vals_.resize(lay_->names.size());
+                vals_.resize(qMax(lay_->names.size(), qsizetype(it.key()) + 1));
+            Keep(it.key());
             vals_[it.key()] = it.value()->ID();
             Changed();
             MarkDirty(it.key());
@@ -274,6 +275,7 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
             }
             if (vals_.size() <= lay_->idSlot)
                 vals_.resize(lay_->names.size());
+            Keep(lay_->idSlot);
             vals_[lay_->idSlot] = id_;
             Changed();
         } else if (!dirtyAny_) {
@@ -364,6 +366,7 @@ void BusinessObject::AfterCommit()
         return;
     }
     state_ = Clean;
+    undo_ = nullptr;  // committed: nothing of this save is undone
     dirty_.clear();
     dirtyAny_ = false;
     for (const auto& l : std::as_const(lines_))  // shared with the snapshot: no copy
