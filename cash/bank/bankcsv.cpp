@@ -473,9 +473,15 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
     QList<int> zapisane;
     bool wRejestrze = false;
     TZapisyRaportu wRaporcie;
-    const TRaportKontekst przed = Ctx;
     // One statement is one transaction: an error that ends the import leaves nothing of it.
     DM->AC.BeginUnit();
+    const TRaportKontekst przed = Ctx;
+    try {
+        CzytajNumeracje();
+    } catch (...) {
+        DM->AC.RollbackUnit();
+        throw;
+    }
     // The records of the statement go in together: one creation time for
     // all of them (the time of day is not asked for again on every row).
     Ctx.teraz = QDateTime::currentDateTime();

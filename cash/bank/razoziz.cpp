@@ -118,6 +118,25 @@ QList<TDefinicjaKB> Definicje(TAdoQuery& q)
 
 }  // namespace
 
+void TRaZozIz::CzytajNumeracje()
+{
+    if (!DM)
+        return;
+    TAdoQuery& s = DM->AQSel;
+    Otworz(*this, s, {" select max(bzp_brplp) as maxlp from CDN.BnkZapisy ", "    where ( bzp_brpid=:id)"},
+           {{"id", Ctx.brpId}});
+    Dump(*this, "DS6:", s);
+    Ctx.nextLp = s.AsInteger("maxlp") + 1;
+    for (int kier : {1, -1}) {
+        Otworz(*this, s,
+               {" select max(bzp_numernr) as maxnr from CDN.BnkZapisy ",
+                "    where ( bzp_brAid=:id and Bzp_Kierunek=:kier)"},
+               {{"id", Ctx.braId}, {"kier", kier}});
+        Dump(*this, kier == 1 ? "DS7:" : "DS8:", s);
+        (kier == 1 ? Ctx.nextKP : Ctx.nextKW) = s.AsInteger("maxnr") + 1;
+    }
+}
+
 void TRaZozIz::WczytajDaneRaportu(TOptimaObj* ctx)
 {
     if (!ctx)
@@ -198,19 +217,7 @@ void TRaZozIz::WczytajDaneRaportu(TOptimaObj* ctx)
         if (OnListaLine)
             OnListaLine("Symbol=" + Ctx.braSymbol);
 
-        TAdoQuery& s = DM->AQSel;
-        Otworz(*this, s, {" select max(bzp_brplp) as maxlp from CDN.BnkZapisy ", "    where ( bzp_brpid=:id)"},
-               {{"id", Ctx.brpId}});
-        Dump(*this, "DS6:", s);
-        Ctx.nextLp = s.AsInteger("maxlp") + 1;
-        for (int kier : {1, -1}) {
-            Otworz(*this, s,
-                   {" select max(bzp_numernr) as maxnr from CDN.BnkZapisy ",
-                    "    where ( bzp_brAid=:id and Bzp_Kierunek=:kier)"},
-                   {{"id", Ctx.braId}, {"kier", kier}});
-            Dump(*this, kier == 1 ? "DS7:" : "DS8:", s);
-            (kier == 1 ? Ctx.nextKP : Ctx.nextKW) = s.AsInteger("maxnr") + 1;
-        }
+        CzytajNumeracje();
         Otworz(*this, DM->AQA, {" select * from CDN.BnkZapisy ", "    where ( bzp_brpid=:id)"}, {{"id", Ctx.brpId}});
         Dump(*this, "DS9:", DM->AQA);
         Ctx.ok = true;

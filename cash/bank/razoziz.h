@@ -115,6 +115,10 @@ public:
     static int RaportIdZFiltra(const QString& filtr, bool* found, bool* valid, QString* tekst = nullptr);
     // Builds the context from the ERP context (the report id from its filter).
     void WczytajDaneRaportu(TOptimaObj* ctx);
+    // The report's next number and the next KP and KW numbers of the bank
+    // account, read again inside the unit that books a statement: another
+    // program may have booked into the same report meanwhile.
+    void CzytajNumeracje();
 
     // "qz_razoziz.cfg": home bank, KP and KW definition keys.
     void WczytajUstawienia();
