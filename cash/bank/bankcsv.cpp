@@ -1,6 +1,7 @@
 // The three CSV statement kinds: header checks against the open report and
 // the row loop that hands each operation to DodajZapisBnk.
 #include "cash/bank/razoziz.h"
+#include "platform/db/dberror.h"
 
 #include "core/globals.h"
 #include "core/qzerror.h"
@@ -544,6 +545,8 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
         } catch (const QzError&) {
         }
         Ctx = przed;  // the rows went back, so do the numbers
+        if (BladZatrzymujePrace(e))
+            throw;
         if (e.ClassName() == QLatin1String("EAbort")) {
             LogDebug("Przerwano przetwarzanie na żądanie użytkownika.");
             Rozliczenie.Przerwano();

@@ -2,6 +2,7 @@
 // the open report, through the ERP's record objects in a session of the
 // import's own.
 #include "cash/bank/razoziz.h"
+#include "platform/db/dberror.h"
 
 #include "core/log.h"
 #include "core/logjednostki.h"
@@ -566,7 +567,10 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             wynik.lp = z->Get(QStringLiteral("Lp")).toInt();
         } catch (const QzError& e) {
             sesja->RestoreState(0);
-            if (w.bladKonczy || e.ClassName() == QLatin1String("EAbort"))
+            // A full disk or a busy company ends the statement's unit (SQLite
+            // may have rolled it back already): no later operation may go in
+            // on its own.
+            if (w.bladKonczy || e.ClassName() == QLatin1String("EAbort") || BladZatrzymujePrace(e))
                 throw;
             LogDebug("Błąd dodawania zapisu: \"" + e.Message() + "\"");
             wynik.powod = "błąd zapisu: " + e.Message();
@@ -652,6 +656,10 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             } catch (const QzError&) {
             }
             logWyciagu.Zatwierdz();
+            // A full disk or a company held by another program: no later
+            // statement would fare better, the run ends here.
+            if (BladZatrzymujePrace(e))
+                throw;
             if (e.ClassName() == QLatin1String("EAbort")) {
                 LogDebug("Przerwano przetwarzanie na żądanie użytkownika.");
                 Rozliczenie.Przerwano();

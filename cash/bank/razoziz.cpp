@@ -1,4 +1,5 @@
 #include "cash/bank/razoziz.h"
+#include "platform/db/dberror.h"
 
 #include "core/codepages.h"
 #include "core/globals.h"
@@ -358,6 +359,7 @@ QString TRaZozIz::InnyRachunek(const QString& rachunekWyciagu) const
 bool TRaZozIz::Importuj(TRodzajPliku rodzaj, const QString& plik)
 {
     NowyPrzebieg();
+    BladZatrzymania.clear();
     bool ok = false;
     try {
         switch (rodzaj) {
@@ -372,6 +374,10 @@ bool TRaZozIz::Importuj(TRodzajPliku rodzaj, const QString& plik)
         if (e.ClassName() == QLatin1String("EAbort")) {
             LogDebug("Przerwano przetwarzanie na żądanie użytkownika.");
             Rozliczenie.Przerwano();
+        } else if (BladZatrzymujePrace(e)) {
+            // What was read and not booked is named by the end box.
+            LogDebug("Błąd importu: " + e.Message());
+            BladZatrzymania = e.Message();
         } else {
             // Said whatever the "Debug" box, in the account's lines and box.
             Rozliczenie.NieOdczytano(plik, e.Message());

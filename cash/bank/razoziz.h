@@ -84,6 +84,9 @@ public:
     // Unbound (no window), the failure box of a refused header is shown
     // through OnWarning instead.
     std::function<void(const TRozliczenieImportu&)> OnKoniec;
+    // The error that stopped the last run part way (a full disk, a company
+    // held by another program); empty when none did.
+    QString BladZatrzymania;
 
     // The account of the last run: each operation booked, already there
     // (with where and when) or refused (with the reason and the file's line).
