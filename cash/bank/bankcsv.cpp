@@ -464,12 +464,6 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
     auto platna = [this](const QString& t) { return IsPlatnaOperacja(t); };
     if (OnProgress)
         OnProgress(0, ile);
-    enum class Los { Zaksiegowana, JuzByla, Odrzucona };
-    struct Wynik {
-        Los los = Los::Odrzucona;
-        QString powod;
-        int lp = 0;
-    };
     QVector<Wynik> wyniki(ile);
     QList<int> zapisane;
     bool wRejestrze = false;
@@ -565,17 +559,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
         return juzZaimportowany();
     }
     // Named only once the statement is in the database.
-    for (int i = 0; i < ile; ++i) {
-        const Wynik& x = wyniki[i];
-        if (x.los == Los::Zaksiegowana) {
-            LogDebug("Zaimportowano zapis: " + QString::number(x.lp));
-            Rozliczenie.Zaksiegowano();
-        } else if (x.los == Los::JuzByla) {
-            Rozliczenie.JuzByl(wiersze[i].co, x.powod, wierszPliku(i));
-        } else {
-            Rozliczenie.Odrzucono(wiersze[i].co, x.powod, wierszPliku(i));
-        }
-    }
+    RozliczWyciag(wyniki, [&](int i) { return wiersze[i].co; }, wierszPliku);
     if (OnShowLog)
         OnShowLog();
     LogDebug("Import zakończony.");

@@ -466,15 +466,6 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         do_ = raport->Get("DataZam").toDate();
     };
 
-    // What became of one operation: settled in the account only once its
-    // statement's transaction ended.
-    enum class Los { Zaksiegowana, JuzByla, Odrzucona };
-    struct Wynik {
-        Los los = Los::Odrzucona;
-        QString powod;
-        int lp = 0;
-    };
-
     auto zapisz = [&](const TmtOperacja& op, Wynik& wynik) {
         if (!op.mtLines.isEmpty())
             LogMtLine(op.mtLines.first());
@@ -682,17 +673,8 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             continue;
         }
         // Named only once the statement is in the database.
-        for (int i = 0; i < ile; ++i) {
-            const Wynik& x = wyniki[i];
-            if (x.los == Los::Zaksiegowana) {
-                LogDebug("Zaimportowano zapis: " + QString::number(x.lp));
-                Rozliczenie.Zaksiegowano();
-            } else if (x.los == Los::JuzByla) {
-                Rozliczenie.JuzByl(CoOperacji(s, i), x.powod, s.Operacje[i].wiersz);
-            } else {
-                Rozliczenie.Odrzucono(CoOperacji(s, i), x.powod, s.Operacje[i].wiersz);
-            }
-        }
+        RozliczWyciag(
+            wyniki, [&](int i) { return CoOperacji(s, i); }, [&](int i) { return s.Operacje[i].wiersz; });
         LogDebug("Zaimportowano zapisów: " + QString::number(zapisane.size()));
     }
     return true;

@@ -343,6 +343,22 @@ void TRaZozIz::Niepowodzenie(const QString& plik, const QString& powod)
         OnWarning("Import się nie powiódł, wystąpił błąd...");
 }
 
+void TRaZozIz::RozliczWyciag(const QVector<Wynik>& wyniki, const std::function<QString(int)>& co,
+                             const std::function<int(int)>& wiersz)
+{
+    for (int i = 0; i < int(wyniki.size()); ++i) {
+        const Wynik& x = wyniki[i];
+        if (x.los == Los::Zaksiegowana) {
+            LogDebug("Zaimportowano zapis: " + QString::number(x.lp));
+            Rozliczenie.Zaksiegowano();
+        } else if (x.los == Los::JuzByla) {
+            Rozliczenie.JuzByl(co(i), x.powod, wiersz(i));
+        } else {
+            Rozliczenie.Odrzucono(co(i), x.powod, wiersz(i));
+        }
+    }
+}
+
 QString TRaZozIz::InnyRachunek(const QString& rachunekWyciagu) const
 {
     const QString wyciag = CyfryRachunku(rachunekWyciagu);

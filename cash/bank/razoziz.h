@@ -170,6 +170,18 @@ public:
     int SprawdzNaglowekSantander();
 
 private:
+    // What became of one operation of a statement: settled in the account
+    // only once the statement's transaction ended.
+    enum class Los { Zaksiegowana, JuzByla, Odrzucona };
+    struct Wynik {
+        Los los = Los::Odrzucona;
+        QString powod;
+        int lp = 0;
+    };
+    // A statement committed: each operation named in the log and the account
+    // as booked, already there or refused (`co` and `wiersz` name operation i).
+    void RozliczWyciag(const QVector<Wynik>& wyniki, const std::function<QString(int)>& co,
+                       const std::function<int(int)>& wiersz);
     bool WierszeCsv(const TWariantBnk& wariant, int ile, const QString& plik);
     // A header check stops: the reason logged and kept for the account
     // (Odmowa: kept only, logged before).
