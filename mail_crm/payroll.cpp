@@ -1,4 +1,5 @@
 #include "mail_crm/payroll.h"
+#include "platform/db/dberror.h"
 
 #include "core/codepages.h"
 #include "core/globals.h"
@@ -135,6 +136,7 @@ QStringList TDod4PracEngine::WczytajPlik(const QString& path)
 TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStringList& lines)
 {
     przeniesiono_.clear();
+    BladZatrzymania.clear();
     Rozliczenie.Wyczysc();
     const int wierszy = int(lines.size()) - 1;  // line 0 is the header
     if (wierszy > 0)
@@ -232,6 +234,12 @@ TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStr
     } catch (...) {
         const QString blad = ErrorText(std::current_exception());
         WriteLog("Błąd: " + blad);
+        // A full disk or a company held by another program: the lines read
+        // are not booked (the file is one unit), and the end box says why.
+        if (BiezacyBladZatrzymujePrace()) {
+            BladZatrzymania = blad;
+            return Wynik::Blad;
+        }
         if (Rozliczenie.Zaksiegowane() == 0 && Rozliczenie.JuzBylo() == 0 && Rozliczenie.Odrzucone() == 0)
             odrzucWszystkie(blad);
         return Wynik::Blad;

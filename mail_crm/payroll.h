@@ -86,6 +86,9 @@ public:
     // or refused with the reason (a file goes in whole: one bad line refuses
     // every line).
     TRozliczenieImportu Rozliczenie;
+    // The error that stopped the last run (a full disk, a company held by
+    // another program); empty when none did.
+    QString BladZatrzymania;
 
 private:
     struct Pozycja {

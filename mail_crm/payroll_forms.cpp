@@ -140,6 +140,11 @@ void TFrmDod4Prac::STARTBUTTONClick()
     }
     STARTBUTTON->setEnabled(true);
     // The account of the run: booked, already there, refused.
+    if (!engine_->BladZatrzymania.isEmpty()) {
+        ZakonczImportBledem(this, engine_->Rozliczenie, engine_->BladZatrzymania,
+                            [this](const QString& l) { engine_->Log(l); });
+        return;
+    }
     ZakonczImport(this, engine_->Rozliczenie, [this](const QString& l) { engine_->Log(l); });
     if (wynik != TDod4PracEngine::Wynik::Przerwano && engine_->Rozliczenie.Czyste() &&
         LOG->toPlainText().contains("Błąd"))

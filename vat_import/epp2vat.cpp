@@ -82,10 +82,11 @@ TEppImport::TEppImport(TEppProfil profil)
     // Subiekt GT: the documents go to the database in batches of at most
     // kDokumentowWPaczce (the renewal follows list positions, so a renewal
     // batch alone could hold hundreds), their lines written once the batch
-    // is committed. PetroRetail/Lotos: each document commits with its own
-    // Save, so the count of documents a stopped file committed is the count
-    // its log shows, and the file is taken up after exactly those.
-    SaveInBatches = profil == TEppProfil::SubiektGT;
+    // is committed. PetroRetail/Lotos: each document is a unit of its own
+    // (its check, its contractor and its entry, committed together), so the
+    // count of documents a stopped file committed is the count its log
+    // shows, and the file is taken up after exactly those.
+    SaveInBatches = true;
 }
 
 bool TEppImport::WczytajPlik(const QString& path, int typRejestru)
@@ -205,6 +206,7 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         nip.remove('-');
         if (!lotos)
             WriteLog(h.Dane());
+        ZacznijJednostke();
 
         // A document already in the register (a run after a crash, the same
         // file picked again, a longer file) is skipped by its identity:
@@ -321,9 +323,15 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         Pump();
         ZapiszDokument(oVat);
         Pump();
+        const QString numerPelny = oVat->Get("NumerPelny").toString();
+        if (lotos) {
+            oVat.reset();
+            if (!ZatwierdzDokument())
+                return true;
+        }
         ++Zaimportowane;
-        WriteLog("Importowano dokument: " + oVat->Get("NumerPelny").toString());
-        if (SaveInBatches && ++wPaczce_ >= kDokumentowWPaczce) {
+        WriteLog("Importowano dokument: " + numerPelny);
+        if (!lotos && ++wPaczce_ >= kDokumentowWPaczce) {
             wPaczce_ = 0;
             ZatwierdzPaczke();  // the session stays in batch mode: its next Save opens the next batch
         }

@@ -110,8 +110,7 @@ bool TVatImportEngine::JuzZaimportowany(const TTozsamoscDokVat& d)
     // The write lock first: the check and the insert that follows are one
     // transaction, so a second program importing the same document waits
     // here instead of booking it a second time.
-    if (SaveInBatches && Sesja && Sesja->InBatch())
-        Sesja->Db().BeginBatch();
+    ZacznijJednostke();
     const QString nip = NormalizujNip(d.Nip);
     // A foreign contractor keeps its id without the country prefix.
     const QString bezPrefiksu = nip.size() > 2 && nip[0].isLetter() && nip[1].isLetter() ? nip.mid(2) : nip;
@@ -142,6 +141,27 @@ bool TVatImportEngine::JuzZaimportowany(const TTozsamoscDokVat& d)
     return false;
 }
 
+void TVatImportEngine::ZacznijJednostke()
+{
+    if (SaveInBatches && Sesja && Sesja->InBatch())
+        Sesja->Db().BeginBatch();
+}
+
+bool TVatImportEngine::ZatwierdzDokument()
+{
+    try {
+        ZatwierdzPaczke();
+        return true;
+    } catch (const QzError& e) {
+        // Counted back by the commit (Cofnieto); a full disk or a company
+        // held by another program ends the run.
+        if (BladZatrzymujePrace(e))
+            throw;
+        OdnowSesje();
+        return false;
+    }
+}
+
 void TVatImportEngine::OdrzucDokument(const QString& numer, const QString& powod)
 {
     Rozliczenie.Odrzucono("dokument " + (numer.isEmpty() ? QString("bez numeru") : "\"" + numer + "\""), powod,
@@ -153,8 +173,7 @@ void TVatImportEngine::ZapiszZrodlo()
     if (!zrodlo_.Ok() || !DM || zrodloIdy_.isEmpty())
         return;
     TRejestrImportowPlikow rejestr(DM->AC, modul_);
-    if (SaveInBatches && Sesja && Sesja->InBatch())
-        Sesja->Db().BeginBatch();
+    ZacznijJednostke();
     if (rejestr.Zaimportowany(zrodlo_))
         return;
     QList<TObiektImportu> obiekty;

@@ -79,6 +79,16 @@ public:
     // SaveInBatches the batch is begun here, so that no other writer can
     // book the same document between the check and the insert.
     bool JuzZaimportowany(const TTozsamoscDokVat& d);
+    // With SaveInBatches: begins the unit the next document is checked and
+    // booked in (the company's write lock taken now), for an importer that
+    // looks up or creates the document's contractor before its check.
+    void ZacznijJednostke();
+    // With SaveInBatches: ends the document's unit at once (its entry
+    // committed) for an importer that writes more of the document on a
+    // connection of its own afterwards. False when the commit failed: the
+    // document is counted back as not booked, and an error that stops the
+    // run is thrown on.
+    bool ZatwierdzDokument();
     // A document that could not be read or booked: refused in the account
     // with the reason (logged as the account's line at the end).
     void OdrzucDokument(const QString& numer, const QString& powod);

@@ -67,10 +67,11 @@ QDate WfmData(const QString& text)
 
 TWfMagImport::TWfMagImport() : TVatImportEngine(TRegulaOdnowy::Co16Przejsc, TPoBledzie::OdnowSesje)
 {
-    // The JPK_V7 codes are written by the data module's writer on a
-    // connection of its own right after each entry's save, so every Save
-    // commits at once (no batches): the writer never meets an open batch.
-    SaveInBatches = false;
+    // Each document is one unit: its contractor, the check that it is not
+    // booked yet and its entry, committed before its JPK_V7 codes, which the
+    // data module's writer adds on a connection of its own (it never meets
+    // an open unit).
+    SaveInBatches = true;
 }
 
 TWfMagImport::Wynik TWfMagImport::Importuj(const QString& plik, const TWfmUstawienia& u)
@@ -191,6 +192,7 @@ TWfMagImport::Wynik TWfMagImport::Importuj(const QString& plik, const TWfmUstawi
     Progress(0, n);
     Wynik wynik = Wynik::Zakonczono;
     int i = 0;
+    PrzebiegWPaczce([&] {
     TXmlStrumien::Przejdz(
         plik, zejdz,
         [&](const QString&, const TXmlNode& d) {
@@ -212,12 +214,8 @@ TWfMagImport::Wynik TWfMagImport::Importuj(const QString& plik, const TWfmUstawi
             return true;
         },
         {kDok});
+    });
     if (wynik == Wynik::Zakonczono) {
-        try {
-            ZapiszZrodlo();
-        } catch (const QzError& e) {
-            WriteLog("Nie udało się zapisać pliku w rejestrze importów (dokumenty pozostają): " + e.Message());
-        }
         Progress(n, n);
         if (OnMemo)
             OnMemo(VatLog::Zakonczono());
@@ -243,6 +241,7 @@ void TWfMagImport::ImportujDokument(const TXmlNode& d, const TWfmUstawienia& u)
     const QString numer = nag.PathText("NUMER");
     std::shared_ptr<erp::BusinessObject> oVat;
     try {
+        ZacznijJednostke();
         // Payer, tax id and list row belong to this document alone.
         const QString platnik = nag.PathText("ID_PLATNIKA");
         const bool nieokreslony = platnik == "1";
@@ -385,6 +384,9 @@ void TWfMagImport::ImportujDokument(const TXmlNode& d, const TWfmUstawienia& u)
         ZapiszDokument(oVat);
         const int vanId = int(oVat->ID());
         const QString numerPelny = oVat->Get("NumerPelny").toString();
+        oVat.reset();
+        if (!ZatwierdzDokument())
+            return;
 
         const QString rodzaj = nag.PathText("RODZAJ_TRANSAKCJI_HANDLOWEJ").trimmed();
         if (!rodzaj.isEmpty()) {

@@ -1,6 +1,7 @@
 // The three CSV statement kinds: header checks against the open report and
 // the row loop that hands each operation to DodajZapisBnk.
 #include "cash/bank/razoziz.h"
+#include "platform/db/dberror.h"
 
 #include "core/globals.h"
 #include "core/qzerror.h"
@@ -463,19 +464,19 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
     auto platna = [this](const QString& t) { return IsPlatnaOperacja(t); };
     if (OnProgress)
         OnProgress(0, ile);
-    enum class Los { Zaksiegowana, JuzByla, Odrzucona };
-    struct Wynik {
-        Los los = Los::Odrzucona;
-        QString powod;
-        int lp = 0;
-    };
     QVector<Wynik> wyniki(ile);
     QList<int> zapisane;
     bool wRejestrze = false;
     TZapisyRaportu wRaporcie;
-    const TRaportKontekst przed = Ctx;
     // One statement is one transaction: an error that ends the import leaves nothing of it.
     DM->AC.BeginUnit();
+    const TRaportKontekst przed = Ctx;
+    try {
+        CzytajNumeracje();
+    } catch (...) {
+        DM->AC.RollbackUnit();
+        throw;
+    }
     // The records of the statement go in together: one creation time for
     // all of them (the time of day is not asked for again on every row).
     Ctx.teraz = QDateTime::currentDateTime();
@@ -538,6 +539,8 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
         } catch (const QzError&) {
         }
         Ctx = przed;  // the rows went back, so do the numbers
+        if (BladZatrzymujePrace(e))
+            throw;
         if (e.ClassName() == QLatin1String("EAbort")) {
             LogDebug("Przerwano przetwarzanie na żądanie użytkownika.");
             Rozliczenie.Przerwano();
@@ -556,17 +559,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
         return juzZaimportowany();
     }
     // Named only once the statement is in the database.
-    for (int i = 0; i < ile; ++i) {
-        const Wynik& x = wyniki[i];
-        if (x.los == Los::Zaksiegowana) {
-            LogDebug("Zaimportowano zapis: " + QString::number(x.lp));
-            Rozliczenie.Zaksiegowano();
-        } else if (x.los == Los::JuzByla) {
-            Rozliczenie.JuzByl(wiersze[i].co, x.powod, wierszPliku(i));
-        } else {
-            Rozliczenie.Odrzucono(wiersze[i].co, x.powod, wierszPliku(i));
-        }
-    }
+    RozliczWyciag(wyniki, [&](int i) { return wiersze[i].co; }, wierszPliku);
     if (OnShowLog)
         OnShowLog();
     LogDebug("Import zakończony.");

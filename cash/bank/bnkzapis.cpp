@@ -1,4 +1,5 @@
 #include "cash/bank/bnkzapis.h"
+#include "platform/db/dberror.h"
 
 #include "core/outsidefile.h"
 #include "core/qzerror.h"
@@ -459,6 +460,10 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
         return true;
     } catch (const QzError& e) {
         Log(log, "ERR: \"" + e.Message() + "\"");
+        // A full disk or a busy company ends the statement's unit: no later
+        // record may go in on its own after SQLite rolled the unit back.
+        if (BladZatrzymujePrace(e))
+            throw;
         return false;
     }
 }

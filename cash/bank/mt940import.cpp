@@ -2,6 +2,7 @@
 // the open report, through the ERP's record objects in a session of the
 // import's own.
 #include "cash/bank/razoziz.h"
+#include "platform/db/dberror.h"
 
 #include "core/log.h"
 #include "core/logjednostki.h"
@@ -465,15 +466,6 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         do_ = raport->Get("DataZam").toDate();
     };
 
-    // What became of one operation: settled in the account only once its
-    // statement's transaction ended.
-    enum class Los { Zaksiegowana, JuzByla, Odrzucona };
-    struct Wynik {
-        Los los = Los::Odrzucona;
-        QString powod;
-        int lp = 0;
-    };
-
     auto zapisz = [&](const TmtOperacja& op, Wynik& wynik) {
         if (!op.mtLines.isEmpty())
             LogMtLine(op.mtLines.first());
@@ -566,7 +558,10 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             wynik.lp = z->Get(QStringLiteral("Lp")).toInt();
         } catch (const QzError& e) {
             sesja->RestoreState(0);
-            if (w.bladKonczy || e.ClassName() == QLatin1String("EAbort"))
+            // A full disk or a busy company ends the statement's unit (SQLite
+            // may have rolled it back already): no later operation may go in
+            // on its own.
+            if (w.bladKonczy || e.ClassName() == QLatin1String("EAbort") || BladZatrzymujePrace(e))
                 throw;
             LogDebug("Błąd dodawania zapisu: \"" + e.Message() + "\"");
             wynik.powod = "błąd zapisu: " + e.Message();
@@ -652,6 +647,10 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             } catch (const QzError&) {
             }
             logWyciagu.Zatwierdz();
+            // A full disk or a company held by another program: no later
+            // statement would fare better, the run ends here.
+            if (BladZatrzymujePrace(e))
+                throw;
             if (e.ClassName() == QLatin1String("EAbort")) {
                 LogDebug("Przerwano przetwarzanie na żądanie użytkownika.");
                 Rozliczenie.Przerwano();
@@ -674,17 +673,8 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             continue;
         }
         // Named only once the statement is in the database.
-        for (int i = 0; i < ile; ++i) {
-            const Wynik& x = wyniki[i];
-            if (x.los == Los::Zaksiegowana) {
-                LogDebug("Zaimportowano zapis: " + QString::number(x.lp));
-                Rozliczenie.Zaksiegowano();
-            } else if (x.los == Los::JuzByla) {
-                Rozliczenie.JuzByl(CoOperacji(s, i), x.powod, s.Operacje[i].wiersz);
-            } else {
-                Rozliczenie.Odrzucono(CoOperacji(s, i), x.powod, s.Operacje[i].wiersz);
-            }
-        }
+        RozliczWyciag(
+            wyniki, [&](int i) { return CoOperacji(s, i); }, [&](int i) { return s.Operacje[i].wiersz; });
         LogDebug("Zaimportowano zapisów: " + QString::number(zapisane.size()));
     }
     return true;

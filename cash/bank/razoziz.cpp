@@ -1,4 +1,5 @@
 #include "cash/bank/razoziz.h"
+#include "platform/db/dberror.h"
 
 #include "core/codepages.h"
 #include "core/globals.h"
@@ -118,6 +119,25 @@ QList<TDefinicjaKB> Definicje(TAdoQuery& q)
 
 }  // namespace
 
+void TRaZozIz::CzytajNumeracje()
+{
+    if (!DM)
+        return;
+    TAdoQuery& s = DM->AQSel;
+    Otworz(*this, s, {" select max(bzp_brplp) as maxlp from CDN.BnkZapisy ", "    where ( bzp_brpid=:id)"},
+           {{"id", Ctx.brpId}});
+    Dump(*this, "DS6:", s);
+    Ctx.nextLp = s.AsInteger("maxlp") + 1;
+    for (int kier : {1, -1}) {
+        Otworz(*this, s,
+               {" select max(bzp_numernr) as maxnr from CDN.BnkZapisy ",
+                "    where ( bzp_brAid=:id and Bzp_Kierunek=:kier)"},
+               {{"id", Ctx.braId}, {"kier", kier}});
+        Dump(*this, kier == 1 ? "DS7:" : "DS8:", s);
+        (kier == 1 ? Ctx.nextKP : Ctx.nextKW) = s.AsInteger("maxnr") + 1;
+    }
+}
+
 void TRaZozIz::WczytajDaneRaportu(TOptimaObj* ctx)
 {
     if (!ctx)
@@ -198,19 +218,7 @@ void TRaZozIz::WczytajDaneRaportu(TOptimaObj* ctx)
         if (OnListaLine)
             OnListaLine("Symbol=" + Ctx.braSymbol);
 
-        TAdoQuery& s = DM->AQSel;
-        Otworz(*this, s, {" select max(bzp_brplp) as maxlp from CDN.BnkZapisy ", "    where ( bzp_brpid=:id)"},
-               {{"id", Ctx.brpId}});
-        Dump(*this, "DS6:", s);
-        Ctx.nextLp = s.AsInteger("maxlp") + 1;
-        for (int kier : {1, -1}) {
-            Otworz(*this, s,
-                   {" select max(bzp_numernr) as maxnr from CDN.BnkZapisy ",
-                    "    where ( bzp_brAid=:id and Bzp_Kierunek=:kier)"},
-                   {{"id", Ctx.braId}, {"kier", kier}});
-            Dump(*this, kier == 1 ? "DS7:" : "DS8:", s);
-            (kier == 1 ? Ctx.nextKP : Ctx.nextKW) = s.AsInteger("maxnr") + 1;
-        }
+        CzytajNumeracje();
         Otworz(*this, DM->AQA, {" select * from CDN.BnkZapisy ", "    where ( bzp_brpid=:id)"}, {{"id", Ctx.brpId}});
         Dump(*this, "DS9:", DM->AQA);
         Ctx.ok = true;
@@ -335,6 +343,22 @@ void TRaZozIz::Niepowodzenie(const QString& plik, const QString& powod)
         OnWarning("Import się nie powiódł, wystąpił błąd...");
 }
 
+void TRaZozIz::RozliczWyciag(const QVector<Wynik>& wyniki, const std::function<QString(int)>& co,
+                             const std::function<int(int)>& wiersz)
+{
+    for (int i = 0; i < int(wyniki.size()); ++i) {
+        const Wynik& x = wyniki[i];
+        if (x.los == Los::Zaksiegowana) {
+            LogDebug("Zaimportowano zapis: " + QString::number(x.lp));
+            Rozliczenie.Zaksiegowano();
+        } else if (x.los == Los::JuzByla) {
+            Rozliczenie.JuzByl(co(i), x.powod, wiersz(i));
+        } else {
+            Rozliczenie.Odrzucono(co(i), x.powod, wiersz(i));
+        }
+    }
+}
+
 QString TRaZozIz::InnyRachunek(const QString& rachunekWyciagu) const
 {
     const QString wyciag = CyfryRachunku(rachunekWyciagu);
@@ -351,6 +375,7 @@ QString TRaZozIz::InnyRachunek(const QString& rachunekWyciagu) const
 bool TRaZozIz::Importuj(TRodzajPliku rodzaj, const QString& plik)
 {
     NowyPrzebieg();
+    BladZatrzymania.clear();
     bool ok = false;
     try {
         switch (rodzaj) {
@@ -365,6 +390,10 @@ bool TRaZozIz::Importuj(TRodzajPliku rodzaj, const QString& plik)
         if (e.ClassName() == QLatin1String("EAbort")) {
             LogDebug("Przerwano przetwarzanie na żądanie użytkownika.");
             Rozliczenie.Przerwano();
+        } else if (BladZatrzymujePrace(e)) {
+            // What was read and not booked is named by the end box.
+            LogDebug("Błąd importu: " + e.Message());
+            BladZatrzymania = e.Message();
         } else {
             // Said whatever the "Debug" box, in the account's lines and box.
             Rozliczenie.NieOdczytano(plik, e.Message());

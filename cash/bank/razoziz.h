@@ -84,6 +84,9 @@ public:
     // Unbound (no window), the failure box of a refused header is shown
     // through OnWarning instead.
     std::function<void(const TRozliczenieImportu&)> OnKoniec;
+    // The error that stopped the last run part way (a full disk, a company
+    // held by another program); empty when none did.
+    QString BladZatrzymania;
 
     // The account of the last run: each operation booked, already there
     // (with where and when) or refused (with the reason and the file's line).
@@ -115,6 +118,10 @@ public:
     static int RaportIdZFiltra(const QString& filtr, bool* found, bool* valid, QString* tekst = nullptr);
     // Builds the context from the ERP context (the report id from its filter).
     void WczytajDaneRaportu(TOptimaObj* ctx);
+    // The report's next number and the next KP and KW numbers of the bank
+    // account, read again inside the unit that books a statement: another
+    // program may have booked into the same report meanwhile.
+    void CzytajNumeracje();
 
     // "qz_razoziz.cfg": home bank, KP and KW definition keys.
     void WczytajUstawienia();
@@ -163,6 +170,18 @@ public:
     int SprawdzNaglowekSantander();
 
 private:
+    // What became of one operation of a statement: settled in the account
+    // only once the statement's transaction ended.
+    enum class Los { Zaksiegowana, JuzByla, Odrzucona };
+    struct Wynik {
+        Los los = Los::Odrzucona;
+        QString powod;
+        int lp = 0;
+    };
+    // A statement committed: each operation named in the log and the account
+    // as booked, already there or refused (`co` and `wiersz` name operation i).
+    void RozliczWyciag(const QVector<Wynik>& wyniki, const std::function<QString(int)>& co,
+                       const std::function<int(int)>& wiersz);
     bool WierszeCsv(const TWariantBnk& wariant, int ile, const QString& plik);
     // A header check stops: the reason logged and kept for the account
     // (Odmowa: kept only, logged before).

@@ -128,10 +128,14 @@ TFrmRaZozIz::TFrmRaZozIz(QWidget* parent) : QDialog(parent)
     // Every run ends with its account: the lines in the log page and the
     // program log whatever the "Debug" box, then the end box.
     engine_.OnKoniec = [this](const TRozliczenieImportu& r) {
-        ZakonczImport(this, r, [this](const QString& t) {
+        const auto log = [this](const QString& t) {
             LogToFile(t);
             Memo1->appendPlainText(t);
-        });
+        };
+        if (!engine_.BladZatrzymania.isEmpty())
+            ZakonczImportBledem(this, engine_.Rozliczenie, engine_.BladZatrzymania, log);
+        else
+            ZakonczImport(this, r, log);
     };
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

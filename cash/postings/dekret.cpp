@@ -1,4 +1,5 @@
 #include "cash/postings/dekret.h"
+#include "platform/db/dberror.h"
 
 #include "core/codepages.h"
 #include "core/datyczas.h"
@@ -752,6 +753,10 @@ bool TDekretEngine::Zapisz(const erp::ObjectPtr& sesja, const QString& co,
         nowe_.clear();
         WriteLog("Wystąpił błąd podczas dodawania dekretu " + e.Message());
         OstatniBladZapisu = true;
+        // A full disk or a company held by another program: no later
+        // posting would fare better, the run ends here.
+        if (BladZatrzymujePrace(e))
+            throw;
         return false;
     }
     nowe_.clear();

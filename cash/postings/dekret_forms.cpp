@@ -1,4 +1,5 @@
 #include "cash/postings/dekret_forms.h"
+#include "platform/db/dberror.h"
 
 #include "common/orvform.h"
 #include "core/globals.h"
@@ -191,6 +192,8 @@ bool TFrmDekretBase::Uruchom(const std::function<bool()>& polecenie)
         dekret_.WriteLog("Błąd: " + e.Message());
         if (!importuje_)
             BladOkno(e.Message());
+        else if (BladZatrzymujePrace(e))
+            bladZatrzymania_ = e.Message();
         else if (dekret_.Rozliczenie.Czyste())
             // The engine did not name what the error stopped: the run did not read the rest.
             dekret_.Rozliczenie.NieOdczytano(QStringLiteral("import"), e.Message());
@@ -204,11 +207,14 @@ bool TFrmDekretBase::Uruchom(const std::function<bool()>& polecenie)
 bool TFrmDekretBase::UruchomImport(const std::function<bool()>& polecenie, bool automat)
 {
     dekret_.Rozliczenie.Wyczysc();
+    bladZatrzymania_.clear();
     importuje_ = true;
     const bool ok = Uruchom(polecenie);
     importuje_ = false;
     const auto log = [this](const QString& l) { dekret_.WriteLog(l); };
-    if (!automat || !dekret_.Rozliczenie.Czyste())
+    if (!bladZatrzymania_.isEmpty())
+        ZakonczImportBledem(this, dekret_.Rozliczenie, bladZatrzymania_, log);
+    else if (!automat || !dekret_.Rozliczenie.Czyste())
         ZakonczImport(this, dekret_.Rozliczenie, log);
     else if (dekret_.Rozliczenie.Przeczytane() > 0)
         dekret_.Rozliczenie.Wypisz(log);
@@ -219,7 +225,8 @@ bool TFrmDekretBase::UruchomImport(const std::function<bool()>& polecenie, bool 
 void TFrmDekretBase::ZamknijPoSukcesie(bool ok)
 {
     // A run that booked or found booked everything it read closes the window.
-    if ((ok || dekret_.Rozliczenie.Czyste()) && !dekret_.OstatniBladZapisu && !dekret_.STOPFLAGA) {
+    if ((ok || dekret_.Rozliczenie.Czyste()) && !dekret_.OstatniBladZapisu && !dekret_.STOPFLAGA &&
+        bladZatrzymania_.isEmpty()) {
         close();
         return;
     }
@@ -384,7 +391,7 @@ void TFrmCLHFFix::impDekHdBtnClick()
         return;
     UruchomImport([&] { return engine_.ImportujPlikHd(plik); });
     // A failed save was shown; the window stays so that the user sees it.
-    if (!engine_.Dekret.OstatniBladZapisu)
+    if (!engine_.Dekret.OstatniBladZapisu && bladZatrzymania_.isEmpty())
         close();
 }
 

@@ -82,6 +82,7 @@ protected:
     bool shown_ = false;
     bool bladPokazany_ = false;  // a box of this run told the user of a failure
     bool importuje_ = false;     // an import runs: its failures go into its account
+    QString bladZatrzymania_;    // the error that stopped the import part way (full disk, busy company)
 };
 
 class TFrmCLHFFix : public TFrmDekretBase {

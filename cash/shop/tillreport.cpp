@@ -179,13 +179,16 @@ void TVaRar::Odswiez(bool automatycznie)
         sciezkatxt += '/';
     QStringList pliki;
     ListaPlikow(pliki, sciezkatxt, "*.txt");
+    juzByly_.clear();
     clds1.clear();
     Biezacy = 0;
     for (const QString& p : pliki) {
         try {
             CheckOutsideFileSize(p, OutsideFiles::TillReport);
-            if (Zaimportowany(p)) {
+            QString kiedy;
+            if (Zaimportowany(p, &kiedy)) {
                 WriteLog("Pomijam plik " + Cytat(p) + " - raport był już zaimportowany.");
+                juzByly_.append({"raport " + Cytat(QFileInfo(p).fileName()), kiedy});
                 // Booked, but its move failed or a crash came first: it goes now.
                 if (!nieprzeniesione_.contains(p) && !PrzeniesDoImported(p))
                     nieprzeniesione_.insert(p);
@@ -327,6 +330,11 @@ bool TVaRar::UtworzParagon(const std::shared_ptr<erp::Session>& sesja, const TRa
 bool TVaRar::Importuj()
 {
     Rozliczenie.Wyczysc();
+    for (const auto& [co, gdzie] : std::as_const(juzByly_)) {
+        Rozliczenie.Przeczytano();
+        Rozliczenie.JuzByl(co, gdzie);
+    }
+    juzByly_.clear();
     if (Wybrano && !clds1.isEmpty() && Biezacy >= 0 && Biezacy < clds1.size() && !clds1[Biezacy].PLIK.isEmpty())
         plikdoimportu = clds1[Biezacy].PLIK;
     clds1.clear();
@@ -510,12 +518,16 @@ bool TVaRar::Importuj()
     return true;
 }
 
-bool TVaRar::Zaimportowany(const QString& plik)
+bool TVaRar::Zaimportowany(const QString& plik, QString* komunikat)
 {
     if (!Baza)
         return false;
     TRejestrImportowPlikow rejestr(*Baza, ModulRejestru());
-    return rejestr.Zaimportowany(TozsamoscPliku(plik));
+    QString k;
+    const bool juz = rejestr.Sprawdz(plik, TozsamoscPliku(plik), QString(), k);
+    if (komunikat)
+        *komunikat = k;
+    return juz;
 }
 
 bool TVaRar::PrzeniesDoImported(const QString& plik)

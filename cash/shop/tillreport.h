@@ -96,7 +96,7 @@ public:
                        int rodzaj, TAdoQuery& lookup, QList<TObiektImportu>* obiekty = nullptr);
 
     // Whether the company database records the file as booked by this window.
-    bool Zaimportowany(const QString& plik);
+    bool Zaimportowany(const QString& plik, QString* komunikat = nullptr);
     static QString ModulRejestru() { return QStringLiteral("VaRar_TXT"); }
     // The identity of what a report is: its store, till and day.
     static QString KluczRaportu(int sklep, const QString& nrKasy, const QDate& dzien);
@@ -112,4 +112,7 @@ private:
     bool PrzeniesDoImported(const QString& plik);
     QStringList utworzone_;             // the documents of the report being booked
     QSet<QString> nieprzeniesione_;     // booked files whose move failed (one attempt per window)
+    // Reports a refresh found booked before and left off the list: the next
+    // import's account names them as already there (what, where and when).
+    QList<QPair<QString, QString>> juzByly_;
 };

@@ -850,6 +850,18 @@ QStringList TAdoConnection::ColumnNames(const QString& sql, const QSqlQuery& exe
     return names;
 }
 
+void TAdoConnection::NiePrzeniesiona()
+{
+    // A company file moved or deleted under an open connection would take
+    // the writes into the lost file without an error: to its users that
+    // is a lost connection to the company database.
+    int moved = 0;
+    if (sqlite3* h = shared_ ? shared_->Handle() : nullptr;
+        h && sqlite3_file_control(h, "CDN", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        throw QzError("Błąd połączenia z bazą danych firmy: plik bazy danych został przeniesiony lub usunięty",
+                      "EOleException");
+}
+
 void TAdoConnection::BeginUnit()
 {
     QSqlDatabase db = Database();
@@ -872,14 +884,7 @@ void TAdoConnection::BeginUnit()
     }
     const bool nested = shared_->InTransaction();
     if (!nested) {
-        // A company file moved or deleted under an open connection would take
-        // the writes into the lost file without an error: to its users that
-        // is a lost connection to the company database.
-        int moved = 0;
-        if (sqlite3* h = shared_->Handle();
-            h && sqlite3_file_control(h, "CDN", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
-            throw QzError("Błąd połączenia z bazą danych firmy: plik bazy danych został przeniesiony lub usunięty",
-                          "EOleException");
+        NiePrzeniesiona();
         shared_->GiveTurn();
     }
     // A transaction of its own takes the write lock at once: what the unit
@@ -994,8 +999,10 @@ void TAdoConnection::Begin(bool read)
     // Inside a transaction of a caller the units nest in that one instead.
     if (shared_->InTransaction())
         return;
-    if (!read)
+    if (!read) {
+        NiePrzeniesiona();
         shared_->GiveTurn();
+    }
     // A batch that writes takes the write lock at once (see BeginUnit); a
     // read only holds a snapshot and lets other programs write meanwhile.
     QString error;

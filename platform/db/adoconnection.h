@@ -143,6 +143,9 @@ public:
 
 private:
     void Begin(bool read);
+    // Throws the lost-connection error when the company file was moved or
+    // deleted under the open connection.
+    void NiePrzeniesiona();
     std::shared_ptr<TSharedSqlite> shared_;  // SQLite: the shared connection while open
     int ownUnits_ = 0;                        // units of other engines open on this connection
     bool fileOpen_ = false;                   // a file-table string was connected

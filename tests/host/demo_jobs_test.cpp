@@ -9,7 +9,10 @@
 // again on the same company, where it books nothing and its account says so,
 // and twice at once by two sessions on a fresh company, where each record is
 // booked once; a job that acts on an open document and adds to it on purpose
-// says so ("# repeat: ..."); a job whose repeated runs still show a fault
+// says so ("# repeat: ..."); a job whose import moves its files away names
+// where they went and where a person puts them back before the second run
+// ("# back: GLOB => PATH", PATH ending in "/" keeps the names), so that the
+// second run reads the same bytes again; a job whose repeated runs still show a fault
 // of the program names it ("# gap: ...") and its repeated runs are left out
 // until it is mended, with the fault printed. A job that reads a PostgreSQL
 // database ("# postgres: FILE") gets a fresh database made by FILE on the
@@ -79,6 +82,7 @@ struct DemoJob {
     QString account;  // "przeczytano R, zaksięgowano B, już były J, odrzucono O, zmieniono Z"
     QString repeat;   // why a second run adds again (acts on an open document)
     QString gap;      // what the repeated runs still find wrong in this job
+    QStringList back;  // "GLOB => PATH": files the import moved, put back before the second run
     bool smtp = false;  // sends mail: an SMTP server on loopback, $SMTP_PORT
     QString postgres;   // the file (scripts/demo/) that makes the database the job reads
     QString text;  // the whole file
@@ -124,7 +128,7 @@ DemoJob ReadJob(const QString& path)
     if (f.open(QIODevice::ReadOnly | QIODevice::Text))
         j.text = QString::fromUtf8(f.readAll());
     for (const QString& line : j.text.split('\n')) {
-        static const QRegularExpression header("^#\\s*(title|print|check|file|skip|show|smtp|account|repeat|gap|postgres):\\s*(.*)$");
+        static const QRegularExpression header("^#\\s*(title|print|check|file|skip|show|smtp|account|repeat|gap|postgres|back):\\s*(.*)$");
         const QRegularExpressionMatch m = header.match(line.trimmed());
         if (!m.hasMatch())
             continue;
@@ -150,6 +154,8 @@ DemoJob ReadJob(const QString& path)
             j.gap = value;
         else if (key == "postgres")
             j.postgres = value;
+        else if (key == "back")
+            j.back << value;
     }
     return j;
 }
@@ -346,6 +352,24 @@ QString AccountText(const TLiczbyRozliczenia& r)
         .arg(r.Zmieniono);
 }
 
+// Moves the files a "# back:" line names back where the job reads them.
+void PutBack(const QString& line)
+{
+    const QStringList parts = line.split("=>");
+    ASSERT_EQ(parts.size(), 2) << line.toStdString();
+    const QFileInfo glob(parts[0].trimmed());
+    const QString target = parts[1].trimmed();
+    const QFileInfoList found = QDir(glob.absolutePath()).entryInfoList({glob.fileName()}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(found.isEmpty()) << "nothing to put back: " << line.toStdString();
+    if (!target.endsWith('/')) {
+        ASSERT_EQ(found.size(), 1) << line.toStdString();
+    }
+    for (const QFileInfo& f : found) {
+        const QString to = target.endsWith('/') ? target + f.fileName() : target;
+        EXPECT_TRUE(QFile::rename(f.absoluteFilePath(), to)) << f.absoluteFilePath().toStdString() << " -> " << to.toStdString();
+    }
+}
+
 class DemoJobs : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DemoJobs, CompletesThroughTheBus)
@@ -452,6 +476,8 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
     // The same job again on the same company: nothing booked, and said.
     {
         SCOPED_TRACE("second run on the same company");
+        for (const QString& b : job.back)
+            PutBack(subst(b));
         const QStringList again = run.Print(window, args, subst(job.text).toUtf8());
         const std::optional<TLiczbyRozliczenia> second = LastAccount(again);
         ASSERT_TRUE(second) << again.join('\n').toStdString();

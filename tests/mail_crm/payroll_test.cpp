@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -344,6 +345,33 @@ TEST_F(Dod4Prac, StopBetweenLinesWritesNothing)
     EXPECT_EQ(Hist(), before);
     EXPECT_TRUE(QFileInfo::exists(p));
     EXPECT_TRUE(w->LOG->toPlainText().contains("Przerwano na żądanie użytkownika..."));
+}
+
+// A disk that fills while the file is booked: nothing of it stays, the file
+// stays where it was, and the end box is an error naming the disk and the
+// lines not booked.
+TEST_F(Dod4Prac, AFullDiskEndsTheRunInAnErrorBoxThatSaysWhatWasNotBooked)
+{
+    QByteArray text = "kod,dodatek,od,kwota\n";
+    for (int m = 0; m < 400; ++m)
+        text += QString("P001,Premia uznaniowa,%1-%2-05,%3.25\n").arg(1990 + m / 12).arg(m % 12 + 1, 2, 10, QChar('0')).arg(m).toUtf8();
+    const QString p = File("pelny.csv", text);
+    Choose(QStringLiteral("Premia uznaniowa"));
+    const int przed = Hist();
+    QSqlQuery limit(conn.Database());
+    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
+    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 2)));
+    Import(p);
+    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+
+    const auto m = Messages();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_EQ(m[0].icon, UiService::Icon::Critical);
+    EXPECT_TRUE(m[0].text.contains("Brak miejsca na dysku")) << m[0].text.toStdString();
+    EXPECT_TRUE(m[0].text.contains("Nie zaksięgowano (przeczytane przed błędem): 400")) << m[0].text.toStdString();
+    EXPECT_EQ(Hist(), przed);
+    EXPECT_TRUE(QFileInfo::exists(p));
+    EXPECT_TRUE(w->STARTBUTTON->isEnabled());
 }
 
 TEST_F(Dod4Prac, FiveThousandLinesInOneRun)

@@ -174,6 +174,35 @@ TEST_F(TwoAtOnce, TheSameVatRFileTwice)
     EXPECT_EQ(count("Pominięto zdublowany zapis:"), 600);
 }
 
+// Two windows import the same PetroRetail/Lotos file at once: each
+// document once, and the two logs call it imported once between them.
+TEST_F(TwoAtOnce, TheSameLotosFileTwice)
+{
+    QList<epptest::Document> docs;
+    for (int i = 0; i < 300; ++i)
+        docs << epptest::Document{epptest::Doc("FS", "L/" + QByteArray::number(i + 1),
+                                               "52130" + QByteArray::number(10000 + i / 3)),
+                                  {epptest::Rate("23.00", "100.00", "23.00")}};
+    const QString epp = data.path() + "/l.epp";
+    epptest::Write(epp, epptest::File(docs));
+    QList<killtest::Child> children;
+    for (const QString name : {"a", "b"})
+        children << killtest::Child{QString(QZ_BINARY_DIR) + "/tests/vat_import/kill/epp_kill_child",
+                                    {data.path() + "/" + name, company.companyConnStr, company.operatorCode, epp,
+                                     "lotos", "SPRZEDAŻ", "2"},
+                                    data.path() + "/" + name + "/log"};
+    const QList<killtest::Result> r = killtest::RunTogether(children);
+    ASSERT_EQ(r.size(), 2);
+    for (const killtest::Result& x : r) {
+        EXPECT_EQ(x.exitCode, 0);
+        ExpectLogged(x);
+    }
+    ExpectEachOnce("L/%", 300);
+    EXPECT_EQ(killtest::After(r[0].log, "Importowano dokument: ").size() +
+                  killtest::After(r[1].log, "Importowano dokument: ").size(),
+              300);
+}
+
 TEST_F(TwoAtOnce, VatRWithEpp)
 {
     QList<epptest::Document> docs;

@@ -1,6 +1,7 @@
 // The XML VAT imports killed part-way: every entry the log calls imported,
 // and every contractor it calls added, is in the company database, whenever
-// the process dies.
+// the process dies. Two WF-Mag imports of one file at once book each
+// document, contractor and JPK_V7 code once.
 #include "core/codepages.h"
 #include "platform/erp/demo.h"
 #include "tests/support/killtest.h"
@@ -68,10 +69,10 @@ QByteArray SoftMedicaStary()
     return EncodeCodePage(QString("<EKSPORT>\r\n<REJESTRY_SPRZEDAZY_VAT>\r\n" + d + "</REJESTRY_SPRZEDAZY_VAT>\r\n</EKSPORT>\r\n"), 1);
 }
 
-QByteArray WfMag()
+QByteArray WfMag(int docs = kDocs)
 {
     QString k, d;
-    for (int i = 1; i <= kDocs; ++i) {
+    for (int i = 1; i <= docs; ++i) {
         k += "<K><ID_KONTRAHENTA>" + QString::number(i + 1) + "</ID_KONTRAHENTA><NIP>" + Nip(i) +
              "</NIP><NAZWA_PELNA>Firma " + QString::number(i) + "</NAZWA_PELNA><CZY_KONTRAHENT_UE>0</CZY_KONTRAHENT_UE></K>";
         d += "<D><NAGLOWEK_DOKUMENTU><NUMER>K/" + QString::number(i) + "</NUMER><ID_PLATNIKA>" + QString::number(i + 1) +
@@ -157,5 +158,65 @@ INSTANTIATE_TEST_SUITE_P(
                       Point{"softmedica_stary", "Dodano kontrahenta ", 7}, Point{"wfmag", "Importowano zapis: ", 2},
                       Point{"wfmag", "Dodano kontrahenta ", 25}, Point{"wfmag", "Importowano zapis: ", 64}),
     PointName);
+
+// Two windows import the same WF-Mag file into one company at the same
+// moment: each invoice once (with its "FP" code once), each contractor
+// once, and between them the two logs call each invoice imported once and
+// already there once.
+TEST(XmlVatTwoAtOnce, TheSameWfMagFileTwice)
+{
+    constexpr int n = 300;
+    TempDataDir data;
+    const erp::DemoCompany company = erp::InitDemoCompany(data.path() + "/optima", true);
+    const QString file = data.path() + "/wfmag.xml";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(WfMag(n));
+    }
+    const QString child = QString(QZ_BINARY_DIR) + "/tests/vat_import/kill/xmlvat_kill_child";
+    QList<killtest::Child> children;
+    for (const QString name : {"a", "b"})
+        children << killtest::Child{child,
+                                    {data.path() + "/" + name, company.companyConnStr, company.operatorCode, "wfmag", file},
+                                    data.path() + "/" + name + "/log"};
+    const QList<killtest::Result> r = killtest::RunTogether(children);
+    ASSERT_EQ(r.size(), 2);
+    int zaimportowane = 0, pominiete = 0;
+    for (const killtest::Result& x : r) {
+        EXPECT_EQ(x.exitCode, 0);
+        EXPECT_TRUE(x.log.filter("Nie udało się").isEmpty()) << x.log.filter("Nie udało się").join('\n').toStdString();
+        zaimportowane += int(killtest::After(x.log, "Importowano zapis: ").size());
+        pominiete += int(killtest::After(x.log, "już zaimportowany").size());
+    }
+    EXPECT_EQ(zaimportowane, n);
+    EXPECT_EQ(pominiete, n);
+
+    killtest::RawDb db(company.companyPath);
+    ASSERT_TRUE(db.Open());
+    EXPECT_EQ(db.Scalar("select count(*) from VatNag where VaN_Dokument like 'K/%'").toInt(), n);
+    EXPECT_EQ(db.Scalar("select count(distinct VaN_Dokument) from VatNag where VaN_Dokument like 'K/%'").toInt(), n);
+    EXPECT_EQ(db.Scalar("select count(*) - count(distinct VaN_IdentKsieg) from VatNag").toInt(), 0);
+    // Each invoice on its own buyer, created once (a buyer whose number
+    // has no valid check digit is not created: the invoice goes to
+    // "!NIEOKREŚLONY!").
+    int zNipem = 0;
+    for (int i = 1; i <= n; ++i)
+        zNipem += Nip(i).isEmpty() ? 0 : 1;
+    EXPECT_EQ(db.Scalar("select count(*) from VatNag join Kontrahenci on Knt_KntId = VaN_PodID "
+                        "where VaN_Dokument like 'K/%' and Knt_Nazwa1 = 'Firma ' || substr(VaN_Dokument, 3)")
+                  .toInt(),
+              zNipem);
+    EXPECT_EQ(db.Scalar("select count(*) from VatNag join Kontrahenci on Knt_KntId = VaN_PodID "
+                        "where VaN_Dokument like 'K/%' and Knt_Kod = '!NIEOKREŚLONY!'")
+                  .toInt(),
+              n - zNipem);
+    EXPECT_EQ(db.Scalar("select count(*) - count(distinct Knt_NIP) from Kontrahenci where Knt_Kod like 'VAT%'").toInt(), 0);
+    EXPECT_EQ(db.Scalar("select count(*) from DokKodyJPKV7 join VatNag on VaN_VaNID = DKV7_ParentID "
+                        "where DKV7_ParentTyp = 2 and VaN_Dokument like 'K/%'")
+                  .toInt(),
+              n);
+    killtest::ExpectIntact(db);
+}
 
 }  // namespace

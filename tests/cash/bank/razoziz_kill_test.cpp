@@ -149,7 +149,6 @@ INSTANTIATE_TEST_SUITE_P(Moments, CashKill,
 // each log calls imported what its statement holds.
 TEST(CashTwoAtOnce, TwoStatementsIntoOneReport)
 {
-    GTEST_SKIP() << "Known fault: the two children book none of their statements here; left open until mended.";
     TempDataDir data;
     const erp::DemoCompany company = erp::InitDemoCompany(data.path() + "/optima", true);
     {
@@ -184,7 +183,7 @@ TEST(CashTwoAtOnce, TwoStatementsIntoOneReport)
                       1)
                 << lp.toStdString();
     }
-    EXPECT_EQ(db.Scalar("select count(*) from BnkZapisy where BZp_Opis like 'Tytuł %'").toInt(), kOperacje);
+    EXPECT_EQ(db.Scalar("select count(*) from BnkZapisy where BZp_Opis like '%Tytuł %'").toInt(), kOperacje);
     EXPECT_EQ(db.Scalar("select count(*) from BnkZapisy where BZp_Opis like 'Zapłata %'").toInt(), kOperacje);
     EXPECT_EQ(db.Scalar("select count(distinct BZp_Opis) from BnkZapisy").toInt(), 2 * kOperacje);
     EXPECT_EQ(db.Scalar("select count(*) - count(distinct BZp_BRpLp) from BnkZapisy where BZp_BRpID = 1").toInt(), 0);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace cashtest;
@@ -779,6 +780,51 @@ TEST_F(RaZozIz, UnbalancedStatementThroughTheWindowShowsTheWarning)
         << memo.toStdString();
     EXPECT_TRUE(Rows().isEmpty());
     EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.ImpINGMT940->isEnabled());
+}
+
+// A disk that fills part way through a file of several statements: the
+// statements before it stay booked, the one that failed leaves nothing, no
+// later statement is tried, and the end box is an error that says so.
+TEST_F(RaZozIz, AFullDiskStopsTheFileAtTheStatementItHitsAndSaysSo)
+{
+    QStringList l;
+    constexpr int wyciagow = 8, operacji = 60;
+    for (int w = 0; w < wyciagow; ++w) {
+        l << ":20:MT940" << ":25:/PL12114020040000310276543210" << ":28C:" + QString::number(w + 1) << ":60F:C250301PLN0,00";
+        for (int i = 0; i < operacji; ++i)
+            l << QString(":61:2503050305C1,00S034R%1").arg(w * 100 + i)
+              << QString(":86:034~20Wpłata %1 wyciągu %2 z dość długim tytułem, by zapisy zajęły strony").arg(i).arg(w + 1);
+        l << ":62F:C250331PLN" + QString::number(operacji) + ",00";
+    }
+    const QString p = Write("pelny.sta", Mt(l));
+    TFrmRaZozIz w;
+    w.show();
+    w.debug->setChecked(false);
+    ui->fileAnswers = {p};
+    ui->filterAnswers = {2};
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    QSqlQuery limit(DM->AC.Database());
+    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
+    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 8)));
+    ui->shown.clear();
+    QTest::mouseClick(w.ImpINGMT940, Qt::LeftButton);
+    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical);
+    const QString box = ui->shown[0].text;
+    EXPECT_TRUE(box.contains("Brak miejsca na dysku")) << box.toStdString();
+    EXPECT_TRUE(box.contains("Nie zaksięgowano (przeczytane przed błędem): " + QString::number(operacji)))
+        << box.toStdString();
+    // Whole statements only: what the report holds is what the account calls booked.
+    const int zapisy = int(Rows().size());
+    EXPECT_EQ(zapisy % operacji, 0);
+    EXPECT_LT(zapisy, wyciagow * operacji);
+    const QString memo = w.Memo1->toPlainText();
+    EXPECT_TRUE(memo.contains(QString("Rozliczenie importu: przeczytano %1, zaksięgowano %2,").arg(zapisy + operacji).arg(zapisy)))
+        << memo.toStdString();
+    EXPECT_TRUE(memo.contains("Import zatrzymany przez błąd: Brak miejsca na dysku")) << memo.toStdString();
     EXPECT_TRUE(w.ImpINGMT940->isEnabled());
 }
 

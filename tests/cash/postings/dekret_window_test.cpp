@@ -1,6 +1,7 @@
 // The posting windows as a person uses them: year and journal picked in the
 // lookups, buttons clicked, dialogs answered, the log memo and the folders read.
 #include "cash/postings/dekret_forms.h"
+#include "common/dm.h"
 #include "core/globals.h"
 #include "platform/shell/ui_service.h"
 #include "tests/cash/postings/dekret_fixture.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -62,6 +64,34 @@ TEST_F(DekretWindow, ClhfWindowKeepsItselfOpenWhenTheSaveFails)
     EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Warning);
     EXPECT_TRUE(Messages()[0].startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."));
     EXPECT_TRUE(Messages()[0].contains("plik \"zly.hd\"")) << Messages()[0].toStdString();
+    EXPECT_EQ(Postings(), 0);
+}
+
+// A disk that fills while a posting is saved: nothing of it stays, and the
+// end box is an error that names the disk and what was not booked.
+TEST_F(DekretWindow, AFullDiskEndsTheRunInAnErrorBoxThatSaysWhatWasNotBooked)
+{
+    QStringList linie{"gl20250131"};
+    for (int i = 0; i < 400; ++i)
+        linie << QString("700-01,,10.00,przychód pokoju %1 z długim opisem pozycji,,0.0000,0.00,").arg(i)
+              << QString(",221,10.00,rozrachunek pokoju %1 z długim opisem pozycji,,0.0000,0.00,").arg(i);
+    const QString p = Write("duzy.hd", linie);
+    TFrmCLHFFix w;
+    w.show();
+    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+    QSqlQuery limit(DM->AC.Database());
+    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
+    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 2)));
+    ui->fileAnswers = {p};
+    QTest::mouseClick(w.impDekHdBtn, Qt::LeftButton);
+    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Critical);
+    EXPECT_TRUE(Messages()[0].contains("Brak miejsca na dysku")) << Messages()[0].toStdString();
+    EXPECT_TRUE(Messages()[0].contains("Nie zaksięgowano (przeczytane przed błędem): 1")) << Messages()[0].toStdString();
+    EXPECT_TRUE(w.mlog->toPlainText().contains("Import zatrzymany przez błąd: Brak miejsca na dysku"));
     EXPECT_EQ(Postings(), 0);
 }
 

@@ -267,6 +267,32 @@ TEST_F(TillReportTest, TheSameReportUnderAnotherNameOrInOtherBytesIsNotBookedTwi
     EXPECT_DOUBLE_EQ(Scalar("select sum(BZp_Kwota) from CDN.BnkZapisy").toDouble(), 10);
 }
 
+// A person puts a booked report back from "imported" and runs the window
+// again: the refresh leaves it off the list, and the import's account says
+// it was there already and what it booked, instead of reading nothing.
+TEST_F(TillReportTest, AReportPutBackFromImportedIsAccountedAsAlreadyThere)
+{
+    const QString d = day.toString("yyyy-MM-dd");
+    e.plikdoimportu = Plik("r.txt", Cp1250(d + "\r\n89\r\n1\r\n30\r\n6\r\n10\r\n"));
+    ASSERT_TRUE(e.Importuj());
+    const QString przeniesiony = folder + "/imported/r_20240506_070809.txt";
+    ASSERT_TRUE(QFile::rename(przeniesiony, folder + "/r.txt"));
+
+    e.Odswiez();
+    EXPECT_TRUE(e.clds1.isEmpty());
+    EXPECT_FALSE(e.Importuj());
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 0);
+    ASSERT_EQ(e.Rozliczenie.JuzBylo(), 1);
+    EXPECT_TRUE(e.Rozliczenie.Czyste());
+    EXPECT_TRUE(e.Rozliczenie.ListaJuzBylo()[0].Powod.contains("(PA/1/")) << e.Rozliczenie.ListaJuzBylo()[0].Powod.toStdString();
+    EXPECT_DOUBLE_EQ(Scalar("select sum(TrN_RazemBrutto) from CDN.TraNag").toDouble(), 36);
+    EXPECT_DOUBLE_EQ(Scalar("select sum(BZp_Kwota) from CDN.BnkZapisy").toDouble(), 10);
+    EXPECT_TRUE(QFileInfo::exists(przeniesiony));
+    // Said once: the next import of nothing says nothing of it again.
+    EXPECT_FALSE(e.Importuj());
+    EXPECT_EQ(e.Rozliczenie.JuzBylo(), 0);
+}
+
 TEST(TillReportTables, StoreNumbersSymbolsAndNames)
 {
     struct {
