@@ -204,9 +204,20 @@ TEST_F(ListTools, PositionOBDAttributesBecomeRelationsOnce)
         EXPECT_EQ(memo.first(), "Dodaję OBD do dok. FA/40/2024");
         EXPECT_TRUE(memo.contains("POZ[1]=\"OBD/2/2024\""));
         EXPECT_TRUE(memo.contains("POZ[2]=\"OBD/9/2024\""));
-        EXPECT_EQ(memo.last(), "Operację zakończono");
+        EXPECT_TRUE(memo.contains("Operację zakończono"));
         EXPECT_EQ(memo.filter("Dodano OBDID[").size(), run == 0 ? 2 : 0) << memo.join(QChar(10)).toStdString();
         EXPECT_EQ(memo.filter("relacja już istnieje").size(), run == 0 ? 0 : 2) << memo.join(QChar(10)).toStdString();
+        // The run's account: the second run links nothing and says both
+        // relations were there; an OBD number no document has is refused
+        // with its reason, in the memo and in the end box.
+        EXPECT_TRUE(memo.contains(run == 0
+                                      ? "Rozliczenie importu: przeczytano 3, zaksięgowano 2, już były 0, odrzucono 1, zmieniono 0."
+                                      : "Rozliczenie importu: przeczytano 3, zaksięgowano 0, już były 2, odrzucono 1, zmieniono 0."))
+            << memo.join(QChar(10)).toStdString();
+        EXPECT_FALSE(memo.filter("brak dokumentu OBD o numerze \"OBD/9/2024\"").isEmpty());
+        ASSERT_EQ(ui->shown.size(), run + 1);
+        EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+        EXPECT_TRUE(ui->shown.last().text.contains("OBD/9/2024")) << ui->shown.last().text.toStdString();
         EXPECT_EQ(Rows(rel), expected);
     }
     EXPECT_FALSE(data.LogLines().filter("ilosc atrybutow pozycji:3").isEmpty());
@@ -257,6 +268,28 @@ TEST_F(ListTools, CopyWindowAddsTheCarriedOverAttributeAndFiltersTheList)
                    " DeA_DeAId = TwA_DeAId join CDN.Towary on Twr_TwrId = TwA_TwrId where Twr_Kod = 'KAWA250'"),
               (QStringList{"OBDID|OBD/1/2024|1"}));
     EXPECT_FALSE(data.LogLines().filter("Twr[KAWA250].Atr[OBDID]=\"OBD/1/2024\"").isEmpty());
+}
+
+// Copying the number the goods hold already adds no second attribute: the
+// run says it was there; the copy window's end box says so too.
+TEST_F(ListTools, CopyOfANumberTheGoodsHoldIsAlreadyThere)
+{
+    ctx->SetFiltr("Twr_Kod='KAWA250'");
+    for (int run = 0; run < 2; ++run) {
+        TFrmTwrObd2Fa1 w;
+        w.show();
+        ASSERT_TRUE(w.Kopiuj->isEnabled());
+        QTest::mouseClick(w.Kopiuj, Qt::LeftButton);
+        EXPECT_FALSE(w.isVisible());
+    }
+    EXPECT_EQ(Rows("select TwA_WartoscTxt, TwA_CzyPrzenosic from CDN.TwrAtrybuty join CDN.Towary on"
+                   " Twr_TwrId = TwA_TwrId where Twr_Kod = 'KAWA250'"),
+              (QStringList{"OBD/1/2024|1"}));
+    ASSERT_EQ(ui->shown.size(), 2);
+    EXPECT_TRUE(ui->shown[0].text.contains("Zaksięgowano: 1")) << ui->shown[0].text.toStdString();
+    EXPECT_TRUE(ui->shown[1].text.contains("Zaksięgowano: 0")) << ui->shown[1].text.toStdString();
+    EXPECT_TRUE(ui->shown[1].text.contains("Już były wcześniej (pominięte): 1")) << ui->shown[1].text.toStdString();
+    EXPECT_FALSE(data.LogLines().filter("Już było: atrybut OBDID=\"OBD/1/2024\" towaru KAWA250: dodany wcześniej").isEmpty());
 }
 
 TEST_F(ListTools, OlderObdAttributesStopBeingCarriedOverExceptTheLastFive)
@@ -350,7 +383,8 @@ TEST_F(Scan, SequencesOfScans)
     e.Skan("WZ/2/2024");
     EXPECT_EQ(log.last(), "Uwaga: są starsze WZ-ki: WZ/1/2024");
     e.Skan("OP1");
-    EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+    // The memo is cleared for the next scan; it shows the document's account.
+    EXPECT_EQ(log, QStringList{"Rozliczenie importu: przeczytano 1, zaksięgowano 1, już były 0, odrzucono 0, zmieniono 0."});
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(label, "Skanuj numer WZ:");
     EXPECT_TRUE(Atr("WZ/1/2024").isEmpty());
@@ -358,7 +392,8 @@ TEST_F(Scan, SequencesOfScans)
 
     // A scanned document shows when it was scanned and changes nothing.
     e.Skan("WZ/2/2024");
-    EXPECT_EQ(log.last(), "Uwaga: Już skanowano dokument WZ/2/2024. Czas: 2024-03-20 07:05:09");
+    EXPECT_TRUE(log.contains("Uwaga: Już skanowano dokument WZ/2/2024. Czas: 2024-03-20 07:05:09"));
+    EXPECT_TRUE(log.contains("Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 1, odrzucono 0, zmieniono 0."));
     EXPECT_EQ(e.Stan(), TSkanNrWzEngine::Oczekiwane::NumerDokumentu);
     // Nor does it become the remembered document while an operator is expected.
     e.Skan("WZ/1/2024");
@@ -369,6 +404,34 @@ TEST_F(Scan, SequencesOfScans)
     e.Skan("OP2");
     EXPECT_EQ(Atr("WZ/1/2024"), (QStringList{"SKAN_CZAS|2024-03-20 07:05:09", "SKAN_ID|OP2"}));
     EXPECT_EQ(Atr("WZ/2/2024").size(), 2);
+}
+
+// Another reader marks the document between its number and the operator's
+// id: the operator's scan finds it marked inside the unit that would write,
+// and the document keeps the one pair it has.
+TEST_F(Scan, DocumentMarkedMeanwhileKeepsItsOnePair)
+{
+    TSkanNrWzEngine e;
+    QStringList log;
+    e.Log = [&](const QString& t) { log << t; };
+    e.connStr = company.companyConnStr;
+    e.sesja = erp::ToVariant(login->CreateSession());
+    e.Now = [] { return QDateTime(QDate(2024, 3, 21), QTime(8, 0, 0)); };
+    e.Start();
+    e.Skan("WZ/1/2024");
+    ASSERT_EQ(e.Stan(), TSkanNrWzEngine::Oczekiwane::IdOperatora);
+    TSkanNrWzEngine inny;
+    inny.Log = [](const QString&) {};
+    inny.connStr = company.companyConnStr;
+    inny.sesja = erp::ToVariant(login->CreateSession());
+    inny.Now = [] { return QDateTime(QDate(2024, 3, 20), QTime(7, 0, 0)); };
+    inny.Skan("WZ/1/2024");
+    inny.Skan("OP-INNY");
+    e.Skan("OP-MOJ");
+    EXPECT_EQ(Atr("WZ/1/2024"), (QStringList{"SKAN_CZAS|2024-03-20 07:00:00", "SKAN_ID|OP-INNY"}));
+    EXPECT_TRUE(log.contains("Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 1, odrzucono 0, zmieniono 0."))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("Już było: dokument WZ/1/2024: skanowany 2024-03-20 07:00:00")) << log.join('\n').toStdString();
 }
 
 TEST_F(Scan, WindowTakesScansEndedWithEnter)
@@ -387,7 +450,7 @@ TEST_F(Scan, WindowTakesScansEndedWithEnter)
     EXPECT_EQ(w.Label1->text(), "Skanuj Kod Magazyniera:");
     QTest::keyClicks(w.e_wz, "MAG-7");
     QTest::keyClick(w.e_wz, Qt::Key_Enter);
-    EXPECT_TRUE(w.LOG->toPlainText().isEmpty());
+    EXPECT_EQ(w.LOG->toPlainText(), "Rozliczenie importu: przeczytano 1, zaksięgowano 1, już były 0, odrzucono 0, zmieniono 0.");
     EXPECT_EQ(w.Label1->text(), "Skanuj numer WZ:");
     const QStringList a = Atr("WZ/1/2024");
     ASSERT_EQ(a.size(), 2);
