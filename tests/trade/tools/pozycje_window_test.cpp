@@ -92,7 +92,13 @@ TEST_F(PozycjeWindow, ClipboardAndCsvFileAreImportedAndAMissingKeyKeepsTheWindow
     Write(data.path() + "/poz.csv", EncodeCodePage(QString("HERB100,2,1.5,Herbata źródlana\r\n"), RowWindows1250));
     ui->fileAnswers << data.path() + "/poz.csv";
     QTest::mouseClick(w.ImpCsvbtn, Qt::LeftButton);
-    EXPECT_EQ(ui->shown.value(0).title, "Import pliku CSV lub TXT z kolektora jako pozycje dokumentu z partiami");
+    // The clipboard run ended with its account: the goods key not found is
+    // refused with its line; then the file dialog.
+    ASSERT_EQ(ui->shown.size(), 3) << ui->shown.value(0).text.toStdString();
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown[0].text.contains("NIEMA")) << ui->shown[0].text.toStdString();
+    EXPECT_EQ(ui->shown[1].title, "Import pliku CSV lub TXT z kolektora jako pozycje dokumentu z partiami");
+    EXPECT_TRUE(ui->shown[2].text.startsWith("Przetwarzanie zakończone.")) << ui->shown[2].text.toStdString();
     EXPECT_EQ(Rows("select TrE_TwrNazwa from CDN.TraElem where TrE_TwrKod = 'HERB100' and TrE_Lp > 2"),
               QStringList{"Herbata źródlana"});
     EXPECT_TRUE(w.Memo1->toPlainText().startsWith("HERB100,2,1.5,Herbata źródlana"));
@@ -169,8 +175,9 @@ TEST_F(PozycjeWindow, RwiWindowListsTheStockOfTheChosenWarehouseAndMakesTheDocum
     w.Memo1->setPlainText("HERB100,2.25\nKAWA250,12");
     QTest::mouseClick(w.PW_w_buforze, Qt::LeftButton);
     QTest::mouseClick(w.DodajPozycje, Qt::LeftButton);
-    EXPECT_TRUE(w.StatusBar1->currentMessage().startsWith("Skończono dodawać pozycje do dok. RWI/1/"))
-        << w.StatusBar1->currentMessage().toStdString();
+    EXPECT_EQ(w.StatusBar1->currentMessage(),
+              "Rozliczenie importu: przeczytano 2, zaksięgowano 2, już były 0, odrzucono 0, zmieniono 0.");
+    EXPECT_FALSE(data.LogLines().filter("Skończono dodawać pozycje do dok. RWI/1/").isEmpty());
     EXPECT_EQ(Rows("select TrN_Bufor, TrE_TwrKod, TrE_Ilosc from CDN.TraNag join CDN.TraElem on TrE_TrNId = TrN_TrNID"
                    " where TrN_Rodzaj = 304000 order by TrE_Lp"),
               (QStringList{"0|HERB100|2.25", "0|KAWA250|12"}));
@@ -193,6 +200,8 @@ TEST_F(PozycjeWindow, DiscountWindowSpreadsTheAmountAndClosesUnlessItsMemoIsShow
         EXPECT_EQ(Rows("select TrN_RazemNetto, TrN_Uwagi from CDN.TraNag where TrN_TrNID = " + QString::number(dokId)),
                   QStringList{"35.49|Udzielono proporcjonalnego rabatu kwotowego w wysokości 4.51 PLN"});
     }
+    // Another discount is asked for on purpose by removing the note of the first.
+    Exec("update CDN.TraNag set TrN_Uwagi = '' where TrN_TrNID = " + QString::number(dokId) + ";");
     TFrmPRP w;
     w.show();
     QTest::keyClicks(w.Edit2, "10");
