@@ -582,8 +582,24 @@ TEST_F(Rabaty, WindowImportsTheKindOfTheChosenFilterAndStops)
     EXPECT_EQ(w.DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), "KodAtrybutu");
     EXPECT_EQ(w.DBGrid1->columnWidth(1), 110);
     EXPECT_EQ(w.pg->value(), 6);
-    EXPECT_EQ(Messages(), QStringList{"Przetwarzanie zakończone."});
+    // The end box and the memo give the run's account: rows the company
+    // cannot take are refused by their row of the sheet (the header is row 1).
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(Messages()[0].contains("atrybut CECHA1 towaru NIEMA (Lp 4) (wiersz 5): brak towaru \"NIEMA\""))
+        << Messages()[0].toStdString();
+    EXPECT_TRUE(Memo(w.Memo2).contains(
+        "Rozliczenie importu: przeczytano 6, zaksięgowano 3, już były 0, odrzucono 3, zmieniono 0."));
     EXPECT_EQ(Int("select count(*) from CDN.TwrAtrybuty"), 2);
+    // The same sheet again: the value for a contractor is there already; the
+    // sheet's two values of KAWA250 (the later one holds) are written again.
+    ui->shown.clear();
+    ui->fileAnswers << FixturePath("trade/rabaty.xls");
+    ui->filterAnswers << 2;
+    QTest::mouseClick(w.Button2, Qt::LeftButton);
+    EXPECT_TRUE(Memo(w.Memo2).contains(
+        "Rozliczenie importu: przeczytano 6, zaksięgowano 2, już były 1, odrzucono 3, zmieniono 0."))
+        << w.Memo2->toPlainText().toStdString();
 
     // "Przerwij" while the discounts are read: no final message.
     ui->shown.clear();
@@ -597,8 +613,10 @@ TEST_F(Rabaty, WindowImportsTheKindOfTheChosenFilterAndStops)
         }
     });
     QTest::mouseClick(w.Button2, Qt::LeftButton);
-    EXPECT_EQ(Memo(w.Memo2).last(), "Przerwano przetwarzanie na żądanie użytkownika.");
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_TRUE(Memo(w.Memo2).contains("Przerwano przetwarzanie na żądanie użytkownika."));
+    // The end box says the run was stopped, not that it ended.
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_FALSE(Messages()[0].startsWith("Przetwarzanie zakończone.")) << Messages()[0].toStdString();
     EXPECT_EQ(Int("select count(*) from CDN.Rabaty"), 1);
 }
 
