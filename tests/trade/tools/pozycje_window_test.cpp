@@ -6,6 +6,7 @@
 #include "trade/tools/importpozycji.h"
 #include "trade/tools/prp.h"
 
+#include "common/dm.h"
 #include "core/globals.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -74,6 +77,42 @@ TEST_F(PozycjeWindow, TypedLinesAreAddedAndTheWindowClosesWithItsSettingsSaved)
     // The next window starts with them.
     TFrmImportPozycji w2;
     EXPECT_EQ(w2.n_cechy->text(), "PARTIA");
+}
+
+// A full disk stops the positions run at the first save it fails: no later
+// line is tried, the error box says how many lines were not added, and the
+// positions saved before stay.
+TEST_F(PozycjeWindow, AFullDiskStopsTheRunAtOnceAndKeepsWhatWasSaved)
+{
+    TFrmImportPozycji w;
+    w.show();
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << QString("KAWA250,%1").arg(i + 1);
+    w.Memo1->setPlainText(lines.join('\n'));
+    QTest::mouseClick(w.cb_often, Qt::LeftButton);  // a save after every line
+    QSqlQuery limit(DM->AC.Database());
+    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
+    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 4)));
+    QTest::mouseClick(w.DodajPozycje, Qt::LeftButton);
+    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+    const QStringList memo = Lines(w.mlog);
+    ASSERT_EQ(ui->shown.size(), 1) << memo.join('\n').toStdString();
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Critical);
+    EXPECT_TRUE(ui->shown.last().text.contains("Brak miejsca na dysku")) << ui->shown.last().text.toStdString();
+    const QStringList nowe = Nowe();
+    EXPECT_GT(nowe.size(), 0);
+    EXPECT_LT(nowe.size(), 400);
+    // The lines saved are the first ones, in order, each once.
+    for (int i = 0; i < nowe.size(); ++i)
+        EXPECT_EQ(nowe[i], QString("KAWA250|%1").arg(i + 1));
+    EXPECT_EQ(memo.filter("Nie udało się dodać").size(), 1) << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter(QRegularExpression("^Rozliczenie importu: przeczytano " + QString::number(nowe.size() + 1) +
+                                             ", zaksięgowano " + QString::number(nowe.size()) + ", już były 0, odrzucono 0"))
+                  .size(),
+              1)
+        << memo.join('\n').toStdString();
+    EXPECT_TRUE(w.isVisible());
 }
 
 TEST_F(PozycjeWindow, ClipboardAndCsvFileAreImportedAndAMissingKeyKeepsTheWindowOpen)
