@@ -434,6 +434,30 @@ TEST_F(Scan, DocumentMarkedMeanwhileKeepsItsOnePair)
     EXPECT_TRUE(log.contains("Już było: dokument WZ/1/2024: skanowany 2024-03-20 07:00:00")) << log.join('\n').toStdString();
 }
 
+// The operator's attribute cannot be written (its definition is gone): the
+// time written just before goes with it, so the document is not left looking
+// scanned; the account refuses it with the reason and it can be scanned again.
+TEST_F(Scan, HalfAPairIsNoMarking)
+{
+    TSkanNrWzEngine e;
+    QStringList log;
+    e.Log = [&](const QString& t) { log << t; };
+    e.connStr = company.companyConnStr;
+    e.sesja = erp::ToVariant(login->CreateSession());
+    Exec("update CDN.DefAtrybuty set DeA_Kod = 'SKAN_ID_STARY' where DeA_Kod = 'SKAN_ID';");
+    e.Skan("WZ/1/2024");
+    e.Skan("OP1");
+    EXPECT_TRUE(Atr("WZ/1/2024").isEmpty());
+    EXPECT_EQ(e.Rozliczenie.Odrzucone(), 1);
+    EXPECT_TRUE(log.contains("Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 0, odrzucono 1, zmieniono 0."))
+        << log.join('\n').toStdString();
+    Exec("update CDN.DefAtrybuty set DeA_Kod = 'SKAN_ID' where DeA_Kod = 'SKAN_ID_STARY';");
+    e.Skan("WZ/1/2024");
+    e.Skan("OP1");
+    EXPECT_EQ(Atr("WZ/1/2024").size(), 2);
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1);
+}
+
 TEST_F(Scan, WindowTakesScansEndedWithEnter)
 {
     TFrmSkanNrWz w;
