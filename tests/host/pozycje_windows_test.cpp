@@ -69,7 +69,8 @@ TEST_F(PozycjeWindows, RwiWindowOpensDirectlyFor25029AndMakesTheDocument)
     PokazOkno("x");
     EXPECT_TRUE(title.startsWith("Generowanie dokumentu RWI ze stanów aktualnych     v")) << title.toStdString();
     EXPECT_EQ(lines, "HERB100,5.5\nKAWA250,12");
-    EXPECT_TRUE(status.startsWith("Skończono dodawać pozycje do dok. RWI/1/")) << status.toStdString();
+    // The run ends with its account: both stock lines on the document.
+    EXPECT_EQ(status, "Rozliczenie importu: przeczytano 2, zaksięgowano 2, już były 0, odrzucono 0, zmieniono 0.");
     EXPECT_EQ(terminations, 1);
 }
 

@@ -396,7 +396,7 @@ void TRcpEngineBase::Nieosiagniete(TMemTable& ds, const QString& powod)
         Rozliczenie.Odrzucono("wiersz " + QString::number(ds.RecNo()) + " (" +
                                   (ds.HasField(cfg.Str_f_KodKontrahenta) ? ds.AsString(cfg.Str_f_KodKontrahenta).trimmed()
                                                                          : QString()) + ")",
-                              powod);
+                              powod, LiniaPliku(ds));
     }
 }
 
@@ -426,7 +426,7 @@ bool TRcpEngineBase::JuzBylWRejestrze(const QString& czesc, int& wierszy, const 
     WriteLog(komunikat);
     while (!ds.Eof() && naszWiersz()) {
         Rozliczenie.Przeczytano();
-        Rozliczenie.JuzByl(co, gdzie);
+        Rozliczenie.JuzByl(co, gdzie, LiniaPliku(ds));
         ++wierszy;
         Wiersz();
         ds.Next();
@@ -449,11 +449,20 @@ void TRcpImportEngine::WczytajIPolicz(const QStringList& plik)
     UstawProfilRCP(cfg);
     Memo2 = plik;
     Memo2.prepend(QString::fromLatin1(kNaglowekRcp));
-    if (Flaga(cfg.Str_usuwaj_1_linie_danych) && Memo2.size() > 1)
+    // The file has no header of its own: the one put before it is line 0,
+    // the file's lines keep their numbers.
+    QVector<int> numery(Memo2.size());
+    for (int i = 0; i < numery.size(); ++i)
+        numery[i] = i;
+    if (Flaga(cfg.Str_usuwaj_1_linie_danych) && Memo2.size() > 1) {
         Memo2.removeAt(1);
-    Wypelnij(Memo2);
+        numery.removeAt(1);
+    }
+    Wypelnij(Memo2, numery);
     WriteLog("Local RCP file loaded!");
-    // The records as the table holds them, ordered, paired, written back.
+    // The records as the table holds them, ordered, paired, written back;
+    // each carries its line of the file after its fields (a pair is the
+    // exit's line, which holds the pair's time).
     TOdbicia rows;
     const QStringList pola = clds2.FieldNames();
     rows.reserve(clds2.RecordCount());
@@ -461,6 +470,7 @@ void TRcpImportEngine::WczytajIPolicz(const QStringList& plik)
         QStringList r;
         for (const QString& f : pola)
             r << clds2.AsString(f);
+        r << QString::number(LiniaPliku(clds2));
         rows << r;
     }
     SortujOdbicia(rows);
@@ -475,11 +485,13 @@ void TRcpImportEngine::WczytajIPolicz(const QStringList& plik)
         LiczCzasAlg2(rows, maxCzasMin, przerwaMin, koniec, poczatek, [this](const QString& s) { WriteLog(s); });
     }
     clds2.EmptyDataSet();
+    linieZrodla_.clear();
     for (const QStringList& r : rows) {
         clds2.Append();
         for (int i = 0; i < pola.size() && i < r.size(); ++i)
             clds2.SetValue(pola.at(i), r.at(i));
         clds2.Post();
+        linieZrodla_ << (r.size() > pola.size() ? r.at(pola.size()).toInt() : 0);
     }
     clds2.First();
     if (OnTabele)
@@ -554,6 +566,7 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
     QString karta0;
     std::shared_ptr<erp::BusinessObject> dok;
     int wDokumencie = 0;  // rows read and put on the document, not yet booked
+    QList<int> linieDok;  // their lines of the file
     QString co;
     try {
         auto kontrahenci = sesja->CreateObject("CDN.Kontrahenci");
@@ -607,7 +620,7 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
             // Work time is never booked on a day the file does not name.
             while (!ds.Eof() && naszWiersz()) {
                 Rozliczenie.Przeczytano();
-                Rozliczenie.Odrzucono(co, "data odbicia " + Q(dzienKlucz) + " nie jest poprawną datą");
+                Rozliczenie.Odrzucono(co, "data odbicia " + Q(dzienKlucz) + " nie jest poprawną datą", LiniaPliku(ds));
                 Wiersz();
                 ds.Next();
             }
@@ -631,7 +644,7 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
         if (jestDzien(numer, false)) {
             while (!ds.Eof() && naszWiersz()) {
                 Rozliczenie.Przeczytano();
-                Rozliczenie.JuzByl(co, "dokument " + numer);
+                Rozliczenie.JuzByl(co, "dokument " + numer, LiniaPliku(ds));
                 Wiersz();
                 ds.Next();
             }
@@ -667,14 +680,17 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
                     el->Set("TowarKod", kod);
                     el->Set("IloscJM", il);
                     ++wDokumencie;
+                    linieDok << LiniaPliku(ds);
                 } else {
                     WriteLog("Brak kodu lub ilości: element NIE zostanie dodany.");
-                    Rozliczenie.Odrzucono(odbicie, "odbicie bez pary wejście-wyjście (brak czasu pracy)");
+                    Rozliczenie.Odrzucono(odbicie, "odbicie bez pary wejście-wyjście (brak czasu pracy)",
+                                          LiniaPliku(ds));
                 }
             } else {
                 WriteLog("Uwaga: brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kod) +
                          " - pozycja NIE zostanie dodana.");
-                Rozliczenie.Odrzucono(odbicie, "brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kod));
+                Rozliczenie.Odrzucono(odbicie, "brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kod),
+                                      LiniaPliku(ds));
             }
             Wiersz();
             ds.Next();
@@ -709,7 +725,7 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
             throw;
         }
         for (int i = 0; i < wDokumencie; ++i)
-            Rozliczenie.Odrzucono(co, "dokument nie został utworzony: " + e.Message());
+            Rozliczenie.Odrzucono(co, "dokument nie został utworzony: " + e.Message(), linieDok.value(i));
         if (dok)
             sesja->RemoveObject(dok);
         return false;

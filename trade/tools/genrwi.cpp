@@ -7,7 +7,10 @@
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
+#include "common/orvform.h"
+#include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/dberror.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "trade/tools/pozycje.h"
@@ -20,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 QString Q(const QString& s) { return "\"" + s + "\""; }
@@ -66,9 +71,55 @@ bool TGenRwiEngine::sprawdzStany(int numermag, QStringList& lines)
     return !lines.isEmpty();
 }
 
+namespace {
+
+// The buffered release of the warehouse that holds exactly these goods
+// (code and quantity); its number, or empty.
+QString TakieSamoRwi(TAdoConnection& baza, int magId, QList<QPair<QString, double>> pozycje)
+{
+    TAdoQuery q(&baza);
+    q.SetSQL("select n.TrN_TrNID, n.TrN_NumerPelny, coalesce(t.Twr_Kod, e.TrE_TwrKod) as Kod, e.TrE_Ilosc"
+             " from CDN.TraNag n join CDN.TraElem e on e.TrE_TrNId = n.TrN_TrNID"
+             " left join CDN.Towary t on t.Twr_TwrId = e.TrE_TwrId"
+             " where n.TrN_TypDokumentu = 304 and n.TrN_Bufor = 1 and n.TrN_MagZrdId = :mag"
+             " order by n.TrN_TrNID");
+    q.SetParam("mag", magId);
+    q.Open();
+    QMap<int, QList<QPair<QString, double>>> dokumenty;
+    QMap<int, QString> numery;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int id = q.AsInteger("TrN_TrNID");
+        numery[id] = q.AsString("TrN_NumerPelny");
+        dokumenty[id] << qMakePair(q.AsString("Kod").toUpper(), q.AsFloat("TrE_Ilosc"));
+    }
+    for (auto& p : pozycje)
+        p.first = p.first.toUpper();
+    std::sort(pozycje.begin(), pozycje.end());
+    for (auto it = dokumenty.begin(); it != dokumenty.end(); ++it) {
+        QList<QPair<QString, double>> d = it.value();
+        std::sort(d.begin(), d.end());
+        if (d.size() != pozycje.size())
+            continue;
+        bool rowne = true;
+        for (int i = 0; i < d.size() && rowne; ++i)
+            rowne = d[i].first == pozycje[i].first && std::abs(d[i].second - pozycje[i].second) < 1e-9;
+        if (rowne)
+            return numery.value(it.key());
+    }
+    return QString();
+}
+
+}  // namespace
+
 qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QString& magazyn, bool wBuforze)
 {
+    Rozliczenie.Wyczysc();
     QString numer;
+    // The lines read and waiting for the document's commit: what they are and their place.
+    QList<QPair<QString, int>> czekajace;
+    QList<QPair<QString, double>> towary;
+    TAdoConnection baza;
+    bool wJednostce = false;
     try {
         std::shared_ptr<erp::Login> login = login_;
         if (!login && OptimaObj)
@@ -77,6 +128,11 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
             throw QzError("Brak sesji Optimy: nie można otworzyć sesji", "EOleException");
         auto sesja = login->CreateSession();
         WriteLog("x1");
+        // The unit holds the company's write lock from the question whether
+        // this release is made already to the save: two runs make it once.
+        baza.SetConnectionString(sesja->GetConnection()->ConnectionString());
+        baza.BeginUnit();
+        wJednostce = true;
         auto dokumenty = sesja->CreateObject("CDN.DokumentyHaMag");
         WriteLog("x2:" + QString::number(OptimaObj ? OptimaObj->recID() : 0));
         auto dok = dokumenty->AddNew();
@@ -106,36 +162,49 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
         }
         for (int i = 0; i < lines.size(); ++i) {
             const QString line = lines[i];
+            if (line.trimmed().isEmpty())
+                continue;
+            Rozliczenie.Przeczytano();
             const int comma = line.indexOf(',');
             const QString kod = comma < 0 ? QString() : line.left(comma).trimmed();
+            const QString co = "pozycja " + Q(kod);
             std::shared_ptr<erp::BusinessObject> poz;
             try {
                 // The quantity is a decimal: stock of 5.5 releases 5.5.
                 double ilosc = 0;
                 if (comma >= 0 && !CzytajLiczbePozycji(line.mid(comma + 1, 99), ilosc))
                     ilosc = 0;
+                QString kodTowaru;
                 // The lines hold goods codes: a code is looked up as a code first.
                 if (SzukajTowaruPoKodzie(DM->AQ, kod)) {
                     WriteLog("Dodaję kod: " + kod);
+                    kodTowaru = DM->AQ.AsString("twr_kod");
                     poz = el->AddNew();
                     poz->Set("Lp", i + 1);
-                    poz->Set("TowarKod", DM->AQ.AsString("twr_kod"));
+                    poz->Set("TowarKod", kodTowaru);
                 } else if (SzukajTowaruPoEan(DM->AQ, kod)) {
                     WriteLog("Dodaję ean: " + kod);
+                    kodTowaru = DM->AQ.AsString("twr_kod");
                     poz = el->AddNew();
                     poz->Set("Lp", i + 1);
                     poz->Set("TowarID", DM->AQ.AsInteger("twr_twrid"));
                 } else {
                     WriteLog("Uwaga: brak w Optimie towaru o tym kodzie (oraz kodzie EAN) " + Q(kod) +
                              " - pozycja NIE zostanie dodana.");
+                    Rozliczenie.Odrzucono(co, "brak w Optimie towaru o tym kodzie (oraz kodzie EAN)", i + 1);
                 }
                 if (poz) {
                     poz->Set("IloscJM", ilosc);
                     poz->Set("MagID", dok->Get("MagazynZrodlowyID"));
                     WriteLog("          el.mag.id=" + poz->Get("MagID").toString());
+                    czekajace << qMakePair(co, i + 1);
+                    towary << qMakePair(kodTowaru, ilosc);
                 }
             } catch (const QzError& e) {
                 WriteLog("Nie udało się dodać " + Q(kod) + ". Błąd: " + Q(e.Message()));
+                if (BladZatrzymujePrace(e))
+                    throw;
+                Rozliczenie.Odrzucono(co, e.Message(), i + 1);
                 if (poz) {
                     try {
                         el->Delete(erp::ToVariant(poz));
@@ -144,13 +213,45 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
                 }
             }
         }
+        if (czekajace.isEmpty()) {
+            // A release without a position releases nothing.
+            wJednostce = false;
+            baza.RollbackUnit();
+            WriteLog("Brak pozycji do dodania - dokument nie został zapisany.");
+            return 0;
+        }
+        const QString byl = TakieSamoRwi(baza, int(dok->Get("MagazynZrodlowyID").toInt()), towary);
+        if (!byl.isEmpty()) {
+            wJednostce = false;
+            baza.RollbackUnit();
+            WriteLog("Te same pozycje są już na dokumencie " + byl + " w buforze - nie tworzę drugiego dokumentu");
+            for (const auto& [co, wiersz] : czekajace)
+                Rozliczenie.JuzByl(co, "na dokumencie " + byl + " w buforze", wiersz);
+            return 0;
+        }
         sesja->Save();
+        wJednostce = false;
+        baza.CommitUnit();
         numer = dok->Get("NumerPelny").toString();
+        Rozliczenie.Zaksiegowano(int(czekajace.size()));
+        czekajace.clear();
         WriteLog("Skończono dodawać pozycje do dok. " + numer);
         return dok->ID();
     } catch (const QzError& e) {
+        if (wJednostce) {
+            try {
+                baza.RollbackUnit();
+            } catch (const QzError&) {
+            }
+        }
         const QString t = "Nie udało się zapisać dokumentu " + numer + ". Błąd: " + Q(e.Message());
         WriteLog(t);
+        if (BladZatrzymujePrace(e))
+            throw;
+        for (const auto& [co, wiersz] : czekajace)
+            Rozliczenie.Odrzucono(co, e.Message(), wiersz);
+        if (Rozliczenie.Przeczytane() == 0)
+            Rozliczenie.NieOdczytano("dokument RWI", e.Message());
         if (OnKomunikat)
             OnKomunikat(t);
         else
@@ -249,5 +350,10 @@ void TFrmGenRWI::DodajPozycjeClick()
     if (lines.size() == 1 && lines[0].isEmpty())
         lines.clear();
     engine_.OnKomunikat = [this](const QString& t) { Ui().Message(this, windowTitle(), t, UiService::Icon::None, UiService::Ok); };
-    engine_.DodajPozycjeDokumentu(lines, cbMagDoc->currentText(), PW_w_buforze->isChecked());
+    auto log = [this](const QString& l) { engine_.WriteLog(l); };
+    engine_.Rozliczenie.Wyczysc();
+    if (PrzebiegImportu(
+            this, engine_.Rozliczenie,
+            [&] { engine_.DodajPozycjeDokumentu(lines, cbMagDoc->currentText(), PW_w_buforze->isChecked()); }, log))
+        ZakonczImport(this, engine_.Rozliczenie, log);
 }

@@ -3,6 +3,8 @@
 // goods item of type 1 with stock above zero becomes a position with its
 // whole quantity. The engine lists the stock lines and makes the document;
 // the window picks the warehouse and shows the lines for editing.
+#include "common/rozliczenie.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -32,8 +34,15 @@ public:
     int IdMagazynu(const QString& symbol);
     // The stock lines ("code,quantity") of a warehouse; true when there is one.
     bool sprawdzStany(int numermag, QStringList& lines);
-    // Makes the document from the lines; answers its id (0 when nothing was saved).
+    // Makes the document from the lines; answers its id (0 when nothing was
+    // saved). Each line is a record of the account (counted from the first
+    // line of the list). A release of the same goods and quantities from the
+    // same warehouse still in the buffer is the same release: its lines count
+    // as already there and no second document is made (asked inside the unit
+    // that saves the document). An error that stops work is thrown.
     qint64 DodajPozycjeDokumentu(const QStringList& lines, const QString& magazyn, bool wBuforze);
+
+    TRozliczenieImportu Rozliczenie;
 
 private:
     std::shared_ptr<erp::Login> login_;

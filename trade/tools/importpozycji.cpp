@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/qzerror.h"
 #include "core/sysutils.h"
+#include "common/orvform.h"
 #include "platform/shell/ui_service.h"
 #include "trade/documents/wybortowaru.h"
 
@@ -220,9 +221,16 @@ QStringList TFrmImportPozycji::Linie() const
     return t.split('\n');
 }
 
-void TFrmImportPozycji::Zakoncz(bool zamknij)
+void TFrmImportPozycji::Przebieg(const std::function<bool()>& f)
 {
-    if (zamknij)
+    engine_.Rozliczenie.Wyczysc();
+    auto log = [this](const QString& l) { engine_.WriteLog(l); };
+    bool ok = false;
+    if (!PrzebiegImportu(this, engine_.Rozliczenie, [&] { ok = f(); }, log))
+        return;
+    ZakonczImport(this, engine_.Rozliczenie, log);
+    // A run that ended whole closes the window; otherwise the log stays.
+    if (ok)
         accept();
 }
 
@@ -238,7 +246,7 @@ void TFrmImportPozycji::DodajPozycjeClick()
 {
     Ustawienia();
     engine_.stop = false;
-    Zakoncz(engine_.DodajPozycjeDokumentu(Linie()));
+    Przebieg([this] { return engine_.DodajPozycjeDokumentu(Linie()); });
 }
 
 void TFrmImportPozycji::ImpCsvbtnClick()
@@ -256,21 +264,15 @@ void TFrmImportPozycji::ImpCsvbtnClick()
         return;
     }
     engine_.stop = false;
-    Zakoncz(engine_.DodajPozycjeDokumentu(Linie()));
+    Przebieg([this] { return engine_.DodajPozycjeDokumentu(Linie()); });
 }
 
 void TFrmImportPozycji::btnKolektorClick()
 {
     Ustawienia();
     btnKolektor->setEnabled(false);
-    bool ok = false;
-    try {
-        ok = engine_.Kolektor();
-    } catch (const QzError& e) {
-        engine_.WriteLog(e.Message());
-    }
+    Przebieg([this] { return engine_.Kolektor(); });
     btnKolektor->setEnabled(true);
-    Zakoncz(ok);
 }
 
 void TFrmImportPozycji::btnImportzXLSClick()
@@ -279,7 +281,7 @@ void TFrmImportPozycji::btnImportzXLSClick()
     const QString plik = Ui().OpenFile(this, "Import pliku XLS jako pozycje dokumentu", DataDir, "Pliki XLS (*.xls)");
     if (plik.isEmpty())
         return;
-    Zakoncz(engine_.ImportujXls(plik));
+    Przebieg([&] { return engine_.ImportujXls(plik); });
 }
 
 void TFrmImportPozycji::btnEksportClick()

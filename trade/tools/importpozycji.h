@@ -58,6 +58,7 @@ protected:
 private:
     void Ustawienia();
     QStringList Linie() const;
-    void Zakoncz(bool zamknij);
+    // Runs a positions run and ends it with its account.
+    void Przebieg(const std::function<bool()>& f);
     TImportPozycjiEngine engine_;
 };

@@ -12,6 +12,7 @@
 #include "common/optimaobj.h"
 #include "common/transakcjaodczytu.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/dberror.h"
 #include "platform/db/filetable.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
@@ -153,9 +154,24 @@ TImportPozycjiEngine::TTowar TImportPozycjiEngine::Szukaj(const QString& klucz, 
     return t;
 }
 
+void TImportPozycjiEngine::Zapisane()
+{
+    Rozliczenie.Zaksiegowano(int(czekajace_.size()));
+    czekajace_.clear();
+}
+
+void TImportPozycjiEngine::Niezapisane(const QString& powod)
+{
+    for (const auto& [co, wiersz] : czekajace_)
+        Rozliczenie.Odrzucono(co, powod, wiersz);
+    czekajace_.clear();
+}
+
 bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
 {
     zapisy_ = 0;
+    Rozliczenie.Wyczysc();
+    czekajace_.clear();
     QString numer;
     bool blad = false;
     try {
@@ -166,6 +182,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
             const QString t = "Dokument " + numer + " NIE jest w buforze.";
             WriteLog(t);
             Komunikat(t);
+            Rozliczenie.NieOdczytano("pozycje dokumentu " + numer, t);
             return false;
         }
         dok->Set("Batch", 1);
@@ -193,6 +210,9 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
             if (l.rodzaj != TLiniaPozycji::Pozycja)
                 continue;
             QString klucz = l.klucz;
+            Rozliczenie.Przeczytano();
+            const QString co = "pozycja " + Q(l.klucz);
+            bool rozliczona = false;  // refused, or waiting for the save
             // First look-up and the goods dialog.
             // The goods found stay in DM->AQ for the line; looked up again
             // only when the first look-up found nothing (the matching dialog
@@ -231,11 +251,15 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                 if (!znaleziony) {
                     WriteLog("Uwaga: brak w Optimie towaru " + Q(klucz) +
                              " (brak wg Kod,Ean,KuD i KuK) - pozycja NIE zostanie dodana.");
+                    Rozliczenie.Odrzucono(co, "brak w Optimie towaru " + Q(klucz) + " (wg Kod, Ean, KuD i KuK)", i + 1);
+                    rozliczona = true;
                 } else if (!l.iloscOk) {
                     // A quantity that cannot be read adds nothing (0 would still be sent).
                     blad = true;
                     WriteLog("Nie udało się odczytać ilości " + Q(l.iloscTekst) + " w linii " + QString::number(i + 1) +
                              " (towar " + Q(klucz) + ") - pozycja NIE zostanie dodana.");
+                    Rozliczenie.Odrzucono(co, "nieprawidłowa ilość " + Q(l.iloscTekst), i + 1);
+                    rozliczona = true;
                 } else {
                     const int src = towar.src;
                     const int twrId = towar.twrId;
@@ -260,8 +284,12 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                             poz->Call("UsunDostawy");
                         } else {
                             WriteLog("Brak zdefiniowanej cechy " + Q(n_cechy));
+                            Rozliczenie.Zmieniono(co, "bez cechy " + Q(l.tekst) + ": brak zdefiniowanej cechy " +
+                                                          Q(n_cechy), i + 1);
                         }
                     }
+                    czekajace_ << qMakePair(co, i + 1);
+                    rozliczona = true;
                 }
                 if (i % 20 == 0) {
                     if (OnProgress)
@@ -277,6 +305,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                     dok->Set("Batch", 0);
                     odczyt.Zakoncz();
                     sesja->Save();
+                    Zapisane();
                     zapisano();
                     odczyt.Zacznij();
                     ++zapisy_;
@@ -289,6 +318,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                 if (cb_often) {
                     odczyt.Zakoncz();
                     sesja->Save();
+                    Zapisane();
                     zapisano();
                     odczyt.Zacznij();
                     ++zapisy_;
@@ -297,11 +327,23 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                     // The lines since the last save first, as withdrawn; then the stop.
                     logGrupy.reset();
                     WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
+                    czekajace_.clear();
+                    Rozliczenie.Przerwano();
                     return false;
                 }
             } catch (const QzError& e) {
                 blad = true;
                 WriteLog("Nie udało się dodać " + Q(klucz) + ". Błąd: " + Q(e.Message()));
+                if (BladZatrzymujePrace(e))
+                    throw;
+                // This line's position goes (below); the lines before it
+                // stay in the session for its next save.
+                if (!czekajace_.isEmpty() && czekajace_.last().second == i + 1) {
+                    czekajace_.removeLast();
+                    rozliczona = false;
+                }
+                if (!rozliczona)
+                    Rozliczenie.Odrzucono(co, e.Message(), i + 1);
                 // The position of this line goes (an unsaved one has no id to find it by).
                 if (poz && el) {
                     try {
@@ -320,6 +362,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
             WriteLog("Błąd agregacji dokumentu " + numer + ". Opis: " + Q(e.Message()));
         }
         sesja->Save();
+        Zapisane();
         logGrupy->Zatwierdz();
         ++zapisy_;
         if (OnProgress)
@@ -329,6 +372,11 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
     } catch (const QzError& e) {
         const QString t = "Nie udało się zapisać dokumentu " + numer + ". Błąd: " + Q(e.Message());
         WriteLog(t);
+        if (BladZatrzymujePrace(e))
+            throw;
+        Niezapisane(e.Message());
+        if (Rozliczenie.Przeczytane() == 0)
+            Rozliczenie.NieOdczytano(numer.isEmpty() ? "dokument" : "dokument " + numer, e.Message());
         Komunikat(t);
         return false;
     }
@@ -337,6 +385,8 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
 bool TImportPozycjiEngine::ImportujXls(const QString& file)
 {
     stop = false;
+    Rozliczenie.Wyczysc();
+    czekajace_.clear();
     QString numer;
     std::unique_ptr<TFileTable> arkusz;
     try {
@@ -349,6 +399,7 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
         if (OnDane)
             OnDane({"Błąd otwarcia pliku imporu", e.Message()});
         WriteLog("Błąd otwarcia pliku imporu: " + e.Message());
+        Rozliczenie.NieOdczytano(Q(file), e.Message());
         return false;
     }
     try {
@@ -364,6 +415,7 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
             const QString t = "Dokument " + numer + " NIE jest w buforze.";
             WriteLog(t);
             Komunikat(t);
+            Rozliczenie.NieOdczytano("pozycje dokumentu " + numer, t);
             return false;
         }
         auto el = Elementy(dok);
@@ -384,8 +436,16 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
             const QString klucz = c.value(0).trimmed();
             if (stop) {
                 WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
+                czekajace_.clear();
+                Rozliczenie.Przerwano();
                 return false;
             }
+            // The sheet's first row is its header: data row `row` is the
+            // sheet's row row + 1.
+            const int wiersz = row + 1;
+            const QString co = "pozycja " + Q(klucz);
+            Rozliczenie.Przeczytano();
+            bool rozliczona = false;
             if (OnPump)
                 OnPump();
             std::shared_ptr<erp::BusinessObject> poz;
@@ -409,19 +469,35 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
                 } else {
                     WriteLog("Uwaga: brak w Optimie towaru o tym kodzie (oraz kodzie EAN) " + Q(klucz) +
                              " - pozycja NIE zostanie dodana.");
+                    Rozliczenie.Odrzucono(co, "brak w Optimie towaru o tym kodzie (oraz kodzie EAN)", wiersz);
+                    rozliczona = true;
                 }
                 if (poz) {
                     poz->Set("IloscJM", ilosc);
                     if (cena != 0)
                         poz->Set("CenaT", double(cena) / 10000.0);
+                    czekajace_ << qMakePair(co, wiersz);
+                    rozliczona = true;
                 }
-                if (cb_often)
+                if (cb_often) {
                     sesja->Save();
+                    Zapisane();
+                }
             } catch (const QzError& e) {
                 // Every row that failed is named in the log.
                 blad = true;
                 WriteLog("Nie udało się dodać wiersza " + QString::number(row) + " (" + Q(klucz) + "). Błąd: " +
                          Q(e.Message()));
+                if (BladZatrzymujePrace(e))
+                    throw;
+                // This row's position goes (below); the rows before it stay
+                // in the session for its next save.
+                if (!czekajace_.isEmpty() && czekajace_.last().second == wiersz) {
+                    czekajace_.removeLast();
+                    rozliczona = false;
+                }
+                if (!rozliczona)
+                    Rozliczenie.Odrzucono(co, e.Message(), wiersz);
                 if (poz) {
                     try {
                         el->Delete(erp::ToVariant(poz));
@@ -433,11 +509,17 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
         // The totals follow the positions added.
         dok->Call("PrzeliczAgregaty", {1});
         sesja->Save();
+        Zapisane();
         WriteLog("Skończono dodawać pozycje do dok. " + numer);
         return !blad;
     } catch (const QzError& e) {
         const QString t = "Nie udało się zapisać dokumentu " + numer + ". Błąd: " + Q(e.Message());
         WriteLog(t);
+        if (BladZatrzymujePrace(e))
+            throw;
+        Niezapisane(e.Message());
+        if (Rozliczenie.Przeczytane() == 0)
+            Rozliczenie.NieOdczytano(numer.isEmpty() ? "dokument" : "dokument " + numer, e.Message());
         Komunikat(t);
         return false;
     }
@@ -500,6 +582,7 @@ bool TImportPozycjiEngine::Kolektor()
 {
     const QString dane = DataDir + "/dane.txt";
     QStringList memo;
+    Rozliczenie.Wyczysc();
     auto pokaz = [&] {
         if (OnDane)
             OnDane(memo);
@@ -516,6 +599,7 @@ bool TImportPozycjiEngine::Kolektor()
             WriteLog(t);
             memo << t;
             pokaz();
+            Rozliczenie.NieOdczytano(Q(dane), t);
             return false;
         }
         WriteLog("Poprzedni plik " + Q(dane) + " przeniesiono do " + Q(cel));
@@ -547,6 +631,7 @@ bool TImportPozycjiEngine::Kolektor()
         WriteLog(t);
         memo << t;
         pokaz();
+        Rozliczenie.NieOdczytano(Q(dane), t);
         return false;
     }
     DelayMs(500);
@@ -559,6 +644,7 @@ bool TImportPozycjiEngine::Kolektor()
         WriteLog(e.Message());
         memo << e.Message();
         pokaz();
+        Rozliczenie.NieOdczytano(Q(dane), e.Message());
         return false;
     }
     if (OnDane)

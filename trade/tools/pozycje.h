@@ -5,6 +5,7 @@
 // and the data collector's transfer program whose file brings the lines.
 // The engine has no widgets; the window copies its controls into the
 // settings below and shows the log, the progress and the messages.
+#include "common/rozliczenie.h"
 #include "platform/erp/oledecimal.h"
 #include "trade/tools/pozycjelinia.h"
 #include "trade/documents/utworzdok.h"
@@ -65,6 +66,13 @@ public:
 
     int OstatnieZapisy() const { return zapisy_; }  // session saves of the last run
 
+    // The account of the last line, sheet or collector run: each position
+    // line (or sheet row) booked once its save committed, refused with its
+    // line of the source (counted from the source's first line), or not
+    // reached when the user stopped. An error that stops work (company held
+    // by another program, full disk) is thrown: no later line is tried.
+    TRozliczenieImportu Rozliczenie;
+
 private:
     std::shared_ptr<erp::Session> OtworzSesje();
     std::shared_ptr<erp::BusinessObject> Dokument(const std::shared_ptr<erp::Session>& s);
@@ -77,6 +85,10 @@ private:
         int twrId = 0;
     };
     TTowar Szukaj(const QString& klucz, int podId);
+    // Lines added since the last save: what they are and their line.
+    QList<QPair<QString, int>> czekajace_;
+    void Zapisane();                          // the save committed them
+    void Niezapisane(const QString& powod);   // the save failed: refused
     std::shared_ptr<erp::Login> login_;
     int zapisy_ = 0;
 };

@@ -6,6 +6,8 @@
 #include "core/sysutils.h"
 #include "core/textutils.h"
 #include "common/optimaobj.h"
+#include "common/orvform.h"
+#include "platform/db/adoconnection.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -77,6 +80,8 @@ std::shared_ptr<erp::BusinessObject> TPrpEngine::BiezacyDokument()
     return s->CreateObject("CDN.DokumentyHaMag")->Item("Trn_TrnId=" + QString::number(id));
 }
 
+const QString TPrpEngine::kZnakRabatu = QStringLiteral("Udzielono proporcjonalnego rabatu ");
+
 bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
 {
     std::shared_ptr<erp::Login> login = login_;
@@ -84,6 +89,10 @@ bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
         login = std::dynamic_pointer_cast<erp::Login>(OptimaObj->Login());
     if (!login)
         throw QzError("Brak sesji Optimy: nie można otworzyć sesji", "EOleException");
+    const int id = recID ? recID : (OptimaObj ? int(OptimaObj->recID()) : 0);
+    const TCurrency D = Cur(CzytajLiczbe(kwotaTekst));
+    Rozliczenie.Przeczytano();
+    QString co = "rabat dokumentu o ID " + QString::number(id);
     auto sesja = login->CreateSession();
     WriteLog(" sesja obj created");
     try {
@@ -93,74 +102,108 @@ bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
     }
     if (DebugLevel > 1 && OptimaObj)
         WriteLog("ACStr:" + OptimaObj->AdoConnectionString());
-    auto lista = sesja->CreateObject("CDN.DokumentyHaMag");
-    WriteLog(" dokumenty list obj created");
-    const int id = recID ? recID : (OptimaObj ? int(OptimaObj->recID()) : 0);
-    auto dok = lista->Item("Trn_TrnId=" + QString::number(id));
-    WriteLog(" dokument obj created");
-    // A confirmed document cannot take a discount.
-    if (dok->Get("Bufor").toInt() != 1) {
-        Odmowa("Dokument " + dok->Get("NumerPelny").toString() + " NIE jest w buforze.");
+    // The unit holds the company's write lock from reading the document to
+    // its save: a discount another run gives meanwhile is seen, not doubled.
+    TAdoConnection baza;
+    baza.SetConnectionString(sesja->GetConnection()->ConnectionString());
+    baza.BeginUnit();
+    bool wJednostce = true;
+    const auto odmowa = [&](const QString& powod) {
+        wJednostce = false;
+        baza.RollbackUnit();
+        WriteLog(powod);
+        Rozliczenie.Odrzucono(co, powod);
         return false;
-    }
-    const bool odNetto = dok->Get("TypNB").toInt() == 1;
-    const QString pole = odNetto ? "WartoscNettoWal" : "WartoscBruttoWal";
-    const auto pozycje = Elementy(dok)->All();
-    TCurrency S = 0;
-    for (const auto& p : pozycje)
-        S += Cur(p->Get(pole).toDouble());
-    const TCurrency D = Cur(CzytajLiczbe(kwotaTekst));
-    WriteLog(Q(odNetto ? "od Netto" : "od Brutto") + ", ilosc el.: " + QString::number(pozycje.size()) +
-             ", suma: " + Kwota(S));
-    if (S == 0) {
-        Odmowa("Suma wartości pozycji dokumentu wynosi 0 - nie ma czego rabatować.");
-        return false;
-    }
-    // An amount beyond the total would turn prices negative.
-    if (D < 0 || D > S) {
-        Odmowa("Kwota rabatu " + Kwota(D) + " musi mieścić się w przedziale od 0 do " + Kwota(S) + ".");
-        return false;
-    }
-    TCurrency C = 0;
-    for (int i = 0; i < pozycje.size(); ++i) {
-        const auto& p = pozycje[i];
-        const TCurrency V = Cur(p->Get(pole).toDouble());
-        const double cenaPrzed = p->Get("CenaWWD").toDouble();
-        const long double r = static_cast<long double>(V) / static_cast<long double>(S);
-        const TCurrency T0 = static_cast<TCurrency>(std::llround(static_cast<long double>(V) - r * D + C));
-        const TCurrency T = Obetnij(T0);
-        const double ilosc = p->Get("Ilosc").toDouble();
-        if (opRabatem) {
-            const double c0 = p->Get("Cena0WD").toDouble();
-            // The percent is worked out per unit, so any quantity reaches T.
-            if (c0 != 0 && ilosc != 0)
-                p->Set("Rabat", 100.0 * (1.0 - (double(T) / 10000.0 / ilosc) / c0));
-        } else {
-            p->Set(pole, double(T) / 10000.0);
+    };
+    try {
+        auto lista = sesja->CreateObject("CDN.DokumentyHaMag");
+        WriteLog(" dokumenty list obj created");
+        auto dok = lista->Item("Trn_TrnId=" + QString::number(id));
+        WriteLog(" dokument obj created");
+        const QString numer = dok->Get("NumerPelny").toString();
+        co = "rabat dokumentu " + numer;
+        // A confirmed document cannot take a discount.
+        if (dok->Get("Bufor").toInt() != 1)
+            return odmowa("Dokument " + numer + " NIE jest w buforze.");
+        // A discount spread over the document once is not spread again by a
+        // repeated run: the remarks say it was given. Removing that note in
+        // the document is how a second discount is asked for on purpose.
+        const QString uwagiPrzed = dok->Get("Uwagi").toString();
+        for (const QString& linia : uwagiPrzed.split(QRegularExpression("\r?\n"))) {
+            if (linia.startsWith(kZnakRabatu)) {
+                wJednostce = false;
+                baza.RollbackUnit();
+                WriteLog("Dokument " + numer + " ma już rabat proporcjonalny - pomijam");
+                Rozliczenie.JuzByl(co, "uwagi dokumentu: " + Q(linia) +
+                                           " (aby udzielić kolejnego rabatu, usuń tę adnotację z uwag dokumentu)");
+                return false;
+            }
         }
-        const double cenaPo = p->Get("CenaWWD").toDouble();
-        const TCurrency P = Obetnij(Cur(cenaPo));
-        const TCurrency W = static_cast<TCurrency>(std::llround(ilosc * double(P)));
-        C = T - W;
-        if (Cur(p->Get(pole).toDouble()) != W)
-            p->Set(pole, double(W) / 10000.0);
-        WriteLog("poz[" + QString::number(i) + "]: cena:" + Num(cenaPrzed) + ",  wartość:" + Kwota(V) +
-                 ", po rabacie: " + Kwota(T0) + ", cena po rab= " + Num(cenaPo) + ", cena po obcieciu= " + Kwota(P) +
-                 ", ilosc= " + Num(ilosc) + ", iloscJM= " + Num(p->Get("IloscJM").toDouble()) +
-                 ", wart_test= " + Kwota(W) + ", roznica= " + Kwota(C));
+        const bool odNetto = dok->Get("TypNB").toInt() == 1;
+        const QString pole = odNetto ? "WartoscNettoWal" : "WartoscBruttoWal";
+        const auto pozycje = Elementy(dok)->All();
+        TCurrency S = 0;
+        for (const auto& p : pozycje)
+            S += Cur(p->Get(pole).toDouble());
+        WriteLog(Q(odNetto ? "od Netto" : "od Brutto") + ", ilosc el.: " + QString::number(pozycje.size()) +
+                 ", suma: " + Kwota(S));
+        if (S == 0)
+            return odmowa("Suma wartości pozycji dokumentu wynosi 0 - nie ma czego rabatować.");
+        // An amount beyond the total would turn prices negative.
+        if (D < 0 || D > S)
+            return odmowa("Kwota rabatu " + Kwota(D) + " musi mieścić się w przedziale od 0 do " + Kwota(S) + ".");
+        TCurrency C = 0;
+        for (int i = 0; i < pozycje.size(); ++i) {
+            const auto& p = pozycje[i];
+            const TCurrency V = Cur(p->Get(pole).toDouble());
+            const double cenaPrzed = p->Get("CenaWWD").toDouble();
+            const long double r = static_cast<long double>(V) / static_cast<long double>(S);
+            const TCurrency T0 = static_cast<TCurrency>(std::llround(static_cast<long double>(V) - r * D + C));
+            const TCurrency T = Obetnij(T0);
+            const double ilosc = p->Get("Ilosc").toDouble();
+            if (opRabatem) {
+                const double c0 = p->Get("Cena0WD").toDouble();
+                // The percent is worked out per unit, so any quantity reaches T.
+                if (c0 != 0 && ilosc != 0)
+                    p->Set("Rabat", 100.0 * (1.0 - (double(T) / 10000.0 / ilosc) / c0));
+            } else {
+                p->Set(pole, double(T) / 10000.0);
+            }
+            const double cenaPo = p->Get("CenaWWD").toDouble();
+            const TCurrency P = Obetnij(Cur(cenaPo));
+            const TCurrency W = static_cast<TCurrency>(std::llround(ilosc * double(P)));
+            C = T - W;
+            if (Cur(p->Get(pole).toDouble()) != W)
+                p->Set(pole, double(W) / 10000.0);
+            WriteLog("poz[" + QString::number(i) + "]: cena:" + Num(cenaPrzed) + ",  wartość:" + Kwota(V) +
+                     ", po rabacie: " + Kwota(T0) + ", cena po rab= " + Num(cenaPo) +
+                     ", cena po obcieciu= " + Kwota(P) + ", ilosc= " + Num(ilosc) +
+                     ", iloscJM= " + Num(p->Get("IloscJM").toDouble()) + ", wart_test= " + Kwota(W) +
+                     ", roznica= " + Kwota(C));
+        }
+        dok->Call("PrzeliczAgregaty", {0});
+        const TCurrency S2 = Cur(dok->Get(odNetto ? "RazemNettoWal" : "RazemBruttoWal").toDouble());
+        const QString waluta = dok->Get("WalutaSymbol").toString();
+        const QString tekst = trybProcentowy ? kZnakRabatu + procentTekst + " procentowego w wysokości " +
+                                                   Kwota(S - S2) + " " + waluta
+                                             : kZnakRabatu + "kwotowego w wysokości " + Kwota(S - S2) + " " + waluta;
+        const QString uwagi = NowaUwaga(uwagiPrzed, tekst);
+        WriteLog("opis:" + uwagi);
+        dok->Set("Uwagi", uwagi);
+        sesja->Save();
+        wJednostce = false;
+        baza.CommitUnit();
+    } catch (...) {
+        if (wJednostce) {
+            try {
+                baza.RollbackUnit();
+            } catch (const QzError&) {
+            }
+        }
+        throw;
     }
-    dok->Call("PrzeliczAgregaty", {0});
-    const TCurrency S2 = Cur(dok->Get(odNetto ? "RazemNettoWal" : "RazemBruttoWal").toDouble());
-    const QString waluta = dok->Get("WalutaSymbol").toString();
-    const QString tekst = trybProcentowy ? "Udzielono proporcjonalnego rabatu " + procentTekst +
-                                               " procentowego w wysokości " + Kwota(S - S2) + " " + waluta
-                                         : "Udzielono proporcjonalnego rabatu kwotowego w wysokości " + Kwota(S - S2) +
-                                               " " + waluta;
-    const QString uwagi = NowaUwaga(dok->Get("Uwagi").toString(), tekst);
-    WriteLog("opis:" + uwagi);
-    dok->Set("Uwagi", uwagi);
-    sesja->Save();
     WriteLog("zapisano sesję");
+    Rozliczenie.Zaksiegowano();
     return true;
 }
 
@@ -306,14 +349,29 @@ void TFrmPRP::Wykonaj(const std::function<bool()>& f, bool zawszeZamknij)
     }
 }
 
+void TFrmPRP::Rozlicz(const std::function<bool()>& f)
+{
+    engine_.opRabatem = op_rabatem->isChecked();
+    engine_.Rozliczenie.Wyczysc();
+    auto log = [this](const QString& l) { engine_.WriteLog(l); };
+    bool zapisano = false;
+    // A number that cannot be read or a failed ERP call ends the run with
+    // its reason: nothing was saved.
+    if (!PrzebiegImportu(this, engine_.Rozliczenie, [&] { zapisano = f(); }, log))
+        return;
+    ZakonczImport(this, engine_.Rozliczenie, log);
+    if (zapisano && !Memo1->isVisible())
+        accept();
+}
+
 void TFrmPRP::RabatKwotowyClick()
 {
-    Wykonaj([this] { return engine_.RabatKwotowy(Edit1->text()); });
+    Rozlicz([this] { return engine_.RabatKwotowy(Edit1->text()); });
 }
 
 void TFrmPRP::RabatProcentowyClick()
 {
-    Wykonaj([this] {
+    Rozlicz([this] {
         QString kwota;
         const bool ok = engine_.RabatProcentowy(Edit2->text(), kwota);
         Edit1->setText(kwota);

@@ -5,6 +5,7 @@
 // document's total turned into such an amount, and a number of percent
 // points added to every position's discount. Each tool notes what it did in
 // the document's remarks and saves the document.
+#include "common/rozliczenie.h"
 #include "platform/erp/oledecimal.h"
 
 #include <QDialog>
@@ -37,13 +38,22 @@ public:
     static double CzytajLiczbe(const QString& text);
     static QString Kwota(TCurrency c);  // shortest decimal form, "."
 
-    // The amount tool; true when the document was saved.
+    // The amount tool; true when the document was saved. The document's
+    // discount is one record of the account: booked, refused with the reason,
+    // or already there when its remarks record a proportional discount given
+    // before (asked inside the unit that saves it, so two runs at once give
+    // it once).
     bool RabatKwotowy(const QString& kwotaTekst);
     // The percent tool on the current document: answers the amount it
     // computed (the text for Edit1) and runs the amount tool with it.
     bool RabatProcentowy(const QString& procent, QString& kwotaTekst);
     // The percent-point tool on the current document.
     bool OdejmijProcenty(const QString& punkty);
+
+    // The account of the last amount or percent tool's run.
+    TRozliczenieImportu Rozliczenie;
+    // The note a proportional discount leaves in the document's remarks.
+    static const QString kZnakRabatu;
 
 private:
     void Odmowa(const QString& text);
@@ -76,5 +86,7 @@ protected:
 
 private:
     void Wykonaj(const std::function<bool()>& f, bool zawszeZamknij = false);
+    // The amount and percent tools: the run ends with its account.
+    void Rozlicz(const std::function<bool()>& f);
     TPrpEngine engine_;
 };

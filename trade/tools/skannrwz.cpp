@@ -4,6 +4,10 @@
 #include "common/lookups.h"
 #include "common/optimaobj.h"
 #include "common/writers.h"
+#include "core/qzerror.h"
+#include "core/sysutils.h"
+#include "platform/db/adoconnection.h"
+#include "platform/db/dberror.h"
 #include "platform/erp/erpobject.h"
 
 #include <QApplication>
@@ -32,6 +36,7 @@ void TSkanNrWzEngine::Start()
 
 void TSkanNrWzEngine::Skan(const QString& s)
 {
+    Rozliczenie.Wyczysc();
     if (s.contains('/')) {
         const int id = SzukajDokPoNumerze(connStr, s, 1);
         if (id <= 0) {
@@ -43,9 +48,14 @@ void TSkanNrWzEngine::Skan(const QString& s)
             // A document scanned before never becomes the one the next
             // operator id is written to: it would get a second pair.
             WriteLog("Uwaga: Już skanowano dokument " + s + ". Czas: " + czas);
+            Rozliczenie.Wyczysc();
+            Rozliczenie.Przeczytano();
+            Rozliczenie.JuzByl("dokument " + s, "skanowany " + czas);
+            Rozlicz();
             return;
         }
         dokId_ = id;
+        numer_ = s;
         oczekiwane_ = Oczekiwane::IdOperatora;
         QString starsze;
         PoprzednieDokBufor(connStr, id, 1, starsze);
@@ -62,18 +72,79 @@ void TSkanNrWzEngine::Skan(const QString& s)
         return;
     }
     oczekiwane_ = Oczekiwane::NumerDokumentu;
-    const QDateTime now = Now ? Now() : QDateTime::currentDateTime();
-    QString status;
-    if (!DodajAtrybutDokumentu(sesja, dokId_, 0, "SKAN_CZAS", now.toString("yyyy-MM-dd hh:mm:ss"), status))
-        WriteLog("Błąd ustawiania atrybutu czasu:" + status);
-    if (!DodajAtrybutDokumentu(sesja, dokId_, 0, "SKAN_ID", s, status))
-        WriteLog("Błąd ustawiania atrtybutu ID operatora:" + status);
+    Oznacz(s);
+    if (SetLabel)
+        SetLabel("Skanuj numer WZ:");
+}
+
+void TSkanNrWzEngine::Oznacz(const QString& operatorId)
+{
+    Rozliczenie.Wyczysc();
+    Rozliczenie.Przeczytano();
+    const QString co = "dokument " + numer_;
+    // The unit holds the company's write lock from the question whether the
+    // document was marked (by another reader meanwhile) to the commit: a
+    // document gets one pair of attributes.
+    TAdoConnection baza;
+    baza.SetConnectionString(connStr);
+    bool wJednostce = false;
+    try {
+        baza.BeginUnit();
+        wJednostce = true;
+        QString czas;
+        if (PobierzAtrybutDok(connStr, "SKAN_CZAS", dokId_, czas)) {
+            wJednostce = false;
+            baza.RollbackUnit();
+            WriteLog("Uwaga: Już skanowano dokument " + numer_ + ". Czas: " + czas);
+            Rozliczenie.JuzByl(co, "skanowany " + czas);
+            Rozlicz();
+            return;
+        }
+        const QDateTime now = Now ? Now() : QDateTime::currentDateTime();
+        QString status;
+        QString blad;
+        if (!DodajAtrybutDokumentu(sesja, dokId_, 0, "SKAN_CZAS", now.toString("yyyy-MM-dd hh:mm:ss"), status)) {
+            WriteLog("Błąd ustawiania atrybutu czasu:" + status);
+            blad = status;
+        } else if (!DodajAtrybutDokumentu(sesja, dokId_, 0, "SKAN_ID", operatorId, status)) {
+            WriteLog("Błąd ustawiania atrtybutu ID operatora:" + status);
+            blad = status;
+        }
+        wJednostce = false;
+        if (!blad.isEmpty()) {
+            // Half a pair is no marking: neither attribute stays.
+            baza.RollbackUnit();
+            Rozliczenie.Odrzucono(co, blad);
+            Rozlicz();
+            return;
+        }
+        baza.CommitUnit();
+    } catch (...) {
+        if (wJednostce) {
+            try {
+                baza.RollbackUnit();
+            } catch (const QzError&) {
+            }
+        }
+        const QString powod = DescribeException(std::current_exception()).message;
+        WriteLog("Nie udało się oznaczyć dokumentu " + numer_ + ". Błąd: \"" + powod + "\"");
+        if (BiezacyBladZatrzymujePrace())
+            throw;
+        Rozliczenie.Odrzucono(co, powod);
+        Rozlicz();
+        return;
+    }
+    Rozliczenie.Zaksiegowano();
     if (ClearLog)
         ClearLog();
     if (Beep)
         Beep();
-    if (SetLabel)
-        SetLabel("Skanuj numer WZ:");
+    Rozlicz();
+}
+
+void TSkanNrWzEngine::Rozlicz()
+{
+    Rozliczenie.Wypisz([this](const QString& l) { WriteLog(l); });
 }
 
 // ---------------------------------------------------------------------------
@@ -127,7 +198,7 @@ bool TFrmSkanNrWz::eventFilter(QObject* o, QEvent* e)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             const QString s = e_wz->text();
             e_wz->clear();
-            engine_.Skan(s);
+            PrzebiegImportu(this, engine_.Rozliczenie, [&] { engine_.Skan(s); }, [this](const QString& l) { WriteLog(l); });
             return true;  // swallowed
         }
     }

@@ -4,6 +4,7 @@
 // operator's id, each ended with Enter; the document gets the attributes
 // "SKAN_CZAS" (the scan time) and "SKAN_ID" (the operator).
 #include "common/orvform.h"
+#include "common/rozliczenie.h"
 
 #include <functional>
 
@@ -24,16 +25,26 @@ public:
     std::function<QDateTime()> Now;
 
     void Start();
-    // One scan ended with Enter.
+    // One scan ended with Enter. A scan that marks a document (or finds it
+    // marked before) ends with the account of that document in the log.
+    // An error that stops work (company held, full disk) is thrown.
     void Skan(const QString& s);
+
+    // The account of the last document marked or found marked.
+    TRozliczenieImportu Rozliczenie;
 
     Oczekiwane Stan() const { return oczekiwane_; }
     int Zapamietany() const { return dokId_; }
 
 private:
     void WriteLog(const QString& t);
+    // The operator's id written to the remembered document, in one unit
+    // with the question whether it was marked meanwhile.
+    void Oznacz(const QString& operatorId);
+    void Rozlicz();
     Oczekiwane oczekiwane_ = Oczekiwane::NumerDokumentu;
     int dokId_ = -1;
+    QString numer_;
 };
 
 class TFrmSkanNrWz : public TORV_Form {

@@ -10,6 +10,7 @@
 #include "common/writers.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/dberror.h"
 #include "platform/erp/condition.h"
 #include "platform/erp/erpobject.h"
 #include "platform/shell/ui_service.h"
@@ -156,21 +157,60 @@ bool TTwrObdEngine::WczytajPlikiOBD(TAdoQuery& obd, TAdoQuery& pliki)
 void TTwrObdEngine::Kopiuj(TOptimaObj& ctx, const QString& numerOBD)
 {
     const QString filtr = "Twr_TwrId=" + QString::number(ctx.SrcTwr_TwrId());
-    // 1. The new attribute.
+    Rozliczenie.Wyczysc();
+    Rozliczenie.Przeczytano();
+    const QString co = "atrybut OBDID=" + Q(numerOBD) + " towaru " + twrKod_;
+    // 1. The new attribute. The unit holds the company's write lock from the
+    // question whether the goods hold this number to the save: two copies at
+    // once add it once.
+    TAdoConnection& baza = DM->AC;
+    bool wJednostce = false;
     try {
-        const QVariant towary = erp::CallMethod(ctx.Sesja(), "CreateObject", {"CDN.Towary", QVariant()});
-        const QVariant towar = erp::CallMethod(towary, "Item", {filtr});
-        const QVariant atrybuty = erp::GetProperty(towar, "Atrybuty");
-        const QVariant atr = erp::CallMethod(atrybuty, "AddNew");
-        erp::SetProperty(atr, "DeAID", deaId_);
-        erp::SetProperty(atr, "Wartosc", numerOBD);
-        erp::SetProperty(atr, "CzyPrzenosic", 1);
-        WriteLog("Twr[" + erp::GetProperty(towar, "Kod").toString() + "].Atr[" +
-                 erp::GetProperty(atr, "Kod").toString() + "]=" + Q(numerOBD));
-        erp::CallMethod(ctx.Sesja(), "Save");
+        baza.BeginUnit();
+        wJednostce = true;
+        TAdoQuery jest(&baza);
+        jest.SetSQL("select TwA_CzyPrzenosic from CDN.TwrAtrybuty where TwA_TwrId = :t and TwA_DeAId = :d"
+                    " and TwA_WartoscTxt = :w");
+        jest.SetParam("t", int(ctx.SrcTwr_TwrId()));
+        jest.SetParam("d", deaId_);
+        jest.SetParam("w", numerOBD);
+        jest.Open();
+        if (!jest.IsEmpty()) {
+            const bool przenoszony = jest.AsInteger("TwA_CzyPrzenosic") == 1;
+            jest.Close();
+            wJednostce = false;
+            baza.RollbackUnit();
+            WriteLog("Twr[" + twrKod_ + "] ma już atrybut OBDID=" + Q(numerOBD) + " - pomijam");
+            Rozliczenie.JuzByl(co, przenoszony ? "dodany wcześniej, przenoszony na transakcje"
+                                               : "dodany wcześniej, nieprzenoszony na transakcje");
+        } else {
+            jest.Close();
+            const QVariant towary = erp::CallMethod(ctx.Sesja(), "CreateObject", {"CDN.Towary", QVariant()});
+            const QVariant towar = erp::CallMethod(towary, "Item", {filtr});
+            const QVariant atrybuty = erp::GetProperty(towar, "Atrybuty");
+            const QVariant atr = erp::CallMethod(atrybuty, "AddNew");
+            erp::SetProperty(atr, "DeAID", deaId_);
+            erp::SetProperty(atr, "Wartosc", numerOBD);
+            erp::SetProperty(atr, "CzyPrzenosic", 1);
+            WriteLog("Twr[" + erp::GetProperty(towar, "Kod").toString() + "].Atr[" +
+                     erp::GetProperty(atr, "Kod").toString() + "]=" + Q(numerOBD));
+            erp::CallMethod(ctx.Sesja(), "Save");
+            wJednostce = false;
+            baza.CommitUnit();
+            Rozliczenie.Zaksiegowano();
+        }
     } catch (...) {
+        if (wJednostce) {
+            try {
+                baza.RollbackUnit();
+            } catch (const QzError&) {
+            }
+        }
         const QString m = Blad();
         WriteLog("Błąd dodawania atrybutu: " + Q(m));
+        if (BiezacyBladZatrzymujePrace())
+            throw;
+        Rozliczenie.Odrzucono(co, m);
         if (Message)
             Message("Wystąpił błąd: " + Q(m), false);
     }
@@ -197,6 +237,8 @@ void TTwrObdEngine::Kopiuj(TOptimaObj& ctx, const QString& numerOBD)
     } catch (...) {
         const QString m = Blad();
         WriteLog("Błąd zmiany ustawienia " + Q("przenoś na transakcje") + " atrybutu: " + Q(m));
+        if (BiezacyBladZatrzymujePrace())
+            throw;
         if (Message)
             Message("Wystąpił błąd: " + Q(m), false);
     }
@@ -204,7 +246,11 @@ void TTwrObdEngine::Kopiuj(TOptimaObj& ctx, const QString& numerOBD)
 
 bool TTwrObdEngine::DodajPozycjeDokumentu(TOptimaObj& ctx)
 {
+    Rozliczenie.Wyczysc();
     QString numer;
+    QString biezacy;  // the attribute read and not yet settled
+    TAdoConnection& baza = DM->AC;
+    bool wJednostce = false;
     try {
         const erp::ObjectPtr login = ctx.Login();
         const erp::ObjectPtr sesja = CreateSessionFromLogin(login);
@@ -221,7 +267,7 @@ bool TTwrObdEngine::DodajPozycjeDokumentu(TOptimaObj& ctx)
             return true;
         }
         TAdoQuery& q = DM->AQ;
-        TAdoQuery rel(&DM->AC);
+        TAdoQuery rel(&baza);
         for (int i = 1; i <= n; ++i) {
             const QVariant poz = erp::CallMethod(elementy, "Item", {i - 1});
             const QVariant atrybuty = erp::GetProperty(poz, "Atrybuty");
@@ -232,32 +278,65 @@ bool TTwrObdEngine::DodajPozycjeDokumentu(TOptimaObj& ctx)
                 if (erp::GetProperty(atr, "Kod").toString() != "OBDID")
                     continue;
                 const QString wartosc = erp::GetProperty(atr, "Wartosc").toString();
+                biezacy = "OBDID=" + Q(wartosc) + " pozycji " + QString::number(i);
+                Rozliczenie.Przeczytano();
                 Pokaz("POZ[" + QString::number(i) + "]=" + Q(wartosc));
-                if (!SzukajDokNag(q, wartosc))
+                if (!SzukajDokNag(q, wartosc)) {
+                    Rozliczenie.Odrzucono(biezacy, "brak dokumentu OBD o numerze " + Q(wartosc));
+                    biezacy.clear();
                     continue;
+                }
                 const int donId = q.AsInteger("DoN_DoNID");
                 const QString id = QString::number(donId);
-                // A second run on the same document links nothing twice.
+                // The question whether the relation is there and its insert are
+                // one unit under the company's write lock: a second run, also
+                // one at the same moment, links nothing twice.
+                baza.BeginUnit();
+                wJednostce = true;
                 rel.Close();
                 rel.SetSQL(" select count(*) as ile from CDN.DokRelacje where DoR_ParentTyp=750 and DoR_ParentId=:p"
                            " and DoR_DokumentTyp=302 and DoR_DokumentId=:d");
                 rel.SetParam("p", donId);
                 rel.SetParam("d", dokId);
                 rel.Open();
-                if (rel.AsInteger("ile") > 0) {
+                const bool jest = rel.AsInteger("ile") > 0;
+                rel.Close();
+                if (jest) {
+                    wJednostce = false;
+                    baza.RollbackUnit();
                     Pokaz(" NIE dodano OBDID[" + id + "] - relacja już istnieje");
-                    continue;
-                }
-                if (DodajRelacjeDok(q, donId, 302, dokId))
+                    Rozliczenie.JuzByl(biezacy, "relacja z dokumentem " + numer + " dodana wcześniej");
+                } else if (DodajRelacjeDok(q, donId, 302, dokId)) {
+                    wJednostce = false;
+                    baza.CommitUnit();
                     Pokaz("Dodano OBDID[" + id + "]");
-                else
+                    Rozliczenie.Zaksiegowano();
+                } else {
+                    wJednostce = false;
+                    baza.RollbackUnit();
                     Pokaz(" NIE dodano OBDID[" + id + "]");
+                    Rozliczenie.Odrzucono(biezacy, "relacja nie została zapisana");
+                }
+                biezacy.clear();
             }
         }
         Pokaz("Operację zakończono");
         return true;
     } catch (...) {
-        Pokaz("Nie udało się dodać OBD do dokumentu " + numer + ". Błąd: " + Q(Blad()));
+        if (wJednostce) {
+            try {
+                baza.RollbackUnit();
+            } catch (const QzError&) {
+            }
+        }
+        const QString powod = Blad();
+        Pokaz("Nie udało się dodać OBD do dokumentu " + numer + ". Błąd: " + Q(powod));
+        if (BiezacyBladZatrzymujePrace())
+            throw;
+        if (!biezacy.isEmpty())
+            Rozliczenie.Odrzucono(biezacy, powod);
+        else
+            Rozliczenie.NieOdczytano(numer.isEmpty() ? "dokument" : "dokument " + numer, powod);
         return false;
     }
 }
@@ -443,7 +522,11 @@ void TFrmTwrObd2Fa1::KopiujClick()
 {
     if (!OptimaObj || !DM || !DM->AQ.Active() || DM->AQ.Eof())
         return;
-    engine_.Kopiuj(*OptimaObj, DM->AQ.AsString("DoN_NumerPelny"));
+    const QString numer = DM->AQ.AsString("DoN_NumerPelny");
+    auto log = [](const QString& l) { LogToFile(l); };
+    engine_.Rozliczenie.Wyczysc();
+    if (PrzebiegImportu(this, engine_.Rozliczenie, [&] { engine_.Kopiuj(*OptimaObj, numer); }, log))
+        ZakonczImport(this, engine_.Rozliczenie, log);
     close();
 }
 
@@ -496,6 +579,14 @@ void TFrmTwrObd2Fa2::DodajPozycjeClick()
 {
     if (!OptimaObj || !DM)
         return;
-    if (engine_.DodajPozycjeDokumentu(*OptimaObj))
-        close();
+    auto log = [this](const QString& l) {
+        LogToFile(l);
+        Memo1->appendPlainText(l);
+    };
+    bool gotowe = false;
+    if (PrzebiegImportu(this, engine_.Rozliczenie, [&] { gotowe = engine_.DodajPozycjeDokumentu(*OptimaObj); }, log)) {
+        ZakonczImport(this, engine_.Rozliczenie, log);
+        if (gotowe)
+            close();
+    }
 }

@@ -7,6 +7,8 @@
 //   carried over to transactions, while older ones stop being carried over;
 // - TFrmTwrObd2Fa2: the "OBDID" attributes of the open document's positions
 //   become relations between the OBD documents and the trade document.
+#include "common/rozliczenie.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -34,9 +36,11 @@ public:
     // The files of the current OBD document; answers whether it has any.
     bool WczytajPlikiOBD(TAdoQuery& obd, TAdoQuery& pliki);
     // Adds the OBD number as a carried-over "OBDID" attribute of the goods
-    // and clears the carry-over flag of older "OBDID" attributes (the last
-    // five attributes of the goods stay as they are). Each part reports its
-    // own error.
+    // (unless the goods hold that number already: asked inside the unit that
+    // adds it) and clears the carry-over flag of older "OBDID" attributes
+    // (the last five attributes of the goods stay as they are). Each part
+    // reports its own error; an error that stops work (company held, full
+    // disk) is thrown after it is logged.
     void Kopiuj(TOptimaObj& ctx, const QString& numerOBD);
 
     // The goods filter of the list as a bound query: only comparisons of
@@ -50,9 +54,13 @@ public:
     // --- document side -----------------------------------------------------
     // Relations between the OBD documents named by the positions' "OBDID"
     // attributes and the document recID; a relation that exists already is
-    // not inserted again. True when the window may close (done, or the
-    // document has no positions); false after an error.
+    // not inserted again (asked inside the unit that inserts it). True when
+    // the window may close (done, or the document has no positions); false
+    // after an error. An error that stops work is thrown after it is logged.
     bool DodajPozycjeDokumentu(TOptimaObj& ctx);
+
+    // The account of the last copy or of the last run over a document.
+    TRozliczenieImportu Rozliczenie;
 
 private:
     void WriteLog(const QString& t);

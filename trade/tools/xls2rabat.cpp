@@ -7,7 +7,10 @@
 #include "core/sysutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
+#include "common/orvform.h"
+#include "common/sqlcall.h"
 #include "common/writers.h"
+#include "platform/db/dberror.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/filetable.h"
 #include "platform/shell/ui_service.h"
@@ -22,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -117,6 +121,12 @@ private:
     QVector<QStringList> rows_;
 };
 
+void TXls2RabatEngine::Odrzuc(const QString& powod)
+{
+    los_ = Los::Odrzucony;
+    powod_ = powod;
+}
+
 void TXls2RabatEngine::WriteLog(const QString& t)
 {
     if (Log)
@@ -128,6 +138,7 @@ void TXls2RabatEngine::WriteLog(const QString& t)
 TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj rodzaj, TAdoQuery& q)
 {
     STOPFLAGA = false;
+    Rozliczenie.Wyczysc();
     if (ClearLog)
         ClearLog();
     WriteLog("filterindex=" + QString::number(int(rodzaj)));
@@ -136,7 +147,11 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
     try {
         t = TFileTable::OpenXls(plik, arkusz, true);
     } catch (...) {
-        WriteLog("Błąd otwarcia pliku imporu\n" + Blad());
+        const QString blad = Blad();
+        WriteLog("Błąd otwarcia pliku imporu\n" + blad);
+        if (BiezacyBladZatrzymujePrace())
+            throw;
+        Rozliczenie.NieOdczytano(Q(QFileInfo(plik).fileName()), blad);
         return Wynik::Blad;
     }
     const QStringList pola = t->FieldNames();
@@ -148,8 +163,13 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
     int nr = 0;
     // A first column the reader had to name itself: the header row is not
     // one the sheet really has, its first row is passed over.
-    if (n > 0 && !pola.isEmpty() && pola.first() == "F1" && t->Next(c))
+    const bool bezNaglowka = !pola.isEmpty() && pola.first() == "F1";
+    if (n > 0 && bezNaglowka && t->Next(c))
         ++nr;
+    // The row of the sheet a data row is, counted from the sheet's first.
+    const int przesuniecie = bezNaglowka ? 0 : 1;
+    // Rows written in the open batch: what they are and their row.
+    QList<QPair<QString, int>> czekajace;
     if (SetProgressMax)
         SetProgressMax(n);
     // The rows are written in batches, one transaction each (a commit per
@@ -177,10 +197,17 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
             }
             logPartii.reset();  // its lines are written as rolled back
             WriteLog("Nie udało się zapisać w bazie ostatnich wierszy. Opis błędu: " + Q(blad));
+            if (BiezacyBladZatrzymujePrace())
+                throw;
+            for (const auto& [co, wiersz] : czekajace)
+                Rozliczenie.Odrzucono(co, blad, wiersz);
+            czekajace.clear();
             return false;
         }
         logPartii->Zatwierdz();
         logPartii.reset();
+        Rozliczenie.Zaksiegowano(int(czekajace.size()));
+        czekajace.clear();
         return true;
     };
     auto wycofaj = [&]() {
@@ -210,23 +237,39 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
                     c << QString();
                 if (OnRow)
                     OnRow(c);
+                const int wiersz = nr + przesuniecie;
                 if (c[0].isEmpty()) {
                     WriteLog("    skipping: \"" + QString::number(nr) + " \"");
-                } else if (rodzaj == Rodzaj::Rabaty) {
-                    try {
-                        const TCurrency procent = c[6].isEmpty() ? 0 : xlscells::KwotaZTekstu(c[6]);
-                        const TCurrency cena = c[7].isEmpty() ? 0 : xlscells::KwotaZTekstu(c[7]);
-                        bool ok = false;
-                        const int typ = c[1].toInt(&ok);
-                        if (!ok)
-                            throw QzError("'" + c[1] + "' nie jest poprawną liczbą całkowitą", "EConvertError");
-                        ImportujRabat(q, typ, c[2], c[3], c[4], c[5], procent, cena, c[8], c[9]);
-                    } catch (...) {
-                        WriteLog("  błąd konwersji rabatu lub stałej ceny (" + Q(c[6]) + "/" + Q(c[7]) +
-                                 "). Nie dodano rabatu!");
-                    }
                 } else {
-                    ImportujAtrybut(q, c[1], c[2], c[3], c[4]);
+                    Rozliczenie.Przeczytano();
+                    const QString co = rodzaj == Rodzaj::Rabaty
+                                           ? "rabat typu " + c[1] + " (Lp " + c[0] + ")"
+                                           : "atrybut " + c[1] + " towaru " + c[2] + " (Lp " + c[0] + ")";
+                    if (rodzaj == Rodzaj::Rabaty) {
+                        try {
+                            const TCurrency procent = c[6].isEmpty() ? 0 : xlscells::KwotaZTekstu(c[6]);
+                            const TCurrency cena = c[7].isEmpty() ? 0 : xlscells::KwotaZTekstu(c[7]);
+                            bool ok = false;
+                            const int typ = c[1].toInt(&ok);
+                            if (!ok)
+                                throw QzError("'" + c[1] + "' nie jest poprawną liczbą całkowitą", "EConvertError");
+                            ImportujRabat(q, typ, c[2], c[3], c[4], c[5], procent, cena, c[8], c[9]);
+                        } catch (...) {
+                            if (BiezacyBladZatrzymujePrace())
+                                throw;
+                            WriteLog("  błąd konwersji rabatu lub stałej ceny (" + Q(c[6]) + "/" + Q(c[7]) +
+                                     "). Nie dodano rabatu!");
+                            Odrzuc("błąd konwersji rabatu lub stałej ceny (" + Q(c[6]) + "/" + Q(c[7]) + ")");
+                        }
+                    } else {
+                        ImportujAtrybut(q, c[1], c[2], c[3], c[4]);
+                    }
+                    if (los_ == Los::Zapisany)
+                        czekajace << qMakePair(co, wiersz);
+                    else if (los_ == Los::JuzByl)
+                        Rozliczenie.JuzByl(co, powod_, wiersz);
+                    else
+                        Rozliczenie.Odrzucono(co, powod_, wiersz);
                 }
                 if (SetProgress)
                     SetProgress(nr);
@@ -237,9 +280,12 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
                     if (!zatwierdz())
                         return Wynik::Blad;
                     WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
+                    Rozliczenie.Przerwano();
                     return Wynik::Przerwano;
                 }
             } catch (...) {
+                if (BiezacyBladZatrzymujePrace())
+                    throw;
                 WriteLog("Nie udało się zaimportować rekordu do Optimy. Opis błędu: " + Q(Blad()));
             }
             if (++wPartii >= kBatchRows || czasPartii.elapsed() >= kBatchMs) {
@@ -293,12 +339,15 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         WriteLog(linia);
     }
     static const QString nieDodano = QStringLiteral(")\nNie dodano rabatu!");
+    los_ = Los::Odrzucony;
+    powod_.clear();
     TAdoQuery* ostatnie = &q;  // the query whose text a failure names
     try {
         int knt = -1, gru = -1, twr = -1, twg = -1;
         if (!kntKod.isEmpty()) {
             if (!SzukajKntPoKodzie(q, kntKod)) {
                 WriteLog("brak kontrahenta! (Kod:" + kntKod + nieDodano);
+                Odrzuc("brak kontrahenta " + Q(kntKod));
                 return false;
             }
             knt = q.AsInteger("Knt_KntId");
@@ -306,6 +355,7 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         if (!gruKnt.isEmpty()) {
             if (!SzukajGrupyKnt(q, gruKnt)) {
                 WriteLog("brak grupy kontrahentów! (Kod:" + gruKnt + nieDodano);
+                Odrzuc("brak grupy kontrahentów " + Q(gruKnt));
                 return false;
             }
             gru = q.AsInteger("Gru_GruID");
@@ -314,12 +364,14 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
             twr = IdTowaruPoKodzie(q, twrKod);
             if (twr < 0) {
                 WriteLog("brak towaru! (Kod:" + twrKod + nieDodano);
+                Odrzuc("brak towaru " + Q(twrKod));
                 return false;
             }
         }
         if (!twgKod.isEmpty()) {
             if (!SzukajGrupyTowaru(q, twgKod)) {
                 WriteLog("brak towaru! (Kod:" + twgKod + nieDodano);
+                Odrzuc("brak grupy towarów " + Q(twgKod));
                 return false;
             }
             twg = q.AsInteger("TwG_GIDNumer");
@@ -330,6 +382,7 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
                 def = &d;
         if (!def) {
             WriteLog("nieznany typ rabatu! (Kod:" + QString::number(typ) + nieDodano);
+            Odrzuc("nieznany typ rabatu " + QString::number(typ));
             return false;
         }
         auto id = [&](Klucz k) -> int {
@@ -352,6 +405,7 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
             if (k != Klucz::Brak && id(k) < 0) {
                 WriteLog("brak kodu " + NazwaKlucza(k) + " wymaganego przez typ rabatu! (Kod:" +
                          QString::number(typ) + nieDodano);
+                Odrzuc("brak kodu " + NazwaKlucza(k) + " wymaganego przez typ rabatu " + QString::number(typ));
                 return false;
             }
         const QVariant null(QMetaType::fromType<int>());
@@ -370,7 +424,7 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         thread_local QString teksty[8];
         QString& tekst = teksty[(twrId.isNull() ? 1 : 0) | (podTyp.isNull() ? 2 : 0) | (podId.isNull() ? 4 : 0)];
         if (tekst.isEmpty())
-            tekst = " select Rab_RabId from CDN.Rabaty where Rab_Typ=:typ  and " + warunek("Rab_TwrId", "twrid", twrId) +
+            tekst = " select Rab_RabId, Rab_Rabat, Rab_Cena, Rab_Waluta, Rab_Opis from CDN.Rabaty where Rab_Typ=:typ  and " + warunek("Rab_TwrId", "twrid", twrId) +
                     " and " + warunek("Rab_PodmiotTyp", "podtyp", podTyp) + " and " +
                     warunek("Rab_PodmiotId", "podid", podId) + " ";
         TAdoQuery& s = ZapytanieRabatu(sprawdz_, q);
@@ -392,7 +446,17 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         if (!s.IsEmpty()) {
             static const QString kRabId = QStringLiteral("Rab_RabId");
             const int rabId = s.AsInteger(kRabId);
+            // The discount as the row has it already: nothing to write.
+            const bool takiSam = std::llround(s.AsFloat("Rab_Rabat") * 10000.0) == std::llround(rabat * 10000.0) &&
+                                 std::llround(s.AsFloat("Rab_Cena") * 10000.0) == std::llround(stala * 10000.0) &&
+                                 s.AsString("Rab_Waluta") == waluta && s.AsString("Rab_Opis") == opis;
             s.Close();
+            if (takiSam) {
+                WriteLog("rabat już jest taki sam - pomijam");
+                los_ = Los::JuzByl;
+                powod_ = "rabat o tych samych warunkach jest już w Optimie";
+                return true;
+            }
             ostatnie = &z;
             z.SetSQL(QStringLiteral(" update CDN.Rabaty set Rab_Rabat=:rabat,  Rab_Cena=:cena,Rab_Waluta=:waluta,"
                                     "Rab_Opis=:opis  where Rab_RabId=:rabid"));
@@ -420,11 +484,19 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
             z.SetParamAt(hz[Opis], opis);
             wiersze = z.ExecSQL();
         }
-        if (wiersze == 0)
+        if (wiersze == 0) {
             WriteLog("NIE dodano rabatu.");
+            Odrzuc("rabat nie został zapisany");
+        } else {
+            los_ = Los::Zapisany;
+        }
         return true;
     } catch (...) {
-        WriteLog("Błąd dodawania rabatu:" + Q(Blad()) + " SQL:" + ostatnie->SQL());
+        const QString blad = Blad();
+        WriteLog("Błąd dodawania rabatu:" + Q(blad) + " SQL:" + ostatnie->SQL());
+        if (BiezacyBladZatrzymujePrace())
+            throw;
+        Odrzuc(blad);
         return false;
     }
 }
@@ -434,29 +506,54 @@ bool TXls2RabatEngine::ImportujAtrybut(TAdoQuery& q, const QString& atrKod, cons
 {
     WriteLog(" importuję: " + Q(atrKod) + "/" + Q(twrKod) + "/" + Q(kntKod) + "/" + Q(wartosc));
     const QString koniec = ". NIE dodano wartości atrybutu.";
+    los_ = Los::Odrzucony;
+    powod_.clear();
     try {
         // An empty attribute or goods code finds nothing: a value is never
         // stored for the definition or goods -1.
         if (atrKod.isEmpty() || !SzukajDefAtrybutu(q, atrKod, 1)) {
             WriteLog(" brak atrybutu " + Q(atrKod) + koniec);
+            Odrzuc("brak atrybutu " + Q(atrKod));
             return false;
         }
         const int dea = q.AsInteger("DeA_DeAId");
         if (twrKod.isEmpty() || !SzukajTowaruPoKodzie(q, twrKod)) {
             WriteLog(" brak towaru " + Q(twrKod) + koniec);
+            Odrzuc("brak towaru " + Q(twrKod));
             return false;
         }
         const int twr = q.AsInteger("Twr_TwrId");
         int knt = -1;
         if (!kntKod.isEmpty() && SzukajKntPoKodzie(q, kntKod))
             knt = q.AsInteger("Knt_KntId");
+        // The value the goods (for that contractor) hold already: nothing to write.
+        const bool jest = knt > 0 ? OpenSql(q, {" select TKA_TKAId from CDN.TwrKntAtrybuty join CDN.TwrAtrybuty on"
+                                                " TwA_TwAId = TKA_TwAId where TwA_DeAId=:dea and TwA_TwrId=:twr and"
+                                                " TwA_Zalezny=1 and TKA_PodmiotTyp=1 and TKA_PodmiotId=:knt and"
+                                                " TKA_WartoscTxt=:w"},
+                                            {{"dea", dea}, {"twr", twr}, {"knt", knt}, {"w", wartosc}})
+                                  : OpenSql(q, {" select TwA_TwAId from CDN.TwrAtrybuty where TwA_DeAId=:dea and"
+                                                " TwA_TwrId=:twr and TwA_Zalezny=0 and TwA_WartoscTxt=:w"},
+                                            {{"dea", dea}, {"twr", twr}, {"w", wartosc}});
+        if (jest) {
+            WriteLog("wartość atrybutu już jest taka sama - pomijam");
+            los_ = Los::JuzByl;
+            powod_ = "ta sama wartość atrybutu jest już w Optimie";
+            return true;
+        }
         if (!UstawAtrybutTowaru(q, dea, wartosc, twr, knt)) {
             WriteLog("NIE dodano wartości atrybutu.");
+            Odrzuc("wartość atrybutu nie została zapisana");
             return false;
         }
+        los_ = Los::Zapisany;
         return true;
     } catch (...) {
-        WriteLog("Błąd dodawania wartości atrybutu:" + Q(Blad()) + " SQL:" + q.SQL());
+        const QString blad = Blad();
+        WriteLog("Błąd dodawania wartości atrybutu:" + Q(blad) + " SQL:" + q.SQL());
+        if (BiezacyBladZatrzymujePrace())
+            throw;
+        Odrzuc(blad);
         return false;
     }
 }
@@ -572,18 +669,22 @@ void TFrmXLS2Rabat::Button2Click()
     running_ = true;
     Button2->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    TXls2RabatEngine::Wynik w = TXls2RabatEngine::Wynik::Blad;
-    try {
-        w = engine_.Importuj(plik, filtr == 2 ? TXls2RabatEngine::Rodzaj::Atrybuty : TXls2RabatEngine::Rodzaj::Rabaty,
+    auto log = [this](const QString& l) { WriteLog(l); };
+    engine_.Rozliczenie.Wyczysc();
+    const bool bezBledu = PrzebiegImportu(
+        this, engine_.Rozliczenie,
+        [&] {
+            engine_.Importuj(plik, filtr == 2 ? TXls2RabatEngine::Rodzaj::Atrybuty : TXls2RabatEngine::Rodzaj::Rabaty,
                              DM->AQ);
-    } catch (...) {
-        WriteLog(Blad());
-    }
+        },
+        log);
     QApplication::restoreOverrideCursor();
     Button2->setEnabled(true);
     running_ = false;
-    if (w == TXls2RabatEngine::Wynik::Zakonczono)
-        Ui().Message(this, windowTitle(), "Przetwarzanie zakończone.", UiService::Icon::Information, UiService::Ok);
+    // The end box says "Przetwarzanie zakończone." only when every row was
+    // booked or found there; otherwise it names what was refused.
+    if (bezBledu)
+        ZakonczImport(this, engine_.Rozliczenie, log);
 }
 
 void TFrmXLS2Rabat::Button1Click()

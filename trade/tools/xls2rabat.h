@@ -3,6 +3,7 @@
 // Rabatów lub Atrybutów z plików XLS"): the filter chosen in the open dialog
 // picks the kind; the sheet "Rabaty" writes CDN.Rabaty, the sheet
 // "AtrybutyElem" the goods attributes (CDN.TwrAtrybuty), row by row.
+#include "common/rozliczenie.h"
 #include "platform/erp/oledecimal.h"
 
 #include <QDialog>
@@ -40,12 +41,24 @@ public:
     bool ImportujRabat(TAdoQuery& q, int typ, const QString& kntKod, const QString& gruKnt, const QString& twrKod,
                        const QString& twgKod, TCurrency procent, TCurrency cena, const QString& waluta,
                        const QString& opis);
-    // One attribute row; whether the value was stored. Never throws.
+    // One attribute row; whether the value was stored. Throws only an error
+    // that stops work (company held by another program, full disk).
     bool ImportujAtrybut(TAdoQuery& q, const QString& atrKod, const QString& twrKod, const QString& kntKod,
                          const QString& wartosc);
 
+    // The account of the last run: each row of the sheet (counted from the
+    // sheet's first row) booked once its batch committed, already there when
+    // the discount or value is in the company as the row has it, or refused
+    // with the reason.
+    TRozliczenieImportu Rozliczenie;
+
 private:
     void WriteLog(const QString& t);
+    // What became of the last row given to ImportujRabat or ImportujAtrybut.
+    enum class Los { Zapisany, JuzByl, Odrzucony };
+    Los los_ = Los::Odrzucony;
+    QString powod_;
+    void Odrzuc(const QString& powod);
     // The check and the write of a discount row on the look-ups' connection,
     // kept from row to row (their texts and parameters are set up once: a
     // value is set by its parameter's handle, not looked up by name).

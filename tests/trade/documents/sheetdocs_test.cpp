@@ -666,9 +666,13 @@ TEST_F(SheetDocs, RcpFileGivesOneDocumentPerCardAndDayWithItsShifts)
     EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 2);
     EXPECT_EQ(e.Rozliczenie.Odrzucone(), 1);
     EXPECT_EQ(e.Rozliczenie.Nierozliczone(), 0);
-    EXPECT_TRUE(e.Rozliczenie.Linie().join('\n').contains("Odrzucono: karta \"999\" z dnia 2025-03-03, 9:00: brak w "
+    EXPECT_TRUE(e.Rozliczenie.Linie().join('\n').contains("Odrzucono: karta \"999\" z dnia 2025-03-03, 9:00 (wiersz 4): brak w "
                                                           "Optimie towaru o EAN \"999\""))
         << e.Rozliczenie.Linie().join('\n').toStdString();
+    // Named by its line of the file (the pair's exit, line 4), though the
+    // punches were ordered by card before they were paired.
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 1);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[0].Wiersz, 4);
 }
 
 TEST_F(SheetDocs, TimeClockFilesImportedAgainMakeNoDocumentTwice)

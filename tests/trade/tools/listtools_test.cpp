@@ -204,9 +204,20 @@ TEST_F(ListTools, PositionOBDAttributesBecomeRelationsOnce)
         EXPECT_EQ(memo.first(), "Dodaję OBD do dok. FA/40/2024");
         EXPECT_TRUE(memo.contains("POZ[1]=\"OBD/2/2024\""));
         EXPECT_TRUE(memo.contains("POZ[2]=\"OBD/9/2024\""));
-        EXPECT_EQ(memo.last(), "Operację zakończono");
+        EXPECT_TRUE(memo.contains("Operację zakończono"));
         EXPECT_EQ(memo.filter("Dodano OBDID[").size(), run == 0 ? 2 : 0) << memo.join(QChar(10)).toStdString();
         EXPECT_EQ(memo.filter("relacja już istnieje").size(), run == 0 ? 0 : 2) << memo.join(QChar(10)).toStdString();
+        // The run's account: the second run links nothing and says both
+        // relations were there; an OBD number no document has is refused
+        // with its reason, in the memo and in the end box.
+        EXPECT_TRUE(memo.contains(run == 0
+                                      ? "Rozliczenie importu: przeczytano 3, zaksięgowano 2, już były 0, odrzucono 1, zmieniono 0."
+                                      : "Rozliczenie importu: przeczytano 3, zaksięgowano 0, już były 2, odrzucono 1, zmieniono 0."))
+            << memo.join(QChar(10)).toStdString();
+        EXPECT_FALSE(memo.filter("brak dokumentu OBD o numerze \"OBD/9/2024\"").isEmpty());
+        ASSERT_EQ(ui->shown.size(), run + 1);
+        EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+        EXPECT_TRUE(ui->shown.last().text.contains("OBD/9/2024")) << ui->shown.last().text.toStdString();
         EXPECT_EQ(Rows(rel), expected);
     }
     EXPECT_FALSE(data.LogLines().filter("ilosc atrybutow pozycji:3").isEmpty());
@@ -257,6 +268,28 @@ TEST_F(ListTools, CopyWindowAddsTheCarriedOverAttributeAndFiltersTheList)
                    " DeA_DeAId = TwA_DeAId join CDN.Towary on Twr_TwrId = TwA_TwrId where Twr_Kod = 'KAWA250'"),
               (QStringList{"OBDID|OBD/1/2024|1"}));
     EXPECT_FALSE(data.LogLines().filter("Twr[KAWA250].Atr[OBDID]=\"OBD/1/2024\"").isEmpty());
+}
+
+// Copying the number the goods hold already adds no second attribute: the
+// run says it was there; the copy window's end box says so too.
+TEST_F(ListTools, CopyOfANumberTheGoodsHoldIsAlreadyThere)
+{
+    ctx->SetFiltr("Twr_Kod='KAWA250'");
+    for (int run = 0; run < 2; ++run) {
+        TFrmTwrObd2Fa1 w;
+        w.show();
+        ASSERT_TRUE(w.Kopiuj->isEnabled());
+        QTest::mouseClick(w.Kopiuj, Qt::LeftButton);
+        EXPECT_FALSE(w.isVisible());
+    }
+    EXPECT_EQ(Rows("select TwA_WartoscTxt, TwA_CzyPrzenosic from CDN.TwrAtrybuty join CDN.Towary on"
+                   " Twr_TwrId = TwA_TwrId where Twr_Kod = 'KAWA250'"),
+              (QStringList{"OBD/1/2024|1"}));
+    ASSERT_EQ(ui->shown.size(), 2);
+    EXPECT_TRUE(ui->shown[0].text.contains("Zaksięgowano: 1")) << ui->shown[0].text.toStdString();
+    EXPECT_TRUE(ui->shown[1].text.contains("Zaksięgowano: 0")) << ui->shown[1].text.toStdString();
+    EXPECT_TRUE(ui->shown[1].text.contains("Już były wcześniej (pominięte): 1")) << ui->shown[1].text.toStdString();
+    EXPECT_FALSE(data.LogLines().filter("Już było: atrybut OBDID=\"OBD/1/2024\" towaru KAWA250: dodany wcześniej").isEmpty());
 }
 
 TEST_F(ListTools, OlderObdAttributesStopBeingCarriedOverExceptTheLastFive)
@@ -350,7 +383,8 @@ TEST_F(Scan, SequencesOfScans)
     e.Skan("WZ/2/2024");
     EXPECT_EQ(log.last(), "Uwaga: są starsze WZ-ki: WZ/1/2024");
     e.Skan("OP1");
-    EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+    // The memo is cleared for the next scan; it shows the document's account.
+    EXPECT_EQ(log, QStringList{"Rozliczenie importu: przeczytano 1, zaksięgowano 1, już były 0, odrzucono 0, zmieniono 0."});
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(label, "Skanuj numer WZ:");
     EXPECT_TRUE(Atr("WZ/1/2024").isEmpty());
@@ -358,7 +392,8 @@ TEST_F(Scan, SequencesOfScans)
 
     // A scanned document shows when it was scanned and changes nothing.
     e.Skan("WZ/2/2024");
-    EXPECT_EQ(log.last(), "Uwaga: Już skanowano dokument WZ/2/2024. Czas: 2024-03-20 07:05:09");
+    EXPECT_TRUE(log.contains("Uwaga: Już skanowano dokument WZ/2/2024. Czas: 2024-03-20 07:05:09"));
+    EXPECT_TRUE(log.contains("Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 1, odrzucono 0, zmieniono 0."));
     EXPECT_EQ(e.Stan(), TSkanNrWzEngine::Oczekiwane::NumerDokumentu);
     // Nor does it become the remembered document while an operator is expected.
     e.Skan("WZ/1/2024");
@@ -369,6 +404,58 @@ TEST_F(Scan, SequencesOfScans)
     e.Skan("OP2");
     EXPECT_EQ(Atr("WZ/1/2024"), (QStringList{"SKAN_CZAS|2024-03-20 07:05:09", "SKAN_ID|OP2"}));
     EXPECT_EQ(Atr("WZ/2/2024").size(), 2);
+}
+
+// Another reader marks the document between its number and the operator's
+// id: the operator's scan finds it marked inside the unit that would write,
+// and the document keeps the one pair it has.
+TEST_F(Scan, DocumentMarkedMeanwhileKeepsItsOnePair)
+{
+    TSkanNrWzEngine e;
+    QStringList log;
+    e.Log = [&](const QString& t) { log << t; };
+    e.connStr = company.companyConnStr;
+    e.sesja = erp::ToVariant(login->CreateSession());
+    e.Now = [] { return QDateTime(QDate(2024, 3, 21), QTime(8, 0, 0)); };
+    e.Start();
+    e.Skan("WZ/1/2024");
+    ASSERT_EQ(e.Stan(), TSkanNrWzEngine::Oczekiwane::IdOperatora);
+    TSkanNrWzEngine inny;
+    inny.Log = [](const QString&) {};
+    inny.connStr = company.companyConnStr;
+    inny.sesja = erp::ToVariant(login->CreateSession());
+    inny.Now = [] { return QDateTime(QDate(2024, 3, 20), QTime(7, 0, 0)); };
+    inny.Skan("WZ/1/2024");
+    inny.Skan("OP-INNY");
+    e.Skan("OP-MOJ");
+    EXPECT_EQ(Atr("WZ/1/2024"), (QStringList{"SKAN_CZAS|2024-03-20 07:00:00", "SKAN_ID|OP-INNY"}));
+    EXPECT_TRUE(log.contains("Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 1, odrzucono 0, zmieniono 0."))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("Już było: dokument WZ/1/2024: skanowany 2024-03-20 07:00:00")) << log.join('\n').toStdString();
+}
+
+// The operator's attribute cannot be written (its definition is gone): the
+// time written just before goes with it, so the document is not left looking
+// scanned; the account refuses it with the reason and it can be scanned again.
+TEST_F(Scan, HalfAPairIsNoMarking)
+{
+    TSkanNrWzEngine e;
+    QStringList log;
+    e.Log = [&](const QString& t) { log << t; };
+    e.connStr = company.companyConnStr;
+    e.sesja = erp::ToVariant(login->CreateSession());
+    Exec("update CDN.DefAtrybuty set DeA_Kod = 'SKAN_ID_STARY' where DeA_Kod = 'SKAN_ID';");
+    e.Skan("WZ/1/2024");
+    e.Skan("OP1");
+    EXPECT_TRUE(Atr("WZ/1/2024").isEmpty());
+    EXPECT_EQ(e.Rozliczenie.Odrzucone(), 1);
+    EXPECT_TRUE(log.contains("Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 0, odrzucono 1, zmieniono 0."))
+        << log.join('\n').toStdString();
+    Exec("update CDN.DefAtrybuty set DeA_Kod = 'SKAN_ID' where DeA_Kod = 'SKAN_ID_STARY';");
+    e.Skan("WZ/1/2024");
+    e.Skan("OP1");
+    EXPECT_EQ(Atr("WZ/1/2024").size(), 2);
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1);
 }
 
 TEST_F(Scan, WindowTakesScansEndedWithEnter)
@@ -387,7 +474,7 @@ TEST_F(Scan, WindowTakesScansEndedWithEnter)
     EXPECT_EQ(w.Label1->text(), "Skanuj Kod Magazyniera:");
     QTest::keyClicks(w.e_wz, "MAG-7");
     QTest::keyClick(w.e_wz, Qt::Key_Enter);
-    EXPECT_TRUE(w.LOG->toPlainText().isEmpty());
+    EXPECT_EQ(w.LOG->toPlainText(), "Rozliczenie importu: przeczytano 1, zaksięgowano 1, już były 0, odrzucono 0, zmieniono 0.");
     EXPECT_EQ(w.Label1->text(), "Skanuj numer WZ:");
     const QStringList a = Atr("WZ/1/2024");
     ASSERT_EQ(a.size(), 2);
@@ -519,8 +606,24 @@ TEST_F(Rabaty, WindowImportsTheKindOfTheChosenFilterAndStops)
     EXPECT_EQ(w.DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), "KodAtrybutu");
     EXPECT_EQ(w.DBGrid1->columnWidth(1), 110);
     EXPECT_EQ(w.pg->value(), 6);
-    EXPECT_EQ(Messages(), QStringList{"Przetwarzanie zakończone."});
+    // The end box and the memo give the run's account: rows the company
+    // cannot take are refused by their row of the sheet (the header is row 1).
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(Messages()[0].contains("atrybut CECHA1 towaru NIEMA (Lp 4) (wiersz 5): brak towaru \"NIEMA\""))
+        << Messages()[0].toStdString();
+    EXPECT_TRUE(Memo(w.Memo2).contains(
+        "Rozliczenie importu: przeczytano 6, zaksięgowano 3, już były 0, odrzucono 3, zmieniono 0."));
     EXPECT_EQ(Int("select count(*) from CDN.TwrAtrybuty"), 2);
+    // The same sheet again: the value for a contractor is there already; the
+    // sheet's two values of KAWA250 (the later one holds) are written again.
+    ui->shown.clear();
+    ui->fileAnswers << FixturePath("trade/rabaty.xls");
+    ui->filterAnswers << 2;
+    QTest::mouseClick(w.Button2, Qt::LeftButton);
+    EXPECT_TRUE(Memo(w.Memo2).contains(
+        "Rozliczenie importu: przeczytano 6, zaksięgowano 2, już były 1, odrzucono 3, zmieniono 0."))
+        << w.Memo2->toPlainText().toStdString();
 
     // "Przerwij" while the discounts are read: no final message.
     ui->shown.clear();
@@ -534,8 +637,10 @@ TEST_F(Rabaty, WindowImportsTheKindOfTheChosenFilterAndStops)
         }
     });
     QTest::mouseClick(w.Button2, Qt::LeftButton);
-    EXPECT_EQ(Memo(w.Memo2).last(), "Przerwano przetwarzanie na żądanie użytkownika.");
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_TRUE(Memo(w.Memo2).contains("Przerwano przetwarzanie na żądanie użytkownika."));
+    // The end box says the run was stopped, not that it ended.
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_FALSE(Messages()[0].startsWith("Przetwarzanie zakończone.")) << Messages()[0].toStdString();
     EXPECT_EQ(Int("select count(*) from CDN.Rabaty"), 1);
 }
 

@@ -79,6 +79,14 @@ TEST_F(PozycjeTest, UnreadableQuantityAddsNothingAndKeepsTheWindowOpen)
     EXPECT_FALSE(e.DodajPozycjeDokumentu({"KAWA250,abc", "HERB100,1,5x", "CUKIER1,", "KAWA250,2"}));
     EXPECT_EQ(Nowe("TrE_TwrKod, TrE_Ilosc, TrE_CenaT"), (QStringList{"HERB100|1|0", "KAWA250|2|0"}));
     EXPECT_EQ(log.filter("Nie udało się odczytać ilości").size(), 2) << log.join('\n').toStdString();
+    // The account names each refused line by its place in the source.
+    EXPECT_EQ(e.Rozliczenie.Podsumowanie(),
+              "Rozliczenie importu: przeczytano 4, zaksięgowano 2, już były 0, odrzucono 2, zmieniono 0.");
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 2);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[0].Wiersz, 1);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[0].Powod, "nieprawidłowa ilość \"abc\"");
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[1].Wiersz, 3);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[1].Co, "pozycja \"CUKIER1\"");
 }
 
 TEST_F(PozycjeTest, ConfirmedDocumentTakesNoPosition)
@@ -395,6 +403,14 @@ TEST_F(ArkuszTest, RowsUntilTheFirstEmptyKeyEanBeforeCodeFailedRowsLogged)
     EXPECT_TRUE(log.contains("Dodaję kod: KAWA250"));
     EXPECT_TRUE(log.contains("Dodaję ean: 5900000000031"));
     EXPECT_EQ(log.filter("Nie udało się dodać wiersza 3 (\"HERB100\")").size(), 1);
+    // The account counts the sheet's rows from its first (the header): the
+    // third data row is the sheet's row 4.
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 2);
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 2);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[0].Co, "pozycja \"HERB100\"");
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[0].Wiersz, 4);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[1].Co, "pozycja \"NIEMA\"");
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[1].Wiersz, 5);
     EXPECT_TRUE(log.contains("Uwaga: brak w Optimie towaru o tym kodzie (oraz kodzie EAN) \"NIEMA\" - pozycja NIE zostanie dodana."));
     // Totals recomputed before the save.
     EXPECT_EQ(Rows("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = " + QString::number(dokId)),

@@ -6,6 +6,7 @@
 #include "trade/tools/importpozycji.h"
 #include "trade/tools/prp.h"
 
+#include "common/dm.h"
 #include "core/globals.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -76,6 +79,42 @@ TEST_F(PozycjeWindow, TypedLinesAreAddedAndTheWindowClosesWithItsSettingsSaved)
     EXPECT_EQ(w2.n_cechy->text(), "PARTIA");
 }
 
+// A full disk stops the positions run at the first save it fails: no later
+// line is tried, the error box says how many lines were not added, and the
+// positions saved before stay.
+TEST_F(PozycjeWindow, AFullDiskStopsTheRunAtOnceAndKeepsWhatWasSaved)
+{
+    TFrmImportPozycji w;
+    w.show();
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << QString("KAWA250,%1").arg(i + 1);
+    w.Memo1->setPlainText(lines.join('\n'));
+    QTest::mouseClick(w.cb_often, Qt::LeftButton);  // a save after every line
+    QSqlQuery limit(DM->AC.Database());
+    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
+    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 4)));
+    QTest::mouseClick(w.DodajPozycje, Qt::LeftButton);
+    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+    const QStringList memo = Lines(w.mlog);
+    ASSERT_EQ(ui->shown.size(), 1) << memo.join('\n').toStdString();
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Critical);
+    EXPECT_TRUE(ui->shown.last().text.contains("Brak miejsca na dysku")) << ui->shown.last().text.toStdString();
+    const QStringList nowe = Nowe();
+    EXPECT_GT(nowe.size(), 0);
+    EXPECT_LT(nowe.size(), 400);
+    // The lines saved are the first ones, in order, each once.
+    for (int i = 0; i < nowe.size(); ++i)
+        EXPECT_EQ(nowe[i], QString("KAWA250|%1").arg(i + 1));
+    EXPECT_EQ(memo.filter("Nie udało się dodać").size(), 1) << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter(QRegularExpression("^Rozliczenie importu: przeczytano " + QString::number(nowe.size() + 1) +
+                                             ", zaksięgowano " + QString::number(nowe.size()) + ", już były 0, odrzucono 0"))
+                  .size(),
+              1)
+        << memo.join('\n').toStdString();
+    EXPECT_TRUE(w.isVisible());
+}
+
 TEST_F(PozycjeWindow, ClipboardAndCsvFileAreImportedAndAMissingKeyKeepsTheWindowOpen)
 {
     TFrmImportPozycji w;
@@ -92,7 +131,13 @@ TEST_F(PozycjeWindow, ClipboardAndCsvFileAreImportedAndAMissingKeyKeepsTheWindow
     Write(data.path() + "/poz.csv", EncodeCodePage(QString("HERB100,2,1.5,Herbata źródlana\r\n"), RowWindows1250));
     ui->fileAnswers << data.path() + "/poz.csv";
     QTest::mouseClick(w.ImpCsvbtn, Qt::LeftButton);
-    EXPECT_EQ(ui->shown.value(0).title, "Import pliku CSV lub TXT z kolektora jako pozycje dokumentu z partiami");
+    // The clipboard run ended with its account: the goods key not found is
+    // refused with its line; then the file dialog.
+    ASSERT_EQ(ui->shown.size(), 3) << ui->shown.value(0).text.toStdString();
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown[0].text.contains("NIEMA")) << ui->shown[0].text.toStdString();
+    EXPECT_EQ(ui->shown[1].title, "Import pliku CSV lub TXT z kolektora jako pozycje dokumentu z partiami");
+    EXPECT_TRUE(ui->shown[2].text.startsWith("Przetwarzanie zakończone.")) << ui->shown[2].text.toStdString();
     EXPECT_EQ(Rows("select TrE_TwrNazwa from CDN.TraElem where TrE_TwrKod = 'HERB100' and TrE_Lp > 2"),
               QStringList{"Herbata źródlana"});
     EXPECT_TRUE(w.Memo1->toPlainText().startsWith("HERB100,2,1.5,Herbata źródlana"));
@@ -169,8 +214,9 @@ TEST_F(PozycjeWindow, RwiWindowListsTheStockOfTheChosenWarehouseAndMakesTheDocum
     w.Memo1->setPlainText("HERB100,2.25\nKAWA250,12");
     QTest::mouseClick(w.PW_w_buforze, Qt::LeftButton);
     QTest::mouseClick(w.DodajPozycje, Qt::LeftButton);
-    EXPECT_TRUE(w.StatusBar1->currentMessage().startsWith("Skończono dodawać pozycje do dok. RWI/1/"))
-        << w.StatusBar1->currentMessage().toStdString();
+    EXPECT_EQ(w.StatusBar1->currentMessage(),
+              "Rozliczenie importu: przeczytano 2, zaksięgowano 2, już były 0, odrzucono 0, zmieniono 0.");
+    EXPECT_FALSE(data.LogLines().filter("Skończono dodawać pozycje do dok. RWI/1/").isEmpty());
     EXPECT_EQ(Rows("select TrN_Bufor, TrE_TwrKod, TrE_Ilosc from CDN.TraNag join CDN.TraElem on TrE_TrNId = TrN_TrNID"
                    " where TrN_Rodzaj = 304000 order by TrE_Lp"),
               (QStringList{"0|HERB100|2.25", "0|KAWA250|12"}));
@@ -193,6 +239,8 @@ TEST_F(PozycjeWindow, DiscountWindowSpreadsTheAmountAndClosesUnlessItsMemoIsShow
         EXPECT_EQ(Rows("select TrN_RazemNetto, TrN_Uwagi from CDN.TraNag where TrN_TrNID = " + QString::number(dokId)),
                   QStringList{"35.49|Udzielono proporcjonalnego rabatu kwotowego w wysokości 4.51 PLN"});
     }
+    // Another discount is asked for on purpose by removing the note of the first.
+    Exec("update CDN.TraNag set TrN_Uwagi = '' where TrN_TrNID = " + QString::number(dokId) + ";");
     TFrmPRP w;
     w.show();
     QTest::keyClicks(w.Edit2, "10");

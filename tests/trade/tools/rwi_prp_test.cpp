@@ -6,6 +6,10 @@
 
 #include "core/textutils.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
 using namespace tradetest;
 
 namespace {
@@ -50,6 +54,33 @@ TEST_F(RwiTest, StockOfTheWarehouseBecomesABufferedRwiWithFractionalQuantities)
     EXPECT_TRUE(log.contains("Uwaga: brak w Optimie towaru o tym kodzie (oraz kodzie EAN) \"\" - pozycja NIE "
                              "zostanie dodana."));
     EXPECT_TRUE(log.contains("Skończono dodawać pozycje do dok. RWI/1/" + year));
+    // Unknown goods are refused in the account with their line of the list.
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 2);
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 2);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[0].Co, "pozycja \"BRAK\"");
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[0].Wiersz, 3);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[1].Wiersz, 4);
+}
+
+// The same stock released again while the first release waits in the buffer
+// would release the goods twice: its lines are already there. Once the stock
+// changes (or for another warehouse) a release is a new one.
+TEST_F(RwiTest, SameStockWhileTheFirstReleaseIsBufferedIsAlreadyThere)
+{
+    const QStringList lines{"HERB100,5.5", "KAWA250,12"};
+    ASSERT_GT(e.DodajPozycjeDokumentu(lines, "MAGAZYN", true), 0);
+    EXPECT_EQ(e.DodajPozycjeDokumentu({"KAWA250,12", "", "HERB100,5.5"}, "MAGAZYN", true), 0);
+    EXPECT_EQ(e.Rozliczenie.JuzBylo(), 2);
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 0);
+    const QString year = QString::number(QDate::currentDate().year());
+    ASSERT_EQ(e.Rozliczenie.ListaJuzBylo().size(), 2);
+    EXPECT_EQ(e.Rozliczenie.ListaJuzBylo()[1].Powod, "na dokumencie RWI/1/" + year + " w buforze");
+    EXPECT_EQ(e.Rozliczenie.ListaJuzBylo()[1].Wiersz, 3);
+    EXPECT_GT(e.DodajPozycjeDokumentu({"HERB100,5.5", "KAWA250,11"}, "MAGAZYN", true), 0);
+    EXPECT_GT(e.DodajPozycjeDokumentu(lines, "PRZELEWOWE", true), 0);
+    EXPECT_EQ(Rows("select TrN_NumerPelny, sum(TrE_Ilosc) from CDN.TraNag join CDN.TraElem on TrE_TrNId = TrN_TrNID"
+                   " where TrN_TypDokumentu = 304 group by TrN_NumerPelny order by TrN_TrNID"),
+              (QStringList{"RWI/1/" + year + "|17.5", "RWI/2/" + year + "|16.5", "RWI/3/" + year + "|17.5"}));
 }
 
 TEST_F(RwiTest, UncheckedBufferConfirmsAndAMissingWarehouseKeepsTheDefault)
@@ -155,13 +186,66 @@ TEST_F(PrpTest, AmountsOutsideTheTotalAndConfirmedDocumentsAreRefused)
     const int id = Dokument({{1, 10, 10}, {1, 20, 20}});
     EXPECT_FALSE(e.RabatKwotowy("30.01"));
     EXPECT_FALSE(e.RabatKwotowy("-1"));
-    EXPECT_EQ(komunikaty.value(0), "Kwota rabatu 30.01 musi mieścić się w przedziale od 0 do 30.");
+    // Each refusal is the document's record in the run's account, with its reason.
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 2);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych().value(0).Co, "rabat dokumentu FA/P");
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych().value(0).Powod, "Kwota rabatu 30.01 musi mieścić się w przedziale od 0 do 30.");
     EXPECT_THROW(e.RabatKwotowy("dziesięć"), QzError);
     Exec("update CDN.TraNag set TrN_Bufor = 0;");
     EXPECT_FALSE(e.RabatKwotowy("1"));
-    EXPECT_EQ(komunikaty.value(2), "Dokument FA/P NIE jest w buforze.");
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych().value(2).Powod, "Dokument FA/P NIE jest w buforze.");
     EXPECT_EQ(Wartosci(id), (QStringList{"10", "20"}));
     EXPECT_EQ(Uwagi(id), "");
+}
+
+// A discount spread over the document once is not spread again by a second
+// run (nor by one that saw the document before the first saved): the second
+// counts as already there and names the note; removing the note from the
+// remarks is how another discount is given on purpose.
+TEST_F(PrpTest, SecondDiscountOfTheSameDocumentIsAlreadyThereUntilItsNoteIsRemoved)
+{
+    const int id = Dokument({{1, 10, 10}, {1, 20, 20}, {1, 30, 30}}, "Dostawa pilna");
+    EXPECT_TRUE(e.RabatKwotowy("6"));
+    TPrpEngine drugi;
+    for (const char* kwota : {"6", "1"}) {
+        drugi.Rozliczenie.Wyczysc();
+        EXPECT_FALSE(drugi.RabatKwotowy(kwota));
+        EXPECT_EQ(drugi.Rozliczenie.JuzBylo(), 1);
+        EXPECT_EQ(drugi.Rozliczenie.Zaksiegowane(), 0);
+        ASSERT_EQ(drugi.Rozliczenie.ListaJuzBylo().size(), 1);
+        EXPECT_TRUE(drugi.Rozliczenie.ListaJuzBylo()[0].Powod.contains(
+            "Udzielono proporcjonalnego rabatu kwotowego w wysokości 6 PLN"));
+    }
+    EXPECT_EQ(Wartosci(id), (QStringList{"9", "18", "27"}));
+    EXPECT_EQ(Uwagi(id), "Dostawa pilna\r\nUdzielono proporcjonalnego rabatu kwotowego w wysokości 6 PLN");
+    Exec(QString("update CDN.TraNag set TrN_Uwagi = 'Dostawa pilna' where TrN_TrNID = %1;").arg(id));
+    drugi.Rozliczenie.Wyczysc();
+    EXPECT_TRUE(drugi.RabatKwotowy("5.4"));
+    EXPECT_EQ(drugi.Rozliczenie.Zaksiegowane(), 1);
+    EXPECT_EQ(Wartosci(id), (QStringList{"8.1", "16.2", "24.3"}));
+}
+
+// The window ends the run with its account: the end box of a repeated
+// discount says the document had it already.
+TEST_F(PrpTest, WindowEndsWithTheAccountOfTheDocument)
+{
+    auto ui = std::make_shared<ScriptedUi>();
+    auto old = SetUiService(ui);
+    const int id = Dokument({{1, 10, 10}, {1, 30, 30}});
+    for (int run = 0; run < 2; ++run) {
+        TFrmPRP w;
+        w.show();
+        QTest::keyClicks(w.Edit1, "4");
+        QTest::mouseClick(w.RabatKwotowy, Qt::LeftButton);
+        EXPECT_EQ(w.isVisible(), run == 1);  // a saved discount closes the window
+    }
+    SetUiService(old);
+    ASSERT_EQ(ui->shown.size(), 2);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Information);
+    EXPECT_TRUE(ui->shown[0].text.startsWith("Przetwarzanie zakończone.")) << ui->shown[0].text.toStdString();
+    EXPECT_TRUE(ui->shown[1].text.contains("Zaksięgowano: 0")) << ui->shown[1].text.toStdString();
+    EXPECT_TRUE(ui->shown[1].text.contains("Już były wcześniej (pominięte): 1")) << ui->shown[1].text.toStdString();
+    EXPECT_EQ(Wartosci(id), (QStringList{"9", "27"}));
 }
 
 TEST_F(PrpTest, PercentOfTheTotalBecomesTheAmount)
