@@ -41,7 +41,10 @@ prepare() {
   # command adds the suite.
   if [ ! -f build/build.ninja ]; then
     printf 'Konfigurowanie kompilacji (CMake)...\n'
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_BUILD_TESTS=OFF >> "$QZ_DEMO_LOG" 2>&1 || {
+    # No debug information: a person trying the demo never reads it, and
+    # writing it is most of the compiler's work.
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_BUILD_TESTS=OFF -DQZ_DEBUG_INFO=OFF \
+      >> "$QZ_DEMO_LOG" 2>&1 || {
       echo "Konfiguracja nie powiodła się; przyczyna w $QZ_DEMO_LOG" >&2
       exit 1
     }

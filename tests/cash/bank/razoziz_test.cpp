@@ -676,8 +676,9 @@ TEST_F(RaZozIz, BrokenStatementsAreRefusedWholeAndOddFormsReadRight)
         EXPECT_EQ(r.Zaksiegowane(), c.kwoty.size());
         EXPECT_EQ(r.Nierozliczone(), 0);
         EXPECT_EQ(r.Czyste(), c.powod.isEmpty()) << r.Linie().join("\n").toStdString();
-        if (!c.powod.isEmpty())
+        if (!c.powod.isEmpty()) {
             EXPECT_TRUE(r.TekstOkna().contains(c.powod)) << r.TekstOkna().toStdString();
+        }
     }
 }
 

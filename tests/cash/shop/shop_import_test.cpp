@@ -518,8 +518,9 @@ TEST(ShopDates, TextsAreReadOnlyInTheirShapes)
         QDateTime v;
         const bool ok = DataZTekstu(QString::fromUtf8(p.tekst), v);
         EXPECT_EQ(ok, p.wynik.isValid()) << p.tekst;
-        if (ok && p.wynik.isValid())
+        if (ok && p.wynik.isValid()) {
             EXPECT_EQ(v, p.wynik) << p.tekst;
+        }
     }
 }
 
