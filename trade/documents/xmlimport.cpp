@@ -725,39 +725,12 @@ void TFrmXML_import::dbg1CellClick(int row)
 void TFrmXML_import::Importuj_dokClick()
 {
     KopiujUstawienia();
-    auto log = [this](const QString& l) { engine_.WriteLog(l); };
-    try {
-        engine_.Importuj();
-    } catch (const QzError& e) {
-        engine_.WriteLog("Błąd: " + e.Message());
-        if (BladZatrzymujePrace(e)) {
-            // The company held by another program, a full disk: nothing more
-            // is tried (automatic mode stops too), the file stays for a rerun.
-            if (cbAutomat->isChecked()) {
-                cbAutomat->setChecked(false);
-                cbAutomatClick();
-            }
-            ZakonczImportBledem(this, engine_.Rozliczenie, e.Message(), log);
-            return;
+    ImportujWOknieXml(this, engine_, [this] { engine_.Importuj(); }, [this] {
+        if (cbAutomat->isChecked()) {
+            cbAutomat->setChecked(false);
+            cbAutomatClick();
         }
-        // A file that cannot be read, or no session: the log and a box say so.
-        if (engine_.Rozliczenie.Przeczytane() == 0)
-            engine_.Rozliczenie.NieOdczytano("import", e.Message());
-        if (engine_.automat) {
-            engine_.Rozliczenie.Wypisz(log);
-            throw;
-        }
-        ZakonczImport(this, engine_.Rozliczenie, log);
-        return;
-    }
-    // Automatic mode never waits on a box: its account goes to the log, for
-    // the ticks that found a file.
-    if (engine_.automat) {
-        if (engine_.Rozliczenie.Przeczytane() > 0)
-            engine_.Rozliczenie.Wypisz(log);
-    } else {
-        ZakonczImport(this, engine_.Rozliczenie, log);
-    }
+    });
 }
 
 void TFrmXML_import::cbAutomatClick()
@@ -840,4 +813,40 @@ void TFrmXML_import::done(int r)
         FormClose();
     }
     QDialog::done(r);
+}
+
+void ImportujWOknieXml(QWidget* okno, TXmlImportBaza& silnik, const std::function<void()>& importuj,
+                       const std::function<void()>& wylaczAutomat)
+{
+    auto log = [&silnik](const QString& l) { silnik.WriteLog(l); };
+    try {
+        importuj();
+    } catch (const QzError& e) {
+        silnik.WriteLog("Błąd: " + e.Message());
+        if (BladZatrzymujePrace(e)) {
+            // The company held by another program, a full disk: nothing more
+            // is tried (automatic mode stops too), the files stay for a rerun.
+            if (wylaczAutomat)
+                wylaczAutomat();
+            ZakonczImportBledem(okno, silnik.Rozliczenie, e.Message(), log);
+            return;
+        }
+        // A file that cannot be read, or no session: the log and a box say so.
+        if (silnik.Rozliczenie.Przeczytane() == 0)
+            silnik.Rozliczenie.NieOdczytano("import", e.Message());
+        if (silnik.automat) {
+            silnik.Rozliczenie.Wypisz(log);
+            throw;
+        }
+        ZakonczImport(okno, silnik.Rozliczenie, log);
+        return;
+    }
+    // Automatic mode never waits on a box: its account goes to the log, for
+    // the ticks that found documents.
+    if (silnik.automat) {
+        if (silnik.Rozliczenie.Przeczytane() > 0)
+            silnik.Rozliczenie.Wypisz(log);
+    } else {
+        ZakonczImport(okno, silnik.Rozliczenie, log);
+    }
 }

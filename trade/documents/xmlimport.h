@@ -114,6 +114,15 @@ protected:
     QSet<QString> zablokowane_;
 };
 
+// The import button of an XML documents window: runs `importuj` and ends the
+// run with its account. An error that stops work (company held, full disk)
+// turns automatic mode off (`wylaczAutomat`) and ends in the error box; any
+// other error is a source not read (rethrown in automatic mode, whose timer
+// reports it). Automatic mode writes the account to the log only for ticks
+// that read something, and never waits on a box.
+void ImportujWOknieXml(QWidget* okno, TXmlImportBaza& silnik, const std::function<void()>& importuj,
+                       const std::function<void()>& wylaczAutomat);
+
 class TXmlImportEngine : public TXmlImportBaza {
 public:
     TXmlImportEngine();

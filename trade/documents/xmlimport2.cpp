@@ -423,38 +423,12 @@ void TFrmXML_import2::dbg1CellClick(int row)
 void TFrmXML_import2::Importuj_dokClick()
 {
     KopiujUstawienia();
-    auto log = [this](const QString& l) { engine_.WriteLog(l); };
-    try {
-        engine_.Importuj();
-    } catch (const QzError& e) {
-        engine_.WriteLog("Błąd: " + e.Message());
-        if (BladZatrzymujePrace(e)) {
-            // The company held by another program, a full disk: no further
-            // document is tried (automatic mode stops too); the files stay.
-            if (cbAutomat->isChecked()) {
-                cbAutomat->setChecked(false);
-                cbAutomatClick();
-            }
-            ZakonczImportBledem(this, engine_.Rozliczenie, e.Message(), log);
-            return;
+    ImportujWOknieXml(this, engine_, [this] { engine_.Importuj(); }, [this] {
+        if (cbAutomat->isChecked()) {
+            cbAutomat->setChecked(false);
+            cbAutomatClick();
         }
-        if (engine_.Rozliczenie.Przeczytane() == 0)
-            engine_.Rozliczenie.NieOdczytano("import", e.Message());
-        if (engine_.automat) {
-            engine_.Rozliczenie.Wypisz(log);
-            throw;
-        }
-        ZakonczImport(this, engine_.Rozliczenie, log);
-        return;
-    }
-    // Automatic mode never waits on a box: its account goes to the log, for
-    // the ticks that found documents.
-    if (engine_.automat) {
-        if (engine_.Rozliczenie.Przeczytane() > 0)
-            engine_.Rozliczenie.Wypisz(log);
-    } else {
-        ZakonczImport(this, engine_.Rozliczenie, log);
-    }
+    });
 }
 
 void TFrmXML_import2::cbAutomatClick()
