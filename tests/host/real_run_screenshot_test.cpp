@@ -20,6 +20,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QSettings>
 #include <QMessageBox>
@@ -102,9 +105,21 @@ TEST(RealRunScreenshot, FileDialogEndBoxAndDates)
         f.show();
         QTest::qWait(500);
         bool dialogSaved = false, boxSaved = false;
+        // The name typed into the dialog and "Otwórz" clicked once the dialog
+        // has found the file, as a person does.
         WhenShown<QFileDialog>(dir + "/plik-dialog.png", &dialogSaved, [&](QFileDialog* d) {
-            d->selectFile(samples + "/vat_r.txt");
-            QMetaObject::invokeMethod(d, "accept");
+            if (auto* name = d->findChild<QLineEdit*>("fileNameEdit"))
+                name->setText(samples + "/vat_r.txt");
+            auto* box = d->findChild<QDialogButtonBox*>();
+            QAbstractButton* open = nullptr;
+            if (box)
+                for (auto* b : box->buttons())
+                    if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                        open = b;
+            if (open && QTest::qWaitFor([open] { return open->isEnabled(); }))
+                QTest::mouseClick(open, Qt::LeftButton);
+            else
+                d->reject();
         });
         QTest::mouseClick(f.Button2, Qt::LeftButton);  // "Wybierz plik"
         QTest::qWait(500);
