@@ -131,19 +131,13 @@ void TVatImportForm::UruchomImport(const std::function<void()>& przebieg)
 {
     pg->setValue(0);
     Button2->setEnabled(false);
-    try {
-        przebieg();
-    } catch (const QzError& e) {
-        Silnik().WriteLog(e.Message());
-        if (BladZatrzymujePrace(e)) {
-            Button2->setEnabled(true);
-            ZakonczPrzebiegBledem(e.Message());
-            return;
-        }
-        Silnik().Rozliczenie.NieOdczytano("import", e.Message());
-    }
+    const auto log = [this](const QString& l) { Silnik().WriteLog(l); };
+    // A refused run or a stopping error is ended with its box by the shared
+    // routine; a run that went through ends with its account here.
+    const bool przeszedl = PrzebiegImportu(this, Silnik().Rozliczenie, przebieg, log);
     Button2->setEnabled(true);
-    ZakonczPrzebieg();
+    if (przeszedl)
+        ZakonczPrzebieg();
 }
 
 bool TVatImportForm::Krok(const std::function<void()>& krok)
