@@ -10,6 +10,7 @@
 #include "common/importyplikow.h"
 #include "common/transakcjaodczytu.h"
 #include "platform/db/connstr.h"
+#include "platform/db/dberror.h"
 #include "platform/erp/session.h"
 #include "core/outsidefile.h"
 
@@ -517,6 +518,19 @@ bool TPcmImport::PobierzPozycje()
     }
 }
 
+void TPcmImport::NaWiersz(int recNo)
+{
+    if (!aq1.Active() || recNo < 1)
+        return;
+    aq1.First();
+    while (aq1.RecNo() < recNo && !aq1.Eof())
+        aq1.Next();
+    if (Wariant != TPcmWariant::RapKas)
+        PobierzPozycje();
+    if (OnLista)
+        OnLista();
+}
+
 void TPcmImport::Nastepny()
 {
     aq1.Next();
@@ -573,6 +587,25 @@ void TPcmImport::Importuj()
             WriteLog("Wartość nagłówka: " + aq1.AsString("SPRZEDAZ"));
     }
     STOPFLAGA = 0;
+    const auto uwagi = [this] {
+        wczorajszy_raport = false;
+        if (Wariant == TPcmWariant::VaRar3 && (Memo2.contains("Uwaga:") || Memo2.contains(QStringLiteral("Błąd"))) &&
+            OnWarning)
+            OnWarning("Wykryto uwagi lub błędy importu. Przejrzyj uważnie raport z przebiegu operacji...");
+    };
+    try {
+        ImportujListe();
+    } catch (...) {
+        uwagi();  // also when an error ended the run
+        throw;
+    }
+    if (Wariant == TPcmWariant::RapKas)
+        WriteLog("Przetwarzanie zakończone");
+    uwagi();
+}
+
+void TPcmImport::ImportujListe()
+{
     TShopLookupCache cache;
     if (!aq1.Active())
         Rozliczenie.NieOdczytano(QStringLiteral("lista raportów"),
@@ -594,6 +627,7 @@ void TPcmImport::Importuj()
         QElapsedTimer czasPartii;
         int wPartii = 0;
         int zaksiegowaneWPartii = 0;  // reports of the batch booked, counted once it committed
+        int pierwszyWPartii = 0;      // the list's row the batch began at
         auto zatwierdz = [&] {
             odczytZrodla.reset();
             const int n = zaksiegowaneWPartii;
@@ -609,6 +643,13 @@ void TPcmImport::Importuj()
                 WriteLog("Nie udało się zatwierdzić zaimportowanych raportów - zmiany wycofano. Opis: " + Cytat(e.Message()));
                 Rozliczenie.Zaksiegowano(n);
                 Rozliczenie.Cofnieto(n, "nie udało się zatwierdzić zaimportowanych raportów: " + e.Message());
+                if (BladZatrzymujePrace(e)) {
+                    // The run ends here; the list goes back to the batch's
+                    // first report, so the next run begins with what this
+                    // batch did not keep.
+                    NaWiersz(pierwszyWPartii);
+                    throw;
+                }
                 return;
             }
             logPartii->Zatwierdz();
@@ -620,9 +661,16 @@ void TPcmImport::Importuj()
             while (!aq1.Eof() && ile-- > 0 && STOPFLAGA == 0) {
                 if (!logPartii && Baza) {
                     logPartii.emplace();
+                    pierwszyWPartii = aq1.RecNo();
                     try {
                         Baza->BeginBatch();
                     } catch (const QzError& e) {
+                        // The company held by another program or a disk
+                        // without room: no report would fare better.
+                        if (BladZatrzymujePrace(e)) {
+                            logPartii.reset();
+                            throw;
+                        }
                         // Without a batch every report commits by itself, as its unit.
                         WriteLog("Błąd: " + e.Message());
                     }
@@ -643,6 +691,10 @@ void TPcmImport::Importuj()
                     wynik = ImportujWiersz();
                     juzBylo = powodWiersza_;
                 } catch (const QzError& e) {
+                    // An error no later report escapes stops the run here
+                    // (the report's unit was rolled back); the window says so.
+                    if (BladZatrzymujePrace(e))
+                        throw;
                     WriteLog("Błąd: " + e.Message());
                 }
                 wWierszu_ = false;
@@ -669,7 +721,9 @@ void TPcmImport::Importuj()
             }
         } catch (...) {
             wWierszu_ = false;
-            zatwierdz();  // the reports before stay imported
+            // The reports before stay imported; a batch that cannot be
+            // committed either ends the run with its own error.
+            zatwierdz();
             throw;
         }
         zatwierdz();
@@ -678,12 +732,6 @@ void TPcmImport::Importuj()
             Rozliczenie.Przerwano();
         }
     }
-    wczorajszy_raport = false;
-    if (Wariant == TPcmWariant::RapKas)
-        WriteLog("Przetwarzanie zakończone");
-    if (Wariant == TPcmWariant::VaRar3 && (Memo2.contains("Uwaga:") || Memo2.contains(QStringLiteral("Błąd"))) &&
-        OnWarning)
-        OnWarning("Wykryto uwagi lub błędy importu. Przejrzyj uważnie raport z przebiegu operacji...");
 }
 
 QString TPcmImport::KluczWiersza() const

@@ -12,6 +12,13 @@
 // point-of-sale database, in the newer layout the store, and the document
 // id) that keeps it from being booked twice. Every run accounts for each
 // report row it read (Rozliczenie).
+//
+// An error no later report escapes (the company held by another program, a
+// full or failing disk), in a report's unit or at a batch's commit, ends
+// Importuj at once by throwing it: no later report is tried, the reports of
+// the batches committed before stay booked, those of a batch that could not
+// be committed are counted back, and the list stands on the first report
+// not booked, so the next run begins there.
 #include "cash/shop/shopsales.h"
 #include "common/rozliczenie.h"
 #include "platform/db/adoconnection.h"
@@ -99,6 +106,8 @@ public:
     bool PobierzPozycje();
     // Moves the list (the positions follow).
     void Nastepny();
+    // Puts the list on its row of that number (1: the first).
+    void NaWiersz(int recNo);
     double GetInternetSell(const QString& data, int numerSklepu);
     void Importuj();
 
@@ -110,6 +119,8 @@ public:
     QString ModulRejestru() const;
 
 private:
+    // The rows of the list from the current one, in batches.
+    void ImportujListe();
     enum class TWynikWiersza { Zaksiegowany, JuzByl, Odrzucony };
     TWynikWiersza ImportujWiersz();
     bool WierszDokumentow(const std::shared_ptr<erp::Session>& sesja, QList<TObiektImportu>& obiekty);

@@ -228,19 +228,29 @@ TFrmVaRar::TFrmVaRar(QWidget* parent) : TFrmRaportyKasowe(parent)
 
     connect(Odswiez_dokumenty_btn, &QPushButton::clicked, this, [this] {
         KopiujDoSilnika();
-        engine_.Odswiez(cbAutomat->isChecked());
+        try {
+            engine_.Odswiez(cbAutomat->isChecked());
+        } catch (const QzError& e) {
+            // Only an error no report escapes leaves the listing (the
+            // company's record of booked reports cannot be read or made).
+            engine_.WriteLog("Błąd: " + e.Message());
+            engine_.Rozliczenie.Wyczysc();
+            ZakonczImportBledem(this, engine_.Rozliczenie, e.Message(),
+                                [this](const QString& l) { engine_.WriteLog(l); });
+            WylaczAutomat();
+        }
         sciezkatxt->setText(engine_.sciezkatxt);
     });
     connect(Importuj_dok, &QPushButton::clicked, this, [this] {
         KopiujDoSilnika();
-        try {
-            engine_.Importuj();
-        } catch (const QzError& e) {
-            engine_.WriteLog("Błąd: " + e.Message());
-            engine_.Rozliczenie.NieOdczytano("plik " + Cytat(engine_.plikdoimportu), e.Message());
-        }
-        plikdoimportu->setText(engine_.plikdoimportu);
         const auto log = [this](const QString& l) { engine_.WriteLog(l); };
+        const bool przeszedl = PrzebiegImportu(this, engine_.Rozliczenie, [this] { engine_.Importuj(); }, log);
+        plikdoimportu->setText(engine_.plikdoimportu);
+        if (!przeszedl) {
+            if (engine_.Rozliczenie.Zatrzymany())
+                WylaczAutomat();
+            return;
+        }
         if (!cbAutomat->isChecked()) {
             ZakonczImport(this, engine_.Rozliczenie, log);
         } else if (!engine_.Rozliczenie.Czyste()) {
@@ -309,11 +319,24 @@ void TFrmVaRar::PokazListe()
     plikdoimportu->setText(engine_.plikdoimportu);
 }
 
+void TFrmVaRar::WylaczAutomat()
+{
+    // The company held by another program or a disk without room: the
+    // automatic mode would only meet it again at every tick.
+    if (!cbAutomat->isChecked())
+        return;
+    engine_.WriteLog(QStringLiteral("Import automatyczny wyłączony - po usunięciu przyczyny zaznacz „Importuj "
+                                    "automatycznie” ponownie."));
+    cbAutomat->setChecked(false);
+}
+
 void TFrmVaRar::AkcjaImportTimer()
 {
     AkcjaImport->stop();
     Odswiez_dokumenty_btn->click();
     QCoreApplication::processEvents();
+    if (!cbAutomat->isChecked())
+        return;  // the refresh stopped the automatic mode
     Importuj_dok->click();
     QCoreApplication::processEvents();
     if (cbAutomat->isChecked())
@@ -662,18 +685,16 @@ void TFrmPcmImport::ImportujClick()
     Importuj_dok->hide();
     if (cbAutomat->isChecked())
         Odswiez_dokumenty_btn->hide();
-    try {
-        engine_.Importuj();
-    } catch (const QzError& e) {
-        // The import stopped: what it read before is accounted; the rest of
-        // the list was not read.
-        engine_.WriteLog("Błąd: " + e.Message());
-        engine_.Rozliczenie.NieOdczytano(QStringLiteral("lista raportów"), e.Message());
-    }
+    // A run that stopped (an error no later report escapes, or the list
+    // could not be read on) ends in the shared routine's box: what it read
+    // before is accounted, the rest of the list was not read.
+    const auto log = [this](const QString& l) { engine_.WriteLog(l); };
+    const bool przeszedl = PrzebiegImportu(this, engine_.Rozliczenie, [this] { engine_.Importuj(); }, log);
     Importuj_dok->show();
     Odswiez_dokumenty_btn->setVisible(!cbAutomat->isChecked());
     wczorajszy_raport->setChecked(false);
-    ZakonczImport(this, engine_.Rozliczenie, [this](const QString& l) { engine_.WriteLog(l); });
+    if (przeszedl)
+        ZakonczImport(this, engine_.Rozliczenie, log);
 }
 
 void TFrmPcmImport::showEvent(QShowEvent* e)

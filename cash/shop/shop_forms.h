@@ -66,6 +66,8 @@ protected:
 private:
     void KopiujDoSilnika();
     void PokazListe();
+    // Ends the automatic mode after an error that stopped a run.
+    void WylaczAutomat();
     TVaRar engine_;  // before the controls it is wired to
     bool shown_ = false;
 };

@@ -6,6 +6,7 @@
 #include "common/lookups.h"
 #include "common/writers.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/dberror.h"
 #include "platform/erp/session.h"
 
 #include <QCoreApplication>
@@ -298,7 +299,9 @@ bool DodajKntProsty(const std::shared_ptr<erp::Collection>& kontrahenci, const Q
         s->Resync();
         s->Save();
         return true;
-    } catch (const QzError&) {
+    } catch (const QzError& e) {
+        if (BladZatrzymujePrace(e))
+            throw;
         return false;
     }
 }
@@ -383,8 +386,10 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
                     Pump();
                     dok->Set("FormaPlatnosci", erp::ToVariant(ObiektSesji(sesja, "CDN.FormyPlatnosci", "FPl_Nazwa", nazwa)));
                     Log(memo, "Ustawiono platność: " + Cytat(nazwa));
-                } catch (const QzError&) {
+                } catch (const QzError& e) {
                     // The document keeps the default payment form.
+                    if (BladZatrzymujePrace(e))
+                        throw;
                 }
             }
             const QString magazyn = "MAGAZYN SKLEP NR " + QString::number(sklep);
@@ -533,9 +538,11 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
             obiekty->append({QStringLiteral("CDN.TraNag"), QStringLiteral("TrN_TrNID"), dok->ID()});
         return true;
     } catch (const QzError& e) {
-        Log(memo, "Nie udało się utworzyć dokumentu dla kontrahenta \"\". Błąd: " + Cytat(e.Message()));
         if (dok)
             sesja->RemoveObject(dok);
+        if (BladZatrzymujePrace(e))
+            throw;
+        Log(memo, "Nie udało się utworzyć dokumentu dla kontrahenta \"\". Błąd: " + Cytat(e.Message()));
         return false;
     }
 }
@@ -559,6 +566,8 @@ bool DodajZapisKB(const std::shared_ptr<erp::Session>& sesja, const QString& sym
         try {
             zapis->Set("Rachunek", erp::ToVariant(ObiektSesji(sesja, "CDN.Rachunki", "BRa_Symbol", symbol)));
         } catch (const QzError& e) {
+            if (BladZatrzymujePrace(e))
+                throw;
             // A record without its account would land nowhere: it is not made.
             Log(memo, "Nie udało się pobrać informacji o rachunku dla Symbolu " + Cytat(symbol) + ". Opis: " +
                           Cytat(e.Message()));
@@ -575,9 +584,11 @@ bool DodajZapisKB(const std::shared_ptr<erp::Session>& sesja, const QString& sym
             obiekty->append({QStringLiteral("CDN.BnkZapisy"), QStringLiteral("BZp_BZpID"), zapis->ID()});
         return true;
     } catch (const QzError& e) {
-        Log(memo, "Błąd podczas dodawania zapisu KB: " + e.Message());
         if (zapis)
             sesja->RemoveObject(zapis);
+        if (BladZatrzymujePrace(e))
+            throw;
+        Log(memo, "Błąd podczas dodawania zapisu KB: " + e.Message());
         return false;
     }
 }
@@ -595,6 +606,8 @@ bool DodajRaportKB(const std::shared_ptr<erp::Session>& sesja, const QString& sy
         try {
             rach = sesja->CreateObject("CDN.Rachunki")->ItemWhere({{"BRa_Symbol", symbol}});
         } catch (const QzError& e) {
+            if (BladZatrzymujePrace(e))
+                throw;
             LogToFile("Nie udało się pobrać informacji o rachunku dla Symbolu " + Cytat(symbol) +
                       " podczas tworzenia raportu KB.\r\n Opis: " + Cytat(e.Message()) + "\r\nNie utworzono raportu!");
             return false;
@@ -608,8 +621,10 @@ bool DodajRaportKB(const std::shared_ptr<erp::Session>& sesja, const QString& sy
                       jest->Get("DataOtw").toDateTime().toString("yyyy-MM-dd") + " - " +
                       jest->Get("DataZam").toDateTime().toString("yyyy-MM-dd") + " już istnieje !");
             return true;
-        } catch (const QzError&) {
+        } catch (const QzError& e) {
             // None found.
+            if (BladZatrzymujePrace(e))
+                throw;
         }
         raport = raporty->AddNew();
         raport->Set("Rachunek", erp::ToVariant(rach));
@@ -619,9 +634,11 @@ bool DodajRaportKB(const std::shared_ptr<erp::Session>& sesja, const QString& sy
         LogToFile("RKB.Id=" + QString::number(raport->ID()));
         return true;
     } catch (const QzError& e) {
-        LogToFile("Błąd podczas dodawania raportu KB: " + e.Message());
         if (raport)
             sesja->RemoveObject(raport);
+        if (BladZatrzymujePrace(e))
+            throw;
+        LogToFile("Błąd podczas dodawania raportu KB: " + e.Message());
         return false;
     }
 }

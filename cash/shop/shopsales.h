@@ -5,7 +5,10 @@
 // report of an account for a date range. Used by the till-report imports.
 //
 // Every step is logged with LogToFile; the lines a caller's progress memo
-// shows too go to `memo` when given.
+// shows too go to `memo` when given. A false result is a refusal of what the
+// report holds; an error no later report escapes (BladZatrzymujePrace: the
+// company held by another program, a full or failing disk) is never turned
+// into one: it is thrown on, with nothing of the routine left in the session.
 #include "common/importyplikow.h"
 
 #include <QDateTime>

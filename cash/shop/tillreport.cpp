@@ -11,6 +11,7 @@
 #include "common/lookups.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/dberror.h"
 #include "platform/erp/session.h"
 #include "trade/documents/pliki.h"
 
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 QString DekodujRaportTxt(const QByteArray& bytes)
 {
@@ -206,6 +209,14 @@ void TVaRar::Odswiez(bool automatycznie)
             }
             PobierzNaglowek(p);
         } catch (const QzError& e) {
+            // The company's record cannot be read or made: no file would fare
+            // better, and a report listed unchecked could be booked twice.
+            if (BladZatrzymujePrace(e)) {
+                clds1.clear();
+                if (OnLista)
+                    OnLista();
+                throw;
+            }
             WriteLog("Błąd podczas przetwarzania pliku " + Cytat(p) + ". Opis:" + Cytat(e.Message()));
         }
     }
@@ -264,8 +275,10 @@ bool TVaRar::UtworzParagon(const std::shared_ptr<erp::Session>& sesja, const TRa
                 dok->Set("FormaPlatnosci",
                          erp::ToVariant(sesja->CreateObject("CDN.FormyPlatnosci")->ItemWhere({{"FPl_Nazwa", nazwa}})));
                 WriteLog("Ustawiono platność: " + Cytat(nazwa));
-            } catch (const QzError&) {
+            } catch (const QzError& e) {
                 // Optima's default payment form stays.
+                if (BladZatrzymujePrace(e))
+                    throw;
             }
             const QString magazyn = "MAGAZYN SKLEP NR " + QString::number(sklep);
             if (SzukajMagazynu(lookup, magazyn))
@@ -320,9 +333,12 @@ bool TVaRar::UtworzParagon(const std::shared_ptr<erp::Session>& sesja, const TRa
         WriteLog("Utworzono dokument: " + utworzone_.last());
         return true;
     } catch (const QzError& e) {
-        WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta \"\". Błąd: " + Cytat(e.Message()));
         if (dok)
             sesja->RemoveObject(dok);
+        // Not the report's fault: the caller stops the run with it.
+        if (BladZatrzymujePrace(e))
+            throw;
+        WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta \"\". Błąd: " + Cytat(e.Message()));
         return false;
     }
 }
@@ -383,6 +399,8 @@ bool TVaRar::Importuj()
         if (rejestr.Sprawdz(r.PLIK, tozsamosc, QString(), komunikat))
             return juzByl(komunikat);
     } catch (const QzError& e) {
+        if (BladZatrzymujePrace(e))
+            throw;  // the report was not touched: the next run takes it
         WriteLog("Błąd: " + e.Message());
         Rozliczenie.Odrzucono(co, e.Message());
         return false;
@@ -412,6 +430,7 @@ bool TVaRar::Importuj()
     // file, or nothing. Its log lines are written once it committed.
     bool unit = false;
     bool bylWczesniej = false;
+    std::optional<QzError> zatrzymanie;  // an error no later report escapes
     QString komunikatWczesniej;
     TLogJednostki logJednostki;
     try {
@@ -477,7 +496,10 @@ bool TVaRar::Importuj()
             }
         }
     } catch (const QzError& e) {
-        WriteLog("Błąd: " + e.Message());
+        if (BladZatrzymujePrace(e))
+            zatrzymanie = e;
+        else
+            WriteLog("Błąd: " + e.Message());
         ok = false;
     }
     if (unit) {
@@ -492,6 +514,12 @@ bool TVaRar::Importuj()
     if (!ok && !utworzone_.isEmpty())
         WriteLog("Raport nie został zapisany - wycofano dokumenty: " + utworzone_.join(", "));
     utworzone_.clear();
+    if (zatrzymanie) {
+        // Not the report's fault: it is not passed over as failed, and it
+        // stays the file the next import takes.
+        WriteLog("Raport " + Cytat(r.PLIK) + " nie został zaimportowany i niczego nie zaksięgowano.");
+        throw *zatrzymanie;
+    }
     if (bylWczesniej)
         return juzByl(komunikatWczesniej);
     Biezacy = 1;

@@ -12,7 +12,10 @@
 // import failed booked nothing: it stays in the folder and can be imported
 // again once the cause is mended; only the automatic mode passes it over for
 // the rest of the window's life (it would fail at every tick). Every import
-// accounts for the report it read (Rozliczenie).
+// accounts for the report it read (Rozliczenie). An error no report escapes
+// (the company held by another program, a full or failing disk) is no
+// failure of the report: Importuj throws it with nothing booked, and the
+// report stays the file the next import takes.
 #include "common/rozliczenie.h"
 
 #include <QByteArray>
@@ -82,7 +85,8 @@ public:
 
     // The list of the folder's reports not booked yet. `automatycznie`: the
     // automatic mode's refresh, which leaves out the reports that failed in
-    // this window.
+    // this window. An error no report escapes (the company's record of
+    // booked reports cannot be read) empties the list and is thrown.
     void Odswiez(bool automatycznie = false);
     // Reads one file into the list; false when it is no six-line report.
     bool PobierzNaglowek(const QString& plik);

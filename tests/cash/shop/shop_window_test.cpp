@@ -1,6 +1,7 @@
 // The till-report windows as a person uses them: settings read at show,
 // buttons clicked, the lists and the memo read, "Przerwij" pressed.
 #include "cash/shop/shop_forms.h"
+#include "common/rozliczenie.h"
 #include "core/globals.h"
 #include "core/scramble.h"
 #include "platform/shell/ui_service.h"
@@ -12,9 +13,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 using namespace shoptest;
 
@@ -35,6 +41,48 @@ protected:
         QFile f(DataDir + "/" + plik);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(l.join("\r\n").toUtf8());
+    }
+    // A company file with no free page left and room for `strony` more: the
+    // first saves that need more fail as on a full disk.
+    void BrakMiejsca(int strony)
+    {
+        QSqlQuery q(DM->AC.Database());
+        ASSERT_TRUE(q.exec("vacuum CDN"));
+        ASSERT_TRUE(q.exec("pragma CDN.page_count") && q.next());
+        ASSERT_TRUE(q.exec(QString("pragma CDN.max_page_count = %1").arg(q.value(0).toInt() + strony)));
+    }
+    void MiejsceZnow()
+    {
+        QSqlQuery q(DM->AC.Database());
+        ASSERT_TRUE(q.exec("pragma CDN.max_page_count = 1073741823"));
+    }
+    // What the log calls created or saved (the lines of a unit rolled back
+    // are marked as such and left out): `wzor` captures the document's number.
+    QSet<QString> WLogu(const QString& wzor) const
+    {
+        const QRegularExpression re(wzor);
+        QSet<QString> r;
+        for (const QString& l : data.LogLines())
+            if (const auto m = re.match(l); m.hasMatch() && !l.contains("(wycofano)"))
+                r.insert(m.captured(1));
+        return r;
+    }
+    QSet<QString> WBazie(const QString& sql)
+    {
+        QSet<QString> r;
+        for (const QVariantMap& m : Rows(sql))
+            r.insert(m.first().toString());
+        return r;
+    }
+    // The counts of the memo's last account line.
+    static TLiczbyRozliczenia Rozliczenie(const QString& memo)
+    {
+        TLiczbyRozliczenia r;
+        const QStringList l = memo.split('\n');
+        for (auto it = l.crbegin(); it != l.crend(); ++it)
+            if (CzytajLinieRozliczenia(*it, r))
+                break;
+        return r;
     }
 };
 
@@ -224,6 +272,207 @@ TEST_F(ShopWindow, VaRarWarnsOfARefusedReportAndBooksItOnceMended)
     EXPECT_TRUE(ui->shown[0].text.startsWith("Przetwarzanie zakończone."));
     EXPECT_DOUBLE_EQ(Scalar("select sum(TrN_RazemBrutto) from CDN.TraNag").toDouble(), 33);
     EXPECT_DOUBLE_EQ(Scalar("select BZp_Kwota from CDN.BnkZapisy").toDouble(), 12);
+}
+
+// A disk that fills part way through the reports of a day, in every window
+// over the point-of-sale database: the run stops at the report it hits with
+// an error box, no later report is tried, what the log calls booked is in
+// the company, and the next click with room books the rest, each once.
+struct PelnyDysk {
+    const char* nazwa;
+    TPcmWariant wariant;
+    int rodzaj;
+    const char* ustawienia;
+    const char* modul;
+};
+
+class ShopWindowFullDisk : public ShopWindow, public ::testing::WithParamInterface<PelnyDysk> {
+protected:
+    // The run's end box came, and before it at most the newer layout's
+    // warning that its memo holds remarks or errors.
+    bool TylkoKoniec() const
+    {
+        if (ui->shown.isEmpty())
+            return false;
+        for (int i = 0; i + 1 < ui->shown.size(); ++i)
+            if (GetParam().wariant != TPcmWariant::VaRar3 || !ui->shown[i].text.startsWith("Wykryto uwagi lub błędy"))
+                return false;
+        return true;
+    }
+};
+
+TEST_P(ShopWindowFullDisk, StopsAtTheReportItHitsAndTheNextClickBooksTheRestOnce)
+{
+    const PelnyDysk c = GetParam();
+    const bool rapKas = c.wariant == TPcmWariant::RapKas;
+    const bool faktury = c.rodzaj == 302000;
+    // Stores 101..140, one till each, with their cash accounts and reports of the day.
+    constexpr int ile = 40;
+    QList<erp::TPcmRaport> raporty;
+    for (int i = 0; i < ile; ++i) {
+        erp::TPcmRaport r = RaportSklepu89();
+        r.sklep = r.kasa = 101 + i;
+        r.nrdok = QString("RK/%1").arg(101 + i);
+        if (faktury) {
+            r.faktura = true;
+            r.nip = "5250000000";
+            r.knazwa = "Hurtownia Odzieży";
+            r.ulica = "Polna";
+            r.nrDomu = "3";
+            r.kod = "90-001";
+            r.miasto = "Łódź";
+            r.razem = -1;
+        }
+        raporty << r;
+        Exec(QString("insert into CDN.BnkRachunki (BRa_Symbol, BRa_Nazwa, BRa_Typ, BRa_Waluta) select 'NR%1',"
+                     " 'Kasa sklepu %1', BRa_Typ, BRa_Waluta from CDN.BnkRachunki where BRa_Symbol = 'NR089'")
+                 .arg(101 + i));
+        Exec(QString("insert into CDN.BnkRaporty (BRp_BRaID, BRp_NumerPelny, BRp_DataDok, BRp_DataZam) select"
+                     " BRa_BRaID, 'RKB/%1', '%2 00:00:00.000', '%2 00:00:00.000' from CDN.BnkRachunki"
+                     " where BRa_Symbol = 'NR%1'")
+                 .arg(101 + i)
+                 .arg(day.toString("yyyy-MM-dd")));
+    }
+    erp::WritePcMarketDay(pcm, day, raporty);
+    Ustawienia(c.ustawienia, rapKas);
+    const double sprzedaz = faktury ? erp::PcmBrutto(raporty[0].pozycje[0]) + erp::PcmBrutto(raporty[0].pozycje[1]) +
+                                          erp::PcmBrutto(raporty[0].pozycje[2]) + erp::PcmBrutto(raporty[0].pozycje[3])
+                                    : raporty[0].razem;
+    auto w = std::make_unique<TFrmPcmImport>(c.wariant);
+    if (!rapKas)
+        w->RDOK->setText(QString::number(c.rodzaj));
+    w->show();
+    w->edata->setText(day.toString("yyyy-MM-dd"));
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    ASSERT_EQ(w->dbg1->rowCount(), ile);
+    const QString zarejestrowane =
+        QString("select count(*) from CDN.QZ_ImportyPlikow where QIP_Modul = '%1'").arg(c.modul);
+    // The first report on its own, with room.
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    ASSERT_EQ(Scalar(zarejestrowane).toInt(), 1) << w->Memo2->toPlainText().toStdString();
+
+    BrakMiejsca(0);
+    w->cbAutomat->setChecked(true);
+    ui->shown.clear();
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    MiejsceZnow();
+
+    const QString memo = w->Memo2->toPlainText();
+    ASSERT_TRUE(TylkoKoniec()) << memo.toStdString();
+    const auto& box = ui->shown.last();
+    EXPECT_EQ(box.icon, UiService::Icon::Critical);
+    EXPECT_TRUE(box.text.contains("Brak miejsca na dysku")) << box.text.toStdString();
+    // One report was being booked when the disk filled; none after it was read.
+    EXPECT_TRUE(box.text.contains("Nie zaksięgowano (przeczytane przed błędem): 1 ")) << box.text.toStdString();
+    EXPECT_TRUE(memo.contains("Import zatrzymany przez błąd: Brak miejsca na dysku"));
+    const int zaksiegowane = Scalar(zarejestrowane).toInt();
+    EXPECT_LT(zaksiegowane, ile);
+    const TLiczbyRozliczenia r = Rozliczenie(memo);
+    EXPECT_EQ(r.Zaksiegowano, zaksiegowane - 1) << memo.toStdString();
+    EXPECT_EQ(r.Przeczytano, r.Zaksiegowano + r.JuzByly + r.Odrzucono + 1) << memo.toStdString();
+    // The reports the memo names are the first ones of the list, up to the one the disk stopped.
+    QSet<int> nazwane;
+    const QRegularExpression nr("\"RK/(\\d+)[\" ]");
+    for (auto it = nr.globalMatch(memo); it.hasNext();)
+        nazwane.insert(it.next().captured(1).toInt());
+    EXPECT_LE(nazwane.size(), 1 + r.Przeczytano);
+    for (int n : nazwane)
+        EXPECT_LE(n, 100 + nazwane.size()) << n;
+    // What the log calls created is what the company holds.
+    if (rapKas)
+        EXPECT_EQ(WLogu("KB\\.Id=(\\d+)$"), WBazie("select BZp_BZpID from CDN.BnkZapisy"));
+    else
+        EXPECT_EQ(WLogu("Utworzono dokument: (.+)$"), WBazie("select TrN_NumerPelny from CDN.TraNag"));
+    EXPECT_TRUE(w->Importuj_dok->isVisible());
+
+    // Room again: the next click goes on with the report the disk stopped.
+    ui->shown.clear();
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    ASSERT_TRUE(TylkoKoniec());
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Information) << ui->shown.last().text.toStdString();
+    EXPECT_EQ(Scalar(zarejestrowane).toInt(), ile);
+    // Each report once: the money of every report, no more.
+    if (rapKas) {
+        EXPECT_NEAR(Scalar("select sum(BZp_Kwota) from CDN.BnkZapisy where BZp_Kierunek = 1").toDouble(),
+                    ile * (raporty[0].razem - raporty[0].karta), 0.001);
+        EXPECT_NEAR(Scalar("select sum(BZp_Kwota) from CDN.BnkZapisy where BZp_Kierunek = -1").toDouble(),
+                    ile * raporty[0].wyplaty[0], 0.001);
+    } else {
+        EXPECT_NEAR(Scalar("select sum(TrN_RazemBrutto) from CDN.TraNag").toDouble(), ile * sprzedaz, 0.001);
+        EXPECT_EQ(Scalar("select count(distinct substr(TrN_Uwagi, 1, 6)) from CDN.TraNag").toInt(), ile);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Okna, ShopWindowFullDisk,
+                         ::testing::Values(PelnyDysk{"VaRar2Paragony", TPcmWariant::VaRar2, 305000, "pa2_cfg.txt",
+                                                     "VaRar2/305000"},
+                                           PelnyDysk{"VaRar2Faktury", TPcmWariant::VaRar2, 302000, "pa2_cfg.txt",
+                                                     "VaRar2/302000"},
+                                           PelnyDysk{"VaRar3Paragony", TPcmWariant::VaRar3, 305000, "pa3_cfg.txt",
+                                                     "VaRar3/305000"},
+                                           PelnyDysk{"VaRar3Faktury", TPcmWariant::VaRar3, 302000, "pa3_cfg.txt",
+                                                     "VaRar3/302000"},
+                                           PelnyDysk{"Pcm2RapKas", TPcmWariant::RapKas, 0, "pcm2rapkas_cfg.txt",
+                                                     "Pcm2RapKas/305000"}),
+                         [](const auto& i) { return std::string(i.param.nazwa); });
+
+// TXT reports imported automatically: a disk that fills stops the automatic
+// mode with an error box instead of meeting the error at every tick; the
+// report it hit stays in the folder, and once there is room the ticks book
+// the rest, each once.
+TEST_F(ShopWindow, VaRarAFullDiskStopsTheAutomaticModeAndTheRestComesOnce)
+{
+    const QString folder = data.path() + "/txt";
+    QDir().mkpath(folder);
+    const QString d = day.toString("yyyy-MM-dd");
+    constexpr int ile = 40;
+    for (int n = 1; n <= ile; ++n) {
+        QFile f(folder + QString("/r%1.txt").arg(n, 2, 10, QChar('0')));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((d + "\r\n089\r\n" + QString::number(n) + "\r\n30\r\n3\r\n12\r\n").toLatin1());
+    }
+    const auto wFolderze = [&] { return QDir(folder).entryList({"*.txt"}, QDir::Files).size(); };
+    TFrmVaRar w;
+    w.show();
+    w.sciezkatxt->setText(folder);
+    w.cbAutomat->setChecked(true);
+    w.AkcjaImportTimer();
+    ASSERT_EQ(wFolderze(), ile - 1);
+    BrakMiejsca(0);
+    ui->shown.clear();
+    int tykniecia = 0;
+    while (w.cbAutomat->isChecked() && tykniecia < ile) {
+        w.AkcjaImportTimer();
+        ++tykniecia;
+    }
+    MiejsceZnow();
+    // The tick that met the full disk was the last: the automatic mode is off.
+    ASSERT_LT(tykniecia, ile) << w.Memo2->toPlainText().right(3000).toStdString();
+    EXPECT_FALSE(w.cbAutomat->isChecked());
+    EXPECT_FALSE(w.AkcjaImport->isActive());
+    EXPECT_TRUE(w.Importuj_dok->isVisible());
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical);
+    EXPECT_TRUE(ui->shown[0].text.contains("Brak miejsca na dysku")) << ui->shown[0].text.toStdString();
+    EXPECT_TRUE(ui->shown[0].text.contains("Nie zaksięgowano (przeczytane przed błędem): 1 "))
+        << ui->shown[0].text.toStdString();
+    const QString memo = w.Memo2->toPlainText();
+    EXPECT_TRUE(memo.contains("Import zatrzymany przez błąd: Brak miejsca na dysku")) << memo.toStdString();
+    EXPECT_TRUE(memo.contains("Import automatyczny wyłączony")) << memo.toStdString();
+    // The reports of the ticks before are booked, and the log names their receipts only.
+    const int zaksiegowane = tykniecia;
+    EXPECT_DOUBLE_EQ(Scalar("select coalesce(sum(TrN_RazemBrutto), 0) from CDN.TraNag").toDouble(), 33 * zaksiegowane);
+    EXPECT_EQ(WLogu("Utworzono dokument: (.+)$"), WBazie("select TrN_NumerPelny from CDN.TraNag"));
+    EXPECT_EQ(wFolderze(), ile - zaksiegowane);
+
+    // Room again, the automatic mode on: every report once.
+    w.cbAutomat->setChecked(true);
+    for (int i = 0; i < ile && wFolderze() > 0; ++i)
+        w.AkcjaImportTimer();
+    EXPECT_EQ(wFolderze(), 0);
+    EXPECT_DOUBLE_EQ(Scalar("select sum(TrN_RazemBrutto) from CDN.TraNag").toDouble(), 33 * ile);
+    EXPECT_DOUBLE_EQ(Scalar("select sum(BZp_Kwota) from CDN.BnkZapisy").toDouble(), 12 * ile);
+    EXPECT_EQ(Scalar("select count(distinct TrN_KategoriaOpis) from CDN.TraNag").toInt(), ile);
 }
 
 }  // namespace
