@@ -324,7 +324,9 @@ if [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$JOB" ]; then
     fi
   done < <(header account)
   # "# check: SQL => VALUE": the query's first row (columns joined by "|")
-  # must be VALUE; a check without "=>" only asks for a number above 0.
+  # must be VALUE; a check without "=>" only asks for a number above 0
+  # (those that hold are counted in one line).
+  zgodne=0
   while IFS= read -r q; do
     [ -n "$q" ] || continue
     q="$(subst "$q")"
@@ -345,8 +347,11 @@ if [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$JOB" ]; then
     elif ! [[ "$N" =~ ^[0-9]+(\.[0-9]+)?$ ]] || [ "$(awk -v n="$N" 'BEGIN { print (n > 0) }')" != 1 ]; then
       echo "    SPRAWDZENIE NIEZGODNE: $q -> $N"
       RC=1
+    else
+      zgodne=$((zgodne + 1))
     fi
   done < <(header check)
+  [ "$zgodne" = 0 ] || echo "    sprawdzenia danych w bazie: $zgodne zgodne (zapytania w $QZ_DEMO_LOG)"
   while IFS= read -r f; do
     [ -n "$f" ] || continue
     f="$(subst "$f")"
