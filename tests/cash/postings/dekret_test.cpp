@@ -456,8 +456,9 @@ TEST_F(ClhfConv, WildcardsInFileValuesMatchNothing)
 }
 
 // Every hotel source is booked once: a second run, and the same bytes under
-// another name, book nothing and say so; deleting the posting in the ERP lets
-// the file be booked again.
+// another name, book nothing and say so (each invoice or ledger entry of a
+// file counted as a record, a posting file as one); deleting the posting in
+// the ERP lets the file be booked again.
 TEST_F(ClhfConv, ASourceIsBookedOnceWhateverItsName)
 {
     const QString in = data.path() + "/in";
@@ -469,21 +470,22 @@ TEST_F(ClhfConv, ASourceIsBookedOnceWhateverItsName)
     Write("in/reczny_kopia.hd", {"gl20250131", "700-01,,10.00,a,,0.0000,0.00,", ",221,10.00,b,,0.0000,0.00,"});
     const struct {
         QString plik, kopia, dokument;
-    } zrodla[] = {{"clhf20250131.txt", "clhf20250131_kopia.txt", "clhf20250131"},
-                  {"gl20250131.txt", "gl20250131_kopia.txt", "gl20250131"},
-                  {"reczny.hd", "reczny_kopia.hd", "reczny"}};
+        int zapisy;
+    } zrodla[] = {{"clhf20250131.txt", "clhf20250131_kopia.txt", "clhf20250131", 1},
+                  {"gl20250131.txt", "gl20250131_kopia.txt", "gl20250131", 2},
+                  {"reczny.hd", "reczny_kopia.hd", "reczny", 1}};
     auto import = [&](const QString& plik) {
         c.Dekret.Rozliczenie.Wyczysc();
         return plik.endsWith(".hd") ? c.ImportujPlikHd(in + "/" + plik) : c.PrzetwarzajPlik(in + "/" + plik);
     };
     for (const auto& z : zrodla) {
         ASSERT_TRUE(import(z.plik)) << z.plik.toStdString() << log.join("\n").toStdString();
-        EXPECT_EQ(c.Dekret.Rozliczenie.Zaksiegowane(), 1);
+        EXPECT_EQ(c.Dekret.Rozliczenie.Zaksiegowane(), z.zapisy);
         for (const QString& p : {z.plik, z.kopia}) {
             EXPECT_FALSE(import(p)) << p.toStdString();
             const TRozliczenieImportu& r = c.Dekret.Rozliczenie;
             EXPECT_EQ(r.Zaksiegowane(), 0) << p.toStdString();
-            EXPECT_EQ(r.JuzBylo(), 1) << p.toStdString();
+            EXPECT_EQ(r.JuzBylo(), z.zapisy) << p.toStdString();
             EXPECT_TRUE(r.Czyste()) << p.toStdString();
             EXPECT_TRUE(log.contains("Plik \"" + p + "\" już " + r.ListaJuzBylo()[0].Powod + " - pomijam."))
                 << p.toStdString();
