@@ -892,9 +892,9 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
         QDateTime kiedy;
         QString dokumenty, nazwa;
         if (plik.Ok() && rejestr->Wpis(plik, QString(), kiedy, dokumenty, nazwa)) {
-            const QString jako = nazwa.isEmpty() || nazwa == plik.Nazwa ? QString() : " jako \"" + nazwa + "\"";
-            const QString gdzieKiedy = "zaimportowany " + kiedy.toString("yyyy-MM-dd HH:mm:ss") + jako +
-                                       (dokumenty.isEmpty() ? QString() : " (" + dokumenty + ")");
+            const QString gdzieKiedy = "zaimportowany " + kiedy.toString("yyyy-MM-dd HH:mm:ss") + " z pliku " +
+                                       (nazwa.isEmpty() ? plik.Nazwa : nazwa) +
+                                       (dokumenty.isEmpty() ? QString() : " (dekret " + dokumenty + ")");
             for (TStanZapisu& st : stany) {
                 st.rodzaj = TStanZapisu::JuzByl;
                 st.gdzieKiedy = gdzieKiedy;
