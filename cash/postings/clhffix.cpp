@@ -94,34 +94,48 @@ qint64 TClhfFix::KontoNadrzedneId(QString& filtr)
 bool TClhfFix::Zrodlo(const QString& sciezka, const QString& modul, const std::function<bool()>& import)
 {
     const QString co = "plik \"" + QFileInfo(sciezka).fileName() + "\"";
-    Dekret.Rozliczenie.Przeczytano();
     Dekret.NowyRekord();
+    Dekret.RozliczonoZapisy = false;
     const TTozsamoscPliku t = TozsamoscPliku(sciezka);
     if (!t.Ok()) {
+        Dekret.Rozliczenie.Przeczytano();
         Dekret.WriteLog("Nie można odczytać pliku \"" + sciezka + "\".");
         Dekret.Rozliczenie.Odrzucono(co, QStringLiteral("nie można odczytać pliku"));
         return false;
     }
-    {
+    // A posting file is one record; the lines of a CLHF or GL file are
+    // records of their own, asked one by one in the unit that books them.
+    if (modul == ModulHD()) {
         TRejestrImportowPlikow rejestr(DM->AC, modul);
+        Dekret.Rozliczenie.Przeczytano();
         if (Dekret.JuzZaimportowany(rejestr, sciezka, t, co))
             return false;
     }
+    // What the import did not settle line by line is settled for the file.
+    const auto wPlik = [&] {
+        const bool caly = !Dekret.RozliczonoZapisy;
+        if (caly && modul != ModulHD())
+            Dekret.Rozliczenie.Przeczytano();
+        return caly;
+    };
     Dekret.UstawZrodlo(modul, t);
     bool ok = false;
     try {
         ok = import();
     } catch (const TPrzerwanie&) {
         Dekret.UstawZrodlo(QString(), {});
+        wPlik();
         Dekret.Rozliczenie.Przerwano();
         throw;
     } catch (const QzError& e) {
         Dekret.UstawZrodlo(QString(), {});
-        Dekret.Rozliczenie.Odrzucono(co, e.Message(), TDekretEngine::WierszZPowodu(e.Message()));
+        if (wPlik())
+            Dekret.Rozliczenie.Odrzucono(co, e.Message(), TDekretEngine::WierszZPowodu(e.Message()));
         throw;
     }
     Dekret.UstawZrodlo(QString(), {});
-    Dekret.Rozlicz(co, ok);
+    if (wPlik())
+        Dekret.Rozlicz(co, ok);
     return ok;
 }
 
@@ -170,9 +184,11 @@ bool TClhfFix::KonwertujCL(const QString& Katalog, const QString& Nazwa)
     // query takes and lets go of the company file's read lock. Ended before
     // a message is shown and before anything is written.
     TTransakcjaOdczytu odczyt(&DM->AC);
+    QList<int> wierszFaktury;  // the file's line of each invoice
     for (int i = 0; i < m1.size(); ++i) {
         if (m1[i].trimmed().isEmpty())
             continue;
+        wierszFaktury << i + 1;
         try {
             dek.DodajFakture(m1[i]);
         } catch (const QzError& e) {
@@ -233,10 +249,20 @@ bool TClhfFix::KonwertujCL(const QString& Katalog, const QString& Nazwa)
     }
 
     M2 << Nazwa;
+    // An invoice is known by its number, issue date and contractor; its
+    // amount must be the same when it is met again.
+    zapisyM2_ = {};
+    zapisyM2_.plik = Nazwa;
+    zapisyM2_.kontoZamkniecia = konto_zamknieciaCL;
+    zapisyM2_.opisZamkniecia = NazwaBezRozszerzenia(Nazwa);
     for (int i = 0; i < dek.FakturyCount(); ++i) {
         const TclhfFaktura& f = dek.Faktury(i);
         if (f.FaStatus != 0)
             continue;
+        zapisyM2_.zapisy.append({"faktura " + f.numer_faktury + " z dnia " + f.data_wystawienia.toString("yyyy-MM-dd") +
+                                     ", kontrahent " + f.EAN_kontrahenta,
+                                 "kwota " + f.KwotaBruttoTekst(), "faktura " + f.numer_faktury + " z pliku " + Nazwa,
+                                 wierszFaktury.value(i)});
         // One text per line, its size reckoned before it is written (a
         // chain of "+" makes a text per step, every line of the file).
         M2 << QString(f.konto_slownikowe % u",," % f.KwotaBruttoTekst() % u"," % f.numer_faktury % u" - " %
@@ -293,9 +319,11 @@ bool TClhfFix::KonwertujGL(const QString& Katalog, const QString& Nazwa)
         }
         return std::nullopt;
     };
+    QList<int> wierszZapisu;  // the file's line of each entry
     for (int i = 0; i < m1.size(); ++i) {
         if (m1[i].trimmed().isEmpty())
             continue;
+        wierszZapisu << i + 1;
         try {
             dek.DodajZapis(m1[i]);
         } catch (const QzError& e) {
@@ -325,8 +353,20 @@ bool TClhfFix::KonwertujGL(const QString& Katalog, const QString& Nazwa)
 
     const QString baza = NazwaBezRozszerzenia(Nazwa);
     M2 << baza;
+    // An entry is known by all it holds (hotel account, analytic account,
+    // date, amount, description); equal entries of one file are numbered.
+    zapisyM2_ = {};
+    zapisyM2_.plik = Nazwa;
+    zapisyM2_.kontoZamkniecia = konto_zamknieciaGL;
+    zapisyM2_.opisZamkniecia = baza;
     for (int i = 0; i < dek.ZapisyCount(); ++i) {
         const TZapisDekretuGL& z = dek.Zapisy(i);
+        if (z.kwota != 0)
+            zapisyM2_.zapisy.append({"zapis " + z.numer_konta + " " + z.numer_analityki + " " +
+                                         z.data.toString("yyyy-MM-dd") + " " + z.KwotaTekst() + " " + z.opis,
+                                     QString(), "zapis " + z.numer_konta + " " + z.KwotaTekst() + " \"" + z.opis +
+                                                    "\" z pliku " + Nazwa,
+                                     wierszZapisu.value(i)});
         if (z.kwota < 0)
             M2 << QString(u"," % z.konto_slownikowe % u"," % z.GetAbsKwotaAsString() % u"," % z.opis %
                           u",,0.0000,0.00,");
@@ -337,6 +377,7 @@ bool TClhfFix::KonwertujGL(const QString& Katalog, const QString& Nazwa)
         M2 << konto_zamknieciaGL + ",," + dek.GetSumaAsAbsString() + "," + baza + ",,0.0000,0.00,";
     else if (dek.Suma() > 0)
         M2 << "," + konto_zamknieciaGL + "," + dek.GetSumaAsString() + "," + baza + ",,0.0000,0.00,";
+    NumerujWystapienia(zapisyM2_.zapisy);
     ZapiszLinie8bit(DataDir + "/dek_gl.hd", M2);
     Dekret.WriteLog(QStringLiteral("Przetwarzanie pośrednie zakończone poprawnie."));
     Dekret.IndeksWczytany = true;
@@ -393,7 +434,9 @@ bool TClhfFix::ImportujM2()
 {
     Przygotuj();
     const QStringList linie = M2;
+    const TZapisyPliku zapisy = zapisyM2_;
     M2.clear();
+    zapisyM2_ = {};
     if (linie.isEmpty()) {
         Dekret.Info(kPusty);
         return false;
@@ -402,7 +445,8 @@ bool TClhfFix::ImportujM2()
     Dekret.IndeksWczytany = false;
     const erp::ObjectPtr sesja = NowaSesja();
     Dekret.IndeksWczytany = indeks;
-    return Dekret.ImportujLinie(linie, NazwaBezRozszerzenia(linie.value(0)), sesja);
+    return Dekret.ImportujLinie(linie, NazwaBezRozszerzenia(linie.value(0)), sesja,
+                                zapisy.plik.isEmpty() ? nullptr : &zapisy);
 }
 
 bool TClhfFix::ImportujPlikHd(const QString& plik)

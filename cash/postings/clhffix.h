@@ -68,4 +68,7 @@ private:
     bool KonwertujGL(const QString& Katalog, const QString& Nazwa);
     void Przygotuj();
     qint64 KontoNadrzedneId(QString& filtr);
+    // The identities of the posting lines of M2 (each invoice or ledger
+    // entry a record of its own), handed to the import with M2.
+    TZapisyPliku zapisyM2_;
 };

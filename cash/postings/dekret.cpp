@@ -1,5 +1,6 @@
 #include "cash/postings/dekret.h"
 #include "platform/db/dberror.h"
+#include "platform/db/adoconnection.h"
 
 #include "core/codepages.h"
 #include "core/datyczas.h"
@@ -422,8 +423,10 @@ bool TDekretEngine::ImportujPlik(const QString& plik, const erp::ObjectPtr& sesj
     return ImportujLinie(WczytajLinie8bit(plik), NazwaBezRozszerzenia(plik), sesja);
 }
 
-bool TDekretEngine::ImportujLinie(const QStringList& wejscie, const QString& nazwa, const erp::ObjectPtr& sesja)
+bool TDekretEngine::ImportujLinie(const QStringList& wejscie, const QString& nazwa, const erp::ObjectPtr& sesja,
+                                  const TZapisyPliku* zapisyPliku)
 {
+    RozliczonoZapisy = false;
     const bool indeks = IndeksWczytany;
     IndeksWczytany = false;
     QStringList linie = wejscie;
@@ -461,7 +464,7 @@ bool TDekretEngine::ImportujLinie(const QStringList& wejscie, const QString& naz
     m1.insert(0, nazwa);
     m1.insert(2, QString::number(DziId));
     m1.insert(3, QString::number(OObId));
-    return UtworzDekret(sesja, m1, &pola);
+    return UtworzDekret(sesja, m1, &pola, zapisyPliku);
 }
 
 bool TDekretEngine::SprawdzKonta(QStringList& linie, int rodzaj, QList<QStringList>* wszystkiePola)
@@ -750,13 +753,7 @@ bool TDekretEngine::Zapisz(const erp::ObjectPtr& sesja, const QString& co,
             zapis();
         }
     } catch (const QzError& e) {
-        nowe_.clear();
-        WriteLog("Wystąpił błąd podczas dodawania dekretu " + e.Message());
-        OstatniBladZapisu = true;
-        // A full disk or a company held by another program: no later
-        // posting would fare better, the run ends here.
-        if (BladZatrzymujePrace(e))
-            throw;
+        BladZapisu(e);
         return false;
     }
     nowe_.clear();
@@ -765,7 +762,8 @@ bool TDekretEngine::Zapisz(const erp::ObjectPtr& sesja, const QString& co,
     return true;
 }
 
-bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList& m1, const QList<QStringList>* gotowe)
+bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList& m1, const QList<QStringList>* gotowe,
+                                const TZapisyPliku* zrodloZapisow)
 {
     DziId = m1.value(2).trimmed().toLongLong();
     OObId = m1.value(3).trimmed().toLongLong();
@@ -782,6 +780,7 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
     }
     // Every line is read before anything is built: a conversion error leaves nothing behind.
     QList<TZapisDekretu> zapisy;
+    QList<int> linieZapisow;  // the index in m1 of each line read
     zapisy.reserve(m1.size());
     TCurrency wn = 0, ma = 0;
     for (int i = 4; i < m1.size(); ++i) {
@@ -798,6 +797,7 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
         } catch (const QzError& e) {
             throw QzConvertError(linia() + e.Message() + "\n\"" + m1[i] + "\"");
         }
+        linieZapisow << i;
         if (!zapisy.last().kontoWn.isEmpty())
             wn += zapisy.last().kwota;
         if (!zapisy.last().kontoMa.isEmpty())
@@ -809,33 +809,219 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
              ", różnica " + KwotaNaTekst(wn - ma) + ". Dekret nie został zapisany.");
         return false;
     }
+    if (zrodloZapisow && !zrodloModul_.isEmpty()) {
+        // Each line is a record of the file (entry i - 4 for line i of the
+        // list); a line past them is the converter's closing line, made again
+        // from the lines that are booked.
+        QList<TZapisDekretu> rekordy;
+        QList<int> ktore;
+        for (int k = 0; k < zapisy.size(); ++k)
+            if (linieZapisow[k] - 4 < zrodloZapisow->zapisy.size()) {
+                rekordy << zapisy[k];
+                ktore << linieZapisow[k] - 4;
+            }
+        return ZapiszNoweZapisy(sesja, m1.value(0), zrodlo.data, rekordy, ktore, *zrodloZapisow);
+    }
     auto s = SesjaErp(sesja);
     const int poziom = s->SaveState();
-    WriteLog(QStringLiteral("----- DEKRET -----"));
-    erp::ObjectPtr dek = NowyDekret(sesja, m1.value(0), zrodlo.data);
-    WriteLog("dek.dokument:" + dek->Get("Dokument").toString());
-    auto data = [&](const char* p) { return DateToStr(dek->Get(QString::fromLatin1(p)).toDate(), FmtDot); };
-    WriteLog("dek.datadok:" + data("DataDok"));
-    WriteLog("dek.datawys:" + data("DataWys"));
-    WriteLog("dek.dataope:" + data("DataOpe"));
-    const QVariant elementy = dek->Get("Elementy");
-    WczytajKontaZapisow(sesja, zapisy);
-    bool ok = true;
-    Progress(0, int(zapisy.size()));
-    {
-        const TPaczkaLogu paczka(*this);
-        for (int i = 0; i < zapisy.size(); ++i) {
-            ok = DodajZapis(sesja, elementy, zapisy[i]) && ok;
-            Progress(i + 1, int(zapisy.size()));
-            Pump();
-        }
-    }
-    if (!ok) {
+    if (!ZbudujDekret(sesja, m1.value(0), zrodlo.data, zapisy)) {
         s->RestoreState(poziom);
         WriteLog("Dekret " + m1.value(0) + " nie został zapisany: nie wszystkie linie dekretu dało się utworzyć.");
         return false;
     }
     return Zapisz(sesja, m1.value(0));
+}
+
+bool TDekretEngine::ZbudujDekret(const erp::ObjectPtr& sesja, const QString& dokument, const QDate& data,
+                                 const QList<TZapisDekretu>& zapisy, QList<erp::ObjectPtr>* linie)
+{
+    WriteLog(QStringLiteral("----- DEKRET -----"));
+    erp::ObjectPtr dek = NowyDekret(sesja, dokument, data);
+    WriteLog("dek.dokument:" + dek->Get("Dokument").toString());
+    auto dzien = [&](const char* p) { return DateToStr(dek->Get(QString::fromLatin1(p)).toDate(), FmtDot); };
+    WriteLog("dek.datadok:" + dzien("DataDok"));
+    WriteLog("dek.datawys:" + dzien("DataWys"));
+    WriteLog("dek.dataope:" + dzien("DataOpe"));
+    const QVariant elementy = dek->Get("Elementy");
+    WczytajKontaZapisow(sesja, zapisy);
+    bool ok = true;
+    Progress(0, int(zapisy.size()));
+    const TPaczkaLogu paczka(*this);
+    for (int i = 0; i < zapisy.size(); ++i) {
+        erp::ObjectPtr el;
+        ok = DodajZapis(sesja, elementy, zapisy[i], &el) && ok;
+        if (linie)
+            *linie << el;
+        Progress(i + 1, int(zapisy.size()));
+        Pump();
+    }
+    return ok;
+}
+
+void TDekretEngine::BladZapisu(const QzError& e)
+{
+    nowe_.clear();
+    WriteLog("Wystąpił błąd podczas dodawania dekretu " + e.Message());
+    OstatniBladZapisu = true;
+    // A full disk or a company held by another program: no later
+    // posting would fare better, the run ends here.
+    if (BladZatrzymujePrace(e))
+        throw;
+}
+
+bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString& dokument, const QDate& data,
+                                     const QList<TZapisDekretu>& zapisy, const QList<int>& ktore,
+                                     const TZapisyPliku& zrodlo)
+{
+    const QString modul = zrodloModul_;
+    const TTozsamoscPliku plik = zrodlo_;
+    zrodloModul_.clear();
+    nowe_.clear();
+    auto s = SesjaErp(sesja);
+    const std::unique_ptr<TRejestrImportowPlikow> rejestr = Rejestr(sesja, modul);
+    TAdoConnection& baza = rejestr->Baza();
+    const int poziom = s->SaveState();
+    QList<TStanZapisu> stany(zapisy.size());
+    QList<int> nowe;
+    QString juzPlik;  // the whole file booked before: the log line that says so
+    try {
+        // The check, the posting and the records in one unit: a second
+        // writer of the same company waits here, then finds what this one
+        // booked.
+        baza.BeginUnit();
+        QDateTime kiedy;
+        QString dokumenty, nazwa;
+        if (plik.Ok() && rejestr->Wpis(plik, QString(), kiedy, dokumenty, nazwa)) {
+            const QString gdzieKiedy = "zaimportowany " + kiedy.toString("yyyy-MM-dd HH:mm:ss") + " z pliku " +
+                                       (nazwa.isEmpty() ? plik.Nazwa : nazwa) +
+                                       (dokumenty.isEmpty() ? QString() : " (dekret " + dokumenty + ")");
+            for (TStanZapisu& st : stany) {
+                st.rodzaj = TStanZapisu::JuzByl;
+                st.gdzieKiedy = gdzieKiedy;
+            }
+            juzPlik = "Plik \"" + plik.Nazwa + "\" już " + gdzieKiedy + " - pomijam.";
+        } else {
+            for (int k = 0; k < zapisy.size(); ++k) {
+                stany[k] = StanZapisu(*rejestr, zrodlo.zapisy[ktore[k]]);
+                if (stany[k].rodzaj == TStanZapisu::Nowy)
+                    nowe << k;
+            }
+        }
+        if (nowe.isEmpty()) {
+            baza.RollbackUnit();
+        } else {
+            QList<TZapisDekretu> doZapisu;
+            TCurrency saldo = 0;  // debit minus credit of the lines booked
+            for (int k : nowe) {
+                doZapisu << zapisy[k];
+                if (!zapisy[k].kontoWn.isEmpty())
+                    saldo += zapisy[k].kwota;
+                if (!zapisy[k].kontoMa.isEmpty())
+                    saldo -= zapisy[k].kwota;
+            }
+            if (saldo != 0) {
+                TZapisDekretu z;
+                (saldo > 0 ? z.kontoMa : z.kontoWn) = zrodlo.kontoZamkniecia;
+                z.kwota = saldo > 0 ? saldo : -saldo;
+                z.opis = zrodlo.opisZamkniecia;
+                doZapisu << z;
+            }
+            if (nowe.size() < zapisy.size())
+                WriteLog("Plik " + zrodlo.plik + ": " + QString::number(zapisy.size() - nowe.size()) +
+                         " zapisów było już zaimportowanych - pomijam je, importuję " + QString::number(nowe.size()) +
+                         ".");
+            QList<erp::ObjectPtr> linie;
+            if (!ZbudujDekret(sesja, dokument, data, doZapisu, &linie)) {
+                s->RestoreState(poziom);
+                nowe_.clear();
+                baza.RollbackUnit();
+                WriteLog("Dekret " + dokument + " nie został zapisany: nie wszystkie linie dekretu dało się utworzyć.");
+                return false;
+            }
+            s->Save();
+            for (int n = 0; n < nowe.size(); ++n) {
+                const auto b = std::dynamic_pointer_cast<erp::BusinessObject>(linie[n]);
+                ZapiszZapisZrodla(*rejestr, zrodlo.zapisy[ktore[nowe[n]]], zrodlo.plik,
+                                  {{QStringLiteral("CDN.DekretyElem"), QStringLiteral("DeE_DeEId"), b ? b->ID() : 0}});
+            }
+            if (plik.Ok())
+                rejestr->Zapisz(plik, QString(), dokument, NoweDekrety());
+            baza.CommitUnit();
+        }
+    } catch (const TPrzerwanie&) {
+        s->RestoreState(poziom);
+        nowe_.clear();
+        try {
+            baza.RollbackUnit();
+        } catch (const QzError&) {
+        }
+        throw;
+    } catch (const QzError& e) {
+        try {
+            baza.RollbackUnit();
+        } catch (const QzError&) {
+        }
+        BladZapisu(e);
+        return false;
+    }
+    nowe_.clear();
+    // The account, line by line, once the unit's outcome is known.
+    RozliczonoZapisy = true;
+    Rozliczenie.Przeczytano(int(zapisy.size()));
+    for (int k = 0; k < zapisy.size(); ++k) {
+        const TZapisZrodla& z = zrodlo.zapisy[ktore[k]];
+        if (stany[k].rodzaj == TStanZapisu::JuzByl)
+            Rozliczenie.JuzByl(z.co, stany[k].gdzieKiedy, z.wiersz);
+        else if (stany[k].rodzaj == TStanZapisu::Inny)
+            Rozliczenie.Odrzucono(z.co, stany[k].inaczej, z.wiersz);
+    }
+    if (nowe.isEmpty()) {
+        WriteLog(!juzPlik.isEmpty() ? juzPlik
+                                    : "Wszystkie zapisy pliku " + zrodlo.plik + " były już zaimportowane - pomijam.");
+        return false;
+    }
+    Rozliczenie.Zaksiegowano(int(nowe.size()));
+    WriteLog("Zapisano dekret: " + dokument);
+    return true;
+}
+
+void NumerujWystapienia(QList<TZapisZrodla>& zapisy)
+{
+    QHash<QString, int> ile;
+    for (TZapisZrodla& z : zapisy) {
+        const int n = ++ile[z.klucz];
+        if (n > 1)
+            z.klucz += " #" + QString::number(n);
+    }
+}
+
+TStanZapisu StanZapisu(TRejestrImportowPlikow& rejestr, const TZapisZrodla& z)
+{
+    TStanZapisu st;
+    QDateTime kiedy;
+    QString dokumenty;
+    if (!rejestr.Wpis(TozsamoscZrodla(z.klucz), QString(), kiedy, dokumenty))
+        return st;
+    // "file name", or "file name\ncontent" when the record has a content to compare.
+    const int nl = dokumenty.indexOf(u'\n');
+    const QString plik = nl >= 0 ? dokumenty.left(nl) : dokumenty;
+    st.gdzieKiedy = "zaimportowany " + kiedy.toString("yyyy-MM-dd HH:mm:ss") +
+                    (plik.isEmpty() ? QString() : " z pliku " + plik);
+    const QString tresc = nl >= 0 ? dokumenty.mid(nl + 1) : QString();
+    if (nl >= 0 && tresc != z.tresc) {
+        st.rodzaj = TStanZapisu::Inny;
+        st.inaczej = st.gdzieKiedy + " (" + tresc + "), w tym pliku " + z.tresc +
+                     " - nie zostanie zaimportowany ponownie; popraw dekret w Optimie";
+    } else {
+        st.rodzaj = TStanZapisu::JuzByl;
+    }
+    return st;
+}
+
+void ZapiszZapisZrodla(TRejestrImportowPlikow& rejestr, const TZapisZrodla& z, const QString& plik,
+                       const QList<TObiektImportu>& obiekty)
+{
+    rejestr.Zapisz(TozsamoscZrodla(z.klucz), QString(), z.tresc.isEmpty() ? plik : plik + u'\n' + z.tresc, obiekty);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // TDekretEngine; what differs between them are the lines they hand over.
 #include "common/importyplikow.h"
 #include "common/rozliczenie.h"
+#include "core/qzerror.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/oledecimal.h"
 
@@ -121,6 +122,50 @@ struct TZapisDekretu {
 // conversion errors of fields 3, 6, 7 and 8 are QzConvertError.
 TZapisDekretu ZapisZLinii(const QStringList& pola);
 
+// A record of a source with the identity of what it is: a posting line of
+// a hotel file, a production document. `klucz` is what tells it apart from
+// every other record of its kind (numbered by NumerujWystapienia when equal
+// ones repeat); `tresc` what must be the same when the record is met again
+// (an amount), empty when the key says it all. `co` names it in the account,
+// `wiersz` is its line of the file.
+struct TZapisZrodla {
+    QString klucz;
+    QString tresc;
+    QString co;
+    int wiersz = 0;
+};
+
+// Two equal records of one source are two records: the second of a key gets
+// " #2" appended, the third " #3", so that a source holding one posting
+// twice books it twice, and a longer source books only the repeats it adds.
+void NumerujWystapienia(QList<TZapisZrodla>& zapisy);
+
+// What the register of a module knows of a record: not there (or its booked
+// rows deleted in the ERP), there with the same content, or there with
+// another content (`gdzieKiedy` says when and from which file; `inaczej` what
+// differs).
+struct TStanZapisu {
+    enum Rodzaj { Nowy, JuzByl, Inny } rodzaj = Nowy;
+    QString gdzieKiedy;
+    QString inaczej;
+};
+TStanZapisu StanZapisu(TRejestrImportowPlikow& rejestr, const TZapisZrodla& z);
+// Records the record as booked from file `plik` by the rows `obiekty`, inside
+// the unit the caller holds open.
+void ZapiszZapisZrodla(TRejestrImportowPlikow& rejestr, const TZapisZrodla& z, const QString& plik,
+                       const QList<TObiektImportu>& obiekty);
+
+// The posting lines of a converted hotel file with their identities: entry i
+// belongs to posting line i + 1 of the file (line 0 is the source line); a
+// posting line past them is the converter's closing line, made again from
+// the lines booked (`kontoZamkniecia`, described as `opisZamkniecia`).
+struct TZapisyPliku {
+    QList<TZapisZrodla> zapisy;
+    QString kontoZamkniecia;
+    QString opisZamkniecia;
+    QString plik;  // the source file's name, for the log and the account
+};
+
 // Raised by Pump when the user pressed "Przerwij": the run ends, nothing of
 // the current posting is saved. Not a QzError, so no per-line guard takes it.
 struct TPrzerwanie {};
@@ -153,7 +198,12 @@ public:
     // posting in `sesja`. `nazwa` is the document name. True when saved.
     // Conversion errors of the source line or of a field are QzConvertError
     // (nothing saved).
-    bool ImportujLinie(const QStringList& linie, const QString& nazwa, const erp::ObjectPtr& sesja);
+    // With `zapisy`, each posting line is a record of its own: those booked
+    // before (by the module UstawZrodlo named) are passed over and counted as
+    // already there, the rest is booked with a closing line of its own sum;
+    // the check, the posting and the records are one unit.
+    bool ImportujLinie(const QStringList& linie, const QString& nazwa, const erp::ObjectPtr& sesja,
+                       const TZapisyPliku* zapisy = nullptr);
     // The same for a file (Windows-1250, CR LF); the document name is the
     // file's name without folder and extension.
     bool ImportujPlik(const QString& plik, const erp::ObjectPtr& sesja);
@@ -187,7 +237,12 @@ public:
     // source line, 2 journal id, 3 year id, 4... posting lines).
     // `pola`, when given, holds the fields of line i of m1 at i - 3 (as
     // SprawdzKonta gives them for the file's lines).
-    bool UtworzDekret(const erp::ObjectPtr& sesja, const QStringList& m1, const QList<QStringList>* pola = nullptr);
+    bool UtworzDekret(const erp::ObjectPtr& sesja, const QStringList& m1, const QList<QStringList>* pola = nullptr,
+                      const TZapisyPliku* zrodlo = nullptr);
+    // Set when the last import settled its records in the account line by
+    // line (a source of records, see ImportujLinie); the caller then
+    // accounts nothing of it but a stop or an error.
+    bool RozliczonoZapisy = false;
 
     TIndeksKont& Konta() { return konta_; }
     qint64 KontoNadrzedneId() const { return parentId_; }
@@ -226,6 +281,18 @@ public:
     QList<TObiektImportu> NoweDekrety() const;
 
 private:
+    // The posting of the records of a file not booked before, in one unit
+    // with the check and their records (ImportujLinie with `zapisy`).
+    bool ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString& dokument, const QDate& data,
+                          const QList<TZapisDekretu>& zapisy, const QList<int>& linie, const TZapisyPliku& zrodlo);
+    // A new posting with the lines `zapisy` in the session, logged as the
+    // posting file import logs it; `linie` gets each line's object. False
+    // when a line could not be made whole (nothing is saved then).
+    bool ZbudujDekret(const erp::ObjectPtr& sesja, const QString& dokument, const QDate& data,
+                      const QList<TZapisDekretu>& zapisy, QList<erp::ObjectPtr>* linie = nullptr);
+    // What Zapisz does with an error of a save (logged, remembered; rethrown
+    // when no later posting would fare better).
+    void BladZapisu(const QzError& e);
     mutable QString ostatniPowod_;
     QString zrodloModul_;
     TTozsamoscPliku zrodlo_;

@@ -210,19 +210,27 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
     }
     // Documents booked before (this file, another file, a longer version of
     // it) are not booked again; the company database holds their records.
+    // A document is known by its number and date, equal rows numbered; its
+    // amount must be the same when it is met again.
+    QList<TZapisZrodla> tozsamosci;
+    for (int i = 0; i < doki.size(); ++i)
+        tozsamosci.append({KluczDokumentu(doki[i]), "kwota " + KwotaNaTekst(doki[i].zapis.kwota),
+                        "dokument " + doki[i].numer + " z pliku " + plik, linie[i]});
+    NumerujWystapienia(tozsamosci);
     std::unique_ptr<TRejestrImportowPlikow> rejestr = TDekretEngine::Rejestr(sesja, ModulRejestru());
     QList<int> nowe;
+    int inne = 0;  // met again with another amount: refused
     for (int i = 0; i < doki.size(); ++i) {
-        QDateTime kiedy;
-        QString dokumenty;
-        if (rejestr->Wpis(TozsamoscZrodla(KluczDokumentu(doki[i])), QString(), kiedy, dokumenty)) {
-            const QString gdzieKiedy = "dokument " + doki[i].numer + " z dnia " + doki[i].data.toString("yyyy-MM-dd") +
-                                       " zaimportowany " + kiedy.toString("yyyy-MM-dd HH:mm:ss") +
-                                       (dokumenty.isEmpty() ? QString() : " z pliku " + dokumenty);
-            Dekret.Rozliczenie.JuzByl("dokument " + doki[i].numer + " z pliku " + plik, gdzieKiedy, linie[i]);
-            continue;
-        }
-        nowe << i;
+        const TStanZapisu st = StanZapisu(*rejestr, tozsamosci[i]);
+        if (st.rodzaj == TStanZapisu::JuzByl)
+            Dekret.Rozliczenie.JuzByl(tozsamosci[i].co,
+                                      "dokument " + doki[i].numer + " z dnia " + doki[i].data.toString("yyyy-MM-dd") +
+                                          " " + st.gdzieKiedy,
+                                      linie[i]);
+        else if (st.rodzaj == TStanZapisu::Inny)
+            Dekret.Rozliczenie.Odrzucono(tozsamosci[i].co, st.inaczej, linie[i]), ++inne;
+        else
+            nowe << i;
     }
     if (nowe.isEmpty()) {
         QDateTime kiedy;
@@ -230,9 +238,9 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
         if (zrodlo.Ok() && rejestr->Wpis(zrodlo, QString(), kiedy, dokumenty))
             Dekret.WriteLog("Plik \"" + zrodlo.Nazwa + "\" już zaimportowany " + kiedy.toString("yyyy-MM-dd HH:mm:ss") +
                             " - pomijam.");
-        else if (!doki.isEmpty())
+        else if (!doki.isEmpty() && inne == 0)
             Dekret.WriteLog("Wszystkie dokumenty pliku " + plik + " były już zaimportowane - pomijam.");
-        return true;
+        return inne == 0;
     }
     if (nowe.size() < doki.size())
         Dekret.WriteLog("Plik " + plik + ": " + QString::number(doki.size() - nowe.size()) +
@@ -280,14 +288,14 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
         baza.BeginUnit();
         try {
             for (int i : nowe)
-                if (rejestr->Zaimportowany(TozsamoscZrodla(KluczDokumentu(doki[i]))))
+                if (StanZapisu(*rejestr, tozsamosci[i]).rodzaj != TStanZapisu::Nowy)
                     throw QzError("dokument " + doki[i].numer + " zaimportowano w międzyczasie w innym oknie lub programie");
             zapis();
             QList<TObiektImportu> wszystkie;
             for (int n = 0; n < nowe.size(); ++n) {
                 const TObiektImportu o{QStringLiteral("CDN.DekretyNag"), QStringLiteral("DeN_DeNId"), id(dekrety[n])};
                 wszystkie << o;
-                rejestr->Zapisz(TozsamoscZrodla(KluczDokumentu(doki[nowe[n]])), QString(), zrodlo.Nazwa, {o});
+                ZapiszZapisZrodla(*rejestr, tozsamosci[nowe[n]], zrodlo.Nazwa, {o});
             }
             if (zrodlo.Ok() && !rejestr->Zaimportowany(zrodlo))
                 rejestr->Zapisz(zrodlo, QString(), m1.value(0), wszystkie);

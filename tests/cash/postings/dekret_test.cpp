@@ -456,8 +456,9 @@ TEST_F(ClhfConv, WildcardsInFileValuesMatchNothing)
 }
 
 // Every hotel source is booked once: a second run, and the same bytes under
-// another name, book nothing and say so; deleting the posting in the ERP lets
-// the file be booked again.
+// another name, book nothing and say so (each invoice or ledger entry of a
+// file counted as a record, a posting file as one); deleting the posting in
+// the ERP lets the file be booked again.
 TEST_F(ClhfConv, ASourceIsBookedOnceWhateverItsName)
 {
     const QString in = data.path() + "/in";
@@ -469,21 +470,22 @@ TEST_F(ClhfConv, ASourceIsBookedOnceWhateverItsName)
     Write("in/reczny_kopia.hd", {"gl20250131", "700-01,,10.00,a,,0.0000,0.00,", ",221,10.00,b,,0.0000,0.00,"});
     const struct {
         QString plik, kopia, dokument;
-    } zrodla[] = {{"clhf20250131.txt", "clhf20250131_kopia.txt", "clhf20250131"},
-                  {"gl20250131.txt", "gl20250131_kopia.txt", "gl20250131"},
-                  {"reczny.hd", "reczny_kopia.hd", "reczny"}};
+        int zapisy;
+    } zrodla[] = {{"clhf20250131.txt", "clhf20250131_kopia.txt", "clhf20250131", 1},
+                  {"gl20250131.txt", "gl20250131_kopia.txt", "gl20250131", 2},
+                  {"reczny.hd", "reczny_kopia.hd", "reczny", 1}};
     auto import = [&](const QString& plik) {
         c.Dekret.Rozliczenie.Wyczysc();
         return plik.endsWith(".hd") ? c.ImportujPlikHd(in + "/" + plik) : c.PrzetwarzajPlik(in + "/" + plik);
     };
     for (const auto& z : zrodla) {
         ASSERT_TRUE(import(z.plik)) << z.plik.toStdString() << log.join("\n").toStdString();
-        EXPECT_EQ(c.Dekret.Rozliczenie.Zaksiegowane(), 1);
+        EXPECT_EQ(c.Dekret.Rozliczenie.Zaksiegowane(), z.zapisy);
         for (const QString& p : {z.plik, z.kopia}) {
             EXPECT_FALSE(import(p)) << p.toStdString();
             const TRozliczenieImportu& r = c.Dekret.Rozliczenie;
             EXPECT_EQ(r.Zaksiegowane(), 0) << p.toStdString();
-            EXPECT_EQ(r.JuzBylo(), 1) << p.toStdString();
+            EXPECT_EQ(r.JuzBylo(), z.zapisy) << p.toStdString();
             EXPECT_TRUE(r.Czyste()) << p.toStdString();
             EXPECT_TRUE(log.contains("Plik \"" + p + "\" już " + r.ListaJuzBylo()[0].Powod + " - pomijam."))
                 << p.toStdString();
@@ -497,6 +499,94 @@ TEST_F(ClhfConv, ASourceIsBookedOnceWhateverItsName)
     Exec("delete from CDN.DekretyNag where DeN_Dokument = 'clhf20250131'");
     EXPECT_TRUE(import("clhf20250131_kopia.txt"));
     EXPECT_EQ(Scalar("select count(*) from CDN.DekretyNag where DeN_Dokument like 'clhf20250131%'").toInt(), 1);
+}
+
+// The lines of the n-th posting booked (0: the first) as "Wn/Ma amount description".
+QString LinieDekretu(DekretTest& t, int n)
+{
+    return t.Scalar("select group_concat(x, '; ') from (select coalesce(w.Acc_Numer, '') || '/' ||"
+                    " coalesce(m.Acc_Numer, '') || ' ' || printf('%.2f', e.DeE_Kwota) || ' ' || e.DeE_Opis as x"
+                    " from CDN.DekretyElem e left join CDN.Konta w on w.Acc_AccId = e.DeE_KontoWnId"
+                    " left join CDN.Konta m on m.Acc_AccId = e.DeE_KontoMaId where e.DeE_DeNId ="
+                    " (select DeN_DeNId from CDN.DekretyNag order by DeN_DeNId limit 1 offset " +
+                    QString::number(n) + ") order by e.DeE_Lp)")
+        .toString();
+}
+
+// One day's hotel export read again, longer: each invoice or ledger entry is
+// booked once, a posting of its own day holds only the lines not booked
+// before with a closing line of their sum; equal ledger entries of one file
+// are each booked; an invoice met again with another amount is refused; a
+// posting deleted in the ERP is booked again.
+TEST_F(ClhfConv, ALongerExportOfTheDayBooksOnlyItsNewLines)
+{
+    const QString fv1 = ClhfLine("10000001", "FV/1/2025", "20250131", "100.00");
+    const QString fv2 = ClhfLine("10000001", "FV/2/2025", "20250131", "50.50");
+    const QString fv3 = ClhfLine("10000001", "FV/3/2025", "20250131", "30.00");
+    const QString fv4 = ClhfLine("10000001", "FV/4/2025", "20250131", "20.00");
+    const QString a = Gl("700-01", "40.00", "nocleg"), b = Gl("100", "-30.00", "kasa"), c2 = Gl("221", "-10.00", "vat");
+    const struct {
+        QString plik;
+        QStringList linie;
+        int zaksiegowane, juzByly, odrzucone;
+        QString dekret;  // the new posting's lines; empty: none booked
+    } przebiegi[] = {
+        {"clhf20250131.txt", {fv1, fv2}, 2, 0, 0,
+         "201-1/ 100.00 FV/1/2025 - 10000001; 201-1/ 50.50 FV/2/2025 - 10000001; /243-04 150.50 clhf20250131"},
+        {"clhf20250131.txt", {fv1, fv2, fv3, fv4}, 2, 2, 0,
+         "201-1/ 30.00 FV/3/2025 - 10000001; 201-1/ 20.00 FV/4/2025 - 10000001; /243-04 50.00 clhf20250131"},
+        {"clhf20250131.txt", {fv1, fv2, fv3, fv4}, 0, 4, 0, ""},
+        {"clhf20250131.txt", {ClhfLine("10000001", "FV/2/2025", "20250131", "55.00"),
+                              ClhfLine("10000001", "FV/5/2025", "20250131", "10.00")}, 1, 0, 1,
+         "201-1/ 10.00 FV/5/2025 - 10000001; /243-04 10.00 clhf20250131"},
+        {"gl20250131.txt", {a, a, b}, 3, 0, 0, "700-01/ 40.00 nocleg; 700-01/ 40.00 nocleg; /100 30.00 kasa; /243-02 50.00 gl20250131"},
+        {"gl20250131.txt", {a, a, b, a, c2}, 2, 3, 0, "700-01/ 40.00 nocleg; /221 10.00 vat; /243-02 30.00 gl20250131"},
+        {"gl20250131.txt", {b, a, c2, a, a}, 0, 5, 0, ""},
+    };
+    int dekrety = 0;
+    for (const auto& p : przebiegi) {
+        SCOPED_TRACE(p.linie.join("|").toStdString());
+        Write("in/" + p.plik, p.linie);
+        c.Dekret.Rozliczenie.Wyczysc();
+        EXPECT_EQ(c.PrzetwarzajPlik(data.path() + "/in/" + p.plik), !p.dekret.isEmpty()) << log.join("\n").toStdString();
+        const TRozliczenieImportu& r = c.Dekret.Rozliczenie;
+        EXPECT_EQ(r.Przeczytane(), p.linie.size());
+        EXPECT_EQ(r.Zaksiegowane(), p.zaksiegowane);
+        EXPECT_EQ(r.JuzBylo(), p.juzByly);
+        EXPECT_EQ(r.Odrzucone(), p.odrzucone);
+        if (!p.dekret.isEmpty())
+            EXPECT_EQ(LinieDekretu(*this, dekrety++), p.dekret);
+        EXPECT_EQ(Postings(), dekrety);
+        for (const auto& j : r.ListaJuzBylo())
+            EXPECT_TRUE(j.Powod.startsWith("zaimportowany ") && j.Powod.contains(p.plik)) << j.Powod.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(Imbalance(), 0.0);
+    // What an entry already there is and its line of the file.
+    ASSERT_EQ(c.Dekret.Rozliczenie.ListaJuzBylo().size(), 5);
+    EXPECT_EQ(c.Dekret.Rozliczenie.ListaJuzBylo()[0].Co, "zapis 100 -30.00 \"kasa\" z pliku gl20250131.txt");
+    EXPECT_EQ(c.Dekret.Rozliczenie.ListaJuzBylo()[4].Wiersz, 5);
+    // The invoice met again with another amount names both.
+    Write("in/clhf20250131.txt", {ClhfLine("10000001", "FV/2/2025", "20250131", "55.00")});
+    c.Dekret.Rozliczenie.Wyczysc();
+    EXPECT_FALSE(c.PrzetwarzajPlik(data.path() + "/in/clhf20250131.txt"));
+    ASSERT_EQ(c.Dekret.Rozliczenie.ListaOdrzuconych().size(), 1);
+    const auto& odrzucona = c.Dekret.Rozliczenie.ListaOdrzuconych()[0];
+    EXPECT_EQ(odrzucona.Co, "faktura FV/2/2025 z pliku clhf20250131.txt");
+    EXPECT_EQ(odrzucona.Wiersz, 1);
+    EXPECT_TRUE(odrzucona.Powod.contains("(kwota 50.50), w tym pliku kwota 55.00")) << odrzucona.Powod.toStdString();
+    // The second posting (FV/3, FV/4) deleted in the ERP: the longer file books them again, and only them.
+    Exec("delete from CDN.DekretyElem where DeE_DeNId = (select DeN_DeNId from CDN.DekretyNag order by DeN_DeNId"
+         " limit 1 offset 1)");
+    Exec("delete from CDN.DekretyNag where DeN_DeNId = (select DeN_DeNId from CDN.DekretyNag order by DeN_DeNId"
+         " limit 1 offset 1)");
+    Write("in/clhf20250131.txt", {fv1, fv2, fv3, fv4});
+    c.Dekret.Rozliczenie.Wyczysc();
+    EXPECT_TRUE(c.PrzetwarzajPlik(data.path() + "/in/clhf20250131.txt"));
+    EXPECT_EQ(c.Dekret.Rozliczenie.Zaksiegowane(), 2);
+    EXPECT_EQ(c.Dekret.Rozliczenie.JuzBylo(), 2);
+    EXPECT_EQ(LinieDekretu(*this, dekrety - 1),
+              "201-1/ 30.00 FV/3/2025 - 10000001; 201-1/ 20.00 FV/4/2025 - 10000001; /243-04 50.00 clhf20250131");
+    EXPECT_DOUBLE_EQ(Imbalance(), 0.0);
 }
 
 class Produkcja : public DekretTest {
@@ -582,6 +672,37 @@ TEST_F(Produkcja, TxtRunTwiceAndALongerFileBookOnlyWhatIsNew)
                              " - pomijam."));
     EXPECT_EQ(Postings(), 3);
     EXPECT_DOUBLE_EQ(Scalar("select sum(DeE_Kwota) from CDN.DekretyElem").toDouble(), 35.0);
+}
+
+// Two equal rows of one production file are two documents, each booked once:
+// a longer file books only a third one; a document met again with another
+// amount is refused and says what was booked.
+TEST_F(Produkcja, TxtEqualRowsAreEachBookedOnce)
+{
+    const QString naglowek = "TYP_DOK,MAG,KWOTA,JM,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP";
+    const QString rw = "RWS,M1,10.00,kg,Surowiec,RW/1,2025-01-31,ZL/1,R";
+    const struct {
+        QStringList wiersze;
+        int zaksiegowane, juzByly, odrzucone;
+        double suma;  // of every posting line booked so far
+    } przebiegi[] = {{{naglowek, rw, rw}, 2, 0, 0, 20.0},
+                     {{naglowek, rw, rw, rw}, 1, 2, 0, 30.0},
+                     {{naglowek, rw, "RWS,M1,12.00,kg,Surowiec,RW/1,2025-01-31,ZL/1,R"}, 0, 1, 1, 30.0}};
+    for (const auto& p : przebiegi) {
+        SCOPED_TRACE(p.wiersze.join("|").toStdString());
+        Write("p/250131_ABCD_a.txt", p.wiersze);
+        d.Dekret.Rozliczenie.Wyczysc();
+        d.PrzetwarzajWybrany(data.path() + "/p/250131_ABCD_a.txt");
+        const TRozliczenieImportu& r = d.Dekret.Rozliczenie;
+        EXPECT_EQ(r.Zaksiegowane(), p.zaksiegowane) << log.join("\n").toStdString();
+        EXPECT_EQ(r.JuzBylo(), p.juzByly);
+        EXPECT_EQ(r.Odrzucone(), p.odrzucone);
+        EXPECT_DOUBLE_EQ(Scalar("select sum(DeE_Kwota) from CDN.DekretyElem").toDouble(), p.suma);
+    }
+    ASSERT_EQ(d.Dekret.Rozliczenie.ListaOdrzuconych().size(), 1);
+    EXPECT_EQ(d.Dekret.Rozliczenie.ListaOdrzuconych()[0].Wiersz, 3);
+    EXPECT_TRUE(d.Dekret.Rozliczenie.ListaOdrzuconych()[0].Powod.contains("kwota 12.00"))
+        << d.Dekret.Rozliczenie.ListaOdrzuconych()[0].Powod.toStdString();
 }
 
 void Xml(DekretTest& t, const QString& name, const QString& docs)
