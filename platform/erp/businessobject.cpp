@@ -277,9 +277,13 @@ QString PayerTypeColumn(const PropDef& p)
 QVariantList OwnerColumnsRead(const ClassDef* def, const BusinessObject* owner)
 {
     QVariantList seen;
-    for (const DeriveDef& d : def->derived)
+    for (const DeriveDef& d : def->derived) {
         if (d.kind == DeriveKind::GrossPriced)
             seen << (owner ? owner->Column(d.a) : QVariant());
+        else if (d.kind == DeriveKind::ListPriceIfEmpty)
+            for (const QString& c : d.b.section(u'|', 0, 0).split(u';'))
+                seen << (owner ? owner->Column(c) : QVariant());
+    }
     return seen;
 }
 
@@ -1298,6 +1302,39 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 if (q.next())
                     SetSlot(x.column, q.value(0));
             }
+            break;
+        }
+        case DeriveKind::ListPriceIfEmpty: {
+            const QList<int>& c = x.partSlots;  // goods, rate, then the other price and value columns
+            const QStringList& t = x.parts;     // owner's net/gross, owner's currency, query
+            if (!insert || c.size() < 2 || t.size() != 3 || written_.contains(x.column))
+                break;
+            bool dano = false;
+            for (int i = 2; i < c.size(); ++i)
+                dano = dano || written_.contains(c[i]);
+            const QVariant cur = Slot(x.column);
+            const QVariant twr = Slot(c[0]);
+            if (dano || (cur.isValid() && !cur.isNull() && cur.toDouble() != 0) || !twr.isValid() || twr.isNull() ||
+                twr.toLongLong() <= 0)
+                break;
+            DbRows q = db.Exec(t[2], {twr});
+            if (!q.next() || q.value(0).toDouble() == 0)
+                break;
+            const auto owner = Owner();
+            const QString waluta = owner ? owner->Column(t[1]).toString().trimmed() : QString();
+            const QString walutaCeny = q.value(2).toString().trimmed();
+            if (!waluta.isEmpty() && !walutaCeny.isEmpty() && waluta.compare(walutaCeny, Qt::CaseInsensitive) != 0)
+                break;
+            const QVariant nb = owner ? owner->Column(t[0]) : QVariant();
+            const bool liniaBrutto = nb.isValid() && !nb.isNull() && nb.toInt() == 2;
+            const bool cenaBrutto = q.value(1).toInt() == 2;
+            const double st = Slot(c[1]).toDouble();
+            double cena = q.value(0).toDouble();
+            if (cenaBrutto && !liniaBrutto)
+                cena = std::round(cena / (1.0 + st / 100.0) * 100.0) / 100.0;
+            else if (!cenaBrutto && liniaBrutto)
+                cena = std::round(cena * (1.0 + st / 100.0) * 100.0) / 100.0;
+            SetSlot(x.column, cena);
             break;
         }
         case DeriveKind::ProductOnInsert:

@@ -319,11 +319,16 @@ QList<ClassDef> Build()
     tre.derived = {
         {"TrE_TwrId", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_TwrId"},
         {"TrE_TwrKod", D::LookupIfEmpty, "TrE_TwrId", "CDN.Towary|Twr_TwrId|Twr_Kod"},
-        {"TrE_Cena0", D::CopyIfEmpty, "TrE_CenaT", {}},
         {"TrE_TwrNazwa", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Nazwa"},
         {"TrE_Jm", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Jm"},
         {"TrE_Stawka", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Stawka"},
         {"TrE_Flaga", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Flaga"},
+        // A position added without a price takes the goods' default price
+        // from the price list (Twr_TwCNumer names which of its prices).
+        {"TrE_CenaT", D::ListPriceIfEmpty, "TrE_TwrId;TrE_Stawka;TrE_Cena0;TrE_WartoscNetto;TrE_WartoscBrutto",
+         "TrN_TypNB;TrN_Waluta|select TwC_Wartosc, TwC_Typ, TwC_Waluta from CDN.TwrCeny join CDN.Towary on"
+         " Twr_TwrId = TwC_TwrID and Twr_TwCNumer = TwC_TwCNumer where TwC_TwrID = ? order by TwC_TwCID limit 1"},
+        {"TrE_Cena0", D::CopyIfEmpty, "TrE_CenaT", {}},
         // A document priced gross (TypNB 2) takes its lines' prices as gross prices.
         {"TrE_WartoscBrutto", D::GrossPriced, "TrN_TypNB", "TrE_Ilosc;TrE_CenaT;TrE_Stawka;TrE_WartoscNetto"},
         {"TrE_WartoscNetto", D::NetOfGrossOnInsert, "TrE_WartoscBrutto", "TrE_Stawka"},

@@ -77,9 +77,18 @@ enum class DeriveKind {
                      // and the net value := gross / (1 + rate / 100); `b` is "quantity;price;rate;net"
     CoveringReport,  // when 0 or empty: the id of the cash/bank report of the account in column `a`
                      // whose dates cover the date in column `b`; the save fails when there is none
-    ReportNumber     // when empty: "RKB/" + the report's number among the reports of its account
+    ReportNumber,    // when empty: "RKB/" + the report's number among the reports of its account
                      // (Ref property `a`) opened in the year of date column `b` + "/" + the account's
                      // symbol + "/" + that year; the next free one
+    ListPriceIfEmpty // on insert, when the line was given no price (the column and the columns `a`
+                     // names after the first hold none set through their properties, the column
+                     // no value but 0): the price of the goods in column `a`'s first part from the
+                     // price list. `a` is "goods;rate;other price and value columns...", `b` is
+                     // "owner's net/gross column;owner's currency column|query": the query takes
+                     // the goods id and answers the price, its kind (2 gross, else net) and its
+                     // currency. A price in another currency than the owner's is not taken; a
+                     // gross price on a line priced net (or the other way) goes through the rate,
+                     // to one grosz.
 };
 
 struct DeriveDef {

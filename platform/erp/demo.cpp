@@ -112,6 +112,20 @@ void SeedCompany(DbLink& db)
             db.Exec("insert into CDN.Towary (Twr_Kod, Twr_Nazwa, Twr_EAN, Twr_KodDostawcy, Twr_PLU, Twr_Jm,"
                     " Twr_Stawka, Twr_TS_Zal, Twr_TS_Mod) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                     {g[0], g[1], g[2], g[3], g[4], g[5], g[6].toDouble(), now, now});
+        // Their price list: the purchase price (1), the first sales price
+        // (2, the goods' default) net, and the retail price (3) gross.
+        const QList<std::tuple<QString, double, double, double>> ceny = {
+            {"KAWA250", 14.00, 18.50, 24.99}, {"HERB100", 7.20, 9.80, 12.99},
+            {"CUKIER1", 3.10, 4.20, 5.49},    {"TRANSPORT", 0, 50.00, 0}};
+        for (const auto& [kod, zakupu, hurtowa, detaliczna] : ceny) {
+            const QList<std::pair<int, double>> wartosci = {{1, zakupu}, {2, hurtowa}, {3, detaliczna}};
+            for (const auto& [numer, wartosc] : wartosci)
+                if (wartosc != 0)
+                    db.Exec("insert into CDN.TwrCeny (TwC_TwrID, TwC_TwCNumer, TwC_Nazwa, TwC_Typ, TwC_Wartosc,"
+                            " TwC_Waluta) select Twr_TwrId, ?, DfC_Nazwa, DfC_Typ, ?, 'PLN' from CDN.Towary,"
+                            " CDN.DefCeny where Twr_Kod = ? and DfC_Lp = ?",
+                            {numer, wartosc, kod, numer});
+        }
     }
     if (Empty(db, "CDN.OkresyObrach")) {
         const int y = QDate::currentDate().year();

@@ -242,6 +242,7 @@ struct BusinessObject::Layout {
             case DeriveKind::NetOfGrossOnInsert:
             case DeriveKind::CopyIfEmpty:
             case DeriveKind::LookupIfEmpty:  // fills an empty column once; a filled one stays
+            case DeriveKind::ListPriceIfEmpty:
                 break;
             default:
                 derivedPure = false;
@@ -287,6 +288,14 @@ struct BusinessObject::Layout {
             case DeriveKind::LookupIfEmpty:
                 x.a = Slot(d.a);
                 x.parts = d.b.split('|');
+                break;
+            case DeriveKind::ListPriceIfEmpty:
+                // `a` names columns of the row, `b` the owner's columns and the query.
+                for (const QString& c : d.a.split(u';'))
+                    x.partSlots << Slot(c);
+                x.parts = d.b.split(u'|');
+                if (x.parts.size() == 2)
+                    x.parts = x.parts[0].split(u';') << x.parts[1];
                 break;
             case DeriveKind::GrossPriced:
                 // `a` names the owner's column, `b` several columns of the row.

@@ -820,6 +820,60 @@ TEST_F(ErpSession, PositionsPriceThemselvesToTheGrosz)
                      38.55);
 }
 
+// A position added without a price takes the goods' default price from the
+// price list (the demo's prices: KAWA250 18.50 net, CUKIER1 4.20 net, HERB100
+// 12.99 gross as its retail price), through the rate when the document is
+// priced the other way; a price or value given, another currency or goods
+// without a price keep what the line has.
+TEST_F(ErpSession, PositionWithoutAPriceTakesTheGoodsDefaultPriceFromThePriceList)
+{
+    ASSERT_EQ(otherprogram::Exec(demo_.companyPath, "update Towary set Twr_TwCNumer = 3 where Twr_Kod = 'HERB100'"),
+              QString());
+    ASSERT_EQ(otherprogram::Exec(demo_.companyPath, "insert into Towary (Twr_Kod, Twr_Stawka) values ('BEZCENY', 23)"),
+              QString());
+    struct Case {
+        const char* what;
+        int typNB;
+        const char* waluta;
+        const char* kod;
+        double ilosc;
+        const char* dane;   // "CenaT" or "WartoscNettoWal" given, or nothing
+        double dana;
+        const char* wynik;  // TrE_CenaT|TrE_Cena0|TrE_WartoscNetto|TrE_WartoscBrutto
+    };
+    const Case cases[] = {
+        {"net price on a net document", 1, "PLN", "KAWA250", 2, nullptr, 0, "18.5|18.5|37|45.51"},
+        {"net price on a gross document", 2, "PLN", "CUKIER1", 2, nullptr, 0, "4.54|4.54|8.41|9.08"},
+        {"gross default price on a net document", 1, "PLN", "HERB100", 1, nullptr, 0, "10.56|10.56|10.56|12.99"},
+        {"a price given stays", 1, "PLN", "KAWA250", 1, "CenaT", 10, "10|10|10|12.3"},
+        {"a value given stays", 1, "PLN", "KAWA250", 2, "WartoscNettoWal", 30, "15|15|30|36.9"},
+        {"a price in another currency is not taken", 1, "EUR", "KAWA250", 1, nullptr, 0, "0|0|0|0"},
+        {"goods without a price list", 1, "PLN", "BEZCENY", 1, nullptr, 0, "0|0|0|0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = session_->CreateObject("CDN.DokumentyHaMag")->AddNew();
+        doc->Set("TypDokumentu", 302);
+        doc->Set("Rodzaj", 302000);
+        doc->Set("TypNB", c.typNB);
+        doc->Set("WalutaSymbol", QString(c.waluta));
+        auto poz = FromVariant(CallMethod(doc->Get("Elementy"), "AddNew"));
+        poz->Set("TowarKod", QString(c.kod));
+        poz->Set("IloscJM", c.ilosc);
+        if (c.dane)
+            poz->Set(c.dane, c.dana);
+        session_->Save();
+        erp::DbRows q = check_->Exec("select TrE_CenaT, TrE_Cena0, TrE_WartoscNetto, TrE_WartoscBrutto from"
+                                     " CDN.TraElem where TrE_TrNId = ?",
+                                     {doc->ID()});
+        ASSERT_TRUE(q.next());
+        QStringList v;
+        for (int i = 0; i < 4; ++i)
+            v << QString::number(q.value(i).toDouble());
+        EXPECT_EQ(v.join('|'), c.wynik);
+    }
+}
+
 // The goods data a position takes from its goods key is that of the goods
 // as they are: a rate changed by another session or another program, goods
 // made or taken away, reach the next position at once.

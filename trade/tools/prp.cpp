@@ -8,6 +8,7 @@
 #include "common/optimaobj.h"
 #include "common/orvform.h"
 #include "platform/db/adoconnection.h"
+#include "platform/db/adodataset.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 
@@ -46,15 +47,6 @@ void TPrpEngine::WriteLog(const QString& text)
         OnLog(text);
 }
 
-void TPrpEngine::Odmowa(const QString& text)
-{
-    WriteLog(text);
-    if (OnKomunikat)
-        OnKomunikat(text);
-    else
-        Ui().Message(nullptr, "Rabaty...", text, UiService::Icon::Warning, UiService::Ok);
-}
-
 double TPrpEngine::CzytajLiczbe(const QString& text)
 {
     QString t = text;
@@ -81,6 +73,52 @@ std::shared_ptr<erp::BusinessObject> TPrpEngine::BiezacyDokument()
 }
 
 const QString TPrpEngine::kZnakRabatu = QStringLiteral("Udzielono proporcjonalnego rabatu ");
+const QString TPrpEngine::kZnakPowiekszenia = QStringLiteral("Powiększono rabat każdej pozycji o ");
+
+QString TPrpEngine::Adnotacja(const QString& uwagi, const QString& znak)
+{
+    static const QRegularExpression kKoniecLinii("\r?\n");
+    for (const QString& linia : uwagi.split(kKoniecLinii))
+        if (linia.startsWith(znak))
+            return linia;
+    return QString();
+}
+
+bool TPrpEngine::JuzByl(const QString& uwagi, const QString& znak, const QString& co, const QString& numer,
+                        const QString& czego)
+{
+    // Work done on the document once is not done again by a repeated run:
+    // the remarks say it was done. Removing that note in the document is
+    // how the work is asked for again on purpose.
+    const QString linia = Adnotacja(uwagi, znak);
+    if (linia.isEmpty())
+        return false;
+    WriteLog("Dokument " + numer + " ma już " + czego + " - pomijam");
+    Rozliczenie.JuzByl(co, "uwagi dokumentu: " + Q(linia) + " (aby powtórzyć, usuń tę adnotację z uwag dokumentu)");
+    return true;
+}
+
+bool TPrpEngine::WJednostce(const QString& polaczenie, const std::function<bool()>& praca)
+{
+    TAdoConnection baza;
+    baza.SetConnectionString(polaczenie);
+    baza.BeginUnit();
+    bool zapisac = false;
+    try {
+        zapisac = praca();
+    } catch (...) {
+        try {
+            baza.RollbackUnit();
+        } catch (const QzError&) {
+        }
+        throw;
+    }
+    if (zapisac)
+        baza.CommitUnit();
+    else
+        baza.RollbackUnit();
+    return zapisac;
+}
 
 bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
 {
@@ -102,20 +140,14 @@ bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
     }
     if (DebugLevel > 1 && OptimaObj)
         WriteLog("ACStr:" + OptimaObj->AdoConnectionString());
-    // The unit holds the company's write lock from reading the document to
-    // its save: a discount another run gives meanwhile is seen, not doubled.
-    TAdoConnection baza;
-    baza.SetConnectionString(sesja->GetConnection()->ConnectionString());
-    baza.BeginUnit();
-    bool wJednostce = true;
     const auto odmowa = [&](const QString& powod) {
-        wJednostce = false;
-        baza.RollbackUnit();
         WriteLog(powod);
         Rozliczenie.Odrzucono(co, powod);
         return false;
     };
-    try {
+    // The unit holds the company's write lock from reading the document to
+    // its save: a discount another run gives meanwhile is seen, not doubled.
+    const bool zapisano = WJednostce(sesja->GetConnection()->ConnectionString(), [&] {
         auto lista = sesja->CreateObject("CDN.DokumentyHaMag");
         WriteLog(" dokumenty list obj created");
         auto dok = lista->Item("Trn_TrnId=" + QString::number(id));
@@ -125,20 +157,9 @@ bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
         // A confirmed document cannot take a discount.
         if (dok->Get("Bufor").toInt() != 1)
             return odmowa("Dokument " + numer + " NIE jest w buforze.");
-        // A discount spread over the document once is not spread again by a
-        // repeated run: the remarks say it was given. Removing that note in
-        // the document is how a second discount is asked for on purpose.
         const QString uwagiPrzed = dok->Get("Uwagi").toString();
-        for (const QString& linia : uwagiPrzed.split(QRegularExpression("\r?\n"))) {
-            if (linia.startsWith(kZnakRabatu)) {
-                wJednostce = false;
-                baza.RollbackUnit();
-                WriteLog("Dokument " + numer + " ma już rabat proporcjonalny - pomijam");
-                Rozliczenie.JuzByl(co, "uwagi dokumentu: " + Q(linia) +
-                                           " (aby udzielić kolejnego rabatu, usuń tę adnotację z uwag dokumentu)");
-                return false;
-            }
-        }
+        if (JuzByl(uwagiPrzed, kZnakRabatu, co, numer, "rabat proporcjonalny"))
+            return false;
         const bool odNetto = dok->Get("TypNB").toInt() == 1;
         const QString pole = odNetto ? "WartoscNettoWal" : "WartoscBruttoWal";
         const auto pozycje = Elementy(dok)->All();
@@ -191,17 +212,10 @@ bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
         WriteLog("opis:" + uwagi);
         dok->Set("Uwagi", uwagi);
         sesja->Save();
-        wJednostce = false;
-        baza.CommitUnit();
-    } catch (...) {
-        if (wJednostce) {
-            try {
-                baza.RollbackUnit();
-            } catch (const QzError&) {
-            }
-        }
-        throw;
-    }
+        return true;
+    });
+    if (!zapisano)
+        return false;
     WriteLog("zapisano sesję");
     Rozliczenie.Zaksiegowano();
     return true;
@@ -228,35 +242,64 @@ bool TPrpEngine::OdejmijProcenty(const QString& punkty)
 {
     const TCurrency x = Cur(CzytajLiczbe(punkty));
     auto dok = BiezacyDokument();
-    if (dok->Get("Bufor").toInt() != 1) {
-        Odmowa("Dokument " + dok->Get("NumerPelny").toString() + " NIE jest w buforze.");
+    auto s = dok->GetSession();
+    if (!s)
+        throw QzError("Brak sesji dokumentu", "EOleException");
+    Rozliczenie.Przeczytano();
+    const QString numer = dok->Get("NumerPelny").toString();
+    const QString co = "rabat pozycji dokumentu " + numer;
+    const auto odmowa = [&](const QString& powod) {
+        WriteLog(powod);
+        Rozliczenie.Odrzucono(co, powod);
         return false;
-    }
-    const auto pozycje = Elementy(dok)->All();
-    // Every position's new discount is checked before any is changed.
-    for (const auto& p : pozycje) {
-        const TCurrency r = Cur(p->Get("Rabat").toDouble()) + x;
-        if (r < 0 || r > 100 * 10000) {
-            Odmowa("Rabat pozycji " + p->Get("TowarKod").toString() + " wyniósłby " + Kwota(r) +
-                   "% - musi mieścić się w przedziale od 0 do 100%.");
-            return false;
-        }
-    }
-    for (const auto& p : pozycje)
-        p->Set("Rabat", double(Cur(p->Get("Rabat").toDouble()) + x) / 10000.0);
-    dok->Call("PrzeliczAgregaty", {0});
+    };
     QString t = punkty;
     const int c = t.indexOf(',');
     if (c >= 0)
         t[c] = '.';
-    const QString uwagi = NowaUwaga(dok->Get("Uwagi").toString(), "Powiększono rabat każdej pozycji o " + t + "%");
-    WriteLog("opis:" + uwagi);
-    dok->Set("Uwagi", uwagi);
-    auto s = dok->GetSession();
-    if (!s)
-        throw QzError("Brak sesji dokumentu", "EOleException");
-    s->Save();
+    // The document is the one open in the ERP (its unsaved changes go with
+    // it), but whether it was raised already is asked of the database inside
+    // the unit that saves it: a raise another run saved since the document
+    // was opened is seen, so two runs at once raise it once.
+    const bool zapisano = WJednostce(s->GetConnection()->ConnectionString(), [&] {
+        QString uwagiWBazie;
+        if (!dok->IsNew()) {
+            TAdoConnection baza;
+            baza.SetConnectionString(s->GetConnection()->ConnectionString());
+            TAdoQuery q(&baza);
+            q.SetSQL("select TrN_Uwagi from CDN.TraNag where TrN_TrNID = :id");
+            q.SetParam("id", dok->ID());
+            q.Open();
+            if (!q.IsEmpty())
+                uwagiWBazie = q.AsString("TrN_Uwagi");
+        }
+        const QString uwagiPrzed = dok->Get("Uwagi").toString();
+        if (JuzByl(uwagiWBazie, kZnakPowiekszenia, co, numer, "powiększony rabat pozycji") ||
+            JuzByl(uwagiPrzed, kZnakPowiekszenia, co, numer, "powiększony rabat pozycji"))
+            return false;
+        if (dok->Get("Bufor").toInt() != 1)
+            return odmowa("Dokument " + numer + " NIE jest w buforze.");
+        const auto pozycje = Elementy(dok)->All();
+        // Every position's new discount is checked before any is changed.
+        for (const auto& p : pozycje) {
+            const TCurrency r = Cur(p->Get("Rabat").toDouble()) + x;
+            if (r < 0 || r > 100 * 10000)
+                return odmowa("Rabat pozycji " + p->Get("TowarKod").toString() + " wyniósłby " + Kwota(r) +
+                              "% - musi mieścić się w przedziale od 0 do 100%.");
+        }
+        for (const auto& p : pozycje)
+            p->Set("Rabat", double(Cur(p->Get("Rabat").toDouble()) + x) / 10000.0);
+        dok->Call("PrzeliczAgregaty", {0});
+        const QString uwagi = NowaUwaga(uwagiPrzed, kZnakPowiekszenia + t + "%");
+        WriteLog("opis:" + uwagi);
+        dok->Set("Uwagi", uwagi);
+        s->Save();
+        return true;
+    });
+    if (!zapisano)
+        return false;
     WriteLog("zapisano sesję");
+    Rozliczenie.Zaksiegowano();
     return true;
 }
 
@@ -310,9 +353,6 @@ TFrmPRP::TFrmPRP(QWidget* parent) : QDialog(parent)
         if (Memo1->isVisible())
             Memo1->appendPlainText(t);
     };
-    engine_.OnKomunikat = [this](const QString& t) {
-        Ui().Message(this, windowTitle(), t, UiService::Icon::Warning, UiService::Ok);
-    };
     connect(RabatKwotowy, &QPushButton::clicked, this, [this] { RabatKwotowyClick(); });
     connect(RabatProcentowy, &QPushButton::clicked, this, [this] { RabatProcentowyClick(); });
     connect(OdejmijProcenty, &QPushButton::clicked, this, [this] { OdejmijProcentyClick(); });
@@ -335,32 +375,19 @@ void TFrmPRP::keyReleaseEvent(QKeyEvent* e)
     QDialog::keyReleaseEvent(e);
 }
 
-void TFrmPRP::Wykonaj(const std::function<bool()>& f, bool zawszeZamknij)
-{
-    engine_.opRabatem = op_rabatem->isChecked();
-    try {
-        if (f() && (zawszeZamknij || !Memo1->isVisible()))
-            accept();
-    } catch (const QzError& e) {
-        // A number that cannot be read or a failed ERP call: nothing was saved.
-        const QString t = "Błąd: " + e.Message();
-        engine_.WriteLog(t);
-        Ui().Message(this, windowTitle(), t, UiService::Icon::Critical, UiService::Ok);
-    }
-}
-
-void TFrmPRP::Rozlicz(const std::function<bool()>& f)
+void TFrmPRP::Rozlicz(const std::function<bool()>& f, bool zawszeZamknij)
 {
     engine_.opRabatem = op_rabatem->isChecked();
     engine_.Rozliczenie.Wyczysc();
     auto log = [this](const QString& l) { engine_.WriteLog(l); };
     bool zapisano = false;
-    // A number that cannot be read or a failed ERP call ends the run with
-    // its reason: nothing was saved.
+    // A failed ERP call ends the run with its reason: nothing was saved. An
+    // error no later run escapes (the company held by another program, a
+    // full disk) ends it as a stop.
     if (!PrzebiegImportu(this, engine_.Rozliczenie, [&] { zapisano = f(); }, log))
         return;
     ZakonczImport(this, engine_.Rozliczenie, log);
-    if (zapisano && !Memo1->isVisible())
+    if (zapisano && (zawszeZamknij || !Memo1->isVisible()))
         accept();
 }
 
@@ -381,6 +408,16 @@ void TFrmPRP::RabatProcentowyClick()
 
 void TFrmPRP::OdejmijProcentyClick()
 {
+    // A number that cannot be read is bad input, not a run: its message, the
+    // window stays open.
+    try {
+        TPrpEngine::CzytajLiczbe(Edit3->text());
+    } catch (const QzError& e) {
+        const QString t = "Błąd: " + e.Message();
+        engine_.WriteLog(t);
+        Ui().Message(this, windowTitle(), t, UiService::Icon::Critical, UiService::Ok);
+        return;
+    }
     // The percent-point tool closes the window also in the diagnostic state.
-    Wykonaj([this] { return engine_.OdejmijProcenty(Edit3->text()); }, true);
+    Rozlicz([this] { return engine_.OdejmijProcenty(Edit3->text()); }, true);
 }

@@ -30,7 +30,6 @@ public:
     int recID = 0;                // 0: the context's
 
     std::function<void(const QString&)> OnLog;
-    std::function<void(const QString&)> OnKomunikat;  // a refusal shown to the user
     void SetLogin(std::shared_ptr<erp::Login> l) { login_ = std::move(l); }
 
     void WriteLog(const QString& text);
@@ -47,16 +46,33 @@ public:
     // The percent tool on the current document: answers the amount it
     // computed (the text for Edit1) and runs the amount tool with it.
     bool RabatProcentowy(const QString& procent, QString& kwotaTekst);
-    // The percent-point tool on the current document.
+    // The percent-point tool on the current document; true when the
+    // document was saved. Like the discount, the raise is one record of the
+    // account: a document whose remarks (as the database holds them, read
+    // inside the unit that saves it) record a raise of its positions given
+    // before is already there.
     bool OdejmijProcenty(const QString& punkty);
 
-    // The account of the last amount or percent tool's run.
+    // The account of the last tool's run.
     TRozliczenieImportu Rozliczenie;
-    // The note a proportional discount leaves in the document's remarks.
+    // The notes a proportional discount and a raise of every position's
+    // discount leave in the document's remarks.
     static const QString kZnakRabatu;
+    static const QString kZnakPowiekszenia;
+    // The line of the remarks that records a tool's earlier work (begins
+    // with `znak`); empty when there is none.
+    static QString Adnotacja(const QString& uwagi, const QString& znak);
 
 private:
-    void Odmowa(const QString& text);
+    // Whether the remarks record the tool's work already: if so, the
+    // document is counted as already there, with the note and how to ask
+    // for the work again on purpose.
+    bool JuzByl(const QString& uwagi, const QString& znak, const QString& co, const QString& numer,
+                const QString& czego);
+    // Runs `praca` in one unit of work on the company of `polaczenie` that
+    // holds the write lock from the check to the save: committed when
+    // `praca` answers true, rolled back when it answers false or throws.
+    static bool WJednostce(const QString& polaczenie, const std::function<bool()>& praca);
     std::shared_ptr<erp::BusinessObject> BiezacyDokument();
     std::shared_ptr<erp::Login> login_;
 };
@@ -85,8 +101,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void Wykonaj(const std::function<bool()>& f, bool zawszeZamknij = false);
-    // The amount and percent tools: the run ends with its account.
-    void Rozlicz(const std::function<bool()>& f);
+    // The tools' run ends with its account; a saved document closes the
+    // window unless Memo1 is shown (`zawszeZamknij`: also then).
+    void Rozlicz(const std::function<bool()>& f, bool zawszeZamknij = false);
     TPrpEngine engine_;
 };

@@ -21,12 +21,15 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -168,6 +171,18 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
         ++nr;
     // The row of the sheet a data row is, counted from the sheet's first.
     const int przesuniecie = bezNaglowka ? 0 : 1;
+    // The sheet is read whole before anything is written: a contradiction
+    // between its rows is found before either row is written.
+    QList<QPair<int, QStringList>> wiersze;
+    while (t->Next(c)) {
+        for (QString& s : c)
+            s = s.trimmed();
+        while (c.size() < 10)
+            c << QString();
+        wiersze.append(qMakePair(++nr, c));
+    }
+    const QHash<int, QString> sprzeczne =
+        rodzaj == Rodzaj::Atrybuty ? SprzeczneWartosci(wiersze, przesuniecie, q) : QHash<int, QString>();
     // Rows written in the open batch: what they are and their row.
     QList<QPair<QString, int>> czekajace;
     if (SetProgressMax)
@@ -221,8 +236,9 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
         logPartii.reset();
     };
     try {
-        while (t->Next(c)) {
-            ++nr;
+        for (const auto& [nrWiersza, komorki] : std::as_const(wiersze)) {
+            nr = nrWiersza;
+            c = komorki;
             if (!logPartii) {
                 logPartii.emplace();
                 if (baza)
@@ -231,10 +247,6 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
                 wPartii = 0;
             }
             try {
-                for (QString& s : c)
-                    s = s.trimmed();
-                while (c.size() < 10)
-                    c << QString();
                 if (OnRow)
                     OnRow(c);
                 const int wiersz = nr + przesuniecie;
@@ -261,6 +273,10 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
                                      "). Nie dodano rabatu!");
                             Odrzuc("błąd konwersji rabatu lub stałej ceny (" + Q(c[6]) + "/" + Q(c[7]) + ")");
                         }
+                    } else if (const auto sp = sprzeczne.constFind(nr); sp != sprzeczne.cend()) {
+                        WriteLog(" sprzeczne wartości atrybutu " + Q(c[1]) + " towaru " + Q(c[2]) +
+                                 " w arkuszu. NIE dodano wartości atrybutu.");
+                        Odrzuc(*sp);
                     } else {
                         ImportujAtrybut(q, c[1], c[2], c[3], c[4]);
                     }
@@ -300,6 +316,55 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
     if (!zatwierdz())
         return Wynik::Blad;
     return Wynik::Zakonczono;
+}
+
+QHash<int, QString> TXls2RabatEngine::SprzeczneWartosci(const QList<QPair<int, QStringList>>& wiersze,
+                                                      int przesuniecie, TAdoQuery& q)
+{
+    // Rows that set one value (an attribute of goods, or of goods for one
+    // contractor, as the write would find them) are grouped; a value is
+    // compared as the ERP compares its texts (letter case aside). Codes the
+    // ERP does not know are left to the row's own refusal.
+    QHash<QString, int> atrybuty, towary, kontrahenci;
+    auto id = [&](QHash<QString, int>& znane, const QString& kod, const std::function<int()>& szukaj) {
+        const QString k = kod.toUpper();
+        auto it = znane.constFind(k);
+        if (it == znane.cend())
+            it = znane.insert(k, kod.isEmpty() ? -1 : szukaj());
+        return *it;
+    };
+    struct Wartosc {
+        int wiersz;  // of the sheet
+        int nr;      // the data row's number
+        QString tekst;
+    };
+    QMap<std::tuple<int, int, int>, QList<Wartosc>> grupy;
+    for (const auto& [nr, c] : wiersze) {
+        if (c[0].isEmpty())
+            continue;
+        const int dea = id(atrybuty, c[1], [&] { return SzukajDefAtrybutu(q, c[1], 1) ? q.AsInteger("DeA_DeAId") : -1; });
+        const int twr = id(towary, c[2], [&] { return SzukajTowaruPoKodzie(q, c[2]) ? q.AsInteger("Twr_TwrId") : -1; });
+        if (dea < 0 || twr < 0)
+            continue;
+        const int knt = id(kontrahenci, c[3], [&] { return SzukajKntPoKodzie(q, c[3]) ? q.AsInteger("Knt_KntId") : -1; });
+        grupy[{dea, twr, knt}].append({nr + przesuniecie, nr, c[4]});
+    }
+    QHash<int, QString> sprzeczne;
+    for (const QList<Wartosc>& g : std::as_const(grupy)) {
+        bool rozne = false;
+        for (const Wartosc& w : g)
+            rozne = rozne || w.tekst.compare(g.first().tekst, Qt::CaseInsensitive) != 0;
+        if (!rozne)
+            continue;
+        QStringList opis;
+        for (const Wartosc& w : g)
+            opis << Q(w.tekst) + " (wiersz " + QString::number(w.wiersz) + ")";
+        const QString powod = "arkusz podaje różne wartości tego atrybutu towaru: " + opis.join(", ") +
+                              " - nie zapisano żadnej z nich";
+        for (const Wartosc& w : g)
+            sprzeczne.insert(w.nr, powod);
+    }
+    return sprzeczne;
 }
 
 TAdoQuery& TXls2RabatEngine::ZapytanieRabatu(TZapytanie& z, TAdoQuery& q)

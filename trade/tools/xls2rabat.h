@@ -7,6 +7,7 @@
 #include "platform/erp/oledecimal.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -59,6 +60,11 @@ private:
     Los los_ = Los::Odrzucony;
     QString powod_;
     void Odrzuc(const QString& powod);
+    // The attribute rows (by their data row's number) that give one goods
+    // attribute two different values, each with the reason naming every row
+    // of that contradiction: none of them is written.
+    QHash<int, QString> SprzeczneWartosci(const QList<QPair<int, QStringList>>& wiersze, int przesuniecie,
+                                          TAdoQuery& q);
     // The check and the write of a discount row on the look-ups' connection,
     // kept from row to row (their texts and parameters are set up once: a
     // value is set by its parameter's handle, not looked up by name).

@@ -23,6 +23,9 @@ CREATE TABLE CDN.Towary (
     Twr_UdostepniajWCenniku INTEGER NOT NULL DEFAULT 0,
     Twr_ESklep INTEGER NOT NULL DEFAULT 0,
     Twr_Waluta TEXT COLLATE Polish_CI_AS NOT NULL DEFAULT '',
+    -- The number of the goods default price in CDN.TwrCeny (DfC_Lp of
+    -- CDN.DefCeny): 2, the first sales price, unless set.
+    Twr_TwCNumer INTEGER NOT NULL DEFAULT 2,
     Twr_DstId INTEGER,
     Twr_TS_Zal DATETIME,
     Twr_TS_Mod DATETIME

@@ -122,7 +122,7 @@ TEST_F(WyborTowaru, ResultsOfTheDialog)
         EXPECT_EQ(d.ret_KOD_TOW(), "NOWY-1");
     }
     EXPECT_EQ(Rows("select Twr_Kod, Twr_Nazwa, Twr_Stawka, Twr_Flaga, Twr_Jm, Twr_KodDostawcy, TwC_TwCNumer, TwC_Wartosc"
-                   " from CDN.Towary join CDN.TwrCeny on TwC_TwrID = Twr_TwrId"),
+                   " from CDN.Towary join CDN.TwrCeny on TwC_TwrID = Twr_TwrId where Twr_Kod = 'NOWY-1'"),
               QStringList{"NOWY-1|Obcy towar|8|2|szt.|OBCY-1|2|12.5"});
     // An unreadable rate is refused with a message; nothing is written.
     auto ui = std::make_shared<ScriptedUi>();

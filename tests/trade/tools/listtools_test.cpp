@@ -561,10 +561,65 @@ TEST_F(Rabaty, AttributeRowsAreLoggedRowByRow)
     EXPECT_TRUE(l.contains(" brak atrybutu \"BRAK\". NIE dodano wartości atrybutu."));
     EXPECT_TRUE(l.contains(" brak towaru \"NIEMA\". NIE dodano wartości atrybutu."));
     EXPECT_TRUE(l.contains(" brak atrybutu \"\". NIE dodano wartości atrybutu."));
+    // The sheet gives KAWA250's CECHA1 two values (rows 2 and 7): neither is written.
+    EXPECT_EQ(l.filter(" sprzeczne wartości atrybutu \"CECHA1\" towaru \"KAWA250\" w arkuszu.").size(), 2);
     EXPECT_EQ(Rows("select Twr_Kod, TwA_Zalezny, TwA_WartoscTxt, coalesce((select TKA_WartoscTxt from"
                    " CDN.TwrKntAtrybuty where TKA_TwAId = TwA_TwAId), '-') from CDN.TwrAtrybuty join CDN.Towary on"
                    " Twr_TwrId = TwA_TwrId order by TwA_TwAId"),
-              (QStringList{"KAWA250|0|robusta|-", "HERB100|1||dla klienta"}));
+              (QStringList{"HERB100|1||dla klienta"}));
+}
+
+// Which rows of an attribute sheet contradict each other: one goods
+// attribute (of the goods, or of the goods for one contractor) given two
+// different values. Those rows are refused, each naming every row of the
+// contradiction, and nothing of that attribute is written; the same value
+// twice (letter case aside) or values for different contractors are no
+// contradiction. A second run writes nothing.
+TEST_F(Rabaty, AttributeSheetRowsThatContradictEachOtherAreRefusedTogether)
+{
+    Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1) values (1, 'KLIENT-2', 'Drugi klient');");
+    const QString xls = data.path() + "/atrybuty.xls";
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c",
+              "import sys, xlwt\n"
+              "wb = xlwt.Workbook(encoding='utf-8'); ws = wb.add_sheet('AtrybutyElem')\n"
+              "rows = [['Lp','KodAtrybutu','KodTowaru','KodKontrahenta','Wartosc'],\n"
+              "  [1,'CECHA1','KAWA250','','arabica'], [2,'CECHA1','CUKIER1','','biały'],\n"
+              "  [3,'cecha1','kawa250','','robusta'], [4,'CECHA1','CUKIER1','','BIAŁY'],\n"
+              "  [5,'CECHA1','HERB100','KLIENT-PL','czarna'], [6,'CECHA1','HERB100','KLIENT-2','zielona'],\n"
+              "  [7,'CECHA1','HERB100','','liściasta'], [8,'CECHA1','KAWA250','','arabica']]\n"
+              "for r, row in enumerate(rows):\n"
+              "    for c, v in enumerate(row):\n"
+              "        ws.write(r, c, v)\n"
+              "wb.save(sys.argv[1])\n",
+              xls});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QString kawa = "arkusz podaje różne wartości tego atrybutu towaru: \"arabica\" (wiersz 2), \"robusta\""
+                         " (wiersz 4), \"arabica\" (wiersz 9) - nie zapisano żadnej z nich";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        log.clear();
+        e.Log = [this](const QString& t) { log << t; };
+        ASSERT_EQ(e.Importuj(xls, TXls2RabatEngine::Rodzaj::Atrybuty, DM->AQ), TXls2RabatEngine::Wynik::Zakonczono);
+        const TRozliczenieImportu& r = e.Rozliczenie;
+        EXPECT_EQ(r.Przeczytane(), 8);
+        EXPECT_EQ(r.Zaksiegowane(), run == 0 ? 4 : 0);
+        EXPECT_EQ(r.JuzBylo(), run == 0 ? 1 : 5);
+        ASSERT_EQ(r.ListaOdrzuconych().size(), 3);
+        const int wiersze[] = {2, 4, 9};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(r.ListaOdrzuconych()[i].Wiersz, wiersze[i]);
+            EXPECT_EQ(r.ListaOdrzuconych()[i].Powod, kawa);
+        }
+        EXPECT_EQ(Rows("select Twr_Kod, coalesce(Knt_Kod, '-'), coalesce(TKA_WartoscTxt, TwA_WartoscTxt)"
+                       " from CDN.TwrAtrybuty join CDN.Towary on Twr_TwrId = TwA_TwrId"
+                       " left join CDN.TwrKntAtrybuty on TKA_TwAId = TwA_TwAId"
+                       " left join CDN.Kontrahenci on Knt_KntId = TKA_PodmiotId order by 1, 2"),
+                  (QStringList{"CUKIER1|-|biały", "HERB100|-|liściasta", "HERB100|KLIENT-2|zielona",
+                               "HERB100|KLIENT-PL|czarna"}));
+    }
 }
 
 TEST_F(Rabaty, SheetWithoutAFirstHeaderPassesOverItsFirstRow)
@@ -612,18 +667,25 @@ TEST_F(Rabaty, WindowImportsTheKindOfTheChosenFilterAndStops)
     EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
     EXPECT_TRUE(Messages()[0].contains("atrybut CECHA1 towaru NIEMA (Lp 4) (wiersz 5): brak towaru \"NIEMA\""))
         << Messages()[0].toStdString();
+    // The sheet's two values of KAWA250's CECHA1 contradict each other: both
+    // rows are refused, each naming both.
+    EXPECT_TRUE(Messages()[0].contains("atrybut CECHA1 towaru KAWA250 (Lp 1) (wiersz 2): arkusz podaje różne"
+                                       " wartości tego atrybutu towaru: \"arabica\" (wiersz 2), \"robusta\""
+                                       " (wiersz 7) - nie zapisano żadnej z nich"))
+        << Messages()[0].toStdString();
     EXPECT_TRUE(Memo(w.Memo2).contains(
-        "Rozliczenie importu: przeczytano 6, zaksięgowano 3, już były 0, odrzucono 3, zmieniono 0."));
-    EXPECT_EQ(Int("select count(*) from CDN.TwrAtrybuty"), 2);
-    // The same sheet again: the value for a contractor is there already; the
-    // sheet's two values of KAWA250 (the later one holds) are written again.
+        "Rozliczenie importu: przeczytano 6, zaksięgowano 1, już były 0, odrzucono 5, zmieniono 0."));
+    EXPECT_EQ(Int("select count(*) from CDN.TwrAtrybuty"), 1);
+    // The same sheet again: the value for a contractor is there already and
+    // nothing is written.
     ui->shown.clear();
     ui->fileAnswers << FixturePath("trade/rabaty.xls");
     ui->filterAnswers << 2;
     QTest::mouseClick(w.Button2, Qt::LeftButton);
     EXPECT_TRUE(Memo(w.Memo2).contains(
-        "Rozliczenie importu: przeczytano 6, zaksięgowano 2, już były 1, odrzucono 3, zmieniono 0."))
+        "Rozliczenie importu: przeczytano 6, zaksięgowano 0, już były 1, odrzucono 5, zmieniono 0."))
         << w.Memo2->toPlainText().toStdString();
+    EXPECT_EQ(Int("select count(*) from CDN.TwrAtrybuty"), 1);
 
     // "Przerwij" while the discounts are read: no final message.
     ui->shown.clear();

@@ -64,9 +64,13 @@ TEST_F(PozycjeTest, EveryKeyKindAddsItsGoodsAndSkipsTheLinesThatAreNoPositions)
     EXPECT_EQ(Nowe("TrE_Lp, TrE_CenaT, TrE_WartoscNetto, TrE_TwrNazwa").mid(4),
               (QStringList{"7|2.5|12.5|Herbata czarna 100 szt.", "8|0|0|Kod jak EAN", "9|1.25|7.5|Kawa na prezent",
                            "10|12|12|50"}));
-    // The totals were worked out again: the seed's 40 plus the priced lines.
+    // The lines without a price take their goods' list price (KAWA250 18.50,
+    // CUKIER1 4.20; the goods "5900000000024" have none).
+    EXPECT_EQ(Nowe("TrE_Lp, TrE_CenaT, TrE_WartoscNetto").mid(0, 4),
+              (QStringList{"3|18.5|37", "4|4.2|6.3", "5|4.2|12.6", "6|18.5|74"}));
+    // The totals were worked out again: the seed's 40 plus the lines.
     EXPECT_EQ(Rows("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = " + QString::number(dokId)),
-              QStringList{"72"});
+              QStringList{"201.9"});
     EXPECT_TRUE(log.contains("Skończono dodawać pozycje do dok. FA/BUFOR/1"));
     // "ean" further down is a key like any other and is reported missing.
     log.clear();
@@ -77,7 +81,8 @@ TEST_F(PozycjeTest, EveryKeyKindAddsItsGoodsAndSkipsTheLinesThatAreNoPositions)
 TEST_F(PozycjeTest, UnreadableQuantityAddsNothingAndKeepsTheWindowOpen)
 {
     EXPECT_FALSE(e.DodajPozycjeDokumentu({"KAWA250,abc", "HERB100,1,5x", "CUKIER1,", "KAWA250,2"}));
-    EXPECT_EQ(Nowe("TrE_TwrKod, TrE_Ilosc, TrE_CenaT"), (QStringList{"HERB100|1|0", "KAWA250|2|0"}));
+    // A price that cannot be read leaves the goods' list price (HERB100 9.80).
+    EXPECT_EQ(Nowe("TrE_TwrKod, TrE_Ilosc, TrE_CenaT"), (QStringList{"HERB100|1|9.8", "KAWA250|2|18.5"}));
     EXPECT_EQ(log.filter("Nie udało się odczytać ilości").size(), 2) << log.join('\n').toStdString();
     // The account names each refused line by its place in the source.
     EXPECT_EQ(e.Rozliczenie.Podsumowanie(),
@@ -399,7 +404,7 @@ TEST_F(ArkuszTest, RowsUntilTheFirstEmptyKeyEanBeforeCodeFailedRowsLogged)
     EXPECT_FALSE(e.ImportujXls(f)) << log.join('\n').toStdString();
     EXPECT_EQ(dane, (QStringList{"Arkusz1", "Inny"}));
     EXPECT_EQ(Nowe("TrE_Lp, TrE_TwrKod, TrE_Ilosc, TrE_CenaT, TrE_WartoscNetto"),
-              (QStringList{"3|KAWA250|2|3.5|7", "4|CUKIER1|1.5|0|0"}));
+              (QStringList{"3|KAWA250|2|3.5|7", "4|CUKIER1|1.5|4.2|6.3"}));  // no price: CUKIER1's list price
     EXPECT_TRUE(log.contains("Dodaję kod: KAWA250"));
     EXPECT_TRUE(log.contains("Dodaję ean: 5900000000031"));
     EXPECT_EQ(log.filter("Nie udało się dodać wiersza 3 (\"HERB100\")").size(), 1);
@@ -414,7 +419,7 @@ TEST_F(ArkuszTest, RowsUntilTheFirstEmptyKeyEanBeforeCodeFailedRowsLogged)
     EXPECT_TRUE(log.contains("Uwaga: brak w Optimie towaru o tym kodzie (oraz kodzie EAN) \"NIEMA\" - pozycja NIE zostanie dodana."));
     // Totals recomputed before the save.
     EXPECT_EQ(Rows("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = " + QString::number(dokId)),
-              QStringList{"47"});
+              QStringList{"53.3"});
 }
 
 TEST_F(ArkuszTest, SheetThatCannotBeOpenedImportsNothing)

@@ -5,6 +5,7 @@
 #include "trade/tools/prp.h"
 
 #include "core/textutils.h"
+#include "platform/db/dberror.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,6 +63,19 @@ TEST_F(RwiTest, StockOfTheWarehouseBecomesABufferedRwiWithFractionalQuantities)
     EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[1].Wiersz, 4);
 }
 
+// The release names no prices: each position takes its goods' default price
+// from the price list, as the ERP prices it (HERB100 9.80, KAWA250 18.50).
+TEST_F(RwiTest, ReleasedPositionsArePricedFromTheGoodsPriceList)
+{
+    const qint64 id = e.DodajPozycjeDokumentu({"HERB100,5.5", "KAWA250,12"}, "MAGAZYN", true);
+    ASSERT_GT(id, 0) << log.join('\n').toStdString();
+    EXPECT_EQ(Rows("select TrE_TwrKod, TrE_CenaT, TrE_WartoscNetto from CDN.TraElem where TrE_TrNId = " +
+                   QString::number(id) + " order by TrE_Lp"),
+              (QStringList{"HERB100|9.8|53.9", "KAWA250|18.5|222"}));
+    EXPECT_EQ(Rows("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = " + QString::number(id)),
+              QStringList{"275.9"});
+}
+
 // The same stock released again while the first release waits in the buffer
 // would release the goods twice: its lines are already there. Once the stock
 // changes (or for another warehouse) a release is a new one.
@@ -103,7 +117,6 @@ protected:
     {
         TradeTest::SetUp();
         e.OnLog = [this](const QString& t) { log << t; };
-        e.OnKomunikat = [this](const QString& t) { komunikaty << t; };
     }
     // A buffered net document with positions (quantity, initial price, value).
     int Dokument(const QList<std::tuple<double, double, double>>& poz, const QString& uwagi = QString(), int typNB = 1)
@@ -140,8 +153,19 @@ protected:
                     " order by TrE_Lp");
     }
     QString Uwagi(int id) { return Rows("select TrN_Uwagi from CDN.TraNag where TrN_TrNID = " + QString::number(id)).value(0); }
+    QStringList Rabaty(int id)
+    {
+        return Rows("select TrE_Rabat, TrE_CenaT, TrE_WartoscNetto from CDN.TraElem where TrE_TrNId = " +
+                    QString::number(id) + " order by TrE_Lp");
+    }
+    // The document as the ERP's own session holds it while it is open.
+    QVariant Otwarty(int id)
+    {
+        return erp::ToVariant(
+            login->CreateSession()->CreateObject("CDN.DokumentyHaMag")->Item("Trn_TrnId=" + QString::number(id)));
+    }
     TPrpEngine e;
-    QStringList log, komunikaty;
+    QStringList log;
 };
 
 TEST_F(PrpTest, AmountIsSpreadAndTruncatedToTheGrosz)
@@ -270,10 +294,99 @@ TEST_F(PrpTest, PercentPointsAreAddedToEveryPositionWithinZeroToHundred)
     EXPECT_EQ(Uwagi(id), "Uwaga\r\nPowiększono rabat każdej pozycji o 2.5%");
     EXPECT_EQ(Rows("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = " + QString::number(id)),
               QStringList{"46.75"});
+    Exec("update CDN.TraNag set TrN_Uwagi = 'Uwaga';");
     EXPECT_FALSE(e.OdejmijProcenty("95"));
-    EXPECT_EQ(komunikaty.size(), 1);
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 1);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[0].Powod,
+              "Rabat pozycji KAWA250 wyniósłby 102.5% - musi mieścić się w przedziale od 0 do 100%.");
     EXPECT_EQ(Rows("select TrE_Rabat from CDN.TraElem where TrE_TrNId = " + QString::number(id) + " order by TrE_Lp"),
               (QStringList{"2.5", "7.5"}));
+}
+
+// Each run of the raise is one record of the account. A document raised
+// once is not raised again by a second run, nor by one that opened the
+// document before the first saved (two runs at once): the check reads the
+// remarks in the database inside the unit that saves. Removing the note asks
+// for another raise on purpose.
+TEST_F(PrpTest, RaiseOfEveryPositionIsGivenOnceUntilItsNoteIsRemoved)
+{
+    const int id = Dokument({{1, 10, 10}, {2, 20, 40}}, "Dostawa pilna");
+    const QVariant pierwszy = Otwarty(id);
+    const QVariant drugi = Otwarty(id);  // opened at the same time, before the first run saved
+    ctx->SetDokHaMag(pierwszy);
+    EXPECT_TRUE(e.OdejmijProcenty("5"));
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1);
+    for (const QVariant& dok : {drugi, Otwarty(id)}) {
+        ctx->SetDokHaMag(dok);
+        TPrpEngine kolejny;
+        for (const char* punkty : {"5", "1"}) {
+            kolejny.Rozliczenie.Wyczysc();
+            EXPECT_FALSE(kolejny.OdejmijProcenty(punkty));
+            EXPECT_EQ(kolejny.Rozliczenie.Przeczytane(), 1);
+            EXPECT_EQ(kolejny.Rozliczenie.JuzBylo(), 1);
+            EXPECT_EQ(kolejny.Rozliczenie.Zaksiegowane(), 0);
+            ASSERT_EQ(kolejny.Rozliczenie.ListaJuzBylo().size(), 1);
+            EXPECT_TRUE(kolejny.Rozliczenie.ListaJuzBylo()[0].Powod.contains(
+                "Powiększono rabat każdej pozycji o 5%"));
+        }
+    }
+    EXPECT_EQ(Rabaty(id), (QStringList{"5|9.5|9.5", "5|19|38"}));
+    EXPECT_EQ(Uwagi(id), "Dostawa pilna\r\nPowiększono rabat każdej pozycji o 5%");
+    Exec(QString("update CDN.TraNag set TrN_Uwagi = 'Dostawa pilna' where TrN_TrNID = %1;").arg(id));
+    ctx->SetDokHaMag(Otwarty(id));
+    TPrpEngine ponowny;
+    EXPECT_TRUE(ponowny.OdejmijProcenty("1"));
+    EXPECT_EQ(ponowny.Rozliczenie.Zaksiegowane(), 1);
+    EXPECT_EQ(Rabaty(id), (QStringList{"6|9.4|9.4", "6|18.8|37.6"}));
+}
+
+// The window ends each run of the raise with its account: the first saves and
+// closes the window, the second says the document had it already; a company
+// held by another program stops the run with that error and changes nothing.
+TEST_F(PrpTest, RaiseWindowEndsWithTheAccountAndStopsOnABusyCompany)
+{
+    auto ui = std::make_shared<ScriptedUi>();
+    auto old = SetUiService(ui);
+    const int id = Dokument({{1, 10, 10}, {1, 30, 30}});
+    for (int run = 0; run < 2; ++run) {
+        TFrmPRP w;
+        w.show();
+        QTest::keyClicks(w.Edit3, "2,5");
+        QTest::mouseClick(w.OdejmijProcenty, Qt::LeftButton);
+        EXPECT_EQ(w.isVisible(), run == 1);  // a saved raise closes the window
+    }
+    ASSERT_EQ(ui->shown.size(), 2);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Information);
+    EXPECT_TRUE(ui->shown[0].text.startsWith("Przetwarzanie zakończone.")) << ui->shown[0].text.toStdString();
+    EXPECT_TRUE(ui->shown[1].text.contains("Zaksięgowano: 0")) << ui->shown[1].text.toStdString();
+    EXPECT_TRUE(ui->shown[1].text.contains("Już były wcześniej (pominięte): 1")) << ui->shown[1].text.toStdString();
+    EXPECT_EQ(Rabaty(id), (QStringList{"2.5|9.75|9.75", "2.5|29.25|29.25"}));
+
+    Exec(QString("update CDN.TraNag set TrN_Uwagi = '' where TrN_TrNID = %1;").arg(id));
+    const int czekanie = CzasCzekaniaNaBaze();
+    UstawCzasCzekaniaNaBaze(200);
+    {
+        QProcess sqlite;
+        sqlite.start("sqlite3", {company.companyPath});
+        ASSERT_TRUE(sqlite.waitForStarted());
+        sqlite.write("begin immediate;\nselect 'trzymam';\n");
+        ASSERT_TRUE(sqlite.waitForReadyRead(10000));
+        TFrmPRP w;
+        w.show();
+        QTest::keyClicks(w.Edit3, "1");
+        QTest::mouseClick(w.OdejmijProcenty, Qt::LeftButton);
+        EXPECT_TRUE(w.isVisible());
+        sqlite.write("rollback;\n.quit\n");
+        sqlite.closeWriteChannel();
+        ASSERT_TRUE(sqlite.waitForFinished(10000));
+    }
+    UstawCzasCzekaniaNaBaze(czekanie);
+    SetUiService(old);
+    ASSERT_EQ(ui->shown.size(), 3);
+    EXPECT_EQ(ui->shown[2].icon, UiService::Icon::Critical);
+    EXPECT_TRUE(ui->shown[2].text.contains("Baza danych firmy jest zajęta przez inny program"))
+        << ui->shown[2].text.toStdString();
+    EXPECT_EQ(Rabaty(id), (QStringList{"2.5|9.75|9.75", "2.5|29.25|29.25"}));
 }
 
 }  // namespace
