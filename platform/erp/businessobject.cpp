@@ -1306,8 +1306,8 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         }
         case DeriveKind::ListPriceIfEmpty: {
             const QList<int>& c = x.partSlots;  // goods, rate, then the other price and value columns
-            const QStringList& t = x.parts;     // owner's net/gross, owner's currency, query
-            if (!insert || c.size() < 2 || t.size() != 3 || written_.contains(x.column))
+            const QStringList& t = x.parts;  // owner's net/gross, currency and document type, query
+            if (!insert || c.size() < 2 || t.size() != 4 || written_.contains(x.column))
                 break;
             bool dano = false;
             for (int i = 2; i < c.size(); ++i)
@@ -1317,10 +1317,10 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             if (dano || (cur.isValid() && !cur.isNull() && cur.toDouble() != 0) || !twr.isValid() || twr.isNull() ||
                 twr.toLongLong() <= 0)
                 break;
-            DbRows q = db.Exec(t[2], {twr});
+            const auto owner = Owner();
+            DbRows q = db.Exec(t[3], {owner ? owner->Column(t[2]) : QVariant(), twr});
             if (!q.next() || q.value(0).toDouble() == 0)
                 break;
-            const auto owner = Owner();
             const QString waluta = owner ? owner->Column(t[1]).toString().trimmed() : QString();
             const QString walutaCeny = q.value(2).toString().trimmed();
             if (!waluta.isEmpty() && !walutaCeny.isEmpty() && waluta.compare(walutaCeny, Qt::CaseInsensitive) != 0)

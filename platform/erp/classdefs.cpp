@@ -323,11 +323,15 @@ QList<ClassDef> Build()
         {"TrE_Jm", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Jm"},
         {"TrE_Stawka", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Stawka"},
         {"TrE_Flaga", D::LookupIfEmpty, "TrE_TwrKod", "CDN.Towary|Twr_Kod|Twr_Flaga"},
-        // A position added without a price takes the goods' default price
-        // from the price list (Twr_TwCNumer names which of its prices).
+        // A position added without a price takes a price of the goods from
+        // the price list: on a sales document the goods' default price
+        // (Twr_TwCNumer names which), on a purchase or warehouse document
+        // (FZ, PW, RW, PZ, ZD, MM) the purchase price (number 1): an internal
+        // release valued at a sales price would overstate its cost.
         {"TrE_CenaT", D::ListPriceIfEmpty, "TrE_TwrId;TrE_Stawka;TrE_Cena0;TrE_WartoscNetto;TrE_WartoscBrutto",
-         "TrN_TypNB;TrN_Waluta|select TwC_Wartosc, TwC_Typ, TwC_Waluta from CDN.TwrCeny join CDN.Towary on"
-         " Twr_TwrId = TwC_TwrID and Twr_TwCNumer = TwC_TwCNumer where TwC_TwrID = ? order by TwC_TwCID limit 1"},
+         "TrN_TypNB;TrN_Waluta;TrN_TypDokumentu|select TwC_Wartosc, TwC_Typ, TwC_Waluta from CDN.TwrCeny join"
+         " CDN.Towary on Twr_TwrId = TwC_TwrID and TwC_TwCNumer = case when ? in (301, 303, 304, 307, 309, 312)"
+         " then 1 else Twr_TwCNumer end where TwC_TwrID = ? order by TwC_TwCID limit 1"},
         {"TrE_Cena0", D::CopyIfEmpty, "TrE_CenaT", {}},
         // A document priced gross (TypNB 2) takes its lines' prices as gross prices.
         {"TrE_WartoscBrutto", D::GrossPriced, "TrN_TypNB", "TrE_Ilosc;TrE_CenaT;TrE_Stawka;TrE_WartoscNetto"},

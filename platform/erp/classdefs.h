@@ -84,8 +84,8 @@ enum class DeriveKind {
                      // names after the first hold none set through their properties, the column
                      // no value but 0): the price of the goods in column `a`'s first part from the
                      // price list. `a` is "goods;rate;other price and value columns...", `b` is
-                     // "owner's net/gross column;owner's currency column|query": the query takes
-                     // the goods id and answers the price, its kind (2 gross, else net) and its
+                     // "owner's net/gross column;currency column;document type column|query": the
+                     // query takes the document type and the goods id and answers the price, its kind (2 gross, else net) and its
                      // currency. A price in another currency than the owner's is not taken; a
                      // gross price on a line priced net (or the other way) goes through the rate,
                      // to one grosz.

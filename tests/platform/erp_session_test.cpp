@@ -833,6 +833,7 @@ TEST_F(ErpSession, PositionWithoutAPriceTakesTheGoodsDefaultPriceFromThePriceLis
               QString());
     struct Case {
         const char* what;
+        int typ;  // the document type: 302 a sales invoice, 304 an internal release, 301 a purchase invoice
         int typNB;
         const char* waluta;
         const char* kod;
@@ -842,19 +843,21 @@ TEST_F(ErpSession, PositionWithoutAPriceTakesTheGoodsDefaultPriceFromThePriceLis
         const char* wynik;  // TrE_CenaT|TrE_Cena0|TrE_WartoscNetto|TrE_WartoscBrutto
     };
     const Case cases[] = {
-        {"net price on a net document", 1, "PLN", "KAWA250", 2, nullptr, 0, "18.5|18.5|37|45.51"},
-        {"net price on a gross document", 2, "PLN", "CUKIER1", 2, nullptr, 0, "4.54|4.54|8.41|9.08"},
-        {"gross default price on a net document", 1, "PLN", "HERB100", 1, nullptr, 0, "10.56|10.56|10.56|12.99"},
-        {"a price given stays", 1, "PLN", "KAWA250", 1, "CenaT", 10, "10|10|10|12.3"},
-        {"a value given stays", 1, "PLN", "KAWA250", 2, "WartoscNettoWal", 30, "15|15|30|36.9"},
-        {"a price in another currency is not taken", 1, "EUR", "KAWA250", 1, nullptr, 0, "0|0|0|0"},
-        {"goods without a price list", 1, "PLN", "BEZCENY", 1, nullptr, 0, "0|0|0|0"},
+        {"net price on a net document", 302, 1, "PLN", "KAWA250", 2, nullptr, 0, "18.5|18.5|37|45.51"},
+        {"net price on a gross document", 302, 2, "PLN", "CUKIER1", 2, nullptr, 0, "4.54|4.54|8.41|9.08"},
+        {"gross default price on a net document", 302, 1, "PLN", "HERB100", 1, nullptr, 0, "10.56|10.56|10.56|12.99"},
+        {"a price given stays", 302, 1, "PLN", "KAWA250", 1, "CenaT", 10, "10|10|10|12.3"},
+        {"a value given stays", 302, 1, "PLN", "KAWA250", 2, "WartoscNettoWal", 30, "15|15|30|36.9"},
+        {"a price in another currency is not taken", 302, 1, "EUR", "KAWA250", 1, nullptr, 0, "0|0|0|0"},
+        {"goods without a price list", 302, 1, "PLN", "BEZCENY", 1, nullptr, 0, "0|0|0|0"},
+        {"an internal release takes the purchase price", 304, 1, "PLN", "KAWA250", 2, nullptr, 0, "14|14|28|34.44"},
+        {"a purchase invoice takes the purchase price", 301, 1, "PLN", "HERB100", 1, nullptr, 0, "7.2|7.2|7.2|8.86"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto doc = session_->CreateObject("CDN.DokumentyHaMag")->AddNew();
-        doc->Set("TypDokumentu", 302);
-        doc->Set("Rodzaj", 302000);
+        doc->Set("TypDokumentu", c.typ);
+        doc->Set("Rodzaj", c.typ * 1000);
         doc->Set("TypNB", c.typNB);
         doc->Set("WalutaSymbol", QString(c.waluta));
         auto poz = FromVariant(CallMethod(doc->Get("Elementy"), "AddNew"));

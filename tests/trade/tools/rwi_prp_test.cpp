@@ -63,17 +63,18 @@ TEST_F(RwiTest, StockOfTheWarehouseBecomesABufferedRwiWithFractionalQuantities)
     EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[1].Wiersz, 4);
 }
 
-// The release names no prices: each position takes its goods' default price
-// from the price list, as the ERP prices it (HERB100 9.80, KAWA250 18.50).
+// The release names no prices: each position takes its goods' purchase price
+// from the price list (HERB100 7.20, KAWA250 14.00), not a sales price, which
+// would overstate what the release cost.
 TEST_F(RwiTest, ReleasedPositionsArePricedFromTheGoodsPriceList)
 {
     const qint64 id = e.DodajPozycjeDokumentu({"HERB100,5.5", "KAWA250,12"}, "MAGAZYN", true);
     ASSERT_GT(id, 0) << log.join('\n').toStdString();
     EXPECT_EQ(Rows("select TrE_TwrKod, TrE_CenaT, TrE_WartoscNetto from CDN.TraElem where TrE_TrNId = " +
                    QString::number(id) + " order by TrE_Lp"),
-              (QStringList{"HERB100|9.8|53.9", "KAWA250|18.5|222"}));
+              (QStringList{"HERB100|7.2|39.6", "KAWA250|14|168"}));
     EXPECT_EQ(Rows("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = " + QString::number(id)),
-              QStringList{"275.9"});
+              QStringList{"207.6"});
 }
 
 // The same stock released again while the first release waits in the buffer
