@@ -39,7 +39,7 @@ QString SqliteConnectionString(const QString& path);
 // SPRZEDAŻ), the countries (Poland, the EU, Norway, Switzerland), a home bank, a tax office with its account, the KP/KW
 // definitions of cash/bank records, a PLN bank account "BANK" with an open
 // report of the current month, the operator CDNOperator. Files that
-// exist already are kept: missing tables are added, seeds go only into empty
+// exist already are kept: missing tables and columns are added, seeds go only into empty
 // tables. With fresh set, existing files are deleted first.
 // Throws QzError when a file cannot be created.
 DemoCompany InitDemoCompany(const QString& dir = QString(), bool fresh = false);

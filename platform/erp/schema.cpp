@@ -7,11 +7,62 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace erp {
 
+namespace {
+
+// "CREATE TABLE name (" after any comment lines; the name is its group 2.
+const QRegularExpression& CreateTable()
+{
+    static const QRegularExpression re(R"(^(\s*--[^\n]*\n)*\s*CREATE\s+TABLE\s+([^\s(]+)\s*\()",
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// The column definitions of a CREATE TABLE's body (its lines after "("):
+// each column's name and its definition, without the table's constraints.
+QList<QPair<QString, QString>> ColumnDefinitions(const QString& body)
+{
+    QList<QPair<QString, QString>> cols;
+    for (const QString& line : body.split(u'\n')) {
+        QString def = line.trimmed();
+        if (def.endsWith(u','))
+            def.chop(1);
+        const QString name = def.section(u' ', 0, 0);
+        if (name.isEmpty() || name.startsWith(u')') || name.startsWith(u'-'))
+            continue;
+        static const QStringList notColumns = {"PRIMARY", "UNIQUE", "FOREIGN", "CHECK", "CONSTRAINT"};
+        if (notColumns.contains(name.section(u'(', 0, 0), Qt::CaseInsensitive))
+            continue;
+        cols.append({name, def});
+    }
+    return cols;
+}
+
+// The columns of `body` that the existing table lacks, added with their
+// definitions. A table not there yet is left to its CREATE.
+void AddMissingColumns(QSqlDatabase db, const QString& table, const QString& body, const QString& file)
+{
+    QSqlQuery have(db);
+    if (!have.exec("select * from " + table + " limit 0"))
+        return;
+    const QSqlRecord columns = have.record();
+    for (const auto& [name, def] : ColumnDefinitions(body)) {
+        if (columns.contains(name))
+            continue;
+        QSqlQuery add(db);
+        if (!add.exec("alter table " + table + " add column " + def))
+            throw QzError(file + ": " + name + ": " + add.lastError().text(), "EOleException");
+    }
+}
+
+}  // namespace
+
 void ApplySchema(QSqlDatabase db, SchemaKind kind)
 {
+    const QRegularExpression& tableRe = CreateTable();
     static const QRegularExpression createRe(R"(^(\s*--[^\n]*\n)*\s*CREATE\s+(UNIQUE\s+)?(TABLE|INDEX)\s+(?!IF\s))",
                                              QRegularExpression::CaseInsensitiveOption);
     if (!db.transaction())
@@ -24,10 +75,16 @@ void ApplySchema(QSqlDatabase db, SchemaKind kind)
             if (fileKind != kind)
                 continue;
             for (QString stmt : SplitSqlStatements(text)) {
-                // Existing tables stay as they are.
+                // Existing tables keep their rows; a column added to the
+                // table since the file was made is added to it (with its
+                // default), so a company made by an earlier version still
+                // answers every statement of this one.
                 const auto m = createRe.match(stmt);
-                if (m.hasMatch())
+                if (m.hasMatch()) {
+                    if (const auto t = tableRe.match(stmt); t.hasMatch())
+                        AddMissingColumns(db, t.captured(2), stmt.mid(t.capturedEnd()), file);
                     stmt.insert(m.capturedEnd(), "IF NOT EXISTS ");
+                }
                 QSqlQuery q(db);
                 if (!q.exec(stmt))
                     throw QzError(file + ": " + q.lastError().text(), "EOleException");
@@ -45,8 +102,7 @@ const QStringList& TableColumns(const QString& table)
 {
     static const QHash<QString, QStringList> all = [] {
         QHash<QString, QStringList> m;
-        static const QRegularExpression create(R"(^(\s*--[^\n]*\n)*\s*CREATE\s+TABLE\s+([^\s(]+)\s*\()",
-                                               QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression& create = CreateTable();
         for (const auto& [file, text] : EmbeddedSchemaFiles()) {
             if (file.startsWith("config/") || file.startsWith("archive/"))
                 continue;
@@ -55,18 +111,8 @@ const QStringList& TableColumns(const QString& table)
                 if (!c.hasMatch())
                     continue;
                 QStringList cols;
-                const QStringList lines = stmt.mid(c.capturedEnd()).split(u'\n');
-                for (const QString& line : lines) {
-                    QString name = line.trimmed().section(u' ', 0, 0);
-                    if (name.endsWith(u','))
-                        name.chop(1);
-                    if (name.isEmpty() || name.startsWith(u')') || name.startsWith(u'-'))
-                        continue;
-                    static const QStringList notColumns = {"PRIMARY", "UNIQUE", "FOREIGN", "CHECK", "CONSTRAINT"};
-                    if (notColumns.contains(name.section(u'(', 0, 0), Qt::CaseInsensitive))
-                        continue;
-                    cols << name;
-                }
+                for (const auto& col : ColumnDefinitions(stmt.mid(c.capturedEnd())))
+                    cols << col.first;
                 m.insert(c.captured(2).toLower(), cols);
             }
         }

@@ -4,6 +4,7 @@
 #include "platform/db/adoconnection.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/schema.h"
+#include "tests/support/otherprogram.h"
 
 #include <gtest/gtest.h>
 
@@ -78,4 +79,16 @@ TEST_F(ErpSchemaIndex, TableColumnsAreTheTablesOwnInOrder)
         EXPECT_EQ(erp::TableColumns("CDN." + table), Texts("select name from pragma_table_info('" + table + "', 'CDN')"))
             << table.toStdString();
     EXPECT_TRUE(erp::TableColumns("CDN.NoSuchTable").isEmpty());
+}
+
+// A company made before a column was added to one of its tables gets the
+// column, with its default, when the stand-in prepares it again; its rows stay.
+TEST_F(ErpSchemaIndex, ACompanyMadeBeforeAColumnWasAddedGetsItWithItsDefault)
+{
+    conn.Close();
+    ASSERT_EQ(otherprogram::Exec(c.companyPath, "alter table Towary drop column Twr_TwCNumer"), QString());
+    c = erp::InitDemoCompany(dir.path(), false);
+    conn.SetConnectionString(c.companyConnStr);
+    EXPECT_EQ(Texts("select Twr_Kod || '|' || Twr_TwCNumer from CDN.Towary order by Twr_Kod"),
+              (QStringList{"CUKIER1|2", "HERB100|2", "KAWA250|2", "TRANSPORT|2"}));
 }
