@@ -5,6 +5,7 @@
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "core/outsidefile.h"
+#include "platform/db/jednostkapracy.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -280,22 +281,14 @@ bool TRejestrImportowPlikow::ZapiszRazem(const TTozsamoscPliku& p, const QString
                                          const std::function<QList<TObiektImportu>()>& obiekty)
 {
     Przygotuj();
-    baza_->BeginUnit();
-    try {
-        // Asked again inside the unit: another program may have booked the
-        // same source since the caller asked.
-        if (Zaimportowany(p, czesc) || !zapis()) {
-            baza_->RollbackUnit();
-            return false;
-        }
-        Zapisz(p, czesc, dokumenty ? dokumenty() : QString(), obiekty ? obiekty() : QList<TObiektImportu>());
-        baza_->CommitUnit();
-        return true;
-    } catch (...) {
-        try {
-            baza_->RollbackUnit();
-        } catch (const QzError&) {
-        }
-        throw;
+    TJednostkaPracy jednostka(*baza_);
+    // Asked again inside the unit: another program may have booked the
+    // same source since the caller asked.
+    if (Zaimportowany(p, czesc) || !zapis()) {
+        jednostka.Wycofaj();
+        return false;
     }
+    Zapisz(p, czesc, dokumenty ? dokumenty() : QString(), obiekty ? obiekty() : QList<TObiektImportu>());
+    jednostka.Zatwierdz();
+    return true;
 }

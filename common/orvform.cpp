@@ -34,11 +34,6 @@ namespace {
 
 const QString kSelectionPrefix = QStringLiteral("RpZ2_GUID = ");
 
-QString ErrorMessage(std::exception_ptr e)
-{
-    return DescribeException(e).message;
-}
-
 // A bar of no records stays empty (a range of 0 to 0 would make it a busy indicator).
 void SetBarMaximum(QProgressBar* bar, int maximum)
 {
@@ -207,7 +202,7 @@ QString TOrvFilterEngine::Run(TOptimaObj& ctx, TAdoQuery& selection)
         if (SetProgress)
             SetProgress(rows_);
     } catch (...) {
-        WriteLog("CallBackErr: " + ErrorMessage(std::current_exception()));
+        WriteLog("CallBackErr: " + ExceptionMessage(std::current_exception()));
     }
     const QString summary = Summary(rows_, ok_);
     WriteLog(summary);
@@ -435,6 +430,14 @@ void TGradientPanel::paintEvent(QPaintEvent*)
     g.setColorAt(0, QColor(133, 211, 255));
     g.setColorAt(1, QColor(29, 137, 234));
     p.fillRect(rect(), g);
+}
+
+QLabel* Podpis(QWidget* parent, const QString& text, int x, int y)
+{
+    auto* l = new QLabel(text, parent);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
 }
 
 void FitColumnsToHeaders(QTableView* grid)

@@ -109,6 +109,9 @@ protected:
 // The module windows' font in the given size.
 QFont Tahoma(int points);
 
+// A label of a window at its place, as large as its text.
+QLabel* Podpis(QWidget* parent, const QString& text, int x, int y);
+
 // Widens every column of a grid whose header text would be cut to the
 // header's own width; wider columns stay as they are. Called after the
 // model's columns change (a reset gives every column the default width).

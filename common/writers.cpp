@@ -306,6 +306,11 @@ erp::OleDecimal CurrToDecimal(TCurrency value)
     return d;
 }
 
+QVariant KwotaErp(TCurrency value)
+{
+    return QVariant::fromValue(CurrToDecimal(value));
+}
+
 TCurrency DecimalToCurr(const erp::OleDecimal& d)
 {
     if (d.scale > 28)

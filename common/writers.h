@@ -69,6 +69,8 @@ bool DodajAtrybutDokumentu(const QVariant& sesja, int trnId, int deaId, const QS
 // Fixed-point currency (ten-thousandths) to the OLE decimal: scale 4, sign
 // 128 for a negative amount, the absolute value in the low 64 bits.
 erp::OleDecimal CurrToDecimal(TCurrency value);
+// An amount as the ERP's money properties take it (that decimal in a variant).
+QVariant KwotaErp(TCurrency value);
 // OLE decimal to currency, rounded to four decimals (half to even, as the
 // system conversion rounds);
 // throws QzError (EOverflow) when the value does not fit.

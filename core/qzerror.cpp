@@ -98,3 +98,8 @@ ErrorInfo DescribeException(std::exception_ptr e)
     }
     return info;
 }
+
+QString ExceptionMessage(std::exception_ptr e)
+{
+    return DescribeException(e).message;
+}

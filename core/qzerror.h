@@ -41,3 +41,5 @@ struct ErrorInfo {
     QStringList stack;
 };
 ErrorInfo DescribeException(std::exception_ptr e);
+// Its message alone.
+QString ExceptionMessage(std::exception_ptr e);

@@ -249,6 +249,11 @@ double StrToFloatPl(const QString& text)
     return v;
 }
 
+double StrToAmountPl(const QString& text)
+{
+    return std::round(StrToFloatPl(text) * 10000.0) / 10000.0;
+}
+
 QString FloatToStr(double value, const TFormatSettings& fs)
 {
     if (value == 0)
@@ -406,6 +411,11 @@ QString DotToComma(const QString& text)
 {
     QString s = text;
     return s.replace(u'.', u',');
+}
+
+QString Quoted(const QString& text)
+{
+    return "\"" + text + "\"";
 }
 
 QString CommaToDot(const QString& text)

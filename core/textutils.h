@@ -72,6 +72,12 @@ int SplitDelimited(const QString& line, const QString& delimiter, TSplitFields& 
 QString MemoCellByHeader(const QStringList& lines, const QString& delimiter, const QString& name, int lineIndex);
 
 QString DotToComma(const QString& text);
+// A text between double quotes, as the logs name a value: "FV/1/2024".
+QString Quoted(const QString& text);
+// An amount as a Polish file writes it ("1 234,50", "1.234,50", "12.5"),
+// rounded to the four decimals of the ERP's amounts; throws QzConvertError
+// naming the text for no number.
+double StrToAmountPl(const QString& text);
 QString CommaToDot(const QString& text);
 QString IfThenStr(bool flag, const QString& whenTrue, const QString& whenFalse);
 

@@ -39,12 +39,6 @@ QPointer<TRunThread> gRunThread;
 
 namespace {
 
-// Colours of the window's gradient (stored as 0x00BBGGRR values).
-QColor BgrColor(unsigned v)
-{
-    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
-}
-
 // The first IPv4 address of the machine that is not the loopback address
 // (the address the machine's name resolves to on a plain installation);
 // read from the interfaces, so no name service is asked.
@@ -301,10 +295,7 @@ void TDummy::closeEvent(QCloseEvent* event)
 void TDummy::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, BgrColor(16765829));
-    g.setColorAt(1, BgrColor(15370525));
-    p.fillRect(rect(), g);
+    p.fillRect(rect(), GradientOkna(height()));
 }
 
 void TDummy::Timer1Timer()

@@ -9,7 +9,9 @@
 #include "platform/db/adodataset.h"
 #include "platform/erp/erpobject.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QLinearGradient>
 #include <QProcess>
 #include <QProgressBar>
 
@@ -65,6 +67,24 @@ QString QueryParamsToAnsiText(const TAdoQuery& query)
 {
     // The same dump as the system routines' one; the log's code page is UTF-8.
     return QueryParamsToText(query);
+}
+
+namespace {
+
+// A colour stored as a 0x00BBGGRR value.
+QColor BgrColor(unsigned v)
+{
+    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
+}  // namespace
+
+QLinearGradient GradientOkna(int height)
+{
+    QLinearGradient g(0, 0, 0, height);
+    g.setColorAt(0, BgrColor(16765829));
+    g.setColorAt(1, BgrColor(15370525));
+    return g;
 }
 
 QString FirstArgument()

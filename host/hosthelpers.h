@@ -12,10 +12,15 @@
 #include <QStringList>
 #include <QtGlobal>
 
+class QLinearGradient;
 class QProgressBar;
 class QWidget;
 class TAdoQuery;
 class TMemTable;
+
+// The background of the program's own windows (the hidden main window, the
+// installer's dialog): light blue at the top to blue at `height`.
+QLinearGradient GradientOkna(int height);
 
 // The program's first command-line argument; empty when there is none.
 QString FirstArgument();

@@ -7,11 +7,13 @@
 #include "core/sysutils.h"
 #include "host/comserver.h"
 #include "host/dummy.h"
+#include "host/hosthelpers.h"
 #include "host/selection_window.h"
 #include "platform/shell/window_registry.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/connstr.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/shell/ui_service.h"
 
 #include <QComboBox>
@@ -32,6 +34,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,11 +64,6 @@ KonfigParts ParseKonfig(const QString& v)
 QString ReadKonfigConnectStr()
 {
     return RegReadString(TRegRoot::CurrentUser, KonfigConnectStrKey, KonfigConnectStrValue);
-}
-
-QColor BgrColor(unsigned v)
-{
-    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
 }
 
 std::atomic<int> gInstallerConnections{0};
@@ -194,7 +192,8 @@ TInstallResult TOptimaInstaller::Run(const TInstallSettings& s)
 
     const QString name = QString::fromUtf8(InstalledSetName);
     const QString description = QString::fromUtf8(InstalledSetDescription);
-    bool inUnit = false;
+    // Outside the try: a rollback that fails is logged in its handler.
+    std::optional<TJednostkaPracy> jednostka;
     try {
         TAdoQuery q(&conn);
         auto run = [&](const QStringList& lines, const QList<QPair<QString, QVariant>>& params, bool open) {
@@ -207,8 +206,7 @@ TInstallResult TOptimaInstaller::Run(const TInstallSettings& s)
                 q.ExecSQL();
         };
 
-        conn.BeginUnit();
-        inUnit = true;
+        jednostka.emplace(conn);
         run({" SELECT * FROM [CDN].[WdrZestawy] where WdZ_Standardowy=0 ",
              " and WdZ_Nazwa=:nazwa and WdZ_Rodzaj=2"},
             {{"nazwa", name}}, true);
@@ -216,8 +214,7 @@ TInstallResult TOptimaInstaller::Run(const TInstallSettings& s)
         if (!q.IsEmpty()) {
             result_.setId = q.Value("WdZ_ID").toLongLong();
             q.Close();
-            conn.CommitUnit();
-            inUnit = false;
+            jednostka->Zatwierdz();
             Log("Zestaw zainstalowany. ID: " + QString::number(result_.setId));
             Log("QZ:zainstalowano poprawnie.");
             result_.outcome = TInstallOutcome::AlreadyInstalled;
@@ -282,14 +279,13 @@ TInstallResult TOptimaInstaller::Run(const TInstallSettings& s)
                  "  values (0," + QString::number(prints[i].id) + ",''," + QString::number(printLp + 1 + i) + ",'',"
                      + QString::number(setId) + ")"},
                 {}, false);
-        conn.CommitUnit();
-        inUnit = false;
+        jednostka->Zatwierdz();
         result_.setId = setId;
     } catch (...) {
         const QString msg = DescribeException(std::current_exception()).message;
-        if (inUnit) {
+        if (jednostka && jednostka->Otwarta()) {
             try {
-                conn.RollbackUnit();
+                jednostka->Wycofaj();
             } catch (...) {
                 Log("QZ:Błąd instalacji: wycofanie zmian nie powiodło się: "
                     + DescribeException(std::current_exception()).message);
@@ -387,11 +383,8 @@ void TORV_ChFormReg::paintEvent(QPaintEvent*)
 {
     // The gradient covers the client area the dialog had at creation.
     QPainter p(this);
-    QLinearGradient g(0, 0, 0, 200);
-    g.setColorAt(0, BgrColor(16765829));
-    g.setColorAt(1, BgrColor(15370525));
     p.fillRect(rect(), palette().window());
-    p.fillRect(QRect(0, 0, 500, 200), g);
+    p.fillRect(QRect(0, 0, 500, 200), GradientOkna(200));
 }
 
 // ---------------------------------------------------------------------------

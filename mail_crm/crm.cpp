@@ -13,11 +13,6 @@
 
 namespace {
 
-QString ErrorText(std::exception_ptr e)
-{
-    return DescribeException(e).message;
-}
-
 // The business object behind a variant or pointer, as the collections give it.
 std::shared_ptr<erp::Session> AsSession(const erp::ObjectPtr& sesja)
 {
@@ -74,7 +69,7 @@ bool TCrmSenderEngine::Przygotuj(TOptimaObj& ctx, const QString& temat, const QS
         conn_.SetConnectionString(AsSession(sesja)->GetConnection()->ConnectionString());
         deaId_ = PobierzIdDefAtrybutu(ctx.AdoConnectionString(), kAtrybutAdresata, 4);
     } catch (...) {
-        WriteLog("err:" + ErrorText(std::current_exception()));
+        WriteLog("err:" + ExceptionMessage(std::current_exception()));
         return false;
     }
     if (deaId_ < 0) {
@@ -135,7 +130,7 @@ int TCrmSenderEngine::DodajKontaktCrm(const erp::ObjectPtr& sesja, const QString
         DelayMs(50);
         return id;
     } catch (...) {
-        WriteLog("err:" + ErrorText(std::current_exception()));
+        WriteLog("err:" + ExceptionMessage(std::current_exception()));
         if (s && kontakt && kontakt->IsNew()) {
             try {
                 s->RemoveObject(kontakt);
@@ -296,7 +291,7 @@ int TCrmCykliczneEngine::DodajKontaktCrmAq(const erp::ObjectPtr& sesja)
         ++ok_;
         return int(kontakt->ID());
     } catch (...) {
-        WriteLog("err:" + ErrorText(std::current_exception()));
+        WriteLog("err:" + ExceptionMessage(std::current_exception()));
         if (s && kontakt && kontakt->IsNew()) {
             try {
                 s->RemoveObject(kontakt);

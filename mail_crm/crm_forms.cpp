@@ -21,14 +21,6 @@
 
 namespace {
 
-QLabel* Caption(QWidget* parent, const QString& text, int x, int y)
-{
-    auto* l = new QLabel(text, parent);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
-
 void BarMaximum(QProgressBar* bar, int m)
 {
     bar->setRange(0, qMax(m, 1));
@@ -44,18 +36,18 @@ TfrmCrmSender::TfrmCrmSender(QWidget* parent)
     setWindowTitle("Velmora:CrmSender");
     MODULENAME->setText("qz_crmsender");
 
-    Caption(this, "Temat w CRM:", 8, 10);
+    Podpis(this, "Temat w CRM:", 8, 10);
     le_temat = new QLineEdit(this);
     le_temat->setObjectName("le_temat");
     le_temat->setGeometry(100, 8, 420, 22);
 
-    Caption(this, "Treść:", 8, 38);
+    Podpis(this, "Treść:", 8, 38);
     m_tresc = new QPlainTextEdit(this);
     m_tresc->setObjectName("m_tresc");
     m_tresc->setGeometry(100, 36, 420, 100);
     m_tresc->setPlainText("To jest treść wiadomości która będzie wyświetlona na telefonie.");
 
-    Caption(this, "Odpowiedzi:", 8, 146);
+    Podpis(this, "Odpowiedzi:", 8, 146);
     m_odp = new QPlainTextEdit(this);
     m_odp->setObjectName("m_odp");
     m_odp->setGeometry(100, 144, 420, 100);
@@ -148,11 +140,11 @@ TfrmCrmWyCykliczne::TfrmCrmWyCykliczne(QWidget* parent)
     MODULENAME->setText("qz_CrmWyCykliczne");
     STOPBUTTON->setText("Przerwij");
 
-    Caption(this, "Data początkowa:", 8, 12);
+    Podpis(this, "Data początkowa:", 8, 12);
     sdata = new QLineEdit(this);
     sdata->setObjectName("sdata");
     sdata->setGeometry(120, 8, 100, 22);
-    Caption(this, "Data końcowa:", 240, 12);
+    Podpis(this, "Data końcowa:", 240, 12);
     edata = new QLineEdit(this);
     edata->setObjectName("edata");
     edata->setGeometry(340, 8, 100, 22);

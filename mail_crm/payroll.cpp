@@ -21,16 +21,6 @@
 
 namespace {
 
-QString ErrorText(std::exception_ptr e)
-{
-    return DescribeException(e).message;
-}
-
-QString Quoted(const QString& s)
-{
-    return "\"" + s + "\"";
-}
-
 // The lines of a text (CR LF, LF or CR), without the empty one after a last line end.
 QStringList TextLines(const QString& text)
 {
@@ -232,7 +222,7 @@ TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStr
         PrzeniesPlik(path);
         return Wynik::Zakonczono;
     } catch (...) {
-        const QString blad = ErrorText(std::current_exception());
+        const QString blad = ExceptionMessage(std::current_exception());
         WriteLog("Błąd: " + blad);
         // A full disk or a company held by another program: the lines read
         // are not booked (the file is one unit), and the end box says why.
@@ -546,7 +536,7 @@ TKipMemoEngine::Start TKipMemoEngine::Pokaz(TOptimaObj& ctx)
         DM->AC.SetConnectionString(ctx.AdoConnectionString());
         DM->AC.Open();
     } catch (...) {
-        WriteAndShow("Błąd połączenia z bazą Optimy: " + Quoted(ErrorText(std::current_exception())), true);
+        WriteAndShow("Błąd połączenia z bazą Optimy: " + Quoted(ExceptionMessage(std::current_exception())), true);
         return Start::BladPolaczenia;
     }
     DM->AQc1.Close();
@@ -698,7 +688,7 @@ int TKipMemoEngine::Przywroc()
             ++zapisane;
         } catch (...) {
             z.Cancel();
-            WriteAndShow("Błąd podczas przywracania:" + Quoted(ErrorText(std::current_exception())), true);
+            WriteAndShow("Błąd podczas przywracania:" + Quoted(ExceptionMessage(std::current_exception())), true);
         }
     }
     WriteAndShow("Przetwarzanie zakończone.", false);

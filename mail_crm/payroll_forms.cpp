@@ -22,19 +22,6 @@
 
 namespace {
 
-QLabel* Caption(QWidget* parent, const QString& text, int x, int y)
-{
-    auto* l = new QLabel(text, parent);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
-
-QString ErrorText(std::exception_ptr e)
-{
-    return DescribeException(e).message;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -46,11 +33,11 @@ TFrmDod4Prac::TFrmDod4Prac(QWidget* parent)
     MODULENAME->setText("qz_dod4prac");
     STOPBUTTON->setText("Przerwij");
 
-    Caption(this, "Rodzaj dodatku:", 8, 12);
+    Podpis(this, "Rodzaj dodatku:", 8, 12);
     lkRodzajDodatku = new QComboBox(this);
     lkRodzajDodatku->setObjectName("lkRodzajDodatku");
     lkRodzajDodatku->setGeometry(120, 8, 400, 24);
-    Caption(this, "Dane do importu:", 8, 42);
+    Podpis(this, "Dane do importu:", 8, 42);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setGeometry(8, 60, 878, 190);
@@ -104,7 +91,7 @@ void TFrmDod4Prac::FormShow()
         const QVariant login = erp::GetProperty(OptimaObj->Sesja(), "Login");
         erp::CallMethod(login, "PushBackConnection", {erp::GetProperty(erp::ToVariant(sesja), "Connection"), 0});
     } catch (...) {
-        Ui().Message(this, "Błąd", "Błąd uruchomienia modułu:" + ErrorText(std::current_exception()),
+        Ui().Message(this, "Błąd", "Błąd uruchomienia modułu:" + ExceptionMessage(std::current_exception()),
                      UiService::Icon::Critical, UiService::Ok);
     }
 }
@@ -136,7 +123,7 @@ void TFrmDod4Prac::STARTBUTTONClick()
         Memo1->setPlainText(lines.join('\n'));
         wynik = engine_->Importuj(plik, lines);
     } catch (...) {
-        engine_->Log("Błąd: " + ErrorText(std::current_exception()));
+        engine_->Log("Błąd: " + ExceptionMessage(std::current_exception()));
     }
     STARTBUTTON->setEnabled(true);
     // The account of the run: booked, already there, refused.
@@ -165,7 +152,7 @@ TFrmKIP_memo::TFrmKIP_memo(QWidget* parent)
     setWindowTitle("Zapamiętywanie Kategorii Wypłat");
     setFixedSize(420, 170);
 
-    Caption(this, "Wybierz Listę płac do pracy:", 12, 12);
+    Podpis(this, "Wybierz Listę płac do pracy:", 12, 12);
     DBLookupComboBox1 = new QComboBox(this);
     DBLookupComboBox1->setObjectName("DBLookupComboBox1");
     DBLookupComboBox1->setGeometry(12, 32, 396, 24);
@@ -241,7 +228,7 @@ void TFrmKIP_memo::PokazClick()
     try {
         s = engine_->Pokaz(*OptimaObj);
     } catch (...) {
-        const QString msg = ErrorText(std::current_exception());
+        const QString msg = ExceptionMessage(std::current_exception());
         LogToFile("Błąd: " + msg);
         engine_->Show("Błąd: " + msg, true);
     }
@@ -267,7 +254,7 @@ void TFrmKIP_memo::DBLookupComboBox1CloseUp(int index)
     try {
         r = engine_->WybierzListe(DBLookupComboBox1->itemData(index).toInt());
     } catch (...) {
-        const QString msg = ErrorText(std::current_exception());
+        const QString msg = ExceptionMessage(std::current_exception());
         LogToFile("Błąd: " + msg);
         engine_->Show("Błąd: " + msg, true);
         return;
@@ -293,7 +280,7 @@ void TFrmKIP_memo::ZapamietajClick()
         if (engine_->Zapamietaj())
             Zamknij();
     } catch (...) {
-        const QString msg = ErrorText(std::current_exception());
+        const QString msg = ExceptionMessage(std::current_exception());
         LogToFile("Błąd: " + msg);
         engine_->Show("Błąd: " + msg, true);
     }
@@ -305,7 +292,7 @@ void TFrmKIP_memo::PrzywrocClick()
     try {
         r = engine_->Przywroc();
     } catch (...) {
-        const QString msg = ErrorText(std::current_exception());
+        const QString msg = ExceptionMessage(std::current_exception());
         LogToFile("Błąd: " + msg);
         engine_->Show("Błąd: " + msg, true);
         return;

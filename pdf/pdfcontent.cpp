@@ -21,14 +21,6 @@ const TPDFDicEl* Find(const TPDFDicArray& list, const QByteArray& key)
     return nullptr;
 }
 
-qint64 WholeOr(const QByteArray& s, qint64 def)
-{
-    qint64 v = 0;
-    return PdfToInt64(s.trimmed(), v) ? v : def;
-}
-
-QString L1(const QByteArray& b) { return QString::fromLatin1(b); }
-QString L1(QByteArrayView b) { return QString::fromLatin1(b); }
 QString N(qint64 v) { return QString::number(v); }
 
 bool IsWhite(char ch) { return ch == ' ' || ch == '\r' || ch == '\n' || ch == '\t' || ch == '\f' || ch == '\0'; }
@@ -235,7 +227,7 @@ struct TPageInterpreter {
         Runs().AppendText(run, t.constData(), t.size());
     }
     QString Head() const { return "offs: " + N(s.Position()) + " idx[" + N(cur) + "]"; }
-    QString RunText() const { return cur >= 0 ? L1(content->TxtArray.Text(size_t(cur))) : QString(); }
+    QString RunText() const { return cur >= 0 ? PdfLatin1(content->TxtArray.Text(size_t(cur))) : QString(); }
 
     // --- positions ------------------------------------------------------------
     void Matrix(bool isCm, quint16 key)
@@ -314,7 +306,7 @@ struct TPageInterpreter {
             return false;
         const TPDFDicEl* e = nullptr;
         if (fe->SubDic.empty()) {
-            PPDFEL fd = imp.getObjById(WholeOr(fe->value, 0));
+            PPDFEL fd = imp.getObjById(PdfToInt64Or(fe->value, 0));
             if (!fd) {
                 dictMissing = true;
                 return false;
@@ -325,7 +317,7 @@ struct TPageInterpreter {
         }
         if (!e)
             return false;
-        num = WholeOr(e->value, 0);
+        num = PdfToInt64Or(e->value, 0);
         return true;
     }
 
@@ -336,7 +328,7 @@ struct TPageInterpreter {
             return nullptr;
         if (!r->SubDic.empty() || r->dteType == dteDict)
             return &r->SubDic;
-        PPDFEL o = imp.getObjById(WholeOr(r->value, 0));
+        PPDFEL o = imp.getObjById(PdfToInt64Or(r->value, 0));
         return o ? &std::as_const(o->DicArray).List() : nullptr;
     }
 
@@ -349,7 +341,7 @@ struct TPageInterpreter {
         if (resources) {
             found = FontInResources(resources->DicArray, name, fontNum, dictMissing);
             if (dictMissing)
-                imp.WriteLog(1, "ERR: Can't get font info! Debug:\"" + L1(debug) + "\"");
+                imp.WriteLog(1, "ERR: Can't get font info! Debug:\"" + PdfLatin1(debug) + "\"");
         } else if (page) {
             const TPDFDicEl* r = Find(page->DicArray, "Resources");
             if (r && !r->SubDic.empty())
@@ -376,27 +368,28 @@ struct TPageInterpreter {
             const TPDFDicEl* fc = Find(font->DicArray, "FirstChar");
             const TPDFDicEl* lc = Find(font->DicArray, "LastChar");
             if (Log(2))
-                imp.WriteLog(2, "idx[" + N(cur) + "] FntName[" + L1(name) + "], FntID[" + N(fontNum)
-                                    + "], WinAnsiEncoding: FirstChar=" + N(fc ? WholeOr(fc->value, -1) : -1)
-                                    + " LastChar=" + N(lc ? WholeOr(lc->value, -1) : -1));
+                imp.WriteLog(2, "idx[" + N(cur) + "] FntName[" + PdfLatin1(name) + "], FntID[" + N(fontNum) +
+                                    "], WinAnsiEncoding: FirstChar=" + N(fc ? PdfToInt64Or(fc->value, -1) : -1) +
+                                    " LastChar=" + N(lc ? PdfToInt64Or(lc->value, -1) : -1));
             return;
         }
         const TPDFDicEl* tu = Find(font->DicArray, "ToUnicode");
         if (!tu)
             return;
         qint64 mapIdx = -1;
-        PPDFEL map = imp.getObjById(WholeOr(tu->value, 0), &mapIdx);
+        PPDFEL map = imp.getObjById(PdfToInt64Or(tu->value, 0), &mapIdx);
         if (map && imp.StreamNotDecoded(mapIdx, "character map"))
             map = nullptr;
         if (!map) {
             if (Log(2))
-                imp.WriteLog(2, "idx[" + N(cur) + "] FntName[" + L1(name) + "], FntID[" + N(fontNum) + "], CharMapID[nil]");
+                imp.WriteLog(2, "idx[" + N(cur) + "] FntName[" + PdfLatin1(name) + "], FntID[" + N(fontNum) +
+                                    "], CharMapID[nil]");
             return;
         }
         cmapIdx = mapIdx;
         if (Log(2))
-            imp.WriteLog(2, "idx[" + N(cur) + "] FntName[" + L1(name) + "], FntID[" + N(fontNum) + "], CharMapID["
-                                + N(map->id) + "], len=" + N(qint64(map->DicArray.size())));
+            imp.WriteLog(2, "idx[" + N(cur) + "] FntName[" + PdfLatin1(name) + "], FntID[" + N(fontNum) +
+                                "], CharMapID[" + N(map->id) + "], len=" + N(qint64(map->DicArray.size())));
         auto it = tableCache.find(mapIdx);
         if (it == tableCache.end()) {
             TCodeTable t;
@@ -423,9 +416,9 @@ struct TPageInterpreter {
         if (codes->hasWidth)
             codeWidth = codes->width;
         if (Log(5))
-            imp.WriteLog(5, "charMap prepared with len=" + N(qint64(codes->table.size())) + ", maxCharKeyCode="
-                                + QString::number(codes->maxCode, 16).toUpper().rightJustified(4, '0')
-                                + " endcodespacerange:" + L1(codes->endCodespace) + ", charLen=" + N(codeWidth));
+            imp.WriteLog(5, "charMap prepared with len=" + N(qint64(codes->table.size())) + ", maxCharKeyCode=" +
+                                QString::number(codes->maxCode, 16).toUpper().rightJustified(4, '0') +
+                                " endcodespacerange:" + PdfLatin1(codes->endCodespace) + ", charLen=" + N(codeWidth));
     }
 
     // --- strings ------------------------------------------------------------------
@@ -452,14 +445,14 @@ struct TPageInterpreter {
                     acc = ((acc << 4) | quint32(d)) & 0xFFFFu;
             }
             if (!hex) {
-                imp.WriteLog(1, "Trans val not found: \"$" + L1(group) + "\" in \"" + L1(digits) + "\"");
+                imp.WriteLog(1, "Trans val not found: \"$" + PdfLatin1(group) + "\" in \"" + PdfLatin1(digits) + "\"");
                 continue;
             }
             const quint16 code = quint16(acc);
             if (code < codes->table.size()) {
                 *o++ = PdfUnitToCp1250(char16_t(codes->table[code]));
             } else {
-                imp.WriteLog(1, "Trans val not found: \"$" + L1(group) + "\" in \"" + L1(digits) + "\"");
+                imp.WriteLog(1, "Trans val not found: \"$" + PdfLatin1(group) + "\" in \"" + PdfLatin1(digits) + "\"");
                 *o++ = PdfUnitToCp1250(char16_t(code));
             }
         }
@@ -501,7 +494,7 @@ struct TPageInterpreter {
     void DoXObject(const QByteArray& name)
     {
         if (Log(2))
-            imp.WriteLog(2, "Do obj:" + L1(name));
+            imp.WriteLog(2, "Do obj:" + PdfLatin1(name));
         if (!page)
             return;
         const TPDFDicEl* r = Find(page->DicArray, "Resources");
@@ -509,14 +502,14 @@ struct TPageInterpreter {
         const TPDFDicEl* e = xo ? Find(xo->SubDic, name) : nullptr;
         if (!e)
             return;
-        const qint64 num = WholeOr(e->value, 0);
+        const qint64 num = PdfToInt64Or(e->value, 0);
         PPDFEL x = imp.getObjById(num);
         if (!x)
             return;
         const TPDFDicEl* st = Find(x->DicArray, "Subtype");
         const QByteArray subtype = st ? st->value : QByteArray();
         if (Log(2))
-            imp.WriteLog(2, "XObject Subtype: \"" + L1(subtype) + "\"");
+            imp.WriteLog(2, "XObject Subtype: \"" + PdfLatin1(subtype) + "\"");
         const TPDFDicEl* w = Find(x->DicArray, "Width");
         const TPDFDicEl* h = Find(x->DicArray, "Height");
         if (w && h) {
@@ -541,7 +534,7 @@ struct TPageInterpreter {
             return;
         if (x->strm[0] == '\0') {
             if (Log(6))
-                imp.WriteLog(6, "Obj[" + N(num) + "].strm=" + L1(PdfStrToHex(x->strm)));
+                imp.WriteLog(6, "Obj[" + N(num) + "].strm=" + PdfLatin1(PdfStrToHex(x->strm)));
             return;
         }
         const std::vector<qint64> tags = s.ActiveTags();
@@ -559,7 +552,7 @@ struct TPageInterpreter {
             return;
         }
         if (Log(6))
-            imp.WriteLog(6, "Expanded Obj[" + N(num) + "].strm=" + L1(x->strm));
+            imp.WriteLog(6, "Expanded Obj[" + N(num) + "].strm=" + PdfLatin1(x->strm));
         s.Insert(x->strm, num);
     }
 
@@ -576,8 +569,9 @@ struct TPageInterpreter {
             }
         } else if (op == opET) {
             if (Log(2))
-                imp.WriteLog(2, "offs: " + N(s.Position()) + " idx: " + N(cur) + " btIdx: " + N(block) + " cx: " + N(cx) + ", cy: "
-                                    + N(cy) + " s: \"" + RunText() + "\", debug: \"" + L1(debug) + "\"");
+                imp.WriteLog(2, "offs: " + N(s.Position()) + " idx: " + N(cur) + " btIdx: " + N(block) +
+                                    " cx: " + N(cx) + ", cy: " + N(cy) + " s: \"" + RunText() + "\", debug: \"" +
+                                    PdfLatin1(debug) + "\"");
             if (cur >= 0)
                 Attr(TPdfRunList::kDebug, debug, dtePlain);
             debug.clear();
@@ -650,7 +644,7 @@ struct TPageInterpreter {
                 if (PdfToReal(tok, n) && n <= -1000 && cur >= 0) {
                     const double k = std::floor(-n / 1000.0);
                     if (k > 1000)
-                        imp.WriteLog(1, "Err: TJ offset " + L1(tok.left(40)) + " out of range, ignored");
+                        imp.WriteLog(1, "Err: TJ offset " + PdfLatin1(tok.left(40)) + " out of range, ignored");
                     else
                         AppendText(cur, QByteArray(int(k), ' '));
                 }
@@ -667,7 +661,8 @@ struct TPageInterpreter {
         const qint64 pos = s.Position();
         if (pos == prevPos) {
             if (++stuck > 5) {
-                imp.WriteLog(1, "We stucked at " + N(pos) + " !!!  aLastPtr: " + N(cur) + " debug: " + L1(debug));
+                imp.WriteLog(1,
+                             "We stucked at " + N(pos) + " !!!  aLastPtr: " + N(cur) + " debug: " + PdfLatin1(debug));
                 return false;
             }
         } else {
@@ -717,7 +712,7 @@ struct TPageInterpreter {
             if (s.Position() > imp.Limits.maxContentBytesPerPage)
                 throw QzError("Page content with its forms larger than " + N(imp.Limits.maxContentBytesPerPage) + " bytes");
             if (Log(7))
-                imp.WriteLog(7, Head() + " s[" + L1(tok) + "]");
+                imp.WriteLog(7, Head() + " s[" + PdfLatin1(tok) + "]");
 
             // A text-state or position operator that the current run already
             // has starts a new run.
@@ -727,8 +722,8 @@ struct TPageInterpreter {
                 const quint16 key = op == opTf ? quint16(TPdfRunList::kFontName) : op == opTd ? quint16(TPdfRunList::kTm) : KeyOfOp(op);
                 if (Runs().LastRunHas(key)) {
                     if (Log(2))
-                        imp.WriteLog(2, Head() + " btIdx: " + N(block) + " cx: " + N(cx) + ", cy: " + N(cy) + " s: \"" + RunText()
-                                            + "\", * debug: \"" + L1(debug) + "\"");
+                        imp.WriteLog(2, Head() + " btIdx: " + N(block) + " cx: " + N(cx) + ", cy: " + N(cy) + " s: \"" +
+                                            RunText() + "\", * debug: \"" + PdfLatin1(debug) + "\"");
                     if (op == opTf) {
                         if (!Runs().LastRunHas(TPdfRunList::kTm) && cur > 0)
                             AppendText(cur - 1, Runs().Text(size_t(cur)));
@@ -796,8 +791,8 @@ void TPDFimp::ParsePageContent(bool reverse_y, qint64 resourcesObjId, qint64 con
     }
     const double wmm = std::nearbyint(double(w) / 72.0 * 25.4 * 100.0) / 100.0;
     const double hmm = std::nearbyint(double(h) / 72.0 * 25.4 * 100.0) / 100.0;
-    WriteLog(2, "Page W x H: " + QString::number(w) + " x " + QString::number(h) + "  = " + L1(PdfRealToText(wmm)) + "mm x "
-                    + L1(PdfRealToText(hmm)) + "mm");
+    WriteLog(2, "Page W x H: " + QString::number(w) + " x " + QString::number(h) + "  = " +
+                    PdfLatin1(PdfRealToText(wmm)) + "mm x " + PdfLatin1(PdfRealToText(hmm)) + "mm");
     static const QByteArray kWidth("Page_width"), kHeight("Page_height"), kWidthMm("Page_width_mm"), kHeightMm("Page_height_mm");
     TPDFDicArray& dic = in.content->DicArray.List();
     dic.reserve(dic.size() + 4);
@@ -807,7 +802,7 @@ void TPDFimp::ParsePageContent(bool reverse_y, qint64 resourcesObjId, qint64 con
     AddDicEntry(dic, kHeightMm, PdfRealToText(hmm), dtePlain);
 
     if (LogLevel >= 5)
-        WriteLog(5, L1(in.content->strm));
+        WriteLog(5, PdfLatin1(in.content->strm));
     in.s = TPdfStream(in.content->strm);
 
     struct Finish {

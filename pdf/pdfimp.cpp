@@ -23,12 +23,6 @@ constexpr qint64 kMaxFileSize = OutsideFiles::Pdf.maxBytes;
 
 QByteArray Trimmed(const QByteArray& s) { return s.trimmed(); }
 
-qint64 WholeOr(const QByteArray& s, qint64 def)
-{
-    qint64 v = 0;
-    return PdfToInt64(s.trimmed(), v) ? v : def;
-}
-
 const TPDFDicEl* FindEntry(const TPDFDicArray& list, const QByteArray& key)
 {
     for (const TPDFDicEl& e : list)
@@ -56,8 +50,6 @@ QByteArray FilterListToText(const TPDFDicEl& filter)
         t.chop(1);
     return t;
 }
-
-QString L1(const QByteArray& b) { return QString::fromLatin1(b); }
 
 } // namespace
 
@@ -295,7 +287,7 @@ void TPDFimp::FindStartXref(TPdfStream& s)
         s.Seek(found - 1);
     }
     const QByteArray t = found == 0 ? QByteArray() : ReadTokenBackward(s);
-    xrefPtr = WholeOr(t, 0);
+    xrefPtr = PdfToInt64Or(t, 0);
     if (xrefPtr < 0 || xrefPtr > size)
         xrefPtr = 0;
     WriteLog(1, "xref.ptr=" + QString::number(xrefPtr));
@@ -338,7 +330,7 @@ void TPDFimp::ReadXrefSection(TPdfStream& s, int depth, std::set<qint64>& visite
 {
     WriteLog(1, "Reading XRef table...");
     const QByteArray tok = ReadToken(s);
-    WriteLog(3, "[" + QString::number(s.Position()) + "]=" + L1(tok));
+    WriteLog(3, "[" + QString::number(s.Position()) + "]=" + PdfLatin1(tok));
     if (tok != "xref")
         throw QzError("Not a xref table entry");
 
@@ -347,7 +339,7 @@ void TPDFimp::ReadXrefSection(TPdfStream& s, int depth, std::set<qint64>& visite
             const qint64 lineStart = s.Position();
             const QByteArray line = ReadLineToken(s);
             if (LogLevel >= 3)
-                WriteLog(3, "[" + QString::number(s.Position()) + "]=" + L1(line));
+                WriteLog(3, "[" + QString::number(s.Position()) + "]=" + PdfLatin1(line));
             const QByteArray tl = line.trimmed();
             if (line.contains("obj")) {
                 s.StepBack(line.size());
@@ -371,7 +363,7 @@ void TPDFimp::ReadXrefSection(TPdfStream& s, int depth, std::set<qint64>& visite
                 const TPDFDicEl* prev = FindEntry(trailer, "Prev");
                 if (!prev)
                     break;
-                const qint64 off = WholeOr(prev->value, -1);
+                const qint64 off = PdfToInt64Or(prev->value, -1);
                 WriteLog(1, "Previous Xref table found at offs=" + QString::number(off));
                 if (off < 0 || off >= s.Size()) {
                     WriteLog(1, "Err: /Prev offset " + QString::number(off) + " lies outside the file");
@@ -396,7 +388,7 @@ void TPDFimp::ReadXrefSection(TPdfStream& s, int depth, std::set<qint64>& visite
             const bool ok = blank > 0 && PdfToInt64(line.left(blank), first) && PdfToInt64(line.mid(blank + 1).trimmed(), count)
                             && first >= 0 && count >= 0;
             if (!ok) {
-                WriteLog(3, "[" + QString::number(s.Position()) + "]=" + L1(line));
+                WriteLog(3, "[" + QString::number(s.Position()) + "]=" + PdfLatin1(line));
                 WriteLog(1, "Exit due to non-number string (1)");
                 break;
             }
@@ -410,8 +402,8 @@ void TPDFimp::ReadXrefSection(TPdfStream& s, int depth, std::set<qint64>& visite
                 const QByteArray offT = ReadValue(s), genT = ReadValue(s), kind = ReadValue(s);
                 qint64 off = 0, gen = 0;
                 if (!PdfToInt64(offT, off) || !PdfToInt64(genT, gen)) {
-                    WriteLog(3, "[" + QString::number(s.Position()) + "]=\"" + L1(offT) + "\", \"" + L1(genT) + "\", \""
-                                    + L1(kind) + "\"");
+                    WriteLog(3, "[" + QString::number(s.Position()) + "]=\"" + PdfLatin1(offT) + "\", \"" +
+                                    PdfLatin1(genT) + "\", \"" + PdfLatin1(kind) + "\"");
                     if (offT == "startxref")
                         WriteLog(3, "Exit due to startxref token encountered (3)");
                     else
@@ -425,10 +417,11 @@ void TPDFimp::ReadXrefSection(TPdfStream& s, int depth, std::set<qint64>& visite
                     o.offs = off;
                     fxArray.push_back(std::move(o));
                     if (LogLevel >= 3)
-                        WriteLog(3, "pos[" + QString::number(fxArray.size() - 1) + "] offs=" + QString::number(off) + " gen="
-                                        + QString::number(gen) + " typ=" + L1(kind));
+                        WriteLog(3, "pos[" + QString::number(fxArray.size() - 1) + "] offs=" + QString::number(off) +
+                                        " gen=" + QString::number(gen) + " typ=" + PdfLatin1(kind));
                 } else if (LogLevel >= 3) {
-                    WriteLog(3, "pos[-] offs=" + QString::number(off) + " gen=" + QString::number(gen) + " typ=" + L1(kind));
+                    WriteLog(3, "pos[-] offs=" + QString::number(off) + " gen=" + QString::number(gen) +
+                                    " typ=" + PdfLatin1(kind));
                 }
             }
         } catch (const QzError& e) {
@@ -471,7 +464,7 @@ void TPDFimp::RebuildXref(TPdfStream& s)
             o.offs = ls;
             fxArray.push_back(std::move(o));
             if (LogLevel >= 2)
-                WriteLog(2, " id=" + QString::number(num) + " offs=" + QString::number(ls) + " gen=" + L1(gen));
+                WriteLog(2, " id=" + QString::number(num) + " offs=" + QString::number(ls) + " gen=" + PdfLatin1(gen));
         } catch (const std::exception&) {
             WriteLog(1, "Error recreating xref table");
         }
@@ -526,9 +519,9 @@ int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
     const QByteArray numT = ReadValue(s), genT = ReadValue(s);
     qint64 number = 0, gen = 0;
     if (!PdfToInt64(numT, number))
-        throw TPdfHeaderError("'" + L1(numT.left(40)) + "' is not a valid integer value");
+        throw TPdfHeaderError("'" + PdfLatin1(numT.left(40)) + "' is not a valid integer value");
     if (!PdfToInt64(genT, gen))
-        throw TPdfHeaderError("'" + L1(genT.left(40)) + "' is not a valid integer value");
+        throw TPdfHeaderError("'" + PdfLatin1(genT.left(40)) + "' is not a valid integer value");
     const QByteArray kw = ReadValue(s);
     if (kw != "obj")
         return pdfPlain;
@@ -543,11 +536,13 @@ int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
     o.id = number;
     CacheObject(number, i);
     if (LogLevel >= 3)
-        WriteLog(3, "  rd.obj: id[" + QString::number(number) + "], offs[" + QString::number(s.Position()) + "] s=\"" + L1(two) + "\"");
+        WriteLog(3, "  rd.obj: id[" + QString::number(number) + "], offs[" + QString::number(s.Position()) + "] s=\"" +
+                        PdfLatin1(two) + "\"");
 
     if (two == "<<") {
         if (LogLevel >= 3)
-            WriteLog(3, "    rd.dic: id[" + QString::number(number) + "], ofs[" + QString::number(number) + "] s=\"" + L1(two) + "\"");
+            WriteLog(3, "    rd.dic: id[" + QString::number(number) + "], ofs[" + QString::number(number) + "] s=\"" +
+                            PdfLatin1(two) + "\"");
         s.MarkReach();
         ParseDictionary(s, QByteArray::number(number), ">>", "<<", o.DicArray.List());
         const qint64 reach = s.Reach();
@@ -592,7 +587,8 @@ int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
     }
     o.Value = d.mid(bodyStart, end - bodyStart);
     if (LogLevel >= 2)
-        WriteLog(2, "    rd.obj: id[" + QString::number(number) + "],ofs[" + QString::number(bodyStart) + "] val=\"" + L1(o.Value) + "\"");
+        WriteLog(2, "    rd.obj: id[" + QString::number(number) + "],ofs[" + QString::number(bodyStart) + "] val=\"" +
+                        PdfLatin1(o.Value) + "\"");
     return pdfPlain;
 }
 
@@ -612,9 +608,9 @@ void TPDFimp::LoadStreams(TPdfStream& s)
         qint64 length = -1;
         if (len && len->dteType == dteRef) {
             qint64 found = -1;
-            length = WholeOr(getObjValue(WholeOr(len->value, 0), found), -1);
+            length = PdfToInt64Or(getObjValue(PdfToInt64Or(len->value, 0), found), -1);
         } else if (len) {
-            length = WholeOr(Trimmed(len->value), -1);
+            length = PdfToInt64Or(Trimmed(len->value), -1);
         }
         o.strlen = (length < 0 || length > INT_MAX) ? -1 : int(length);
         ReadStream(s, i);
@@ -650,7 +646,7 @@ QByteArray TPDFimp::UnpackStream(const QByteArray& data)
         return data;
     // Images (DCT, CCITT and the like) are left as they are; this is no fault
     // of the file, so it stays out of the level-1 log.
-    WriteLog(2, "not supported blobID:\"" + L1(head) + "\"");
+    WriteLog(2, "not supported blobID:\"" + PdfLatin1(head) + "\"");
     return data;
 }
 
@@ -661,8 +657,8 @@ void TPDFimp::ReadStream(TPdfStream& s, qint64 i)
         const QByteArray kw = ReadValue(s);
         const TPDFDicEl* filt = FindEntry(o.DicArray, "Filter");
         const QByteArray filter = filt ? FilterListToText(*filt) : QByteArray();
-        WriteLog(2, "   rd.stream: id[" + QString::number(o.id) + "], ofs[" + QString::number(o.strmoffs) + "], len["
-                        + QString::number(o.strlen) + "], filt[" + L1(filter) + "], s0=\"" + L1(kw) + "\"");
+        WriteLog(2, "   rd.stream: id[" + QString::number(o.id) + "], ofs[" + QString::number(o.strmoffs) + "], len[" +
+                        QString::number(o.strlen) + "], filt[" + PdfLatin1(filter) + "], s0=\"" + PdfLatin1(kw) + "\"");
         // Only Flate is decoded here; a chain with any other filter (ASCII85,
         // LZW, images...) and an encrypted file's streams are kept as read and
         // marked, so that nothing reads them as text.
@@ -673,8 +669,9 @@ void TPDFimp::ReadStream(TPdfStream& s, qint64 i)
         const bool decode = flateOnly && !encrypted_;
         if (!decode) {
             notDecoded_.insert(i, names.join(", "));
-            WriteLog(2, "   rd.stream: id[" + QString::number(o.id) + "] not decoded: "
-                            + (encrypted_ ? QStringLiteral("encrypted file") : "filters [" + L1(names.join(", ")) + "]"));
+            WriteLog(2, "   rd.stream: id[" + QString::number(o.id) + "] not decoded: " +
+                            (encrypted_ ? QStringLiteral("encrypted file")
+                                        : "filters [" + PdfLatin1(names.join(", ")) + "]"));
         }
         if (kw == "stream") {
             if (c[1] == '\r')
@@ -703,7 +700,7 @@ QList<QByteArray> TPDFimp::FilterNames(const TPDFDicEl& filter)
     if (filter.dteType == dteArray) {
         list = &filter.SubDic;
     } else if (filter.dteType == dteRef) {
-        PPDFEL o = getObjById(WholeOr(filter.value, 0));
+        PPDFEL o = getObjById(PdfToInt64Or(filter.value, 0));
         if (o && o->typ == pdfArray)
             list = &std::as_const(o->TheArray).Get();
         else if (o)
@@ -756,9 +753,9 @@ bool TPDFimp::StreamNotDecoded(qint64 idx, const char* role)
         return false;
     if (notDecodedReported_.insert(idx).second) {
         const qint64 id = idx >= 0 && idx < qint64(fxArray.size()) ? fxArray[size_t(idx)].id : 0;
-        WriteLog(1, "Err: obj[" + QString::number(id) + "] " + QString::fromLatin1(role) + " not read: "
-                        + (encrypted_ ? "the file is encrypted, filters [" : "filters [") + L1(it.value())
-                        + "], only FlateDecode is decoded");
+        WriteLog(1, "Err: obj[" + QString::number(id) + "] " + QString::fromLatin1(role) +
+                        " not read: " + (encrypted_ ? "the file is encrypted, filters [" : "filters [") +
+                        PdfLatin1(it.value()) + "], only FlateDecode is decoded");
     }
     return true;
 }
@@ -799,8 +796,8 @@ void TPDFimp::ReadObjectStreams()
         const TPDFel& o = fxArray[size_t(i)];
         if (o.typ != pdfStream || o.styp != "ObjStm")
             continue;
-        const qint64 first = WholeOr(DicValue(o.DicArray, "First"), -1);
-        const qint64 count = WholeOr(DicValue(o.DicArray, "N"), -1);
+        const qint64 first = PdfToInt64Or(DicValue(o.DicArray, "First"), -1);
+        const qint64 count = PdfToInt64Or(DicValue(o.DicArray, "N"), -1);
         if (first > 0 && count > 0 && count <= (first + 1) / 4 + 1)
             announced += count;
     }
@@ -811,8 +808,8 @@ void TPDFimp::ReadObjectStreams()
         if (StreamNotDecoded(i, "object stream"))
             continue;
         EnsureUnpacked(i);
-        const qint64 first = WholeOr(DicValue(fxArray[size_t(i)].DicArray, "First"), -1);
-        const qint64 count = WholeOr(DicValue(fxArray[size_t(i)].DicArray, "N"), -1);
+        const qint64 first = PdfToInt64Or(DicValue(fxArray[size_t(i)].DicArray, "First"), -1);
+        const qint64 count = PdfToInt64Or(DicValue(fxArray[size_t(i)].DicArray, "N"), -1);
         if (first <= 0 || count <= 0)
             continue;
         // The unpacked stream is needed only here; its objects are kept as read.
@@ -831,7 +828,7 @@ void TPDFimp::ReadObjectStreams()
         const QByteArray header = strm.left(first);
         const QByteArray data = strm.mid(first);
         WriteLog(1, "APPENDING objs from [" + QString::number(i) + "] ");
-        WriteLog(3, "s1: " + L1(header));
+        WriteLog(3, "s1: " + PdfLatin1(header));
         ProgressRange(1, int(count));
         // Numbers and offsets are separated by blanks, or by line breaks as
         // some writers put them.
@@ -852,8 +849,8 @@ void TPDFimp::ReadObjectStreams()
             const QByteArray text = end > start ? data.mid(start, end - start) : QByteArray();
             qint64 number = 0;
             if (!PdfToInt64(pairs[k].first, number) || number < 1 || number > Limits.maxObjectNumber) {
-                WriteLog(1, "Err: ObjStm pos[" + QString::number(i) + "]: object number \"" + L1(pairs[k].first.left(40))
-                                + "\" is not valid, object skipped");
+                WriteLog(1, "Err: ObjStm pos[" + QString::number(i) + "]: object number \"" +
+                                PdfLatin1(pairs[k].first.left(40)) + "\" is not valid, object skipped");
                 continue;
             }
             if (qint64(fxArray.size()) >= Limits.maxObjects) {
@@ -865,7 +862,7 @@ void TPDFimp::ReadObjectStreams()
             if (LogLevel >= 3) {
                 WriteLog(3, "APPENDING obj pos[" + QString::number(idx) + "] id[" + QString::number(number) + "] from ["
                                 + QString::number(i) + "] ");
-                WriteLog(3, "s3: \"" + L1(text) + "\"");
+                WriteLog(3, "s3: \"" + PdfLatin1(text) + "\"");
             }
             TPdfStream os(QByteArray::number(number) + " 0 obj\r" + text);
             try {
@@ -977,7 +974,7 @@ struct TPageWalk {
         const TPDFDicArray kidList = kids->SubDic;
         for (const TPDFDicEl& k : kidList) {
             qint64 kidIdx = -1;
-            imp.getObjById(WholeOr(k.key, 0), &kidIdx);
+            imp.getObjById(PdfToInt64Or(k.key, 0), &kidIdx);
             if (kidIdx >= 0 && imp.xArray()[size_t(kidIdx)].styp == "Pages") {
                 if (seen.count(kidIdx)) {
                     imp.WriteLog(1, "Err: page tree node pos[" + QString::number(kidIdx) + "] appears twice, not followed");
@@ -1008,7 +1005,7 @@ void TPDFimp::ProcessCatalog()
         if (o.styp == "Catalog") {
             CatalogIdx = i;
             qint64 pidx = -1;
-            if (getObjById(WholeOr(DicValue(o.DicArray, "Pages"), 0), &pidx))
+            if (getObjById(PdfToInt64Or(DicValue(o.DicArray, "Pages"), 0), &pidx))
                 fxArray[size_t(pidx)].ParentIdx = int(i);
         } else if (o.styp == "Pages") {
             const TPDFDicEl* kids = FindEntry(o.DicArray, "Kids");
@@ -1022,7 +1019,7 @@ void TPDFimp::ProcessCatalog()
     TPageWalk walk{*this, {}, {}, {}};
     if (CatalogIdx >= 0) {
         qint64 rootIdx = -1;
-        getObjById(WholeOr(DicValue(fxArray[size_t(CatalogIdx)].DicArray, "Pages"), 0), &rootIdx);
+        getObjById(PdfToInt64Or(DicValue(fxArray[size_t(CatalogIdx)].DicArray, "Pages"), 0), &rootIdx);
         if (rootIdx >= 0 && fxArray[size_t(rootIdx)].styp == "Pages") {
             walk.seen.insert(rootIdx);
             walk.Walk(rootIdx, 0);
@@ -1034,7 +1031,7 @@ void TPDFimp::ProcessCatalog()
         const TPDFDicEl* kids = FindEntry(fxArray[size_t(lastPagesIdx)].DicArray, "Kids");
         for (const TPDFDicEl& k : kids->SubDic) {
             TPDFPageElement pe;
-            getObjById(WholeOr(k.key, 0), &pe.PageIdx);
+            getObjById(PdfToInt64Or(k.key, 0), &pe.PageIdx);
             walk.pages.push_back(pe);
             walk.parents.push_back(lastPagesIdx);
         }
@@ -1048,17 +1045,17 @@ void TPDFimp::ProcessCatalog()
         TPDFel& page = fxArray[size_t(pe.PageIdx)];
         page.ParentIdx = int(walk.parents[k]);
         const TPDFDicEl* res = FindEntry(page.DicArray, "Resources");
-        pe.ResourcesObjId = res ? WholeOr(res->value, -1) : -1;
+        pe.ResourcesObjId = res ? PdfToInt64Or(res->value, -1) : -1;
         const TPDFDicEl* cont = FindEntry(page.DicArray, "Contents");
         if (!cont)
             continue;
         if (cont->dteType != dteArray) {
-            pe.ContentsObjId = WholeOr(cont->value, 0);
+            pe.ContentsObjId = PdfToInt64Or(cont->value, 0);
             continue;
         }
         if (cont->SubDic.empty())
             continue;
-        pe.ContentsObjId = WholeOr(cont->SubDic.front().key, 0);
+        pe.ContentsObjId = PdfToInt64Or(cont->SubDic.front().key, 0);
         if (cont->SubDic.size() == 1)
             continue;
         qint64 firstIdx = -1;
@@ -1075,7 +1072,7 @@ void TPDFimp::ProcessCatalog()
         QByteArray joined = StreamNotDecoded(firstIdx, "page content") ? QByteArray() : fxArray[size_t(firstIdx)].strm;
         for (size_t e = 1; e < cont->SubDic.size(); ++e) {
             qint64 partIdx = -1;
-            PPDFEL part = getObjById(WholeOr(cont->SubDic[e].key, 0), &partIdx);
+            PPDFEL part = getObjById(PdfToInt64Or(cont->SubDic[e].key, 0), &partIdx);
             if (!part || StreamNotDecoded(partIdx, "page content"))
                 continue;
             EnsureUnpacked(partIdx);
@@ -1113,7 +1110,7 @@ void TPDFimp::InterpretPages(bool parse_only_first_page, bool reverse_y)
             continue;
         for (const TPDFDicEl& e : xo->SubDic) {
             qint64 idx = -1;
-            if (getObjById(WholeOr(e.value, 0), &idx))
+            if (getObjById(PdfToInt64Or(e.value, 0), &idx))
                 forms.insert(idx);
         }
         fxArray[size_t(pe.PageIdx)].DicArray.Release();

@@ -138,6 +138,17 @@ bool PdfToInt64(const QByteArray& s, qint64& v)
     return true;
 }
 
+qint64 PdfToInt64Or(const QByteArray& s, qint64 def)
+{
+    qint64 v = 0;
+    return PdfToInt64(s.trimmed(), v) ? v : def;
+}
+
+QString PdfLatin1(QByteArrayView b)
+{
+    return QString::fromLatin1(b);
+}
+
 bool PdfToReal(const QByteArray& s, double& v)
 {
     const qsizetype n = s.size();

@@ -2,6 +2,7 @@
 // Small conversions the PDF reader shares: its 8-bit code page, hexadecimal
 // text, numbers written in PDF, rounding and capped inflation.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -23,6 +24,10 @@ bool PdfIsHexDigit(char ch);
 
 // A whole number (optional sign, decimal digits, fitting in 64 bits).
 bool PdfToInt64(const QByteArray& s, qint64& v);
+// The same of a trimmed value, `def` when it is no whole number.
+qint64 PdfToInt64Or(const QByteArray& s, qint64 def);
+// Bytes of a PDF's syntax (names, keywords, numbers) as text.
+QString PdfLatin1(QByteArrayView b);
 // A real number as PDF writes it ("." separator, optional sign and exponent);
 // false for anything else, infinities and NaN included.
 bool PdfToReal(const QByteArray& s, double& v);

@@ -21,17 +21,7 @@
 
 namespace {
 
-QVariant Kwota(TCurrency c)
-{
-    return QVariant::fromValue(CurrToDecimal(c));
-}
-
-QString KwotaTekst(TCurrency c)
-{
-    return QString::number(double(c) / 10000.0, 'f', 2);
-}
-
-QDate Data(const QString& iso)
+QDate DataIso(const QString& iso)
 {
     return QDate::fromString(iso, Qt::ISODate);
 }
@@ -221,15 +211,17 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
         const TCurrency p04 = t.HasField("P04") ? kw("P04") : 0, p09 = t.HasField("P09") ? kw("P09") : 0,
                         p05 = t.HasField("P05") ? kw("P05") : 0, p10 = t.HasField("P10") ? kw("P10") : 0;
         if (p04 != 0 || p09 != 0 || p05 != 0 || p10 != 0)
-            throw QzError("kwoty bez stawki w polach P04/P09/P05/P10: " + KwotaTekst(p04) + "/" + KwotaTekst(p09) +
-                              " " + KwotaTekst(p05) + "/" + KwotaTekst(p10) + " - dokument nie został zapisany",
+            throw QzError("kwoty bez stawki w polach P04/P09/P05/P10: " + TekstKwotyDwaMiejsca(p04) + "/" +
+                              TekstKwotyDwaMiejsca(p09) + " " + TekstKwotyDwaMiejsca(p05) + "/" +
+                              TekstKwotyDwaMiejsca(p10) + " - dokument nie został zapisany",
                           "EDbfError");
         if (p51 + p52 + p53 != p12 || p61 + p62 + p63 != p13)
-            throw QzError("pozycje nie sumują się do razem: netto " + KwotaTekst(p51 + p52 + p53) + " <> " +
-                              KwotaTekst(p12) + ", vat " + KwotaTekst(p61 + p62 + p63) + " <> " + KwotaTekst(p13),
+            throw QzError("pozycje nie sumują się do razem: netto " + TekstKwotyDwaMiejsca(p51 + p52 + p53) + " <> " +
+                              TekstKwotyDwaMiejsca(p12) + ", vat " + TekstKwotyDwaMiejsca(p61 + p62 + p63) + " <> " +
+                              TekstKwotyDwaMiejsca(p13),
                           "EDbfError");
 
-        if (JuzZaimportowany({kodRej, nip, numer, Data(t.AsString("DTA2")), double(p12 + p13) / 10000.0}))
+        if (JuzZaimportowany({kodRej, nip, numer, DataIso(t.AsString("DTA2")), double(p12 + p13) / 10000.0}))
             return;
 
         oVat = RejestryVat->AddNew();
@@ -238,12 +230,12 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
         oVat->Set("Typ", typ);
         WriteLog("Przypisano typu rejestru VAT: " + QString::number(typ));
         const QString dta2 = t.AsString("DTA2"), dta4 = t.AsString("DTA4");
-        oVat->Set("DataWys", Data(dta2));
+        oVat->Set("DataWys", DataIso(dta2));
         WriteLog("      strDATA_WYSTAWIENIA = \"" + dta2 + "\"");
-        oVat->Set("DataOpe", Data(dta2));
+        oVat->Set("DataOpe", DataIso(dta2));
         WriteLog("      strDATA_SPRZEDAZY = \"" + dta2 + "\"");
-        oVat->Set("DataZap", Data(dta2));
-        oVat->Set("Termin", Data(dta4));
+        oVat->Set("DataZap", DataIso(dta2));
+        oVat->Set("Termin", DataIso(dta4));
         WriteLog("      strTERMIN = \"" + dta4 + "\"");
         oVat->Set("Korekta", 0);
         if (!dkfv.isEmpty() && t.AsString("TYPD").startsWith(dkfv)) {
@@ -259,8 +251,8 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
         WriteLog("FormaPlatnosci: \"" + platnosc + "\"");
         WriteLog("      Pozycje:");
         if (p11 != p12 + p13)
-            WriteLog("Błąd kwot: n+v<>b n=" + KwotaTekst(p12) + "  v=" + KwotaTekst(p13) + "  b=" + KwotaTekst(p11) +
-                     "  spr=" + KwotaTekst(p12 + p13));
+            WriteLog("Błąd kwot: n+v<>b n=" + TekstKwotyDwaMiejsca(p12) + "  v=" + TekstKwotyDwaMiejsca(p13) +
+                     "  b=" + TekstKwotyDwaMiejsca(p11) + "  spr=" + TekstKwotyDwaMiejsca(p12 + p13));
         const QVariant elementy = oVat->Get("Elementy");
         const struct {
             int stawka;
@@ -272,10 +264,10 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
             const QVariant el = erp::CallMethod(elementy, "AddNew");
             erp::SetProperty(el, "Flaga", 2);
             erp::SetProperty(el, "Stawka", double(s.stawka));
-            erp::SetProperty(el, "Netto", Kwota(s.netto));
-            erp::SetProperty(el, "NettoSys", Kwota(s.netto));
-            erp::SetProperty(el, "VAT", Kwota(s.vat));
-            erp::SetProperty(el, "VATSys", Kwota(s.vat));
+            erp::SetProperty(el, "Netto", KwotaErp(s.netto));
+            erp::SetProperty(el, "NettoSys", KwotaErp(s.netto));
+            erp::SetProperty(el, "VAT", KwotaErp(s.vat));
+            erp::SetProperty(el, "VATSys", KwotaErp(s.vat));
             WriteLog("Dodano " + QString::number(s.stawka) + "%");
         }
         Pump();

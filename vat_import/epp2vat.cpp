@@ -27,12 +27,7 @@
 
 namespace {
 
-QVariant Kwota(TCurrency c)
-{
-    return QVariant::fromValue(CurrToDecimal(c));
-}
-
-QDate Data(const QString& pole)
+QDate DataPola(const QString& pole)
 {
     return DateFromYYYYMMDD(pole.left(8));
 }
@@ -235,7 +230,7 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
             if (nipWpisu.size() > 2 && !nipWpisu[0].isDigit())
                 nipWpisu = nipWpisu.mid(2);
             if (czytelne &&
-                JuzZaimportowany({kodRej, nipWpisu, numerDok, Data(h.Pole(22)), double(sumaBrutto) / 10000.0})) {
+                JuzZaimportowany({kodRej, nipWpisu, numerDok, DataPola(h.Pole(22)), double(sumaBrutto) / 10000.0})) {
                 WriteLog(VatLog::Zdublowany(kodRej, nip, numerDok));
                 return true;
             }
@@ -269,10 +264,10 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         oVat = RejestryVat->AddNew();
         oVat->Set("Rejestr", kodRej);
         oVat->Set("Typ", typ);
-        oVat->Set("DataWys", Data(h.Pole(22)));
-        oVat->Set("DataOpe", Data(h.Pole(23)));
-        oVat->Set("DataZap", Data(h.Pole(22)));
-        oVat->Set("Termin", Data(h.Pole(35)));
+        oVat->Set("DataWys", DataPola(h.Pole(22)));
+        oVat->Set("DataOpe", DataPola(h.Pole(23)));
+        oVat->Set("DataZap", DataPola(h.Pole(22)));
+        oVat->Set("Termin", DataPola(h.Pole(35)));
         const bool korekta = !f8.isEmpty() && !(lotos && f8 == "0");
         if (korekta) {
             oVat->Set("Korekta", 1);
@@ -313,10 +308,10 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
             const QVariant el = erp::CallMethod(elementy, "AddNew");
             erp::SetProperty(el, "Flaga", sf.Flaga);
             erp::SetProperty(el, "Stawka", sf.Stawka);
-            erp::SetProperty(el, "Netto", Kwota(netto));
-            erp::SetProperty(el, "NettoSys", Kwota(netto));
-            erp::SetProperty(el, "VAT", Kwota(vat));
-            erp::SetProperty(el, "VATSys", Kwota(vat));
+            erp::SetProperty(el, "Netto", KwotaErp(netto));
+            erp::SetProperty(el, "NettoSys", KwotaErp(netto));
+            erp::SetProperty(el, "VAT", KwotaErp(vat));
+            erp::SetProperty(el, "VATSys", KwotaErp(vat));
         }
         czytany = &h;
         Pump();

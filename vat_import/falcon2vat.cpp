@@ -665,18 +665,13 @@ void TFalconImport::ImportujVatClick(bool automat)
 
 namespace {
 
-QVariant Kwota(TCurrency c)
-{
-    return QVariant::fromValue(CurrToDecimal(c));
-}
-
 TCurrency Waluta4(double v)
 {
     return static_cast<TCurrency>(std::llround(v * 10000.0));
 }
 
 // A whole number of a field (0 and a log line for anything else).
-int Calkowita(const TFalconZbior& z, const QString& pole, const QString& nazwa, TVatImportEngine& e)
+int CalkowitaPola(const TFalconZbior& z, const QString& pole, const QString& nazwa, TVatImportEngine& e)
 {
     try {
         const QVariant v = z.Wartosc(pole);
@@ -867,9 +862,9 @@ void TFalconImport::ImportujDokument()
             QString rodzaj = "towary";
             const QVariant el = erp::CallMethod(elementy, "AddNew");
             const QString klasa = aq2.Tekst("typ").trimmed().toUpper();
-            const int tr = Calkowita(aq2, "tr", "tr", *this);
-            const int produkcja = Calkowita(aq2, "produkcja", "produkcja", *this);
-            const int odpady = Calkowita(aq2, "odpady", "odpady", *this);
+            const int tr = CalkowitaPola(aq2, "tr", "tr", *this);
+            const int produkcja = CalkowitaPola(aq2, "produkcja", "produkcja", *this);
+            const int odpady = CalkowitaPola(aq2, "odpady", "odpady", *this);
             const bool strefa = aq2.Wartosc("is_rozl_strefa_eko").toBool();
             const auto& siatka = strefa ? KategorieStrefa[wiersz] : Kategorie[wiersz];
             QString kat;
@@ -916,10 +911,10 @@ void TFalconImport::ImportujDokument()
                 net = Waluta4(double(netSys) / 10000.0 / w.Kurs);
                 vat = Waluta4(double(vatSys) / 10000.0 / w.Kurs);
             }
-            erp::SetProperty(el, "NettoSys", Kwota(netSys));
-            erp::SetProperty(el, "Netto", Kwota(net));
-            erp::SetProperty(el, "VATSys", Kwota(vatSys));
-            erp::SetProperty(el, "VAT", Kwota(vat));
+            erp::SetProperty(el, "NettoSys", KwotaErp(netSys));
+            erp::SetProperty(el, "Netto", KwotaErp(net));
+            erp::SetProperty(el, "VATSys", KwotaErp(vatSys));
+            erp::SetProperty(el, "VAT", KwotaErp(vat));
             WriteLog("    Dodano Element:  STAWKA_VAT = \"" + stawkaTekst + "\"," + "  STATUS_VAT = \"" + status +
                      "\", " + "  Kat:\"" + kat + "\" [" + klasa + "," + QString::number(tr) + "," +
                      QString::number(produkcja) + "," + QString::number(odpady) + "," + (strefa ? "-1" : "0") +
@@ -940,8 +935,9 @@ void TFalconImport::ImportujDokument()
         const TCurrency optima = Waluta4(oVat->Get("RazemBruttoWal").toDouble());
         const TCurrency roznica = oczekiwane - optima;
         if (std::llabs(roznica) >= 100) {
-            const QString tekst = "Uwaga: różnica kwoty BruttoWal: " + TekstKwoty(roznica);
-            const QString oba = " Falcon:" + TekstKwoty(oczekiwane) + " Optima:" + TekstKwoty(optima);
+            const QString tekst = "Uwaga: różnica kwoty BruttoWal: " + TekstKwotyMinDwaMiejsca(roznica);
+            const QString oba =
+                " Falcon:" + TekstKwotyMinDwaMiejsca(oczekiwane) + " Optima:" + TekstKwotyMinDwaMiejsca(optima);
             // Rounding of the line groups moves into the first line; more
             // than that means the amounts themselves disagree.
             if (std::llabs(roznica) > 100LL * grupy)
@@ -951,7 +947,7 @@ void TFalconImport::ImportujDokument()
             const QVariant pierwszy = erp::CallMethod(elementy, "Item", {0});
             const TCurrency brutto = Waluta4(erp::GetProperty(pierwszy, "Netto").toDouble() +
                                              erp::GetProperty(pierwszy, "VAT").toDouble());
-            erp::SetProperty(pierwszy, "Brutto", Kwota(brutto + roznica));
+            erp::SetProperty(pierwszy, "Brutto", KwotaErp(brutto + roznica));
         }
         if (aq1.Wartosc("is_split_payment").toBool()) {
             oVat->Set("SplitPay", 1);

@@ -195,9 +195,10 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
                 vat += s.VAT;
             }
             if (netto != z.kwota_netto || vat != z.kwota_vat)
-                bladFaktury = "Błąd: suma stawek (netto " + TekstKwoty(netto) + ", VAT " + TekstKwoty(vat) +
-                              ") różni się od nagłówka (netto " + TekstKwoty(z.kwota_netto) + ", VAT " +
-                              TekstKwoty(z.kwota_vat) + ")";
+                bladFaktury = "Błąd: suma stawek (netto " + TekstKwotyMinDwaMiejsca(netto) + ", VAT " +
+                              TekstKwotyMinDwaMiejsca(vat) + ") różni się od nagłówka (netto " +
+                              TekstKwotyMinDwaMiejsca(z.kwota_netto) + ", VAT " + TekstKwotyMinDwaMiejsca(z.kwota_vat) +
+                              ")";
         }
         if (!bladFaktury.isEmpty()) {
             WriteLog(bladFaktury + " - faktura \"" + z.numer_faktury + "\" nie zostanie zaimportowana.");

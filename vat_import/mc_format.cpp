@@ -6,7 +6,7 @@
 namespace {
 
 // An amount field's value; a field the line did not reach reads as 0.
-TCurrency Kwota(const QString& pole)
+TCurrency KwotaPola(const QString& pole)
 {
     const QString t = PrzytnijKwote(pole);
     return t.isEmpty() ? 0 : CurrencyFromDotText(t);
@@ -20,7 +20,7 @@ QString PrzytnijKwote(const QString& pole)
     return (minus >= 0 ? pole.mid(minus) : pole).trimmed();
 }
 
-QString TekstKwoty(TCurrency v)
+QString TekstKwotyMinDwaMiejsca(TCurrency v)
 {
     QString s = ShortNumber(double(v) / 10000.0);
     const qsizetype dot = s.indexOf(u'.');
@@ -129,12 +129,12 @@ int TzapisVAT::ParsujString(const QString& linia, const QString& plik, const TKo
 void TzapisVAT::DodajStawkeVat(const QString& id, const QString& netto, const QString&, const QString& vat)
 {
     TStawkaVat s;
-    s.Netto = Kwota(netto);
-    s.VAT = Kwota(vat);
+    s.Netto = KwotaPola(netto);
+    s.VAT = KwotaPola(vat);
     if (!TStawkaVat::ZIdStawki(id, s.Flaga, s.Stawka)) {
         if (Blad.isEmpty())
-            Blad = "Błąd: nieznana stawka VAT \"" + id.trimmed() + "\" (netto " + TekstKwoty(s.Netto) + ", VAT " +
-                   TekstKwoty(s.VAT) + ")";
+            Blad = "Błąd: nieznana stawka VAT \"" + id.trimmed() + "\" (netto " + TekstKwotyMinDwaMiejsca(s.Netto) +
+                   ", VAT " + TekstKwotyMinDwaMiejsca(s.VAT) + ")";
         return;
     }
     for (TStawkaVat& e : Stawki)
@@ -161,10 +161,10 @@ int TPlikRejestruVat::DodajZapisVat(const QString& linia, int nrLinii, const std
     z.data_wystawienia = DataZYYYYMMDD(z.fDane.data_wystawienia);
     z.data_sprzedazy = DataZYYYYMMDD(z.fDane.data_sprzedazy);
     z.data_platnosci = DataZYYYYMMDD(z.fDane.data_platnosci);
-    z.kwota_netto = Kwota(z.fDane.kwota_netto);
+    z.kwota_netto = KwotaPola(z.fDane.kwota_netto);
     z.kwota_bruttoAsString = PrzytnijKwote(z.fDane.kwota_brutto);
-    z.kwota_brutto = Kwota(z.fDane.kwota_brutto);
-    z.kwota_vat = Kwota(z.fDane.kwota_vat);
+    z.kwota_brutto = KwotaPola(z.fDane.kwota_brutto);
+    z.kwota_vat = KwotaPola(z.fDane.kwota_vat);
 
     const bool naglowek = z.fDane.id_stawki_vat == QLatin1String("  ");
     const QString gdzie = " (linia " + QString::number(nrLinii) + ")";
@@ -218,8 +218,10 @@ TVatRLinia LiniaVatRFaktury(const TzapisVAT& z, int pozycja, const QString& kodR
       << k.Miasto << k.NipE << trzy << "0" << "0" << "0" << trzy << z.EAN_kontrahenta;
     for (int i = 0; i < 8; ++i)
         f << "0.00";
-    f << trzy << "0.00" << "0.00" << "1" << "3" << yymmdd(z.data_sprzedazy.addDays(k.Termin))
-      << TekstKwoty(z.kwota_brutto);
+    f << trzy << "0.00"
+      << "0.00"
+      << "1"
+      << "3" << yymmdd(z.data_sprzedazy.addDays(k.Termin)) << TekstKwotyMinDwaMiejsca(z.kwota_brutto);
     f << "0.00" << "0" << "0" << "0.00" << "0.00" << "0.00" << "0.00" << "MC";
     for (int i = 0; i < 12; ++i)
         f << "0.00";

@@ -23,7 +23,7 @@ struct Tplik_inv {
 QString PrzytnijKwote(const QString& pole);
 // An amount's text: its shortest decimal form with "." and at least two
 // decimals (100 -> "100.00", 8.5 -> "8.50", 23.123 stays).
-QString TekstKwoty(TCurrency v);
+QString TekstKwotyMinDwaMiejsca(TCurrency v);
 
 class TStawkaVat {
 public:
@@ -32,9 +32,9 @@ public:
     TCurrency Netto = 0;
     TCurrency VAT = 0;
     QString FlagaAsString() const { return QString::number(Flaga); }
-    QString StawkaAsString() const { return TekstKwoty(Stawka); }
-    QString NettoAsString() const { return TekstKwoty(Netto); }
-    QString VATAsString() const { return TekstKwoty(VAT); }
+    QString StawkaAsString() const { return TekstKwotyMinDwaMiejsca(Stawka); }
+    QString NettoAsString() const { return TekstKwotyMinDwaMiejsca(Netto); }
+    QString VATAsString() const { return TekstKwotyMinDwaMiejsca(VAT); }
     // Flag and rate of a rate id ("NP", "ZW", 1..6, blanks around allowed).
     // False for any other id (flag and rate then 0): it is no rate the
     // table knows and must not be booked as one.

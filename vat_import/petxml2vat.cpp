@@ -22,16 +22,6 @@
 
 namespace {
 
-QVariant Kwota(TCurrency c)
-{
-    return QVariant::fromValue(CurrToDecimal(c));
-}
-
-QString KwotaTekst(TCurrency c)
-{
-    return ShortNumber(double(c) / 10000.0);
-}
-
 // The first Symfonia account of the document whose amount equals `kwota`;
 // an amount that is not a number matches nothing.
 bool KontoDlaKwoty(const TXmlNode& d, TCurrency kwota, QString& konto, QString& opis)
@@ -202,7 +192,7 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
             WriteLog("      strTERMIN. = \"" + termin + "\", oVat.Termin=" + t.toString("yyyy-MM-dd"));
         }
         const TCurrency razemNetto = CurrencyFromDotText(nag.PathText("KWOTY/RAZEM_NETTO"));
-        WriteLog("      Kw.Netto Dokumentu: \"" + KwotaTekst(razemNetto) + "\"");
+        WriteLog("      Kw.Netto Dokumentu: \"" + KrotkiTekstKwoty(razemNetto) + "\"");
         oVat->Set("ImportAppID", "qzptx");
 
         const int typ = oVat->Get("Typ").toInt();
@@ -250,14 +240,14 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
             // document instead of giving a VAT of minus the net.
             const TCurrency netto = CurrencyFromDotText(nettoTxt);
             const TCurrency brutto = CurrencyFromDotText(p.PathText("WARTOSC_BRUTTO"));
-            erp::SetProperty(el, "Netto", Kwota(netto));
+            erp::SetProperty(el, "Netto", KwotaErp(netto));
             WriteLog("        NETTO = \"" + nettoTxt + "\"");
-            erp::SetProperty(el, "NettoSys", Kwota(netto));
+            erp::SetProperty(el, "NettoSys", KwotaErp(netto));
             const TCurrency vat = brutto - netto;
-            erp::SetProperty(el, "VAT", Kwota(vat));
-            WriteLog("        VAT = \"" + KwotaTekst(vat) + "\"");
-            erp::SetProperty(el, "VATSys", Kwota(vat));
-            WriteLog("        Kw.Netto Pozycji: \"" + KwotaTekst(netto) + "\"");
+            erp::SetProperty(el, "VAT", KwotaErp(vat));
+            WriteLog("        VAT = \"" + KrotkiTekstKwoty(vat) + "\"");
+            erp::SetProperty(el, "VATSys", KwotaErp(vat));
+            WriteLog("        Kw.Netto Pozycji: \"" + KrotkiTekstKwoty(netto) + "\"");
             if (u.BezKategorii)
                 continue;
             QString konto, opis;

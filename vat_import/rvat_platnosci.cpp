@@ -8,8 +8,10 @@
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "common/writers.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
+#include "vat_import/vatr_format.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,17 +26,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 namespace {
 
 TCurrency Curr(const QVariant& v)
 {
     return static_cast<TCurrency>(std::llround(v.toDouble() * 10000.0));
-}
-
-QVariant Kw(TCurrency c)
-{
-    return QVariant::fromValue(CurrToDecimal(c));
 }
 
 void Log(const QString& t)
@@ -104,17 +102,8 @@ TCurrency ZaokraglijDoZlotych(TCurrency c)
     return (neg ? -whole : whole) * 10000;
 }
 
-QString TekstKwoty(TCurrency c)
-{
-    QString t = QString::number(double(c) / 10000.0, 'f', 4);
-    while (t.contains('.') && (t.endsWith('0') || t.endsWith('.')))
-        t.chop(1);
-    return t == "-0" ? "0" : t;
-}
-
 }  // namespace rvat
 
-using rvat::TekstKwoty;
 using rvat::ZaokraglijDoZlotych;
 
 void TRVatPlatnosciEngine::PolaczZbazami()
@@ -283,7 +272,7 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
     if (r_.Fundusz) {
         const TCurrency fundusz = Curr(q.Value("Fundusz"));
         kwota = kwotaSys = ZaokraglijDoZlotych(fundusz);
-        Log(TekstKwoty(fundusz) + " => " + TekstKwoty(kwota));
+        Log(KrotkiTekstKwoty(fundusz) + " => " + KrotkiTekstKwoty(kwota));
         frr = q.AsString("Numer_FRR");
     } else {
         roznica = Curr(q.Value("bz_vat_diff"));
@@ -306,14 +295,9 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
             throw QzError("nie zmieniono numeru dokumentu w rejestrze VAT", "EOleException");
     };
     if (r_.Fundusz && kwota <= 0) {
-        DM->AC.BeginUnit();
-        try {
-            zmienNazwe();
-            DM->AC.CommitUnit();
-        } catch (...) {
-            DM->AC.RollbackUnit();
-            throw;
-        }
+        TJednostkaPracy jednostka(DM->AC);
+        zmienNazwe();
+        jednostka.Zatwierdz();
         return true;
     }
 
@@ -329,7 +313,8 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
     }
 
     std::shared_ptr<erp::BusinessObject> nowe;
-    bool unit = false;
+    // Outside the try: the handler rolls the unit back before it puts the session back.
+    std::optional<TJednostkaPracy> jednostka;
     bool stan = false;
     try {
         int kierunek;
@@ -338,8 +323,9 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
             kierunek = istn->Get("Kierunek").toInt() > 0 ? 1 : -1;
             const TCurrency pozostanie = Curr(istn->Get("Kwota")) - kwota;
             if (pozostanie < Curr(istn->Get("KwotaRozSys")))
-                throw QzError("potrącenie " + TekstKwoty(kwota) + " zmniejszyłoby zdarzenie poniżej jego rozliczonej części " +
-                                  TekstKwoty(Curr(istn->Get("KwotaRozSys"))),
+                throw QzError("potrącenie " + KrotkiTekstKwoty(kwota) +
+                                  " zmniejszyłoby zdarzenie poniżej jego rozliczonej części " +
+                                  KrotkiTekstKwoty(Curr(istn->Get("KwotaRozSys"))),
                               "EOleException");
         } else {
             kierunek = roznica >= 0 ? -1 : 1;
@@ -347,8 +333,7 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
         symbol = kierunek > 0 ? kp : kw;
         sesja_->SaveState();
         stan = true;
-        DM->AC.BeginUnit();
-        unit = true;
+        jednostka.emplace(DM->AC);
         const QString nazwaFpl = erp::GetProperty(istn->Get("FormaPlatnosci"), "Nazwa").toString();
         const auto fpl = sesja_->CreateObject("CDN.FormyPlatnosci")->ItemWhere({{"FPl_Nazwa", nazwaFpl}});
         nowe = sesja_->CreateObject("CDN.ZdarzeniaKB")->AddNew();
@@ -374,8 +359,8 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
         nowe->Set("DefinicjaDokumentu",
                   erp::ToVariant(sesja_->CreateObject("CDN.DefinicjeDokumentow")->ItemWhere({{"DDf_Symbol", symbol}})));
         nowe->Set("FormaPlatnosci", erp::ToVariant(fpl));
-        nowe->Set("KwotaSys", Kw(kwotaSys));
-        nowe->Set("Kwota", Kw(kwota));
+        nowe->Set("KwotaSys", KwotaErp(kwotaSys));
+        nowe->Set("Kwota", KwotaErp(kwota));
         nowe->Set("Podmiot", istn->Get("Podmiot"));
         nowe->Set("DokumentTyp", 1);
         const QString obcy = r_.Fundusz ? frr : vanDok;
@@ -386,10 +371,10 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
         if (r_.Fundusz) {
             istn->Set("ElixirO1", "Zapłata za " + frr);
             opis = "Potrącenie na Fundusz Promocji Owoców i Warzyw z rejestru VAT zakupu do dokumentu: " + frr +
-                   " na kwotę " + TekstKwoty(kwota) + " " + waluta;
+                   " na kwotę " + KrotkiTekstKwoty(kwota) + " " + waluta;
         } else {
             opis = "Płatność różnicowa wygenerowana na podstawie dodatkowej pozycji w zapisie w rej. VAT na kwotę " +
-                   TekstKwoty(roznica) + " " + waluta;
+                   KrotkiTekstKwoty(roznica) + " " + waluta;
             Log(opis);
         }
         nowe->Set("Opis", opis);
@@ -397,7 +382,7 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
         if (r_.Fundusz) {
             const QString sql = "update [CDN].[BnkZdarzenia] set bzd_Kwota=bzd_Kwota-:kw , \n"
                                 " bzd_KwotaSys=bzd_KwotaSys-:kws\n  where bzd_bzdid=:id and Bzd_DokumentID=:dok";
-            Log(sql + " [" + TekstKwoty(kwota) + ", " + QString::number(istn->ID()) + "]");
+            Log(sql + " [" + KrotkiTekstKwoty(kwota) + ", " + QString::number(istn->ID()) + "]");
             DM->AQc3.Close();
             DM->AQc3.SetTableName(QString());
             DM->AQc3.SetSQL(sql);
@@ -409,16 +394,11 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
                 throw QzError("nie zmniejszono istniejącego zdarzenia", "EOleException");
             zmienNazwe();
         }
-        DM->AC.CommitUnit();
-        unit = false;
+        jednostka->Zatwierdz();
         return true;
     } catch (const QzError& e) {
-        if (unit) {
-            try {
-                DM->AC.RollbackUnit();
-            } catch (...) {
-            }
-        }
+        if (jednostka)
+            jednostka->WycofajPoBledzie();
         // Nothing of the row stays in the session: the new event leaves it
         // and the existing one is read again.
         try {

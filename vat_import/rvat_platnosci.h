@@ -45,8 +45,6 @@ namespace rvat {
 
 // Rounds to whole units, a half to the even neighbour (12.50 -> 12, 13.50 -> 14).
 TCurrency ZaokraglijDoZlotych(TCurrency c);
-// "." and no trailing zeros: -12.34, 12.5, 12.
-QString TekstKwoty(TCurrency c);
 
 }  // namespace rvat
 

@@ -25,9 +25,10 @@
 
 namespace {
 
-QVariant Kwota(const QString& text)
+// An amount written with "." as the ERP's money properties take it.
+QVariant KwotaErpZTekstu(const QString& text)
 {
-    return QVariant::fromValue(CurrToDecimal(CurrencyFromDotText(text)));
+    return KwotaErp(CurrencyFromDotText(text));
 }
 
 QByteArray CzytajPlik(const QString& plik)
@@ -138,10 +139,10 @@ void TSoftMedicaImport::UstawKwoty(const QVariant& el, const TXmlNode& p, int fl
 {
     erp::SetProperty(el, "Flaga", flaga);
     erp::SetProperty(el, "Stawka", CzytajStawkeVat(p.PathText("STAWKA_VAT")).Stawka);
-    erp::SetProperty(el, "Netto", Kwota(p.PathText("NETTO")));
-    erp::SetProperty(el, "NettoSys", Kwota(p.PathText("NETTO_SYS")));
-    erp::SetProperty(el, "VAT", Kwota(p.PathText("VAT")));
-    erp::SetProperty(el, "VATSys", Kwota(p.PathText("VAT_SYS")));
+    erp::SetProperty(el, "Netto", KwotaErpZTekstu(p.PathText("NETTO")));
+    erp::SetProperty(el, "NettoSys", KwotaErpZTekstu(p.PathText("NETTO_SYS")));
+    erp::SetProperty(el, "VAT", KwotaErpZTekstu(p.PathText("VAT")));
+    erp::SetProperty(el, "VATSys", KwotaErpZTekstu(p.PathText("VAT_SYS")));
 }
 
 void TSoftMedicaImport::Zapisz(const std::shared_ptr<erp::BusinessObject>& oVat, int linie, const QString& logPrefix)

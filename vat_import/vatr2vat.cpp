@@ -34,12 +34,6 @@ TVatRLinia Rozbij(const QString& line)
     return TVatRLinia(f);
 }
 
-// An amount as the ERP's money properties take it.
-QVariant Currency4(TCurrency c)
-{
-    return QVariant::fromValue(CurrToDecimal(c));
-}
-
 }  // namespace
 
 TVatRImport::TVatRImport(TWariantVatR wariant)
@@ -256,14 +250,14 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
                 el = erp::CallMethod(elementy, "AddNew");
                 erp::SetProperty(el, "Flaga", g.Flaga);
                 erp::SetProperty(el, "Stawka", g.Stawka);
-                erp::SetProperty(el, "Netto", Currency4(g.Netto));
-                erp::SetProperty(el, "NettoSys", Currency4(g.Netto));
-                erp::SetProperty(el, "VAT", Currency4(g.VAT));
-                erp::SetProperty(el, "VATSys", Currency4(g.VAT));
+                erp::SetProperty(el, "Netto", KwotaErp(g.Netto));
+                erp::SetProperty(el, "NettoSys", KwotaErp(g.Netto));
+                erp::SetProperty(el, "VAT", KwotaErp(g.VAT));
+                erp::SetProperty(el, "VATSys", KwotaErp(g.VAT));
                 QString kwoty;
                 if (mc) {
-                    erp::SetProperty(el, "Brutto", Currency4(g.Netto + g.VAT));
-                    erp::SetProperty(el, "BruttoSys", Currency4(g.Netto + g.VAT));
+                    erp::SetProperty(el, "Brutto", KwotaErp(g.Netto + g.VAT));
+                    erp::SetProperty(el, "BruttoSys", KwotaErp(g.Netto + g.VAT));
                     kwoty = " Kwoty: N:" + ShortNumber(double(g.Netto) / 10000.0) +
                             " V:" + ShortNumber(double(g.VAT) / 10000.0) +
                             " B:" + ShortNumber(erp::GetProperty(el, "Brutto").toDouble());

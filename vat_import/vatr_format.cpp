@@ -84,6 +84,16 @@ QString ShortNumber(double value)
     return QString::number(value, 'g', 15);
 }
 
+QString KrotkiTekstKwoty(TCurrency c)
+{
+    return ShortNumber(double(c) / 10000.0);
+}
+
+QString TekstKwotyDwaMiejsca(TCurrency c)
+{
+    return QString::number(double(c) / 10000.0, 'f', 2);
+}
+
 QList<TVatRGrupa> TVatRLinia::Grupy() const
 {
     QList<TVatRGrupa> out;

@@ -12,6 +12,10 @@
 TCurrency CurrencyFromDotText(const QString& text);
 // The shortest text of an amount or rate ("23" for 23.00, "12.5" for 12.50).
 QString ShortNumber(double value);
+// The same of an amount: "." and no trailing zeros (-12.34, 12.5, 12).
+QString KrotkiTekstKwoty(TCurrency c);
+// An amount rounded to two decimals, with "." (12.50, -3.00).
+QString TekstKwotyDwaMiejsca(TCurrency c);
 
 struct TVatRGrupa {
     QString StawkaTekst;   // the rate as written

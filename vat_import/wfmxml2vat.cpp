@@ -24,17 +24,7 @@
 
 namespace {
 
-QVariant Kwota(TCurrency c)
-{
-    return QVariant::fromValue(CurrToDecimal(c));
-}
-
-QString KwotaTekst(TCurrency c)
-{
-    return ShortNumber(double(c) / 10000.0);
-}
-
-bool Calkowita(const QString& text, int& value)
+bool CzytajCalkowita(const QString& text, int& value)
 {
     bool ok = false;
     value = text.trimmed().toInt(&ok);
@@ -119,7 +109,7 @@ TWfMagImport::Wynik TWfMagImport::Importuj(const QString& plik, const TWfmUstawi
                     return true;
                 TWfmKontrahent r;
                 const QString id = k.PathText("ID_KONTRAHENTA");
-                if (!Calkowita(id, r.ID_KONTRAHENTA)) {
+                if (!CzytajCalkowita(id, r.ID_KONTRAHENTA)) {
                     WriteLog("Błędny identyfikator kontrahenta ID_KONTRAHENTA=\"" + id +
                              "\" w kartotece kontrahentów. Koniec przetwarzania.");
                     zlyId = true;
@@ -135,7 +125,7 @@ TWfMagImport::Wynik TWfMagImport::Importuj(const QString& plik, const TWfmUstawi
                 r.ADRES = k.PathText("ADRES").left(255);
                 r.SYMBOL_KRAJU_KONTRAHENTA = k.PathText("SYMBOL_KRAJU_KONTRAHENTA").left(255);
                 r.NAZWA_GRUPY = k.PathText("NAZWA_GRUPY").left(255);
-                if (!Calkowita(k.PathText("CZY_KONTRAHENT_UE"), r.CZY_KONTRAHENT_UE))
+                if (!CzytajCalkowita(k.PathText("CZY_KONTRAHENT_UE"), r.CZY_KONTRAHENT_UE))
                     WriteLog("Brak pola \"CZY_KONTRAHENT_UE\"");
                 kntPoId_.insert(r.ID_KONTRAHENTA, int(clds1.size()));
                 clds1 << r;
@@ -149,7 +139,7 @@ TWfMagImport::Wynik TWfMagImport::Importuj(const QString& plik, const TWfmUstawi
                     return true;
                 TWfmArtykul r;
                 const QString id = k.PathText("ID_ARTYKULU");
-                if (!Calkowita(id, r.ID_ARTYKULU)) {
+                if (!CzytajCalkowita(id, r.ID_ARTYKULU)) {
                     WriteLog("Błędny identyfikator artykułu ID_ARTYKULU=\"" + id +
                              "\" w kartotece artykułów. Koniec przetwarzania.");
                     zlyId = true;
@@ -249,7 +239,7 @@ void TWfMagImport::ImportujDokument(const TXmlNode& d, const TWfmUstawienia& u)
         const TWfmKontrahent* wiersz = nullptr;
         if (!nieokreslony) {
             int id = 0;
-            if (Calkowita(platnik, id) && kntPoId_.contains(id)) {
+            if (CzytajCalkowita(platnik, id) && kntPoId_.contains(id)) {
                 wiersz = &clds1[kntPoId_.value(id)];
                 nip = wiersz->NIP.trimmed();
                 nip.remove('-');
@@ -320,7 +310,7 @@ void TWfMagImport::ImportujDokument(const TXmlNode& d, const TWfmUstawienia& u)
         // The sales net for a sales entry, the purchase net for a purchase.
         const TCurrency netto = CurrencyFromDotText(
             nag.PathText(sprzedaz ? "WARTOSCI_NAGLOWKA/NETTO_SPRZEDAZY" : "WARTOSCI_NAGLOWKA/NETTO_ZAKUPU"));
-        WriteLog("      Kw. Netto Dok.: \"" + KwotaTekst(netto) + "\"");
+        WriteLog("      Kw. Netto Dok.: \"" + KrotkiTekstKwoty(netto) + "\"");
         oVat->Set("ImportAppID", "qzptx");
         if (!u.BezKategorii) {
             const TXmlNode opis = nag.Child("OPIS");
@@ -350,18 +340,18 @@ void TWfMagImport::ImportujDokument(const TXmlNode& d, const TWfmUstawienia& u)
             const TCurrency nettoEl = CurrencyFromDotText(nettoTxt);
             const TCurrency bruttoEl = CurrencyFromDotText(p.PathText("WARTOSCI_POZYCJI/WARTOSC_BRUTTO"));
             const TCurrency vat = bruttoEl - nettoEl;
-            erp::SetProperty(el, "Netto", Kwota(nettoEl));
-            erp::SetProperty(el, "NettoSys", Kwota(nettoEl));
-            erp::SetProperty(el, "VAT", Kwota(vat));
-            erp::SetProperty(el, "VATSys", Kwota(vat));
+            erp::SetProperty(el, "Netto", KwotaErp(nettoEl));
+            erp::SetProperty(el, "NettoSys", KwotaErp(nettoEl));
+            erp::SetProperty(el, "VAT", KwotaErp(vat));
+            erp::SetProperty(el, "VATSys", KwotaErp(vat));
             WriteLog("        STAWKA_VAT = \"" + stawka + "\"" + " STATUS_VAT" + " = \"" + status + "\"" + " NETTO" +
-                     " = \"" + nettoTxt + "\"" + " VAT" + " = \"" + KwotaTekst(vat) + "\"" + " Kw.Netto Pozycji: \"" +
-                     KwotaTekst(nettoEl) + "\"");
+                     " = \"" + nettoTxt + "\"" + " VAT" + " = \"" + KrotkiTekstKwoty(vat) + "\"" +
+                     " Kw.Netto Pozycji: \"" + KrotkiTekstKwoty(nettoEl) + "\"");
             if (u.BezKategorii)
                 continue;
             // The article of this position alone: one missing from the list gets no category.
             int artId = 0;
-            if (!Calkowita(p.PathText("ID_ARTYKULU"), artId) || !artPoId_.contains(artId)) {
+            if (!CzytajCalkowita(p.PathText("ID_ARTYKULU"), artId) || !artPoId_.contains(artId)) {
                 WriteLog("   Nie odnaleziono twaru w lookup'ie!");
                 continue;
             }

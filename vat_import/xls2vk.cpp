@@ -9,6 +9,7 @@
 #include "common/optimaobj.h"
 #include "common/writers.h"
 #include "platform/db/connstr.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "vat_import/vatr_format.h"
@@ -25,21 +26,13 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextStream>
+#include <optional>
 
+using xlscells::kBrakDaty;
 using xlscells::KwotaZTekstu;
 using xlscells::TekstNaDate;
 
 namespace {
-
-QVariant Kw(TCurrency c)
-{
-    return QVariant::fromValue(CurrToDecimal(c));
-}
-
-QString KwTxt(TCurrency c)
-{
-    return QString::number(double(c) / 10000.0, 'f', 2);
-}
 
 QString DataTxt(const QDate& d)
 {
@@ -50,8 +43,6 @@ QString DataTxt(const QDate& d)
         return TekstDatyCzasu(d).left(10);
     return d.toString("yyyy-MM-dd");
 }
-
-const QDate kBrakDaty(1900, 1, 1);
 
 }  // namespace
 
@@ -261,7 +252,8 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
 {
     const QString numer = Kom(w, 0);
     std::shared_ptr<erp::BusinessObject> oVat, dek;
-    bool unit = false;
+    // Outside the try: the handler rolls the unit back before it settles the document.
+    std::optional<TJednostkaPracy> jednostka;
     try {
         // The session's batch is opened first: the document's look-ups read
         // inside its transaction (outside one every read takes and lets go
@@ -357,7 +349,7 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
                 ma += kwota;
             }
             if (kWn || kMa)
-                erp::SetProperty(l, QStringLiteral("Kwota"), Kw(kwota));
+                erp::SetProperty(l, QStringLiteral("Kwota"), KwotaErp(kwota));
             if (!opis.isNull())
                 erp::SetProperty(l, QStringLiteral("Opis"), opis);
             erp::SetProperty(l, QStringLiteral("Termin"), terminV);
@@ -366,7 +358,7 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         WriteLog(QStringLiteral("po rPozycja1"));
         const QString kontoKnt = u.KontoSlownikKnt + "-" + podmiot->Get(QStringLiteral("EAN")).toString();
         linia(nullptr, Konto(kontoKnt, u.OkresId, brakKont), brutto, QString());
-        WriteLog("dek.brutto.dok.po.ma:" + KwTxt(brutto));
+        WriteLog("dek.brutto.dok.po.ma:" + TekstKwotyDwaMiejsca(brutto));
 
         WriteLog(QStringLiteral("  ALL    Pozycje:"));
         TCurrency vatSuma = 0;
@@ -386,21 +378,21 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             const QVariant el = erp::CallMethod(elementy, "AddNew");
             erp::SetProperty(el, QStringLiteral("Flaga"), sf.Flaga);
             erp::SetProperty(el, QStringLiteral("Stawka"), sf.Stawka);
-            erp::SetProperty(el, QStringLiteral("Netto"), Kw(netto));
-            erp::SetProperty(el, QStringLiteral("NettoSys"), Kw(netto));
-            erp::SetProperty(el, QStringLiteral("VAT"), Kw(vat));
-            erp::SetProperty(el, QStringLiteral("VATSys"), Kw(vat));
+            erp::SetProperty(el, QStringLiteral("Netto"), KwotaErp(netto));
+            erp::SetProperty(el, QStringLiteral("NettoSys"), KwotaErp(netto));
+            erp::SetProperty(el, QStringLiteral("VAT"), KwotaErp(vat));
+            erp::SetProperty(el, QStringLiteral("VATSys"), KwotaErp(vat));
             erp::SetProperty(el, QStringLiteral("KatOpis"), opis);
             WriteLog("Dodano stawkę " + stawkaTxt + " O:\"" +
                      ShortNumber(erp::GetProperty(el, QStringLiteral("Stawka")).toDouble()) + "\" oraz dekrety:");
 
             linia(Konto(k4, u.OkresId, brakKont), nullptr, netto, opis);
-            WriteLog("   po K4.wn:" + KwTxt(netto));
+            WriteLog("   po K4.wn:" + TekstKwotyDwaMiejsca(netto));
             const auto a5 = Konto(k5, u.OkresId, brakKont);
             const auto a490 = Konto(k490, u.OkresId, brakKont);
             if (a5 && a490) {
                 linia(a5, a490, netto, QString());
-                WriteLog("   po K5.wn/K490.ma:" + KwTxt(netto));
+                WriteLog("   po K5.wn/K490.ma:" + TekstKwotyDwaMiejsca(netto));
                 vatSuma += vat;
             } else {
                 linia(nullptr, nullptr, 0, QString());
@@ -409,22 +401,21 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         }
         if (!u.KontoRozliczeniaVat.isEmpty()) {
             linia(Konto(u.KontoRozliczeniaVat, u.OkresId, brakKont), nullptr, vatSuma, QString());
-            WriteLog("   po VAT:" + KwTxt(vatSuma));
+            WriteLog("   po VAT:" + TekstKwotyDwaMiejsca(vatSuma));
         } else {
             linia(nullptr, nullptr, 0, QString());
             brakKont += QString(brakKont.isEmpty() ? "" : ", ") + "konto rozliczenia VAT nie ustawione";
         }
         dek->Set(QStringLiteral("Stan"), 2);
         if (!brakKont.isEmpty() || vatSuma != vatWszystkie || wn != ma)
-            throw QzError("dekret niepełny lub niezbilansowany: Wn=" + KwTxt(wn) + " Ma=" + KwTxt(ma) +
-                              (brakKont.isEmpty() ? QString() : " brak kont: " + brakKont),
+            throw QzError("dekret niepełny lub niezbilansowany: Wn=" + TekstKwotyDwaMiejsca(wn) + " Ma=" +
+                              TekstKwotyDwaMiejsca(ma) + (brakKont.isEmpty() ? QString() : " brak kont: " + brakKont),
                           "EDekretError");
 
         // The entry, the posting and the statements that link them are one
         // unit: a failure anywhere leaves none of them.
         SprawdzElementy(oVat);
-        DM->AC.BeginUnit();
-        unit = true;
+        jednostka.emplace(DM->AC);
         Sesja->Save();
         const qint64 vatId = oVat->ID(), dekId = dek->ID();
         const QString identKsieg = oVat->Get(QStringLiteral("IdentKsieg")).toString();
@@ -458,18 +449,13 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         q.SetParam("vatid", vatId);
         if (q.ExecSQL() < 1)
             throw QzError("NIE ustawiono poprawnego terminu płatności do dok. rej. VAT.", "EDekretError");
-        DM->AC.CommitUnit();
-        unit = false;
+        jednostka->Zatwierdz();
         Zaksiegowany(oVat);
         Pump();
         WriteLog("Importowano dokument: " + oVat->Get(QStringLiteral("NumerPelny")).toString());
     } catch (const std::exception& e) {
-        if (unit) {
-            try {
-                DM->AC.RollbackUnit();
-            } catch (...) {
-            }
-        }
+        if (jednostka)
+            jednostka->WycofajPoBledzie();
         const QzError* qe = dynamic_cast<const QzError*>(&e);
         PoBledzieDokumentu(numer, qe ? qe->Message() : QString::fromUtf8(e.what()), {oVat, dek});
     }

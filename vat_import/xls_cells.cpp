@@ -3,12 +3,6 @@
 #include "core/qzerror.h"
 #include "vat_import/vatr_format.h"
 
-namespace {
-
-const QDate kBrakDaty(1900, 1, 1);
-
-}  // namespace
-
 namespace xlscells {
 
 TCurrency KwotaZTekstu(const QString& text)

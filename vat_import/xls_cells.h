@@ -8,6 +8,9 @@
 // The sheet's own readers; the journal posting imports read amounts otherwise.
 namespace xlscells {
 
+// The date of a text that is no date.
+inline const QDate kBrakDaty(1900, 1, 1);
+
 // An amount of the sheet: "," read as ".", no thousands separator; throws
 // QzError for a text that is not a number.
 TCurrency KwotaZTekstu(const QString& text);

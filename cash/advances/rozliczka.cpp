@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/qzerror.h"
+#include "core/textutils.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/oledecimal.h"
 #include "platform/erp/session.h"
@@ -54,11 +55,6 @@ QDateTime DateOf(const QVariant& v)
     if (v.typeId() == QMetaType::QDate)
         return QDateTime(v.toDate(), QTime(0, 0));
     return QDateTime::fromString(v.toString(), Qt::ISODate);
-}
-
-QString Q(const QString& s)
-{
-    return "\"" + s + "\"";
 }
 
 }  // namespace
@@ -281,8 +277,9 @@ QString TRozliczka::UtworzDokument(const QVariant& sesjaV, const QString& symbol
     try {
         zal = zapisy->ItemWhere({{"BZp_BZpID", zal_.ID}});
     } catch (const QzError& e) {
-        const QString t = "Nie udało się pobrać informacji o zapisie dla BZp_BZpID=" + Q(QString::number(zal_.ID)) +
-                          ". Opis: " + Q(e.Message());
+        const QString t =
+            "Nie udało się pobrać informacji o zapisie dla BZp_BZpID=" + Quoted(QString::number(zal_.ID)) +
+            ". Opis: " + Quoted(e.Message());
         ZapiszLogRozliczki(t);
         throw QzError(t, e.ClassName());
     }
@@ -293,8 +290,8 @@ QString TRozliczka::UtworzDokument(const QVariant& sesjaV, const QString& symbol
         braId = erp::FromVariant(r) ? erp::GetProperty(r, "ID").toLongLong() : 0;
         rach = sesja->CreateObject("CDN.Rachunki")->ItemWhere({{"BRa_BRaID", braId}});
     } catch (const QzError& e) {
-        const QString t = "Nie udało się pobrać informacji o rachunku dla Bra_Braid=" + Q(QString::number(braId)) +
-                          ". Opis: " + Q(e.Message());
+        const QString t = "Nie udało się pobrać informacji o rachunku dla Bra_Braid=" + Quoted(QString::number(braId)) +
+                          ". Opis: " + Quoted(e.Message());
         ZapiszLogRozliczki(t);
         throw QzError(t, e.ClassName());
     }
@@ -335,7 +332,7 @@ QString TRozliczka::UtworzDokument(const QVariant& sesjaV, const QString& symbol
     } catch (const QzError& e) {
         if (zapis)
             sesja->RemoveObject(zapis);
-        const QString t = "Nie udało się dodać zapisu KB. Opis: " + Q(e.Message());
+        const QString t = "Nie udało się dodać zapisu KB. Opis: " + Quoted(e.Message());
         ZapiszLogRozliczki(t);
         throw QzError(t, e.ClassName());
     }

@@ -8,6 +8,7 @@
 #include "core/textutils.h"
 #include "common/dm.h"
 #include "common/importyplikow.h"
+#include "platform/db/jednostkapracy.h"
 
 #include <algorithm>
 
@@ -51,7 +52,7 @@ struct TKolumny {
 };
 
 // The field of a row at a column's slot (0: no such column).
-QString Pole(const TSplitFields& f, int i)
+QString PoleWiersza(const TSplitFields& f, int i)
 {
     return i > 0 ? f[i] : QString();
 }
@@ -59,11 +60,6 @@ QString Pole(const TSplitFields& f, int i)
 QString Daty(const QDate& d)
 {
     return DateToStr(d, FmtDot);
-}
-
-QString Kwota(double v)
-{
-    return QString::number(v, 'f', 2).replace(u'.', u',');
 }
 
 // The end of an mBank statement's operations: an empty line, or a line of
@@ -384,7 +380,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
             blad = QStringLiteral("pusty wiersz operacji");
             break;
         }
-        const QString td = santander ? Pole(f, cData).left(10) : Pole(f, cDataKs);
+        const QString td = santander ? PoleWiersza(f, cData).left(10) : PoleWiersza(f, cDataKs);
         op.data = data(mbiznes ? td : td.left(10));
         if (!op.data.isValid()) {
             zla = i;
@@ -393,7 +389,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
         }
         if (!santander && (op.data < Ctx.dataDok || op.data > Ctx.dataZam))
             r.pozaRaportem = true;
-        const QString tk = Pole(f, cKwota);
+        const QString tk = PoleWiersza(f, cKwota);
         double kwota = 0;
         if (!TryStrToFloatPl(tk, kwota)) {
             zla = i;
@@ -403,24 +399,25 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
         }
         op.kwota = kwota;
         if (santander) {
-            op.opis = QStringList{Pole(f, cOsoba), Pole(f, cKarta1), Pole(f, cKod1), Pole(f, cKod3), Pole(f, cSklep)}
+            op.opis = QStringList{PoleWiersza(f, cOsoba), PoleWiersza(f, cKarta1), PoleWiersza(f, cKod1),
+                                  PoleWiersza(f, cKod3), PoleWiersza(f, cSklep)}
                           .join(u';');
-            op.kartaNr = Pole(f, cKarta1);
-            op.numerObcy = Pole(f, cSklep);
+            op.kartaNr = PoleWiersza(f, cKarta1);
+            op.numerObcy = PoleWiersza(f, cSklep);
             op.kontoPrzeciw = SantanderKonto;
-            op.nazwaPlatnika = Pole(f, cOsoba);
+            op.nazwaPlatnika = PoleWiersza(f, cOsoba);
             op.opisOperacji = op.opis;
         } else {
-            op.tytul = Pole(f, cTytul);
-            op.opisOperacji = Pole(f, cOpis);
+            op.tytul = PoleWiersza(f, cTytul);
+            op.opisOperacji = PoleWiersza(f, cOpis);
             op.opis = op.tytul.size() > 4 ? op.tytul : op.opisOperacji;
-            op.kontoPrzeciw = Pole(f, cKonto);
+            op.kontoPrzeciw = PoleWiersza(f, cKonto);
             if (!mbiznes)
                 op.kontoPrzeciw.remove(u'\'').remove(u' ');
-            op.nazwaPlatnika = Pole(f, cNadawca);
+            op.nazwaPlatnika = PoleWiersza(f, cNadawca);
         }
         r.co = "operacja " + QString::number(i + 1) + " z dnia " + op.data.toString("yyyy-MM-dd") + " na " +
-               Kwota(op.kwota) + " (" + op.opis.left(40) + ")";
+               KwotaWyciagu(op.kwota) + " (" + op.opis.left(40) + ")";
         wiersze.append(std::move(r));
     }
     if (zla >= 0) {
@@ -469,14 +466,9 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
     bool wRejestrze = false;
     TZapisyRaportu wRaporcie;
     // One statement is one transaction: an error that ends the import leaves nothing of it.
-    DM->AC.BeginUnit();
+    TJednostkaPracy jednostka(DM->AC);
     const TRaportKontekst przed = Ctx;
-    try {
-        CzytajNumeracje();
-    } catch (...) {
-        DM->AC.RollbackUnit();
-        throw;
-    }
+    CzytajNumeracje();
     // The records of the statement go in together: one creation time for
     // all of them (the time of day is not asked for again on every row).
     Ctx.teraz = QDateTime::currentDateTime();
@@ -520,7 +512,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
             }
         }
         if (zapisane.isEmpty()) {
-            DM->AC.RollbackUnit();
+            jednostka.Wycofaj();
             Ctx = przed;  // the rows went back, so do the numbers
         } else {
             // The source is remembered only when every operation of it is in
@@ -530,14 +522,11 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
             if (calosc)
                 rejestr.Zapisz(tozsamosc, QString(), QString::number(zapisane.size()) + " zapisów w raporcie " + Ctx.numerPelny,
                                ObiektyZapisowBnk(Ctx.brpId, zapisane));
-            DM->AC.CommitUnit();
+            jednostka.Zatwierdz();
         }
         Ctx.teraz = QDateTime();
     } catch (const QzError& e) {
-        try {
-            DM->AC.RollbackUnit();
-        } catch (const QzError&) {
-        }
+        jednostka.WycofajPoBledzie();
         Ctx = przed;  // the rows went back, so do the numbers
         if (BladZatrzymujePrace(e))
             throw;

@@ -33,7 +33,7 @@ const TWariantBnk& WariantSantander()
 
 namespace {
 
-void Log(const std::function<void(const QString&)>& log, const QString& t)
+void DoLogu(const std::function<void(const QString&)>& log, const QString& t)
 {
     if (log)
         log(t);
@@ -231,7 +231,7 @@ void FillKontrahentData(TWierszBnk& row, int id, int typ, const QString& nazwa, 
         BezPlatnika(row, nazwa, konto, 50);
         return;
     }
-    Log(log, "Liczba rekordów K: " + QString::number(q.RecordCount()));
+    DoLogu(log, "Liczba rekordów K: " + QString::number(q.RecordCount()));
     row["BZp_RachunekNr"] = konto;
     row["BZp_PodmiotID"] = q.AsInteger("Knt_KntId");
     row["BZp_PodmiotTyp"] = q.AsInteger("Knt_PodmiotTyp");
@@ -250,7 +250,7 @@ void FillUrzadData(TWierszBnk& row, int id, int typ, const QString& nazwa, const
         BezPlatnika(row, nazwa, konto, 250);
         return;
     }
-    Log(log, "Liczba rekordów Urz: " + QString::number(q.RecordCount()));
+    DoLogu(log, "Liczba rekordów Urz: " + QString::number(q.RecordCount()));
     try {
         row["BZp_RachunekNr"] = konto;
         row["BZp_PodmiotID"] = q.AsInteger("Urz_UrzId");
@@ -260,7 +260,7 @@ void FillUrzadData(TWierszBnk& row, int id, int typ, const QString& nazwa, const
         row["BZp_Nazwa3"] = QString();
         Adres(row, "Urz_");
     } catch (const QzError& e) {
-        Log(log, " błąd kopiowania danych urzędu:" + e.Message());
+        DoLogu(log, " błąd kopiowania danych urzędu:" + e.Message());
     }
 }
 
@@ -273,7 +273,7 @@ void FillBankData(TWierszBnk& row, int id, int typ, const QString& nazwa, const 
         BezPlatnika(row, nazwa, konto, 50);
         return;
     }
-    Log(log, "Liczba rekordów Bnk: " + QString::number(q.RecordCount()));
+    DoLogu(log, "Liczba rekordów Bnk: " + QString::number(q.RecordCount()));
     row["BZp_IBAN"] = 0;
     row["BZp_PodmiotRachunekLp"] = 0;
     row["BZp_RachunekNr"] = QStringLiteral(" ");
@@ -322,8 +322,8 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
     row["BZp_NumerString"] = erp::ExpandBankNumberTemplate(def.numeracja, def.symbol, row["BZp_NumerNr"].toLongLong(),
                                                             ctx.dataDok, ctx.braSymbol);
     if (w.logNumeracji)
-        Log(log, "    szablon numeracji: \"" + def.numeracja + "\", symbol: \"" + def.symbol + "\", bra_symbol: \"" +
-                     ctx.braSymbol + "\"");
+        DoLogu(log, "    szablon numeracji: \"" + def.numeracja + "\", symbol: \"" + def.symbol + "\", bra_symbol: \"" +
+                        ctx.braSymbol + "\"");
     const QDateTime teraz = ctx.teraz.isValid() ? ctx.teraz : QDateTime::currentDateTime();
     row["BZp_TS_Mod"] = teraz;
     row["BZp_TS_Zal"] = teraz;
@@ -372,7 +372,7 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
         } catch (const QzError& e) {
             if (w.bladPlatnikaKonczy)
                 throw;
-            Log(log, " Błąd e5:" + e.Message());
+            DoLogu(log, " Błąd e5:" + e.Message());
             platnikOk = false;
         }
     } else {
@@ -390,7 +390,7 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
         try {
             if (typ == 1 || typ == 3) {
                 if (typ == 1 && w.logKontr)
-                    Log(log, "kontr:" + QString::number(id));
+                    DoLogu(log, "kontr:" + QString::number(id));
                 FillKontrahentData(row, id, typ, op.nazwaPlatnika, op.kontoPrzeciw, log);
                 kontrahent = typ == 1 && !DM->AQSel.IsEmpty();
             } else if (typ == 2) {
@@ -398,12 +398,12 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
             } else if (typ == 5) {
                 FillUrzadData(row, id, typ, op.nazwaPlatnika, op.kontoPrzeciw, log);
             } else if (typ == 4 && w.logTyp4) {
-                Log(log, "??4:" + QString::number(id));
+                DoLogu(log, "??4:" + QString::number(id));
             }
         } catch (const QzError& e) {
             if (w.bladPlatnikaKonczy)
                 throw;
-            Log(log, " Błąd e5:" + e.Message());
+            DoLogu(log, " Błąd e5:" + e.Message());
         }
     }
     for (const TKolBnk c : {TKolBnk("BZp_ZapisAutomatyczny"), TKolBnk("BZp_AutoOffline"), TKolBnk("BZp_MagazynWalut"),
@@ -459,7 +459,7 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
         q.ExecSQL();
         return true;
     } catch (const QzError& e) {
-        Log(log, "ERR: \"" + e.Message() + "\"");
+        DoLogu(log, "ERR: \"" + e.Message() + "\"");
         // A full disk or a busy company ends the statement's unit: no later
         // record may go in on its own after SQLite rolled the unit back.
         if (BladZatrzymujePrace(e))

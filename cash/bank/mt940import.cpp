@@ -14,6 +14,7 @@
 #include "common/lookups.h"
 #include "common/optimaobj.h"
 #include "common/orvform.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/session.h"
 
 #include <cmath>
@@ -92,11 +93,6 @@ bool Saldo(const QString& s, QDate& data, QString& waluta, double& kwota)
     return true;
 }
 
-QString Kwota(double v)
-{
-    return QString::number(v, 'f', 2).replace(u'.', u',');
-}
-
 qint64 Grosze(double v)
 {
     return std::llround(v * 100.0);
@@ -106,9 +102,10 @@ qint64 Grosze(double v)
 QString CoOperacji(const TmtWyciag& s, int i)
 {
     const TmtOperacja& op = s.Operacje[i];
-    return "operacja " + QString::number(i + 1) + " " + (s.numer_wyciagu.isEmpty() ? QStringLiteral("wyciągu") : "wyciągu " + s.numer_wyciagu) +
-           " (" + (op.data_ksiegowania.isValid() ? op.data_ksiegowania.toString("yyyy-MM-dd") + ", " : QString()) +
-           Kwota(op.kwota_transakcji) + ")";
+    return "operacja " + QString::number(i + 1) + " " +
+           (s.numer_wyciagu.isEmpty() ? QStringLiteral("wyciągu") : "wyciągu " + s.numer_wyciagu) + " (" +
+           (op.data_ksiegowania.isValid() ? op.data_ksiegowania.toString("yyyy-MM-dd") + ", " : QString()) +
+           KwotaWyciagu(op.kwota_transakcji) + ")";
 }
 
 // The part of the file the register knows a statement by: its number and account.
@@ -374,9 +371,10 @@ QString TRaZozIz::BladWyciagu(const TmtWyciag& s, int* wiersz, int* operacja)
     for (const TmtOperacja& op : s.Operacje)
         suma += Grosze(op.kwota_transakcji);
     if (Grosze(s.saldo_poczatkowe) + suma != Grosze(s.saldo_koncowe))
-        return "wyciąg się nie bilansuje: saldo początkowe " + Kwota(s.saldo_poczatkowe) + " + operacje " +
-               Kwota(double(suma) / 100.0) + " = " + Kwota(double(Grosze(s.saldo_poczatkowe) + suma) / 100.0) +
-               ", a saldo końcowe " + Kwota(s.saldo_koncowe);
+        return "wyciąg się nie bilansuje: saldo początkowe " + KwotaWyciagu(s.saldo_poczatkowe) + " + operacje " +
+               KwotaWyciagu(double(suma) / 100.0) + " = " +
+               KwotaWyciagu(double(Grosze(s.saldo_poczatkowe) + suma) / 100.0) + ", a saldo końcowe " +
+               KwotaWyciagu(s.saldo_koncowe);
     return QString();
 }
 
@@ -609,7 +607,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         QList<int> zapisane;
         bool wRejestrze = false;
         TLogJednostki logWyciagu;
-        DM->AC.BeginUnit();
+        TJednostkaPracy jednostka(DM->AC);
         try {
             // Asked again inside the unit: another program may have booked it meanwhile.
             wRejestrze = rejestr.Zaimportowany(tozsamosc, czesc);
@@ -628,7 +626,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 }
             }
             if (zapisane.isEmpty()) {
-                DM->AC.RollbackUnit();
+                jednostka.Wycofaj();
             } else {
                 // The source is remembered only when every operation of it is
                 // in the report: one refused now may be booked by a later run.
@@ -638,14 +636,11 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                     rejestr.Zapisz(tozsamosc, czesc,
                                    QString::number(zapisane.size()) + " zapisów w raporcie " + Ctx.numerPelny,
                                    ObiektyZapisowBnk(Ctx.brpId, zapisane));
-                DM->AC.CommitUnit();
+                jednostka.Zatwierdz();
             }
             logWyciagu.Zatwierdz();
         } catch (const QzError& e) {
-            try {
-                DM->AC.RollbackUnit();
-            } catch (const QzError&) {
-            }
+            jednostka.WycofajPoBledzie();
             logWyciagu.Zatwierdz();
             // A full disk or a company held by another program: no later
             // statement would fare better, the run ends here.

@@ -87,6 +87,11 @@ int TRaZozIz::RaportIdZFiltra(const QString& filtr, bool* found, bool* valid, QS
     return m.captured(1).toInt();
 }
 
+QString KwotaWyciagu(double v)
+{
+    return QString::number(v, 'f', 2).replace(u'.', u',');
+}
+
 namespace {
 
 void Dump(TRaZozIz& e, const QString& naglowek, TAdoQuery& q, int poziom = 2)
@@ -97,7 +102,7 @@ void Dump(TRaZozIz& e, const QString& naglowek, TAdoQuery& q, int poziom = 2)
     e.LogDebug(QueryRowsToAnsiText(q));
 }
 
-void Otworz(TRaZozIz& e, TAdoQuery& q, const QStringList& sql, const QVariantMap& params = {})
+void OtworzZapytanie(TRaZozIz& e, TAdoQuery& q, const QStringList& sql, const QVariantMap& params = {})
 {
     q.Close();
     q.SetSQL(sql);
@@ -124,15 +129,15 @@ void TRaZozIz::CzytajNumeracje()
     if (!DM)
         return;
     TAdoQuery& s = DM->AQSel;
-    Otworz(*this, s, {" select max(bzp_brplp) as maxlp from CDN.BnkZapisy ", "    where ( bzp_brpid=:id)"},
-           {{"id", Ctx.brpId}});
+    OtworzZapytanie(*this, s, {" select max(bzp_brplp) as maxlp from CDN.BnkZapisy ", "    where ( bzp_brpid=:id)"},
+                    {{"id", Ctx.brpId}});
     Dump(*this, "DS6:", s);
     Ctx.nextLp = s.AsInteger("maxlp") + 1;
     for (int kier : {1, -1}) {
-        Otworz(*this, s,
-               {" select max(bzp_numernr) as maxnr from CDN.BnkZapisy ",
-                "    where ( bzp_brAid=:id and Bzp_Kierunek=:kier)"},
-               {{"id", Ctx.braId}, {"kier", kier}});
+        OtworzZapytanie(*this, s,
+                        {" select max(bzp_numernr) as maxnr from CDN.BnkZapisy ",
+                         "    where ( bzp_brAid=:id and Bzp_Kierunek=:kier)"},
+                        {{"id", Ctx.braId}, {"kier", kier}});
         Dump(*this, kier == 1 ? "DS7:" : "DS8:", s);
         (kier == 1 ? Ctx.nextKP : Ctx.nextKW) = s.AsInteger("maxnr") + 1;
     }
@@ -172,19 +177,21 @@ void TRaZozIz::WczytajDaneRaportu(TOptimaObj* ctx)
         ctx->SetrecID(static_cast<uint32_t>(id));
         const qint64 rec = id;
 
-        Otworz(*this, DM->AQ, {" select * from CDN.BnkRaporty ", "    where ( brp_brpid=:id)"}, {{"id", rec}});
+        OtworzZapytanie(*this, DM->AQ, {" select * from CDN.BnkRaporty ", "    where ( brp_brpid=:id)"}, {{"id", rec}});
         Dump(*this, "DS1:", DM->AQ);
-        Otworz(*this, DM->AQc1, {"select * FROM [CDN].[DokDefinicje]  where DDf_Nieaktywna=0",
-                                 "and DDf_Klasa in (201,202) and DDF_KierunekOrg=1"});
+        OtworzZapytanie(*this, DM->AQc1,
+                        {"select * FROM [CDN].[DokDefinicje]  where DDf_Nieaktywna=0",
+                         "and DDf_Klasa in (201,202) and DDF_KierunekOrg=1"});
         Dump(*this, "DS2:", DM->AQc1);
         DefinicjeKP = Definicje(DM->AQc1);
-        Otworz(*this, DM->AQc2, {"select * FROM [CDN].[DokDefinicje] where DDf_Nieaktywna=0",
-                                 "and DDf_Klasa in (201,202) and DDF_KierunekOrg=-1"});
+        OtworzZapytanie(*this, DM->AQc2,
+                        {"select * FROM [CDN].[DokDefinicje] where DDf_Nieaktywna=0",
+                         "and DDf_Klasa in (201,202) and DDF_KierunekOrg=-1"});
         Dump(*this, "DS3:", DM->AQc2);
         DefinicjeKW = Definicje(DM->AQc2);
         WybranyKP = DefinicjeKP.isEmpty() ? -1 : 0;
         WybranyKW = DefinicjeKW.isEmpty() ? -1 : 0;
-        Otworz(*this, DM->AQc3, {"select * FROM [CDN].[BnkNazwy]  "});
+        OtworzZapytanie(*this, DM->AQc3, {"select * FROM [CDN].[BnkNazwy]  "});
         Dump(*this, "DS4:", DM->AQc3, 3);
         Banki.clear();
         for (DM->AQc3.First(); !DM->AQc3.Eof(); DM->AQc3.Next())
@@ -201,7 +208,8 @@ void TRaZozIz::WczytajDaneRaportu(TOptimaObj* ctx)
         Ctx.dataZam = aq.AsDateTime("BRp_DataZam").date();
         Ctx.numerPelny = aq.AsString("BRp_NumerPelny");
 
-        Otworz(*this, DM->AQB, {" select * from [CDN].[BnkRachunki] ", "    where Bra_Braid=:id"}, {{"id", Ctx.braId}});
+        OtworzZapytanie(*this, DM->AQB, {" select * from [CDN].[BnkRachunki] ", "    where Bra_Braid=:id"},
+                        {{"id", Ctx.braId}});
         Dump(*this, "DS5:", DM->AQB);
         TAdoQuery& b = DM->AQB;
         if (!b.IsEmpty()) {
@@ -219,7 +227,8 @@ void TRaZozIz::WczytajDaneRaportu(TOptimaObj* ctx)
             OnListaLine("Symbol=" + Ctx.braSymbol);
 
         CzytajNumeracje();
-        Otworz(*this, DM->AQA, {" select * from CDN.BnkZapisy ", "    where ( bzp_brpid=:id)"}, {{"id", Ctx.brpId}});
+        OtworzZapytanie(*this, DM->AQA, {" select * from CDN.BnkZapisy ", "    where ( bzp_brpid=:id)"},
+                        {{"id", Ctx.brpId}});
         Dump(*this, "DS9:", DM->AQA);
         Ctx.ok = true;
     } catch (const QzError& e) {

@@ -16,6 +16,9 @@
 
 class TOptimaObj;
 
+// An amount of a statement for the log: two decimals and the decimal comma (1234,50).
+QString KwotaWyciagu(double v);
+
 // One operation of an MT940 statement.
 struct TmtOperacja {
     QDate data_waluty;

@@ -12,6 +12,7 @@
 #include "pdf/pdftext.h"
 #include "pdf/pdfutil.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/oledecimal.h"
 #include "platform/erp/session.h"
 
@@ -41,11 +42,6 @@ double KwotaLub0(const QString& s)
 TCurrency DoWaluty(double v)
 {
     return TCurrency(std::llround(v * 10000.0));
-}
-
-QVariant Waluta(TCurrency c)
-{
-    return QVariant::fromValue(CurrToDecimal(c));
 }
 
 // A rate line checked before anything goes into the session.
@@ -550,10 +546,10 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
             linia += " STAWKA_VAT = \"" + p.stawkaTekst + "\",";
             erp::SetProperty(el, "Flaga", p.flaga);
             linia += "  STATUS_VAT = \"" + p.status + "\", ";
-            erp::SetProperty(el, "NettoSys", Waluta(p.netto));
-            erp::SetProperty(el, "Netto", Waluta(p.netto));
-            erp::SetProperty(el, "VATSys", Waluta(p.vat));
-            erp::SetProperty(el, "VAT", Waluta(p.vat));
+            erp::SetProperty(el, "NettoSys", KwotaErp(p.netto));
+            erp::SetProperty(el, "Netto", KwotaErp(p.netto));
+            erp::SetProperty(el, "VATSys", KwotaErp(p.vat));
+            erp::SetProperty(el, "VAT", KwotaErp(p.vat));
             const QVariant vatOdcz = erp::GetProperty(el, "VAT");
             const double vatD = vatOdcz.userType() == qMetaTypeId<erp::OleDecimal>()
                                     ? erp::OleDecimalToDouble(vatOdcz.value<erp::OleDecimal>())
@@ -586,20 +582,12 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
         } else {
             // A source of unknown identity: the document's own identity alone.
             TAdoConnection& baza = rejestr_->Baza();
-            baza.BeginUnit();
-            try {
-                zapisano = zapis(baza);
-                if (zapisano)
-                    baza.CommitUnit();
-                else
-                    baza.RollbackUnit();
-            } catch (...) {
-                try {
-                    baza.RollbackUnit();
-                } catch (const QzError&) {
-                }
-                throw;
-            }
+            TJednostkaPracy jednostka(baza);
+            zapisano = zapis(baza);
+            if (zapisano)
+                jednostka.Zatwierdz();
+            else
+                jednostka.Wycofaj();
         }
         if (!zapisano) {
             Sesja->RemoveObject(oVAT);

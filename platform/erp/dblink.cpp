@@ -296,6 +296,12 @@ void DbLink::Rollback()
         ado_->RollbackUnit();
 }
 
+TAdoConnection& DbLink::Polaczenie()
+{
+    Db();
+    return *ado_;
+}
+
 void DbLink::BeginBatch()
 {
     Db();

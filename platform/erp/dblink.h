@@ -75,6 +75,9 @@ public:
     void Begin();
     void Commit();
     void Rollback();
+    // The connection itself (opened on first use; throws QzError), for a
+    // unit held by a guard (TJednostkaPracy, platform/db/jednostkapracy.h).
+    TAdoConnection& Polaczenie();
     // A batch transaction over several units (TAdoConnection::BeginBatch).
     void BeginBatch();
     void CommitBatch();

@@ -4,6 +4,7 @@
 
 #include "core/globals.h"
 #include "core/qzerror.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/dblink.h"
 #include "platform/erp/schema.h"
 
@@ -404,78 +405,73 @@ void SeedCompanySettings(DbLink& db, const QString& configName)
         db.Exec("insert into CDN.SystemCDN (SYS_ID, SYS_Wartosc) values (1002, ?)", {configName});
 }
 
-void Build(const QString& path, SchemaKind kind)
+void ZbudujBaze(const QString& path, SchemaKind kind)
 {
     EnsureFile(path);
     DbLink db(SqliteConnectionString(path));
     ApplySchema(db.Db(), kind);
-    db.Begin();
-    try {
-        if (kind == SchemaKind::Company) {
-            SeedCompany(db);
-            SeedCompanySettings(db, "config");
-        } else if (kind == SchemaKind::Config) {
-            SeedConfig(db);
-        }
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
+    TJednostkaPracy jednostka(db.Polaczenie());
+    if (kind == SchemaKind::Company) {
+        SeedCompany(db);
+        SeedCompanySettings(db, "config");
+    } else if (kind == SchemaKind::Config) {
+        SeedConfig(db);
     }
+    jednostka.Zatwierdz();
 }
 
 }  // namespace
 
+void SeedOnce(const QString& companyConnStr, const QString& check, const std::function<void(DbLink&)>& seed)
+{
+    DbLink db(companyConnStr);
+    TJednostkaPracy jednostka(db.Polaczenie());
+    DbRows have = db.Exec(check);
+    if (!(have.next() && have.value(0).toInt() > 0))
+        seed(db);
+    jednostka.Zatwierdz();
+}
+
 void AddDemoPurchases(const DemoCompany& company)
 {
     DbLink db(company.companyConnStr);
-    db.Begin();
-    try {
-        SeedPurchases(db);
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    TJednostkaPracy jednostka(db.Polaczenie());
+    SeedPurchases(db);
+    jednostka.Zatwierdz();
 }
 
 void SeedChainContractors(const QString& companyConnStr)
 {
     DbLink db(companyConnStr);
-    db.Begin();
-    try {
-        const QString now = DbDateText(QDateTime::currentDateTime());
-        DbRows stores = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod in ('SKLEP-01', 'SKLEP-02', 'HURT-1001')");
-        if (stores.next() && stores.value(0).toInt() == 0) {
-            // Contractors known by their EAN (the MC files and the Falcon database
-            // name them so): two stores of one chain sharing a tax id, and a
-            // customer of the Falcon sample database.
-            struct K {
-                const char* kod; const char* nazwa; const char* ean; const char* nip; int termin;
-                const char* ulica; const char* dom; const char* lokal; const char* kodp; const char* miasto;
-            };
-            const K ks[] = {
-                {"SKLEP-01", "Sieć Sklepów Żabka Sp. z o.o. sklep 1", "5900000001", "5252344078", 14, "Marszałkowska",
-                 "10", "3", "00-001", "Warszawa"},
-                {"SKLEP-02", "Sieć Sklepów Żabka Sp. z o.o. sklep 2", "5900000002", "5252344078", 7, "Piotrkowska", "5",
-                 "", "90-001", "Łódź"},
-                {"HURT-1001", "Hurtownia Spożywcza Nowak", "1001", "7740001454", 21, "Długa", "1", "", "80-001",
-                 "Gdańsk"},
-            };
-            for (const K& k : ks)
-                db.Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Ean, Knt_NipE, Knt_Nip,"
-                        " Knt_NipPelny, Knt_Termin, Knt_Ulica, Knt_NrDomu, Knt_NrLokalu, Knt_KodPocztowy, Knt_Miasto,"
-                        " Knt_KrajISO, Knt_PodatekVat, Knt_Finalny, Knt_TS_Zal, Knt_TS_Mod)"
-                        " values (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'PL', 1, 0, ?, ?)",
-                        {QString::fromUtf8(k.kod), QString::fromUtf8(k.nazwa), QString(k.ean), QString(k.nip),
-                         QString(k.nip), QString(k.nip), k.termin, QString::fromUtf8(k.ulica), QString(k.dom),
-                         QString(k.lokal), QString(k.kodp), QString::fromUtf8(k.miasto), now, now});
-        }
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
+    TJednostkaPracy jednostka(db.Polaczenie());
+    const QString now = DbDateText(QDateTime::currentDateTime());
+    DbRows stores = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod in ('SKLEP-01', 'SKLEP-02', 'HURT-1001')");
+    if (stores.next() && stores.value(0).toInt() == 0) {
+        // Contractors known by their EAN (the MC files and the Falcon database
+        // name them so): two stores of one chain sharing a tax id, and a
+        // customer of the Falcon sample database.
+        struct K {
+            const char* kod; const char* nazwa; const char* ean; const char* nip; int termin;
+            const char* ulica; const char* dom; const char* lokal; const char* kodp; const char* miasto;
+        };
+        const K ks[] = {
+            {"SKLEP-01", "Sieć Sklepów Żabka Sp. z o.o. sklep 1", "5900000001", "5252344078", 14, "Marszałkowska",
+             "10", "3", "00-001", "Warszawa"},
+            {"SKLEP-02", "Sieć Sklepów Żabka Sp. z o.o. sklep 2", "5900000002", "5252344078", 7, "Piotrkowska", "5",
+             "", "90-001", "Łódź"},
+            {"HURT-1001", "Hurtownia Spożywcza Nowak", "1001", "7740001454", 21, "Długa", "1", "", "80-001",
+             "Gdańsk"},
+        };
+        for (const K& k : ks)
+            db.Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Ean, Knt_NipE, Knt_Nip,"
+                    " Knt_NipPelny, Knt_Termin, Knt_Ulica, Knt_NrDomu, Knt_NrLokalu, Knt_KodPocztowy, Knt_Miasto,"
+                    " Knt_KrajISO, Knt_PodatekVat, Knt_Finalny, Knt_TS_Zal, Knt_TS_Mod)"
+                    " values (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'PL', 1, 0, ?, ?)",
+                    {QString::fromUtf8(k.kod), QString::fromUtf8(k.nazwa), QString(k.ean), QString(k.nip),
+                     QString(k.nip), QString(k.nip), k.termin, QString::fromUtf8(k.ulica), QString(k.dom),
+                     QString(k.lokal), QString(k.kodp), QString::fromUtf8(k.miasto), now, now});
     }
+    jednostka.Zatwierdz();
 }
 
 QString DefaultDemoDir()
@@ -516,9 +512,9 @@ DemoCompany InitDemoCompany(const QString& dirIn, bool fresh)
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             QFile::remove(c.archivePath + QLatin1String(suffix));
     // The neighbours first: the company file attaches them when it opens.
-    Build(c.configPath, SchemaKind::Config);
-    Build(c.archivePath, SchemaKind::Archive);
-    Build(c.companyPath, SchemaKind::Company);
+    ZbudujBaze(c.configPath, SchemaKind::Config);
+    ZbudujBaze(c.archivePath, SchemaKind::Archive);
+    ZbudujBaze(c.companyPath, SchemaKind::Company);
     c.companyConnStr = SqliteConnectionString(c.companyPath);
     c.configConnStr = SqliteConnectionString(c.configPath);
     c.server = "localhost";
@@ -529,14 +525,7 @@ DemoCompany InitDemoCompany(const QString& dirIn, bool fresh)
 
 void SeedDemoDocuments(const DemoCompany& c)
 {
-    DbLink db(c.companyConnStr);
-    db.Begin();
-    try {
-        DbRows have = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod = 'KLIENT-PL'");
-        if (have.next() && have.value(0).toInt() > 0) {
-            db.Commit();
-            return;
-        }
+    SeedOnce(c.companyConnStr, "select count(*) from CDN.Kontrahenci where Knt_Kod = 'KLIENT-PL'", [&](DbLink& db) {
         const QString now = DbNowText();
         // The mark of a document sent by e-mail.
         db.Exec("insert into CDN.DefAtrybuty (DeA_Kod, DeA_Nazwa, DeA_Typ, DeA_Format) values ('WYSLANO_EML', ?, 4, 1)",
@@ -608,23 +597,12 @@ void SeedDemoDocuments(const DemoCompany& c)
         db.Exec("insert into CDN.DokRelacje (DoR_ParentTyp, DoR_ParentId, DoR_DokumentTyp, DoR_DokumentId, DoR_Flaga)"
                 " values (301, ?, 307, ?, 0)",
                 {dokIds.value("FZ/1/2024"), dokIds.value("PZ/1/2024")});
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    });
 }
 
 void SeedDemoPostings(const DemoCompany& c)
 {
-    DbLink db(c.companyConnStr);
-    db.Begin();
-    try {
-        DbRows have = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod = 'GOSC-HOTEL'");
-        if (have.next() && have.value(0).toInt() > 0) {
-            db.Commit();
-            return;
-        }
+    SeedOnce(c.companyConnStr, "select count(*) from CDN.Kontrahenci where Knt_Kod = 'GOSC-HOTEL'", [&](DbLink& db) {
         const QString now = DbNowText();
         DbRows y = db.Exec("select max(OOb_OObID) from CDN.OkresyObrach");
         const qint64 oob = y.next() ? y.value(0).toLongLong() : 1;
@@ -677,23 +655,12 @@ void SeedDemoPostings(const DemoCompany& c)
         DbRows eur = db.Exec("select count(*) from CDN.Waluty where WNa_Symbol = 'EUR'");
         if (eur.next() && eur.value(0).toInt() == 0)
             db.Exec("insert into CDN.Waluty (WNa_Symbol, WNa_Nazwa) values ('EUR', 'euro')");
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    });
 }
 
 void SeedDemoPozycje(const DemoCompany& c)
 {
-    DbLink db(c.companyConnStr);
-    db.Begin();
-    try {
-        DbRows have = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod = 'HURTOWNIA-KAWY'");
-        if (have.next() && have.value(0).toInt() > 0) {
-            db.Commit();
-            return;
-        }
+    SeedOnce(c.companyConnStr, "select count(*) from CDN.Kontrahenci where Knt_Kod = 'HURTOWNIA-KAWY'", [&](DbLink& db) {
         const QString now = DbNowText();
         // The delivery feature of the positions and the goods code a supplier uses.
         db.Exec("insert into CDN.DefAtrybuty (DeA_Kod, DeA_Nazwa, DeA_Typ, DeA_Zalezny) select 'CECHA1', ?, 1, 0"
@@ -733,11 +700,7 @@ void SeedDemoPozycje(const DemoCompany& c)
                 " TrE_Cena0, TrE_CenaT, TrE_Stawka, TrE_WartoscNetto, TrE_WartoscBrutto)"
                 " select max(TrN_TrNID), 2, Twr_TwrId, Twr_Kod, Twr_Nazwa, Twr_Jm, 2, 10, 10, 23, 20, 24.6"
                 " from CDN.TraNag, CDN.Towary where Twr_Kod = 'HERB100' group by Twr_TwrId");
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    });
 }
 
 }  // namespace erp
@@ -746,14 +709,7 @@ namespace erp {
 
 void SeedDemoListTools(const DemoCompany& c)
 {
-    DbLink db(c.companyConnStr);
-    db.Begin();
-    try {
-        DbRows have = db.Exec("select count(*) from CDN.DefAtrybuty where DeA_Kod = 'OBDID'");
-        if (have.next() && have.value(0).toInt() > 0) {
-            db.Commit();
-            return;
-        }
+    SeedOnce(c.companyConnStr, "select count(*) from CDN.DefAtrybuty where DeA_Kod = 'OBDID'", [&](DbLink& db) {
         const QString now = DbNowText();
         const QList<std::tuple<QString, QString, int>> defs = {
             {"SKAN_CZAS", "Czas skanowania WZ", 4}, {"SKAN_ID", "Operator skanujący WZ", 4},
@@ -794,11 +750,7 @@ void SeedDemoListTools(const DemoCompany& c)
                     " values (306, 306000, ?, ?, ?, ?, ?, 1, ?, ?, ?)",
                     {bufor, numer, data, data, data, kntId, ts, now});
         }
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    });
 }
 
 }  // namespace erp

@@ -2,8 +2,16 @@
 // The demo company of the ERP stand-in: a company database and a configuration
 // database (SQLite files) with what the ERP always has in a fresh company.
 #include <QString>
+#include <functional>
 
 namespace erp {
+
+class DbLink;
+
+// One seed of a demo company as one unit of work: `seed` runs unless the
+// count `check` selects finds its records there already. Throws QzError;
+// nothing of a seed that fails stays.
+void SeedOnce(const QString& companyConnStr, const QString& check, const std::function<void(DbLink&)>& seed);
 
 struct DemoCompany {
     QString dir;             // folder holding both files

@@ -10,14 +10,7 @@ namespace erp {
 
 void SeedDemoCrmPayroll(const DemoCompany& c)
 {
-    DbLink db(c.companyConnStr);
-    db.Begin();
-    try {
-        DbRows have = db.Exec("select count(*) from CDN.PracKod");
-        if (have.next() && have.value(0).toInt() > 0) {
-            db.Commit();
-            return;
-        }
+    SeedOnce(c.companyConnStr, "select count(*) from CDN.PracKod", [&](DbLink& db) {
         const QString now = DbNowText();
         const QDate today = QDate::currentDate();
         const int y = today.year();
@@ -99,11 +92,7 @@ void SeedDemoCrmPayroll(const DemoCompany& c)
             }
         }
         Q_UNUSED(katProd);
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    });
 }
 
 }  // namespace erp

@@ -7,14 +7,7 @@ namespace erp {
 
 void SeedDemoSheetDocuments(const DemoCompany& c)
 {
-    DbLink db(c.companyConnStr);
-    db.Begin();
-    try {
-        DbRows have = db.Exec("select count(*) from CDN.Kontrahenci where Knt_Kod = 'PODWYKONAWCA-01'");
-        if (have.next() && have.value(0).toInt() > 0) {
-            db.Commit();
-            return;
-        }
+    SeedOnce(c.companyConnStr, "select count(*) from CDN.Kontrahenci where Knt_Kod = 'PODWYKONAWCA-01'", [&](DbLink& db) {
         const QString now = DbNowText();
         const QList<std::tuple<QString, QString, int>> defs = {{"PW", "Przyjęcie wewnętrzne", 303},
                                                                 {"PA", "Paragon", 305}};
@@ -48,11 +41,7 @@ void SeedDemoSheetDocuments(const DemoCompany& c)
         };
         twr("KARTA-00012345", "Roboczogodzina - karta 00012345", "00012345", 0, 0, 0.0);
         twr("USLUGA-PODW-01", "Usługa montażowa (godz.)", "2000000000107", 0, 1, 50.0);
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    });
 }
 
 }  // namespace erp

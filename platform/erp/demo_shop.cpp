@@ -9,14 +9,7 @@ namespace erp {
 
 void SeedDemoShop(const DemoCompany& c)
 {
-    DbLink db(c.companyConnStr);
-    db.Begin();
-    try {
-        DbRows have = db.Exec("select count(*) from CDN.BnkRachunki where BRa_Symbol = 'NR089'");
-        if (have.next() && have.value(0).toInt() > 0) {
-            db.Commit();
-            return;
-        }
+    SeedOnce(c.companyConnStr, "select count(*) from CDN.BnkRachunki where BRa_Symbol = 'NR089'", [&](DbLink& db) {
         const QString now = DbNowText();
         const QDate today = QDate::currentDate();
         const QDate first(today.year(), today.month(), 1);
@@ -66,11 +59,7 @@ void SeedDemoShop(const DemoCompany& c)
             db.Exec("insert into CDN.TwrGrupy (TwG_GIDTyp, TwG_GIDNumer, TwG_GrONumer, TwG_Kod, TwG_Nazwa) values (16, ?, ?, ?, ?)",
                     {ins.lastInsertId(), t.grupa, QString::fromUtf8(t.kod), QString::fromUtf8(t.nazwa)});
         }
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    });
 }
 
 QString WriteDemoPcMarket(const DemoCompany& c)

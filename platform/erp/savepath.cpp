@@ -2,6 +2,7 @@
 
 #include "platform/db/dberror.h"
 
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/objectmodel_p.h"
 #include "platform/erp/session.h"
 
@@ -121,15 +122,15 @@ void Session::Save()
         db_.BeginBatch();
     else if (db_.BatchOpen())
         db_.CommitBatch();  // a batch of another session: this Save commits at once
-    db_.Begin();
+    TJednostkaPracy jednostka(db_.Polaczenie());
     try {
         const quint64 save = BusinessObject::NextSave();
         QString stamp;
         for (const auto& o : pending)
             o->WriteTo(db_, save, &stamp);
-        db_.Commit();
+        jednostka.Zatwierdz();
     } catch (...) {
-        db_.Rollback();
+        jednostka.Wycofaj();
         for (int i = 0; i < pending.size(); ++i)
             pending[i]->RestoreSnap(*before[i]);
         throw;

@@ -8,6 +8,7 @@
 #include "platform/erp/demo.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/session.h"
+#include "tests/support/emptyfile.h"
 #include "tests/support/rowstext.h"
 #include "tests/testsupport.h"
 
@@ -211,11 +212,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        const QString file = dir.filePath("dump.db");
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
-        conn.SetConnectionString("Provider=QZSQLite;Data Source=" + file + ";");
+        conn.SetConnectionString("Provider=QZSQLite;Data Source=" + EmptyCompanyFile(dir, "dump.db") + ";");
     }
     QTemporaryDir dir;
     TAdoConnection conn{"hosthelpers_dump"};

@@ -4,6 +4,7 @@
 #include "core/qzerror.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/sqlitecompat.h"
+#include "tests/support/emptyfile.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +53,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        const QString file = dir.filePath("firma.db");
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
-        conn.SetConnectionString("Provider=QZSQLite;Data Source=" + file + ";");
+        conn.SetConnectionString("Provider=QZSQLite;Data Source=" + EmptyCompanyFile(dir) + ";");
         conn.ExecScript("CREATE TABLE CDN.T (id INTEGER PRIMARY KEY, a TEXT COLLATE Polish_CI_AS NOT NULL);"
                         "CREATE INDEX CDN.TA ON T (a);");
         texts = Texts();

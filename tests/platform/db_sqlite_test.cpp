@@ -3,6 +3,7 @@
 #include "platform/db/adodataset.h"
 #include "platform/db/sqldialect.h"
 #include "platform/db/sqlitecompat.h"
+#include "tests/support/emptyfile.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        const QString file = dir.filePath("firma.db");
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
-        conn.SetConnectionString("Provider=QZSQLite;Data Source=" + file + ";Password=x;");
+        conn.SetConnectionString("Provider=QZSQLite;Data Source=" + EmptyCompanyFile(dir) + ";Password=x;");
         conn.ExecScript(R"(
             CREATE TABLE CDN.Kontrahenci (
                 Knt_KntId INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -221,10 +221,10 @@ TEST_F(McImport, AMissingContractorStopsTheConversionAndItsLinesAreNotImportable
 
 TEST(McFormat, TextsOfAmountsAndRateIds)
 {
-    EXPECT_EQ(TekstKwoty(100 * 10000), "100.00");
-    EXPECT_EQ(TekstKwoty(85000), "8.50");
-    EXPECT_EQ(TekstKwoty(231230), "23.123");
-    EXPECT_EQ(TekstKwoty(-2881500), "-288.15");
+    EXPECT_EQ(TekstKwotyMinDwaMiejsca(100 * 10000), "100.00");
+    EXPECT_EQ(TekstKwotyMinDwaMiejsca(85000), "8.50");
+    EXPECT_EQ(TekstKwotyMinDwaMiejsca(231230), "23.123");
+    EXPECT_EQ(TekstKwotyMinDwaMiejsca(-2881500), "-288.15");
     EXPECT_EQ(PrzytnijKwote("      -288.15"), "-288.15");
     struct C {
         const char* id;

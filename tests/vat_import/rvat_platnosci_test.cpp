@@ -9,6 +9,7 @@
 #include "platform/erp/session.h"
 #include "tests/testsupport.h"
 #include "vat_import/rvat_platnosci.h"
+#include "vat_import/vatr_format.h"
 
 #include <QDate>
 #include <QProcess>
@@ -24,9 +25,9 @@ TEST(RVatKwoty, WholeZlotyRoundsHalvesToEven)
                                                       {125001, 130000}, {-135000, -140000}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(rvat::ZaokraglijDoZlotych(in), out) << in;
-    EXPECT_EQ(rvat::TekstKwoty(-123400), "-12.34");
-    EXPECT_EQ(rvat::TekstKwoty(123500), "12.35");
-    EXPECT_EQ(rvat::TekstKwoty(120000), "12");
+    EXPECT_EQ(KrotkiTekstKwoty(-123400), "-12.34");
+    EXPECT_EQ(KrotkiTekstKwoty(123500), "12.35");
+    EXPECT_EQ(KrotkiTekstKwoty(120000), "12");
 }
 
 TEST(RVatFiltr, OnlyOneConditionIsTaken)

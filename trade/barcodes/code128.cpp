@@ -47,12 +47,12 @@ constexpr int kMark1 = -1, kMark2 = -2, kMark3 = -3;
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
-// Rounding of the drawing: to the nearest integer, halves to the even neighbour.
-int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
-
-const char* const kCrLf = "\r\n";
-
 }  // namespace
+
+int RoundEven(double v)
+{
+    return static_cast<int>(std::nearbyint(v));
+}
 
 bool Code128SetAValue(int& ch)
 {

@@ -55,6 +55,11 @@ int DrawCode128(QImage& image, QSize size, int Y, bool DrawText, double ModuleWi
                 const QByteArray& Text, int FontSize, bool ReplaceFnc, const QByteArray& Data, bool Gs1, bool NoDraw,
                 QString& Log);
 
+// Rounding of the drawing: to the nearest integer, halves to the even neighbour.
+int RoundEven(double v);
+// The line end of the logs and of the printers' commands.
+inline constexpr char kCrLf[] = "\r\n";
+
 // Text typed by the user as 8-bit ANSI text; a character the code page cannot
 // hold becomes 0x7F, which no code set takes, so the encoder refuses it.
 QByteArray ToAnsi8(const QString& text);

@@ -9,8 +9,6 @@
 #include <cmath>
 
 namespace {
-const char* const kCrLf = "\r\n";
-int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 QString Hex(int c) { return QStringLiteral("_%1").arg(c & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
 

@@ -37,28 +37,24 @@
 
 namespace {
 
-QString Q(const QString& s)
-{
-    return "\"" + s + "\"";
-}
-
-const QString& Pole(const QStringList& r, int i)
+const QString& PoleWiersza(const QStringList& r, int i)
 {
     static const QString pusty;
     return i < r.size() ? r.at(i) : pusty;
 }
 
-int Liczba(const QStringList& r, int i, bool* ok)
+int LiczbaPola(const QStringList& r, int i, bool* ok)
 {
-    return Pole(r, i).trimmed().toInt(ok);
+    return PoleWiersza(r, i).trimmed().toInt(ok);
 }
 
 // The swipe's moment; invalid when a field is no number or no date.
 QDateTime Chwila(const QStringList& r)
 {
     bool ok[6];
-    const int v[6] = {Liczba(r, RcpRok, &ok[0]),     Liczba(r, RcpMiesiac, &ok[1]), Liczba(r, RcpDzien, &ok[2]),
-                      Liczba(r, RcpGodzina, &ok[3]), Liczba(r, RcpMinuta, &ok[4]),  Liczba(r, RcpSekunda, &ok[5])};
+    const int v[6] = {LiczbaPola(r, RcpRok, &ok[0]),    LiczbaPola(r, RcpMiesiac, &ok[1]),
+                      LiczbaPola(r, RcpDzien, &ok[2]),  LiczbaPola(r, RcpGodzina, &ok[3]),
+                      LiczbaPola(r, RcpMinuta, &ok[4]), LiczbaPola(r, RcpSekunda, &ok[5])};
     for (bool b : ok)
         if (!b)
             return QDateTime();
@@ -70,7 +66,7 @@ QDateTime Chwila(const QStringList& r)
 int Operacja(const QStringList& r)
 {
     bool ok = false;
-    const int op = Liczba(r, RcpOperacja, &ok);
+    const int op = LiczbaPola(r, RcpOperacja, &ok);
     return ok ? op : -1;
 }
 
@@ -104,10 +100,10 @@ void SortujOdbicia(TOdbicia& rows)
     QVector<Klucz> k(rows.size());
     const int pola[6] = {RcpRok, RcpMiesiac, RcpDzien, RcpGodzina, RcpMinuta, RcpOperacja};
     for (int i = 0; i < rows.size(); ++i) {
-        k[i].karta = Pole(rows[i], RcpKarta).trimmed();
+        k[i].karta = PoleWiersza(rows[i], RcpKarta).trimmed();
         for (int j = 0; j < 6; ++j) {
             bool ok = false;
-            const int v = Liczba(rows[i], pola[j], &ok);
+            const int v = LiczbaPola(rows[i], pola[j], &ok);
             k[i].liczby[j] = ok ? v : LLONG_MIN;
         }
     }
@@ -136,15 +132,18 @@ void LiczCzasAlg1(TOdbicia& rows)
     for (int i = 1; i < rows.size(); ++i) {
         const QStringList& p = rows[i - 1];
         const QStringList& r = rows[i];
-        if (Pole(p, RcpKarta).trimmed() != Pole(r, RcpKarta).trimmed() || Operacja(p) != 0 || Operacja(r) != 16)
+        if (PoleWiersza(p, RcpKarta).trimmed() != PoleWiersza(r, RcpKarta).trimmed() || Operacja(p) != 0 ||
+            Operacja(r) != 16)
             continue;
         bool ok[12];
-        const int pr = Liczba(p, RcpRok, &ok[0]), pm = Liczba(p, RcpMiesiac, &ok[1]), pd = Liczba(p, RcpDzien, &ok[2]);
-        const int rr = Liczba(r, RcpRok, &ok[3]), rm = Liczba(r, RcpMiesiac, &ok[4]), rd = Liczba(r, RcpDzien, &ok[5]);
-        const qint64 ps = qint64(Liczba(p, RcpGodzina, &ok[6])) * 3600 + qint64(Liczba(p, RcpMinuta, &ok[7])) * 60 +
-                          Liczba(p, RcpSekunda, &ok[8]);
-        const qint64 rs = qint64(Liczba(r, RcpGodzina, &ok[9])) * 3600 + qint64(Liczba(r, RcpMinuta, &ok[10])) * 60 +
-                          Liczba(r, RcpSekunda, &ok[11]);
+        const int pr = LiczbaPola(p, RcpRok, &ok[0]), pm = LiczbaPola(p, RcpMiesiac, &ok[1]),
+                  pd = LiczbaPola(p, RcpDzien, &ok[2]);
+        const int rr = LiczbaPola(r, RcpRok, &ok[3]), rm = LiczbaPola(r, RcpMiesiac, &ok[4]),
+                  rd = LiczbaPola(r, RcpDzien, &ok[5]);
+        const qint64 ps = qint64(LiczbaPola(p, RcpGodzina, &ok[6])) * 3600 +
+                          qint64(LiczbaPola(p, RcpMinuta, &ok[7])) * 60 + LiczbaPola(p, RcpSekunda, &ok[8]);
+        const qint64 rs = qint64(LiczbaPola(r, RcpGodzina, &ok[9])) * 3600 +
+                          qint64(LiczbaPola(r, RcpMinuta, &ok[10])) * 60 + LiczbaPola(r, RcpSekunda, &ok[11]);
         if (std::find(std::begin(ok), std::end(ok), false) != std::end(ok))
             continue;
         if (pr != rr || pm != rm || pd != rd)
@@ -184,13 +183,13 @@ void LiczCzasAlg2(TOdbicia& rows, int normaMin, int przerwaMin, const QDateTime&
     const QDateTime poDobie = koniec.addDays(1);
     QVector<char> usuniete(rows.size(), 0);
     QDateTime poprzedni = Chwila(rows[0]);
-    QString kartaPoprz = Pole(rows[0], RcpKarta).trimmed();
+    QString kartaPoprz = PoleWiersza(rows[0], RcpKarta).trimmed();
     int opPoprz = Operacja(rows[0]);
     for (int i = 1; i < rows.size(); ++i) {
         if (poprzedni.isValid() && poczatek > poprzedni)
             poprzedni = poczatek;
         const QDateTime t = Chwila(rows[i]);
-        const QString karta = Pole(rows[i], RcpKarta).trimmed();
+        const QString karta = PoleWiersza(rows[i], RcpKarta).trimmed();
         const int op = Operacja(rows[i]);
         if (karta == kartaPoprz && t.isValid() && poprzedni.isValid() && t < poDobie && opPoprz == 0 && op == 16 &&
             t > poprzedni) {
@@ -198,13 +197,13 @@ void LiczCzasAlg2(TOdbicia& rows, int normaMin, int przerwaMin, const QDateTime&
             const qint64 sekundy = poprzedni.secsTo(wyjscie);
             if (sekundy <= 0) {
                 if (log)
-                    log("Karta " + Q(karta) + ": wejście " + poprzedni.toString(fmt) + " i wyjście " + t.toString(fmt) +
+                    log("Karta " + Quoted(karta) + ": wejście " + poprzedni.toString(fmt) + " i wyjście " +
+                        t.toString(fmt) +
                         " nie dają dodatniego czasu w zadanym przedziale - para nie zostanie policzona.");
             } else if (sekundy >= 24 * 3600) {
                 if (log)
-                    log("Karta " + Q(karta) + ": między wejściem " + poprzedni.toString(fmt) + " a wyjściem " +
-                        t.toString(fmt) +
-                        " upłynęła co najmniej doba (brak odbicia?) - para nie zostanie policzona.");
+                    log("Karta " + Quoted(karta) + ": między wejściem " + poprzedni.toString(fmt) + " a wyjściem " +
+                        t.toString(fmt) + " upłynęła co najmniej doba (brak odbicia?) - para nie zostanie policzona.");
             } else {
                 qint64 razem = sekundy / 60;
                 if (razem > limit)
@@ -337,7 +336,7 @@ void TRcpEngineBase::Wypelnij(const QStringList& linie, QVector<int> numery)
     // Record k of the table is line k + 1 of the text (the first is the header).
     linieZrodla_ = numery.mid(1);
     FillDataSetFromText(clds2, lines, ";", [this](int line, const QString& field, int len) {
-        WriteLog("Uwaga: wartość pola " + Q(field) + " w wierszu " + QString::number(line + 1) + " ma " +
+        WriteLog("Uwaga: wartość pola " + Quoted(field) + " w wierszu " + QString::number(line + 1) + " ma " +
                  QString::number(len) + " znaków - zapamiętano pierwsze 255.");
     });
 }
@@ -356,7 +355,7 @@ void TRcpEngineBase::PetlaDokumentow()
     wierszeZrobione_ = 0;
     const bool brak = !clds2.HasField(cfg.Str_f_KodKontrahenta);
     if (brak)
-        WriteLog("Brak pola " + Q(cfg.Str_f_KodKontrahenta));
+        WriteLog("Brak pola " + Quoted(cfg.Str_f_KodKontrahenta));
     // A stop before the end leaves rows unread: the user is told how many.
     auto nieWczytane = [this] {
         if (!clds2.Eof()) {
@@ -513,8 +512,8 @@ bool TRcpEngineBase::ImportujPlik(const QString& path, const QString& rozszerzen
         try {
             wczytaj(DekodujLinie(CzytajPlikCaly(path)));
         } catch (const QzError& e) {
-            WriteLog("Błąd odczytu pliku " + Q(path) + ": " + e.Message());
-            Rozliczenie.NieOdczytano("plik " + Q(path), e.Message());
+            WriteLog("Błąd odczytu pliku " + Quoted(path) + ": " + e.Message());
+            Rozliczenie.NieOdczytano("plik " + Quoted(path), e.Message());
             koniec();
             return false;
         }
@@ -531,7 +530,7 @@ bool TRcpEngineBase::ImportujPlik(const QString& path, const QString& rozszerzen
             return false;
         }
     } else {
-        Rozliczenie.NieOdczytano("plik " + Q(path), "to nie jest plik *." + rozszerzenie);
+        Rozliczenie.NieOdczytano("plik " + Quoted(path), "to nie jest plik *." + rozszerzenie);
     }
     WriteLog("Przetwarzanie zakończone..");
     koniec();
@@ -573,7 +572,7 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
         QString klucz;
         qint64 kntId = 0;
         if (!ds.HasField(cfg.Str_f_KodKontrahenta)) {
-            WriteLog("Brak pola " + Q(cfg.Str_f_KodKontrahenta));
+            WriteLog("Brak pola " + Quoted(cfg.Str_f_KodKontrahenta));
             klucz = cfg.StrNIEOKRESLONY;
         } else {
             klucz = ds.AsString(cfg.Str_f_KodKontrahenta).trimmed();
@@ -586,10 +585,10 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
                 WriteLog(" istnieje knt wg Ean lub Atr");
                 kntId = DM->AQ.AsInteger("Knt_KntId");
             } else {
-                WriteLog("Brak kontrahenta: EAN=" + Q(klucz));
+                WriteLog("Brak kontrahenta: EAN=" + Quoted(klucz));
                 kntId = tworca_.KontrahentZastepczy();
                 if (kntId > 0)
-                    WriteLog("Zmieniam na " + Q(cfg.StrNIEOKRESLONY) + ".");
+                    WriteLog("Zmieniam na " + Quoted(cfg.StrNIEOKRESLONY) + ".");
             }
         }
         auto pole = [&](const QString& n) { return ds.HasField(n) ? ds.AsString(n) : QString(); };
@@ -613,18 +612,19 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
                                                            : cfg.StrNIEOKRESLONY) == klucz &&
                    dzienWiersza(d) == dzienKlucz;
         };
-        co = "karta " + Q(klucz) + " z dnia " + dzienKlucz;
-        const QString czesc = "karty " + Q(klucz) + " z dnia " + dzienKlucz;
+        co = "karta " + Quoted(klucz) + " z dnia " + dzienKlucz;
+        const QString czesc = "karty " + Quoted(klucz) + " z dnia " + dzienKlucz;
         int pominiete = 0;
         if (!dzien.isValid()) {
             // Work time is never booked on a day the file does not name.
             while (!ds.Eof() && naszWiersz()) {
                 Rozliczenie.Przeczytano();
-                Rozliczenie.Odrzucono(co, "data odbicia " + Q(dzienKlucz) + " nie jest poprawną datą", LiniaPliku(ds));
+                Rozliczenie.Odrzucono(co, "data odbicia " + Quoted(dzienKlucz) + " nie jest poprawną datą",
+                                      LiniaPliku(ds));
                 Wiersz();
                 ds.Next();
             }
-            WriteLog("Błąd przetwarzania ciągu " + Q(dzienKlucz) + " na datę - odbicia karty " + Q(klucz) +
+            WriteLog("Błąd przetwarzania ciągu " + Quoted(dzienKlucz) + " na datę - odbicia karty " + Quoted(klucz) +
                      " z tego dnia NIE zostaną zaimportowane.");
             return true;
         }
@@ -687,16 +687,17 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
                                           LiniaPliku(ds));
                 }
             } else {
-                WriteLog("Uwaga: brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kod) +
+                WriteLog("Uwaga: brak w Optimie towaru o EAN " + Quoted(ean) + " i kodzie " + Quoted(kod) +
                          " - pozycja NIE zostanie dodana.");
-                Rozliczenie.Odrzucono(odbicie, "brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kod),
-                                      LiniaPliku(ds));
+                Rozliczenie.Odrzucono(
+                    odbicie, "brak w Optimie towaru o EAN " + Quoted(ean) + " i kodzie " + Quoted(kod), LiniaPliku(ds));
             }
             Wiersz();
             ds.Next();
         }
         if (elementy->Count() == 0) {
-            WriteLog("Dokument dla karty " + Q(klucz) + " nie ma żadnej pozycji - dokument NIE zostanie utworzony.");
+            WriteLog("Dokument dla karty " + Quoted(klucz) +
+                     " nie ma żadnej pozycji - dokument NIE zostanie utworzony.");
             sesja->RemoveObject(dok);
             return true;
         }
@@ -716,7 +717,8 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
         WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
         return true;
     } catch (const QzError& e) {
-        WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(karta0) + ". Błąd: " + Q(e.Message()));
+        WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Quoted(karta0) +
+                 ". Błąd: " + Quoted(e.Message()));
         if (BladZatrzymujePrace(e)) {
             // No later document would escape it: the run stops here, and
             // the rows of this one stay read and not booked.

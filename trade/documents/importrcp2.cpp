@@ -7,6 +7,7 @@
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
+#include "core/textutils.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/dberror.h"
 #include "platform/erp/session.h"
@@ -27,11 +28,6 @@
 #include <cmath>
 
 namespace {
-
-QString Q(const QString& s)
-{
-    return "\"" + s + "\"";
-}
 
 }  // namespace
 
@@ -82,7 +78,7 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
         QString eanKnt;
         qint64 kntId = 0;
         if (!ds.HasField(poleKnt)) {
-            WriteLog("Brak pola " + Q(poleKnt));
+            WriteLog("Brak pola " + Quoted(poleKnt));
             klucz = cfg.StrNIEOKRESLONY;
         } else {
             klucz = ds.AsString(poleKnt).trimmed();
@@ -97,10 +93,10 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
                 kntId = DM->AQ.AsInteger("Knt_KntId");
                 eanKnt = DM->AQ.AsString("Knt_Ean");
             } else {
-                WriteLog("Brak kontrahenta: KOD=" + Q(klucz));
+                WriteLog("Brak kontrahenta: KOD=" + Quoted(klucz));
                 kntId = tworca_.KontrahentZastepczy();
                 if (kntId > 0)
-                    WriteLog("Zmieniam na " + Q(cfg.StrNIEOKRESLONY) + ".");
+                    WriteLog("Zmieniam na " + Quoted(cfg.StrNIEOKRESLONY) + ".");
             }
         }
         auto pole = [&](const QString& n) { return ds.HasField(n) ? ds.AsString(n) : QString(); };
@@ -111,8 +107,8 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
             return (ds.HasField(poleKnt) ? ds.AsString(poleKnt).trimmed() : cfg.StrNIEOKRESLONY) == klucz &&
                    pole(cfg.Str_f_Data).trimmed() == dzienTekst.trimmed();
         };
-        co = "kontrahent " + Q(klucz) + " z dnia " + dzienTekst.trimmed();
-        const QString czesc = "kontrahenta " + Q(klucz) + " z dnia " + dzienTekst.trimmed();
+        co = "kontrahent " + Quoted(klucz) + " z dnia " + dzienTekst.trimmed();
+        const QString czesc = "kontrahenta " + Quoted(klucz) + " z dnia " + dzienTekst.trimmed();
         auto wierszPliku = [&] { return LiniaPliku(ds); };
         QString numerObcy;
         if (Flaga(cfg.Str_ustaw_numer_obcy)) {
@@ -156,18 +152,20 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
                         dok->Set("DataWys", d);
                         dok->Set("DataSprzedazy", d);
                     } else {
-                        WriteLog("Błąd przetwarzania ciągu " + Q(tekst) + " na datę: " +
-                                 Q("'" + tekst + "' nie jest poprawną datą") +
+                        WriteLog("Błąd przetwarzania ciągu " + Quoted(tekst) +
+                                 " na datę: " + Quoted("'" + tekst + "' nie jest poprawną datą") +
                                  " - przyjmuję datę bieżącą dla DataWys i DataSprzedazy");
                         dok->Set("DataWys", QDateTime::currentDateTime());
                         dok->Set("DataSprzedazy", QDateTime::currentDateTime());
-                        Rozliczenie.Zmieniono(co, "data " + Q(tekst) + " nieczytelna - przyjęto datę bieżącą", linia);
+                        Rozliczenie.Zmieniono(co, "data " + Quoted(tekst) + " nieczytelna - przyjęto datę bieżącą",
+                                              linia);
                     }
                 }
             }
             if (!SzukajTowaruPoEan(DM->AQ, eanKnt)) {
-                WriteLog("Uwaga: brak w Optimie towaru o kodzie EAN " + Q(eanKnt) + " - pozycja NIE zostanie dodana.");
-                Rozliczenie.Odrzucono(co, "brak w Optimie towaru o kodzie EAN " + Q(eanKnt), linia);
+                WriteLog("Uwaga: brak w Optimie towaru o kodzie EAN " + Quoted(eanKnt) +
+                         " - pozycja NIE zostanie dodana.");
+                Rozliczenie.Odrzucono(co, "brak w Optimie towaru o kodzie EAN " + Quoted(eanKnt), linia);
             } else {
                 const QString twrKod = DM->AQ.AsString("Twr_Kod");
                 const bool usluga = DM->AQ.AsInteger("Twr_Typ") == 0 && DM->AQ.AsInteger("Twr_KosztUslugiTyp") == 1;
@@ -213,7 +211,8 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
             ds.Next();
         }
         if (elementy->Count() == 0) {
-            WriteLog("Dokument dla kontrahenta " + Q(klucz) + " nie ma żadnej pozycji - dokument NIE zostanie utworzony.");
+            WriteLog("Dokument dla kontrahenta " + Quoted(klucz) +
+                     " nie ma żadnej pozycji - dokument NIE zostanie utworzony.");
             sesja->RemoveObject(dok);
             return true;
         }
@@ -233,7 +232,7 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
         WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
         return true;
     } catch (const QzError& e) {
-        WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(kod0) + ". Błąd: " + Q(e.Message()));
+        WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Quoted(kod0) + ". Błąd: " + Quoted(e.Message()));
         if (BladZatrzymujePrace(e)) {
             // No later document would escape it: the run stops here, and
             // the rows of this one stay read and not booked.

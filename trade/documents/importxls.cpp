@@ -37,20 +37,8 @@
 
 namespace {
 
-QString Q(const QString& s)
-{
-    return "\"" + s + "\"";
-}
-
-// An amount with four decimals as a Polish file writes it ("1 234,50",
-// "1.234,50", "12.5"); throws QzConvertError naming the text for no number.
-double Kwota4(const QString& text)
-{
-    return std::round(StrToFloatPl(text) * 10000.0) / 10000.0;
-}
-
 // The row's value of a named column; false when the table has no such column.
-bool Pole(const TMemTable& ds, const QString& name, QString& value)
+bool PoleKolumny(const TMemTable& ds, const QString& name, QString& value)
 {
     if (name.isEmpty())
         return false;
@@ -196,7 +184,7 @@ void TXlsImportEngine::UstawRodzaj(const QString& rdok)
 void TXlsImportEngine::WczytajArkusz(const QString& path)
 {
     auto t = TFileTable::OpenXls(path, cfg.Str_Nazwa_arkusza, true);
-    WriteLog("Pierwszy dataset:" + Q(cfg.Str_Nazwa_arkusza));
+    WriteLog("Pierwszy dataset:" + Quoted(cfg.Str_Nazwa_arkusza));
     clds1.Close();
     clds1.ClearFieldDefs();
     // A sheet cell is as long as the workbook holds it.
@@ -236,7 +224,7 @@ void TXlsImportEngine::WczytajLinieCsv(const QStringList& lines, int filterIndex
     // Record k of the table is line k + 1 of the text (the first is the header).
     linieZrodla_ = numery.mid(1);
     FillDataSetFromText(clds2, linie, QString(sep), [this](int line, const QString& field, int len) {
-        WriteLog("Uwaga: wartość pola " + Q(field) + " w wierszu " + QString::number(line + 1) + " ma " +
+        WriteLog("Uwaga: wartość pola " + Quoted(field) + " w wierszu " + QString::number(line + 1) + " ma " +
                  QString::number(len) + " znaków - zapamiętano pierwsze 255.");
     });
     WriteLog("Local CSV loaded!");
@@ -289,8 +277,8 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
         }
     } catch (const QzError& e) {
         // A file that cannot be read or a sheet that cannot be opened: no document.
-        WriteLog("Błąd odczytu pliku " + Q(path) + ": " + e.Message());
-        Rozliczenie.NieOdczytano("plik " + Q(path), e.Message());
+        WriteLog("Błąd odczytu pliku " + Quoted(path) + ": " + e.Message());
+        Rozliczenie.NieOdczytano("plik " + Quoted(path), e.Message());
         if (OnTabele)
             OnTabele();
         WriteLog("Przetwarzanie zakończone.");
@@ -315,7 +303,7 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
         wierszeZrobione_ = 0;
         const bool brakKolumny = !ds.HasField(cfg.Str_f_KodKontrahenta);
         if (brakKolumny)
-            WriteLog("Brak pola " + Q(cfg.Str_f_KodKontrahenta));
+            WriteLog("Brak pola " + Quoted(cfg.Str_f_KodKontrahenta));
         const bool start = !ds.Eof() && (brakKolumny || !ds.AsString(cfg.Str_f_KodKontrahenta).trimmed().isEmpty());
         bool dalej = true;
         // An error that stops the run leaves the register as a normal end does.
@@ -329,7 +317,7 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
                 // compared as a number ("0.000" too), other text goes on to the position test.
                 QString il;
                 double v = -1;
-                Pole(ds, cfg.Str_f_IloscTowaru, il);
+                PoleKolumny(ds, cfg.Str_f_IloscTowaru, il);
                 il = il.trimmed();
                 if (il.isEmpty() || (TryStrToFloatPl(il, v) && v == 0)) {
                     Rozliczenie.Przeczytano();
@@ -356,7 +344,8 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
         }
     } else if (tryb == Tryb::Csv) {
         // A CSV file under a sheet filter is shown, not imported.
-        Rozliczenie.NieOdczytano("plik " + Q(path), "typ pliku nie pasuje do wybranego rodzaju - nic nie zaimportowano");
+        Rozliczenie.NieOdczytano("plik " + Quoted(path),
+                                 "typ pliku nie pasuje do wybranego rodzaju - nic nie zaimportowano");
     }
     if (OnProgress)
         OnProgress(wierszeRazem_, wierszeRazem_);
@@ -382,8 +371,8 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         QString kluczKnt;
         qint64 kntId = 0;
         QString v;
-        if (!Pole(ds, cfg.Str_f_KodKontrahenta, v)) {
-            WriteLog("Brak pola " + Q(cfg.Str_f_KodKontrahenta));
+        if (!PoleKolumny(ds, cfg.Str_f_KodKontrahenta, v)) {
+            WriteLog("Brak pola " + Quoted(cfg.Str_f_KodKontrahenta));
             kluczKnt = cfg.StrNIEOKRESLONY;
         } else {
             kluczKnt = v.trimmed();
@@ -395,10 +384,10 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             if (SzukajKntPoKodzie(DM->AQ, kluczKnt)) {
                 kntId = DM->AQ.AsInteger("Knt_KntId");
             } else {
-                WriteLog("Brak kontrahenta: " + Q(kluczKnt));
+                WriteLog("Brak kontrahenta: " + Quoted(kluczKnt));
                 kntId = tworca_.KontrahentZastepczy();
                 if (kntId > 0)
-                    WriteLog("Zmieniam na " + Q(cfg.StrNIEOKRESLONY) + ".");
+                    WriteLog("Zmieniam na " + Quoted(cfg.StrNIEOKRESLONY) + ".");
             }
         }
         std::shared_ptr<erp::BusinessObject> knt;
@@ -409,8 +398,8 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         dok = TTworcaDokumentu::NowyDokument(sesja, rodzaj, typNB, knt);
         if (!cfg.Str_f_NazwaOdbiorcy.isEmpty()) {
             QString nazwa;
-            if (!Pole(ds, cfg.Str_f_NazwaOdbiorcy, nazwa))
-                WriteLog("Brak pola " + Q(cfg.Str_f_NazwaOdbiorcy));
+            if (!PoleKolumny(ds, cfg.Str_f_NazwaOdbiorcy, nazwa))
+                WriteLog("Brak pola " + Quoted(cfg.Str_f_NazwaOdbiorcy));
             else if (!nazwa.isEmpty() && knt)
                 erp::SetProperty(dok->Get("Odbiorca"), "Nazwa1", nazwa);
         }
@@ -418,15 +407,15 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         QString kluczMag;
         if (!cfg.str_f_Magazyn.isEmpty()) {
             QString sym;
-            if (!Pole(ds, cfg.str_f_Magazyn, sym)) {
-                WriteLog("Brak pola " + Q(cfg.str_f_Magazyn));
+            if (!PoleKolumny(ds, cfg.str_f_Magazyn, sym)) {
+                WriteLog("Brak pola " + Quoted(cfg.str_f_Magazyn));
             } else {
                 kluczMag = sym.trimmed();
                 if (!kluczMag.isEmpty()) {
                     if (SzukajMagazynu(DM->AQ, kluczMag))
                         dok->Set("MagazynZrodlowyID", DM->AQ.AsInteger("Mag_MagId"));
                     else
-                        WriteLog("Brak magazynu " + Q(kluczMag) + " wybrano domyślny.");
+                        WriteLog("Brak magazynu " + Quoted(kluczMag) + " wybrano domyślny.");
                 }
             }
         }
@@ -434,28 +423,30 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         // different documents: one number must not swallow another's lines
         // (unless the user asked to consolidate the contractor's rows).
         QString numerDok;
-        const bool poNumerze = !sortujMagKnt && !cfg.Str_f_NumerDokumentu.isEmpty() &&
-                               Pole(ds, cfg.Str_f_NumerDokumentu, numerDok);
+        const bool poNumerze =
+            !sortujMagKnt && !cfg.Str_f_NumerDokumentu.isEmpty() && PoleKolumny(ds, cfg.Str_f_NumerDokumentu, numerDok);
         numerDok = numerDok.trimmed();
         auto naszWiersz = [&] {
             if (poNumerze) {
                 QString n;
-                Pole(ds, cfg.Str_f_NumerDokumentu, n);
+                PoleKolumny(ds, cfg.Str_f_NumerDokumentu, n);
                 if (n.trimmed() != numerDok)
                     return false;
             }
             QString k;
-            const QString knt = Pole(ds, cfg.Str_f_KodKontrahenta, k) ? k.trimmed() : cfg.StrNIEOKRESLONY;
+            const QString knt = PoleKolumny(ds, cfg.Str_f_KodKontrahenta, k) ? k.trimmed() : cfg.StrNIEOKRESLONY;
             QString m;
-            const QString mag = !cfg.str_f_Magazyn.isEmpty() && Pole(ds, cfg.str_f_Magazyn, m) ? m.trimmed() : QString();
+            const QString mag =
+                !cfg.str_f_Magazyn.isEmpty() && PoleKolumny(ds, cfg.str_f_Magazyn, m) ? m.trimmed() : QString();
             return knt == kluczKnt && mag == kluczMag;
         };
 
-        co = "dokument kontrahenta " + Q(kluczKnt) + (numerDok.isEmpty() ? QString() : " nr " + Q(numerDok));
+        co = "dokument kontrahenta " + Quoted(kluczKnt) + (numerDok.isEmpty() ? QString() : " nr " + Quoted(numerDok));
         // The part of the file this document is: its first line names it
         // (the same bytes give the same lines).
-        const QString czesc = "kontrahenta " + Q(kluczKnt) + (kluczMag.isEmpty() ? QString() : " magazyn " + Q(kluczMag)) +
-                              (numerDok.isEmpty() ? QString() : " nr " + Q(numerDok)) + " od wiersza " +
+        const QString czesc = "kontrahenta " + Quoted(kluczKnt) +
+                              (kluczMag.isEmpty() ? QString() : " magazyn " + Quoted(kluczMag)) +
+                              (numerDok.isEmpty() ? QString() : " nr " + Quoted(numerDok)) + " od wiersza " +
                               QString::number(liniaPierwszego);
         auto pominDokument = [&](const QString& gdzie) {
             porzuc();
@@ -472,7 +463,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         // The same file imported again: the documents it made before are not made twice.
         QString numerObcy;
         if (!cfg.Str_f_NumerDokumentu.isEmpty() && Flaga(cfg.Str_ustaw_numer_obcy))
-            Pole(ds, cfg.Str_f_NumerDokumentu, numerObcy);
+            PoleKolumny(ds, cfg.Str_f_NumerDokumentu, numerObcy);
         QString numerByl;
         if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt, &numerByl))
             return pominDokument("dokument " + numerByl);
@@ -501,27 +492,27 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 pierwszy = false;
                 QString w;
                 if (!cfg.Str_f_NumerDokumentu.isEmpty()) {
-                    if (!Pole(ds, cfg.Str_f_NumerDokumentu, w))
-                        WriteLog("Brak pola " + Q(cfg.Str_f_NumerDokumentu));
+                    if (!PoleKolumny(ds, cfg.Str_f_NumerDokumentu, w))
+                        WriteLog("Brak pola " + Quoted(cfg.Str_f_NumerDokumentu));
                     else if (!w.isEmpty() && Flaga(cfg.Str_ustaw_numer_obcy))
                         dok->Set("NumerObcy", w);
                 }
                 if (!cfg.Str_f_Opis.isEmpty()) {
-                    if (!Pole(ds, cfg.Str_f_Opis, w))
-                        WriteLog("Brak pola " + Q(cfg.Str_f_Opis));
+                    if (!PoleKolumny(ds, cfg.Str_f_Opis, w))
+                        WriteLog("Brak pola " + Quoted(cfg.Str_f_Opis));
                     else if (!w.isEmpty() && Flaga(cfg.Str_doklej_opis_do_dok))
                         dok->Set("Uwagi", w);
                 }
                 if (cfg.Str_f_Waluta.isEmpty()) {
                     dok->Set("WalutaSymbol", "PLN");
-                } else if (!Pole(ds, cfg.Str_f_Waluta, w)) {
+                } else if (!PoleKolumny(ds, cfg.Str_f_Waluta, w)) {
                     dok->Set("WalutaSymbol", "PLN");
-                    WriteLog("Brak pola " + Q(cfg.Str_f_Waluta) + " - przyjmuję " + Q("PLN"));
+                    WriteLog("Brak pola " + Quoted(cfg.Str_f_Waluta) + " - przyjmuję " + Quoted("PLN"));
                 } else if (!w.isEmpty()) {
                     dok->Set("WalutaSymbol", w);
                 }
                 if (!cfg.Str_f_Data.isEmpty()) {
-                    const bool jest = Pole(ds, cfg.Str_f_Data, w);
+                    const bool jest = PoleKolumny(ds, cfg.Str_f_Data, w);
                     if (!jest || !w.isEmpty()) {
                         const QDateTime d = jest ? TekstNaDate(w) : QDateTime();
                         if (d.isValid()) {
@@ -530,7 +521,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                         } else {
                             dok->Set("DataWys", QDateTime::currentDateTime());
                             dok->Set("DataSprzedazy", QDateTime::currentDateTime());
-                            WriteLog("Brak pola " + Q(cfg.Str_f_Data) + " - przyjmuję datę bieżącą");
+                            WriteLog("Brak pola " + Quoted(cfg.Str_f_Data) + " - przyjmuję datę bieżącą");
                         }
                     }
                 }
@@ -542,8 +533,9 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     QDateTime sprzedaz = dok->Get("DataSprzedazy").toDateTime();
                     if (!sprzedaz.isValid())
                         sprzedaz = QDateTime::currentDateTime();
-                    if (!Pole(ds, cfg.Str_f_Termin, w)) {
-                        WriteLog("Brak pola " + Q(cfg.Str_f_Termin) + " - przyjmuję " + cfg.StrDomTermPlat + " dni");
+                    if (!PoleKolumny(ds, cfg.Str_f_Termin, w)) {
+                        WriteLog("Brak pola " + Quoted(cfg.Str_f_Termin) + " - przyjmuję " + cfg.StrDomTermPlat +
+                                 " dni");
                         dok->Set("Termin", sprzedaz.addDays(dni));
                     } else if (w.isEmpty()) {
                         dok->Set("Termin", sprzedaz.addDays(dni));
@@ -558,9 +550,9 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
 
             // Goods of the row.
             QString kod, ean;
-            Pole(ds, cfg.Str_f_KodTowaru, kod);
+            PoleKolumny(ds, cfg.Str_f_KodTowaru, kod);
             if (!cfg.Str_f_EAN.isEmpty())
-                Pole(ds, cfg.Str_f_EAN, ean);
+                PoleKolumny(ds, cfg.Str_f_EAN, ean);
             // The goods of a code found here are not looked up again below
             // (nothing runs between the two that could change them).
             bool jestKod = false;
@@ -584,22 +576,22 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             } catch (const QzError&) {
             }
             QString ilosc, cena;
-            Pole(ds, cfg.Str_f_IloscTowaru, ilosc);
+            PoleKolumny(ds, cfg.Str_f_IloscTowaru, ilosc);
             ilosc = ilosc.trimmed();
-            Pole(ds, cfg.Str_f_Cena, cena);
+            PoleKolumny(ds, cfg.Str_f_Cena, cena);
             cena = cena.trimmed();
             // The row's name is made only for a message that needs it.
             bool odrzucony = false;
             bool dodany = false;
             auto blednyWiersz = [&](const QString& opis) {
-                WriteLog(opis + " (wiersz " + QString::number(linia) + ", towar " + Q(kod) + ")");
+                WriteLog(opis + " (wiersz " + QString::number(linia) + ", towar " + Quoted(kod) + ")");
                 if (!bledne.contains(QString::number(linia)))
                     bledne << QString::number(linia);
                 if (!odrzucony) {
                     odrzucony = true;
                     if (dodany)
                         --wDokumencie;  // the row is refused here, not with its document
-                    Rozliczenie.Odrzucono(co + ", towar " + Q(kod), opis, linia);
+                    Rozliczenie.Odrzucono(co + ", towar " + Quoted(kod), opis, linia);
                 }
             };
             double il = 0;
@@ -608,18 +600,20 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             const bool iloscOk = iloscLiczba && il != 0;
             const bool znany = jestKod || (!kod.isEmpty() && JestTowarOKodzie(DM->AQ, kod));
             if (znany && !iloscOk) {
-                WriteLog("Problem z pozycją: (E:" + Q(ean) + "/K:" + Q(kod) + "), ilością (" + CommaToDot(ilosc) +
-                         ") lub wartością (" + CommaToDot(cena) + "): element NIE zostanie dodany.");
+                WriteLog("Problem z pozycją: (E:" + Quoted(ean) + "/K:" + Quoted(kod) + "), ilością (" +
+                         CommaToDot(ilosc) + ") lub wartością (" + CommaToDot(cena) +
+                         "): element NIE zostanie dodany.");
                 ++odrzucone;
                 // An empty or zero quantity leaves the row out; a quantity that is no number is an error.
                 if (!ilosc.isEmpty() && !iloscLiczba)
                     blednyWiersz("Błąd ilości: '" + ilosc + "' nie jest poprawną wartością liczbową");
                 else
-                    Rozliczenie.Odrzucono(co + ", towar " + Q(kod), "ilość pusta lub zero", linia);
+                    Rozliczenie.Odrzucono(co + ", towar " + Quoted(kod), "ilość pusta lub zero", linia);
             } else if (!znany) {
-                WriteLog("Uwaga: brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kod) +
+                WriteLog("Uwaga: brak w Optimie towaru o EAN " + Quoted(ean) + " i kodzie " + Quoted(kod) +
                          " - pozycja NIE zostanie dodana.");
-                Rozliczenie.Odrzucono(co, "brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kod), linia);
+                Rozliczenie.Odrzucono(co, "brak w Optimie towaru o EAN " + Quoted(ean) + " i kodzie " + Quoted(kod),
+                                      linia);
                 ++odrzucone;
             } else {
                 ++wDokumencie;
@@ -628,22 +622,22 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 el->Set(QStringLiteral("TowarKod"), kod);
                 if (!cena.isEmpty()) {
                     try {
-                        el->Set(QStringLiteral("CenaT"), Kwota4(cena));
+                        el->Set(QStringLiteral("CenaT"), StrToAmountPl(cena));
                         if (DebugLevel >= 2)
-                            WriteLog("   cena:" + Q(cena) + ", przypisana: " + el->Get("CenaT").toString());
+                            WriteLog("   cena:" + Quoted(cena) + ", przypisana: " + el->Get("CenaT").toString());
                     } catch (const QzError& e) {
                         blednyWiersz("Błąd przypisania ceny:" + e.Message());
                     }
                 }
                 if (!cfg.Str_f_StawkaVat.isEmpty()) {
                     QString s;
-                    if (!Pole(ds, cfg.Str_f_StawkaVat, s)) {
-                        WriteLog("Brak pola " + Q(cfg.Str_f_StawkaVat));
+                    if (!PoleKolumny(ds, cfg.Str_f_StawkaVat, s)) {
+                        WriteLog("Brak pola " + Quoted(cfg.Str_f_StawkaVat));
                     } else {
                         s = s.trimmed().remove('%').trimmed();
                         try {
                             if (!s.isEmpty())
-                                el->Set("Stawka", Kwota4(s));
+                                el->Set("Stawka", StrToAmountPl(s));
                         } catch (const QzError& e) {
                             blednyWiersz("Błąd przypisania stawki VAT:" + e.Message());
                         }
@@ -651,22 +645,23 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 }
                 if (!cfg.Str_f_Jm.isEmpty()) {
                     QString jm;
-                    if (!Pole(ds, cfg.Str_f_Jm, jm))
-                        WriteLog("Brak pola " + Q(cfg.Str_f_Jm));
+                    if (!PoleKolumny(ds, cfg.Str_f_Jm, jm))
+                        WriteLog("Brak pola " + Quoted(cfg.Str_f_Jm));
                     else if (!jm.trimmed().isEmpty())
                         el->Set("JM", jm.trimmed());
                 }
                 el->Set(QStringLiteral("IloscJM"), std::round(il * 10000.0) / 10000.0);
                 if (!cfg.Str_f_Wartosc.isEmpty()) {
                     QString w;
-                    if (!Pole(ds, cfg.Str_f_Wartosc, w)) {
+                    if (!PoleKolumny(ds, cfg.Str_f_Wartosc, w)) {
                         WriteLog("Błąd przypisania wartości:Pole '" + cfg.Str_f_Wartosc + "' nie istnieje");
                     } else {
                         try {
                             w = w.trimmed();
                             if (!w.isEmpty())
-                                el->Set(typNB == 2 ? QStringLiteral("WartoscBruttoWal") : QStringLiteral("WartoscNettoWal"),
-                                        Kwota4(w));
+                                el->Set(
+                                    typNB == 2 ? QStringLiteral("WartoscBruttoWal") : QStringLiteral("WartoscNettoWal"),
+                                    StrToAmountPl(w));
                             if (DebugLevel >= 2)
                                 WriteLog("   Wart.NettoWal: " + el->Get("WartoscNettoWal").toString() +
                                          " Wart.BruttoWal: " + el->Get("WartoscBruttoWal").toString());
@@ -677,8 +672,8 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 }
                 if (!cfg.Str_f_Opis.isEmpty()) {
                     QString o;
-                    if (!Pole(ds, cfg.Str_f_Opis, o))
-                        WriteLog("Brak pola " + Q(cfg.Str_f_Opis));
+                    if (!PoleKolumny(ds, cfg.Str_f_Opis, o))
+                        WriteLog("Brak pola " + Quoted(cfg.Str_f_Opis));
                     else if (!o.trimmed().isEmpty() && Flaga(cfg.Str_doklejaj_opisy_do_poz))
                         el->Set(QStringLiteral("TowarOpis"), o.trimmed());
                 }
@@ -686,14 +681,15 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     const QString a = cfg.Str_f_TENATRYBUT_KOD;
                     try {
                         QString wart;
-                        if (!Pole(ds, a, wart))
+                        if (!PoleKolumny(ds, a, wart))
                             throw QzError("brak pola", "EDatabaseError");
                         wart = wart.trimmed();
                         if (!wart.isEmpty() && wart != "brak SN" && Flaga(cfg.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji) &&
                             !tworca_.DodajAtrybutPozycji(el, dok->Get("TypDokumentu"), a, wart))
-                            WriteLog("Nie zdefiniowano w Optimie atrybutu towaru o nazwie " + Q(a));
+                            WriteLog("Nie zdefiniowano w Optimie atrybutu towaru o nazwie " + Quoted(a));
                     } catch (const QzError&) {
-                        WriteLog("Brak pola " + Q(a) + " lub nie zdefiniowano w Optimie atrybutu " + Q(a) + " ");
+                        WriteLog("Brak pola " + Quoted(a) + " lub nie zdefiniowano w Optimie atrybutu " + Quoted(a) +
+                                 " ");
                     }
                 }
             }
@@ -704,8 +700,8 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             ds.Next();
         }
         if (!bledne.isEmpty()) {
-            WriteLog("Dokument dla kontrahenta " + Q(kluczKnt) + " NIE zostanie utworzony - błędne wiersze: " +
-                     bledne.join(", ") + ".");
+            WriteLog("Dokument dla kontrahenta " + Quoted(kluczKnt) +
+                     " NIE zostanie utworzony - błędne wiersze: " + bledne.join(", ") + ".");
             for (int i = 0; i < wDokumencie; ++i)
                 Rozliczenie.Odrzucono(co, "dokument nie został utworzony - błędne wiersze pliku: " + bledne.join(", "),
                                       liniaPierwszego);
@@ -714,7 +710,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             return true;
         }
         if (elementy->Count() == 0) {
-            WriteLog("Dokument dla kontrahenta " + Q(kluczKnt) + " nie ma żadnej pozycji (odrzucono wierszy: " +
+            WriteLog("Dokument dla kontrahenta " + Quoted(kluczKnt) + " nie ma żadnej pozycji (odrzucono wierszy: " +
                      QString::number(odrzucone) + ") - dokument NIE zostanie utworzony.");
             porzuc();
             return true;
@@ -744,7 +740,8 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
         return true;
     } catch (const QzError& e) {
-        WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(kodPierwszego) + ". Błąd: " + Q(e.Message()));
+        WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Quoted(kodPierwszego) +
+                 ". Błąd: " + Quoted(e.Message()));
         if (BladZatrzymujePrace(e)) {
             // No later document would escape it: the run stops here, and
             // the rows of this one stay read and not booked.

@@ -1,5 +1,7 @@
 #include "trade/documents/pliki.h"
 
+#include "core/textutils.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -28,11 +30,6 @@ std::function<QDateTime()>& Zegar()
 QDateTime Teraz()
 {
     return Zegar() ? Zegar()() : QDateTime::currentDateTime();
-}
-
-QString Q(const QString& s)
-{
-    return "\"" + s + "\"";
 }
 
 bool Pasuje(const QString& nazwa, const QString& maska)
@@ -253,8 +250,8 @@ TWynikPrzeniesienia PrzeniesPlik(const QString& plik, const QString& cel, const 
         }
     }
     if (w.ok)
-        wypisz("Przeniesiono: " + Q(plik) + " do " + Q(w.nowaSciezka));
+        wypisz("Przeniesiono: " + Quoted(plik) + " do " + Quoted(w.nowaSciezka));
     else
-        wypisz("Błąd przenoszenia: " + Q(plik) + " do " + Q(w.nowaSciezka));
+        wypisz("Błąd przenoszenia: " + Quoted(plik) + " do " + Quoted(w.nowaSciezka));
     return w;
 }

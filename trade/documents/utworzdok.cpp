@@ -12,6 +12,7 @@
 #include "common/writers.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/session.h"
 
 #include <QDateTime>
@@ -20,11 +21,6 @@
 #include <exception>
 
 namespace {
-
-QString Q(const QString& s)
-{
-    return "\"" + s + "\"";
-}
 
 // A date as the program reads dates: "yyyy-mm-dd", optionally with a time.
 QDateTime Data(const QString& tekst)
@@ -45,15 +41,10 @@ bool Liczba(const QString& tekst, double& v)
     return TryStrToFloatPl(tekst, v);
 }
 
-double Kwota(const QString& tekst)
-{
-    return std::round(StrToFloatPl(tekst) * 10000.0) / 10000.0;
-}
-
 // A number that cannot be read fails the document, naming the field and the value.
 QString BlednaWartosc(const QString& pole, const QString& wartosc)
 {
-    return "Błędna wartość pola " + Q(pole) + ": " + Q(wartosc) + " - dokument NIE zostanie utworzony.";
+    return "Błędna wartość pola " + Quoted(pole) + ": " + Quoted(wartosc) + " - dokument NIE zostanie utworzony.";
 }
 
 bool W(int k, std::initializer_list<int> lista)
@@ -192,7 +183,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             if (!t.isEmpty() && !ok)
                 typNB = 1;
         } catch (const QzError&) {
-            WriteLog("Brak pola " + Q("TYP_NB"));
+            WriteLog("Brak pola " + Quoted("TYP_NB"));
         }
         auto kontrahenci = sesja->CreateObject("CDN.Kontrahenci");
         bool kodPodany = false;
@@ -209,13 +200,13 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 WriteLog("Knt_Kod:" + kod);
             }
         } catch (const QzError&) {
-            WriteLog("Brak pola " + Q(cfg_.Str_f_KodKontrahenta));
+            WriteLog("Brak pola " + Quoted(cfg_.Str_f_KodKontrahenta));
         }
         QString nip;
         try {
             nip = Naglowek(cfg_.Str_f_NIP).trimmed();
         } catch (const QzError&) {
-            WriteLog("Brak pola " + Q(cfg_.Str_f_NIP));
+            WriteLog("Brak pola " + Quoted(cfg_.Str_f_NIP));
         }
         // One normal form of tax ids for every look-up ("PL 111-222-33-44" is 1112223344).
         nip = NormalizujNip(nip);
@@ -229,9 +220,9 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             if (SzukajKntPoKodzie(aq_, cfg_.StrNIEOKRESLONY)) {
                 kntId = aq_.AsInteger("Knt_KntId");
                 kod = cfg_.StrNIEOKRESLONY;
-                WriteLog(komunikat.isEmpty() ? "Zmieniam na " + Q(kod) + "." : komunikat);
+                WriteLog(komunikat.isEmpty() ? "Zmieniam na " + Quoted(kod) + "." : komunikat);
             } else {
-                WriteLog("Brak kontrahenta " + Q(cfg_.StrNIEOKRESLONY) +
+                WriteLog("Brak kontrahenta " + Quoted(cfg_.StrNIEOKRESLONY) +
                          " w Optimie - dokument bez kontrahenta nie zostanie utworzony.");
                 stop = true;
             }
@@ -242,7 +233,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 kod = aq_.AsString("Knt_Kod");
                 return;
             }
-            WriteLog("Brak kontrahenta z NIP: " + Q(nip));
+            WriteLog("Brak kontrahenta z NIP: " + Quoted(nip));
             if (strictKnt) {
                 stop = true;
                 return;
@@ -260,18 +251,18 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             try {
                 snip = Naglowek("SNIP").trimmed();
             } catch (const QzError&) {
-                WriteLog("Brak pola " + Q("SNIP"));
+                WriteLog("Brak pola " + Quoted("SNIP"));
             }
             // A document bought by someone else is not our purchase: booking
             // it on the seller would put a stranger's invoice in our books.
             if (!nip.isEmpty() && nip != NormalizujNip(NipFirmy)) {
                 if (NipFirmy.isEmpty())
-                    WriteLog("Błąd: nabywca dokumentu ma NIP " + Q(nip) +
+                    WriteLog("Błąd: nabywca dokumentu ma NIP " + Quoted(nip) +
                              ", a NIP naszej firmy nie jest ustawiony (NipFirmy) - nie można sprawdzić, czy dokument "
                              "jest nasz. Dokument NIE zostanie utworzony.");
                 else
-                    WriteLog("Błąd: nabywca dokumentu (NIP " + Q(nip) + ") nie jest naszą firmą (NIP " +
-                             Q(NormalizujNip(NipFirmy)) + ") - dokument NIE zostanie utworzony.");
+                    WriteLog("Błąd: nabywca dokumentu (NIP " + Quoted(nip) + ") nie jest naszą firmą (NIP " +
+                             Quoted(NormalizujNip(NipFirmy)) + ") - dokument NIE zostanie utworzony.");
                 return false;
             }
             WriteLog("zamiana: sprzedawca-->knt. NIP:" + snip);
@@ -280,8 +271,8 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 kntId = aq_.AsInteger("Knt_KntId");
                 kod = aq_.AsString("Knt_Kod");
             } else {
-                WriteLog("Brak kontrahenta z NIP: " + Q(snip));
-                WriteLog("Nie znaleziono w Optimie sprzedawcy dokumentu (NIP " + Q(snip) +
+                WriteLog("Brak kontrahenta z NIP: " + Quoted(snip));
+                WriteLog("Nie znaleziono w Optimie sprzedawcy dokumentu (NIP " + Quoted(snip) +
                          ") - dokument NIE zostanie utworzony.");
                 return false;
             }
@@ -300,7 +291,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                     kntId = aq_.AsInteger("Knt_KntId");
                     kod = aq_.AsString("Knt_Kod");
                 } else {
-                    WriteLog("Brak kontrahenta: " + Q(kod));
+                    WriteLog("Brak kontrahenta: " + Quoted(kod));
                     poNip();
                 }
             } catch (const QzError&) {
@@ -308,7 +299,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
         }
         if (stop || kntId <= 0) {
             if (!stop)
-                WriteLog("Brak kontrahenta " + Q(kod) + " w Optimie - dokument nie zostanie utworzony.");
+                WriteLog("Brak kontrahenta " + Quoted(kod) + " w Optimie - dokument nie zostanie utworzony.");
             return false;
         }
         auto knt = kontrahenci->ItemWhere({{"Knt_KntId", kntId}});
@@ -337,7 +328,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             if (!d.isEmpty())
                 dok->Set("DataWys", Data(d));
         } catch (const QzError&) {
-            WriteLog("Brak pola " + Q(cfg_.Str_f_Data) + " - dla DataWys przyjmuję datę bieżącą");
+            WriteLog("Brak pola " + Quoted(cfg_.Str_f_Data) + " - dla DataWys przyjmuję datę bieżącą");
             dok->Set("DataWys", QDateTime::currentDateTime());
         }
         try {
@@ -345,7 +336,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             if (!d.isEmpty())
                 dok->Set("DataSprzedazy", Data(d));
         } catch (const QzError&) {
-            WriteLog("Brak pola " + Q("DATA_OPERACJI") + " - przyjmuję datę bieżącą");
+            WriteLog("Brak pola " + Quoted("DATA_OPERACJI") + " - przyjmuję datę bieżącą");
             dok->Set("DataSprzedazy", QDateTime::currentDateTime());
         }
         dok->Set("Podmiot", erp::ToVariant(knt));
@@ -356,7 +347,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             try {
                 dok->Set("FormaPlatnosci", erp::ToVariant(formy->ItemWhere({{"FPl_Nazwa", QStringLiteral("gotówka")}})));
             } catch (const QzError& e) {
-                WriteLog("Błąd ustalania formy płatności: " + Q(e.Message()));
+                WriteLog("Błąd ustalania formy płatności: " + Quoted(e.Message()));
             }
         };
         auto nazwaFormy = [&]() -> QString {
@@ -367,7 +358,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             if (SzukajMagazynu(aq_, symbol))
                 dok->Set("MagazynZrodlowyID", aq_.AsInteger("Mag_MagId"));
             else
-                WriteLog("Nie znaleziono magazynu o symbolu " + Q(symbol));
+                WriteLog("Nie znaleziono magazynu o symbolu " + Quoted(symbol));
         };
         if (petrax || W(rodzaj, {301000, 302000, 307000, 308000, 320000})) {
             // Payment.
@@ -377,12 +368,12 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 nazwa = Naglowek(cfg_.Str_f_FormaPlatnosci);
             } catch (const QzError& e) {
                 brakPola = true;
-                WriteLog("Brak pola " + Q(cfg_.Str_f_FormaPlatnosci) + " - przyjmuję " + Q("gotówka") + "  (" +
-                         e.Message() + ")");
+                WriteLog("Brak pola " + Quoted(cfg_.Str_f_FormaPlatnosci) + " - przyjmuję " + Quoted("gotówka") +
+                         "  (" + e.Message() + ")");
                 gotowka();
             }
             if (!brakPola && !nazwa.isEmpty()) {
-                WriteLog("Ustawiam płatność: " + Q(nazwa) + "...");
+                WriteLog("Ustawiam płatność: " + Quoted(nazwa) + "...");
                 QString mapowana;
                 bool jest = false;
                 for (const auto& [k, v] : MapaPlatnosci.Rows())
@@ -392,17 +383,17 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                     }
                 if (!jest) {
                     WriteLog("Nie znaleziono odpowiedniej nazwy płatności w mapie dla źródłowej płatnosci o nazwie " +
-                             Q(nazwa));
+                             Quoted(nazwa));
                     if (!petrax)
                         return porzuc();
-                    WriteLog("Błąd ustalania formy płatności: " + Q("Brak formy płatności " + nazwa));
+                    WriteLog("Błąd ustalania formy płatności: " + Quoted("Brak formy płatności " + nazwa));
                     gotowka();
                 } else {
                     try {
                         dok->Set("FormaPlatnosci", erp::ToVariant(formy->ItemWhere({{"FPl_Nazwa", mapowana}})));
-                        WriteLog("Ustawiono platność: " + Q(mapowana));
+                        WriteLog("Ustawiono platność: " + Quoted(mapowana));
                     } catch (const QzError& e) {
-                        WriteLog("Błąd ustalania formy płatności: " + Q(e.Message()));
+                        WriteLog("Błąd ustalania formy płatności: " + Quoted(e.Message()));
                         if (!petrax)
                             return porzuc();
                         gotowka();
@@ -434,7 +425,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
         }
         if (Flaga(cfg_.Str_ustawiaj_kod_magazynu)) {
             const QString symbol = Naglowek(cfg_.str_f_Magazyn);
-            WriteLog("Ustawiam Magazyn na " + Q(symbol));
+            WriteLog("Ustawiam Magazyn na " + Quoted(symbol));
             magazyn(symbol);
         }
         try {
@@ -444,24 +435,24 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                     dok->Set("NumerObcy", numer);
                 if (Flaga(cfg_.Str_pobieraj_opis_kategorii_z_numeru_pelnego)) {
                     dok->Set("KategoriaOpis", numer);
-                    WriteLog("Ustawiam Opis Kat na " + Q(numer));
+                    WriteLog("Ustawiam Opis Kat na " + Quoted(numer));
                 }
             }
         } catch (const QzError&) {
-            WriteLog("Brak pola " + Q(cfg_.Str_f_NumerDokumentu));
+            WriteLog("Brak pola " + Quoted(cfg_.Str_f_NumerDokumentu));
         }
         try {
             const QString opis = Naglowek(cfg_.Str_f_Opis);
             if (!opis.isEmpty() && Flaga(cfg_.Str_doklej_opis_do_dok))
                 dok->Set("Uwagi", opis);
         } catch (const QzError&) {
-            WriteLog("Brak pola " + Q(cfg_.Str_f_Opis));
+            WriteLog("Brak pola " + Quoted(cfg_.Str_f_Opis));
         }
         QString waluta;
         try {
             waluta = Naglowek(cfg_.Str_f_Waluta);
         } catch (const QzError&) {
-            WriteLog("Brak pola " + Q(cfg_.Str_f_Waluta) + " - przyjmuję " + Q("PLN"));
+            WriteLog("Brak pola " + Quoted(cfg_.Str_f_Waluta) + " - przyjmuję " + Quoted("PLN"));
             waluta = "PLN";
             dok->Set("WalutaSymbol", waluta);
         }
@@ -470,7 +461,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             if (waluta != "PLN") {
                 try {
                     const QString typ = Naglowek("TYPKURSU").trimmed();
-                    const double kurs = Kwota(Naglowek("KURS"));
+                    const double kurs = StrToAmountPl(Naglowek("KURS"));
                     const QString dataKursu = Naglowek("DATAKURSU");
                     if (!typ.isEmpty()) {
                         // Only a whole number names a rate type.
@@ -508,10 +499,10 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 dok->Set("Termin", dataSprzedazy().addDays(dni));
         } catch (const QzError&) {
             if (nazwaFormy() != "gotówka") {
-                WriteLog("Brak pola " + Q(cfg_.Str_f_Termin) + " - przyjmuję " + cfg_.StrDomTermPlat + " dni");
+                WriteLog("Brak pola " + Quoted(cfg_.Str_f_Termin) + " - przyjmuję " + cfg_.StrDomTermPlat + " dni");
                 dok->Set("Termin", dataSprzedazy().addDays(dni));
             } else {
-                WriteLog("Brak pola " + Q(cfg_.Str_f_Termin) + " - dla płatności " + Q("gotówka") +
+                WriteLog("Brak pola " + Quoted(cfg_.Str_f_Termin) + " - dla płatności " + Quoted("gotówka") +
                          " - przyjmuję termin równy dacie sprzedaży");
                 dok->Set("Termin", dataSprzedazy());
             }
@@ -542,7 +533,8 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                     jestJm = true;
                 }
             if (!jestJm) {
-                WriteLog("Nie znaleziono odpowiedniej jednostki w mapie dla źródłowej jednostki o nazwie " + Q(jm));
+                WriteLog("Nie znaleziono odpowiedniej jednostki w mapie dla źródłowej jednostki o nazwie " +
+                         Quoted(jm));
                 if (!petrax)
                     return porzuc();
             }
@@ -555,8 +547,8 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 const QString twr = KodTowaruPoKodzieDostawcy(aq_, kodDostawcy);
                 if (!twr.isEmpty() && twr != kodTw) {
                     kodTw = twr;
-                    WriteLog("Produkt rozpoznany jako  " + Q(kodTw) + " na podstawie Kodu u Dostawcy " +
-                             Q(kodDostawcy) + ".");
+                    WriteLog("Produkt rozpoznany jako  " + Quoted(kodTw) + " na podstawie Kodu u Dostawcy " +
+                             Quoted(kodDostawcy) + ".");
                 }
             } catch (const QzError&) {
             }
@@ -581,7 +573,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             };
             if (!kodTw.isEmpty() && !JestTowarOKodzie(aq_, kodTw)) {
                 if (strictTow) {
-                    WriteLog("Brak w optimie towaru o kodzie: " + Q(kodTw));
+                    WriteLog("Brak w optimie towaru o kodzie: " + Quoted(kodTw));
                     return porzuc();
                 }
                 dopasuj(kodTw, false);
@@ -590,14 +582,14 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 if (SzukajTowaruPoPlu(aq_, ean)) {
                     kodTw = aq_.AsString("Twr_Kod");
                 } else if (strictTow) {
-                    WriteLog("Brak w optimie towaru o kodzie EAN: " + Q(ean));
+                    WriteLog("Brak w optimie towaru o kodzie EAN: " + Quoted(ean));
                     return porzuc();
                 } else {
                     dopasuj(ean, true);
                 }
             }
             if (!JestTowarOKodzie(aq_, kodTw)) {
-                WriteLog("Uwaga: brak w Optimie towaru o EAN " + Q(ean) + " i kodzie " + Q(kodTw) +
+                WriteLog("Uwaga: brak w Optimie towaru o EAN " + Quoted(ean) + " i kodzie " + Quoted(kodTw) +
                          " - pozycja NIE zostanie dodana.");
                 if (strictTow)
                     return porzuc();
@@ -617,9 +609,9 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             QString c;
             try {
                 if (!PolePozycji(cfg_.Str_f_Cena, c))
-                    WriteLog("Brak pola " + Q(cfg_.Str_f_Cena));
+                    WriteLog("Brak pola " + Quoted(cfg_.Str_f_Cena));
             } catch (const QzError&) {
-                WriteLog("Brak pola " + Q(cfg_.Str_f_Cena));
+                WriteLog("Brak pola " + Quoted(cfg_.Str_f_Cena));
             }
             double v = 0;
             if (!c.isEmpty()) {
@@ -637,9 +629,9 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             QString w;
             try {
                 if (!PolePozycji(cfg_.Str_f_Wartosc, w))
-                    WriteLog("Brak pola " + Q(cfg_.Str_f_Wartosc));
+                    WriteLog("Brak pola " + Quoted(cfg_.Str_f_Wartosc));
             } catch (const QzError&) {
-                WriteLog("Brak pola " + Q(cfg_.Str_f_Wartosc));
+                WriteLog("Brak pola " + Quoted(cfg_.Str_f_Wartosc));
             }
             if (!w.isEmpty()) {
                 if (!Liczba(w, v)) {
@@ -648,31 +640,33 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 }
                 const double il = el->Get("IloscJM").toDouble();
                 if (il == 0)
-                    WriteLog("Brak pola " + Q(cfg_.Str_f_Wartosc));
+                    WriteLog("Brak pola " + Quoted(cfg_.Str_f_Wartosc));
                 else
                     el->Set("CenaWWD", std::round(std::round(v * 10000.0) / 10000.0 / il * 10000.0) / 10000.0);
             }
             try {
                 QString o;
                 if (!PolePozycji(QStringLiteral("OPIS"), o))
-                    WriteLog("Brak pola " + Q("OPIS"));
+                    WriteLog("Brak pola " + Quoted("OPIS"));
                 else if (!o.isEmpty() && Flaga(cfg_.Str_doklejaj_opisy_do_poz))
                     el->Set("TowarOpis", o);
             } catch (const QzError&) {
-                WriteLog("Brak pola " + Q("OPIS"));
+                WriteLog("Brak pola " + Quoted("OPIS"));
             }
             try {
                 QString a;
                 if (!PolePozycji(cfg_.Str_f_TENATRYBUT_KOD, a))
-                    WriteLog("Brak pola " + Q(cfg_.Str_f_TENATRYBUT_KOD) +
+                    WriteLog("Brak pola " + Quoted(cfg_.Str_f_TENATRYBUT_KOD) +
                              " lub nie zdefiniowano w Optimie takiego atrybutu");
                 else if (!a.isEmpty() && !a.startsWith("brak") && Flaga(cfg_.Str_doklejaj_TENATRYBUT_jako_atr1_pozycji)) {
                     if (!DodajAtrybutPozycji(el, dok->Get("TypDokumentu"), cfg_.Str_f_TENATRYBUT_KOD, a)) {
-                        WriteLog("Nie zdefiniowano w Optimie atrybutu towaru o nazwie " + Q(cfg_.Str_f_TENATRYBUT_KOD));
+                        WriteLog("Nie zdefiniowano w Optimie atrybutu towaru o nazwie " +
+                                 Quoted(cfg_.Str_f_TENATRYBUT_KOD));
                     }
                 }
             } catch (const QzError&) {
-                WriteLog("Brak pola " + Q(cfg_.Str_f_TENATRYBUT_KOD) + " lub nie zdefiniowano w Optimie takiego atrybutu");
+                WriteLog("Brak pola " + Quoted(cfg_.Str_f_TENATRYBUT_KOD) +
+                         " lub nie zdefiniowano w Optimie takiego atrybutu");
             }
             if (ProcessEvents)
                 ProcessEvents();
@@ -700,12 +694,13 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 DodajAtrybutDok(aq_, cfg_.Str_f_ATRYBUTDOK_KOD, deaId, atr, int(ostatniId_));
             }
         } catch (const QzError&) {
-            WriteLog("Brak pola " + Q(cfg_.Str_f_ATRYBUTDOK_KOD) + " lub nie zdefiniowano w Optimie takiego atrybutu");
+            WriteLog("Brak pola " + Quoted(cfg_.Str_f_ATRYBUTDOK_KOD) +
+                     " lub nie zdefiniowano w Optimie takiego atrybutu");
         }
         WriteLog("Utworzono dokument: " + ostatniNumer_);
         return true;
     } catch (const QzError& e) {
-        WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Q(kod) + ". Błąd: " + Q(e.Message()));
+        WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Quoted(kod) + ". Błąd: " + Quoted(e.Message()));
         porzuc();
         // A company held by another program or a full disk is no fault of
         // this document: the caller stops the run and the source stays.
@@ -721,8 +716,8 @@ bool TTworcaDokumentu::KodZEan(const QString& ean, QString& kod)
         return false;
     const QString twr = aq_.AsString("Twr_Kod");
     if (!kod.isEmpty() && kod != twr)
-        WriteLog("Uwaga: kodowi EAN " + Q(ean) + " w bazie odpowiada produkt o kodzie " + Q(twr) +
-                 " zamiast importowanego " + Q(kod));
+        WriteLog("Uwaga: kodowi EAN " + Quoted(ean) + " w bazie odpowiada produkt o kodzie " + Quoted(twr) +
+                 " zamiast importowanego " + Quoted(kod));
     kod = twr;
     return true;
 }
@@ -742,11 +737,12 @@ int TTworcaDokumentu::DopasujTowarDialogiem(const TTowarZrodlowy& z, QString& ko
     if (wynik == DopasowaniePomin) {
         pomin = true;
     } else if (wynik == DopasowanieWybrano) {
-        WriteLog(z.poEan ? "Zamiana towaru z EAN:" + Q(z.ean) + " na " + Q(ret) : "Zamiana " + Q(kod) + " na " + Q(ret));
+        WriteLog(z.poEan ? "Zamiana towaru z EAN:" + Quoted(z.ean) + " na " + Quoted(ret)
+                         : "Zamiana " + Quoted(kod) + " na " + Quoted(ret));
         kod = ret;
     } else if (wynik == DopasowanieDodano && zDodaniem) {
-        WriteLog(z.poEan ? "Dodano towar o EAN: " + Q(z.ean) + " jako nowy o kodzie: " + Q(ret)
-                         : "Dodano towar o kodzie: " + Q(kod) + " jako nowy o kodzie: " + Q(ret));
+        WriteLog(z.poEan ? "Dodano towar o EAN: " + Quoted(z.ean) + " jako nowy o kodzie: " + Quoted(ret)
+                         : "Dodano towar o kodzie: " + Quoted(kod) + " jako nowy o kodzie: " + Quoted(ret));
         kod = ret;
     }
     return wynik;
@@ -808,7 +804,7 @@ bool TTworcaDokumentu::JuzUtworzony(int rodzaj, const QString& numerObcy, qint64
         if (numer)
             *numer = aq_.AsString("TrN_NumerPelny");
         if (!cichy)
-            WriteLog("Dokument o numerze obcym " + Q(numerObcy) + " dla kontrahenta " + Q(kodKnt) +
+            WriteLog("Dokument o numerze obcym " + Quoted(numerObcy) + " dla kontrahenta " + Quoted(kodKnt) +
                      " już zaimportowany z tego źródła (" + aq_.AsString("TrN_NumerPelny") + ") - pomijam.");
         return true;
     }
@@ -889,20 +885,11 @@ bool TRejestrDokumentowPliku::Zapisz(const QString& czesc, const std::shared_ptr
         }
         return false;
     }
-    TAdoConnection& baza = rejestr_->Baza();
-    baza.BeginUnit();
-    try {
-        if (!zapis()) {
-            baza.RollbackUnit();
-            return false;
-        }
-        baza.CommitUnit();
-        return true;
-    } catch (...) {
-        try {
-            baza.RollbackUnit();
-        } catch (const QzError&) {
-        }
-        throw;
+    TJednostkaPracy jednostka(rejestr_->Baza());
+    if (!zapis()) {
+        jednostka.Wycofaj();
+        return false;
     }
+    jednostka.Zatwierdz();
+    return true;
 }

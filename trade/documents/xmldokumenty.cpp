@@ -20,11 +20,6 @@ const QStringList& PolaNaglowka()
     return p;
 }
 
-QString Q(const QString& s)
-{
-    return "\"" + s + "\"";
-}
-
 }  // namespace
 
 QString BezZerUlamka(const QString& ilosc)
@@ -105,7 +100,7 @@ int TCzytnikDokumentowXml::WczytajNaglowek(const QString& plik, bool zachowaj)
             ZlaPrzestrzenNazw(plik, ns, "NamespaceOrder", Ustawienia.NsOrder, "zamówień B2B");
     }
     if (kind == -1)
-        WriteLog("Root:" + Q(nazwa) + ", plik:" + Q(plik));
+        WriteLog("Root:" + Quoted(nazwa) + ", plik:" + Quoted(plik));
     if (zachowaj && clds1_.RecordCount() > 0) {
         release.keep = true;
         zachowany_ = plik;
@@ -118,13 +113,13 @@ void TCzytnikDokumentowXml::ZlaPrzestrzenNazw(const QString& plik, const QString
 {
     // A known format that is passed over only for a setting: the person is
     // told which setting, where, and what the file declares.
-    const QString gdzie = "pliku " + Q(DataDir + "/qz_host.ini") + ", sekcja [Dokumenty], klucz " + klucz;
+    const QString gdzie = "pliku " + Quoted(DataDir + "/qz_host.ini") + ", sekcja [Dokumenty], klucz " + klucz;
     if (ustawiona.isEmpty())
-        WriteLog("Nie ustawiono przestrzeni nazw " + format + " (" + gdzie + "; plik deklaruje " + Q(ns) +
-                 ") - plik " + Q(plik) + " pominięto.");
+        WriteLog("Nie ustawiono przestrzeni nazw " + format + " (" + gdzie + "; plik deklaruje " + Quoted(ns) +
+                 ") - plik " + Quoted(plik) + " pominięto.");
     else
-        WriteLog("Przestrzeń nazw pliku " + Q(plik) + " (" + Q(ns) + ") różni się od ustawionej dla " + format +
-                 " (" + Q(ustawiona) + " w " + gdzie + ") - plik pominięto.");
+        WriteLog("Przestrzeń nazw pliku " + Quoted(plik) + " (" + Quoted(ns) + ") różni się od ustawionej dla " +
+                 format + " (" + Quoted(ustawiona) + " w " + gdzie + ") - plik pominięto.");
 }
 
 int TCzytnikDokumentowXml::WczytajNaglowekOptima(const TXmlNode& root, const QString& plik)
@@ -141,8 +136,8 @@ int TCzytnikDokumentowXml::WczytajNaglowekOptima(const TXmlNode& root, const QSt
     for (const TXmlNode& c : root.Children())
         dokumentow += c.Name() == "DOKUMENT" ? 1 : 0;
     if (dokumentow > 1) {
-        Odrzucenie = "Plik " + Q(plik) + " zawiera więcej niż jeden dokument (elementów DOKUMENT: " +
-                     QString::number(dokumentow) +
+        Odrzucenie = "Plik " + Quoted(plik) +
+                     " zawiera więcej niż jeden dokument (elementów DOKUMENT: " + QString::number(dokumentow) +
                      "), a import przyjmuje jeden dokument z pliku - plik NIE zostanie zaimportowany.";
         WriteLog(Odrzucenie);
     }
@@ -375,7 +370,7 @@ void TCzytnikDokumentowXml::WczytajNaglowkiPetrax(const QString& plik)
     const TXmlNode root = doc_.Root();
     const bool petrax = root.Name() == "DokumentyWz";
     if (!petrax || !root.HasChildren() || root.FirstChild().Name() != "DokumentWZ")
-        WriteLog("Unknown Root:" + Q(root.Name()) + ", plik:" + Q(plik));
+        WriteLog("Unknown Root:" + Quoted(root.Name()) + ", plik:" + Quoted(plik));
     if (!petrax)
         return;
     if (!root.HasChildren()) {

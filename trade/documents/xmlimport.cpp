@@ -8,6 +8,7 @@
 #include "common/importyplikow.h"
 #include "common/optimaobj.h"
 #include "common/orvform.h"
+#include "core/textutils.h"
 #include "platform/db/connstr.h"
 #include "platform/db/dberror.h"
 #include "platform/erp/session.h"
@@ -36,10 +37,6 @@
 #include <QUrl>
 
 namespace {
-QString Q(const QString& s)
-{
-    return "\"" + s + "\"";
-}
 }  // namespace
 
 QList<QPair<QString, QString>> DomyslnaMapaJednostek()
@@ -180,7 +177,7 @@ bool TXmlImportBaza::PlikZabrany(const QString& plik)
 {
     if (QFileInfo::exists(plik))
         return false;
-    WriteLog("Pliku " + Q(plik) + " nie ma już w folderze (zabrał go inny program lub użytkownik) - pomijam.");
+    WriteLog("Pliku " + Quoted(plik) + " nie ma już w folderze (zabrał go inny program lub użytkownik) - pomijam.");
     return true;
 }
 
@@ -247,7 +244,7 @@ void TXmlImportEngine::Odswiez()
         } catch (const QzError& e) {
             // A file another window took meanwhile is that window's to book.
             if (QFileInfo::exists(pliki[i]))
-                WriteLog("Błąd podczas przetwarzania pliku " + Q(pliki[i]) + ". Opis:" + Q(e.Message()));
+                WriteLog("Błąd podczas przetwarzania pliku " + Quoted(pliki[i]) + ". Opis:" + Quoted(e.Message()));
         }
         if (OnProgress)
             OnProgress(int(pliki.size()), int(pliki.size()));
@@ -280,7 +277,8 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
     const std::shared_ptr<erp::Login> login = LoginImportu();
     auto sesja = login->CreateSession();
     if (!automat)
-        LogToFile("  Firma: " + Q(login->GetFirm()->Database()) + ", Baza:" + Q(login->GetFirm()->Database()));
+        LogToFile("  Firma: " + Quoted(login->GetFirm()->Database()) +
+                  ", Baza:" + Quoted(login->GetFirm()->Database()));
     const QString plik = clds1.IsEmpty() ? QString() : clds1.AsString("PLIK");
     if (OnPlik)
         OnPlik(plik);
@@ -291,10 +289,11 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
             OnTabele();
         return Wynik::Nic;
     }
-    const QString co = "plik " + Q(QFileInfo(plik).fileName());
+    const QString co = "plik " + Quoted(QFileInfo(plik).fileName());
     if (zablokowane_.contains(plik)) {
         Rozliczenie.Przeczytano();
-        WriteLog("Dokument z pliku " + Q(plik) + " został już utworzony - plik nie zostanie zaimportowany ponownie.");
+        WriteLog("Dokument z pliku " + Quoted(plik) +
+                 " został już utworzony - plik nie zostanie zaimportowany ponownie.");
         Rozliczenie.JuzByl(co, "dokument utworzony w tym oknie, pliku nie udało się przenieść");
         return Wynik::Nic;
     }
@@ -365,7 +364,7 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
         // Another window or workstation booked this file while this one
         // read it: its document is there once, and that program moves it.
         const QString t = "zaimportowany w tym czasie przez inny program";
-        WriteLog("Plik " + Q(plik) + " " + t + " - pomijam.");
+        WriteLog("Plik " + Quoted(plik) + " " + t + " - pomijam.");
         Rozliczenie.JuzByl(co, t);
         if (OnPlik)
             OnPlik(QString());
@@ -378,7 +377,7 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
         if (!w.ok) {
             zablokowane_.insert(plik);
             const QString t = "Dokument " + tworca.OstatniNumer() + " utworzono, ale nie udało się przenieść pliku " +
-                              Q(plik) + " - plik nie zostanie zaimportowany ponownie.";
+                              Quoted(plik) + " - plik nie zostanie zaimportowany ponownie.";
             WriteLog(t);
             if (OnPlikNiePrzeniesiony)
                 OnPlikNiePrzeniesiony(t);
@@ -653,7 +652,7 @@ void TFrmXML_import::FormShow()
     MapaJednostek->setHorizontalHeaderLabels({"Źródłowa", "W Optimie"});
     const QString plikSciezki = DataDir + "/sciezka.txt";
     try {
-        engine_.WriteLog("Wczytuję ścieżkę z " + Q(plikSciezki));
+        engine_.WriteLog("Wczytuję ścieżkę z " + Quoted(plikSciezki));
         YieldMessages();
         QFile f(plikSciezki);
         QString pierwsza;
@@ -672,9 +671,9 @@ void TFrmXML_import::FormShow()
         else
             sciezkaxml->setText(pierwsza);
         Memo2->clear();
-        engine_.WriteLog("Wczytano ścieżkę z " + Q(plikSciezki) + ": " + Q(sciezkaxml->text()));
+        engine_.WriteLog("Wczytano ścieżkę z " + Quoted(plikSciezki) + ": " + Quoted(sciezkaxml->text()));
     } catch (const QzError& e) {
-        engine_.WriteLog("Błąd: nie udało się wczytać ścieżki. Opis błędu: " + Q(e.Message()));
+        engine_.WriteLog("Błąd: nie udało się wczytać ścieżki. Opis błędu: " + Quoted(e.Message()));
     }
     WczytajMapy(MapaPlatnosci, MapaJednostek, bazaMapy_);
     if (OptimaObj) {
@@ -686,14 +685,14 @@ void TFrmXML_import::FormShow()
             DM->AC.Open();
             engine_.WriteLog("AC.connected!");
         } catch (const QzError& e) {
-            engine_.WriteLog("Błąd połączenia z bazą: " + Q(e.Message()));
+            engine_.WriteLog("Błąd połączenia z bazą: " + Quoted(e.Message()));
         }
     }
     engine_.WriteLog("CFG " + engine_.cfg.Str_orv_ConfigName + " loaded");
     try {
         UstawNaPierwszymPlanie(this);
     } catch (const QzError& e) {
-        engine_.WriteLog("Błąd: nie udało się ustawić okna na pierwszym planie. Opis błędu: " + Q(e.Message()));
+        engine_.WriteLog("Błąd: nie udało się ustawić okna na pierwszym planie. Opis błędu: " + Quoted(e.Message()));
     }
     model1_->Reset();
     model2_->Reset();
@@ -803,7 +802,7 @@ void TFrmXML_import::FormClose()
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         f.write((sciezkaxml->text() + "\n").toUtf8());
     else
-        engine_.WriteLog("Błąd: nie udało się zapisać ścieżki. Opis błędu: " + Q(FileErrorText(f)));
+        engine_.WriteLog("Błąd: nie udało się zapisać ścieżki. Opis błędu: " + Quoted(FileErrorText(f)));
 }
 
 void TFrmXML_import::done(int r)

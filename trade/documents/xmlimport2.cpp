@@ -8,6 +8,7 @@
 #include "common/dm.h"
 #include "common/importyplikow.h"
 #include "common/optimaobj.h"
+#include "core/textutils.h"
 #include "platform/db/connstr.h"
 #include "platform/db/dberror.h"
 #include "platform/erp/session.h"
@@ -35,10 +36,6 @@
 #include <QTimer>
 
 namespace {
-QString Q(const QString& s)
-{
-    return "\"" + s + "\"";
-}
 }  // namespace
 
 TPetraxImportEngine::TPetraxImportEngine()
@@ -83,7 +80,7 @@ void TPetraxImportEngine::Odswiez()
         } catch (const QzError& e) {
             // A file another window took meanwhile is that window's to book.
             if (QFileInfo::exists(pliki[i]))
-                WriteLog("Błąd podczas przetwarzania pliku " + Q(pliki[i]) + ". Opis:" + Q(e.Message()));
+                WriteLog("Błąd podczas przetwarzania pliku " + Quoted(pliki[i]) + ". Opis:" + Quoted(e.Message()));
         }
         Pump();
     }
@@ -114,7 +111,7 @@ void TPetraxImportEngine::PobierzPozycjeWskazanegoPliku()
         // By the document's place in its file: two documents may share a number.
         czytnik.WczytajPozycjePetrax(plik, miejsce, numer);
     } catch (const QzError& e) {
-        WriteLog("Błąd pobierania pozycji dokumentu " + Q(numer) + ": " + e.Message());
+        WriteLog("Błąd pobierania pozycji dokumentu " + Quoted(numer) + ": " + e.Message());
     }
     gotowy = false;
     if (OnTabele)
@@ -126,9 +123,9 @@ int TPetraxImportEngine::Importuj()
     Rozliczenie.Wyczysc();
     const std::shared_ptr<erp::Login> login = LoginImportu();
     auto sesja = login->CreateSession();
-    WriteLog("  Firma: " + Q(login->GetFirm()->Database()) + ", Baza:" + Q(login->GetFirm()->Database()));
+    WriteLog("  Firma: " + Quoted(login->GetFirm()->Database()) + ", Baza:" + Quoted(login->GetFirm()->Database()));
     // The connection string may hold the database password: it is logged masked.
-    WriteLog("  cs:" + Q(MaskConnectionString(DM->AC.ConnectionString())));
+    WriteLog("  cs:" + Quoted(MaskConnectionString(DM->AC.ConnectionString())));
     if (!gotowy || clds1.IsEmpty())
         return 0;
     // How many listed documents each file still has, and which failed.
@@ -162,7 +159,7 @@ int TPetraxImportEngine::Importuj()
         if (!tozsamosci.contains(plik))
             tozsamosci.insert(plik, TozsamoscPliku(plik));
         const TTozsamoscPliku tozsamosc = tozsamosci.value(plik);
-        const QString co = "dokument " + numer + " z pliku " + Q(QFileInfo(plik).fileName());
+        const QString co = "dokument " + numer + " z pliku " + Quoted(QFileInfo(plik).fileName());
         Rozliczenie.Przeczytano();
         bool ok = false;
         QString komunikat;
@@ -181,7 +178,7 @@ int TPetraxImportEngine::Importuj()
                 break;
             case Zapis::JuzByl:
                 // Another window booked it while this one read it.
-                komunikat = "Dokument " + numer + " z pliku " + Q(plik) +
+                komunikat = "Dokument " + numer + " z pliku " + Quoted(plik) +
                             " zaimportowany w tym czasie przez inny program - pomijam.";
                 WriteLog(komunikat);
                 Rozliczenie.JuzByl(co, "zaimportowany w tym czasie przez inny program");
@@ -211,7 +208,7 @@ int TPetraxImportEngine::Importuj()
             const TWynikPrzeniesienia w = PrzeniesZaimportowany(plik, folder + "imported", "_yyyyMMdd_HHmmss", false);
             if (!w.ok) {
                 zablokowane_.insert(plik);
-                const QString t = "Dokumenty z pliku " + Q(plik) +
+                const QString t = "Dokumenty z pliku " + Quoted(plik) +
                                   " utworzono, ale nie udało się przenieść pliku - plik nie zostanie zaimportowany "
                                   "ponownie.";
                 WriteLog(t);
@@ -219,7 +216,7 @@ int TPetraxImportEngine::Importuj()
                     OnPlikNiePrzeniesiony(t);
             }
         } else {
-            WriteLog("Nie zaimportowano dokumentów: " + nieudane.value(plik).join(", ") + " z pliku " + Q(plik));
+            WriteLog("Nie zaimportowano dokumentów: " + nieudane.value(plik).join(", ") + " z pliku " + Quoted(plik));
             if (!PlikZabrany(plik))
                 PrzeniesPlik(plik, folder + "errors", "_yyyyMMdd_HHmmss", [this](const QString& s) { WriteLog(s); },
                              true);
@@ -365,7 +362,7 @@ void TFrmXML_import2::FormShow()
     MapaPlatnosci->setHorizontalHeaderLabels({"Źródłowa", "W Optimie"});
     MapaJednostek->setHorizontalHeaderLabels({"Źródłowa", "W Optimie"});
     const QString plikSciezki = DataDir + "/sciezka.txt";
-    engine_.WriteLog("Wczytuję ścieżkę z " + Q(plikSciezki));
+    engine_.WriteLog("Wczytuję ścieżkę z " + Quoted(plikSciezki));
     QFile f(plikSciezki);
     if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
         const QString pierwsza = QString::fromUtf8(f.readLine()).trimmed();
@@ -374,12 +371,12 @@ void TFrmXML_import2::FormShow()
         else
             sciezkaxml->setText(pierwsza);
     } else if (f.exists()) {
-        engine_.WriteLog("Błąd: nie udało się wczytać ścieżki. Opis błędu: " + Q(FileErrorText(f)));
+        engine_.WriteLog("Błąd: nie udało się wczytać ścieżki. Opis błędu: " + Quoted(FileErrorText(f)));
     } else {
         engine_.WriteLog("Uwaga - pusty plik ścieżki ");
     }
     Memo2->clear();
-    engine_.WriteLog("Wczytano ścieżkę z " + Q(plikSciezki) + ": " + Q(sciezkaxml->text()));
+    engine_.WriteLog("Wczytano ścieżkę z " + Quoted(plikSciezki) + ": " + Quoted(sciezkaxml->text()));
     TFrmXML_import::WczytajMapy(MapaPlatnosci, MapaJednostek, bazaMapy_);
     if (OptimaObj) {
         DM->AC.Close();
@@ -388,7 +385,7 @@ void TFrmXML_import2::FormShow()
             DM->AC.Open();
             engine_.WriteLog("AC.connected!");
         } catch (const QzError& e) {
-            engine_.WriteLog("Błąd połączenia z bazą: " + Q(e.Message()));
+            engine_.WriteLog("Błąd połączenia z bazą: " + Quoted(e.Message()));
         }
     }
     engine_.PrzyPokazaniu(RDOK->text());
@@ -396,7 +393,7 @@ void TFrmXML_import2::FormShow()
     try {
         UstawNaPierwszymPlanie(this);
     } catch (const QzError& e) {
-        engine_.WriteLog("Błąd: nie udało się ustawić okna na pierwszym planie. Opis błędu: " + Q(e.Message()));
+        engine_.WriteLog("Błąd: nie udało się ustawić okna na pierwszym planie. Opis błędu: " + Quoted(e.Message()));
     }
     engine_.OnTabele();
 }
@@ -481,7 +478,7 @@ void TFrmXML_import2::FormClose()
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         f.write((sciezkaxml->text() + "\n").toUtf8());
     else
-        engine_.WriteLog("Błąd: nie udało się zapisać ścieżki. Opis błędu: " + Q(FileErrorText(f)));
+        engine_.WriteLog("Błąd: nie udało się zapisać ścieżki. Opis błędu: " + Quoted(FileErrorText(f)));
 }
 
 void TFrmXML_import2::done(int r)

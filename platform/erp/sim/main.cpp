@@ -14,6 +14,7 @@
 //       settles AMOUNT (in "." notation) of the payment of the VAT register
 //       entry with that full number, as a cash or bank record would
 #include "core/sysutils.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/demo_shop.h"
 #include "platform/erp/demo_payroll.h"
@@ -197,11 +198,11 @@ int RunPrint(QStringList args)
         markGuid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
         try {
             erp::DbLink db(st.companyConnStr);
-            db.Begin();
+            TJednostkaPracy jednostka(db.Polaczenie());
             for (const qint64 id : marked)
                 db.Exec("insert into CDN.RptZaznaczenia2 (RpZ2_GUID, RpZ2_GIDTyp, RpZ2_GIDNumer) values (?, 0, ?)",
                         {markGuid, id});
-            db.Commit();
+            jednostka.Zatwierdz();
         } catch (const QzError& e) {
             return Fail("nie udało się zaznaczyć pozycji listy: " + e.Message());
         }
