@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringBuilder>
 
 namespace {
 
@@ -206,18 +207,19 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
         }
 
         oVat = RejestryVat->AddNew();
-        WriteLog("oVat");
+        // The document's lines are each made in one piece (no text made per part).
+        WriteLog(QStringLiteral("oVat"));
         oVat->Set("Rejestr", rejestr);
-        WriteLog("      strRejestr = \"" + rejestr + "\"");
+        WriteLog(u"      strRejestr = \"" % rejestr % u'"');
         oVat->Set("Typ", typ);
-        WriteLog("      oVat.typ = \"" + oVat->Get("Typ").toString() + "\"");
+        WriteLog(u"      oVat.typ = \"" % oVat->Get("Typ").toString() % u'"');
         oVat->Set("DataWys", DateFromYY_MM_DD(f.Pole(3)));
-        WriteLog("      strDATA_WYSTAWIENIA = \"" + f.Pole(3) + "\"");
+        WriteLog(u"      strDATA_WYSTAWIENIA = \"" % f.Pole(3) % u'"');
         oVat->Set("DataOpe", DateFromYY_MM_DD(f.Pole(4)));
-        WriteLog("      strDATA_SPRZEDAZY = \"" + f.Pole(4) + "\"");
+        WriteLog(u"      strDATA_SPRZEDAZY = \"" % f.Pole(4) % u'"');
         oVat->Set("DataZap", DateFromYY_MM_DD(f.Pole(3)));
         oVat->Set("Termin", DateFromYY_MM_DD(f.Pole(39)));
-        WriteLog("      strTERMIN = \"" + f.Pole(39) + "\"");
+        WriteLog(u"      strTERMIN = \"" % f.Pole(39) % u'"');
         if (f.Pole(9) != "0") {
             oVat->Set("Korekta", 1);
             oVat->Set("KorektaDo", f.Pole(7));
@@ -225,8 +227,8 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
             oVat->Set("Korekta", 0);
         }
         oVat->Set("Podmiot", erp::ToVariant(mc ? PodmiotPoKodzie(f.Pole(13)) : Podmiot(nip)));
-        WriteLog("oPodmiot");
-        WriteLog("      strNIP = \"" + nip + "\"");
+        WriteLog(QStringLiteral("oPodmiot"));
+        WriteLog(u"      strNIP = \"" % nip % u'"');
         oVat->Set("Dokument", numer);
         const auto fpl = FormaPlatnosci(f.Pole(38), mapa);
         oVat->Set("FormaPlatnosci", erp::ToVariant(fpl));
@@ -234,10 +236,10 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
             // The object the entry now points at: its name as the entry shows it.
             WriteLog("FormaPlatnosci: \"" + f.Pole(38) + "\" -> " + fpl->Get("Nazwa").toString());
         } else {
-            WriteLog("FormaPlatnosci: \"" + f.Pole(38) + "\"");
+            WriteLog(u"FormaPlatnosci: \"" % f.Pole(38) % u'"');
         }
 
-        WriteLog("      Pozycje (" + QString::number(grupy.size()) + "):");
+        WriteLog(u"      Pozycje (" % QString::number(grupy.size()) % u"):");
         const QVariant elementy = oVat->Get("Elementy");
         for (const TVatRGrupa& g : grupy) {
             const QString stawka = ShortNumber(g.Stawka);
@@ -262,9 +264,9 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
                             " V:" + ShortNumber(double(g.VAT) / 10000.0) +
                             " B:" + ShortNumber(erp::GetProperty(el, "Brutto").toDouble());
                 }
-                WriteLog("Dodano \"" + stawka + "\" " + " z flagą: " + QString::number(g.Flaga) + " jako " +
-                         ShortNumber(erp::GetProperty(el, "Stawka").toDouble()) +
-                         " z flagą: " + erp::GetProperty(el, "Flaga").toString() + kwoty);
+                WriteLog(u"Dodano \"" % stawka % u"\"  z flagą: " % QString::number(g.Flaga) % u" jako " %
+                         ShortNumber(erp::GetProperty(el, "Stawka").toDouble()) % u" z flagą: " %
+                         erp::GetProperty(el, "Flaga").toString() % kwoty);
             } catch (const QzError& e) {
                 QString stawkaOdcz, flagaOdcz;
                 try {
@@ -280,7 +282,7 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
         Pump();
         ZapiszDokument(oVat);
         Pump();
-        WriteLog("Importowano dokument: " + oVat->Get("NumerPelny").toString());
+        WriteLog(u"Importowano dokument: " % oVat->Get("NumerPelny").toString());
     } catch (const QzError& e) {
         PoBledzieDokumentu(numer, e.Message(), {oVat});
     } catch (const std::exception& e) {

@@ -98,9 +98,14 @@ QList<TVatRGrupa> TVatRLinia::Grupy() const
 {
     QList<TVatRGrupa> out;
     auto zero = [](const QString& t) {
-        const QString x = t.trimmed();
-        if (x.isEmpty())
+        // Most groups of a line are empty or plain zeros: read without a copy.
+        TCurrency plain;
+        const QStringView v = QStringView(t).trimmed();
+        if (v.isEmpty())
             return true;
+        if (PlainAmount(v, plain))
+            return plain == 0;
+        const QString x = t.trimmed();
         bool ok = false;
         return x.toDouble(&ok) == 0 && ok;
     };

@@ -704,6 +704,23 @@ int BindText(sqlite3_stmt* st, int i, const QString& s)
 // Binds as QtSql's SQLite driver does, so that the rows written are the same.
 int SqliteBind(sqlite3_stmt* st, int i, const QVariant& v)
 {
+    // The kinds a row is made of, read where the variant holds them (no
+    // conversion through the meta-type system for a value of its own type).
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return v.isNull() ? sqlite3_bind_null(st, i) : sqlite3_bind_double(st, i, *static_cast<const double*>(v.constData()));
+    case QMetaType::LongLong:
+        return v.isNull() ? sqlite3_bind_null(st, i)
+                          : sqlite3_bind_int64(st, i, *static_cast<const qlonglong*>(v.constData()));
+    case QMetaType::Int:
+        return v.isNull() ? sqlite3_bind_null(st, i) : sqlite3_bind_int(st, i, *static_cast<const int*>(v.constData()));
+    case QMetaType::QString: {
+        const QString* s = static_cast<const QString*>(v.constData());
+        return v.isNull() || s->isNull() ? sqlite3_bind_null(st, i) : BindText(st, i, *s);
+    }
+    default:
+        break;
+    }
     if (BindsAsNull(v))
         return sqlite3_bind_null(st, i);
     switch (v.typeId()) {

@@ -21,8 +21,11 @@ class BusinessObject : public ErpObject {
 public:
     BusinessObject(std::shared_ptr<Session> s, const ClassDef* def);
     QString ClassName() const override { return def_->className; }
+    using ErpObject::Get;
     QVariant Get(const QString& name) override;
+    using ErpObject::Set;
     void Set(const QString& name, const QVariant& value) override;
+    using ErpObject::Call;
     QVariant Call(const QString& name, const QVariantList& args = {}) override;
 
     const ClassDef* Def() const { return def_; }
@@ -201,7 +204,9 @@ class BusinessObject::Lines : public ErpObject {
 public:
     Lines(std::shared_ptr<BusinessObject> owner, const ClassDef* def, QString parentProp);
     QString ClassName() const override { return "ICollection"; }
+    using ErpObject::Get;
     QVariant Get(const QString& name) override;
+    using ErpObject::Call;
     QVariant Call(const QString& name, const QVariantList& args = {}) override;
 
     std::shared_ptr<BusinessObject> AddNew();

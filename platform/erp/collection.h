@@ -20,7 +20,9 @@ class Collection : public ErpObject {
 public:
     Collection(std::shared_ptr<Session> s, const ClassDef* def, QString filter);
     QString ClassName() const override { return "ICollection"; }
+    using ErpObject::Get;
     QVariant Get(const QString& name) override;
+    using ErpObject::Call;
     QVariant Call(const QString& name, const QVariantList& args = {}) override;
 
     // A new object of the collection, pending in the session.

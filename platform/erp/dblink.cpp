@@ -1,5 +1,8 @@
 #include "platform/erp/dblink.h"
 
+#include <QVarLengthArray>
+#include <charconv>
+
 #include "core/qzerror.h"
 #include "core/datyczas.h"
 #include "platform/db/dberror.h"
@@ -342,9 +345,24 @@ bool DbLink::InUnit() const
 
 QString DbLink::TableCacheKey(const QString& sql, const QVariantList& params)
 {
-    QString key = sql;
-    for (const QVariant& p : params)
-        key += QChar(0) + QString::number(p.typeId()) + u':' + p.toString();
+    // Made in one piece: a look-up asked for its key once per run.
+    QVarLengthArray<QString, 4> texts;
+    qsizetype size = sql.size();
+    for (const QVariant& p : params) {
+        texts.append(p.typeId() == QMetaType::QString ? *static_cast<const QString*>(p.constData()) : p.toString());
+        size += 8 + texts.last().size();
+    }
+    QString key;
+    key.reserve(size);
+    key += sql;
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        char type[12];
+        const auto r = std::to_chars(type, type + sizeof type, params[i].typeId());
+        key += QChar(0);
+        key += QLatin1StringView(type, r.ptr - type);
+        key += u':';
+        key += texts[i];
+    }
     return key;
 }
 

@@ -4,6 +4,23 @@
 
 namespace erp {
 
+QString LiteralName(const char* text, qsizetype size)
+{
+    struct Entry {
+        const char* text = nullptr;
+        QByteArray bytes;
+        QString name;
+    };
+    thread_local Entry entries[256];
+    Entry& e = entries[(quintptr(text) >> 3) & 255];
+    if (e.text != text || e.bytes.size() != size || std::memcmp(e.bytes.constData(), text, size_t(size)) != 0) {
+        e.text = text;
+        e.bytes = QByteArray(text, size);
+        e.name = QString::fromUtf8(e.bytes);
+    }
+    return e.name;
+}
+
 QVariant ErpObject::Get(const QString& name)
 {
     throw QzError("Nieznana nazwa: " + name, "EOleError", "DISP_E_UNKNOWNNAME");

@@ -7,9 +7,22 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <cstring>
 #include <memory>
 
 namespace erp {
+
+// The name a literal spells, made once per literal and thread: the modules
+// name properties by literals, and each call converted the literal into a
+// new QString. Known by the literal's address, confirmed by its bytes, so a
+// buffer reused for another name is never taken for the one before. A
+// copy (sharing the text): a later name may take the entry's place.
+QString LiteralName(const char* text, qsizetype size);
+template <std::size_t N>
+QString LiteralName(const char (&text)[N])
+{
+    return LiteralName(text, qsizetype(strnlen(text, N)));
+}
 
 class ErpObject : public std::enable_shared_from_this<ErpObject> {
 public:
@@ -23,6 +36,23 @@ public:
     // indexed property). Without arguments an unknown method is read as a
     // property, as a script would.
     virtual QVariant Call(const QString& name, const QVariantList& args = {});
+    // The same with the name as a literal (see LiteralName). A class that
+    // overrides the above brings these in with `using ErpObject::Get;` etc.
+    template <std::size_t N>
+    QVariant Get(const char (&name)[N])
+    {
+        return Get(LiteralName(name));
+    }
+    template <std::size_t N>
+    void Set(const char (&name)[N], const QVariant& value)
+    {
+        Set(LiteralName(name), value);
+    }
+    template <std::size_t N>
+    QVariant Call(const char (&name)[N], const QVariantList& args = {})
+    {
+        return Call(LiteralName(name), args);
+    }
 };
 using ObjectPtr = std::shared_ptr<ErpObject>;
 
@@ -37,6 +67,21 @@ QVariant GetProperty(const QVariant& obj, const QString& name);
 // like GetProperty.
 void SetProperty(const QVariant& obj, const QString& name, const QVariant& value);
 QVariant CallMethod(const QVariant& obj, const QString& name, const QVariantList& args = {});
+template <std::size_t N>
+QVariant GetProperty(const QVariant& obj, const char (&name)[N])
+{
+    return GetProperty(obj, LiteralName(name));
+}
+template <std::size_t N>
+void SetProperty(const QVariant& obj, const char (&name)[N], const QVariant& value)
+{
+    SetProperty(obj, LiteralName(name), value);
+}
+template <std::size_t N>
+QVariant CallMethod(const QVariant& obj, const char (&name)[N], const QVariantList& args = {})
+{
+    return CallMethod(obj, LiteralName(name), args);
+}
 
 // Turns a descriptor received over D-Bus into the ERP object it describes:
 // kind "session" (company connection string "connection", operator

@@ -39,6 +39,7 @@ class Connection : public ErpObject {
 public:
     explicit Connection(QString connStr) : connStr_(std::move(connStr)) {}
     QString ClassName() const override { return "Connection"; }
+    using ErpObject::Get;
     QVariant Get(const QString& name) override;
     const QString& ConnectionString() const { return connStr_; }
 
@@ -51,6 +52,7 @@ class Firm : public ErpObject {
 public:
     Firm(QString server, QString database, QString connStr);
     QString ClassName() const override { return "Firma"; }
+    using ErpObject::Get;
     QVariant Get(const QString& name) override;
     const QString& Server() const { return server_; }
     const QString& Database() const { return database_; }
@@ -68,7 +70,9 @@ public:
     static std::shared_ptr<Login> Create(const QString& companyConnStr, const QString& operatorKod);
 
     QString ClassName() const override { return "Login"; }
+    using ErpObject::Get;
     QVariant Get(const QString& name) override;
+    using ErpObject::Call;
     QVariant Call(const QString& name, const QVariantList& args = {}) override;
 
     std::shared_ptr<Session> CreateSession();
@@ -98,7 +102,9 @@ public:
     Session(std::shared_ptr<Login> login, const QString& connStr);
     ~Session() override;
     QString ClassName() const override { return "IAdoSession"; }
+    using ErpObject::Get;
     QVariant Get(const QString& name) override;
+    using ErpObject::Call;
     QVariant Call(const QString& name, const QVariantList& args = {}) override;
 
     // A collection by name ("CDN.Kontrahenci", any case); the filter, when not

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace erp;
@@ -38,6 +39,38 @@ TEST(ErpObjectModel, SettingNothingAgainAfterSaveChangesNothing)
     s->Save();
     k->Set("FormaPlatnosci", QVariant());
     EXPECT_TRUE(k->IsPending());
+}
+
+// A property named by a character array is the property the array spells
+// when it is used, also when one buffer names one property after another
+// (names spelled by literals are made once per literal).
+TEST(ErpObjectModel, NameInAReusedBufferNamesWhatItSpellsNow)
+{
+    QTemporaryDir tmp;
+    const DemoCompany demo = InitDemoCompany(tmp.path());
+    auto s = Login::Create(demo.companyConnStr, "ADMIN")->CreateSession();
+    auto k = s->CreateObject("CDN.Kontrahenci")->AddNew();
+    const struct {
+        const char* name;
+        const char* value;
+    } cases[] = {{"Nazwa1", "Pierwsza"}, {"Nazwa2", "Druga"}, {"Akronim", "KOD"}, {"Nazwa3", "Łódź"}};
+    char buf[16];
+    for (const auto& c : cases) {
+        std::snprintf(buf, sizeof buf, "%s", c.name);
+        k->Set(buf, c.value);
+        SetProperty(ToVariant(k), buf, QString(c.value) + "!");
+        EXPECT_EQ(k->Get(buf).toString(), QString(c.value) + "!") << c.name;
+    }
+    s->Save();
+    DbRows q = DbLink(demo.companyConnStr)
+                   .Exec("select Knt_Nazwa1, Knt_Nazwa2, Knt_Kod, Knt_Nazwa3 from CDN.Kontrahenci where Knt_KntId = ?",
+                         {k->ID()});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "Pierwsza!");
+    EXPECT_EQ(q.value(1).toString(), "Druga!");
+    EXPECT_EQ(q.value(2).toString(), "KOD!");
+    EXPECT_EQ(q.value(3).toString(), "Łódź!");
+    EXPECT_THROW(k->Set("NieMaTakiej", 1), QzError);
 }
 
 // A date given as a TDateTime number keeps the hour it names on the days a
