@@ -339,7 +339,9 @@ QHash<int, QString> TXls2RabatEngine::SprzeczneWartosci(const QList<QPair<int, Q
         QString tekst;
     };
     QMap<std::tuple<int, int, int>, QList<Wartosc>> grupy;
-    for (const auto& [nr, c] : wiersze) {
+    for (const auto& wpis : wiersze) {
+        const int nr = wpis.first;
+        const QStringList& c = wpis.second;  // a reference the look-ups below may capture
         if (c[0].isEmpty())
             continue;
         const int dea = id(atrybuty, c[1], [&] { return SzukajDefAtrybutu(q, c[1], 1) ? q.AsInteger("DeA_DeAId") : -1; });
