@@ -149,11 +149,12 @@ struct TStanZapisu {
     QString gdzieKiedy;
     QString inaczej;
 };
-TStanZapisu StanZapisu(TRejestrImportowPlikow& rejestr, const TZapisZrodla& z);
-// Records the record as booked from file `plik` by the rows `obiekty`, inside
-// the unit the caller holds open.
-void ZapiszZapisZrodla(TRejestrImportowPlikow& rejestr, const TZapisZrodla& z, const QString& plik,
-                       const QList<TObiektImportu>& obiekty);
+// Entry i for zapisy[i]; the register is read a batch of records at a time.
+QList<TStanZapisu> StanyZapisow(TRejestrImportowPlikow& rejestr, const QList<TZapisZrodla>& zapisy);
+// Records each record zapisy[i] as booked from file `plik` by the rows
+// obiekty[i], inside the unit the caller holds open.
+void ZapiszZapisyZrodla(TRejestrImportowPlikow& rejestr, const QList<TZapisZrodla>& zapisy, const QString& plik,
+                        const QList<QList<TObiektImportu>>& obiekty);
 
 // The posting lines of a converted hotel file with their identities: entry i
 // belongs to posting line i + 1 of the file (line 0 is the source line); a
