@@ -312,7 +312,7 @@ QHash<QString, QList<TRejestrImportowPlikow::Rekord>> TRejestrImportowPlikow::Re
 }
 
 QList<std::optional<TWpisImportu>> TRejestrImportowPlikow::Wpisy(const QList<TTozsamoscPliku>& zrodla,
-                                                                 const QString& czesc)
+                                                                 const QString& czesc, QList<qint64>* zastepowane)
 {
     QList<std::optional<TWpisImportu>> wynik(zrodla.size());
     bool ktorys = false;
@@ -333,6 +333,10 @@ QList<std::optional<TWpisImportu>> TRejestrImportowPlikow::Wpisy(const QList<TTo
                 wynik[i] = TWpisImportu{QDateTime::fromString(r.data, Qt::ISODate), r.dokumenty, r.nazwa};
                 break;
             }
+        if (zastepowane)
+            for (const Rekord& r : it.value())
+                if (!r.obiekty.isEmpty() && !r.obecny)
+                    *zastepowane << r.id;
     }
     return wynik;
 }
@@ -376,7 +380,7 @@ void TRejestrImportowPlikow::Zapisz(const TTozsamoscPliku& p, const QString& cze
     ZapiszWiele({{p, czesc, dokumenty, obiekty}});
 }
 
-void TRejestrImportowPlikow::ZapiszWiele(const QList<TZapisImportu>& zapisy)
+void TRejestrImportowPlikow::ZapiszWiele(const QList<TZapisImportu>& zapisy, const QList<qint64>* zastepowane)
 {
     if (zapisy.isEmpty())
         return;
@@ -393,11 +397,16 @@ void TRejestrImportowPlikow::ZapiszWiele(const QList<TZapisImportu>& zapisy)
         // Records of these contents whose rows were all deleted give way to
         // the new ones (the user deleted what was booked and books it again).
         QList<QVariant> stare;
-        const QHash<QString, QList<Rekord>> rekordy = Rekordy(zrodla, czesci);
-        for (const QList<Rekord>& lista : rekordy)
-            for (const Rekord& r : lista)
-                if (!r.obiekty.isEmpty() && !r.obecny)
-                    stare << r.id;
+        if (zastepowane) {
+            for (qint64 id : *zastepowane)
+                stare << id;
+        } else {
+            const QHash<QString, QList<Rekord>> rekordy = Rekordy(zrodla, czesci);
+            for (const QList<Rekord>& lista : rekordy)
+                for (const Rekord& r : lista)
+                    if (!r.obiekty.isEmpty() && !r.obecny)
+                        stare << r.id;
+        }
         TAdoQuery d(baza_);
         d.SetSQL("delete from CDN.QZ_ImportyPlikow where QIP_ID in " + ListaParametrow("i"));
         PoPaczkach(d, "i", stare, false, nullptr);

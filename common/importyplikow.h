@@ -92,8 +92,11 @@ public:
     // Wpis for many sources at once (the records of the lines of a file):
     // entry i answers for zrodla[i], empty when that source was not booked.
     // The records and the rows they name are read a few hundred at a time,
-    // not statement by statement.
-    QList<std::optional<TWpisImportu>> Wpisy(const QList<TTozsamoscPliku>& zrodla, const QString& czesc = QString());
+    // not statement by statement. `zastepowane`, when given, gets the ids of
+    // the records whose booked rows are all gone (those a new record of the
+    // same source replaces).
+    QList<std::optional<TWpisImportu>> Wpisy(const QList<TTozsamoscPliku>& zrodla, const QString& czesc = QString(),
+                                             QList<qint64>* zastepowane = nullptr);
     // Zaimportowany with the line to log when it was: "Plik "<sciezka>"
     // zaimportowano już <kiedy> (<dokumenty>) - nie zostanie zaimportowany
     // ponownie." (the part, when given, is named in place of the file).
@@ -105,8 +108,10 @@ public:
                 const QList<TObiektImportu>& obiekty = {});
     // Zapisz for many sources at once, inside the unit the caller holds
     // open: the records they replace are read in bulk and every record is
-    // written through one prepared statement.
-    void ZapiszWiele(const QList<TZapisImportu>& zapisy);
+    // written through one prepared statement. A caller that asked Wpisy for
+    // these very sources in this unit passes what it gave as `zastepowane`:
+    // the register is not read a second time.
+    void ZapiszWiele(const QList<TZapisImportu>& zapisy, const QList<qint64>* zastepowane = nullptr);
     // One unit: `zapis` saves the documents (answers false when there was
     // nothing to save: the unit is rolled back, nothing recorded), then the
     // record is written and the unit committed. Any error rolls the unit back

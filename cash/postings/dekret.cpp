@@ -884,6 +884,7 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
     QList<TStanZapisu> stany(zapisy.size());
     QList<int> nowe;
     QString juzPlik;  // the whole file booked before: the log line that says so
+    QList<qint64> zastepowane;  // records of lines whose booked rows were deleted
     try {
         // The check, the posting and the records in one unit: a second
         // writer of the same company waits here, then finds what this one
@@ -905,7 +906,7 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
             rekordy.reserve(zapisy.size());
             for (int k : ktore)
                 rekordy << zrodlo.zapisy[k];
-            stany = StanyZapisow(*rejestr, rekordy);
+            stany = StanyZapisow(*rejestr, rekordy, &zastepowane);
             for (int k = 0; k < zapisy.size(); ++k)
                 if (stany[k].rodzaj == TStanZapisu::Nowy)
                     nowe << k;
@@ -949,7 +950,7 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
                 zaksiegowane << zrodlo.zapisy[ktore[nowe[n]]];
                 wiersze.append({{QStringLiteral("CDN.DekretyElem"), QStringLiteral("DeE_DeEId"), b ? b->ID() : 0}});
             }
-            ZapiszZapisyZrodla(*rejestr, zaksiegowane, zrodlo.plik, wiersze);
+            ZapiszZapisyZrodla(*rejestr, zaksiegowane, zrodlo.plik, wiersze, &zastepowane);
             if (plik.Ok())
                 rejestr->Zapisz(plik, QString(), dokument, NoweDekrety());
             baza.CommitUnit();
@@ -1001,13 +1002,14 @@ void NumerujWystapienia(QList<TZapisZrodla>& zapisy)
     }
 }
 
-QList<TStanZapisu> StanyZapisow(TRejestrImportowPlikow& rejestr, const QList<TZapisZrodla>& zapisy)
+QList<TStanZapisu> StanyZapisow(TRejestrImportowPlikow& rejestr, const QList<TZapisZrodla>& zapisy,
+                                QList<qint64>* zastepowane)
 {
     QList<TTozsamoscPliku> zrodla;
     zrodla.reserve(zapisy.size());
     for (const TZapisZrodla& z : zapisy)
         zrodla << TozsamoscZrodla(z.klucz);
-    const QList<std::optional<TWpisImportu>> wpisy = rejestr.Wpisy(zrodla);
+    const QList<std::optional<TWpisImportu>> wpisy = rejestr.Wpisy(zrodla, QString(), zastepowane);
     QList<TStanZapisu> stany(zapisy.size());
     for (qsizetype i = 0; i < zapisy.size(); ++i) {
         if (!wpisy[i])
@@ -1032,14 +1034,14 @@ QList<TStanZapisu> StanyZapisow(TRejestrImportowPlikow& rejestr, const QList<TZa
 }
 
 void ZapiszZapisyZrodla(TRejestrImportowPlikow& rejestr, const QList<TZapisZrodla>& zapisy, const QString& plik,
-                        const QList<QList<TObiektImportu>>& obiekty)
+                        const QList<QList<TObiektImportu>>& obiekty, const QList<qint64>* zastepowane)
 {
     QList<TZapisImportu> doZapisu;
     doZapisu.reserve(zapisy.size());
     for (qsizetype i = 0; i < zapisy.size(); ++i)
         doZapisu.append({TozsamoscZrodla(zapisy[i].klucz), QString(),
                          zapisy[i].tresc.isEmpty() ? plik : plik + u'\n' + zapisy[i].tresc, obiekty.value(i)});
-    rejestr.ZapiszWiele(doZapisu);
+    rejestr.ZapiszWiele(doZapisu, zastepowane);
 }
 
 // ---------------------------------------------------------------------------

@@ -150,11 +150,14 @@ struct TStanZapisu {
     QString inaczej;
 };
 // Entry i for zapisy[i]; the register is read a batch of records at a time.
-QList<TStanZapisu> StanyZapisow(TRejestrImportowPlikow& rejestr, const QList<TZapisZrodla>& zapisy);
+// `zastepowane` as TRejestrImportowPlikow::Wpisy gives it.
+QList<TStanZapisu> StanyZapisow(TRejestrImportowPlikow& rejestr, const QList<TZapisZrodla>& zapisy,
+                                QList<qint64>* zastepowane = nullptr);
 // Records each record zapisy[i] as booked from file `plik` by the rows
-// obiekty[i], inside the unit the caller holds open.
+// obiekty[i], inside the unit the caller holds open (with the `zastepowane`
+// StanyZapisow gave in this unit for a superset of them, when it did).
 void ZapiszZapisyZrodla(TRejestrImportowPlikow& rejestr, const QList<TZapisZrodla>& zapisy, const QString& plik,
-                        const QList<QList<TObiektImportu>>& obiekty);
+                        const QList<QList<TObiektImportu>>& obiekty, const QList<qint64>* zastepowane = nullptr);
 
 // The posting lines of a converted hotel file with their identities: entry i
 // belongs to posting line i + 1 of the file (line 0 is the source line); a

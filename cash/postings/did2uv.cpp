@@ -291,7 +291,8 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
             QList<TZapisZrodla> nowych;
             for (int i : nowe)
                 nowych << tozsamosci[i];
-            const QList<TStanZapisu> teraz = StanyZapisow(*rejestr, nowych);
+            QList<qint64> zastepowane;
+            const QList<TStanZapisu> teraz = StanyZapisow(*rejestr, nowych, &zastepowane);
             for (int n = 0; n < nowe.size(); ++n)
                 if (teraz[n].rodzaj != TStanZapisu::Nowy)
                     throw QzError("dokument " + doki[nowe[n]].numer +
@@ -304,7 +305,7 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
                 wszystkie << o;
                 wiersze.append({o});
             }
-            ZapiszZapisyZrodla(*rejestr, nowych, zrodlo.Nazwa, wiersze);
+            ZapiszZapisyZrodla(*rejestr, nowych, zrodlo.Nazwa, wiersze, &zastepowane);
             if (zrodlo.Ok() && !rejestr->Zaimportowany(zrodlo))
                 rejestr->Zapisz(zrodlo, QString(), m1.value(0), wszystkie);
             baza.CommitUnit();
