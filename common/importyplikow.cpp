@@ -142,34 +142,125 @@ bool Identyfikator(const QString& s)
 
 }  // namespace
 
-bool TRejestrImportowPlikow::ObiektyIstnieja(const QString& obiekty)
+namespace {
+
+// Sources and booked rows are looked up this many at a time: one statement
+// text (the last batch repeats its last value), far below every engine's
+// limit of bound parameters.
+constexpr int kPaczka = 500;
+
+// "(:p0, :p1, ...)" of kPaczka parameters named by `przedrostek`.
+QString ListaParametrow(const QString& przedrostek)
 {
-    if (obiekty.isEmpty())
-        return true;
-    for (const QString& czesc : obiekty.split(u';', Qt::SkipEmptyParts)) {
-        const int rowna = czesc.indexOf(u'=');
-        const int kropka = czesc.lastIndexOf(u'.', rowna);
-        if (rowna < 0 || kropka < 0)
-            return true;  // not ours to read: kept as present
-        const QString tabela = czesc.left(kropka);
-        const QString kolumna = czesc.mid(kropka + 1, rowna - kropka - 1);
-        // Names come from our own record, yet they are put into SQL text:
-        // only plain identifiers are.
-        if (!Identyfikator(tabela) || !Identyfikator(kolumna))
-            return true;
-        const QStringList idy = czesc.mid(rowna + 1).split(u',', Qt::SkipEmptyParts);
-        TAdoQuery q(baza_);
-        q.SetSQL("select 1 from " + tabela + " where " + kolumna + " = :id");
-        for (const QString& id : idy) {
-            q.SetParam("id", id.toLongLong());
-            q.Open();
-            const bool jest = !q.IsEmpty();
-            q.Close();
-            if (jest)
-                return true;
+    QStringList n;
+    n.reserve(kPaczka);
+    for (int i = 0; i < kPaczka; ++i)
+        n << u':' + przedrostek + QString::number(i);
+    return u'(' + n.join(u',') + u')';
+}
+
+// Runs `q` (its text holding ListaParametrow(przedrostek)) once per batch
+// of `wartosci`, calling `wiersz` for every row it gives (when it gives rows).
+void PoPaczkach(TAdoQuery& q, const QString& przedrostek, const QList<QVariant>& wartosci, bool zwracaWiersze,
+                const std::function<void(TAdoQuery&)>& wiersz)
+{
+    if (wartosci.isEmpty())
+        return;
+    QList<int> uchwyty;
+    for (int i = 0; i < kPaczka; ++i)
+        uchwyty << q.ParamHandle(przedrostek + QString::number(i));
+    for (qsizetype od = 0; od < wartosci.size(); od += kPaczka) {
+        for (int i = 0; i < kPaczka; ++i)
+            q.SetParamAt(uchwyty[i], wartosci[std::min<qsizetype>(od + i, wartosci.size() - 1)]);
+        if (!zwracaWiersze) {
+            q.ExecSQL();
+            continue;
         }
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            wiersz(q);
+        q.Close();
     }
-    return false;
+}
+
+}  // namespace
+
+QString TRejestrImportowPlikow::Klucz(const TTozsamoscPliku& p, const QString& czesc)
+{
+    return p.Skrot + u'\n' + QString::number(p.Rozmiar) + u'\n' + czesc;
+}
+
+void TRejestrImportowPlikow::SprawdzObiekty(QList<Rekord*>& rekordy)
+{
+    // The ids every record names, by table and column; each such set is
+    // looked up in batches, then every record learns whether any of its
+    // rows is still there.
+    struct Czesc {
+        QString grupa;
+        QList<qint64> idy;
+    };
+    QHash<Rekord*, QList<Czesc>> wgRekordu;
+    QHash<QString, QSet<qint64>> szukane;
+    for (Rekord* r : rekordy) {
+        r->obecny = true;
+        if (r->obiekty.isEmpty())
+            continue;
+        QList<Czesc> czesci;
+        bool czytelny = true;
+        for (const QString& czesc : r->obiekty.split(u';', Qt::SkipEmptyParts)) {
+            const int rowna = czesc.indexOf(u'=');
+            const int kropka = czesc.lastIndexOf(u'.', rowna);
+            if (rowna < 0 || kropka < 0) {
+                czytelny = false;  // not ours to read: kept as present
+                break;
+            }
+            const QString tabela = czesc.left(kropka);
+            const QString kolumna = czesc.mid(kropka + 1, rowna - kropka - 1);
+            // Names come from our own record, yet they are put into SQL text:
+            // only plain identifiers are.
+            if (!Identyfikator(tabela) || !Identyfikator(kolumna)) {
+                czytelny = false;
+                break;
+            }
+            Czesc c{tabela + u' ' + kolumna, {}};
+            for (const QString& id : czesc.mid(rowna + 1).split(u',', Qt::SkipEmptyParts))
+                c.idy << id.toLongLong();
+            czesci << c;
+        }
+        if (!czytelny)
+            continue;
+        for (const Czesc& c : czesci)
+            for (qint64 id : c.idy)
+                szukane[c.grupa].insert(id);
+        wgRekordu.insert(r, czesci);
+    }
+    QHash<QString, QSet<qint64>> istniejace;
+    for (auto it = szukane.cbegin(); it != szukane.cend(); ++it) {
+        const int spacja = int(it.key().indexOf(u' '));
+        const QString tabela = it.key().left(spacja), kolumna = it.key().mid(spacja + 1);
+        QList<QVariant> idy;
+        idy.reserve(it.value().size());
+        for (qint64 id : it.value())
+            idy << id;
+        QSet<qint64>& sa = istniejace[it.key()];
+        TAdoQuery q(baza_);
+        q.SetSQL("select " + kolumna + " from " + tabela + " where " + kolumna + " in " + ListaParametrow("i"));
+        PoPaczkach(q, "i", idy, true, [&](TAdoQuery& w) { sa.insert(w.Value(kolumna).toLongLong()); });
+    }
+    for (auto it = wgRekordu.cbegin(); it != wgRekordu.cend(); ++it) {
+        bool jest = false;
+        for (const Czesc& c : it.value()) {
+            const QSet<qint64>& sa = istniejace[c.grupa];
+            for (qint64 id : c.idy)
+                if (sa.contains(id)) {
+                    jest = true;
+                    break;
+                }
+            if (jest)
+                break;
+        }
+        it.key()->obecny = jest;
+    }
 }
 
 bool TRejestrImportowPlikow::Wpis(const TTozsamoscPliku& p, const QString& czesc, QDateTime& kiedy,
@@ -179,38 +270,88 @@ bool TRejestrImportowPlikow::Wpis(const TTozsamoscPliku& p, const QString& czesc
     return Wpis(p, czesc, kiedy, dokumenty, nazwa);
 }
 
-QList<TRejestrImportowPlikow::Rekord> TRejestrImportowPlikow::Rekordy(const TTozsamoscPliku& p, const QString& czesc)
+QHash<QString, QList<TRejestrImportowPlikow::Rekord>> TRejestrImportowPlikow::Rekordy(
+    const QList<TTozsamoscPliku>& zrodla, const QStringList& czesci)
 {
-    QList<Rekord> rekordy;
-    TAdoQuery q(baza_);
-    q.SetSQL("select QIP_ID, QIP_Data, QIP_Dokumenty, QIP_Nazwa, QIP_Obiekty from CDN.QZ_ImportyPlikow"
-             " where QIP_Modul=:m and QIP_Skrot=:s and QIP_Rozmiar=:r and QIP_Czesc=:c order by QIP_ID");
-    q.SetParam("m", modul_);
-    q.SetParam("r", p.Rozmiar);
-    q.SetParam("s", p.Skrot);
-    q.SetParam("c", czesc);
-    q.Open();
-    for (; !q.Eof(); q.Next())
-        rekordy.append({q.AsInteger("QIP_ID"), q.AsString("QIP_Data"), q.AsString("QIP_Dokumenty"),
-                        q.AsString("QIP_Nazwa"), q.AsString("QIP_Obiekty")});
-    return rekordy;
+    // The digests asked, by part: the part is part of the look-up, so that a
+    // source of many parts does not read all of them for each.
+    QHash<QString, QSet<QString>> wgCzesci;
+    QSet<QString> szukane;
+    for (qsizetype i = 0; i < zrodla.size(); ++i)
+        if (zrodla[i].Ok()) {
+            wgCzesci[czesci[i]].insert(zrodla[i].Skrot);
+            szukane.insert(Klucz(zrodla[i], czesci[i]));
+        }
+    QHash<QString, QList<Rekord>> wynik;
+    QList<Rekord*> wszystkie;
+    for (auto it = wgCzesci.cbegin(); it != wgCzesci.cend(); ++it) {
+        QList<QVariant> skroty;
+        for (const QString& s : it.value())
+            skroty << s;
+        TAdoQuery q(baza_);
+        q.SetSQL("select QIP_ID, QIP_Skrot, QIP_Rozmiar, QIP_Data, QIP_Dokumenty, QIP_Nazwa, QIP_Obiekty"
+                 " from CDN.QZ_ImportyPlikow where QIP_Modul=:m and QIP_Czesc=:c and QIP_Skrot in " +
+                 ListaParametrow("s") + " order by QIP_ID");
+        q.SetParam("m", modul_);
+        q.SetParam("c", it.key());
+        PoPaczkach(q, "s", skroty, true, [&](TAdoQuery& w) {
+            TTozsamoscPliku t;
+            t.Skrot = w.AsString("QIP_Skrot");
+            t.Rozmiar = w.Value("QIP_Rozmiar").toLongLong();
+            const QString k = Klucz(t, it.key());
+            if (szukane.contains(k))
+                wynik[k].append({w.Value("QIP_ID").toLongLong(), w.AsString("QIP_Data"), w.AsString("QIP_Dokumenty"),
+                                 w.AsString("QIP_Nazwa"), w.AsString("QIP_Obiekty")});
+        });
+    }
+    // Each content's records are read in one batch, in the order of their ids.
+    for (auto it = wynik.begin(); it != wynik.end(); ++it)
+        for (Rekord& r : it.value())
+            wszystkie << &r;
+    SprawdzObiekty(wszystkie);
+    return wynik;
+}
+
+QList<std::optional<TWpisImportu>> TRejestrImportowPlikow::Wpisy(const QList<TTozsamoscPliku>& zrodla,
+                                                                 const QString& czesc, QList<qint64>* zastepowane)
+{
+    QList<std::optional<TWpisImportu>> wynik(zrodla.size());
+    bool ktorys = false;
+    for (const TTozsamoscPliku& p : zrodla)
+        ktorys = ktorys || p.Ok();
+    if (!ktorys)
+        return wynik;
+    Przygotuj();
+    const QHash<QString, QList<Rekord>> rekordy = Rekordy(zrodla, QStringList(zrodla.size(), czesc));
+    for (qsizetype i = 0; i < zrodla.size(); ++i) {
+        if (!zrodla[i].Ok())
+            continue;
+        const auto it = rekordy.constFind(Klucz(zrodla[i], czesc));
+        if (it == rekordy.cend())
+            continue;
+        for (const Rekord& r : it.value())
+            if (r.obecny) {  // else what it booked was deleted in the ERP
+                wynik[i] = TWpisImportu{QDateTime::fromString(r.data, Qt::ISODate), r.dokumenty, r.nazwa};
+                break;
+            }
+        if (zastepowane)
+            for (const Rekord& r : it.value())
+                if (!r.obiekty.isEmpty() && !r.obecny)
+                    *zastepowane << r.id;
+    }
+    return wynik;
 }
 
 bool TRejestrImportowPlikow::Wpis(const TTozsamoscPliku& p, const QString& czesc, QDateTime& kiedy,
                                   QString& dokumenty, QString& nazwa)
 {
-    if (!p.Ok())
+    const std::optional<TWpisImportu> w = Wpisy({p}, czesc).value(0);
+    if (!w)
         return false;
-    Przygotuj();
-    for (const Rekord& r : Rekordy(p, czesc)) {
-        if (!ObiektyIstnieja(r.obiekty))
-            continue;  // what it booked was deleted in the ERP
-        kiedy = QDateTime::fromString(r.data, Qt::ISODate);
-        dokumenty = r.dokumenty;
-        nazwa = r.nazwa;
-        return true;
-    }
-    return false;
+    kiedy = w->kiedy;
+    dokumenty = w->dokumenty;
+    nazwa = w->nazwa;
+    return true;
 }
 
 bool TRejestrImportowPlikow::Zaimportowany(const TTozsamoscPliku& p, const QString& czesc)
@@ -237,33 +378,40 @@ bool TRejestrImportowPlikow::Sprawdz(const QString& sciezka, const TTozsamoscPli
 void TRejestrImportowPlikow::Zapisz(const TTozsamoscPliku& p, const QString& czesc, const QString& dokumenty,
                                     const QList<TObiektImportu>& obiekty)
 {
-    if (!p.Ok())
-        throw QzError("Nie można ustalić tożsamości pliku " + p.Nazwa + " - import nie zostanie zapisany.");
+    ZapiszWiele({{p, czesc, dokumenty, obiekty}});
+}
+
+void TRejestrImportowPlikow::ZapiszWiele(const QList<TZapisImportu>& zapisy, const QList<qint64>* zastepowane)
+{
+    if (zapisy.isEmpty())
+        return;
+    QList<TTozsamoscPliku> zrodla;
+    QStringList czesci;
+    for (const TZapisImportu& z : zapisy) {
+        if (!z.zrodlo.Ok())
+            throw QzError("Nie można ustalić tożsamości pliku " + z.zrodlo.Nazwa + " - import nie zostanie zapisany.");
+        zrodla << z.zrodlo;
+        czesci << z.czesc;
+    }
     Przygotuj();
     {
-        // Records of this content whose rows were all deleted give way to
-        // the new one (the user deleted what was booked and books it again).
-        QList<qint64> stare;
-        for (const Rekord& r : Rekordy(p, czesc))
-            if (!r.obiekty.isEmpty() && !ObiektyIstnieja(r.obiekty))
-                stare << r.id;
-        for (qint64 id : stare) {
-            TAdoQuery d(baza_);
-            d.SetSQL("delete from CDN.QZ_ImportyPlikow where QIP_ID = :id");
-            d.SetParam("id", id);
-            d.ExecSQL();
+        // Records of these contents whose rows were all deleted give way to
+        // the new ones (the user deleted what was booked and books it again).
+        QList<QVariant> stare;
+        if (zastepowane) {
+            for (qint64 id : *zastepowane)
+                stare << id;
+        } else {
+            const QHash<QString, QList<Rekord>> rekordy = Rekordy(zrodla, czesci);
+            for (const QList<Rekord>& lista : rekordy)
+                for (const Rekord& r : lista)
+                    if (!r.obiekty.isEmpty() && !r.obecny)
+                        stare << r.id;
         }
+        TAdoQuery d(baza_);
+        d.SetSQL("delete from CDN.QZ_ImportyPlikow where QIP_ID in " + ListaParametrow("i"));
+        PoPaczkach(d, "i", stare, false, nullptr);
     }
-    TAdoQuery q(baza_);
-    q.SetSQL("insert into CDN.QZ_ImportyPlikow (QIP_Modul, QIP_Nazwa, QIP_Rozmiar, QIP_Skrot, QIP_Czesc,"
-             " QIP_Dokumenty, QIP_Data, QIP_Obiekty) values (:m, :n, :r, :s, :c, :d, :t, :o)");
-    q.SetParam("o", TekstObiektow(obiekty));
-    q.SetParam("m", modul_);
-    q.SetParam("n", p.Nazwa);
-    q.SetParam("r", p.Rozmiar);
-    q.SetParam("s", p.Skrot);
-    q.SetParam("c", czesc);
-    q.SetParam("d", dokumenty.left(4000));
     // The local wall-clock time as Qt::ISODate writes it ("yyyy-MM-ddTHH:mm:ss"),
     // without asking the system time zone for every record.
     QDate dzien;
@@ -271,8 +419,22 @@ void TRejestrImportowPlikow::Zapisz(const TTozsamoscPliku& p, const QString& cze
     TerazLokalnie(dzien, czas);
     QString teraz = TekstDatyCzasu(dzien, czas).left(19);
     teraz[10] = u'T';
+    TAdoQuery q(baza_);
+    q.SetSQL("insert into CDN.QZ_ImportyPlikow (QIP_Modul, QIP_Nazwa, QIP_Rozmiar, QIP_Skrot, QIP_Czesc,"
+             " QIP_Dokumenty, QIP_Data, QIP_Obiekty) values (:m, :n, :r, :s, :c, :d, :t, :o)");
+    q.SetParam("m", modul_);
     q.SetParam("t", teraz);
-    q.ExecSQL();
+    const int n = q.ParamHandle("n"), r = q.ParamHandle("r"), s = q.ParamHandle("s"), c = q.ParamHandle("c"),
+              d = q.ParamHandle("d"), o = q.ParamHandle("o");
+    for (const TZapisImportu& z : zapisy) {
+        q.SetParamAt(o, TekstObiektow(z.obiekty));
+        q.SetParamAt(n, z.zrodlo.Nazwa);
+        q.SetParamAt(r, z.zrodlo.Rozmiar);
+        q.SetParamAt(s, z.zrodlo.Skrot);
+        q.SetParamAt(c, z.czesc);
+        q.SetParamAt(d, z.dokumenty.left(4000));
+        q.ExecSQL();
+    }
 }
 
 bool TRejestrImportowPlikow::ZapiszRazem(const TTozsamoscPliku& p, const QString& czesc,

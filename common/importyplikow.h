@@ -18,11 +18,13 @@
 // database itself is the reconciliation after a crash. Every importer of this
 // kind asks Zaimportowany before it imports a file or a part of one.
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TAdoConnection;
 
@@ -49,6 +51,22 @@ struct TObiektImportu {
     qint64 Id = 0;
 };
 
+// What the register holds of a booked source: when, what it created, and
+// the name the source had then.
+struct TWpisImportu {
+    QDateTime kiedy;
+    QString dokumenty;
+    QString nazwa;
+};
+
+// One source to record (TRejestrImportowPlikow::ZapiszWiele).
+struct TZapisImportu {
+    TTozsamoscPliku zrodlo;
+    QString czesc;
+    QString dokumenty;
+    QList<TObiektImportu> obiekty;
+};
+
 class TRejestrImportowPlikow {
 public:
     // On a connection the caller holds (its units enclose the record)...
@@ -71,6 +89,14 @@ public:
     bool Wpis(const TTozsamoscPliku& p, const QString& czesc, QDateTime& kiedy, QString& dokumenty);
     // The same with the name the source had when it was booked.
     bool Wpis(const TTozsamoscPliku& p, const QString& czesc, QDateTime& kiedy, QString& dokumenty, QString& nazwa);
+    // Wpis for many sources at once (the records of the lines of a file):
+    // entry i answers for zrodla[i], empty when that source was not booked.
+    // The records and the rows they name are read a few hundred at a time,
+    // not statement by statement. `zastepowane`, when given, gets the ids of
+    // the records whose booked rows are all gone (those a new record of the
+    // same source replaces).
+    QList<std::optional<TWpisImportu>> Wpisy(const QList<TTozsamoscPliku>& zrodla, const QString& czesc = QString(),
+                                             QList<qint64>* zastepowane = nullptr);
     // Zaimportowany with the line to log when it was: "Plik "<sciezka>"
     // zaimportowano już <kiedy> (<dokumenty>) - nie zostanie zaimportowany
     // ponownie." (the part, when given, is named in place of the file).
@@ -80,6 +106,12 @@ public:
     // all gone is replaced. Throws QzError (also when it is recorded already).
     void Zapisz(const TTozsamoscPliku& p, const QString& czesc = QString(), const QString& dokumenty = QString(),
                 const QList<TObiektImportu>& obiekty = {});
+    // Zapisz for many sources at once, inside the unit the caller holds
+    // open: the records they replace are read in bulk and every record is
+    // written through one prepared statement. A caller that asked Wpisy for
+    // these very sources in this unit passes what it gave as `zastepowane`:
+    // the register is not read a second time.
+    void ZapiszWiele(const QList<TZapisImportu>& zapisy, const QList<qint64>* zastepowane = nullptr);
     // One unit: `zapis` saves the documents (answers false when there was
     // nothing to save: the unit is rolled back, nothing recorded), then the
     // record is written and the unit committed. Any error rolls the unit back
@@ -98,12 +130,14 @@ private:
     struct Rekord {
         qint64 id = 0;
         QString data, dokumenty, nazwa, obiekty;
+        bool obecny = true;  // what it booked (any of it) is still in the database
     };
-    // The records of this content, oldest first.
-    QList<Rekord> Rekordy(const TTozsamoscPliku& p, const QString& czesc);
-    // Whether any of the rows a record names is still in the database
-    // (a record that names none counts as present).
-    bool ObiektyIstnieja(const QString& obiekty);
+    // The records of these contents (by Klucz), each content's oldest
+    // first, with `obecny` set: whether any of the rows a record names is
+    // still in the database (a record that names none counts as present).
+    QHash<QString, QList<Rekord>> Rekordy(const QList<TTozsamoscPliku>& zrodla, const QStringList& czesci);
+    static QString Klucz(const TTozsamoscPliku& p, const QString& czesc);
+    void SprawdzObiekty(QList<Rekord*>& rekordy);
     std::unique_ptr<TAdoConnection> wlasna_;
     TAdoConnection* baza_;
     QString modul_;

@@ -884,6 +884,7 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
     QList<TStanZapisu> stany(zapisy.size());
     QList<int> nowe;
     QString juzPlik;  // the whole file booked before: the log line that says so
+    QList<qint64> zastepowane;  // records of lines whose booked rows were deleted
     try {
         // The check, the posting and the records in one unit: a second
         // writer of the same company waits here, then finds what this one
@@ -901,11 +902,14 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
             }
             juzPlik = "Plik \"" + plik.Nazwa + "\" już " + gdzieKiedy + " - pomijam.";
         } else {
-            for (int k = 0; k < zapisy.size(); ++k) {
-                stany[k] = StanZapisu(*rejestr, zrodlo.zapisy[ktore[k]]);
+            QList<TZapisZrodla> rekordy;
+            rekordy.reserve(zapisy.size());
+            for (int k : ktore)
+                rekordy << zrodlo.zapisy[k];
+            stany = StanyZapisow(*rejestr, rekordy, &zastepowane);
+            for (int k = 0; k < zapisy.size(); ++k)
                 if (stany[k].rodzaj == TStanZapisu::Nowy)
                     nowe << k;
-            }
         }
         if (nowe.isEmpty()) {
             baza.RollbackUnit();
@@ -939,11 +943,14 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
                 return false;
             }
             s->Save();
+            QList<TZapisZrodla> zaksiegowane;
+            QList<QList<TObiektImportu>> wiersze;
             for (int n = 0; n < nowe.size(); ++n) {
                 const auto b = std::dynamic_pointer_cast<erp::BusinessObject>(linie[n]);
-                ZapiszZapisZrodla(*rejestr, zrodlo.zapisy[ktore[nowe[n]]], zrodlo.plik,
-                                  {{QStringLiteral("CDN.DekretyElem"), QStringLiteral("DeE_DeEId"), b ? b->ID() : 0}});
+                zaksiegowane << zrodlo.zapisy[ktore[nowe[n]]];
+                wiersze.append({{QStringLiteral("CDN.DekretyElem"), QStringLiteral("DeE_DeEId"), b ? b->ID() : 0}});
             }
+            ZapiszZapisyZrodla(*rejestr, zaksiegowane, zrodlo.plik, wiersze, &zastepowane);
             if (plik.Ok())
                 rejestr->Zapisz(plik, QString(), dokument, NoweDekrety());
             baza.CommitUnit();
@@ -995,33 +1002,46 @@ void NumerujWystapienia(QList<TZapisZrodla>& zapisy)
     }
 }
 
-TStanZapisu StanZapisu(TRejestrImportowPlikow& rejestr, const TZapisZrodla& z)
+QList<TStanZapisu> StanyZapisow(TRejestrImportowPlikow& rejestr, const QList<TZapisZrodla>& zapisy,
+                                QList<qint64>* zastepowane)
 {
-    TStanZapisu st;
-    QDateTime kiedy;
-    QString dokumenty;
-    if (!rejestr.Wpis(TozsamoscZrodla(z.klucz), QString(), kiedy, dokumenty))
-        return st;
-    // "file name", or "file name\ncontent" when the record has a content to compare.
-    const int nl = dokumenty.indexOf(u'\n');
-    const QString plik = nl >= 0 ? dokumenty.left(nl) : dokumenty;
-    st.gdzieKiedy = "zaimportowany " + kiedy.toString("yyyy-MM-dd HH:mm:ss") +
-                    (plik.isEmpty() ? QString() : " z pliku " + plik);
-    const QString tresc = nl >= 0 ? dokumenty.mid(nl + 1) : QString();
-    if (nl >= 0 && tresc != z.tresc) {
-        st.rodzaj = TStanZapisu::Inny;
-        st.inaczej = st.gdzieKiedy + " (" + tresc + "), w tym pliku " + z.tresc +
-                     " - nie zostanie zaimportowany ponownie; popraw dekret w Optimie";
-    } else {
-        st.rodzaj = TStanZapisu::JuzByl;
+    QList<TTozsamoscPliku> zrodla;
+    zrodla.reserve(zapisy.size());
+    for (const TZapisZrodla& z : zapisy)
+        zrodla << TozsamoscZrodla(z.klucz);
+    const QList<std::optional<TWpisImportu>> wpisy = rejestr.Wpisy(zrodla, QString(), zastepowane);
+    QList<TStanZapisu> stany(zapisy.size());
+    for (qsizetype i = 0; i < zapisy.size(); ++i) {
+        if (!wpisy[i])
+            continue;
+        TStanZapisu& st = stany[i];
+        const QString& dokumenty = wpisy[i]->dokumenty;
+        // "file name", or "file name\ncontent" when the record has a content to compare.
+        const int nl = int(dokumenty.indexOf(u'\n'));
+        const QString plik = nl >= 0 ? dokumenty.left(nl) : dokumenty;
+        st.gdzieKiedy = "zaimportowany " + wpisy[i]->kiedy.toString("yyyy-MM-dd HH:mm:ss") +
+                        (plik.isEmpty() ? QString() : " z pliku " + plik);
+        const QString tresc = nl >= 0 ? dokumenty.mid(nl + 1) : QString();
+        if (nl >= 0 && tresc != zapisy[i].tresc) {
+            st.rodzaj = TStanZapisu::Inny;
+            st.inaczej = st.gdzieKiedy + " (" + tresc + "), w tym pliku " + zapisy[i].tresc +
+                         " - nie zostanie zaimportowany ponownie; popraw dekret w Optimie";
+        } else {
+            st.rodzaj = TStanZapisu::JuzByl;
+        }
     }
-    return st;
+    return stany;
 }
 
-void ZapiszZapisZrodla(TRejestrImportowPlikow& rejestr, const TZapisZrodla& z, const QString& plik,
-                       const QList<TObiektImportu>& obiekty)
+void ZapiszZapisyZrodla(TRejestrImportowPlikow& rejestr, const QList<TZapisZrodla>& zapisy, const QString& plik,
+                        const QList<QList<TObiektImportu>>& obiekty, const QList<qint64>* zastepowane)
 {
-    rejestr.Zapisz(TozsamoscZrodla(z.klucz), QString(), z.tresc.isEmpty() ? plik : plik + u'\n' + z.tresc, obiekty);
+    QList<TZapisImportu> doZapisu;
+    doZapisu.reserve(zapisy.size());
+    for (qsizetype i = 0; i < zapisy.size(); ++i)
+        doZapisu.append({TozsamoscZrodla(zapisy[i].klucz), QString(),
+                         zapisy[i].tresc.isEmpty() ? plik : plik + u'\n' + zapisy[i].tresc, obiekty.value(i)});
+    rejestr.ZapiszWiele(doZapisu, zastepowane);
 }
 
 // ---------------------------------------------------------------------------

@@ -149,11 +149,15 @@ struct TStanZapisu {
     QString gdzieKiedy;
     QString inaczej;
 };
-TStanZapisu StanZapisu(TRejestrImportowPlikow& rejestr, const TZapisZrodla& z);
-// Records the record as booked from file `plik` by the rows `obiekty`, inside
-// the unit the caller holds open.
-void ZapiszZapisZrodla(TRejestrImportowPlikow& rejestr, const TZapisZrodla& z, const QString& plik,
-                       const QList<TObiektImportu>& obiekty);
+// Entry i for zapisy[i]; the register is read a batch of records at a time.
+// `zastepowane` as TRejestrImportowPlikow::Wpisy gives it.
+QList<TStanZapisu> StanyZapisow(TRejestrImportowPlikow& rejestr, const QList<TZapisZrodla>& zapisy,
+                                QList<qint64>* zastepowane = nullptr);
+// Records each record zapisy[i] as booked from file `plik` by the rows
+// obiekty[i], inside the unit the caller holds open (with the `zastepowane`
+// StanyZapisow gave in this unit for a superset of them, when it did).
+void ZapiszZapisyZrodla(TRejestrImportowPlikow& rejestr, const QList<TZapisZrodla>& zapisy, const QString& plik,
+                        const QList<QList<TObiektImportu>>& obiekty, const QList<qint64>* zastepowane = nullptr);
 
 // The posting lines of a converted hotel file with their identities: entry i
 // belongs to posting line i + 1 of the file (line 0 is the source line); a

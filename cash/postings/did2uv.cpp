@@ -220,8 +220,9 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
     std::unique_ptr<TRejestrImportowPlikow> rejestr = TDekretEngine::Rejestr(sesja, ModulRejestru());
     QList<int> nowe;
     int inne = 0;  // met again with another amount: refused
+    const QList<TStanZapisu> stany = StanyZapisow(*rejestr, tozsamosci);
     for (int i = 0; i < doki.size(); ++i) {
-        const TStanZapisu st = StanZapisu(*rejestr, tozsamosci[i]);
+        const TStanZapisu& st = stany[i];
         if (st.rodzaj == TStanZapisu::JuzByl)
             Dekret.Rozliczenie.JuzByl(tozsamosci[i].co,
                                       "dokument " + doki[i].numer + " z dnia " + doki[i].data.toString("yyyy-MM-dd") +
@@ -287,16 +288,24 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
         TAdoConnection& baza = rejestr->Baza();
         baza.BeginUnit();
         try {
+            QList<TZapisZrodla> nowych;
             for (int i : nowe)
-                if (StanZapisu(*rejestr, tozsamosci[i]).rodzaj != TStanZapisu::Nowy)
-                    throw QzError("dokument " + doki[i].numer + " zaimportowano w międzyczasie w innym oknie lub programie");
+                nowych << tozsamosci[i];
+            QList<qint64> zastepowane;
+            const QList<TStanZapisu> teraz = StanyZapisow(*rejestr, nowych, &zastepowane);
+            for (int n = 0; n < nowe.size(); ++n)
+                if (teraz[n].rodzaj != TStanZapisu::Nowy)
+                    throw QzError("dokument " + doki[nowe[n]].numer +
+                                  " zaimportowano w międzyczasie w innym oknie lub programie");
             zapis();
             QList<TObiektImportu> wszystkie;
+            QList<QList<TObiektImportu>> wiersze;
             for (int n = 0; n < nowe.size(); ++n) {
                 const TObiektImportu o{QStringLiteral("CDN.DekretyNag"), QStringLiteral("DeN_DeNId"), id(dekrety[n])};
                 wszystkie << o;
-                ZapiszZapisZrodla(*rejestr, tozsamosci[nowe[n]], zrodlo.Nazwa, {o});
+                wiersze.append({o});
             }
+            ZapiszZapisyZrodla(*rejestr, nowych, zrodlo.Nazwa, wiersze, &zastepowane);
             if (zrodlo.Ok() && !rejestr->Zaimportowany(zrodlo))
                 rejestr->Zapisz(zrodlo, QString(), m1.value(0), wszystkie);
             baza.CommitUnit();

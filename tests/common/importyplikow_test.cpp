@@ -111,6 +111,63 @@ TEST_F(RejestrImportow, FindsASourceByItsContentAndForgetsItOnceWhatItBookedIsDe
     EXPECT_FALSE(bezWierszy.Zaimportowany(tb, "2"));
 }
 
+// Many sources at once (the lines of a long file), across the batches the
+// register reads them in: each answers for itself, with the record of a
+// source whose row was deleted replaced when it is written again, and a
+// record written one by one found alike.
+TEST_F(RejestrImportow, ManySourcesAtOnceAnswerEachForItself)
+{
+    constexpr int n = 1203;
+    Exec("CREATE TABLE CDN.QZ_Proba (P_ID INTEGER PRIMARY KEY, P_Opis TEXT)");
+    TAdoConnection c;
+    c.SetConnectionString(demo.companyConnStr);
+    TRejestrImportowPlikow r(c, "WIELE");
+    QList<TTozsamoscPliku> zrodla;
+    QList<TZapisImportu> zapisy;
+    QStringList wiersze;
+    for (int i = 0; i < n; ++i) {
+        zrodla << TozsamoscZrodla("zapis " + QString::number(i));
+        if (i % 3 == 0)
+            continue;  // every third never booked
+        wiersze << "(" + QString::number(1000 + i) + ", 'x')";
+        zapisy.append({zrodla.last(), QString(), "plik " + QString::number(i), {{"CDN.QZ_Proba", "P_ID", 1000 + i}}});
+    }
+    Exec("INSERT INTO CDN.QZ_Proba VALUES " + wiersze.join(", "));
+    c.BeginUnit();
+    r.ZapiszWiele(zapisy);
+    c.CommitUnit();
+    r.Zapisz(TozsamoscZrodla("zapis " + QString::number(n)), QString(), "pojedynczo");
+    zrodla << TozsamoscZrodla("zapis " + QString::number(n));
+    Exec("DELETE FROM CDN.QZ_Proba WHERE P_ID IN (1001, 1700, 2202)");
+    const auto wpisy = r.Wpisy(zrodla);
+    ASSERT_EQ(wpisy.size(), n + 1);
+    for (int i = 0; i < n; ++i) {
+        const bool usuniety = i == 1 || i == 700 || i == 1202;
+        EXPECT_EQ(wpisy[i].has_value(), i % 3 != 0 && !usuniety) << i;
+        if (wpisy[i])
+            EXPECT_EQ(wpisy[i]->dokumenty, "plik " + QString::number(i));
+    }
+    ASSERT_TRUE(wpisy[n].has_value());
+    EXPECT_EQ(wpisy[n]->dokumenty, "pojedynczo");
+    EXPECT_FALSE(r.Wpisy(zrodla, "inna część")[5].has_value()) << "another part is another source";
+
+    // The deleted ones booked again: their old records give way.
+    QList<qint64> zastepowane;
+    c.BeginUnit();
+    r.Wpisy({zrodla[1], zrodla[700], zrodla[1202]}, QString(), &zastepowane);
+    EXPECT_EQ(zastepowane.size(), 3);
+    r.ZapiszWiele({{zrodla[1], QString(), "znowu", {}}, {zrodla[700], QString(), "znowu", {}}}, &zastepowane);
+    r.ZapiszWiele({{zrodla[1202], QString(), "znowu", {}}});
+    c.CommitUnit();
+    for (int i : {1, 700, 1202}) {
+        const auto w = r.Wpisy({zrodla[i]});
+        ASSERT_TRUE(w[0].has_value()) << i;
+        EXPECT_EQ(w[0]->dokumenty, "znowu");
+    }
+    EXPECT_EQ(Licz(demo.companyConnStr, "select count(*) as n from CDN.QZ_ImportyPlikow where QIP_Modul = 'WIELE'"),
+              n - (n + 2) / 3 + 1);
+}
+
 // A register table made before the rows were kept gets the column.
 TEST_F(RejestrImportow, AnOlderRegisterTableGetsTheColumnOfBookedRows)
 {
