@@ -11,6 +11,7 @@
 #include "common/transakcjaodczytu.h"
 #include "platform/db/connstr.h"
 #include "platform/db/dberror.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/session.h"
 #include "core/outsidefile.h"
 
@@ -796,29 +797,23 @@ TPcmImport::TWynikWiersza TPcmImport::ImportujWiersz()
     // The row's documents and records are one unit: all or nothing; its log
     // lines are written once it committed.
     TLogJednostki logJednostki;
-    Baza->BeginUnit();
-    bool ok = false;
-    try {
-        if (ZarejestrowanyWiersz(rejestr, gdzieKiedy)) {
-            Baza->RollbackUnit();
-            return juzByl(gdzieKiedy);
-        }
-        QList<TObiektImportu> obiekty;
-        auto sesja = NowaSesja();
-        ok = Wariant == TPcmWariant::RapKas ? WierszRaportu(sesja, obiekty) : WierszDokumentow(sesja, obiekty);
-        if (ok)
-            rejestr.Zapisz(TozsamoscZrodla(KluczWiersza()), QString(), nrdok, obiekty);
-    } catch (...) {
-        Baza->RollbackUnit();
-        throw;
+    TJednostkaPracy jednostka(*Baza);
+    if (ZarejestrowanyWiersz(rejestr, gdzieKiedy)) {
+        jednostka.Wycofaj();
+        return juzByl(gdzieKiedy);
     }
-    if (ok) {
-        Baza->CommitUnit();
-        logJednostki.Zatwierdz();
-    } else {
-        Baza->RollbackUnit();
+    QList<TObiektImportu> obiekty;
+    auto sesja = NowaSesja();
+    const bool ok =
+        Wariant == TPcmWariant::RapKas ? WierszRaportu(sesja, obiekty) : WierszDokumentow(sesja, obiekty);
+    if (!ok) {
+        jednostka.Wycofaj();
+        return TWynikWiersza::Odrzucony;
     }
-    return ok ? TWynikWiersza::Zaksiegowany : TWynikWiersza::Odrzucony;
+    rejestr.Zapisz(TozsamoscZrodla(KluczWiersza()), QString(), nrdok, obiekty);
+    jednostka.Zatwierdz();
+    logJednostki.Zatwierdz();
+    return TWynikWiersza::Zaksiegowany;
 }
 
 bool TPcmImport::WierszDokumentow(const std::shared_ptr<erp::Session>& sesja, QList<TObiektImportu>& obiekty)

@@ -12,6 +12,7 @@
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/dberror.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/session.h"
 #include "trade/documents/pliki.h"
 
@@ -428,15 +429,14 @@ bool TVaRar::Importuj()
 
     // One report is one unit: both receipts, the KW and the records of the
     // file, or nothing. Its log lines are written once it committed.
-    bool unit = false;
+    std::optional<TJednostkaPracy> jednostka;
     bool bylWczesniej = false;
     std::optional<QzError> zatrzymanie;  // an error no later report escapes
     QString komunikatWczesniej;
     TLogJednostki logJednostki;
     try {
         if (ok) {
-            Baza->BeginUnit();
-            unit = true;
+            jednostka.emplace(*Baza);
             // Asked again inside the unit, under its write lock: another
             // window may have booked it meanwhile.
             QDateTime kiedy;
@@ -451,10 +451,8 @@ bool TVaRar::Importuj()
                                      (dokumenty.isEmpty() ? QString() : " (" + dokumenty + ")") +
                                      " - plik " + Cytat(r.PLIK) + " nie zostanie zaimportowany ponownie.";
             }
-            if (bylWczesniej) {
-                Baza->RollbackUnit();
-                unit = false;
-            }
+            if (bylWczesniej)
+                jednostka->Wycofaj();
         }
         if (ok && !bylWczesniej) {
             auto sesja = NowaSesja();
@@ -490,8 +488,7 @@ bool TVaRar::Importuj()
                 rejestr.Zapisz(raport, QString(), dokumenty + (dokumenty.isEmpty() ? "" : "; ") + "plik " +
                                                       QFileInfo(r.PLIK).fileName(),
                                obiekty);
-                Baza->CommitUnit();
-                unit = false;
+                jednostka->Zatwierdz();
                 logJednostki.Zatwierdz();
             }
         }
@@ -502,9 +499,9 @@ bool TVaRar::Importuj()
             WriteLog("Błąd: " + e.Message());
         ok = false;
     }
-    if (unit) {
+    if (jednostka && jednostka->Otwarta()) {
         try {
-            Baza->RollbackUnit();
+            jednostka->Wycofaj();
         } catch (const QzError& e) {
             WriteLog("Błąd: " + e.Message());
         }

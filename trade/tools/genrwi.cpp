@@ -11,6 +11,7 @@
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/dberror.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "trade/tools/pozycje.h"
@@ -25,6 +26,7 @@
 #include <QStatusBar>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 QString Q(const QString& s) { return "\"" + s + "\""; }
@@ -119,7 +121,7 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
     QList<QPair<QString, int>> czekajace;
     QList<QPair<QString, double>> towary;
     TAdoConnection baza;
-    bool wJednostce = false;
+    std::optional<TJednostkaPracy> jednostka;
     try {
         std::shared_ptr<erp::Login> login = login_;
         if (!login && OptimaObj)
@@ -131,8 +133,7 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
         // The unit holds the company's write lock from the question whether
         // this release is made already to the save: two runs make it once.
         baza.SetConnectionString(sesja->GetConnection()->ConnectionString());
-        baza.BeginUnit();
-        wJednostce = true;
+        jednostka.emplace(baza);
         auto dokumenty = sesja->CreateObject("CDN.DokumentyHaMag");
         WriteLog("x2:" + QString::number(OptimaObj ? OptimaObj->recID() : 0));
         auto dok = dokumenty->AddNew();
@@ -215,35 +216,28 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
         }
         if (czekajace.isEmpty()) {
             // A release without a position releases nothing.
-            wJednostce = false;
-            baza.RollbackUnit();
+            jednostka->Wycofaj();
             WriteLog("Brak pozycji do dodania - dokument nie został zapisany.");
             return 0;
         }
         const QString byl = TakieSamoRwi(baza, int(dok->Get("MagazynZrodlowyID").toInt()), towary);
         if (!byl.isEmpty()) {
-            wJednostce = false;
-            baza.RollbackUnit();
+            jednostka->Wycofaj();
             WriteLog("Te same pozycje są już na dokumencie " + byl + " w buforze - nie tworzę drugiego dokumentu");
             for (const auto& [co, wiersz] : czekajace)
                 Rozliczenie.JuzByl(co, "na dokumencie " + byl + " w buforze", wiersz);
             return 0;
         }
         sesja->Save();
-        wJednostce = false;
-        baza.CommitUnit();
+        jednostka->Zatwierdz();
         numer = dok->Get("NumerPelny").toString();
         Rozliczenie.Zaksiegowano(int(czekajace.size()));
         czekajace.clear();
         WriteLog("Skończono dodawać pozycje do dok. " + numer);
         return dok->ID();
     } catch (const QzError& e) {
-        if (wJednostce) {
-            try {
-                baza.RollbackUnit();
-            } catch (const QzError&) {
-            }
-        }
+        if (jednostka)
+            jednostka->WycofajPoBledzie();
         const QString t = "Nie udało się zapisać dokumentu " + numer + ". Błąd: " + Q(e.Message());
         WriteLog(t);
         if (BladZatrzymujePrace(e))

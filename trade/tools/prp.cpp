@@ -9,6 +9,7 @@
 #include "common/orvform.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 
@@ -102,21 +103,12 @@ bool TPrpEngine::WJednostce(const QString& polaczenie, const std::function<bool(
 {
     TAdoConnection baza;
     baza.SetConnectionString(polaczenie);
-    baza.BeginUnit();
-    bool zapisac = false;
-    try {
-        zapisac = praca();
-    } catch (...) {
-        try {
-            baza.RollbackUnit();
-        } catch (const QzError&) {
-        }
-        throw;
-    }
+    TJednostkaPracy jednostka(baza);
+    const bool zapisac = praca();
     if (zapisac)
-        baza.CommitUnit();
+        jednostka.Zatwierdz();
     else
-        baza.RollbackUnit();
+        jednostka.Wycofaj();
     return zapisac;
 }
 

@@ -8,6 +8,7 @@
 #include "core/sysutils.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/dberror.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/erpobject.h"
 
 #include <QApplication>
@@ -87,14 +88,11 @@ void TSkanNrWzEngine::Oznacz(const QString& operatorId)
     // document gets one pair of attributes.
     TAdoConnection baza;
     baza.SetConnectionString(connStr);
-    bool wJednostce = false;
     try {
-        baza.BeginUnit();
-        wJednostce = true;
+        TJednostkaPracy jednostka(baza);
         QString czas;
         if (PobierzAtrybutDok(connStr, "SKAN_CZAS", dokId_, czas)) {
-            wJednostce = false;
-            baza.RollbackUnit();
+            jednostka.Wycofaj();
             WriteLog("Uwaga: Już skanowano dokument " + numer_ + ". Czas: " + czas);
             Rozliczenie.JuzByl(co, "skanowany " + czas);
             Rozlicz();
@@ -110,22 +108,15 @@ void TSkanNrWzEngine::Oznacz(const QString& operatorId)
             WriteLog("Błąd ustawiania atrtybutu ID operatora:" + status);
             blad = status;
         }
-        wJednostce = false;
         if (!blad.isEmpty()) {
             // Half a pair is no marking: neither attribute stays.
-            baza.RollbackUnit();
+            jednostka.Wycofaj();
             Rozliczenie.Odrzucono(co, blad);
             Rozlicz();
             return;
         }
-        baza.CommitUnit();
+        jednostka.Zatwierdz();
     } catch (...) {
-        if (wJednostce) {
-            try {
-                baza.RollbackUnit();
-            } catch (const QzError&) {
-            }
-        }
         const QString powod = DescribeException(std::current_exception()).message;
         WriteLog("Nie udało się oznaczyć dokumentu " + numer_ + ". Błąd: \"" + powod + "\"");
         if (BiezacyBladZatrzymujePrace())

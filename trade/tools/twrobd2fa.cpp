@@ -11,6 +11,7 @@
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/dberror.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/condition.h"
 #include "platform/erp/erpobject.h"
 #include "platform/shell/ui_service.h"
@@ -164,10 +165,8 @@ void TTwrObdEngine::Kopiuj(TOptimaObj& ctx, const QString& numerOBD)
     // question whether the goods hold this number to the save: two copies at
     // once add it once.
     TAdoConnection& baza = DM->AC;
-    bool wJednostce = false;
     try {
-        baza.BeginUnit();
-        wJednostce = true;
+        TJednostkaPracy jednostka(baza);
         TAdoQuery jest(&baza);
         jest.SetSQL("select TwA_CzyPrzenosic from CDN.TwrAtrybuty where TwA_TwrId = :t and TwA_DeAId = :d"
                     " and TwA_WartoscTxt = :w");
@@ -178,8 +177,7 @@ void TTwrObdEngine::Kopiuj(TOptimaObj& ctx, const QString& numerOBD)
         if (!jest.IsEmpty()) {
             const bool przenoszony = jest.AsInteger("TwA_CzyPrzenosic") == 1;
             jest.Close();
-            wJednostce = false;
-            baza.RollbackUnit();
+            jednostka.Wycofaj();
             WriteLog("Twr[" + twrKod_ + "] ma już atrybut OBDID=" + Q(numerOBD) + " - pomijam");
             Rozliczenie.JuzByl(co, przenoszony ? "dodany wcześniej, przenoszony na transakcje"
                                                : "dodany wcześniej, nieprzenoszony na transakcje");
@@ -195,17 +193,10 @@ void TTwrObdEngine::Kopiuj(TOptimaObj& ctx, const QString& numerOBD)
             WriteLog("Twr[" + erp::GetProperty(towar, "Kod").toString() + "].Atr[" +
                      erp::GetProperty(atr, "Kod").toString() + "]=" + Q(numerOBD));
             erp::CallMethod(ctx.Sesja(), "Save");
-            wJednostce = false;
-            baza.CommitUnit();
+            jednostka.Zatwierdz();
             Rozliczenie.Zaksiegowano();
         }
     } catch (...) {
-        if (wJednostce) {
-            try {
-                baza.RollbackUnit();
-            } catch (const QzError&) {
-            }
-        }
         const QString m = Blad();
         WriteLog("Błąd dodawania atrybutu: " + Q(m));
         if (BiezacyBladZatrzymujePrace())
@@ -250,7 +241,6 @@ bool TTwrObdEngine::DodajPozycjeDokumentu(TOptimaObj& ctx)
     QString numer;
     QString biezacy;  // the attribute read and not yet settled
     TAdoConnection& baza = DM->AC;
-    bool wJednostce = false;
     try {
         const erp::ObjectPtr login = ctx.Login();
         const erp::ObjectPtr sesja = CreateSessionFromLogin(login);
@@ -291,8 +281,7 @@ bool TTwrObdEngine::DodajPozycjeDokumentu(TOptimaObj& ctx)
                 // The question whether the relation is there and its insert are
                 // one unit under the company's write lock: a second run, also
                 // one at the same moment, links nothing twice.
-                baza.BeginUnit();
-                wJednostce = true;
+                TJednostkaPracy jednostka(baza);
                 rel.Close();
                 rel.SetSQL(" select count(*) as ile from CDN.DokRelacje where DoR_ParentTyp=750 and DoR_ParentId=:p"
                            " and DoR_DokumentTyp=302 and DoR_DokumentId=:d");
@@ -302,18 +291,15 @@ bool TTwrObdEngine::DodajPozycjeDokumentu(TOptimaObj& ctx)
                 const bool jest = rel.AsInteger("ile") > 0;
                 rel.Close();
                 if (jest) {
-                    wJednostce = false;
-                    baza.RollbackUnit();
+                    jednostka.Wycofaj();
                     Pokaz(" NIE dodano OBDID[" + id + "] - relacja już istnieje");
                     Rozliczenie.JuzByl(biezacy, "relacja z dokumentem " + numer + " dodana wcześniej");
                 } else if (DodajRelacjeDok(q, donId, 302, dokId)) {
-                    wJednostce = false;
-                    baza.CommitUnit();
+                    jednostka.Zatwierdz();
                     Pokaz("Dodano OBDID[" + id + "]");
                     Rozliczenie.Zaksiegowano();
                 } else {
-                    wJednostce = false;
-                    baza.RollbackUnit();
+                    jednostka.Wycofaj();
                     Pokaz(" NIE dodano OBDID[" + id + "]");
                     Rozliczenie.Odrzucono(biezacy, "relacja nie została zapisana");
                 }
@@ -323,12 +309,6 @@ bool TTwrObdEngine::DodajPozycjeDokumentu(TOptimaObj& ctx)
         Pokaz("Operację zakończono");
         return true;
     } catch (...) {
-        if (wJednostce) {
-            try {
-                baza.RollbackUnit();
-            } catch (const QzError&) {
-            }
-        }
         const QString powod = Blad();
         Pokaz("Nie udało się dodać OBD do dokumentu " + numer + ". Błąd: " + Q(powod));
         if (BiezacyBladZatrzymujePrace())

@@ -13,6 +13,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/filetable.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/shell/ui_service.h"
 #include "vat_import/xls_cells.h"
 
@@ -196,20 +197,18 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
     constexpr qint64 kBatchMs = 200;
     TAdoConnection* baza = q.Connection();
     std::optional<TLogJednostki> logPartii;
+    std::optional<TJednostkaPracy> jednostkaPartii;
     QElapsedTimer czasPartii;
     int wPartii = 0;
     auto zatwierdz = [&]() -> bool {
         if (!logPartii)
             return true;
         try {
-            if (baza)
-                baza->CommitUnit();
+            if (jednostkaPartii)
+                jednostkaPartii->Zatwierdz();
         } catch (...) {
             const QString blad = Blad();
-            try {
-                baza->RollbackUnit();
-            } catch (...) {
-            }
+            jednostkaPartii.reset();
             logPartii.reset();  // its lines are written as rolled back
             WriteLog("Nie udało się zapisać w bazie ostatnich wierszy. Opis błędu: " + Q(blad));
             if (BiezacyBladZatrzymujePrace())
@@ -219,6 +218,7 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
             czekajace.clear();
             return false;
         }
+        jednostkaPartii.reset();
         logPartii->Zatwierdz();
         logPartii.reset();
         Rozliczenie.Zaksiegowano(int(czekajace.size()));
@@ -228,11 +228,7 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
     auto wycofaj = [&]() {
         if (!logPartii)
             return;
-        try {
-            if (baza)
-                baza->RollbackUnit();
-        } catch (...) {
-        }
+        jednostkaPartii.reset();
         logPartii.reset();
     };
     try {
@@ -242,7 +238,7 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
             if (!logPartii) {
                 logPartii.emplace();
                 if (baza)
-                    baza->BeginUnit();
+                    jednostkaPartii.emplace(*baza);
                 czasPartii.start();
                 wPartii = 0;
             }

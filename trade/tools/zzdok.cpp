@@ -8,6 +8,7 @@
 #include "common/orvform.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/dberror.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/erpobject.h"
 #include "platform/shell/ui_service.h"
 
@@ -59,10 +60,8 @@ bool TZZdokEngine::ZatwierdzDokument(TOptimaObj& ctx, int trnId, const QString& 
     // The unit holds the company's write lock from the check to the commit:
     // a document another program confirms meanwhile is not saved twice.
     TAdoConnection& baza = DM->AC;
-    bool wJednostce = false;
     try {
-        baza.BeginUnit();
-        wJednostce = true;
+        TJednostkaPracy jednostka(baza);
         TAdoQuery q(&baza);
         q.SetSQL("select TrN_Bufor, TrN_NumerPelny from CDN.TraNag where TrN_TrNID = :id");
         q.SetParam("id", trnId);
@@ -70,8 +69,7 @@ bool TZZdokEngine::ZatwierdzDokument(TOptimaObj& ctx, int trnId, const QString& 
         if (!q.Eof() && q.AsInteger("TrN_Bufor") == 0) {
             numerPelny = q.AsString("TrN_NumerPelny");
             q.Close();
-            baza.RollbackUnit();
-            wJednostce = false;
+            jednostka.Wycofaj();
             WriteLog(numerPelny + " zatwierdzony już wcześniej - pomijam");
             Rozliczenie.JuzByl("dokument " + numerPelny, "zatwierdzony wcześniej");
             return false;
@@ -85,18 +83,11 @@ bool TZZdokEngine::ZatwierdzDokument(TOptimaObj& ctx, int trnId, const QString& 
         numerPelny = erp::GetProperty(dok, "NumerPelny").toString();
         erp::SetProperty(dok, "Bufor", 0);
         sesja->Call("Save");
-        wJednostce = false;
-        baza.CommitUnit();
+        jednostka.Zatwierdz();
         WriteLog(numerPelny + " zatwierdzono");
         Rozliczenie.Zaksiegowano();
         return true;
     } catch (...) {
-        if (wJednostce) {
-            try {
-                baza.RollbackUnit();
-            } catch (const QzError&) {
-            }
-        }
         const QString powod = DescribeException(std::current_exception()).message;
         const QString text = "Nie udało się zatwierdzić dokumentu " + numerPelny + " Błąd: \"" + powod + "\"";
         WriteLog(text);
