@@ -8,6 +8,8 @@
 #include "platform/db/jednostkapracy.h"
 
 #include <QCryptographicHash>
+
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -26,7 +28,10 @@ TTozsamoscPliku TozsamoscPliku(const QString& sciezka)
     const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> h(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!h || EVP_DigestInit_ex(h.get(), EVP_sha256(), nullptr) != 1)
         return t;
-    QByteArray blok(256 * 1024, Qt::Uninitialized);
+    // A buffer as large as a small file (a folder's refresh reads every
+    // till report's few bytes), at most 256 KiB for a large one.
+    const qint64 znany = f.size();
+    QByteArray blok(int(std::clamp<qint64>(znany > 0 ? znany + 1 : 64 * 1024, 4096, 256 * 1024)), Qt::Uninitialized);
     qint64 razem = 0;
     for (;;) {
         const qint64 n = f.read(blok.data(), blok.size());
@@ -144,33 +149,44 @@ bool Identyfikator(const QString& s)
 
 namespace {
 
-// Sources and booked rows are looked up this many at a time: one statement
-// text (the last batch repeats its last value), far below every engine's
-// limit of bound parameters.
+// Sources and booked rows are looked up at most this many at a time, far
+// below every engine's limit of bound parameters.
 constexpr int kPaczka = 500;
 
-// "(:p0, :p1, ...)" of kPaczka parameters named by `przedrostek`.
-QString ListaParametrow(const QString& przedrostek)
+// The batch for `ile` values: the next power of two, at most kPaczka, so that
+// a look-up of one source binds one value, not hundreds, and the statement
+// texts stay few (the last batch repeats its last value).
+int RozmiarPaczki(qsizetype ile)
+{
+    int n = 1;
+    while (n < ile && n < kPaczka)
+        n *= 2;
+    return std::min(n, kPaczka);
+}
+
+// "(:p0, :p1, ...)" of `ile` parameters named by `przedrostek`.
+QString ListaParametrow(const QString& przedrostek, int ile)
 {
     QStringList n;
-    n.reserve(kPaczka);
-    for (int i = 0; i < kPaczka; ++i)
+    n.reserve(ile);
+    for (int i = 0; i < ile; ++i)
         n << u':' + przedrostek + QString::number(i);
     return u'(' + n.join(u',') + u')';
 }
 
-// Runs `q` (its text holding ListaParametrow(przedrostek)) once per batch
-// of `wartosci`, calling `wiersz` for every row it gives (when it gives rows).
-void PoPaczkach(TAdoQuery& q, const QString& przedrostek, const QList<QVariant>& wartosci, bool zwracaWiersze,
-                const std::function<void(TAdoQuery&)>& wiersz)
+// Runs `q` (its text holding ListaParametrow(przedrostek, paczka)) once per
+// batch of `wartosci`, calling `wiersz` for every row it gives (when it
+// gives rows).
+void PoPaczkach(TAdoQuery& q, const QString& przedrostek, int paczka, const QList<QVariant>& wartosci,
+                bool zwracaWiersze, const std::function<void(TAdoQuery&)>& wiersz)
 {
     if (wartosci.isEmpty())
         return;
     QList<int> uchwyty;
-    for (int i = 0; i < kPaczka; ++i)
+    for (int i = 0; i < paczka; ++i)
         uchwyty << q.ParamHandle(przedrostek + QString::number(i));
-    for (qsizetype od = 0; od < wartosci.size(); od += kPaczka) {
-        for (int i = 0; i < kPaczka; ++i)
+    for (qsizetype od = 0; od < wartosci.size(); od += paczka) {
+        for (int i = 0; i < paczka; ++i)
             q.SetParamAt(uchwyty[i], wartosci[std::min<qsizetype>(od + i, wartosci.size() - 1)]);
         if (!zwracaWiersze) {
             q.ExecSQL();
@@ -243,9 +259,10 @@ void TRejestrImportowPlikow::SprawdzObiekty(QList<Rekord*>& rekordy)
         for (qint64 id : it.value())
             idy << id;
         QSet<qint64>& sa = istniejace[it.key()];
+        const int paczka = RozmiarPaczki(idy.size());
         TAdoQuery q(baza_);
-        q.SetSQL("select " + kolumna + " from " + tabela + " where " + kolumna + " in " + ListaParametrow("i"));
-        PoPaczkach(q, "i", idy, true, [&](TAdoQuery& w) { sa.insert(w.Value(kolumna).toLongLong()); });
+        q.SetSQL("select " + kolumna + " from " + tabela + " where " + kolumna + " in " + ListaParametrow("i", paczka));
+        PoPaczkach(q, "i", paczka, idy, true, [&](TAdoQuery& w) { sa.insert(w.Value(kolumna).toLongLong()); });
     }
     for (auto it = wgRekordu.cbegin(); it != wgRekordu.cend(); ++it) {
         bool jest = false;
@@ -288,13 +305,14 @@ QHash<QString, QList<TRejestrImportowPlikow::Rekord>> TRejestrImportowPlikow::Re
         QList<QVariant> skroty;
         for (const QString& s : it.value())
             skroty << s;
+        const int paczka = RozmiarPaczki(skroty.size());
         TAdoQuery q(baza_);
         q.SetSQL("select QIP_ID, QIP_Skrot, QIP_Rozmiar, QIP_Data, QIP_Dokumenty, QIP_Nazwa, QIP_Obiekty"
                  " from CDN.QZ_ImportyPlikow where QIP_Modul=:m and QIP_Czesc=:c and QIP_Skrot in " +
-                 ListaParametrow("s") + " order by QIP_ID");
+                 ListaParametrow("s", paczka) + " order by QIP_ID");
         q.SetParam("m", modul_);
         q.SetParam("c", it.key());
-        PoPaczkach(q, "s", skroty, true, [&](TAdoQuery& w) {
+        PoPaczkach(q, "s", paczka, skroty, true, [&](TAdoQuery& w) {
             TTozsamoscPliku t;
             t.Skrot = w.AsString("QIP_Skrot");
             t.Rozmiar = w.Value("QIP_Rozmiar").toLongLong();
@@ -408,9 +426,12 @@ void TRejestrImportowPlikow::ZapiszWiele(const QList<TZapisImportu>& zapisy, con
                     if (!r.obiekty.isEmpty() && !r.obecny)
                         stare << r.id;
         }
-        TAdoQuery d(baza_);
-        d.SetSQL("delete from CDN.QZ_ImportyPlikow where QIP_ID in " + ListaParametrow("i"));
-        PoPaczkach(d, "i", stare, false, nullptr);
+        if (!stare.isEmpty()) {
+            const int paczka = RozmiarPaczki(stare.size());
+            TAdoQuery d(baza_);
+            d.SetSQL("delete from CDN.QZ_ImportyPlikow where QIP_ID in " + ListaParametrow("i", paczka));
+            PoPaczkach(d, "i", paczka, stare, false, nullptr);
+        }
     }
     // The local wall-clock time as Qt::ISODate writes it ("yyyy-MM-ddTHH:mm:ss"),
     // without asking the system time zone for every record.

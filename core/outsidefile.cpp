@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -45,7 +46,10 @@ QByteArray CzytajOgraniczony(QFileDevice& f, const QString& path, qint64 maxByte
     QByteArray b;
     if (size > 0)
         b.reserve(size);
-    QByteArray kawalek(qsizetype(qMin<qint64>(maxBytes + 1, 1 << 20)), Qt::Uninitialized);
+    // The piece as large as the file and one byte (its end is seen in one
+    // read; a folder's refresh reads many files of a few bytes), at most 1 MiB.
+    const qint64 kawalekRozmiar = std::clamp<qint64>(size > 0 ? size + 1 : 64 * 1024, 4096, 1 << 20);
+    QByteArray kawalek(qsizetype(qMin<qint64>(maxBytes + 1, kawalekRozmiar)), Qt::Uninitialized);
     for (;;) {
         const qint64 n = f.read(kawalek.data(), qMin<qint64>(kawalek.size(), maxBytes + 1 - b.size()));
         if (n <= 0)
