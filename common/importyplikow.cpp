@@ -17,16 +17,58 @@
 #include <memory>
 #include <openssl/evp.h>
 
+namespace {
+
+// SHA-256 through OpenSSL, which uses the processor's SHA instructions where
+// it has them: every file an importer books is read through here once more,
+// and a file of postings asks it for every line's record. The digest is
+// fetched once (a fetch per use costs more than a short text's digest).
+const EVP_MD* Sha256()
+{
+    static const EVP_MD* md = [] {
+        const EVP_MD* m = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        return m ? m : EVP_sha256();
+    }();
+    return md;
+}
+
+using TKontekstSkrotu = std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)>;
+
+TKontekstSkrotu NowyKontekst()
+{
+    TKontekstSkrotu h(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (h && EVP_DigestInit_ex(h.get(), Sha256(), nullptr) != 1)
+        h.reset();
+    return h;
+}
+
+// The digest in lowercase hex, or an empty text when OpenSSL failed.
+QString SkrotHex(EVP_MD_CTX* h)
+{
+    unsigned char skrot[EVP_MAX_MD_SIZE];
+    unsigned int dlugosc = 0;
+    if (EVP_DigestFinal_ex(h, skrot, &dlugosc) != 1)
+        return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    QString hex(int(dlugosc) * 2, Qt::Uninitialized);
+    QChar* d = hex.data();
+    for (unsigned int i = 0; i < dlugosc; ++i) {
+        *d++ = QLatin1Char(kHex[skrot[i] >> 4]);
+        *d++ = QLatin1Char(kHex[skrot[i] & 15]);
+    }
+    return hex;
+}
+
+}  // namespace
+
 TTozsamoscPliku TozsamoscPliku(const QString& sciezka)
 {
     TTozsamoscPliku t;
     OutsideFile f(sciezka);
     if (!f.open(QIODevice::ReadOnly))
         return t;
-    // OpenSSL's digest uses the processor's SHA instructions where it has
-    // them: every file an importer books is read through here once more.
-    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> h(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!h || EVP_DigestInit_ex(h.get(), EVP_sha256(), nullptr) != 1)
+    const TKontekstSkrotu h = NowyKontekst();
+    if (!h)
         return t;
     // A buffer as large as a small file (a folder's refresh reads every
     // till report's few bytes), at most 256 KiB for a large one.
@@ -43,13 +85,12 @@ TTozsamoscPliku TozsamoscPliku(const QString& sciezka)
             return t;
         razem += n;
     }
-    unsigned char skrot[EVP_MAX_MD_SIZE];
-    unsigned int dlugosc = 0;
-    if (EVP_DigestFinal_ex(h.get(), skrot, &dlugosc) != 1)
+    const QString skrot = SkrotHex(h.get());
+    if (skrot.isEmpty())
         return t;
     t.Nazwa = QFileInfo(sciezka).fileName();
     t.Rozmiar = razem;
-    t.Skrot = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(skrot), int(dlugosc)).toHex());
+    t.Skrot = skrot;
     return t;
 }
 
@@ -58,7 +99,12 @@ TTozsamoscPliku TozsamoscZrodla(const QString& klucz)
     TTozsamoscPliku t;
     t.Nazwa = klucz;
     t.Rozmiar = 0;
-    t.Skrot = QString::fromLatin1(QCryptographicHash::hash(klucz.toUtf8(), QCryptographicHash::Sha256).toHex());
+    const QByteArray utf8 = klucz.toUtf8();
+    const TKontekstSkrotu h = NowyKontekst();
+    if (h && EVP_DigestUpdate(h.get(), utf8.constData(), size_t(utf8.size())) == 1)
+        t.Skrot = SkrotHex(h.get());
+    if (t.Skrot.isEmpty())  // OpenSSL failed: Qt's own digest gives the same text
+        t.Skrot = QString::fromLatin1(QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex());
     return t;
 }
 

@@ -40,6 +40,21 @@ TEST(TozsamoscPliku, DigestIsTheFilesSha256AtEverySizeAroundTheReadingBlock)
     EXPECT_FALSE(TozsamoscPliku(dir.path() + "/brak.csv").Ok());
 }
 
+// What a record is known by (a line of a file, a report of a till and day)
+// is the SHA-256 of its key's UTF-8: records a company holds from earlier
+// versions are found by the same digest.
+TEST(TozsamoscZrodla, DigestIsTheKeysUtf8Sha256)
+{
+    for (const QString& klucz : {QString(), QStringLiteral("raport TXT: sklep 1, kasa 089, dzień 2026-12-15"),
+                                 QStringLiteral("GL 701-1 20250131 1234.50 Zażółć gęślą jaźń #2"), QString(500, u'ł')}) {
+        const TTozsamoscPliku t = TozsamoscZrodla(klucz);
+        EXPECT_TRUE(t.Ok());
+        EXPECT_EQ(t.Nazwa, klucz);
+        EXPECT_EQ(t.Skrot, QString::fromLatin1(QCryptographicHash::hash(klucz.toUtf8(), QCryptographicHash::Sha256).toHex()))
+            << klucz.toStdString();
+    }
+}
+
 #include "tests/common/dm_testdb.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
