@@ -273,17 +273,24 @@ QString PayerTypeColumn(const PropDef& p)
     return p.column.left(p.column.size() - 2) + "Typ";
 }
 
-// The owner's columns the derivations of a line class read (GrossPriced).
-QVariantList OwnerColumnsRead(const ClassDef* def, const BusinessObject* owner)
+// What the owner's columns the derivations of a line class read (GrossPriced,
+// ListPriceIfEmpty) hold now. Their names are worked out once per class: a
+// save of a document asks this for every line, several times.
+QVariantList OwnerColumnsRead(BusinessObject::Layout& lay, const BusinessObject* owner)
 {
-    QVariantList seen;
-    for (const DeriveDef& d : def->derived) {
-        if (d.kind == DeriveKind::GrossPriced)
-            seen << (owner ? owner->Column(d.a) : QVariant());
-        else if (d.kind == DeriveKind::ListPriceIfEmpty)
-            for (const QString& c : d.b.section(u'|', 0, 0).split(u';'))
-                seen << (owner ? owner->Column(c) : QVariant());
+    if (!lay.ownerColumnsReady) {
+        for (const DeriveDef& d : lay.def->derived) {
+            if (d.kind == DeriveKind::GrossPriced)
+                lay.ownerColumns << d.a;
+            else if (d.kind == DeriveKind::ListPriceIfEmpty)
+                lay.ownerColumns << d.b.section(u'|', 0, 0).split(u';');
+        }
+        lay.ownerColumnsReady = true;
     }
+    QVariantList seen;
+    seen.reserve(lay.ownerColumns.size());
+    for (const QString& c : std::as_const(lay.ownerColumns))
+        seen << (owner ? owner->Column(c) : QVariant());
     return seen;
 }
 
@@ -1049,7 +1056,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
     const QList<Layout::Derived>& columnSlots = lay_->DerivedOf();
     QVariantList seen;  // the owner's columns the derivations read
     if (lay_->derivedPure) {
-        seen = OwnerColumnsRead(def_, Owner().get());
+        seen = OwnerColumnsRead(*lay_, Owner().get());
         if (derivedAt_ == changes_ && derivedInsert_ == insert && derivedOwner_ == seen)
             return;
     }
@@ -1529,7 +1536,7 @@ void BusinessObject::Lines::RunDerived(DbLink& db, QString* stamp)
 {
     EnsureLoaded();
     // The settled lines were worked out on the owner's values they read.
-    if (settled_ > 0 && OwnerColumnsRead(def_, Owner().get()) != settledOwner_)
+    if (settled_ > 0 && OwnerColumnsRead(*LayoutOf(def_), Owner().get()) != settledOwner_)
         Unsettle();
     const auto items = items_;
     for (qsizetype i = settled_; i < items.size(); ++i)

@@ -84,6 +84,10 @@ struct BusinessObject::Layout {
     QHash<const PropDef*, int> byProp;   // property (of the class or of a view of its row) -> slot
     QHash<QString, RowMap> rowMaps;      // connection string -> columns of "select *" of the table
     QList<Derived> derived;
+    // The owner's columns the derivations of a line class read (GrossPriced,
+    // ListPriceIfEmpty), in the order they are compared; made once.
+    QStringList ownerColumns;
+    bool ownerColumnsReady = false;
     bool derivedReady = false;
     // Every derivation of the class is worked out from the row's own values
     // (and the owner's columns GrossPriced reads), so running them again on
