@@ -107,12 +107,19 @@ void TProXML2KsEngine::CzytajNaglowek(const QString& plik)
 {
     if (plik.isEmpty())
         return;
-    TXmlDoc doc;
-    doc.LoadFile(plik);
-    const TXmlNode root = doc.Root();
-    const QString nazwa = root.Name();
-    if (nazwa == QLatin1String("Documents") && root.HasChildren()) {
-        const int n = int(root.Children().size());
+    const QFileInfo info(plik);
+    const qint64 rozmiar = info.size();
+    const qint64 zmiana = info.lastModified().toMSecsSinceEpoch();
+    auto znany = naglowki_.constFind(plik);
+    if (znany == naglowki_.cend() || znany->rozmiar != rozmiar || znany->zmiana != zmiana) {
+        TXmlDoc doc;
+        doc.LoadFile(plik);
+        const TXmlNode root = doc.Root();
+        znany = naglowki_.insert(plik, {rozmiar, zmiana, root.Name(), int(root.Children().size())});
+    }
+    const QString nazwa = znany->korzen;
+    if (nazwa == QLatin1String("Documents") && znany->dzieci > 0) {
+        const int n = znany->dzieci;
         Dekret.WriteLog("Liczba elementów gałęzi " + nazwa + ": " + QString::number(n) + " plik: " + plik);
         clds1.Append();
         clds1.SetValue("PLIK", plik);
@@ -120,7 +127,7 @@ void TProXML2KsEngine::CzytajNaglowek(const QString& plik)
         clds1.Post();
         return;
     }
-    if (!root.HasChildren())
+    if (znany->dzieci == 0)
         Dekret.WriteLog("Brak wymaganych elementów w gałęzi " + nazwa);
     Dekret.WriteLog("Root:\"" + nazwa + "\", plik:\"" + plik + "\"");
 }

@@ -10,6 +10,7 @@
 #include "common/memtable.h"
 #include "trade/documents/qzconfig.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -65,6 +66,17 @@ private:
     // Files booked (this run or before, as the company database records) whose
     // move failed: left out of the list for the rest of the window's life.
     QSet<QString> pominiete_;
+    // What a refresh read of a file's root, kept while the file's size and
+    // modification time stay: the automatic mode refreshes the whole folder
+    // before every file it takes, and a backlog of files was parsed whole
+    // each time.
+    struct TNaglowek {
+        qint64 rozmiar = -1;
+        qint64 zmiana = 0;
+        QString korzen;
+        int dzieci = 0;
+    };
+    QHash<QString, TNaglowek> naglowki_;
     void NoweTabele();
     void CzytajNaglowek(const QString& plik);
 };

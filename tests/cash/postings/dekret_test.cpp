@@ -768,4 +768,28 @@ TEST_F(Produkcja, XmlFileBecomesOnePostingAndMoves)
     EXPECT_EQ(Postings(), 1);
 }
 
+// A refresh keeps what it read of a file's root while the file is unchanged;
+// a file written again is read again (its count, or that it is no longer a
+// file of documents).
+TEST_F(Produkcja, ARefreshReadsAFileWrittenAgain)
+{
+    x.sciezka_xml = data.path() + "/xml";
+    x.sciezka_csv = data.path() + "/csv";
+    Xml(*this, "prod1.xml", Doc("A1", "RW", "PRO", "10.50"));
+    x.Odswiez();
+    ASSERT_EQ(x.clds1.RecordCount(), 1);
+    EXPECT_EQ(x.clds1.AsString("POZYCJE"), "1");
+    x.Odswiez();
+    EXPECT_EQ(x.clds1.AsString("POZYCJE"), "1");
+    Xml(*this, "prod1.xml", Doc("A1", "RW", "PRO", "10.50") + Doc("A2", "PW", "PRO", "20.00"));
+    x.Odswiez();
+    ASSERT_EQ(x.clds1.RecordCount(), 1);
+    EXPECT_EQ(x.clds1.AsString("POZYCJE"), "2");
+    Write("xml/prod1.xml", {"<?xml version=\"1.0\"?>", "<Inne><A/></Inne>"});
+    log.clear();
+    x.Odswiez();
+    EXPECT_EQ(x.clds1.RecordCount(), 0);
+    EXPECT_TRUE(log.filter("Root:\"Inne\"").size() == 1) << log.join("\n").toStdString();
+}
+
 }  // namespace
