@@ -23,9 +23,9 @@
 #include <QSet>
 #include <cmath>
 
-namespace {
-
 const QString kPusty = QStringLiteral("Ten plik jest pusty. ... z pustego i Salomon nie naleje...");
+
+namespace {
 
 bool SameCyfry(const QString& s, int n)
 {

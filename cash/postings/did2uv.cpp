@@ -17,8 +17,6 @@
 #include <QFileInfo>
 
 namespace {
-const QString kPusty = QStringLiteral("Ten plik jest pusty. ... z pustego i Salomon nie naleje...");
-
 // The date a production file's name starts with (yyMMdd).
 void DataNazwy(const QString& nazwa)
 {
