@@ -35,7 +35,9 @@
 
 namespace {
 
-QString Kwota(TCurrency v)
+// An amount as a cell of the file table writes a number (never an exponent);
+// TPrpEngine::Kwota, for its log, is FloatToStr's dot form.
+QString KwotaKomorki(TCurrency v)
 {
     return FileTableNumberText(double(v) / 10000.0);
 }
@@ -376,7 +378,7 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         // The row's line, made in one string: the sum of its pieces and
         // their quotes was a string (and an allocation) each.
         const QString pola[] = {QString::number(typ), kntKod, gruKnt, twrKod, twgKod,
-                                Kwota(procent),       Kwota(cena), waluta, opis};
+                                KwotaKomorki(procent), KwotaKomorki(cena), waluta, opis};
         qsizetype dlugosc = 12;
         for (const QString& p : pola)
             dlugosc += p.size() + 3;
