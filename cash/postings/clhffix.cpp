@@ -17,7 +17,6 @@
 #include <QStringBuilder>
 
 namespace {
-const QString kPusty = QStringLiteral("Ten plik jest pusty. ... z pustego i Salomon nie naleje...");
 const QString kTytulSlownika = QStringLiteral("Słownik konwertera CLHF: Fidelio-->OPT!MA");
 // The dictionary is a file of this program: UTF-8, CR LF.
 void ZapiszUtf8(const QString& plik, const QStringList& linie)

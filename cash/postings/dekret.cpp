@@ -1,6 +1,7 @@
 #include "cash/postings/dekret.h"
 #include "platform/db/dberror.h"
 #include "platform/db/adoconnection.h"
+#include "platform/db/jednostkapracy.h"
 
 #include "core/codepages.h"
 #include "core/datyczas.h"
@@ -23,9 +24,9 @@
 #include <QSet>
 #include <cmath>
 
-namespace {
-
 const QString kPusty = QStringLiteral("Ten plik jest pusty. ... z pustego i Salomon nie naleje...");
+
+namespace {
 
 bool SameCyfry(const QString& s, int n)
 {
@@ -885,11 +886,13 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
     QList<int> nowe;
     QString juzPlik;  // the whole file booked before: the log line that says so
     QList<qint64> zastepowane;  // records of lines whose booked rows were deleted
+    // Held past the try: a stop restores the session before the unit goes.
+    std::optional<TJednostkaPracy> jednostka;
     try {
         // The check, the posting and the records in one unit: a second
         // writer of the same company waits here, then finds what this one
         // booked.
-        baza.BeginUnit();
+        jednostka.emplace(baza);
         QDateTime kiedy;
         QString dokumenty, nazwa;
         if (plik.Ok() && rejestr->Wpis(plik, QString(), kiedy, dokumenty, nazwa)) {
@@ -912,7 +915,7 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
                     nowe << k;
         }
         if (nowe.isEmpty()) {
-            baza.RollbackUnit();
+            jednostka->Wycofaj();
         } else {
             QList<TZapisDekretu> doZapisu;
             TCurrency saldo = 0;  // debit minus credit of the lines booked
@@ -938,7 +941,7 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
             if (!ZbudujDekret(sesja, dokument, data, doZapisu, &linie)) {
                 s->RestoreState(poziom);
                 nowe_.clear();
-                baza.RollbackUnit();
+                jednostka->Wycofaj();
                 WriteLog("Dekret " + dokument + " nie został zapisany: nie wszystkie linie dekretu dało się utworzyć.");
                 return false;
             }
@@ -953,21 +956,17 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
             ZapiszZapisyZrodla(*rejestr, zaksiegowane, zrodlo.plik, wiersze, &zastepowane);
             if (plik.Ok())
                 rejestr->Zapisz(plik, QString(), dokument, NoweDekrety());
-            baza.CommitUnit();
+            jednostka->Zatwierdz();
         }
     } catch (const TPrzerwanie&) {
         s->RestoreState(poziom);
         nowe_.clear();
-        try {
-            baza.RollbackUnit();
-        } catch (const QzError&) {
-        }
+        if (jednostka)
+            jednostka->WycofajPoBledzie();
         throw;
     } catch (const QzError& e) {
-        try {
-            baza.RollbackUnit();
-        } catch (const QzError&) {
-        }
+        if (jednostka)
+            jednostka->WycofajPoBledzie();
         BladZapisu(e);
         return false;
     }

@@ -28,6 +28,10 @@ class Collection;
 // ---------------------------------------------------------------------------
 // Small routines of the posting file.
 
+// What the log says of a source with nothing in it (the posting file, the
+// hotel export, the production file alike).
+extern const QString kPusty;
+
 // The file name without folder, cut before its first "." (a name without a
 // "." stays whole).
 QString NazwaBezRozszerzenia(const QString& path);

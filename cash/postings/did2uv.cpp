@@ -8,6 +8,7 @@
 #include "common/orvform.h"
 #include "common/xmlcfg.h"
 #include "platform/db/adoconnection.h"
+#include "platform/db/jednostkapracy.h"
 #include "platform/erp/businessobject.h"
 #include "platform/erp/session.h"
 
@@ -17,8 +18,6 @@
 #include <QFileInfo>
 
 namespace {
-const QString kPusty = QStringLiteral("Ten plik jest pusty. ... z pustego i Salomon nie naleje...");
-
 // The date a production file's name starts with (yyMMdd).
 void DataNazwy(const QString& nazwa)
 {
@@ -285,37 +284,28 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
         return b ? b->ID() : 0;
     };
     const bool zapisano = Dekret.Zapisz(sesja, m1.value(0), [&](const std::function<void()>& zapis) {
-        TAdoConnection& baza = rejestr->Baza();
-        baza.BeginUnit();
-        try {
-            QList<TZapisZrodla> nowych;
-            for (int i : nowe)
-                nowych << tozsamosci[i];
-            QList<qint64> zastepowane;
-            const QList<TStanZapisu> teraz = StanyZapisow(*rejestr, nowych, &zastepowane);
-            for (int n = 0; n < nowe.size(); ++n)
-                if (teraz[n].rodzaj != TStanZapisu::Nowy)
-                    throw QzError("dokument " + doki[nowe[n]].numer +
-                                  " zaimportowano w międzyczasie w innym oknie lub programie");
-            zapis();
-            QList<TObiektImportu> wszystkie;
-            QList<QList<TObiektImportu>> wiersze;
-            for (int n = 0; n < nowe.size(); ++n) {
-                const TObiektImportu o{QStringLiteral("CDN.DekretyNag"), QStringLiteral("DeN_DeNId"), id(dekrety[n])};
-                wszystkie << o;
-                wiersze.append({o});
-            }
-            ZapiszZapisyZrodla(*rejestr, nowych, zrodlo.Nazwa, wiersze, &zastepowane);
-            if (zrodlo.Ok() && !rejestr->Zaimportowany(zrodlo))
-                rejestr->Zapisz(zrodlo, QString(), m1.value(0), wszystkie);
-            baza.CommitUnit();
-        } catch (...) {
-            try {
-                baza.RollbackUnit();
-            } catch (const QzError&) {
-            }
-            throw;
+        TJednostkaPracy jednostka(rejestr->Baza());
+        QList<TZapisZrodla> nowych;
+        for (int i : nowe)
+            nowych << tozsamosci[i];
+        QList<qint64> zastepowane;
+        const QList<TStanZapisu> teraz = StanyZapisow(*rejestr, nowych, &zastepowane);
+        for (int n = 0; n < nowe.size(); ++n)
+            if (teraz[n].rodzaj != TStanZapisu::Nowy)
+                throw QzError("dokument " + doki[nowe[n]].numer +
+                              " zaimportowano w międzyczasie w innym oknie lub programie");
+        zapis();
+        QList<TObiektImportu> wszystkie;
+        QList<QList<TObiektImportu>> wiersze;
+        for (int n = 0; n < nowe.size(); ++n) {
+            const TObiektImportu o{QStringLiteral("CDN.DekretyNag"), QStringLiteral("DeN_DeNId"), id(dekrety[n])};
+            wszystkie << o;
+            wiersze.append({o});
         }
+        ZapiszZapisyZrodla(*rejestr, nowych, zrodlo.Nazwa, wiersze, &zastepowane);
+        if (zrodlo.Ok() && !rejestr->Zaimportowany(zrodlo))
+            rejestr->Zapisz(zrodlo, QString(), m1.value(0), wszystkie);
+        jednostka.Zatwierdz();
     });
     if (!zapisano) {
         odrzucNowe(Dekret.OstatniPowod());

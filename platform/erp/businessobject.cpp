@@ -858,6 +858,14 @@ QVariant BusinessObject::CallVia(const ClassDef* view, const QString& name, cons
     return QVariant();
 }
 
+std::shared_ptr<BusinessObject::Lines> BusinessObject::Children(const QString& name)
+{
+    const PropDef* p = def_->Prop(name);
+    if (!p || p->kind != PropKind::Children)
+        throw QzError("Obiekt " + def_->className + " nie ma kolekcji " + name, "EOleError", "DISP_E_MEMBERNOTFOUND");
+    return Children(*p);
+}
+
 std::shared_ptr<BusinessObject::Lines> BusinessObject::Children(const PropDef& p)
 {
     auto it = lines_.constFind(&p);

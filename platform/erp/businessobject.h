@@ -79,6 +79,9 @@ public:
     void SetLines(const std::shared_ptr<Lines>& in);
     std::shared_ptr<BusinessObject> Owner() const;
     std::shared_ptr<Lines> Children(const PropDef& p);
+    // The same by the collection's name ("Elementy", the lines of a document);
+    // a name the class has no line collection of is refused, not dereferenced.
+    std::shared_ptr<Lines> Children(const QString& name);
     // Calls f(property, lines) for each line collection in use.
     template <class F>
     void ForEachLines(F&& f) const

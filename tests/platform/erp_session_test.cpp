@@ -128,6 +128,25 @@ TEST_F(ErpSession, NothingReachesTheDatabaseBeforeSave)
     EXPECT_EQ(Rows("CDN.Kontrahenci", "Knt_Telefon = '600100200'"), 1);
 }
 
+TEST_F(ErpSession, LinesByNameAreTheObjectsLinesAndAnyOtherNameIsRefused)
+{
+    auto vat = NewPurchase("FV/L/1");
+    AddRate23(vat, 100.0, 23.0);
+    const auto lines = vat->Children("elementy");  // names are read in any case
+    EXPECT_EQ(lines, vat->Children(*vat->Def()->Prop("Elementy")));
+    ASSERT_EQ(lines->Count(), 1);
+    EXPECT_DOUBLE_EQ(lines->Item(0)->Get("Netto").toDouble(), 100.0);
+    // A plain property and a name the class lacks: an error that names it.
+    for (const QString& name : {QStringLiteral("Dokument"), QStringLiteral("Pozycje")}) {
+        try {
+            vat->Children(name);
+            ADD_FAILURE() << name.toStdString();
+        } catch (const QzError& e) {
+            EXPECT_TRUE(e.Message().contains(name)) << e.Message().toStdString();
+        }
+    }
+}
+
 TEST_F(ErpSession, FailedSaveWritesNothingAndLeavesTheSessionUsable)
 {
     NewKnt(session_, "DUP");

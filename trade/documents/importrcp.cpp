@@ -657,7 +657,7 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
         dok = TTworcaDokumentu::NowyDokument(sesja, rodzaj, typNB,
                                              kntId > 0 ? kontrahenci->ItemWhere({{"Knt_KntId", kntId}}) : nullptr);
         dok->Set("MagazynZrodlowyID", magId);
-        auto elementy = dok->Children(*dok->Def()->Prop("Elementy"));
+        auto elementy = dok->Children("Elementy");
         if (!numerObcy.isEmpty())
             dok->Set("NumerObcy", numerObcy);
         dok->Set("DataWys", QDateTime(dzien, QTime(0, 0)));

@@ -138,7 +138,7 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
         dok->Set("MagazynZrodlowyID", magId);
         if (!numerObcy.isEmpty())
             dok->Set("NumerObcy", numerObcy);
-        auto elementy = dok->Children(*dok->Def()->Prop("Elementy"));
+        auto elementy = dok->Children("Elementy");
         bool pierwszy = true;
         while (!ds.Eof() && naszWiersz()) {
             Rozliczenie.Przeczytano();

@@ -478,7 +478,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             }
         }
 
-        auto elementy = dok->Children(*dok->Def()->Prop("Elementy"));
+        auto elementy = dok->Children("Elementy");
         bool pierwszy = true;
         bool pominDialog = false;
         int odrzucone = 0;

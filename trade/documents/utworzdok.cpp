@@ -509,7 +509,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
         }
 
         // Positions.
-        auto elementy = dok->Children(*dok->Def()->Prop("Elementy"));
+        auto elementy = dok->Children("Elementy");
         bool pominDalsze = false;
         for (; !clds2_.Eof(); clds2_.Next()) {
             QString kodTw, kodDostawcy, numerKat, vatFlaga, vat, opis, nazwa, cena, ean, jm;
@@ -753,7 +753,7 @@ bool TTworcaDokumentu::DodajAtrybutPozycji(const std::shared_ptr<erp::BusinessOb
 {
     if (!SzukajDefAtrybutu(aq_, kod, 1))
         return false;
-    auto atr = el->Children(*el->Def()->Prop("Atrybuty"))->AddNew();
+    auto atr = el->Children("Atrybuty")->AddNew();
     atr->Set("TypDokumentu", typDokumentu);
     atr->Set("DeAId", aq_.AsInteger("DeA_DeAId"));
     atr->Set("Kod", kod);

@@ -169,7 +169,7 @@ QString TWyborTowaruEngine::Dodaj(const QVariant& sesjaV, const TTowarZrodlowy& 
         WriteLog("max jm=" + t->Get("JMMax").toString());
         WriteLog("zam jm=" + t->Get("JMZ").toString());
         // The price of the chosen type goes in with the record: one save.
-        auto ceny = t->Children(*t->Def()->Prop("Ceny"));
+        auto ceny = t->Children("Ceny");
         auto c = ceny->AddNew();
         c->Set("Numer", typCeny);
         c->Set("Waluta", z.waluta.isEmpty() ? QStringLiteral("PLN") : z.waluta);

@@ -28,10 +28,6 @@
 #include <cmath>
 #include <optional>
 
-namespace {
-QString Q(const QString& s) { return "\"" + s + "\""; }
-}  // namespace
-
 void TGenRwiEngine::WriteLog(const QString& text)
 {
     LogToFile(text);
@@ -143,7 +139,7 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
         dok->Set("Odbiorca", erp::ToVariant(knt));
         WriteLog("x31:" + knt->Get("Akronim").toString());
         WriteLog("x4:" + dok->Get("NumerPelny").toString());
-        auto el = dok->Children(*dok->Def()->Prop("Elementy"));
+        auto el = dok->Children("Elementy");
         dok->Set("Rodzaj", 304000);
         WriteLog("rodzajdok=" + dok->Get("Rodzaj").toString());
         dok->Set("Bufor", wBuforze ? 1 : 0);
@@ -155,11 +151,11 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
         erp::FromVariant(dok->Get("Numerator"))->Set("DefinicjaDokumentu", erp::ToVariant(def));
         const int magId = IdMagazynu(magazyn);
         if (magId > 0) {
-            WriteLog("Ustawiam Magazyn docelowy na " + Q(magazyn) + " ID=" + QString::number(magId));
+            WriteLog("Ustawiam Magazyn docelowy na " + Quoted(magazyn) + " ID=" + QString::number(magId));
             dok->Set("MagazynZrodlowyID", magId);
             WriteLog("Ustawiono Magazyn o ID=" + dok->Get("MagazynZrodlowyID").toString());
         } else {
-            WriteLog("Nie znaleziono magazynu o symbolu " + Q(magazyn));
+            WriteLog("Nie znaleziono magazynu o symbolu " + Quoted(magazyn));
         }
         for (int i = 0; i < lines.size(); ++i) {
             const QString line = lines[i];
@@ -168,7 +164,7 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
             Rozliczenie.Przeczytano();
             const int comma = line.indexOf(',');
             const QString kod = comma < 0 ? QString() : line.left(comma).trimmed();
-            const QString co = "pozycja " + Q(kod);
+            const QString co = "pozycja " + Quoted(kod);
             std::shared_ptr<erp::BusinessObject> poz;
             try {
                 // The quantity is a decimal: stock of 5.5 releases 5.5.
@@ -190,7 +186,7 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
                     poz->Set("Lp", i + 1);
                     poz->Set("TowarID", DM->AQ.AsInteger("twr_twrid"));
                 } else {
-                    WriteLog("Uwaga: brak w Optimie towaru o tym kodzie (oraz kodzie EAN) " + Q(kod) +
+                    WriteLog("Uwaga: brak w Optimie towaru o tym kodzie (oraz kodzie EAN) " + Quoted(kod) +
                              " - pozycja NIE zostanie dodana.");
                     Rozliczenie.Odrzucono(co, "brak w Optimie towaru o tym kodzie (oraz kodzie EAN)", i + 1);
                 }
@@ -202,7 +198,7 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
                     towary << qMakePair(kodTowaru, ilosc);
                 }
             } catch (const QzError& e) {
-                WriteLog("Nie udało się dodać " + Q(kod) + ". Błąd: " + Q(e.Message()));
+                WriteLog("Nie udało się dodać " + Quoted(kod) + ". Błąd: " + Quoted(e.Message()));
                 if (BladZatrzymujePrace(e))
                     throw;
                 Rozliczenie.Odrzucono(co, e.Message(), i + 1);
@@ -238,7 +234,7 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
     } catch (const QzError& e) {
         if (jednostka)
             jednostka->WycofajPoBledzie();
-        const QString t = "Nie udało się zapisać dokumentu " + numer + ". Błąd: " + Q(e.Message());
+        const QString t = "Nie udało się zapisać dokumentu " + numer + ". Błąd: " + Quoted(e.Message());
         WriteLog(t);
         if (BladZatrzymujePrace(e))
             throw;

@@ -28,16 +28,6 @@
 
 namespace {
 
-QString Q(const QString& s) { return "\"" + s + "\""; }
-QString Num(double v) { return FloatToStr(v, FmtDot); }
-
-using Lines = erp::BusinessObject::Lines;
-
-std::shared_ptr<Lines> Elementy(const std::shared_ptr<erp::BusinessObject>& dok)
-{
-    return dok->Children(*dok->Def()->Prop("Elementy"));
-}
-
 const char* Tag(int src)
 {
     switch (src) {
@@ -186,7 +176,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
             return false;
         }
         dok->Set("Batch", 1);
-        auto el = Elementy(dok);
+        auto el = dok->Children("Elementy");
         if (lines.isEmpty())
             return false;
         int lp = el->Count() + 1;
@@ -211,7 +201,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                 continue;
             QString klucz = l.klucz;
             Rozliczenie.Przeczytano();
-            const QString co = "pozycja " + Q(l.klucz);
+            const QString co = "pozycja " + Quoted(l.klucz);
             bool rozliczona = false;  // refused, or waiting for the save
             // First look-up and the goods dialog.
             // The goods found stay in DM->AQ for the line; looked up again
@@ -235,10 +225,10 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                 const int w = DopasujTowar(z, kod);
                 odczyt.Zacznij();
                 if (w == DopasowanieWybrano) {
-                    WriteLog("Zamiana " + Q(klucz) + " na " + Q(kod));
+                    WriteLog("Zamiana " + Quoted(klucz) + " na " + Quoted(kod));
                     klucz = kod;
                 } else if (w == DopasowanieDodano) {
-                    WriteLog("Dodano towar o kodzie: " + Q(klucz) + " jako nowy o kodzie: " + Q(kod));
+                    WriteLog("Dodano towar o kodzie: " + Quoted(klucz) + " jako nowy o kodzie: " + Quoted(kod));
                     klucz = kod;
                 } else if (w == DopasowaniePomin) {
                     pomijaj = true;
@@ -249,21 +239,21 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                 if (!znaleziony)
                     znaleziony = (towar = Szukaj(klucz, podId)).jest;
                 if (!znaleziony) {
-                    WriteLog("Uwaga: brak w Optimie towaru " + Q(klucz) +
+                    WriteLog("Uwaga: brak w Optimie towaru " + Quoted(klucz) +
                              " (brak wg Kod,Ean,KuD i KuK) - pozycja NIE zostanie dodana.");
-                    Rozliczenie.Odrzucono(co, "brak w Optimie towaru " + Q(klucz) + " (wg Kod, Ean, KuD i KuK)", i + 1);
+                    Rozliczenie.Odrzucono(co, "brak w Optimie towaru " + Quoted(klucz) + " (wg Kod, Ean, KuD i KuK)", i + 1);
                     rozliczona = true;
                 } else if (!l.iloscOk) {
                     // A quantity that cannot be read adds nothing (0 would still be sent).
                     blad = true;
-                    WriteLog("Nie udało się odczytać ilości " + Q(l.iloscTekst) + " w linii " + QString::number(i + 1) +
-                             " (towar " + Q(klucz) + ") - pozycja NIE zostanie dodana.");
-                    Rozliczenie.Odrzucono(co, "nieprawidłowa ilość " + Q(l.iloscTekst), i + 1);
+                    WriteLog("Nie udało się odczytać ilości " + Quoted(l.iloscTekst) + " w linii " + QString::number(i + 1) +
+                             " (towar " + Quoted(klucz) + ") - pozycja NIE zostanie dodana.");
+                    Rozliczenie.Odrzucono(co, "nieprawidłowa ilość " + Quoted(l.iloscTekst), i + 1);
                     rozliczona = true;
                 } else {
                     const int src = towar.src;
                     const int twrId = towar.twrId;
-                    WriteLog("Dodaję " + QString::number(i + 1) + Tag(src) + klucz + ", ilość: " + Num(l.ilosc));
+                    WriteLog("Dodaję " + QString::number(i + 1) + Tag(src) + klucz + ", ilość: " + FloatToStr(l.ilosc, FmtDot));
                     poz = el->AddNew();
                     poz->Set(QStringLiteral("Lp"), lp++);
                     poz->Set(QStringLiteral("TowarID"), twrId);
@@ -283,9 +273,9 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                             dst->Set("Ilosc", l.ilosc);
                             poz->Call("UsunDostawy");
                         } else {
-                            WriteLog("Brak zdefiniowanej cechy " + Q(n_cechy));
-                            Rozliczenie.Zmieniono(co, "bez cechy " + Q(l.tekst) + ": brak zdefiniowanej cechy " +
-                                                          Q(n_cechy), i + 1);
+                            WriteLog("Brak zdefiniowanej cechy " + Quoted(n_cechy));
+                            Rozliczenie.Zmieniono(co, "bez cechy " + Quoted(l.tekst) + ": brak zdefiniowanej cechy " +
+                                                          Quoted(n_cechy), i + 1);
                         }
                     }
                     czekajace_ << qMakePair(co, i + 1);
@@ -333,7 +323,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                 }
             } catch (const QzError& e) {
                 blad = true;
-                WriteLog("Nie udało się dodać " + Q(klucz) + ". Błąd: " + Q(e.Message()));
+                WriteLog("Nie udało się dodać " + Quoted(klucz) + ". Błąd: " + Quoted(e.Message()));
                 if (BladZatrzymujePrace(e))
                     throw;
                 // This line's position goes (below); the lines before it
@@ -359,7 +349,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
             dok->Call("PrzeliczAgregaty", {1});
         } catch (const QzError& e) {
             blad = true;
-            WriteLog("Błąd agregacji dokumentu " + numer + ". Opis: " + Q(e.Message()));
+            WriteLog("Błąd agregacji dokumentu " + numer + ". Opis: " + Quoted(e.Message()));
         }
         sesja->Save();
         Zapisane();
@@ -370,7 +360,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
         WriteLog("Skończono dodawać pozycje do dok. " + numer);
         return !blad;
     } catch (const QzError& e) {
-        const QString t = "Nie udało się zapisać dokumentu " + numer + ". Błąd: " + Q(e.Message());
+        const QString t = "Nie udało się zapisać dokumentu " + numer + ". Błąd: " + Quoted(e.Message());
         WriteLog(t);
         if (BladZatrzymujePrace(e))
             throw;
@@ -391,7 +381,7 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
     std::unique_ptr<TFileTable> arkusz;
     try {
         const QStringList arkusze = TFileTable::XlsSheetNames(file);
-        WriteLog("Pierwszy dataset:" + Q(arkusze.value(0)));
+        WriteLog("Pierwszy dataset:" + Quoted(arkusze.value(0)));
         if (OnDane)
             OnDane(arkusze);
         arkusz = TFileTable::OpenXls(file, "[Arkusz1$]", true);
@@ -399,7 +389,7 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
         if (OnDane)
             OnDane({"Błąd otwarcia pliku imporu", e.Message()});
         WriteLog("Błąd otwarcia pliku imporu: " + e.Message());
-        Rozliczenie.NieOdczytano(Q(file), e.Message());
+        Rozliczenie.NieOdczytano(Quoted(file), e.Message());
         return false;
     }
     try {
@@ -418,7 +408,7 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
             Rozliczenie.NieOdczytano("pozycje dokumentu " + numer, t);
             return false;
         }
-        auto el = Elementy(dok);
+        auto el = dok->Children("Elementy");
         WriteLog("liczba pol:" + QString::number(arkusz->FieldNames().size()));
         const int n = arkusz->RecordCount();
         if (n <= 0) {
@@ -443,7 +433,7 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
             // The sheet's first row is its header: data row `row` is the
             // sheet's row row + 1.
             const int wiersz = row + 1;
-            const QString co = "pozycja " + Q(klucz);
+            const QString co = "pozycja " + Quoted(klucz);
             Rozliczenie.Przeczytano();
             bool rozliczona = false;
             if (OnPump)
@@ -452,7 +442,7 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
             try {
                 double ilosc = 0;
                 if (!CzytajLiczbePozycji(c.value(1), ilosc))
-                    throw QzError("nieprawidłowa ilość " + Q(c.value(1)), "EConvertError");
+                    throw QzError("nieprawidłowa ilość " + Quoted(c.value(1)), "EConvertError");
                 TCurrency cena = 0;
                 if (!CzytajKwotePozycji(c.value(2), cena))
                     cena = 0;
@@ -467,7 +457,7 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
                     poz->Set("Lp", lp++);
                     poz->Set("TowarKod", DM->AQ.AsString("twr_kod"));
                 } else {
-                    WriteLog("Uwaga: brak w Optimie towaru o tym kodzie (oraz kodzie EAN) " + Q(klucz) +
+                    WriteLog("Uwaga: brak w Optimie towaru o tym kodzie (oraz kodzie EAN) " + Quoted(klucz) +
                              " - pozycja NIE zostanie dodana.");
                     Rozliczenie.Odrzucono(co, "brak w Optimie towaru o tym kodzie (oraz kodzie EAN)", wiersz);
                     rozliczona = true;
@@ -486,8 +476,8 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
             } catch (const QzError& e) {
                 // Every row that failed is named in the log.
                 blad = true;
-                WriteLog("Nie udało się dodać wiersza " + QString::number(row) + " (" + Q(klucz) + "). Błąd: " +
-                         Q(e.Message()));
+                WriteLog("Nie udało się dodać wiersza " + QString::number(row) + " (" + Quoted(klucz) + "). Błąd: " +
+                         Quoted(e.Message()));
                 if (BladZatrzymujePrace(e))
                     throw;
                 // This row's position goes (below); the rows before it stay
@@ -513,7 +503,7 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
         WriteLog("Skończono dodawać pozycje do dok. " + numer);
         return !blad;
     } catch (const QzError& e) {
-        const QString t = "Nie udało się zapisać dokumentu " + numer + ". Błąd: " + Q(e.Message());
+        const QString t = "Nie udało się zapisać dokumentu " + numer + ". Błąd: " + Quoted(e.Message());
         WriteLog(t);
         if (BladZatrzymujePrace(e))
             throw;
@@ -535,7 +525,7 @@ QStringList TImportPozycjiEngine::EksportujPozycjeDokumentu(bool& ok)
         auto sesja = OtworzSesje();
         auto dok = Dokument(sesja);
         numer = dok->Get("NumerPelny").toString();
-        auto el = Elementy(dok);
+        auto el = dok->Children("Elementy");
         const auto all = el->All();
         if (all.isEmpty()) {
             const QString t = "Brak pozycji na dokumencie, nie ma czego kopiować do schowka";
@@ -551,16 +541,16 @@ QStringList TImportPozycjiEngine::EksportujPozycjeDokumentu(bool& ok)
             try {
                 klucz = (format == Format::EanIlosc ? p->Get("TowarEAN") : p->Get("TowarKod")).toString();
                 WriteLog("Eksportuję LP" + QString::number(i + 1) + ": " + klucz);
-                QString line = klucz + "," + Num(std::fabs(p->Get("IloscJM").toDouble()));
+                QString line = klucz + "," + FloatToStr(std::fabs(p->Get("IloscJM").toDouble()), FmtDot);
                 if (format == Format::KodIloscCena || format == Format::KodIloscCenaNazwa)
-                    line += "," + Num(p->Get("CenaT").toDouble());
+                    line += "," + FloatToStr(p->Get("CenaT").toDouble(), FmtDot);
                 if (format == Format::KodIloscCenaNazwa)
                     line += "," + p->Get("TowarNazwa").toString().remove(',');
                 out << line;
                 if (OnProgress)
                     OnProgress(i, int(all.size()));
             } catch (const QzError& e) {
-                WriteLog("Nie udało się eksportować " + Q(klucz) + ". Błąd: " + Q(e.Message()));
+                WriteLog("Nie udało się eksportować " + Quoted(klucz) + ". Błąd: " + Quoted(e.Message()));
             }
             if (stop) {
                 WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
@@ -571,7 +561,7 @@ QStringList TImportPozycjiEngine::EksportujPozycjeDokumentu(bool& ok)
         ok = true;
         return out;
     } catch (const QzError& e) {
-        const QString t = "Nie udało się eksportować pozycji dokumentu " + numer + ". Błąd: " + Q(e.Message());
+        const QString t = "Nie udało się eksportować pozycji dokumentu " + numer + ". Błąd: " + Quoted(e.Message());
         WriteLog(t);
         Komunikat(t);
         return out;
@@ -595,14 +585,14 @@ bool TImportPozycjiEngine::Kolektor()
         for (int k = 2; QFileInfo::exists(cel); ++k)
             cel = DataDir + "/dane_" + stamp + "_" + QString::number(k) + ".txt";
         if (!QFile::rename(dane, cel)) {
-            const QString t = "Nie udało się przenieść starego pliku " + Q(dane) + " - dane z kolektora NIE zostaną zaimportowane.";
+            const QString t = "Nie udało się przenieść starego pliku " + Quoted(dane) + " - dane z kolektora NIE zostaną zaimportowane.";
             WriteLog(t);
             memo << t;
             pokaz();
-            Rozliczenie.NieOdczytano(Q(dane), t);
+            Rozliczenie.NieOdczytano(Quoted(dane), t);
             return false;
         }
-        WriteLog("Poprzedni plik " + Q(dane) + " przeniesiono do " + Q(cel));
+        WriteLog("Poprzedni plik " + Quoted(dane) + " przeniesiono do " + Quoted(cel));
     }
     // The transfer program is a plain file name in the program's folder.
     const QString prog = rs232read_name.trimmed();
@@ -631,7 +621,7 @@ bool TImportPozycjiEngine::Kolektor()
         WriteLog(t);
         memo << t;
         pokaz();
-        Rozliczenie.NieOdczytano(Q(dane), t);
+        Rozliczenie.NieOdczytano(Quoted(dane), t);
         return false;
     }
     DelayMs(500);
@@ -644,7 +634,7 @@ bool TImportPozycjiEngine::Kolektor()
         WriteLog(e.Message());
         memo << e.Message();
         pokaz();
-        Rozliczenie.NieOdczytano(Q(dane), e.Message());
+        Rozliczenie.NieOdczytano(Quoted(dane), e.Message());
         return false;
     }
     if (OnDane)

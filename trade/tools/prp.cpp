@@ -26,13 +26,6 @@ namespace {
 
 TCurrency Cur(double v) { return static_cast<TCurrency>(std::llround(v * 10000.0)); }
 TCurrency Obetnij(TCurrency c) { return c - c % 100; }  // towards zero, to 0.01
-QString Num(double v) { return FloatToStr(v, FmtDot); }
-QString Q(const QString& s) { return "\"" + s + "\""; }
-
-std::shared_ptr<erp::BusinessObject::Lines> Elementy(const std::shared_ptr<erp::BusinessObject>& dok)
-{
-    return dok->Children(*dok->Def()->Prop("Elementy"));
-}
 
 QString NowaUwaga(const QString& uwagi, const QString& tekst)
 {
@@ -57,7 +50,7 @@ double TPrpEngine::CzytajLiczbe(const QString& text)
     return StrToFloat(t, FmtDot);
 }
 
-QString TPrpEngine::Kwota(TCurrency c) { return Num(double(c) / 10000.0); }
+QString TPrpEngine::Kwota(TCurrency c) { return FloatToStr(double(c) / 10000.0, FmtDot); }
 
 std::shared_ptr<erp::BusinessObject> TPrpEngine::BiezacyDokument()
 {
@@ -95,7 +88,7 @@ bool TPrpEngine::JuzByl(const QString& uwagi, const QString& znak, const QString
     if (linia.isEmpty())
         return false;
     WriteLog("Dokument " + numer + " ma już " + czego + " - pomijam");
-    Rozliczenie.JuzByl(co, "uwagi dokumentu: " + Q(linia) + " (aby powtórzyć, usuń tę adnotację z uwag dokumentu)");
+    Rozliczenie.JuzByl(co, "uwagi dokumentu: " + Quoted(linia) + " (aby powtórzyć, usuń tę adnotację z uwag dokumentu)");
     return true;
 }
 
@@ -154,11 +147,11 @@ bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
             return false;
         const bool odNetto = dok->Get("TypNB").toInt() == 1;
         const QString pole = odNetto ? "WartoscNettoWal" : "WartoscBruttoWal";
-        const auto pozycje = Elementy(dok)->All();
+        const auto pozycje = dok->Children("Elementy")->All();
         TCurrency S = 0;
         for (const auto& p : pozycje)
             S += Cur(p->Get(pole).toDouble());
-        WriteLog(Q(odNetto ? "od Netto" : "od Brutto") + ", ilosc el.: " + QString::number(pozycje.size()) +
+        WriteLog(Quoted(odNetto ? "od Netto" : "od Brutto") + ", ilosc el.: " + QString::number(pozycje.size()) +
                  ", suma: " + Kwota(S));
         if (S == 0)
             return odmowa("Suma wartości pozycji dokumentu wynosi 0 - nie ma czego rabatować.");
@@ -188,10 +181,10 @@ bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
             C = T - W;
             if (Cur(p->Get(pole).toDouble()) != W)
                 p->Set(pole, double(W) / 10000.0);
-            WriteLog("poz[" + QString::number(i) + "]: cena:" + Num(cenaPrzed) + ",  wartość:" + Kwota(V) +
-                     ", po rabacie: " + Kwota(T0) + ", cena po rab= " + Num(cenaPo) +
-                     ", cena po obcieciu= " + Kwota(P) + ", ilosc= " + Num(ilosc) +
-                     ", iloscJM= " + Num(p->Get("IloscJM").toDouble()) + ", wart_test= " + Kwota(W) +
+            WriteLog("poz[" + QString::number(i) + "]: cena:" + FloatToStr(cenaPrzed, FmtDot) + ",  wartość:" + Kwota(V) +
+                     ", po rabacie: " + Kwota(T0) + ", cena po rab= " + FloatToStr(cenaPo, FmtDot) +
+                     ", cena po obcieciu= " + Kwota(P) + ", ilosc= " + FloatToStr(ilosc, FmtDot) +
+                     ", iloscJM= " + FloatToStr(p->Get("IloscJM").toDouble(), FmtDot) + ", wart_test= " + Kwota(W) +
                      ", roznica= " + Kwota(C));
         }
         dok->Call("PrzeliczAgregaty", {0});
@@ -223,7 +216,7 @@ bool TPrpEngine::RabatProcentowy(const QString& procent, QString& kwotaTekst)
     const TCurrency G = Cur(dok->Get(odNetto ? "RazemNettoWal" : "RazemBruttoWal").toDouble());
     const TCurrency A = static_cast<TCurrency>(
         std::llround(static_cast<long double>(10000 - a) * static_cast<long double>(G) / 10000.0L));
-    WriteLog("rabat: " + Kwota(G) + "*" + Num(double(10000 - a) / 10000.0) + " --> " + Kwota(A));
+    WriteLog("rabat: " + Kwota(G) + "*" + FloatToStr(double(10000 - a) / 10000.0, FmtDot) + " --> " + Kwota(A));
     trybProcentowy = true;
     procentTekst = procent;
     kwotaTekst = Kwota(G - A);
@@ -271,7 +264,7 @@ bool TPrpEngine::OdejmijProcenty(const QString& punkty)
             return false;
         if (dok->Get("Bufor").toInt() != 1)
             return odmowa("Dokument " + numer + " NIE jest w buforze.");
-        const auto pozycje = Elementy(dok)->All();
+        const auto pozycje = dok->Children("Elementy")->All();
         // Every position's new discount is checked before any is changed.
         for (const auto& p : pozycje) {
             const TCurrency r = Cur(p->Get("Rabat").toDouble()) + x;

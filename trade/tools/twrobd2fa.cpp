@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/qzerror.h"
 #include "core/sysutils.h"
+#include "core/textutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
@@ -28,16 +29,6 @@
 #include <QTimer>
 
 namespace {
-
-QString Blad()
-{
-    return DescribeException(std::current_exception()).message;
-}
-
-QString Q(const QString& s)
-{
-    return "\"" + s + "\"";
-}
 
 void Polacz(const QString& connStr)
 {
@@ -132,7 +123,7 @@ bool TTwrObdEngine::WczytajDokumentyOBD(TOptimaObj& ctx, TAdoQuery& sel, TAdoQue
     obd.SetSQL(sql);
     if (!tytFiltr.isEmpty())
         obd.SetParam("tytfiltr", "%" + tytFiltr + "%");
-    WriteLog(obd.SQL() + (tytFiltr.isEmpty() ? QString() : " tytfiltr=" + Q("%" + tytFiltr + "%")));
+    WriteLog(obd.SQL() + (tytFiltr.isEmpty() ? QString() : " tytfiltr=" + Quoted("%" + tytFiltr + "%")));
     obd.Open();
     WczytajPlikiOBD(obd, pliki);
     return true;
@@ -160,7 +151,7 @@ void TTwrObdEngine::Kopiuj(TOptimaObj& ctx, const QString& numerOBD)
     const QString filtr = "Twr_TwrId=" + QString::number(ctx.SrcTwr_TwrId());
     Rozliczenie.Wyczysc();
     Rozliczenie.Przeczytano();
-    const QString co = "atrybut OBDID=" + Q(numerOBD) + " towaru " + twrKod_;
+    const QString co = "atrybut OBDID=" + Quoted(numerOBD) + " towaru " + twrKod_;
     // 1. The new attribute. The unit holds the company's write lock from the
     // question whether the goods hold this number to the save: two copies at
     // once add it once.
@@ -178,7 +169,7 @@ void TTwrObdEngine::Kopiuj(TOptimaObj& ctx, const QString& numerOBD)
             const bool przenoszony = jest.AsInteger("TwA_CzyPrzenosic") == 1;
             jest.Close();
             jednostka.Wycofaj();
-            WriteLog("Twr[" + twrKod_ + "] ma już atrybut OBDID=" + Q(numerOBD) + " - pomijam");
+            WriteLog("Twr[" + twrKod_ + "] ma już atrybut OBDID=" + Quoted(numerOBD) + " - pomijam");
             Rozliczenie.JuzByl(co, przenoszony ? "dodany wcześniej, przenoszony na transakcje"
                                                : "dodany wcześniej, nieprzenoszony na transakcje");
         } else {
@@ -191,19 +182,19 @@ void TTwrObdEngine::Kopiuj(TOptimaObj& ctx, const QString& numerOBD)
             erp::SetProperty(atr, "Wartosc", numerOBD);
             erp::SetProperty(atr, "CzyPrzenosic", 1);
             WriteLog("Twr[" + erp::GetProperty(towar, "Kod").toString() + "].Atr[" +
-                     erp::GetProperty(atr, "Kod").toString() + "]=" + Q(numerOBD));
+                     erp::GetProperty(atr, "Kod").toString() + "]=" + Quoted(numerOBD));
             erp::CallMethod(ctx.Sesja(), "Save");
             jednostka.Zatwierdz();
             Rozliczenie.Zaksiegowano();
         }
     } catch (...) {
-        const QString m = Blad();
-        WriteLog("Błąd dodawania atrybutu: " + Q(m));
+        const QString m = ExceptionMessage(std::current_exception());
+        WriteLog("Błąd dodawania atrybutu: " + Quoted(m));
         if (BiezacyBladZatrzymujePrace())
             throw;
         Rozliczenie.Odrzucono(co, m);
         if (Message)
-            Message("Wystąpił błąd: " + Q(m), false);
+            Message("Wystąpił błąd: " + Quoted(m), false);
     }
     // 2. Older "OBDID" attributes stop being carried over; the last five of
     // the list stay as they are.
@@ -219,19 +210,19 @@ void TTwrObdEngine::Kopiuj(TOptimaObj& ctx, const QString& numerOBD)
                 erp::GetProperty(atr, "CzyPrzenosic").toInt() == 1) {
                 erp::SetProperty(atr, "CzyPrzenosic", 0);
                 WriteLog("Twr[" + kod + "] Atrybut[" + erp::GetProperty(atr, "Kod").toString() + "]=" +
-                         Q(erp::GetProperty(atr, "Wartosc").toString()) + " o ID=" +
+                         Quoted(erp::GetProperty(atr, "Wartosc").toString()) + " o ID=" +
                          erp::GetProperty(atr, "ID").toString() + " ustawiono jako " +
-                         Q("nie przenosić na transakcje"));
+                         Quoted("nie przenosić na transakcje"));
             }
         }
         erp::CallMethod(ctx.Sesja(), "Save");
     } catch (...) {
-        const QString m = Blad();
-        WriteLog("Błąd zmiany ustawienia " + Q("przenoś na transakcje") + " atrybutu: " + Q(m));
+        const QString m = ExceptionMessage(std::current_exception());
+        WriteLog("Błąd zmiany ustawienia " + Quoted("przenoś na transakcje") + " atrybutu: " + Quoted(m));
         if (BiezacyBladZatrzymujePrace())
             throw;
         if (Message)
-            Message("Wystąpił błąd: " + Q(m), false);
+            Message("Wystąpił błąd: " + Quoted(m), false);
     }
 }
 
@@ -268,11 +259,11 @@ bool TTwrObdEngine::DodajPozycjeDokumentu(TOptimaObj& ctx)
                 if (erp::GetProperty(atr, "Kod").toString() != "OBDID")
                     continue;
                 const QString wartosc = erp::GetProperty(atr, "Wartosc").toString();
-                biezacy = "OBDID=" + Q(wartosc) + " pozycji " + QString::number(i);
+                biezacy = "OBDID=" + Quoted(wartosc) + " pozycji " + QString::number(i);
                 Rozliczenie.Przeczytano();
-                Pokaz("POZ[" + QString::number(i) + "]=" + Q(wartosc));
+                Pokaz("POZ[" + QString::number(i) + "]=" + Quoted(wartosc));
                 if (!SzukajDokNag(q, wartosc)) {
-                    Rozliczenie.Odrzucono(biezacy, "brak dokumentu OBD o numerze " + Q(wartosc));
+                    Rozliczenie.Odrzucono(biezacy, "brak dokumentu OBD o numerze " + Quoted(wartosc));
                     biezacy.clear();
                     continue;
                 }
@@ -309,8 +300,8 @@ bool TTwrObdEngine::DodajPozycjeDokumentu(TOptimaObj& ctx)
         Pokaz("Operację zakończono");
         return true;
     } catch (...) {
-        const QString powod = Blad();
-        Pokaz("Nie udało się dodać OBD do dokumentu " + numer + ". Błąd: " + Q(powod));
+        const QString powod = ExceptionMessage(std::current_exception());
+        Pokaz("Nie udało się dodać OBD do dokumentu " + numer + ". Błąd: " + Quoted(powod));
         if (BiezacyBladZatrzymujePrace())
             throw;
         if (!biezacy.isEmpty())
@@ -461,7 +452,7 @@ void TFrmTwrObd2Fa1::WczytajDokumentyOBD()
     try {
         ok = engine_.WczytajDokumentyOBD(*OptimaObj, DM->AQSel, DM->AQ, DM->AQA, tytFiltr->text());
     } catch (...) {
-        const QString m = Blad();
+        const QString m = ExceptionMessage(std::current_exception());
         LogToFile(m);
         Ui().Message(this, windowTitle(), m, UiService::Icon::Critical, UiService::Ok);
     }
@@ -492,7 +483,7 @@ void TFrmTwrObd2Fa1::WczytajPlikiOBD()
     try {
         pliki = engine_.WczytajPlikiOBD(DM->AQ, DM->AQA);
     } catch (...) {
-        LogToFile(Blad());
+        LogToFile(ExceptionMessage(std::current_exception()));
     }
     Wypelnij(DBGrid2, DM->AQA, kPolaPlikow);
     Kopiuj->setEnabled(pliki);
@@ -548,7 +539,7 @@ void TFrmTwrObd2Fa2::FormShow()
             DM->AC.SetConnectionString(OptimaObj->AdoConnectionString());
             DM->AC.Open();
         } catch (...) {
-            LogToFile(Blad());
+            LogToFile(ExceptionMessage(std::current_exception()));
         }
     }
     // The work starts once the window is on screen.

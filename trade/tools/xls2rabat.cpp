@@ -5,6 +5,7 @@
 #include "core/logjednostki.h"
 #include "core/qzerror.h"
 #include "core/sysutils.h"
+#include "core/textutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/orvform.h"
@@ -34,17 +35,9 @@
 
 namespace {
 
-QString Q(const QString& s)
-{
-    return "\"" + s + "\"";
-}
-
-QString Blad()
-{
-    return DescribeException(std::current_exception()).message;
-}
-
-QString Kwota(TCurrency v)
+// An amount as a cell of the file table writes a number (never an exponent);
+// TPrpEngine::Kwota, for its log, is FloatToStr's dot form.
+QString KwotaKomorki(TCurrency v)
 {
     return FileTableNumberText(double(v) / 10000.0);
 }
@@ -151,11 +144,11 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
     try {
         t = TFileTable::OpenXls(plik, arkusz, true);
     } catch (...) {
-        const QString blad = Blad();
+        const QString blad = ExceptionMessage(std::current_exception());
         WriteLog("Błąd otwarcia pliku imporu\n" + blad);
         if (BiezacyBladZatrzymujePrace())
             throw;
-        Rozliczenie.NieOdczytano(Q(QFileInfo(plik).fileName()), blad);
+        Rozliczenie.NieOdczytano(Quoted(QFileInfo(plik).fileName()), blad);
         return Wynik::Blad;
     }
     const QStringList pola = t->FieldNames();
@@ -207,10 +200,10 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
             if (jednostkaPartii)
                 jednostkaPartii->Zatwierdz();
         } catch (...) {
-            const QString blad = Blad();
+            const QString blad = ExceptionMessage(std::current_exception());
             jednostkaPartii.reset();
             logPartii.reset();  // its lines are written as rolled back
-            WriteLog("Nie udało się zapisać w bazie ostatnich wierszy. Opis błędu: " + Q(blad));
+            WriteLog("Nie udało się zapisać w bazie ostatnich wierszy. Opis błędu: " + Quoted(blad));
             if (BiezacyBladZatrzymujePrace())
                 throw;
             for (const auto& [co, wiersz] : czekajace)
@@ -265,12 +258,12 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
                         } catch (...) {
                             if (BiezacyBladZatrzymujePrace())
                                 throw;
-                            WriteLog("  błąd konwersji rabatu lub stałej ceny (" + Q(c[6]) + "/" + Q(c[7]) +
+                            WriteLog("  błąd konwersji rabatu lub stałej ceny (" + Quoted(c[6]) + "/" + Quoted(c[7]) +
                                      "). Nie dodano rabatu!");
-                            Odrzuc("błąd konwersji rabatu lub stałej ceny (" + Q(c[6]) + "/" + Q(c[7]) + ")");
+                            Odrzuc("błąd konwersji rabatu lub stałej ceny (" + Quoted(c[6]) + "/" + Quoted(c[7]) + ")");
                         }
                     } else if (const auto sp = sprzeczne.constFind(nr); sp != sprzeczne.cend()) {
-                        WriteLog(" sprzeczne wartości atrybutu " + Q(c[1]) + " towaru " + Q(c[2]) +
+                        WriteLog(" sprzeczne wartości atrybutu " + Quoted(c[1]) + " towaru " + Quoted(c[2]) +
                                  " w arkuszu. NIE dodano wartości atrybutu.");
                         Odrzuc(*sp);
                     } else {
@@ -298,7 +291,7 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
             } catch (...) {
                 if (BiezacyBladZatrzymujePrace())
                     throw;
-                WriteLog("Nie udało się zaimportować rekordu do Optimy. Opis błędu: " + Q(Blad()));
+                WriteLog("Nie udało się zaimportować rekordu do Optimy. Opis błędu: " + Quoted(ExceptionMessage(std::current_exception())));
             }
             if (++wPartii >= kBatchRows || czasPartii.elapsed() >= kBatchMs) {
                 if (!zatwierdz())
@@ -356,7 +349,7 @@ QHash<int, QString> TXls2RabatEngine::SprzeczneWartosci(const QList<QPair<int, Q
             continue;
         QStringList opis;
         for (const Wartosc& w : g)
-            opis << Q(w.tekst) + " (wiersz " + QString::number(w.wiersz) + ")";
+            opis << Quoted(w.tekst) + " (wiersz " + QString::number(w.wiersz) + ")";
         const QString powod = "arkusz podaje różne wartości tego atrybutu towaru: " + opis.join(", ") +
                               " - nie zapisano żadnej z nich";
         for (const Wartosc& w : g)
@@ -385,7 +378,7 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         // The row's line, made in one string: the sum of its pieces and
         // their quotes was a string (and an allocation) each.
         const QString pola[] = {QString::number(typ), kntKod, gruKnt, twrKod, twgKod,
-                                Kwota(procent),       Kwota(cena), waluta, opis};
+                                KwotaKomorki(procent), KwotaKomorki(cena), waluta, opis};
         qsizetype dlugosc = 12;
         for (const QString& p : pola)
             dlugosc += p.size() + 3;
@@ -410,7 +403,7 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         if (!kntKod.isEmpty()) {
             if (!SzukajKntPoKodzie(q, kntKod)) {
                 WriteLog("brak kontrahenta! (Kod:" + kntKod + nieDodano);
-                Odrzuc("brak kontrahenta " + Q(kntKod));
+                Odrzuc("brak kontrahenta " + Quoted(kntKod));
                 return false;
             }
             knt = q.AsInteger("Knt_KntId");
@@ -418,7 +411,7 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         if (!gruKnt.isEmpty()) {
             if (!SzukajGrupyKnt(q, gruKnt)) {
                 WriteLog("brak grupy kontrahentów! (Kod:" + gruKnt + nieDodano);
-                Odrzuc("brak grupy kontrahentów " + Q(gruKnt));
+                Odrzuc("brak grupy kontrahentów " + Quoted(gruKnt));
                 return false;
             }
             gru = q.AsInteger("Gru_GruID");
@@ -427,14 +420,14 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
             twr = IdTowaruPoKodzie(q, twrKod);
             if (twr < 0) {
                 WriteLog("brak towaru! (Kod:" + twrKod + nieDodano);
-                Odrzuc("brak towaru " + Q(twrKod));
+                Odrzuc("brak towaru " + Quoted(twrKod));
                 return false;
             }
         }
         if (!twgKod.isEmpty()) {
             if (!SzukajGrupyTowaru(q, twgKod)) {
                 WriteLog("brak towaru! (Kod:" + twgKod + nieDodano);
-                Odrzuc("brak grupy towarów " + Q(twgKod));
+                Odrzuc("brak grupy towarów " + Quoted(twgKod));
                 return false;
             }
             twg = q.AsInteger("TwG_GIDNumer");
@@ -555,8 +548,8 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         }
         return true;
     } catch (...) {
-        const QString blad = Blad();
-        WriteLog("Błąd dodawania rabatu:" + Q(blad) + " SQL:" + ostatnie->SQL());
+        const QString blad = ExceptionMessage(std::current_exception());
+        WriteLog("Błąd dodawania rabatu:" + Quoted(blad) + " SQL:" + ostatnie->SQL());
         if (BiezacyBladZatrzymujePrace())
             throw;
         Odrzuc(blad);
@@ -567,7 +560,7 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
 bool TXls2RabatEngine::ImportujAtrybut(TAdoQuery& q, const QString& atrKod, const QString& twrKod,
                                        const QString& kntKod, const QString& wartosc)
 {
-    WriteLog(" importuję: " + Q(atrKod) + "/" + Q(twrKod) + "/" + Q(kntKod) + "/" + Q(wartosc));
+    WriteLog(" importuję: " + Quoted(atrKod) + "/" + Quoted(twrKod) + "/" + Quoted(kntKod) + "/" + Quoted(wartosc));
     const QString koniec = ". NIE dodano wartości atrybutu.";
     los_ = Los::Odrzucony;
     powod_.clear();
@@ -575,14 +568,14 @@ bool TXls2RabatEngine::ImportujAtrybut(TAdoQuery& q, const QString& atrKod, cons
         // An empty attribute or goods code finds nothing: a value is never
         // stored for the definition or goods -1.
         if (atrKod.isEmpty() || !SzukajDefAtrybutu(q, atrKod, 1)) {
-            WriteLog(" brak atrybutu " + Q(atrKod) + koniec);
-            Odrzuc("brak atrybutu " + Q(atrKod));
+            WriteLog(" brak atrybutu " + Quoted(atrKod) + koniec);
+            Odrzuc("brak atrybutu " + Quoted(atrKod));
             return false;
         }
         const int dea = q.AsInteger("DeA_DeAId");
         if (twrKod.isEmpty() || !SzukajTowaruPoKodzie(q, twrKod)) {
-            WriteLog(" brak towaru " + Q(twrKod) + koniec);
-            Odrzuc("brak towaru " + Q(twrKod));
+            WriteLog(" brak towaru " + Quoted(twrKod) + koniec);
+            Odrzuc("brak towaru " + Quoted(twrKod));
             return false;
         }
         const int twr = q.AsInteger("Twr_TwrId");
@@ -612,8 +605,8 @@ bool TXls2RabatEngine::ImportujAtrybut(TAdoQuery& q, const QString& atrKod, cons
         los_ = Los::Zapisany;
         return true;
     } catch (...) {
-        const QString blad = Blad();
-        WriteLog("Błąd dodawania wartości atrybutu:" + Q(blad) + " SQL:" + q.SQL());
+        const QString blad = ExceptionMessage(std::current_exception());
+        WriteLog("Błąd dodawania wartości atrybutu:" + Quoted(blad) + " SQL:" + q.SQL());
         if (BiezacyBladZatrzymujePrace())
             throw;
         Odrzuc(blad);
