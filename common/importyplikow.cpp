@@ -7,9 +7,6 @@
 #include "core/outsidefile.h"
 #include "platform/db/jednostkapracy.h"
 
-#include <QCryptographicHash>
-
-#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -49,14 +46,7 @@ QString SkrotHex(EVP_MD_CTX* h)
     unsigned int dlugosc = 0;
     if (EVP_DigestFinal_ex(h, skrot, &dlugosc) != 1)
         return {};
-    static constexpr char kHex[] = "0123456789abcdef";
-    QString hex(int(dlugosc) * 2, Qt::Uninitialized);
-    QChar* d = hex.data();
-    for (unsigned int i = 0; i < dlugosc; ++i) {
-        *d++ = QLatin1Char(kHex[skrot[i] >> 4]);
-        *d++ = QLatin1Char(kHex[skrot[i] & 15]);
-    }
-    return hex;
+    return QString::fromLatin1(QByteArray::fromRawData(reinterpret_cast<const char*>(skrot), int(dlugosc)).toHex());
 }
 
 }  // namespace
@@ -70,10 +60,7 @@ TTozsamoscPliku TozsamoscPliku(const QString& sciezka)
     const TKontekstSkrotu h = NowyKontekst();
     if (!h)
         return t;
-    // A buffer as large as a small file (a folder's refresh reads every
-    // till report's few bytes), at most 256 KiB for a large one.
-    const qint64 znany = f.size();
-    QByteArray blok(int(std::clamp<qint64>(znany > 0 ? znany + 1 : 64 * 1024, 4096, 256 * 1024)), Qt::Uninitialized);
+    QByteArray blok(qsizetype(ReadPieceSize(f.size(), 256 * 1024)), Qt::Uninitialized);
     qint64 razem = 0;
     for (;;) {
         const qint64 n = f.read(blok.data(), blok.size());
@@ -102,9 +89,7 @@ TTozsamoscPliku TozsamoscZrodla(const QString& klucz)
     const QByteArray utf8 = klucz.toUtf8();
     const TKontekstSkrotu h = NowyKontekst();
     if (h && EVP_DigestUpdate(h.get(), utf8.constData(), size_t(utf8.size())) == 1)
-        t.Skrot = SkrotHex(h.get());
-    if (t.Skrot.isEmpty())  // OpenSSL failed: Qt's own digest gives the same text
-        t.Skrot = QString::fromLatin1(QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex());
+        t.Skrot = SkrotHex(h.get());  // empty when OpenSSL failed: the identity is then not Ok()
     return t;
 }
 

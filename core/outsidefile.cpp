@@ -46,10 +46,7 @@ QByteArray CzytajOgraniczony(QFileDevice& f, const QString& path, qint64 maxByte
     QByteArray b;
     if (size > 0)
         b.reserve(size);
-    // The piece as large as the file and one byte (its end is seen in one
-    // read; a folder's refresh reads many files of a few bytes), at most 1 MiB.
-    const qint64 kawalekRozmiar = std::clamp<qint64>(size > 0 ? size + 1 : 64 * 1024, 4096, 1 << 20);
-    QByteArray kawalek(qsizetype(qMin<qint64>(maxBytes + 1, kawalekRozmiar)), Qt::Uninitialized);
+    QByteArray kawalek(qsizetype(qMin<qint64>(maxBytes + 1, ReadPieceSize(size, OutsideFiles::MB))), Qt::Uninitialized);
     for (;;) {
         const qint64 n = f.read(kawalek.data(), qMin<qint64>(kawalek.size(), maxBytes + 1 - b.size()));
         if (n <= 0)
@@ -206,6 +203,11 @@ QByteArray ReadOutsideFile(const QString& path, qint64 maxBytes, const QString& 
     if (!f.open(QIODevice::ReadOnly))
         throw QzError("Nie można odczytać pliku \"" + path + "\": " + f.errorString(), "EFOpenError");
     return CzytajOgraniczony(f, path, maxBytes, what);
+}
+
+qint64 ReadPieceSize(qint64 knownSize, qint64 most)
+{
+    return std::clamp<qint64>(knownSize > 0 ? knownSize + 1 : 64 * 1024, 4096, most);
 }
 
 QByteArray ReadOutsideFile(const QString& path, const OutsideFileKind& kind)

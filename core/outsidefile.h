@@ -103,6 +103,12 @@ QByteArray ReadOutsideFile(const QString& path, qint64 maxBytes, const QString& 
 // open in its own words).
 QByteArray ReadOutsideFile(QFileDevice& file, const OutsideFileKind& kind);
 
+// The buffer to read a file of `knownSize` bytes (0: not known, a device or
+// pipe) through in pieces: the whole file and one byte, so that its end is
+// seen in one read (a folder's refresh reads many files of a few bytes), at
+// least 4 KiB, at most `most`.
+qint64 ReadPieceSize(qint64 knownSize, qint64 most);
+
 // A text field read from an outside file, up to its first NUL: a NUL is no
 // character of any field, and a text with one is never stored whole. A cut
 // writes the log line "Pole <field> zawiera znak NUL; zapisano tylko tekst

@@ -154,6 +154,9 @@ void TProXML2KsEngine::Odswiez()
         }
         Dekret.Progress(i + 1, int(pliki.size()));
     }
+    // What was kept of files no longer listed (imported, moved away) goes.
+    const QSet<QString> listowane(pliki.cbegin(), pliki.cend());
+    naglowki_.removeIf([&listowane](const auto& it) { return !listowane.contains(it.key()); });
     if (!clds1.IsEmpty()) {
         clds1.First();
         ZaladujPozycje();
