@@ -344,9 +344,22 @@ int SplitDelimited(const QString& line, const QString& delimiter, TSplitFields& 
     QStringView rest(line);
     const QStringView delim(delimiter);
     const qsizetype dl = delim.size();
+    // A delimiter of one character (a tab, a semicolon) is searched for as
+    // that character: the search for a text of one character went the long
+    // way round for each of a line's many fields.
+    const auto find = [&delim, dl](QStringView in, qsizetype from) -> qsizetype {
+        if (dl != 1)
+            return in.indexOf(delim, from);
+        const char16_t c = delim.front().unicode();
+        const char16_t* const d = in.utf16();
+        for (qsizetype k = from; k < in.size(); ++k)
+            if (d[k] == c)
+                return k;
+        return -1;
+    };
     int count = 0;
     while (!rest.isEmpty() && count < TSplitFields::Count) {
-        qsizetype p = dl == 0 ? -1 : rest.indexOf(delim);
+        qsizetype p = dl == 0 ? -1 : find(rest, 0);
         const bool found = p >= 0;
         if (!found)
             p = rest.size();
@@ -363,7 +376,7 @@ int SplitDelimited(const QString& line, const QString& delimiter, TSplitFields& 
                     // A quote that is never closed: the field ends at the first delimiter.
                     field = rest.first(p);
                 } else {
-                    const qsizetype d = rest.indexOf(delim, q + 1);
+                    const qsizetype d = find(rest, q + 1);
                     if (d < 0) {
                         field = rest.sliced(1);  // closing quote at the end of the line
                         next = rest.size();

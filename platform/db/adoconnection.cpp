@@ -747,6 +747,19 @@ int SqliteBind(sqlite3_stmt* st, int i, const QVariant& v)
     }
 }
 
+int SqliteBindInRoom(sqlite3_stmt* st, int i, const QVariant& v, char*& room, const char* roomEnd)
+{
+    if (v.typeId() == QMetaType::QString && !v.isNull()) {
+        const QString* s = static_cast<const QString*>(v.constData());
+        if (!s->isNull() && 3 * s->size() <= roomEnd - room) {
+            char* begin = room;
+            room = Utf8Into(room, *s);
+            return sqlite3_bind_text(st, i, begin, int(room - begin), SQLITE_STATIC);
+        }
+    }
+    return SqliteBind(st, i, v);
+}
+
 QVariant SqliteValue(sqlite3_stmt* st, int i)
 {
     switch (sqlite3_column_type(st, i)) {

@@ -29,6 +29,10 @@ struct sqlite3_stmt;
 // does (the same rows written, the same values read): integers as qint64,
 // reals as double, text as QString, NULL as a null QString.
 int SqliteBind(sqlite3_stmt* st, int pos1, const QVariant& v);  // SQLite result code
+// The same, but a text that fits is converted into `room` (advanced past it)
+// and bound without SQLite's own copy: for a statement that returns no rows,
+// run and reset (and its bindings cleared) while the room still stands.
+int SqliteBindInRoom(sqlite3_stmt* st, int pos1, const QVariant& v, char*& room, const char* roomEnd);
 QVariant SqliteValue(sqlite3_stmt* st, int col);
 QString SqliteColumnName(sqlite3_stmt* st, int col);
 

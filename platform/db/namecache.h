@@ -17,7 +17,13 @@ public:
     int Find(const QString& name) const
     {
         const Entry& e = entries_[SlotOf(name)];
-        return e.index >= 0 && e.name == name ? e.index : -1;
+        if (e.index < 0)
+            return -1;
+        // Names written as literals come as the same shared text each time
+        // (see erp::LiteralName): the same data is the same name.
+        if (e.name.constData() == name.constData() && e.name.size() == name.size())
+            return e.index;
+        return e.name == name ? e.index : -1;
     }
     void Remember(const QString& name, int index)
     {

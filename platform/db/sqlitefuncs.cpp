@@ -204,26 +204,43 @@ int TrimmedLen8(const unsigned char* s, int n)
 // other byte translates to an ASCII unit, so trailing blanks are trailing
 // 0x20 bytes, the common ASCII prefix is as long in units on both sides, and
 // the rest translates the same on its own as within the whole text.
+//
+// Bytes equal on both sides are passed over even where they are not ASCII (a
+// register's "SPRZEDAŻ/" before every entry number): a run of such bytes
+// that an ASCII byte follows on both sides translates the same on both, as
+// no byte after it joins it. Where the texts part inside or right after a
+// run, both are translated from the run's first byte, which an ASCII byte
+// (or the start) precedes, so it translates as within the whole text.
 int Compare8(const unsigned char* a, int an, const unsigned char* b, int bn)
 {
     an = TrimmedLen8(a, an);
     bn = TrimmedLen8(b, bn);
     const int n = std::min(an, bn);
+    int run = -1;  // where the last run of equal non-ASCII bytes began
     int i = 0;
     for (; i < n; ++i) {
         const uint ca = a[i];
         const uint cb = b[i];
+        if (ca == cb) {
+            if ((ca & 0x80) && (i == 0 || a[i - 1] < 0x80))
+                run = i;
+            continue;
+        }
         if ((ca | cb) & 0x80)
             break;
-        if (ca == cb)
-            continue;
         const uint wa = AsciiWeight(ca);
         const uint wb = AsciiWeight(cb);
         if (wa != wb)
             return wa < wb ? -1 : 1;
     }
-    if (i == n)  // the longer one has at least one more unit
-        return an == bn ? 0 : (an < bn ? -1 : 1);
+    if (i == n && an == bn)
+        return 0;
+    // The texts part at a byte that is not ASCII on one side, or one ends
+    // there: from the start of a run that byte may belong to.
+    if (run >= 0 && a[i - 1] >= 0x80)
+        i = run;
+    else if (i == n)  // the longer one has at least one more unit
+        return an < bn ? -1 : 1;
     Utf16Buf ua;
     Utf16Buf ub;
     DecodeUtf8(a + i, an - i, ua);

@@ -475,11 +475,18 @@ void BusinessObject::MarkChanged()
 
 int BusinessObject::PropSlot(const PropDef& p) const
 {
+    Layout::PropHit& h = lay_->propHits[(quintptr(&p) / sizeof(PropDef)) & 31];
+    if (h.prop == &p)
+        return h.slot;
     auto it = lay_->byProp.constFind(&p);
-    if (it != lay_->byProp.cend())
-        return *it;
-    const int i = lay_->Slot(p.column);
-    lay_->byProp.insert(&p, i);
+    int i;
+    if (it != lay_->byProp.cend()) {
+        i = *it;
+    } else {
+        i = lay_->Slot(p.column);
+        lay_->byProp.insert(&p, i);
+    }
+    h = {&p, i};
     return i;
 }
 
@@ -525,6 +532,35 @@ void BusinessObject::MarkDirtyKept(int i)
     dirtyAny_ = true;
 }
 
+namespace {
+
+// Whether setting `v` over `cur` changes nothing. Values of the kinds a row
+// is made of are compared where the variants hold them; any other pair as
+// QVariant compares them (a whole number equals the same real).
+bool SameValue(const QVariant& cur, const QVariant& v)
+{
+    if (!cur.isValid())
+        return false;
+    const int t = cur.typeId();
+    if (t == v.typeId() && !cur.isNull() && !v.isNull()) {
+        switch (t) {
+        case QMetaType::QString:
+            return *static_cast<const QString*>(cur.constData()) == *static_cast<const QString*>(v.constData());
+        case QMetaType::Double:
+            return *static_cast<const double*>(cur.constData()) == *static_cast<const double*>(v.constData());
+        case QMetaType::LongLong:
+            return *static_cast<const qlonglong*>(cur.constData()) == *static_cast<const qlonglong*>(v.constData());
+        case QMetaType::Int:
+            return *static_cast<const int*>(cur.constData()) == *static_cast<const int*>(v.constData());
+        default:
+            break;
+        }
+    }
+    return cur == v && cur.isNull() == v.isNull();
+}
+
+}  // namespace
+
 void BusinessObject::SetSlot(int i, const QVariant& value)
 {
     if (!refObjs_.isEmpty())
@@ -538,7 +574,7 @@ void BusinessObject::SetSlot(int i, const QVariant& value)
     if (i < vals_.size()) {
         // No copy of the values a snapshot shares when nothing changes.
         const QVariant& cur = std::as_const(vals_)[i];
-        if (cur.isValid() && cur == v && cur.isNull() == v.isNull())
+        if (SameValue(cur, v))
             return;
     } else {
         vals_.resize(qMax(lay_->names.size(), qsizetype(i) + 1));

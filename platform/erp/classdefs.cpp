@@ -10,12 +10,14 @@ const PropDef* ClassDef::Prop(const QString& name) const
 {
     // The classes are shared by every thread: each thread keeps its own
     // recent names, tagged with the class they belong to.
+    // A document class is given some thirty names by an import: room for
+    // them all, for the few classes one import works with.
     struct Recent {
         const ClassDef* def = nullptr;
-        TNameCache<16> names;
+        TNameCache<64> names;
     };
-    thread_local Recent recent[64];
-    Recent& r = recent[(quintptr(this) >> 4) & 63];
+    thread_local Recent recent[16];
+    Recent& r = recent[(quintptr(this) / sizeof(ClassDef)) & 15];
     if (r.def == this) {
         if (const int i = r.names.Find(name); i >= 0)
             return &props[i];

@@ -188,22 +188,39 @@ DbRows DbLink::Exec(const QString& sql, const QVariantList& params)
         sqlite3_stmt* s = st.get();
         if (sqlite3_bind_parameter_count(s) != params.size())
             throw QzError("Parameter count mismatch", "EOleException");
+        // A statement that returns no rows (an insert, an update) is done
+        // before this returns: its texts are bound from room on the stack
+        // without SQLite copying each of them, and unbound again below
+        // before the room is gone.
+        const bool inRoom = sqlite3_column_count(s) == 0;
+        char roomStart[4096];
+        char* room = roomStart;
+        const char* const roomEnd = roomStart + sizeof roomStart;
+        auto unbind = [s, inRoom] {
+            sqlite3_reset(s);
+            if (inRoom)
+                sqlite3_clear_bindings(s);
+        };
         for (int i = 0; i < params.size(); ++i) {
-            if (const int rc = SqliteBind(s, i + 1, params[i]); rc != SQLITE_OK) {
+            const int rc = inRoom ? SqliteBindInRoom(s, i + 1, params[i], room, roomEnd)
+                                  : SqliteBind(s, i + 1, params[i]);
+            if (rc != SQLITE_OK) {
                 const QzError e = StepError(s, rc, " Unable to bind parameters");
-                sqlite3_reset(s);
+                unbind();
                 throw e;
             }
         }
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             sqlite3_reset(s);
-            throw StepError(s, rc);
+            const QzError e = StepError(s, rc);
+            unbind();
+            throw e;
         }
         const qint64 id = sqlite3_stmt_readonly(s) ? 0 : sqlite3_last_insert_rowid(sqlite3_db_handle(s));
-        if (rc == SQLITE_DONE)
-            sqlite3_reset(s);  // nothing to read: the statement holds nothing open
-        return DbRows(std::move(st), rc == SQLITE_ROW, id);
+        if (rc == SQLITE_DONE || inRoom)
+            unbind();  // nothing to read: the statement holds nothing open
+        return DbRows(std::move(st), rc == SQLITE_ROW && !inRoom, id);
     }
     QSqlQuery q = ado_->Prepared(sql);
     for (int i = 0; i < params.size(); ++i)

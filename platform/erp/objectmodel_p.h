@@ -27,9 +27,12 @@ namespace erp {
     throw QzError("Niezgodność typów: " + what, "EOleError", "DISP_E_TYPEMISMATCH");
 }
 
+// `b` is a literal: its length is known where this is inlined, and most
+// names asked about are not it, which their length tells at once.
 inline bool Is(const QString& a, const char* b)
 {
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+    const QLatin1String l(b);
+    return a.size() == l.size() && a.compare(l, Qt::CaseInsensitive) == 0;
 }
 
 inline QVariant Arg(const QVariantList& args, int i)
@@ -82,6 +85,13 @@ struct BusinessObject::Layout {
     TNameCache<64> recent;               // in front of byName
     QHash<QString, int> byLower;         // lower-case name -> slot
     QHash<const PropDef*, int> byProp;   // property (of the class or of a view of its row) -> slot
+    // In front of byProp: every value set or read asks it, mostly for the
+    // same few properties.
+    struct PropHit {
+        const PropDef* prop = nullptr;
+        int slot = -1;
+    };
+    PropHit propHits[32];
     QHash<QString, RowMap> rowMaps;      // connection string -> columns of "select *" of the table
     QList<Derived> derived;
     // The owner's columns the derivations of a line class read (GrossPriced,

@@ -28,7 +28,10 @@ QList<Text> Texts()
                           "-", "_", "~", "@", "[", "`", "{", "a b", "ab c", "\t", "a\tb", "ą", "Ą", "ąb", "ab ą", "ab ą  ",
                           "abą", "abA", "abz", "łódź", "ŁÓDŹ", "lodz", "Łódź  ", "łódka", "Żółw", "żółw", "źrebak", "zebra",
                           "ż", "ź", "ę", "e", "é", "É", "ß", "ss", "\xE2\x84\xAA" /* Kelvin sign */, "k", "K",
-                          "\xF0\x9D\x84\x9E" /* outside the BMP */, "a\xF0\x9D\x84\x9E", "\xEF\xBF\xBD"})
+                          "\xF0\x9D\x84\x9E" /* outside the BMP */, "a\xF0\x9D\x84\x9E", "\xEF\xBF\xBD",
+                          // a common head that is not ASCII, the texts parting after it
+                          "SPRZEDAŻ/1/2025", "SPRZEDAŻ/2/2025", "sprzedaż/10/2025", "SPRZEDAŻ", "SPRZEDAŻA", "żółwa",
+                          "żółwB", "żółwą", "ż ", "ża", "\xF0\x9D\x84\x9E" "a", "\xF0\x9D\x84\x9E\xF0\x9D\x84\x9F"})
         t.append({QByteArray(s), true});
     const QByteArray x300(300, 'x');
     const QByteArray l200 = QString(200, u'ł').toUtf8();  // longer than the stack buffer from the first byte on
@@ -38,7 +41,9 @@ QList<Text> Texts()
     // What SQLite keeps when handed bytes that are not UTF-8.
     for (const char* s : {"\xC3", "a\xC3", "\xC3(", "\x80", "a\x80z", "\xED\xA0\x80" /* a surrogate */,
                           "\xF4\x90\x80\x80" /* past U+10FFFF */, "\xC0\x80" /* overlong */, "\xC2\x80\x80\x80",
-                          "\xFF", "\xF8\x88\x80\x80\x80"})
+                          "\xFF", "\xF8\x88\x80\x80\x80",
+                          // a head that is not ASCII which a byte after it joins on one side only
+                          "\xC5\xBB\x80", "\xC5\xBB\x80" "a", "\xC5\xBB\xBB", "a\x80\x80", "\xC5\xBB\xC5"})
         t.append({QByteArray(s), false});
     return t;
 }
