@@ -203,7 +203,10 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
         }
 
         // Amounts, read exactly from the fields' digits.
-        auto kw = [&t](const char* pole) { return CurrencyFromDotText(t.AsString(pole).isEmpty() ? "0" : t.AsString(pole)); };
+        auto kw = [&t](const char* pole) {
+            const QString v = t.AsString(QLatin1String(pole));
+            return CurrencyFromDotText(v.isEmpty() ? QStringLiteral("0") : v);
+        };
         const TCurrency p51 = kw("P51"), p61 = kw("P61"), p52 = kw("P52"), p62 = kw("P62"), p53 = kw("P53"),
                         p63 = kw("P63"), p12 = kw("P12"), p13 = kw("P13"), p11 = kw("P11");
         // Two further amount pairs have no rate this import could give them:

@@ -195,8 +195,10 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
                               QString::number(kPolaNaglowka) + ")",
                           "EEppError");
         // The document is refused rather than stored with a field cut short.
+        // (The field's name is put together only for a field that holds one.)
         for (int p = 1; p <= h.Count(); ++p)
-            RefuseNul(h.Pole(p), QString::number(p) + " nagłówka dokumentu", "plik EPP");
+            if (const QString pole = h.Pole(p); pole.contains(QChar(0)))
+                RefuseNul(pole, QString::number(p) + " nagłówka dokumentu", "plik EPP");
         QString nip = h.Pole(18);
         nip.remove('-');
         if (!lotos)

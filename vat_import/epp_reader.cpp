@@ -33,10 +33,19 @@ void TEppRekord::Dodaj(QStringView pole)
 
 QString TEppRekord::Dane() const
 {
-    QString s = "Dane:[";
-    for (int i = 1; i <= konce_.size(); ++i)
-        s += Pole(i) + "^";
-    return s + "]";
+    // Every header is logged so: built in one piece from the record's own
+    // text, not from a string made for each field and each "^".
+    QString s;
+    s.reserve(tekst_.size() + konce_.size() + 7);
+    s += u"Dane:[";
+    int start = 0;
+    for (const int koniec : konce_) {
+        s += QStringView(tekst_).sliced(start, koniec - start);
+        s += u'^';
+        start = koniec;
+    }
+    s += u']';
+    return s;
 }
 
 namespace EppLog {
