@@ -1074,14 +1074,31 @@ void BusinessObject::MarkDeleted()
 QString BusinessObject::NextInGroupKey(int derived)
 {
     const Layout::Derived& x = lay_->DerivedOf()[derived];
-    QString key = x.numberKey;
+    QString key;
+    key.reserve(x.numberKey.size() + 24 * x.partSlots.size());  // one allocation for the key
+    key += x.numberKey;
     for (const int g : x.partSlots) {
         const QVariant v = Slot(g);
         key += u'|';
-        if (v.isValid() && !v.isNull())
-            key += v.toString();
-        else
+        if (!v.isValid() || v.isNull()) {
             key += u'\x03';
+            continue;
+        }
+        // The kinds a group column holds, written as toString() writes them
+        // without the trip through the meta-type system.
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            key += QString::number(*static_cast<const qlonglong*>(v.constData()));
+            break;
+        case QMetaType::Int:
+            key += QString::number(*static_cast<const int*>(v.constData()));
+            break;
+        case QMetaType::QString:
+            key += *static_cast<const QString*>(v.constData());
+            break;
+        default:
+            key += v.toString();
+        }
     }
     return key;
 }
