@@ -4,10 +4,12 @@
 #include "platform/db/sqldialect.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <memory>
 
 namespace erp {
 
@@ -100,27 +102,53 @@ void ApplySchema(QSqlDatabase db, SchemaKind kind)
 
 const QStringList& TableColumns(const QString& table)
 {
-    static const QHash<QString, QStringList> all = [] {
-        QHash<QString, QStringList> m;
-        const QRegularExpression& create = CreateTable();
-        for (const auto& [file, text] : EmbeddedSchemaFiles()) {
-            if (file.startsWith("config/") || file.startsWith("archive/"))
-                continue;
-            for (const QString& stmt : SplitSqlStatements(text)) {
-                const auto c = create.match(stmt);
-                if (!c.hasMatch())
-                    continue;
-                QStringList cols;
-                for (const auto& col : ColumnDefinitions(stmt.mid(c.capturedEnd())))
-                    cols << col.first;
-                m.insert(c.captured(2).toLower(), cols);
-            }
-        }
-        return m;
-    }();
+    // Worked out a table at a time, when the object model first meets it,
+    // from the file named after the table (each table has its own): a run
+    // that works with a few tables does not parse the DDL of them all.
+    // Every file is read only for a table no file is named after.
+    static const QList<QPair<QString, QString>> files = EmbeddedSchemaFiles();
+    static QMutex lock;
+    static QHash<QString, std::shared_ptr<const QStringList>> known;  // lower-case name -> columns
+    static bool everyFile = false;
     static const QStringList none;
-    const auto it = all.constFind(table.toLower());
-    return it == all.cend() ? none : *it;
+    const QString key = table.toLower();
+    QMutexLocker guard(&lock);
+    auto found = [&key]() -> const QStringList* {
+        const auto it = known.constFind(key);
+        return it == known.cend() ? nullptr : it->get();
+    };
+    auto parse = [](const QString& text) {
+        const QRegularExpression& create = CreateTable();
+        for (const QString& stmt : SplitSqlStatements(text)) {
+            const auto c = create.match(stmt);
+            if (!c.hasMatch())
+                continue;
+            const QString name = c.captured(2).toLower();
+            if (known.contains(name))
+                continue;
+            QStringList cols;
+            for (const auto& col : ColumnDefinitions(stmt.mid(c.capturedEnd())))
+                cols << col.first;
+            known.insert(name, std::make_shared<const QStringList>(std::move(cols)));
+        }
+    };
+    auto company = [](const QString& file) { return !file.startsWith("config/") && !file.startsWith("archive/"); };
+    if (const QStringList* c = found())
+        return *c;
+    const QString own = key.section(u'.', -1) + ".sql";
+    for (const auto& [file, text] : files)
+        if (company(file) && file.compare(own, Qt::CaseInsensitive) == 0)
+            parse(text);
+    if (const QStringList* c = found())
+        return *c;
+    if (!everyFile) {
+        everyFile = true;
+        for (const auto& [file, text] : files)
+            if (company(file))
+                parse(text);
+    }
+    const QStringList* c = found();
+    return c ? *c : none;
 }
 
 }  // namespace erp
