@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -41,7 +42,7 @@ constexpr int kStallMs = 60000;
 
 class TOut {
 public:
-    explicit TOut(int fd) : fd_(fd) { buf_.reserve(kSize); }
+    explicit TOut(int fd) : fd_(fd) {}
     void Byte(char c) { Put(&c, 1); }
     void U32(quint32 v)
     {
@@ -62,9 +63,19 @@ public:
     }
     bool Flush()
     {
+        const bool ok = Write(buf_, len_);
+        len_ = 0;
+        return ok;
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    static constexpr size_t kSize = 64 * 1024;
+    bool Write(const char* s, size_t n)
+    {
         size_t done = 0;
-        while (ok_ && done < buf_.size()) {
-            const ssize_t w = write(fd_, buf_.data() + done, buf_.size() - done);
+        while (ok_ && done < n) {
+            const ssize_t w = write(fd_, s + done, n - done);
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)
@@ -72,53 +83,67 @@ public:
             else
                 done += size_t(w);
         }
-        buf_.clear();
         return ok_;
     }
-    bool Ok() const { return ok_; }
-
-private:
-    static constexpr size_t kSize = 64 * 1024;
+    // Pieces are gathered in the buffer and written a buffer at a time; a
+    // piece larger than the buffer goes out straight after what is gathered.
     void Put(const char* s, size_t n)
     {
-        if (buf_.size() + n > kSize && !Flush())
+        if (len_ + n > kSize && !Flush())
             return;
         if (n > kSize) {
-            buf_.assign(s, s + n);
-            Flush();
+            Write(s, n);
             return;
         }
-        buf_.insert(buf_.end(), s, s + n);
+        std::memcpy(buf_ + len_, s, n);
+        len_ += n;
     }
     int fd_;
-    std::string buf_;
+    char buf_[kSize];
+    size_t len_ = 0;
     bool ok_ = true;
 };
 
-// One cell by the rule of filetable.h.
-std::string CellText(const void* h, unsigned int row, unsigned short col)
+// One cell by the rule of filetable.h, written straight from FreeXL's value
+// into the stream: a string made for every cell was most of the child's
+// allocations (and each allocation in a forked child may copy a page of the
+// parent's heap).
+void PutCell(TOut& out, const void* h, unsigned int row, unsigned short col)
 {
     FreeXL_CellValue v;
-    if (freexl_get_cell_value(h, row, col, &v) != FREEXL_OK)
-        return {};
+    if (freexl_get_cell_value(h, row, col, &v) != FREEXL_OK) {
+        out.Text("", 0);
+        return;
+    }
+    char buf[400];
     switch (v.type) {
-    case FREEXL_CELL_INT:
-        return std::to_string(v.value.int_value);
+    case FREEXL_CELL_INT: {
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.value.int_value);
+        out.Text(buf, size_t(r.ptr - buf));
+        return;
+    }
     case FREEXL_CELL_DOUBLE:
-        return FileTableNumberText(v.value.double_value).toStdString();
+        out.Text(buf, size_t(FileTableNumberChars(v.value.double_value, buf)));
+        return;
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
     case FREEXL_CELL_DATE:
     case FREEXL_CELL_TIME:
-        return v.value.text_value ? std::string(v.value.text_value) : std::string();
+        if (v.value.text_value)
+            out.Text(v.value.text_value, std::strlen(v.value.text_value));
+        else
+            out.Text("", 0);
+        return;
     case FREEXL_CELL_DATETIME: {
-        std::string t = v.value.text_value ? v.value.text_value : "";
-        if (t.size() >= 9 && t.compare(t.size() - 9, 9, " 00:00:00") == 0)
-            t.resize(t.size() - 9);
-        return t;
+        const char* t = v.value.text_value ? v.value.text_value : "";
+        size_t n = std::strlen(t);
+        if (n >= 9 && std::memcmp(t + n - 9, " 00:00:00", 9) == 0)
+            n -= 9;
+        out.Text(t, n);
+        return;
     }
     default:
-        return {};
+        out.Text("", 0);
     }
 }
 
@@ -369,10 +394,8 @@ int WriteSheet(int fd, const QByteArray& file, const QString& sheet)
     out.U16(cols);
     for (unsigned int r = 0; r < rows && out.Ok(); ++r) {
         out.Byte('R');
-        for (unsigned short c = 0; c < cols; ++c) {
-            const std::string t = CellText(h, r, c);
-            out.Text(t.data(), t.size());
-        }
+        for (unsigned short c = 0; c < cols; ++c)
+            PutCell(out, h, r, c);
     }
     return finish('Z');
 }
