@@ -210,20 +210,29 @@ public:
             Fail();
         cells.clear();
         cells.reserve(cols_);
+        if (prev_.size() != size_t(cols_))
+            prev_.assign(cols_, QString());
         QByteArray text;
         for (int c = 0; c < cols_; ++c) {
             quint32 n = 0;
             if (!ReadU32(n) || n > kMaxCellBytes)
                 Fail();
             if (n > 0 && len_ - pos_ >= qsizetype(n)) {
-                // The cell lies whole in the buffer: decoded where it is.
-                cells << QString::fromUtf8(QByteArrayView(buf_.constData() + pos_, qsizetype(n)));
+                // The cell lies whole in the buffer: decoded where it is, or
+                // the row before's text shared when the bytes are the same
+                // (a sheet repeats a column's type, currency or group row
+                // after row: a string each was an allocation each).
+                const char* p = buf_.constData() + pos_;
+                if (!SameAscii(p, qsizetype(n), prev_[c]))
+                    prev_[c] = QString::fromUtf8(QByteArrayView(p, qsizetype(n)));
+                cells << prev_[c];
                 pos_ += qsizetype(n);
             } else {
                 text.resize(qsizetype(n));
                 if (n > 0 && !Read(text.data(), n))
                     Fail();
-                cells << QString::fromUtf8(text);
+                prev_[c] = QString::fromUtf8(text);
+                cells << prev_[c];
             }
         }
         ++read_;
@@ -231,6 +240,19 @@ public:
     }
 
 private:
+    // Whether the UTF-8 bytes are exactly the text `s`, all of it ASCII (a
+    // text with other characters is decoded anew).
+    static bool SameAscii(const char* p, qsizetype n, const QString& s)
+    {
+        if (s.size() != n || n == 0)
+            return false;
+        const QChar* u = s.constData();
+        for (qsizetype i = 0; i < n; ++i)
+            if (uchar(p[i]) >= 0x80 || u[i].unicode() != uchar(p[i]))
+                return false;
+        return true;
+    }
+
     // What the child reported itself: the same messages as in-process.
     [[noreturn]] void Refuse(const QString& message)
     {
@@ -352,6 +374,7 @@ private:
     quint16 cols_ = 0;
     quint32 read_ = 0;
     int headerRows_ = 0;
+    std::vector<QString> prev_;  // the last row's cells, shared when a cell repeats
 };
 
 }  // namespace
