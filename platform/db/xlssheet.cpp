@@ -217,7 +217,11 @@ public:
             quint32 n = 0;
             if (!ReadU32(n) || n > kMaxCellBytes)
                 Fail();
-            if (n > 0 && len_ - pos_ >= qsizetype(n)) {
+            if (n == 0) {
+                cells << QString();  // an empty cell: no text to decode
+                continue;
+            }
+            if (len_ - pos_ >= qsizetype(n)) {
                 // The cell lies whole in the buffer: decoded where it is, or
                 // the row before's text shared when the bytes are the same
                 // (a sheet repeats a column's type, currency or group row
@@ -229,7 +233,7 @@ public:
                 pos_ += qsizetype(n);
             } else {
                 text.resize(qsizetype(n));
-                if (n > 0 && !Read(text.data(), n))
+                if (!Read(text.data(), n))
                     Fail();
                 prev_[c] = QString::fromUtf8(text);
                 cells << prev_[c];
