@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSqlDriver>
 #include <QVariant>
+#include <cstdio>
 #include <freexl.h>
 #include <sqlite3.h>
 
@@ -232,6 +233,69 @@ void PlainDiscounts(const QSqlDatabase& db, int rows)
                               "Rab_Cena, Rab_Waluta, Rab_Opis) values (8, ?, 0, 0, ?, 0, 'PLN', ?)");
     for (int i = 1; i <= rows; ++i)
         p.Insert(rab, i, (i % 40) + 0.5, "rabat " + QByteArray::number(i));
+}
+
+// What the discount import must run for a row of type 8 with a goods code
+// and no contractor or group, as its SQL trace shows (sqlite3_trace_v2 over
+// a run of the import): the goods' id by its code (the row names the goods by
+// code, and only the company knows its id), the discount of that type and
+// goods already there (a second run of the sheet must update or skip it, not
+// add it twice: the check must see the company as it is, rows of the same
+// run included), and the insert of the row. The texts are the import's own.
+// The import commits in batches of 500 rows (BEGIN IMMEDIATE ... COMMIT) so a
+// stop or a kill keeps what its log calls booked; on the company's WAL with
+// synchronous=NORMAL a commit does not wait for the disk, so one transaction
+// here leaves out only those few commits.
+qint64 DiscountStatements(const QSqlDatabase& db, int rows)
+{
+    sqlite3* h = SqliteHandle(db);
+    RawStatements raw;
+    sqlite3_stmt* twr = raw.Prepare(h, " select Twr_TwrId from CDN.Towary\n    where Twr_NieAktywny=0 and Twr_kod=?");
+    sqlite3_stmt* jest = raw.Prepare(h, " select Rab_RabId, Rab_Rabat, Rab_Cena, Rab_Waluta, Rab_Opis from CDN.Rabaty "
+                                        "where Rab_Typ=?  and Rab_TwrId=? and Rab_PodmiotTyp is null and "
+                                        "Rab_PodmiotId is null ");
+    sqlite3_stmt* ins = raw.Prepare(h, " insert into CDN.Rabaty(Rab_Typ ,Rab_TypCenyNB,Rab_TwrId,Rab_PodmiotTyp, "
+                                       "Rab_PodmiotId,Rab_Rabat,Rab_Cena,Rab_Waluta,Rab_RabatISklep,Rab_Opis) "
+                                       "values(?,?,?,?,?,?,?,?,?,?)");
+    sqlite3_stmt* begin = raw.Prepare(h, "BEGIN IMMEDIATE");
+    sqlite3_stmt* commit = raw.Prepare(h, "COMMIT");
+    auto done = [h](sqlite3_stmt* st) {
+        if (sqlite3_step(st) != SQLITE_DONE)
+            qFatal("baseline: %s: %s", sqlite3_sql(st), sqlite3_errmsg(h));
+        sqlite3_reset(st);
+    };
+    done(begin);
+    qint64 n = 0;
+    char kod[16], opis[32];
+    for (int i = 1; i <= rows; ++i) {
+        const int kl = std::snprintf(kod, sizeof kod, "T%06d", i);
+        sqlite3_bind_text(twr, 1, kod, kl, SQLITE_TRANSIENT);
+        if (sqlite3_step(twr) != SQLITE_ROW)
+            qFatal("baseline: no goods %s", kod);
+        const qint64 twrId = sqlite3_column_int64(twr, 0);
+        sqlite3_reset(twr);
+        sqlite3_bind_int(jest, 1, 8);
+        sqlite3_bind_int64(jest, 2, twrId);
+        if (sqlite3_step(jest) == SQLITE_ROW)
+            qFatal("baseline: a discount of %s already there", kod);
+        sqlite3_reset(jest);
+        const int ol = std::snprintf(opis, sizeof opis, "rabat %d", i);
+        sqlite3_bind_int(ins, 1, 8);
+        sqlite3_bind_int(ins, 2, 1);
+        sqlite3_bind_int64(ins, 3, twrId);
+        sqlite3_bind_null(ins, 4);
+        sqlite3_bind_null(ins, 5);
+        sqlite3_bind_double(ins, 6, (i % 40) + 0.5);
+        sqlite3_bind_double(ins, 7, 0.0);
+        sqlite3_bind_text(ins, 8, "PLN", 3, SQLITE_STATIC);
+        sqlite3_bind_int(ins, 9, 0);
+        sqlite3_bind_text(ins, 10, opis, ol, SQLITE_TRANSIENT);
+        done(ins);
+        ++n;
+    }
+    done(commit);
+    raw.FinalizeAll();
+    return n;
 }
 
 qint64 BareFreeXlRead(const QString& path)

@@ -100,6 +100,13 @@ void PlainCashRecords(const QSqlDatabase& db, int records);
 // Discount rows (Rabaty) of one goods each.
 void PlainDiscounts(const QSqlDatabase& db, int rows);
 
+// The statements the discount import runs for `rows` sheet rows of type 8
+// (the goods T000001... by code, no contractor or group), each prepared once
+// and run in one transaction: per row the goods' id by its code, the check
+// for that discount already there, and its insert. The goods must exist and
+// the discounts must not. Returns the number of discounts inserted.
+qint64 DiscountStatements(const QSqlDatabase& db, int rows);
+
 // Every cell of the first sheet of an .xls workbook fetched by FreeXL, nothing
 // else; returns the number of cells.
 qint64 BareFreeXlRead(const QString& path);

@@ -1,7 +1,8 @@
 // The discount sheet import on 15,000 rows (and 60,000: a sheet of the .xls
 // format holds at most 65,536 rows; type 8, one goods each) into a fresh
-// SQLite company database, beside the bare FreeXL read of
-// the same workbook (bench/baseline.h). The import streams its rows, so its
+// SQLite company database, beside the bare FreeXL read of the same workbook
+// and (discounts_statements) beside the statements the import must run for
+// those rows (bench/baseline.h). The import streams its rows, so its
 // peak stays near the reader's: FreeXL holds the workbook whole.
 // --gbench times the project's sheet reader alone, the bare read, the import,
 // and the statements the import must run for each row straight through
@@ -105,6 +106,21 @@ double Run(int rows, qzbench::Side side)
 }
 QZ_COMPARISON("discounts", 15000, Run);
 
+// The same import beside the statements it must run for those rows, prepared
+// once and run in one transaction through SQLite's C API on a company made
+// the same way (bench/baseline.h).
+double RunStatements(int rows, qzbench::Side side)
+{
+    if (side != qzbench::Side::Baseline)
+        return Run(rows, side);
+    FreshCompany(rows);
+    const double s =
+        qzbench::Seconds([&] { benchmark::DoNotOptimize(qzbench::DiscountStatements(DM->AC.Database(), rows)); });
+    CheckImported(rows);
+    return s;
+}
+QZ_COMPARISON("discounts_statements", 15000, RunStatements);
+
 // The discount import of the workbook into the data module's company.
 void Import(const QString& xls)
 {
@@ -143,10 +159,8 @@ BENCHMARK(BM_Import)->Arg(15000)->Arg(60000)->Unit(benchmark::kMillisecond)->Ite
 
 // The statements the import must run for each row, prepared once and run
 // straight through SQLite's C API with the values the sheet gives (no sheet
-// read, no log, no value conversions): the goods by its code, the check for
-// the row's discount already there, its insert, and a commit every 500 rows
-// as the import's batches. This is SQLite's own share of the import; added to
-// the bare read it is the least the import can take.
+// read, no log, no value conversions): SQLite's own share of the import;
+// added to the bare read it is the least the import can take.
 void BM_ImportStatementsRaw(benchmark::State& state)
 {
     const int rows = int(state.range(0));
@@ -154,53 +168,7 @@ void BM_ImportStatementsRaw(benchmark::State& state)
         state.PauseTiming();
         FreshCompany(rows);
         state.ResumeTiming();
-        sqlite3* h = qzbench::SqliteHandle(DM->AC.Database());
-        qzbench::RawStatements raw;
-        auto prepare = [&raw, h](const char* sql) { return raw.Prepare(h, sql); };
-        sqlite3_stmt* twr = prepare("select Twr_TwrId from CDN.Towary where Twr_NieAktywny=0 and Twr_kod=?");
-        sqlite3_stmt* jest = prepare("select Rab_RabId from CDN.Rabaty where Rab_Typ=? and Rab_TwrId=? and "
-                                     "Rab_PodmiotTyp is null and Rab_PodmiotId is null");
-        sqlite3_stmt* ins = prepare("insert into CDN.Rabaty(Rab_Typ ,Rab_TypCenyNB,Rab_TwrId,Rab_PodmiotTyp, "
-                                    "Rab_PodmiotId,Rab_Rabat,Rab_Cena,Rab_Waluta,Rab_RabatISklep,Rab_Opis) "
-                                    "values(?,?,?,?,?,?,?,?,?,?)");
-        sqlite3_stmt* begin = prepare("BEGIN");
-        sqlite3_stmt* commit = prepare("COMMIT");
-        auto run = [](sqlite3_stmt* st) {
-            qint64 v = -1;
-            while (sqlite3_step(st) == SQLITE_ROW)
-                v = sqlite3_column_int64(st, 0);
-            sqlite3_reset(st);
-            return v;
-        };
-        run(begin);
-        for (int i = 1; i <= rows; ++i) {
-            if (i > 1 && i % 500 == 1) {
-                run(commit);
-                run(begin);
-            }
-            const QByteArray kod = QString("T%1").arg(i, 6, 10, QChar('0')).toUtf8();
-            sqlite3_bind_text(twr, 1, kod.constData(), int(kod.size()), SQLITE_TRANSIENT);
-            const qint64 twrId = run(twr);
-            sqlite3_bind_int(jest, 1, 8);
-            sqlite3_bind_int64(jest, 2, twrId);
-            if (run(jest) >= 0)
-                qFatal("discounts: a row already there");
-            const QByteArray waluta = "PLN";
-            const QByteArray opis = QString("rabat %1").arg(i).toUtf8();
-            sqlite3_bind_int(ins, 1, 8);
-            sqlite3_bind_int(ins, 2, 1);
-            sqlite3_bind_int64(ins, 3, twrId);
-            sqlite3_bind_null(ins, 4);
-            sqlite3_bind_null(ins, 5);
-            sqlite3_bind_double(ins, 6, (i % 40) + 0.5);
-            sqlite3_bind_double(ins, 7, 0.0);
-            sqlite3_bind_text(ins, 8, waluta.constData(), int(waluta.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(ins, 9, 0);
-            sqlite3_bind_text(ins, 10, opis.constData(), int(opis.size()), SQLITE_TRANSIENT);
-            run(ins);
-        }
-        run(commit);
-        raw.FinalizeAll();
+        benchmark::DoNotOptimize(qzbench::DiscountStatements(DM->AC.Database(), rows));
         state.PauseTiming();
         CheckImported(rows);
         state.ResumeTiming();

@@ -237,15 +237,23 @@ TFileTableTarget MapFileTableConnStr(const QString& connStr)
     return t;
 }
 
-QString FileTableNumberText(double v)
+int FileTableNumberChars(double v, char (&buf)[400])
 {
     if (!std::isfinite(v))
-        return QString();
-    if (v == 0)
-        return "0";
-    char buf[400];
+        return 0;
+    if (v == 0) {
+        buf[0] = '0';
+        return 1;
+    }
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return QString::fromLatin1(buf, r.ptr - buf);
+    return int(r.ptr - buf);
+}
+
+QString FileTableNumberText(double v)
+{
+    char buf[400];
+    const int n = FileTableNumberChars(v, buf);
+    return n ? QString::fromLatin1(buf, n) : QString();
 }
 
 QString FileTableDecimalText(const QByteArray& raw)

@@ -28,6 +28,9 @@ TFileTableTarget MapFileTableConnStr(const QString& connStr);
 // Cell-to-text rule for numbers: the shortest text that reads back as the
 // same value, "." as separator, never an exponent ("12345.67", "0.1", "-3").
 QString FileTableNumberText(double v);
+// The same text written into `buf` (400 bytes hold any double); returns its
+// length (0 for a value that is not finite).
+int FileTableNumberChars(double v, char (&buf)[400]);
 // The digits of a dBASE number field turned into the same rule without going
 // through a floating-point value ("  0012.50" -> "12.5"); empty for blanks;
 // text that is not a plain decimal number is returned trimmed.

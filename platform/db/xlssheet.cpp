@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -41,7 +42,7 @@ constexpr int kStallMs = 60000;
 
 class TOut {
 public:
-    explicit TOut(int fd) : fd_(fd) { buf_.reserve(kSize); }
+    explicit TOut(int fd) : fd_(fd) {}
     void Byte(char c) { Put(&c, 1); }
     void U32(quint32 v)
     {
@@ -62,9 +63,19 @@ public:
     }
     bool Flush()
     {
+        const bool ok = Write(buf_, len_);
+        len_ = 0;
+        return ok;
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    static constexpr size_t kSize = 64 * 1024;
+    bool Write(const char* s, size_t n)
+    {
         size_t done = 0;
-        while (ok_ && done < buf_.size()) {
-            const ssize_t w = write(fd_, buf_.data() + done, buf_.size() - done);
+        while (ok_ && done < n) {
+            const ssize_t w = write(fd_, s + done, n - done);
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)
@@ -72,53 +83,67 @@ public:
             else
                 done += size_t(w);
         }
-        buf_.clear();
         return ok_;
     }
-    bool Ok() const { return ok_; }
-
-private:
-    static constexpr size_t kSize = 64 * 1024;
+    // Pieces are gathered in the buffer and written a buffer at a time; a
+    // piece larger than the buffer goes out straight after what is gathered.
     void Put(const char* s, size_t n)
     {
-        if (buf_.size() + n > kSize && !Flush())
+        if (len_ + n > kSize && !Flush())
             return;
         if (n > kSize) {
-            buf_.assign(s, s + n);
-            Flush();
+            Write(s, n);
             return;
         }
-        buf_.insert(buf_.end(), s, s + n);
+        std::memcpy(buf_ + len_, s, n);
+        len_ += n;
     }
     int fd_;
-    std::string buf_;
+    char buf_[kSize];
+    size_t len_ = 0;
     bool ok_ = true;
 };
 
-// One cell by the rule of filetable.h.
-std::string CellText(const void* h, unsigned int row, unsigned short col)
+// One cell by the rule of filetable.h, written straight from FreeXL's value
+// into the stream: a string made for every cell was most of the child's
+// allocations (and each allocation in a forked child may copy a page of the
+// parent's heap).
+void PutCell(TOut& out, const void* h, unsigned int row, unsigned short col)
 {
     FreeXL_CellValue v;
-    if (freexl_get_cell_value(h, row, col, &v) != FREEXL_OK)
-        return {};
+    if (freexl_get_cell_value(h, row, col, &v) != FREEXL_OK) {
+        out.Text("", 0);
+        return;
+    }
+    char buf[400];
     switch (v.type) {
-    case FREEXL_CELL_INT:
-        return std::to_string(v.value.int_value);
+    case FREEXL_CELL_INT: {
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.value.int_value);
+        out.Text(buf, size_t(r.ptr - buf));
+        return;
+    }
     case FREEXL_CELL_DOUBLE:
-        return FileTableNumberText(v.value.double_value).toStdString();
+        out.Text(buf, size_t(FileTableNumberChars(v.value.double_value, buf)));
+        return;
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
     case FREEXL_CELL_DATE:
     case FREEXL_CELL_TIME:
-        return v.value.text_value ? std::string(v.value.text_value) : std::string();
+        if (v.value.text_value)
+            out.Text(v.value.text_value, std::strlen(v.value.text_value));
+        else
+            out.Text("", 0);
+        return;
     case FREEXL_CELL_DATETIME: {
-        std::string t = v.value.text_value ? v.value.text_value : "";
-        if (t.size() >= 9 && t.compare(t.size() - 9, 9, " 00:00:00") == 0)
-            t.resize(t.size() - 9);
-        return t;
+        const char* t = v.value.text_value ? v.value.text_value : "";
+        size_t n = std::strlen(t);
+        if (n >= 9 && std::memcmp(t + n - 9, " 00:00:00", 9) == 0)
+            n -= 9;
+        out.Text(t, n);
+        return;
     }
     default:
-        return {};
+        out.Text("", 0);
     }
 }
 
@@ -185,20 +210,33 @@ public:
             Fail();
         cells.clear();
         cells.reserve(cols_);
+        if (prev_.size() != size_t(cols_))
+            prev_.assign(cols_, QString());
         QByteArray text;
         for (int c = 0; c < cols_; ++c) {
             quint32 n = 0;
             if (!ReadU32(n) || n > kMaxCellBytes)
                 Fail();
-            if (n > 0 && len_ - pos_ >= qsizetype(n)) {
-                // The cell lies whole in the buffer: decoded where it is.
-                cells << QString::fromUtf8(QByteArrayView(buf_.constData() + pos_, qsizetype(n)));
+            if (n == 0) {
+                cells << QString();  // an empty cell: no text to decode
+                continue;
+            }
+            if (len_ - pos_ >= qsizetype(n)) {
+                // The cell lies whole in the buffer: decoded where it is, or
+                // the row before's text shared when the bytes are the same
+                // (a sheet repeats a column's type, currency or group row
+                // after row: a string each was an allocation each).
+                const char* p = buf_.constData() + pos_;
+                if (!SameAscii(p, qsizetype(n), prev_[c]))
+                    prev_[c] = QString::fromUtf8(QByteArrayView(p, qsizetype(n)));
+                cells << prev_[c];
                 pos_ += qsizetype(n);
             } else {
                 text.resize(qsizetype(n));
-                if (n > 0 && !Read(text.data(), n))
+                if (!Read(text.data(), n))
                     Fail();
-                cells << QString::fromUtf8(text);
+                prev_[c] = QString::fromUtf8(text);
+                cells << prev_[c];
             }
         }
         ++read_;
@@ -206,6 +244,19 @@ public:
     }
 
 private:
+    // Whether the UTF-8 bytes are exactly the text `s`, all of it ASCII (a
+    // text with other characters is decoded anew).
+    static bool SameAscii(const char* p, qsizetype n, const QString& s)
+    {
+        if (s.size() != n || n == 0)
+            return false;
+        const QChar* u = s.constData();
+        for (qsizetype i = 0; i < n; ++i)
+            if (uchar(p[i]) >= 0x80 || u[i].unicode() != uchar(p[i]))
+                return false;
+        return true;
+    }
+
     // What the child reported itself: the same messages as in-process.
     [[noreturn]] void Refuse(const QString& message)
     {
@@ -327,6 +378,7 @@ private:
     quint16 cols_ = 0;
     quint32 read_ = 0;
     int headerRows_ = 0;
+    std::vector<QString> prev_;  // the last row's cells, shared when a cell repeats
 };
 
 }  // namespace
@@ -369,10 +421,8 @@ int WriteSheet(int fd, const QByteArray& file, const QString& sheet)
     out.U16(cols);
     for (unsigned int r = 0; r < rows && out.Ok(); ++r) {
         out.Byte('R');
-        for (unsigned short c = 0; c < cols; ++c) {
-            const std::string t = CellText(h, r, c);
-            out.Text(t.data(), t.size());
-        }
+        for (unsigned short c = 0; c < cols; ++c)
+            PutCell(out, h, r, c);
     }
     return finish('Z');
 }

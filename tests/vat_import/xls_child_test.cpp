@@ -145,3 +145,21 @@ TEST(XlsChild, TableDroppedEarlyLeavesNoChild)
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
 }
+
+// A cell that repeats the one above it is taken from the row before; every
+// cell reads as the sheet has it, whether it repeats, changes to a text of
+// the same length, or carries letters outside ASCII.
+TEST(XlsChild, RowsReadTheirOwnCellsWhenAColumnRepeats)
+{
+    const QList<QStringList> sheet = {
+        {"PLN", "8"},  {"PLN", "8"},   {"EUR", "9"},  {"EUR", ""}, {"", "9"},       {"zł", "9"},
+        {"zł", "8,5"}, {"zł", "8,50"}, {"PL", "8,5"}, {"PLN", "8"}, {"ŻÓŁĆ", "ŻÓŁĆ"}, {"ŻÓŁĆ", "ZOLC"},
+    };
+    QByteArray body;
+    for (const QStringList& r : sheet)
+        body += "R" + Cell(r[0].toUtf8()) + Cell(r[1].toUtf8());
+    const int fd = MemFd(Stream(quint32(sheet.size()), body + "Z"));
+    QList<QStringList> rows;
+    EXPECT_EQ(ReadAll([&] { return xlssheet::ReadStream(fd, "f.xls", "A", false); }, &rows), QString());
+    EXPECT_EQ(rows, sheet);
+}

@@ -28,19 +28,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <tuple>
 
 namespace {
-
-// An amount as a cell of the file table writes a number (never an exponent);
-// TPrpEngine::Kwota, for its log, is FloatToStr's dot form.
-QString KwotaKomorki(TCurrency v)
-{
-    return FileTableNumberText(double(v) / 10000.0);
-}
 
 // Which key a discount type writes from which code.
 enum class Klucz { Brak, Kontrahent, GrupaKnt, Towar, GrupaTwr };
@@ -156,29 +150,36 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
     if (OnHeader)
         OnHeader(pola);
     const int n = t->RecordCount();
-    QStringList c;
+    QStringList odczyt;
     int nr = 0;
     // A first column the reader had to name itself: the header row is not
     // one the sheet really has, its first row is passed over.
     const bool bezNaglowka = !pola.isEmpty() && pola.first() == "F1";
-    if (n > 0 && bezNaglowka && t->Next(c))
+    if (n > 0 && bezNaglowka && t->Next(odczyt))
         ++nr;
     // The row of the sheet a data row is, counted from the sheet's first.
     const int przesuniecie = bezNaglowka ? 0 : 1;
     // The sheet is read whole before anything is written: a contradiction
     // between its rows is found before either row is written.
     QList<QPair<int, QStringList>> wiersze;
-    while (t->Next(c)) {
-        for (QString& s : c)
+    while (t->Next(odczyt)) {
+        for (QString& s : odczyt)
             s = s.trimmed();
-        while (c.size() < 10)
-            c << QString();
-        wiersze.append(qMakePair(++nr, c));
+        while (odczyt.size() < 10)
+            odczyt << QString();
+        wiersze.append(qMakePair(++nr, std::move(odczyt)));
     }
     const QHash<int, QString> sprzeczne =
         rodzaj == Rodzaj::Atrybuty ? SprzeczneWartosci(wiersze, przesuniecie, q) : QHash<int, QString>();
-    // Rows written in the open batch: what they are and their row.
-    QList<QPair<QString, int>> czekajace;
+    // What a row is, in the account's words; made only for a row the
+    // account names (refused, already there, or in a batch that failed).
+    auto opisWiersza = [rodzaj](const QStringList& k) {
+        return rodzaj == Rodzaj::Rabaty ? "rabat typu " + k[1] + " (Lp " + k[0] + ")"
+                                        : "atrybut " + k[1] + " towaru " + k[2] + " (Lp " + k[0] + ")";
+    };
+    // Rows written in the open batch: their cells (shared with `wiersze`,
+    // which outlives the batch) and their row of the sheet.
+    QList<QPair<QStringList, int>> czekajace;
     if (SetProgressMax)
         SetProgressMax(n);
     // The rows are written in batches, one transaction each (a commit per
@@ -206,8 +207,8 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
             WriteLog("Nie udało się zapisać w bazie ostatnich wierszy. Opis błędu: " + Quoted(blad));
             if (BiezacyBladZatrzymujePrace())
                 throw;
-            for (const auto& [co, wiersz] : czekajace)
-                Rozliczenie.Odrzucono(co, blad, wiersz);
+            for (const auto& [komorki, wiersz] : czekajace)
+                Rozliczenie.Odrzucono(opisWiersza(komorki), blad, wiersz);
             czekajace.clear();
             return false;
         }
@@ -225,9 +226,8 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
         logPartii.reset();
     };
     try {
-        for (const auto& [nrWiersza, komorki] : std::as_const(wiersze)) {
+        for (const auto& [nrWiersza, c] : std::as_const(wiersze)) {
             nr = nrWiersza;
-            c = komorki;
             if (!logPartii) {
                 logPartii.emplace();
                 if (baza)
@@ -243,9 +243,6 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
                     WriteLog("    skipping: \"" + QString::number(nr) + " \"");
                 } else {
                     Rozliczenie.Przeczytano();
-                    const QString co = rodzaj == Rodzaj::Rabaty
-                                           ? "rabat typu " + c[1] + " (Lp " + c[0] + ")"
-                                           : "atrybut " + c[1] + " towaru " + c[2] + " (Lp " + c[0] + ")";
                     if (rodzaj == Rodzaj::Rabaty) {
                         try {
                             const TCurrency procent = c[6].isEmpty() ? 0 : xlscells::KwotaZTekstu(c[6]);
@@ -270,11 +267,11 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
                         ImportujAtrybut(q, c[1], c[2], c[3], c[4]);
                     }
                     if (los_ == Los::Zapisany)
-                        czekajace << qMakePair(co, wiersz);
+                        czekajace << qMakePair(c, wiersz);
                     else if (los_ == Los::JuzByl)
-                        Rozliczenie.JuzByl(co, powod_, wiersz);
+                        Rozliczenie.JuzByl(opisWiersza(c), powod_, wiersz);
                     else
-                        Rozliczenie.Odrzucono(co, powod_, wiersz);
+                        Rozliczenie.Odrzucono(opisWiersza(c), powod_, wiersz);
                 }
                 if (SetProgress)
                     SetProgress(nr);
@@ -375,23 +372,41 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
                                      const QString& waluta, const QString& opis)
 {
     {
-        // The row's line, made in one string: the sum of its pieces and
-        // their quotes was a string (and an allocation) each.
-        const QString pola[] = {QString::number(typ), kntKod, gruKnt, twrKod, twgKod,
-                                KwotaKomorki(procent), KwotaKomorki(cena), waluta, opis};
-        qsizetype dlugosc = 12;
-        for (const QString& p : pola)
-            dlugosc += p.size() + 3;
-        QString linia;
-        linia.reserve(dlugosc);
-        linia += QStringView(u" importuję: ");
-        for (const QString& p : pola) {
-            if (&p != pola)
-                linia += u'/';
-            linia += u'"';
-            linia += p;
-            linia += u'"';
+        // The row's line, written straight into one string: a string for
+        // each number and a call for each quote and slash were most of its
+        // cost. The amounts are written as a cell of the file table writes a
+        // number (never an exponent; TPrpEngine::Kwota, for its log, is
+        // FloatToStr's dot form).
+        char liczby[3][400];
+        int dl[3];
+        dl[0] = std::to_chars(liczby[0], liczby[0] + sizeof liczby[0], typ).ptr - liczby[0];
+        dl[1] = FileTableNumberChars(double(procent) / 10000.0, liczby[1]);
+        dl[2] = FileTableNumberChars(double(cena) / 10000.0, liczby[2]);
+        const QString* teksty[] = {nullptr, &kntKod, &gruKnt, &twrKod, &twgKod, nullptr, nullptr, &waluta, &opis};
+        const int liczba[] = {0, -1, -1, -1, -1, 1, 2, -1, -1};
+        static constexpr QStringView kPoczatek = u" importuję: ";
+        qsizetype dlugosc = kPoczatek.size() + 8;  // the slashes between the 9 fields
+        for (int i = 0; i < 9; ++i)
+            dlugosc += 2 + (teksty[i] ? teksty[i]->size() : dl[liczba[i]]);
+        QString linia(dlugosc, Qt::Uninitialized);
+        QChar* w = linia.data();
+        auto dopisz = [&w](QStringView v) {
+            std::copy(v.begin(), v.end(), w);
+            w += v.size();
+        };
+        dopisz(kPoczatek);
+        for (int i = 0; i < 9; ++i) {
+            if (i > 0)
+                *w++ = u'/';
+            *w++ = u'"';
+            if (teksty[i])
+                dopisz(*teksty[i]);
+            else
+                for (int k = 0; k < dl[liczba[i]]; ++k)
+                    *w++ = QLatin1Char(liczby[liczba[i]][k]);
+            *w++ = u'"';
         }
+        Q_ASSERT(w == linia.data() + linia.size());
         WriteLog(linia);
     }
     static const QString nieDodano = QStringLiteral(")\nNie dodano rabatu!");
