@@ -40,6 +40,7 @@
 #include <QTableWidget>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 // ------------------------------------------------------------------ SQL texts
@@ -514,6 +515,45 @@ TFalconImport::TZbiory TFalconImport::OtworzListe(const QStringList& sql, const 
     return z;
 }
 
+TFalconImport::TZbiory TFalconImport::KodyTowarow(const TZbiory& towary)
+{
+    TZbiory z;
+    z.blad = towary.blad;
+    z.kolumny = {QStringLiteral("jpk_id"), QStringLiteral("dicid"), QStringLiteral("jpk")};
+    const qsizetype id = towary.kolumny.indexOf(z.kolumny[0]);
+    const qsizetype dic = towary.kolumny.indexOf(z.kolumny[1]);
+    const qsizetype jpk = towary.kolumny.indexOf(z.kolumny[2]);
+    if (z.blad.isEmpty() && (id < 0 || dic < 0 || jpk < 0))
+        z.blad = QStringLiteral("Błąd odczytu z bazy Falcon: brak kolumn kodów JPK");
+    if (!z.blad.isEmpty())
+        return z;
+    for (auto it = towary.wiersze.cbegin(); it != towary.wiersze.cend(); ++it) {
+        // As the codes' query: goods with a code (its id not empty), each
+        // code once, ordered by the code's id so that one id's rows follow
+        // each other.
+        QList<QVariantList> kody;
+        for (const QVariantList& w : it.value()) {
+            const QVariant v = w.value(id);
+            if (v.isNull() || v.toString().trimmed().isEmpty())
+                continue;
+            QVariantList kod{v, w.value(dic), w.value(jpk)};
+            if (!kody.contains(kod))
+                kody << std::move(kod);
+        }
+        std::stable_sort(kody.begin(), kody.end(), [](const QVariantList& a, const QVariantList& b) {
+            for (int i = 0; i < 3; ++i) {
+                const int c = QString::compare(a[i].toString(), b[i].toString());
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+        if (!kody.isEmpty())
+            z.wiersze.insert(it.key(), kody);
+    }
+    return z;
+}
+
 void TFalconImport::WczytajOkno(int wiersz)
 {
     // The lines, codes, contractors and corrected documents of the next
@@ -558,7 +598,9 @@ void TFalconImport::WczytajOkno(int wiersz)
         if (okno_.tylkoJpk)
             s6 << " and trim(cast( towar.jpk_gtu_dic_id as varchar))<>''";
         okno_.jpk2 = OtworzListe(s6, "fak_numery", wszystkie);
-        okno_.jpk = OtworzListe(FalconSql::jpk_sql(true), "fak_numery", wszystkie);
+        // The codes' query asks the same rows again (a round trip and a scan
+        // of the lines per read-ahead): its answer is taken from these.
+        okno_.jpk = KodyTowarow(okno_.jpk2);
     }
     if (!korekty.isEmpty()) {
         QStringList sql = FalconSql::fa_sql();

@@ -157,6 +157,9 @@ private:
     TZbiory OtworzListe(const QStringList& sql, const QString& parametr, const QStringList& numery,
                         const QString& klucz = QStringLiteral("klucz"));
     void WczytajOkno(int wiersz);
+    // The goods' JPK_V7 codes of each document, taken from its goods' rows:
+    // the distinct codes of the goods that have one.
+    static TZbiory KodyTowarow(const TZbiory& towary);
     void ImportujDokument();
     int KodJpkV7(const QString& kod, int rodzaj);
     QString connName_;
