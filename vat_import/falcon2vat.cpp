@@ -36,9 +36,11 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringBuilder>
 #include <QTableWidget>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 // ------------------------------------------------------------------ SQL texts
@@ -153,40 +155,85 @@ QStringList jpk_sql2(bool lista)
 
 QString TablicaPg(const QStringList& wartosci)
 {
-    QStringList el;
-    el.reserve(wartosci.size());
-    for (QString w : wartosci)
-        el << '"' + w.replace('\\', "\\\\").replace('"', "\\\"") + '"';
-    return '{' + el.join(',') + '}';
+    // Made in one buffer: a window's numbers are thousands of short texts.
+    qsizetype n = 2;
+    for (const QString& w : wartosci)
+        n += w.size() + 3;
+    QString t;
+    t.reserve(n);
+    t += u'{';
+    for (qsizetype i = 0; i < wartosci.size(); ++i) {
+        if (i > 0)
+            t += u',';
+        t += u'"';
+        for (const QChar c : wartosci[i]) {
+            if (c == u'\\' || c == u'"')
+                t += u'\\';
+            t += c;
+        }
+        t += u'"';
+    }
+    t += u'}';
+    return t;
 }
 }  // namespace FalconSql
 
 // ------------------------------------------------------------------ helpers
 
-QVariant TFalconZbior::Wartosc(const QString& kolumna) const
+namespace {
+
+// The place of a column by its name: the exact name first, any case as a
+// fallback. The import asks by ASCII literals (UTF-8 views): those are
+// compared as Latin-1, which is a plain comparison with the name's UTF-16.
+int MiejsceKolumny(const QStringList& kolumny, QAnyStringView kolumna)
+{
+    auto szukaj = [&kolumny](auto nazwa) {
+        for (int i = 0; i < kolumny.size(); ++i)
+            if (kolumny[i] == nazwa)
+                return i;
+        for (int i = 0; i < kolumny.size(); ++i)
+            if (kolumny[i].compare(nazwa, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    return kolumna.visit([&](auto v) {
+        if constexpr (std::is_same_v<decltype(v), QUtf8StringView>) {
+            bool ascii = true;
+            for (const char c : v)
+                ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+            if (ascii)
+                return szukaj(QLatin1StringView(v.data(), v.size()));
+            return szukaj(QString(v.toString()));
+        } else {
+            return szukaj(v);
+        }
+    });
+}
+
+}  // namespace
+
+QVariant TFalconZbior::Wartosc(QAnyStringView kolumna) const
 {
     if (Eof())
         return QVariant();
-    // The server gives the names as the import asks for them: the plain
-    // comparison finds them at once, the other case only as a fallback.
-    for (int i = 0; i < Kolumny.size(); ++i)
-        if (Kolumny[i] == kolumna)
-            return Wiersze[Pozycja].value(i);
-    for (int i = 0; i < Kolumny.size(); ++i)
-        if (Kolumny[i].compare(kolumna, Qt::CaseInsensitive) == 0)
-            return Wiersze[Pozycja].value(i);
-    throw QzError("Pole '" + kolumna + "' nie istnieje", "EDatabaseError");
+    const int i = MiejsceKolumny(Kolumny, kolumna);
+    if (i < 0)
+        throw QzError("Pole '" + kolumna.toString() + "' nie istnieje", "EDatabaseError");
+    return Wiersze[Pozycja].value(i);
 }
 
-QString TFalconZbior::Tekst(const QString& kolumna) const
+QString TFalconZbior::Tekst(QAnyStringView kolumna) const
 {
     const QVariant v = Wartosc(kolumna);
+    // Most columns are texts already: taken as they are, not converted.
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
     if (v.isNull())
         return QString();
     if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? "True" : "False";
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString("yyyy-MM-dd");
+        return v.toDate().toString(u"yyyy-MM-dd");
     return v.toString();
 }
 
@@ -398,7 +445,7 @@ TFalconZbior TFalconImport::Otworz(const QStringList& sql, const QHash<QString, 
     auto it = przygotowane_.find(tekst);
     if (it == przygotowane_.end()) {
         QSqlQuery nowe(QSqlDatabase::database(connName_, false));
-        nowe.setForwardOnly(true);
+        nowe.setForwardOnly(false);
         if (!nowe.prepare(tekst))
             throw QzError("Błąd odczytu z bazy Falcon: " + nowe.lastError().text().trimmed(), "EPgError");
         it = przygotowane_.insert(tekst, nowe);
@@ -414,13 +461,17 @@ TFalconZbior TFalconImport::Otworz(const QStringList& sql, const QHash<QString, 
         throw QzError("Błąd odczytu z bazy Falcon: " + blad, "EPgError");
     }
     const QSqlRecord r = q.record();
-    for (int i = 0; i < r.count(); ++i)
+    const int kolumny = r.count();
+    for (int i = 0; i < kolumny; ++i)
         z.Kolumny << r.fieldName(i);
+    if (q.size() > 0)
+        z.Wiersze.reserve(q.size());
     while (q.next()) {
         QVariantList row;
-        for (int i = 0; i < r.count(); ++i)
-            row << q.value(i);
-        z.Wiersze << row;
+        row.reserve(kolumny);
+        for (int i = 0; i < kolumny; ++i)
+            row.emplaceBack(q.value(i));
+        z.Wiersze.emplaceBack(std::move(row));
     }
     q.finish();
     z.Otwarty = true;
@@ -460,6 +511,45 @@ TFalconImport::TZbiory TFalconImport::OtworzListe(const QStringList& sql, const 
         }
     } catch (const QzError& e) {
         z.blad = e.Message();
+    }
+    return z;
+}
+
+TFalconImport::TZbiory TFalconImport::KodyTowarow(const TZbiory& towary)
+{
+    TZbiory z;
+    z.blad = towary.blad;
+    z.kolumny = {QStringLiteral("jpk_id"), QStringLiteral("dicid"), QStringLiteral("jpk")};
+    const qsizetype id = towary.kolumny.indexOf(z.kolumny[0]);
+    const qsizetype dic = towary.kolumny.indexOf(z.kolumny[1]);
+    const qsizetype jpk = towary.kolumny.indexOf(z.kolumny[2]);
+    if (z.blad.isEmpty() && (id < 0 || dic < 0 || jpk < 0))
+        z.blad = QStringLiteral("Błąd odczytu z bazy Falcon: brak kolumn kodów JPK");
+    if (!z.blad.isEmpty())
+        return z;
+    for (auto it = towary.wiersze.cbegin(); it != towary.wiersze.cend(); ++it) {
+        // As the codes' query: goods with a code (its id not empty), each
+        // code once, ordered by the code's id so that one id's rows follow
+        // each other.
+        QList<QVariantList> kody;
+        for (const QVariantList& w : it.value()) {
+            const QVariant v = w.value(id);
+            if (v.isNull() || v.toString().trimmed().isEmpty())
+                continue;
+            QVariantList kod{v, w.value(dic), w.value(jpk)};
+            if (!kody.contains(kod))
+                kody << std::move(kod);
+        }
+        std::stable_sort(kody.begin(), kody.end(), [](const QVariantList& a, const QVariantList& b) {
+            for (int i = 0; i < 3; ++i) {
+                const int c = QString::compare(a[i].toString(), b[i].toString());
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+        if (!kody.isEmpty())
+            z.wiersze.insert(it.key(), kody);
     }
     return z;
 }
@@ -508,7 +598,9 @@ void TFalconImport::WczytajOkno(int wiersz)
         if (okno_.tylkoJpk)
             s6 << " and trim(cast( towar.jpk_gtu_dic_id as varchar))<>''";
         okno_.jpk2 = OtworzListe(s6, "fak_numery", wszystkie);
-        okno_.jpk = OtworzListe(FalconSql::jpk_sql(true), "fak_numery", wszystkie);
+        // The codes' query asks the same rows again (a round trip and a scan
+        // of the lines per read-ahead): its answer is taken from these.
+        okno_.jpk = KodyTowarow(okno_.jpk2);
     }
     if (!korekty.isEmpty()) {
         QStringList sql = FalconSql::fa_sql();
@@ -665,13 +757,28 @@ void TFalconImport::ImportujVatClick(bool automat)
 
 namespace {
 
+// A date as the log writes it (yyyy-MM-dd), made by hand: a format text read
+// anew for each date cost more than the rest of the line.
+QString DataTekst(const QDate& d)
+{
+    int r = 0, m = 0, dz = 0;
+    d.getDate(&r, &m, &dz);
+    if (!d.isValid() || r < 1 || r > 9999)
+        return d.toString(u"yyyy-MM-dd");
+    const char t[10] = {char('0' + r / 1000),     char('0' + r / 100 % 10), char('0' + r / 10 % 10),
+                        char('0' + r % 10),       '-',                      char('0' + m / 10),
+                        char('0' + m % 10),       '-',                      char('0' + dz / 10),
+                        char('0' + dz % 10)};
+    return QString::fromLatin1(t, 10);
+}
+
 TCurrency Waluta4(double v)
 {
     return static_cast<TCurrency>(std::llround(v * 10000.0));
 }
 
 // A whole number of a field (0 and a log line for anything else).
-int CalkowitaPola(const TFalconZbior& z, const QString& pole, const QString& nazwa, TVatImportEngine& e)
+int CalkowitaPola(const TFalconZbior& z, QAnyStringView pole, const char* nazwa, TVatImportEngine& e)
 {
     try {
         const QVariant v = z.Wartosc(pole);
@@ -679,13 +786,15 @@ int CalkowitaPola(const TFalconZbior& z, const QString& pole, const QString& naz
             return 0;
         if (v.typeId() == QMetaType::Bool)
             return v.toBool() ? 1 : 0;
+        if (v.typeId() == QMetaType::Int)
+            return v.toInt();
         bool ok = false;
         const int n = v.toString().trimmed().toInt(&ok);
         if (!ok)
             throw QzError("'" + v.toString() + "' nie jest liczbą całkowitą", "EConvertError");
         return n;
     } catch (const QzError& ex) {
-        e.WriteLog("Błąd w polu " + nazwa + " !!! [" + ex.Message() + "]");
+        e.WriteLog(u"Błąd w polu " % QLatin1StringView(nazwa) % u" !!! [" % ex.Message() % u']');
         return 0;
     }
 }
@@ -716,28 +825,28 @@ void TFalconImport::ImportujDokument()
         const bool ue = aq3.Wartosc("ue").toBool();
         QString nip = aq3.Tekst("nip").trimmed();
         nip.remove('-').remove(' ');
-        WriteLog("id:\"" + kntId + "\"" + "/nipkraj:\"" + nipKraj + "\"" + "/ue:\"" + (ue ? "True" : "False") + "\"" +
-                 "/nip\"" + nip + "\"" + "/nazwa:\"" + aq3.Tekst("nazwa").trimmed() + "\"");
+        WriteLog(u"id:\"" % kntId % u"\"" % u"/nipkraj:\"" % nipKraj % u"\"" % u"/ue:\"" % (ue ? "True" : "False") % u"\"" %
+                 u"/nip\"" % nip % u"\"" % u"/nazwa:\"" % aq3.Tekst("nazwa").trimmed() % u"\"");
         QString kod;
         auto znaleziono = [&](const char* jak) {
             kod = DM->AQ.AsString("Knt_Kod");
-            WriteLog("Znaleziono kontrahenta w Optimie (Kod:\"" + kod + "\",Ean:\"" + DM->AQ.AsString("Knt_Ean") +
-                     "\",nip:\"" + DM->AQ.AsString("Knt_NipPelny") + "\",Export:\"" +
-                     DM->AQ.AsString("Knt_Export") + "\", ) po " + jak);
+            WriteLog(u"Znaleziono kontrahenta w Optimie (Kod:\"" % kod % u"\",Ean:\"" % DM->AQ.AsString("Knt_Ean") %
+                     u"\",nip:\"" % DM->AQ.AsString("Knt_NipPelny") % u"\",Export:\"" %
+                     DM->AQ.AsString("Knt_Export") % u"\", ) po " % jak);
         };
         if (SzukajKntPoEan(DM->AQ, kntId)) {
             znaleziono("EANie");
         } else {
-            WriteLog("  Brak w Optimie kontrahenta o numerze EAN: \"" + kntId + "\" (NIP: " + nip + ")");
+            WriteLog(u"  Brak w Optimie kontrahenta o numerze EAN: \"" % kntId % u"\" (NIP: " % nip % u")");
             if (SzukajKntPoNip(DM->AQ, nip)) {
                 znaleziono("NIPie");
             } else {
-                WriteLog("  Brak w Optimie kontrahenta o numerze NIP: \"" + nip + "\" (ean: " + kntId + ")");
+                WriteLog(u"  Brak w Optimie kontrahenta o numerze NIP: \"" % nip % u"\" (ean: " % kntId % u")");
                 if (::DodajKnt(erp::ToVariant(Kontrahenci), "EAN" + kntId, aq3.Tekst("nazwa").trimmed(), nip, nipKraj,
                              aq3.Tekst("ulica").trimmed(), QString(), QString(), aq3.Tekst("kodp").trimmed(),
                              aq3.Tekst("miasto").trimmed(), aq3.Tekst("tel").trimmed(), QString(),
                              aq3.Tekst("email").trimmed(), ue, kntId)) {
-                    WriteLog("  Dodano kontrahenta  (nip: " + nip + " kod: EAN" + kntId + ")");
+                    WriteLog(u"  Dodano kontrahenta  (nip: " % nip % u" kod: EAN" % kntId % u")");
                     kod = "EAN" + kntId;
                 }
             }
@@ -749,16 +858,16 @@ void TFalconImport::ImportujDokument()
         QDate dataO = aq1.Wartosc("data_o").toDate();
         if (aq1.Wartosc("data_o").isNull()) {
             dataO = data;
-            WriteLog("Pusta data operacji - przyjmuję datę wystawienia jako datę operacji.");
+            WriteLog(QStringLiteral("Pusta data operacji - przyjmuję datę wystawienia jako datę operacji."));
         }
         const TZnakWaluty w = CzytajExp(aq1.Tekst("exp"));
         if (!w.Waluta.isEmpty()) {
             if (w.KursPoprawny)
-                WriteLog("Konwersja(\"" + aq1.Tekst("exp") + "\"," + w.Waluta + "," + w.KursTekst +
-                         "): " + ShortNumber(w.Kurs));
+                WriteLog(u"Konwersja(\"" % aq1.Tekst("exp") % u"\"," % w.Waluta % u"," % w.KursTekst %
+                         u"): " % ShortNumber(w.Kurs));
             else {
-                WriteLog("Błąd konwersji kursu/i/lub waluty (\"" + aq1.Tekst("exp") + "\"," + w.Waluta + "," +
-                         w.KursTekst + "): " + w.Blad);
+                WriteLog(u"Błąd konwersji kursu/i/lub waluty (\"" % aq1.Tekst("exp") % u"\"," % w.Waluta % u"," %
+                         w.KursTekst % u"): " % w.Blad);
                 // A rate carried over from another document would price this one wrongly.
                 throw QzError("Dokument w walucie " + w.Waluta + " bez poprawnego kursu", "EConvertError");
             }
@@ -766,7 +875,7 @@ void TFalconImport::ImportujDokument()
 
         // 5-6. The entry, its register and category row.
         oVat = RejestryVat->AddNew();
-        WriteLog("oVat");
+        WriteLog(QStringLiteral("oVat"));
         if (w.Netto)
             oVat->Set("TrybNettoVAT", 1);
         const bool kraj = nipKraj.isEmpty() || nipKraj == "PL";
@@ -778,21 +887,21 @@ void TFalconImport::ImportujDokument()
                           "EVatImportError");
         oVat->Set("Rejestr", rejestr);
         oVat->Set("Typ", TypRejestru);
-        WriteLog("      Rejestr: \"" + rejestr + "\", typ" + " = \"" + oVat->Get("Typ").toString() + "\"");
+        WriteLog(u"      Rejestr: \"" % rejestr % u"\", typ" % u" = \"" % oVat->Get("Typ").toString() % u"\"");
 
         // 7-8. Correction and dates.
         if (typ != "WZ") {
             const QString korektaDo = aq4.Otwarty && !aq4.Pusty()
                                           ? aq4.Tekst("trn_numer").trimmed() + "/" + aq4.Tekst("dop").trimmed()
                                           : QString();
-            WriteLog("      Dokument typu korekta do:\"" + korektaDo + "\"");
+            WriteLog(u"      Dokument typu korekta do:\"" % korektaDo % u"\"");
             oVat->Set("Korekta", 1);
             oVat->Set("KorektaDo", korektaDo);
         }
         oVat->Set("DataWys", data);
-        WriteLog("      strDATA_WYSTAWIENIA = \"" + data.toString("yyyy-MM-dd") + "\"");
+        WriteLog(u"      strDATA_WYSTAWIENIA = \"" % DataTekst(data) % u"\"");
         oVat->Set("DataOpe", dataO);
-        WriteLog("      strDATA_SPRZEDAZY = \"" + dataO.toString("yyyy-MM-dd") + "\"");
+        WriteLog(u"      strDATA_SPRZEDAZY = \"" % DataTekst(dataO) % u"\"");
         oVat->Set("DataZap", data);
 
         // 9. The contractor, and its export kind.
@@ -818,7 +927,7 @@ void TFalconImport::ImportujDokument()
                 oVat->Set("KursLDoVAT", w.Kurs);
                 oVat->Set("KursMDoVAT", 1);
             } catch (const QzError& e) {
-                WriteLog("Błąd przypisywania waluty lub kursu:" + e.Message());
+                WriteLog(u"Błąd przypisywania waluty lub kursu:" % e.Message());
             }
         }
 
@@ -837,13 +946,13 @@ void TFalconImport::ImportujDokument()
                 throw QzError("Błąd: nieprawidłowy termin płatności \"" + termin + "\"", "EVatImportError");
             const QDate t = dataO.addDays(dni);
             oVat->Set("Termin", t);
-            WriteLog("      strTERMIN. = \"" + termin + "\", oVat.Termin=" + t.toString("yyyy-MM-dd"));
+            WriteLog(u"      strTERMIN. = \"" % termin % u"\", oVat.Termin=" % DataTekst(t));
         }
-        WriteLog("      Kw.Netto Dokumentu: \"" + aq1.Tekst("netto") + "\"");
+        WriteLog(u"      Kw.Netto Dokumentu: \"" % aq1.Tekst("netto") % u"\"");
         oVat->Set("ImportAppID", "qzptx");
         if (w.Netto)
             oVat->Set("TrybNettoVAT", 1);
-        WriteLog("     Pozycje:");
+        WriteLog(QStringLiteral("     Pozycje:"));
 
         // 15. The elements, one per line group.
         if (aq2.Pusty())
@@ -879,7 +988,7 @@ void TFalconImport::ImportujDokument()
                     kat = siatka[4];
             } else {
                 // No column of the grids belongs to such goods.
-                WriteLog("   Nieznana klasa towaru \"" + klasa + "\" - pozycja bez kategorii");
+                WriteLog(u"   Nieznana klasa towaru \"" % klasa % u"\" - pozycja bez kategorii");
             }
             const TRodzajIFlaga rf = UstawRodzajIFlageVat(rodzaj, status, [this](const QString& l) { WriteLog(l); });
             if (rf.RodzajZakupu)
@@ -891,11 +1000,11 @@ void TFalconImport::ImportujDokument()
                         erp::SetProperty(el, "Kategoria",
                                          erp::ToVariant(kategorie->ItemWhere({{"Kat_KodSzczegol", kat}})));
                     else
-                        WriteLog("   Nie znaleziono w systemie kategorii \"" + kat + "\" typ=" +
+                        WriteLog(u"   Nie znaleziono w systemie kategorii \"" % kat % u"\" typ=" %
                                  QString::number(typEl));
                 } catch (const QzError& e) {
-                    WriteLog("   Nie udało się przypisać kategorii pozycji: \"" + kat + "\" typ=" +
-                             QString::number(typEl) + " err:\"" + e.Message() + "\"");
+                    WriteLog(u"   Nie udało się przypisać kategorii pozycji: \"" % kat % u"\" typ=" %
+                             QString::number(typEl) % u" err:\"" % e.Message() % u"\"");
                 }
             }
             // A rate text that is no rate fails the document, not 0 %; a
@@ -915,12 +1024,12 @@ void TFalconImport::ImportujDokument()
             erp::SetProperty(el, "Netto", KwotaErp(net));
             erp::SetProperty(el, "VATSys", KwotaErp(vatSys));
             erp::SetProperty(el, "VAT", KwotaErp(vat));
-            WriteLog("    Dodano Element:  STAWKA_VAT = \"" + stawkaTekst + "\"," + "  STATUS_VAT = \"" + status +
-                     "\", " + "  Kat:\"" + kat + "\" [" + klasa + "," + QString::number(tr) + "," +
-                     QString::number(produkcja) + "," + QString::number(odpady) + "," + (strefa ? "-1" : "0") +
-                     "]," + " Kw.Netto Pozycji: \"" + aq2.Tekst("wart_net") + "\"" + " NETTO = \"" +
-                     ShortNumber(double(net) / 10000.0) + "\"" + " VAT = \"" +
-                     ShortNumber(erp::GetProperty(el, "VAT").toDouble()) + "\" ");
+            WriteLog(u"    Dodano Element:  STAWKA_VAT = \"" % stawkaTekst % u"\"," % u"  STATUS_VAT = \"" % status %
+                     u"\", " % u"  Kat:\"" % kat % u"\" [" % klasa % u"," % QString::number(tr) % u"," %
+                     QString::number(produkcja) % u"," % QString::number(odpady) % u"," % (strefa ? u"-1" : u"0") %
+                     u"]," % u" Kw.Netto Pozycji: \"" % aq2.Tekst("wart_net") % u"\"" % u" NETTO = \"" %
+                     ShortNumber(double(net) / 10000.0) % u"\"" % u" VAT = \"" %
+                     ShortNumber(erp::GetProperty(el, "VAT").toDouble()) % u"\" ");
             ++grupy;
             if (!automat_)
                 Progress(grupy, aq1.Wartosc("ilpoz").toInt());
@@ -943,7 +1052,7 @@ void TFalconImport::ImportujDokument()
             if (std::llabs(roznica) > 100LL * grupy)
                 throw QzError("Różnica kwoty brutto większa niż zaokrąglenia pozycji:" + oba, "EVatImportError");
             oVat->Set("KategoriaOpis", tekst);
-            WriteLog(tekst + oba);
+            WriteLog(tekst % oba);
             const QVariant pierwszy = erp::CallMethod(elementy, "Item", {0});
             const TCurrency brutto = Waluta4(erp::GetProperty(pierwszy, "Netto").toDouble() +
                                              erp::GetProperty(pierwszy, "VAT").toDouble());
@@ -951,7 +1060,7 @@ void TFalconImport::ImportujDokument()
         }
         if (aq1.Wartosc("is_split_payment").toBool()) {
             oVat->Set("SplitPay", 1);
-            WriteLog("  Zastosowano SplitPayment");
+            WriteLog(QStringLiteral("  Zastosowano SplitPayment"));
         }
 
         // A document booked before (an earlier run, another workstation) is
@@ -963,37 +1072,37 @@ void TFalconImport::ImportujDokument()
         }
         // 19. Saved: from here on the entry stays, whatever the codes do.
         ZapiszDokument(oVat);
-        WriteLog("    Importowano zapis: " + oVat->Get("NumerPelny").toString());
+        WriteLog(u"    Importowano zapis: " % oVat->Get("NumerPelny").toString());
         const int vanId = int(oVat->ID());
 
         if (oVat->Get("SplitPay").toInt() == 1) {
-            WriteLog("    Usuwam procedurę MPP z JPKV7");
+            WriteLog(QStringLiteral("    Usuwam procedurę MPP z JPKV7"));
             const int mpp = KodJpkV7("MPP", 2);
             if (mpp >= 0 && UsunKodJpkV7Dok(firma_->q, vanId, 2, mpp, 0))
-                WriteLog("    Usunięto procedurę MPP z JPKV7");
+                WriteLog(QStringLiteral("    Usunięto procedurę MPP z JPKV7"));
         }
         auto dodajKod = [&](const QString& jpk, bool knt) {
             bool ok = false;
             const int n = jpk.trimmed().toInt(&ok);
             if (ok && n > 0) {
                 const QString code = "GTU_" + QString::number(n).rightJustified(2, '0');
-                WriteLog(knt ? "    Dodaję GTU JPKV7(knt): \"" + code + "\"" : "    Dodaję GTU JPKV7: \"" + code + "\"");
+                WriteLog((knt ? u"    Dodaję GTU JPKV7(knt): \"" : u"    Dodaję GTU JPKV7: \"") % code % u'"');
                 const int id = KodJpkV7(code, 1);
                 if (id < 0)
-                    WriteLog("    Brak w Optimie kodu JPKV7 \"" + code + "\"");
+                    WriteLog(u"    Brak w Optimie kodu JPKV7 \"" % code % u"\"");
                 else if (DodajKodJpkV7Dok(firma_->q, vanId, 2, id, 0))
-                    WriteLog(knt ? "    GTU JPKV7(knt) dodano!" : "    GTU JPKV7 dodano!");
+                    WriteLog(knt ? QStringLiteral("    GTU JPKV7(knt) dodano!") : QStringLiteral("    GTU JPKV7 dodano!"));
             } else if (!jpk.trimmed().isEmpty() && !(ok && n == 0)) {
-                WriteLog("    Dodaję procedurę JPKV7: \"" + jpk + "\"");
+                WriteLog(u"    Dodaję procedurę JPKV7: \"" % jpk % u"\"");
                 const int id = KodJpkV7(jpk, 2);
                 if (id < 0)
-                    WriteLog("    Brak w Optimie kodu JPKV7 \"" + jpk + "\"");
+                    WriteLog(u"    Brak w Optimie kodu JPKV7 \"" % jpk % u"\"");
                 else if (DodajKodJpkV7Dok(firma_->q, vanId, 2, id, 0))
-                    WriteLog("    Procedurę JPKV7 dodano!");
+                    WriteLog(QStringLiteral("    Procedurę JPKV7 dodano!"));
             }
         };
         // 21. The goods' codes.
-        WriteLog("     Atrybuty JPK:");
+        WriteLog(QStringLiteral("     Atrybuty JPK:"));
         try {
             const QString numer = aq1.Tekst("numer").trimmed();
             if (numer.isEmpty()) {
@@ -1009,20 +1118,20 @@ void TFalconImport::ImportujDokument()
                 if (id == poprzedni)
                     continue;
                 poprzedni = id;
-                WriteLog("    raw: \"" + id + "\"/\"" + aq5.Tekst("dicid") + "\"/\"" + aq5.Tekst("jpk") + "\"");
+                WriteLog(u"    raw: \"" % id % u"\"/\"" % aq5.Tekst("dicid") % u"\"/\"" % aq5.Tekst("jpk") % u"\"");
                 dodajKod(aq5.Tekst("jpk").trimmed(), false);
             }
         } catch (const QzError& e) {
-            WriteLog("   Nie udało się przypisać kategorii JPK: \"" + e.Message());
+            WriteLog(u"   Nie udało się przypisać kategorii JPK: \"" % e.Message());
         }
         // 22. The contractor's code.
-        WriteLog("     Atrybuty JPK(knt):");
+        WriteLog(QStringLiteral("     Atrybuty JPK(knt):"));
         try {
             const QString jpk = aq3.Tekst("jpk").trimmed().toUpper();
-            WriteLog("    jpk(knt): \"" + jpk + "\"");
+            WriteLog(u"    jpk(knt): \"" % jpk % u"\"");
             dodajKod(jpk, true);
         } catch (const QzError& e) {
-            WriteLog("   Nie udało się przypisać kategorii JPK: \"" + e.Message());
+            WriteLog(u"   Nie udało się przypisać kategorii JPK: \"" % e.Message());
         }
     } catch (const QzError& e) {
         PoBledzieDokumentu(numerDok, e.Message(), {oVat}, "  ");

@@ -8,6 +8,7 @@
 #include "vat_import/vatimport.h"
 #include "vat_import/vatimport_form.h"
 
+#include <QAnyStringView>
 #include <QDate>
 #include <QHash>
 #include <QSqlDatabase>
@@ -34,8 +35,10 @@ public:
     bool Pusty() const { return Wiersze.isEmpty(); }
     bool Eof() const { return Pozycja >= Wiersze.size(); }
     int Liczba() const { return Wiersze.size(); }
-    QVariant Wartosc(const QString& kolumna) const;
-    QString Tekst(const QString& kolumna) const;  // null reads as empty
+    // A column by its name as the query gives it (any case); the import
+    // names its columns by literals, which need no QString made per look-up.
+    QVariant Wartosc(QAnyStringView kolumna) const;
+    QString Tekst(QAnyStringView kolumna) const;  // null reads as empty
 };
 
 // The texts of the six Falcon queries, one memo line each. A query over one
@@ -154,6 +157,9 @@ private:
     TZbiory OtworzListe(const QStringList& sql, const QString& parametr, const QStringList& numery,
                         const QString& klucz = QStringLiteral("klucz"));
     void WczytajOkno(int wiersz);
+    // The goods' JPK_V7 codes of each document, taken from its goods' rows:
+    // the distinct codes of the goods that have one.
+    static TZbiory KodyTowarow(const TZbiory& towary);
     void ImportujDokument();
     int KodJpkV7(const QString& kod, int rodzaj);
     QString connName_;

@@ -238,6 +238,49 @@ TEST_F(FalconImport, ALongListIsReadAheadByAFewQueriesWithEveryDocumentItsOwnRow
                      "where v.VaN_Dokument = 'L/" + QString::number(TFalconImport::kOkno - 2) + "/M'").toInt());
 }
 
+TEST_F(FalconImport, EachGoodsCodeIsAttachedOnceWhetherTheCodesGridShowsAllGoodsOrOnlyCoded)
+{
+    FALCON_SERWER(s);
+    pg = s;
+    // Two like documents, each with goods with a code (1: GTU 3, 3: GTU 12,
+    // 1 again), without one (2) and a line of goods Falcon no longer has
+    // (99: no line of the entry either).
+    QStringList sql;
+    for (int d : {1, 2})
+        sql << QString("insert into fak (numer, nr_rach, dop, data, typ, ilpoz, f_plat, netto, vat, kl, exp, mg, anul, "
+                       "zatw) values (%1, 'G/%2', 'M', '2025-03-05', 'WZ', 5, 'gotówka', 40.00, 9.20, 1001, '', '01', "
+                       "false, '+')").arg(500 + d).arg(d)
+            << QString("insert into poz values (%1, 1, 1, 10.00, 23, 2.30, 0), (%1, 2, 2, 10.00, 23, 2.30, 0), "
+                       "(%1, 3, 3, 10.00, 23, 2.30, 0), (%1, 4, 1, 10.00, 23, 2.30, 0), "
+                       "(%1, 5, 99, 10.00, 23, 2.30, 0)").arg(500 + d);
+    baza = falcontest::Utworz(pg, sql);
+    const struct {
+        bool tylkoJpk;
+        const char* numer;
+        const char* dokument;
+        int wierszeSiatki;  // rows of the goods' codes grid
+    } przypadki[] = {{true, "501", "G/1/M", 2}, {false, "502", "G/2/M", 4}};
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.dokument);
+        TFalconImport e;
+        QStringList memo;
+        e.OnMemo = [&](const QString& l) { memo << l; };
+        Engine(e);
+        e.TylkoJpk = p.tylkoJpk;
+        ASSERT_TRUE(e.Odswiez("2025-03-05", p.numer));
+        EXPECT_EQ(e.aq6.Liczba(), p.wierszeSiatki);
+        e.ImportujVatClick(true);
+        EXPECT_EQ(memo.filter("    Dodaję GTU JPKV7: ").join('|'),
+                  "    Dodaję GTU JPKV7: \"GTU_03\"|    Dodaję GTU JPKV7: \"GTU_12\"")
+            << memo.join('\n').toStdString();
+        EXPECT_EQ(Scalar("select group_concat(k.KV7_Kod) from (select k.KV7_Kod from CDN.DokKodyJPKV7 d join "
+                         "CDN.KodyJPKV7 k on k.KV7_KV7ID = d.DKV7_KV7ID join CDN.VatNag v on v.VaN_VaNID = "
+                         "d.DKV7_ParentID where v.VaN_Dokument = '" + QString(p.dokument) + "' order by k.KV7_Kod) k")
+                      .toString(),
+                  "GTU_03,GTU_12,TP");
+    }
+}
+
 TEST_F(FalconImport, AnEmptyRegisterFailsTheDocumentAndSeventeenRunWithRenewal)
 {
     FALCON_SERWER(s);
