@@ -141,8 +141,15 @@ QString PozycjeStare()
            " and td.TypDok = @tdok1 and td.Data = @data and kk.Numer = @nrsklepu and " +
            kKasa +
            " = @nrkasy\n"
-           " group by td.Data, kk.Numer, " +
-           kKasa + ", kk.MagId, pd.Stawka, " + kod + "\n order by Kod";
+           // Grouped and ordered by the same terms, the code first: one sort
+           // gives the groups in the list's order (grouped by other terms
+           // and then ordered by the code, SQLite sorted every report's
+           // lines twice). The groups are the same; lines of one code stay
+           // ordered by warehouse and rate (day, store and till are fixed by
+           // the conditions).
+           " group by " +
+           kod + ", td.Data, kk.Numer, " + kKasa + ", kk.MagId, pd.Stawka\n order by " + kod + ", td.Data, kk.Numer, " +
+           kKasa + ", kk.MagId, pd.Stawka";
 }
 
 QString PozycjeNowe()
@@ -165,8 +172,11 @@ QString PozycjeNowe()
            " where sd.TypDok = @tdok1 and sd.Data = @data and s.NrSklepu = @nrsklepu\n"
            "   and (@all_documents = 1 or sd.SklepDokId = @nrdokumentu) and sk.Numer = @nrkasy\n"
            "   and sd.SklepId = @sklepid\n"
-           " group by sd.Data, s.NrSklepu, sk.Numer, sk.SklepMagId, pd.Stawka, " +
-           kod + "\n order by Kod";
+           // Grouped and ordered by the same terms, the code first (one sort;
+           // see PozycjeStare).
+           " group by " +
+           kod + ", sd.Data, s.NrSklepu, sk.Numer, sk.SklepMagId, pd.Stawka\n order by " + kod +
+           ", sd.Data, s.NrSklepu, sk.Numer, sk.SklepMagId, pd.Stawka";
 }
 
 bool ZapiszLinie(const QString& plik, const QStringList& linie, QString& blad)
