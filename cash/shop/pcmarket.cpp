@@ -618,6 +618,7 @@ void TPcmImport::Importuj()
 void TPcmImport::ImportujListe()
 {
     TShopLookupCache cache;
+    rejestrGotowy_ = false;
     if (!aq1.Active())
         Rozliczenie.NieOdczytano(QStringLiteral("lista raportów"),
                                  QStringLiteral("lista nie została pobrana z bazy PCMarket - odśwież listę"));
@@ -757,15 +758,17 @@ QString TPcmImport::ModulRejestru() const
     return Nazwa() + "/" + QString::number(Rodzaj);
 }
 
-bool TPcmImport::ZarejestrowanyWiersz(TRejestrImportowPlikow& rejestr, QString& gdzieKiedy)
+bool TPcmImport::ZarejestrowanyWiersz(TRejestrImportowPlikow& rejestr, QString& gdzieKiedy,
+                                      QList<qint64>* zastepowane)
 {
     const QString nrdok = aq1.AsString("nrdok");
-    QDateTime kiedy;
-    QString dokumenty;
-    if (rejestr.Wpis(TozsamoscZrodla(KluczWiersza()), QString(), kiedy, dokumenty)) {
-        gdzieKiedy = "zaimportowano już " + kiedy.toString("yyyy-MM-dd HH:mm:ss") + " z bazy " + Cytat(ebaza);
+    if (const std::optional<TWpisImportu> w =
+            rejestr.Wpisy({TozsamoscZrodla(KluczWiersza())}, QString(), zastepowane).value(0)) {
+        gdzieKiedy = "zaimportowano już " + w->kiedy.toString("yyyy-MM-dd HH:mm:ss") + " z bazy " + Cytat(ebaza);
         return true;
     }
+    QDateTime kiedy;
+    QString dokumenty;
     // An older version keyed the newer layout's reports by the document id
     // alone (numbered per store) and recorded the report's number with it:
     // such a record stands for the report of that id and number.
@@ -799,17 +802,28 @@ TPcmImport::TWynikWiersza TPcmImport::ImportujWiersz()
         powodWiersza_ = gdzieKiedy;
         return TWynikWiersza::JuzByl;
     };
-    // Asked first outside the unit (the register's table is made there, not
-    // in a unit that a failing report rolls back), then again inside it.
+    // Asked outside a unit for the run's first row (the register's table is
+    // made there, not in a unit that a failing report rolls back); every row
+    // is asked inside its unit, where the answer holds.
     QString gdzieKiedy;
-    if (ZarejestrowanyWiersz(rejestr, gdzieKiedy))
-        return juzByl(gdzieKiedy);
+    if (!rejestrGotowy_) {
+        const bool byl = ZarejestrowanyWiersz(rejestr, gdzieKiedy);
+        rejestrGotowy_ = true;
+        if (byl)
+            return juzByl(gdzieKiedy);
+    }
     // The row's documents and records are one unit: all or nothing; its log
     // lines are written once it committed.
     TLogJednostki logJednostki;
     TJednostkaPracy jednostka(*Baza);
-    if (ZarejestrowanyWiersz(rejestr, gdzieKiedy)) {
+    // The records of the row's key whose booked rows were all deleted, as
+    // this look-up found them: its new record replaces them without reading
+    // the register again.
+    QList<qint64> zastepowane;
+    if (ZarejestrowanyWiersz(rejestr, gdzieKiedy, &zastepowane)) {
         jednostka.Wycofaj();
+        // Nothing was written in the unit: the line that says so is the run's.
+        logJednostki.Zatwierdz();
         return juzByl(gdzieKiedy);
     }
     QList<TObiektImportu> obiekty;
@@ -820,7 +834,7 @@ TPcmImport::TWynikWiersza TPcmImport::ImportujWiersz()
         jednostka.Wycofaj();
         return TWynikWiersza::Odrzucony;
     }
-    rejestr.Zapisz(TozsamoscZrodla(KluczWiersza()), QString(), nrdok, obiekty);
+    rejestr.ZapiszWiele({{TozsamoscZrodla(KluczWiersza()), QString(), nrdok, obiekty}}, &zastepowane);
     jednostka.Zatwierdz();
     logJednostki.Zatwierdz();
     return TWynikWiersza::Zaksiegowany;
