@@ -117,15 +117,21 @@ QString ListaNowaFaktury()
            " order by sk.SklepMagId, s.NrSklepu";
 }
 
+// The report's lines one by one, ordered by the terms they are grouped by
+// (GrupujPozycje): the code, day, store, till, warehouse and the rate as
+// stored (StawkaPozycji, which tells apart lines of one shown rate).
+// Grouped by the database, SQLite sorted every report's lines into a
+// temporary tree to group them and again to order the groups.
 QString PozycjeStare()
 {
     const QString kod = "case when tt.AsId <> 320 then '1' else tt.Kod end";
     return Zmienne({"tdok1", "data", "nrsklepu", "nrkasy"}) +
            "select td.Data as DATA, kk.Numer as NR_SKLEPU, " + QString(kKasa) + " as NR_KASY, pd.Stawka/100 as Stawka,\n " +
            kod +
-           " as Kod, sum(pd.IloscPlus) as ilosc, sum(pd.Wartosc) as WartoscNetto,\n"
-           " sum(cast(pd.Wartosc*(100+(pd.Stawka/100))/100 as decimal(8,2))) as WartoscBrutto,\n"
-           " min(case when tt.AsId <> 320 then N'Odzież' else tt.Nazwa end) as Nazwa, kk.MagId as Magid\n"
+           " as Kod, pd.IloscPlus as ilosc, pd.Wartosc as WartoscNetto,\n"
+           " cast(pd.Wartosc*(100+(pd.Stawka/100))/100 as decimal(8,2)) as WartoscBrutto,\n"
+           " case when tt.AsId <> 320 then N'Odzież' else tt.Nazwa end as Nazwa, kk.MagId as Magid,\n"
+           " pd.Stawka as StawkaPozycji\n"
            // From the till to its documents to their positions: started at
            // the day's documents, each report's query read the documents of
            // every till of that day (the day's reports read in the square of
@@ -141,15 +147,8 @@ QString PozycjeStare()
            " and td.TypDok = @tdok1 and td.Data = @data and kk.Numer = @nrsklepu and " +
            kKasa +
            " = @nrkasy\n"
-           // Grouped and ordered by the same terms, the code first: one sort
-           // gives the groups in the list's order (grouped by other terms
-           // and then ordered by the code, SQLite sorted every report's
-           // lines twice). The groups are the same; lines of one code stay
-           // ordered by warehouse and rate (day, store and till are fixed by
-           // the conditions).
-           " group by " +
-           kod + ", td.Data, kk.Numer, " + kKasa + ", kk.MagId, pd.Stawka\n order by " + kod + ", td.Data, kk.Numer, " +
-           kKasa + ", kk.MagId, pd.Stawka";
+           " order by " +
+           kod + ", td.Data, kk.Numer, " + kKasa + ", kk.MagId, pd.Stawka";
 }
 
 QString PozycjeNowe()
@@ -159,10 +158,10 @@ QString PozycjeNowe()
     // store, so an invoice's lines are those of its own store's document.
     return Zmienne({"tdok1", "data", "nrsklepu", "nrkasy", "all_documents", "nrdokumentu", "sklepid"}) +
            "select sd.Data as DATA, s.NrSklepu as NR_SKLEPU, sk.Numer as NR_KASY, pd.Stawka/100 as Stawka,\n " + kod +
-           " as Kod, sum(pd.IloscPlus) as ilosc, sum(pd.Wartosc) as WartoscNetto,\n"
-           " sum(cast(pd.Wartosc*(100+(pd.Stawka/100))/100 as decimal(8,2))) as WartoscBrutto,\n"
-           " min(case when tt.AsId not in (%LISTA_ASORT_NIE_ODZIEZ%) then N'Odzież' else tt.Nazwa end) as Nazwa,\n"
-           " sk.SklepMagId as Magid\n"
+           " as Kod, pd.IloscPlus as ilosc, pd.Wartosc as WartoscNetto,\n"
+           " cast(pd.Wartosc*(100+(pd.Stawka/100))/100 as decimal(8,2)) as WartoscBrutto,\n"
+           " case when tt.AsId not in (%LISTA_ASORT_NIE_ODZIEZ%) then N'Odzież' else tt.Nazwa end as Nazwa,\n"
+           " sk.SklepMagId as Magid, pd.Stawka as StawkaPozycji\n"
            " from dbo.SklepPozDok pd\n"
            " inner join dbo.SklepDok sd on sd.SklepId = pd.SklepId and sd.SklepDokId = pd.SklepDokId\n"
            " inner join dbo.Sklep s on s.SklepId = sd.SklepId\n"
@@ -172,12 +171,124 @@ QString PozycjeNowe()
            " where sd.TypDok = @tdok1 and sd.Data = @data and s.NrSklepu = @nrsklepu\n"
            "   and (@all_documents = 1 or sd.SklepDokId = @nrdokumentu) and sk.Numer = @nrkasy\n"
            "   and sd.SklepId = @sklepid\n"
-           // Grouped and ordered by the same terms, the code first (one sort;
-           // see PozycjeStare).
-           " group by " +
-           kod + ", sd.Data, s.NrSklepu, sk.Numer, sk.SklepMagId, pd.Stawka\n order by " + kod +
-           ", sd.Data, s.NrSklepu, sk.Numer, sk.SklepMagId, pd.Stawka";
+           " order by " +
+           kod + ", sd.Data, s.NrSklepu, sk.Numer, sk.SklepMagId, pd.Stawka";
 }
+
+// A sum as the databases' sum() gives it: nothing for no value, whole
+// numbers summed as such, otherwise every value as a double in the order
+// read.
+class TSumaPola {
+public:
+    void Dodaj(const QVariant& v)
+    {
+        if (v.isNull())
+            return;
+        if (ile_++ == 0)
+            pierwsza_ = v;
+        const int typ = v.metaType().id();
+        const bool calkowita = typ == QMetaType::Int || typ == QMetaType::LongLong || typ == QMetaType::UInt ||
+                               typ == QMetaType::ULongLong;
+        calkowite_ = calkowite_ && calkowita;
+        if (calkowita)
+            i_ += v.toLongLong();
+        r_ += v.toDouble();
+    }
+    QVariant Wynik() const
+    {
+        if (ile_ <= 1)
+            return pierwsza_;  // one value: itself, as read
+        return calkowite_ ? QVariant(i_) : QVariant(r_);
+    }
+
+private:
+    int ile_ = 0;
+    QVariant pierwsza_;
+    bool calkowite_ = true;
+    qint64 i_ = 0;
+    double r_ = 0;
+};
+
+// The report's lines (PozycjeStare, PozycjeNowe) grouped: one row per run
+// of lines equal in the terms they are ordered by, with the quantity and
+// values summed and the least name, in the columns the grouped query gave
+// (without StawkaPozycji). A line alone in its group is the group's row as
+// read. A dataset without those columns stays as read.
+void GrupujPozycje(TAdoQuery& q)
+{
+    const QStringList pola = q.FieldNames();
+    const auto nr = [&pola](const char* n) {
+        for (int i = 0; i < pola.size(); ++i)
+            if (pola[i].compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    // The code first: lines of different goods differ there.
+    const int klucz[] = {nr("Kod"), nr("StawkaPozycji"), nr("DATA"), nr("NR_SKLEPU"), nr("NR_KASY"), nr("Magid")};
+    const int sumowane[] = {nr("ilosc"), nr("WartoscNetto"), nr("WartoscBrutto")};
+    const int nazwa = nr("Nazwa");
+    const int stawkaPozycji = klucz[1];
+    for (int k : klucz)
+        if (k < 0)
+            return;
+    for (int k : sumowane)
+        if (k < 0)
+            return;
+    if (nazwa < 0)
+        return;
+    QStringList wynikowe = pola;
+    wynikowe.removeAt(stawkaPozycji);
+    QVector<QVector<QVariant>> wiersze = q.TakeRows();
+    // The sums of the open group, made when a second line joins it.
+    bool wiele = false;
+    TSumaPola sumy[3];
+    QVariant najmniejsza;
+    qsizetype n = 0;  // rows kept: wiersze[n - 1] is the open group
+    const auto zamknij = [&] {
+        if (n == 0)
+            return;
+        QVector<QVariant>& g = wiersze[n - 1];
+        if (wiele) {
+            for (int i = 0; i < 3; ++i)
+                g[sumowane[i]] = sumy[i].Wynik();
+            g[nazwa] = najmniejsza;
+        }
+        g.removeAt(stawkaPozycji);
+    };
+    for (qsizetype i = 0; i < wiersze.size(); ++i) {
+        QVector<QVariant>& w = wiersze[i];
+        bool taSama = n > 0;
+        for (int k = 0; taSama && k < 6; ++k)
+            taSama = wiersze[n - 1][klucz[k]] == w[klucz[k]];
+        if (!taSama) {
+            zamknij();
+            if (n != i)
+                wiersze[n] = std::move(w);
+            ++n;
+            wiele = false;
+            continue;
+        }
+        const QVector<QVariant>& g = wiersze[n - 1];
+        if (!wiele) {
+            for (int k = 0; k < 3; ++k) {
+                sumy[k] = TSumaPola();
+                sumy[k].Dodaj(g[sumowane[k]]);
+            }
+            najmniejsza = g[nazwa];
+            wiele = true;
+        }
+        for (int k = 0; k < 3; ++k)
+            sumy[k].Dodaj(w[sumowane[k]]);
+        // The least text, as min() compares texts: by their characters.
+        const QVariant& t = w[nazwa];
+        if (!t.isNull() && (najmniejsza.isNull() || t.toString().compare(najmniejsza.toString()) < 0))
+            najmniejsza = t;
+    }
+    zamknij();
+    wiersze.resize(n);
+    q.ReplaceRows(wynikowe, std::move(wiersze));
+}
+
 
 bool ZapiszLinie(const QString& plik, const QStringList& linie, QString& blad)
 {
@@ -522,6 +633,7 @@ bool TPcmImport::PobierzPozycje()
         if (Wariant == TPcmWariant::VaRar3 && DebugLevel >= 2)
             WriteLog(aq2.SQL());
         aq2.Open();
+        GrupujPozycje(aq2);
         return true;
     } catch (const QzError& e) {
         WriteLog("Błąd pobierania pozycji raportu: " + e.Message());
