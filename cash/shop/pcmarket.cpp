@@ -117,15 +117,21 @@ QString ListaNowaFaktury()
            " order by sk.SklepMagId, s.NrSklepu";
 }
 
+// The report's lines one by one, ordered by the terms they are grouped by
+// (GrupujPozycje): the code, day, store, till, warehouse and the rate as
+// stored (StawkaPozycji, which tells apart lines of one shown rate).
+// Grouped by the database, SQLite sorted every report's lines into a
+// temporary tree to group them and again to order the groups.
 QString PozycjeStare()
 {
     const QString kod = "case when tt.AsId <> 320 then '1' else tt.Kod end";
     return Zmienne({"tdok1", "data", "nrsklepu", "nrkasy"}) +
            "select td.Data as DATA, kk.Numer as NR_SKLEPU, " + QString(kKasa) + " as NR_KASY, pd.Stawka/100 as Stawka,\n " +
            kod +
-           " as Kod, sum(pd.IloscPlus) as ilosc, sum(pd.Wartosc) as WartoscNetto,\n"
-           " sum(cast(pd.Wartosc*(100+(pd.Stawka/100))/100 as decimal(8,2))) as WartoscBrutto,\n"
-           " min(case when tt.AsId <> 320 then N'Odzież' else tt.Nazwa end) as Nazwa, kk.MagId as Magid\n"
+           " as Kod, pd.IloscPlus as ilosc, pd.Wartosc as WartoscNetto,\n"
+           " cast(pd.Wartosc*(100+(pd.Stawka/100))/100 as decimal(8,2)) as WartoscBrutto,\n"
+           " case when tt.AsId <> 320 then N'Odzież' else tt.Nazwa end as Nazwa, kk.MagId as Magid,\n"
+           " pd.Stawka as StawkaPozycji\n"
            // From the till to its documents to their positions: started at
            // the day's documents, each report's query read the documents of
            // every till of that day (the day's reports read in the square of
@@ -141,8 +147,8 @@ QString PozycjeStare()
            " and td.TypDok = @tdok1 and td.Data = @data and kk.Numer = @nrsklepu and " +
            kKasa +
            " = @nrkasy\n"
-           " group by td.Data, kk.Numer, " +
-           kKasa + ", kk.MagId, pd.Stawka, " + kod + "\n order by Kod";
+           " order by " +
+           kod + ", td.Data, kk.Numer, " + kKasa + ", kk.MagId, pd.Stawka";
 }
 
 QString PozycjeNowe()
@@ -152,10 +158,10 @@ QString PozycjeNowe()
     // store, so an invoice's lines are those of its own store's document.
     return Zmienne({"tdok1", "data", "nrsklepu", "nrkasy", "all_documents", "nrdokumentu", "sklepid"}) +
            "select sd.Data as DATA, s.NrSklepu as NR_SKLEPU, sk.Numer as NR_KASY, pd.Stawka/100 as Stawka,\n " + kod +
-           " as Kod, sum(pd.IloscPlus) as ilosc, sum(pd.Wartosc) as WartoscNetto,\n"
-           " sum(cast(pd.Wartosc*(100+(pd.Stawka/100))/100 as decimal(8,2))) as WartoscBrutto,\n"
-           " min(case when tt.AsId not in (%LISTA_ASORT_NIE_ODZIEZ%) then N'Odzież' else tt.Nazwa end) as Nazwa,\n"
-           " sk.SklepMagId as Magid\n"
+           " as Kod, pd.IloscPlus as ilosc, pd.Wartosc as WartoscNetto,\n"
+           " cast(pd.Wartosc*(100+(pd.Stawka/100))/100 as decimal(8,2)) as WartoscBrutto,\n"
+           " case when tt.AsId not in (%LISTA_ASORT_NIE_ODZIEZ%) then N'Odzież' else tt.Nazwa end as Nazwa,\n"
+           " sk.SklepMagId as Magid, pd.Stawka as StawkaPozycji\n"
            " from dbo.SklepPozDok pd\n"
            " inner join dbo.SklepDok sd on sd.SklepId = pd.SklepId and sd.SklepDokId = pd.SklepDokId\n"
            " inner join dbo.Sklep s on s.SklepId = sd.SklepId\n"
@@ -165,9 +171,124 @@ QString PozycjeNowe()
            " where sd.TypDok = @tdok1 and sd.Data = @data and s.NrSklepu = @nrsklepu\n"
            "   and (@all_documents = 1 or sd.SklepDokId = @nrdokumentu) and sk.Numer = @nrkasy\n"
            "   and sd.SklepId = @sklepid\n"
-           " group by sd.Data, s.NrSklepu, sk.Numer, sk.SklepMagId, pd.Stawka, " +
-           kod + "\n order by Kod";
+           " order by " +
+           kod + ", sd.Data, s.NrSklepu, sk.Numer, sk.SklepMagId, pd.Stawka";
 }
+
+// A sum as the databases' sum() gives it: nothing for no value, whole
+// numbers summed as such, otherwise every value as a double in the order
+// read.
+class TSumaPola {
+public:
+    void Dodaj(const QVariant& v)
+    {
+        if (v.isNull())
+            return;
+        if (ile_++ == 0)
+            pierwsza_ = v;
+        const int typ = v.metaType().id();
+        const bool calkowita = typ == QMetaType::Int || typ == QMetaType::LongLong || typ == QMetaType::UInt ||
+                               typ == QMetaType::ULongLong;
+        calkowite_ = calkowite_ && calkowita;
+        if (calkowita)
+            i_ += v.toLongLong();
+        r_ += v.toDouble();
+    }
+    QVariant Wynik() const
+    {
+        if (ile_ <= 1)
+            return pierwsza_;  // one value: itself, as read
+        return calkowite_ ? QVariant(i_) : QVariant(r_);
+    }
+
+private:
+    int ile_ = 0;
+    QVariant pierwsza_;
+    bool calkowite_ = true;
+    qint64 i_ = 0;
+    double r_ = 0;
+};
+
+// The report's lines (PozycjeStare, PozycjeNowe) grouped: one row per run
+// of lines equal in the terms they are ordered by, with the quantity and
+// values summed and the least name, in the columns the grouped query gave
+// (without StawkaPozycji). A line alone in its group is the group's row as
+// read. A dataset without those columns stays as read.
+void GrupujPozycje(TAdoQuery& q)
+{
+    const QStringList pola = q.FieldNames();
+    const auto nr = [&pola](const char* n) {
+        for (int i = 0; i < pola.size(); ++i)
+            if (pola[i].compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    // The code first: lines of different goods differ there.
+    const int klucz[] = {nr("Kod"), nr("StawkaPozycji"), nr("DATA"), nr("NR_SKLEPU"), nr("NR_KASY"), nr("Magid")};
+    const int sumowane[] = {nr("ilosc"), nr("WartoscNetto"), nr("WartoscBrutto")};
+    const int nazwa = nr("Nazwa");
+    const int stawkaPozycji = klucz[1];
+    for (int k : klucz)
+        if (k < 0)
+            return;
+    for (int k : sumowane)
+        if (k < 0)
+            return;
+    if (nazwa < 0)
+        return;
+    QStringList wynikowe = pola;
+    wynikowe.removeAt(stawkaPozycji);
+    QVector<QVector<QVariant>> wiersze = q.TakeRows();
+    // The sums of the open group, made when a second line joins it.
+    bool wiele = false;
+    TSumaPola sumy[3];
+    QVariant najmniejsza;
+    qsizetype n = 0;  // rows kept: wiersze[n - 1] is the open group
+    const auto zamknij = [&] {
+        if (n == 0)
+            return;
+        QVector<QVariant>& g = wiersze[n - 1];
+        if (wiele) {
+            for (int i = 0; i < 3; ++i)
+                g[sumowane[i]] = sumy[i].Wynik();
+            g[nazwa] = najmniejsza;
+        }
+        g.removeAt(stawkaPozycji);
+    };
+    for (qsizetype i = 0; i < wiersze.size(); ++i) {
+        QVector<QVariant>& w = wiersze[i];
+        bool taSama = n > 0;
+        for (int k = 0; taSama && k < 6; ++k)
+            taSama = wiersze[n - 1][klucz[k]] == w[klucz[k]];
+        if (!taSama) {
+            zamknij();
+            if (n != i)
+                wiersze[n] = std::move(w);
+            ++n;
+            wiele = false;
+            continue;
+        }
+        const QVector<QVariant>& g = wiersze[n - 1];
+        if (!wiele) {
+            for (int k = 0; k < 3; ++k) {
+                sumy[k] = TSumaPola();
+                sumy[k].Dodaj(g[sumowane[k]]);
+            }
+            najmniejsza = g[nazwa];
+            wiele = true;
+        }
+        for (int k = 0; k < 3; ++k)
+            sumy[k].Dodaj(w[sumowane[k]]);
+        // The least text, as min() compares texts: by their characters.
+        const QVariant& t = w[nazwa];
+        if (!t.isNull() && (najmniejsza.isNull() || t.toString().compare(najmniejsza.toString()) < 0))
+            najmniejsza = t;
+    }
+    zamknij();
+    wiersze.resize(n);
+    q.ReplaceRows(wynikowe, std::move(wiersze));
+}
+
 
 bool ZapiszLinie(const QString& plik, const QStringList& linie, QString& blad)
 {
@@ -512,6 +633,7 @@ bool TPcmImport::PobierzPozycje()
         if (Wariant == TPcmWariant::VaRar3 && DebugLevel >= 2)
             WriteLog(aq2.SQL());
         aq2.Open();
+        GrupujPozycje(aq2);
         return true;
     } catch (const QzError& e) {
         WriteLog("Błąd pobierania pozycji raportu: " + e.Message());
@@ -608,6 +730,7 @@ void TPcmImport::Importuj()
 void TPcmImport::ImportujListe()
 {
     TShopLookupCache cache;
+    rejestrGotowy_ = false;
     if (!aq1.Active())
         Rozliczenie.NieOdczytano(QStringLiteral("lista raportów"),
                                  QStringLiteral("lista nie została pobrana z bazy PCMarket - odśwież listę"));
@@ -747,15 +870,17 @@ QString TPcmImport::ModulRejestru() const
     return Nazwa() + "/" + QString::number(Rodzaj);
 }
 
-bool TPcmImport::ZarejestrowanyWiersz(TRejestrImportowPlikow& rejestr, QString& gdzieKiedy)
+bool TPcmImport::ZarejestrowanyWiersz(TRejestrImportowPlikow& rejestr, QString& gdzieKiedy,
+                                      QList<qint64>* zastepowane)
 {
     const QString nrdok = aq1.AsString("nrdok");
-    QDateTime kiedy;
-    QString dokumenty;
-    if (rejestr.Wpis(TozsamoscZrodla(KluczWiersza()), QString(), kiedy, dokumenty)) {
-        gdzieKiedy = "zaimportowano już " + kiedy.toString("yyyy-MM-dd HH:mm:ss") + " z bazy " + Cytat(ebaza);
+    if (const std::optional<TWpisImportu> w =
+            rejestr.Wpisy({TozsamoscZrodla(KluczWiersza())}, QString(), zastepowane).value(0)) {
+        gdzieKiedy = "zaimportowano już " + w->kiedy.toString("yyyy-MM-dd HH:mm:ss") + " z bazy " + Cytat(ebaza);
         return true;
     }
+    QDateTime kiedy;
+    QString dokumenty;
     // An older version keyed the newer layout's reports by the document id
     // alone (numbered per store) and recorded the report's number with it:
     // such a record stands for the report of that id and number.
@@ -789,17 +914,28 @@ TPcmImport::TWynikWiersza TPcmImport::ImportujWiersz()
         powodWiersza_ = gdzieKiedy;
         return TWynikWiersza::JuzByl;
     };
-    // Asked first outside the unit (the register's table is made there, not
-    // in a unit that a failing report rolls back), then again inside it.
+    // Asked outside a unit for the run's first row (the register's table is
+    // made there, not in a unit that a failing report rolls back); every row
+    // is asked inside its unit, where the answer holds.
     QString gdzieKiedy;
-    if (ZarejestrowanyWiersz(rejestr, gdzieKiedy))
-        return juzByl(gdzieKiedy);
+    if (!rejestrGotowy_) {
+        const bool byl = ZarejestrowanyWiersz(rejestr, gdzieKiedy);
+        rejestrGotowy_ = true;
+        if (byl)
+            return juzByl(gdzieKiedy);
+    }
     // The row's documents and records are one unit: all or nothing; its log
     // lines are written once it committed.
     TLogJednostki logJednostki;
     TJednostkaPracy jednostka(*Baza);
-    if (ZarejestrowanyWiersz(rejestr, gdzieKiedy)) {
+    // The records of the row's key whose booked rows were all deleted, as
+    // this look-up found them: its new record replaces them without reading
+    // the register again.
+    QList<qint64> zastepowane;
+    if (ZarejestrowanyWiersz(rejestr, gdzieKiedy, &zastepowane)) {
         jednostka.Wycofaj();
+        // Nothing was written in the unit: the line that says so is the run's.
+        logJednostki.Zatwierdz();
         return juzByl(gdzieKiedy);
     }
     QList<TObiektImportu> obiekty;
@@ -810,7 +946,7 @@ TPcmImport::TWynikWiersza TPcmImport::ImportujWiersz()
         jednostka.Wycofaj();
         return TWynikWiersza::Odrzucony;
     }
-    rejestr.Zapisz(TozsamoscZrodla(KluczWiersza()), QString(), nrdok, obiekty);
+    rejestr.ZapiszWiele({{TozsamoscZrodla(KluczWiersza()), QString(), nrdok, obiekty}}, &zastepowane);
     jednostka.Zatwierdz();
     logJednostki.Zatwierdz();
     return TWynikWiersza::Zaksiegowany;

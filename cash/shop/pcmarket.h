@@ -127,8 +127,13 @@ private:
     bool WierszRaportu(const std::shared_ptr<erp::Session>& sesja, QList<TObiektImportu>& obiekty);
     // Whether the row is recorded as booked (under its key, or under the key
     // an older version wrote for the newer layout: the document id alone,
-    // with the report's number); `gdzieKiedy` says when.
-    bool ZarejestrowanyWiersz(TRejestrImportowPlikow& rejestr, QString& gdzieKiedy);
+    // with the report's number); `gdzieKiedy` says when. `zastepowane`, when
+    // given, gets the records of the row's key whose booked rows are all gone
+    // (those the row's new record replaces).
+    bool ZarejestrowanyWiersz(TRejestrImportowPlikow& rejestr, QString& gdzieKiedy,
+                              QList<qint64>* zastepowane = nullptr);
+    // Whether this run asked the register outside a unit (its first row).
+    bool rejestrGotowy_ = false;
     // A line that names why the current row failed ("Uwaga: brak ...",
     // "Błąd ...", "Nie udało się ..."): the last one is the row's reason.
     void Zanotuj(const QString& text);

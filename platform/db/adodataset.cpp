@@ -1165,6 +1165,25 @@ bool TAdoQuery::OpenRowById(const QString& table, const QString& idColumn, qint6
     return !IsEmpty();
 }
 
+void TAdoQuery::ReplaceRows(const QStringList& fields, QVector<QVector<QVariant>> rows)
+{
+    d->state = Impl::State::Browse;
+    // Kept apart from the columns of the SQL text itself, which the next
+    // Open reads again.
+    d->UseFields(d->sql + QStringLiteral("\n-- wiersze zastąpione"), fields);
+    d->rows = std::move(rows);
+    d->active = true;
+    d->Rebuild();
+}
+
+QVector<QVector<QVariant>> TAdoQuery::TakeRows()
+{
+    QVector<QVector<QVariant>> rows = std::move(d->rows);
+    d->rows.clear();
+    d->Rebuild();
+    return rows;
+}
+
 int TAdoQuery::ExecSQL()
 {
     Close();

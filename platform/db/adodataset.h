@@ -5,6 +5,7 @@
 // Filter/Filtered over the loaded rows, master-detail, and Append/Edit/Post
 // for table mode.
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -53,6 +54,13 @@ public:
     // the table is unchanged) where the connection keeps one. True when
     // there is the row.
     bool OpenRowById(const QString& table, const QString& idColumn, qint64 id);
+    // The rows the caller made of those Open read (lines grouped in the
+    // program instead of by the database): `fields` and `rows` stand for
+    // the rows read, the cursor on the first; the SQL and parameters stay.
+    void ReplaceRows(const QStringList& fields, QVector<QVector<QVariant>> rows);
+    // The rows Open read, in their order, taken out of the dataset (open and
+    // empty until ReplaceRows).
+    QVector<QVector<QVariant>> TakeRows();
     int ExecSQL();      // runs a statement that returns no rows; rows affected
     void Close();
     bool Active() const;

@@ -164,6 +164,53 @@ TEST_F(ShopImportTest, NewerLayoutSplitsByGroupsAndInvoicesAddTheBuyer)
     EXPECT_EQ(Kw().size(), 2);  // invoices book no KW
 }
 
+// A report's lines of one code and rate are one position, their quantities
+// and values summed (each line's gross rounded first); the same code at
+// another rate is a position of its own; positions come ordered by code and
+// rate, in both table layouts.
+TEST_F(ShopImportTest, LinesOfOneCodeAndRateAreOnePositionInCodeOrder)
+{
+    erp::TPcmRaport r = RaportSklepu89();
+    r.pozycje = {{"5900000000028", "Proszek", 320, 1, 20.0, 2300},
+                 {"5900000000011", QStringLiteral("Mydło"), 320, 3, 12.0, 2300},
+                 {"ODZ-1", "Bluzka", 2, 1, 20.3252, 2300},
+                 {"5900000000028", "Proszek", 320, 2, 40.01, 2300},
+                 {"5900000000011", QStringLiteral("Mydło"), 320, 1, 5.0, 800},
+                 {"ODZ-2", "Sweter", 2, 2, 16.2602, 2300}};
+    erp::WritePcMarketDay(pcm, day, {r});
+    struct Pozycja {
+        QString kod, nazwa;
+        double stawka, ilosc, netto, brutto;
+    };
+    const Pozycja oczekiwane[] = {{"1", QStringLiteral("Odzież"), 23, 3, 36.5854, 45.00},
+                                  {"5900000000011", QStringLiteral("Mydło"), 8, 1, 5.0, 5.40},
+                                  {"5900000000011", QStringLiteral("Mydło"), 23, 3, 12.0, 14.76},
+                                  {"5900000000028", "Proszek", 23, 3, 60.01, 73.81}};
+    for (const TPcmWariant w : {TPcmWariant::VaRar2, TPcmWariant::VaRar3}) {
+        SCOPED_TRACE(int(w));
+        TPcmImport e(w);
+        Engine(e);
+        e.edtAsort_NieOdziez = "320";
+        e.Odswiez();
+        ASSERT_EQ(e.aq2.RecordCount(), 4);
+        EXPECT_EQ(e.aq2.FieldNames(), QStringList({"DATA", "NR_SKLEPU", "NR_KASY", "Stawka", "Kod", "ilosc",
+                                                   "WartoscNetto", "WartoscBrutto", "Nazwa", "Magid"}));
+        e.aq2.First();
+        for (const Pozycja& p : oczekiwane) {
+            SCOPED_TRACE(p.kod.toStdString() + " " + std::to_string(p.stawka));
+            EXPECT_EQ(e.aq2.AsString("Kod"), p.kod);
+            EXPECT_EQ(e.aq2.AsString("Nazwa"), p.nazwa);
+            EXPECT_DOUBLE_EQ(e.aq2.AsFloat("Stawka"), p.stawka);
+            EXPECT_DOUBLE_EQ(e.aq2.AsFloat("ilosc"), p.ilosc);
+            EXPECT_NEAR(e.aq2.AsFloat("WartoscNetto"), p.netto, 1e-9);
+            EXPECT_NEAR(e.aq2.AsFloat("WartoscBrutto"), p.brutto, 1e-9);
+            EXPECT_EQ(e.aq2.AsInteger("NR_SKLEPU"), 89);
+            e.aq2.Next();
+        }
+        EXPECT_TRUE(e.aq2.Eof());
+    }
+}
+
 TEST_F(ShopImportTest, EmptyAssortmentListAndBadPrefixNeverReachTheSql)
 {
     erp::WritePcMarketDay(pcm, day, {RaportSklepu89()});
