@@ -12,7 +12,37 @@ QDate Poczatek()
     return QDate(1899, 12, 30);
 }
 
+// `width` digits of `v` at `at` (the fields of a date and time).
+void Cyfry(char* buf, int at, int v, int width)
+{
+    for (int i = width - 1; i >= 0; --i, v /= 10)
+        buf[at + i] = char('0' + v % 10);
+}
+
+// "yyyy-MM-dd" of a day of the years 0..9999 into its first 10 bytes.
+void CyfryDaty(char* buf, int y, int mo, int d)
+{
+    Cyfry(buf, 0, y, 4);
+    buf[4] = '-';
+    Cyfry(buf, 5, mo, 2);
+    buf[7] = '-';
+    Cyfry(buf, 8, d, 2);
+}
+
 }  // namespace
+
+QString TekstDaty(const QDate& dzien)
+{
+    if (!dzien.isValid())
+        return QString();
+    int y = 0, mo = 0, d = 0;
+    dzien.getDate(&y, &mo, &d);
+    if (y < 0 || y > 9999)
+        return dzien.toString(u"yyyy-MM-dd");
+    char buf[10];
+    CyfryDaty(buf, y, mo, d);
+    return QString::fromLatin1(buf, 10);
+}
 
 QString TekstDatyCzasu(const QDate& dzien, const QTime& czasPodany)
 {
@@ -24,23 +54,15 @@ QString TekstDatyCzasu(const QDate& dzien, const QTime& czasPodany)
     if (y < 0 || y > 9999)
         return QDateTime(dzien, czas, Qt::UTC).toString(u"yyyy-MM-dd HH:mm:ss.zzz");
     char buf[23];
-    auto put = [&buf](int at, int v, int width) {
-        for (int i = width - 1; i >= 0; --i, v /= 10)
-            buf[at + i] = char('0' + v % 10);
-    };
-    put(0, y, 4);
-    buf[4] = '-';
-    put(5, mo, 2);
-    buf[7] = '-';
-    put(8, d, 2);
+    CyfryDaty(buf, y, mo, d);
     buf[10] = ' ';
-    put(11, czas.hour(), 2);
+    Cyfry(buf, 11, czas.hour(), 2);
     buf[13] = ':';
-    put(14, czas.minute(), 2);
+    Cyfry(buf, 14, czas.minute(), 2);
     buf[16] = ':';
-    put(17, czas.second(), 2);
+    Cyfry(buf, 17, czas.second(), 2);
     buf[19] = '.';
-    put(20, czas.msec(), 3);
+    Cyfry(buf, 20, czas.msec(), 3);
     return QString::fromLatin1(buf, 23);
 }
 

@@ -17,6 +17,9 @@ QString TekstDatyCzasu(const QDate& dzien, const QTime& czas = QTime(0, 0));
 // The same for the date and time fields of a QDateTime (as date() and
 // time() read them); empty for an invalid one.
 QString TekstDatyCzasu(const QDateTime& dt);
+// "yyyy-MM-dd" (a day as logs and reports write it); a day outside the years
+// 0..9999 as QDate writes it. Empty for an invalid day.
+QString TekstDaty(const QDate& dzien);
 
 // The TDateTime number of a day and time: whole days from 30 December 1899,
 // the time of day as the fraction, which before that day counts away from

@@ -1,6 +1,7 @@
 #include "vat_import/falcon2vat.h"
 #include "common/orvform.h"
 
+#include "core/datyczas.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/qzerror.h"
@@ -757,21 +758,6 @@ void TFalconImport::ImportujVatClick(bool automat)
 
 namespace {
 
-// A date as the log writes it (yyyy-MM-dd), made by hand: a format text read
-// anew for each date cost more than the rest of the line.
-QString DataTekst(const QDate& d)
-{
-    int r = 0, m = 0, dz = 0;
-    d.getDate(&r, &m, &dz);
-    if (!d.isValid() || r < 1 || r > 9999)
-        return d.toString(u"yyyy-MM-dd");
-    const char t[10] = {char('0' + r / 1000),     char('0' + r / 100 % 10), char('0' + r / 10 % 10),
-                        char('0' + r % 10),       '-',                      char('0' + m / 10),
-                        char('0' + m % 10),       '-',                      char('0' + dz / 10),
-                        char('0' + dz % 10)};
-    return QString::fromLatin1(t, 10);
-}
-
 TCurrency Waluta4(double v)
 {
     return static_cast<TCurrency>(std::llround(v * 10000.0));
@@ -899,9 +885,9 @@ void TFalconImport::ImportujDokument()
             oVat->Set("KorektaDo", korektaDo);
         }
         oVat->Set("DataWys", data);
-        WriteLog(u"      strDATA_WYSTAWIENIA = \"" % DataTekst(data) % u"\"");
+        WriteLog(u"      strDATA_WYSTAWIENIA = \"" % TekstDaty(data) % u"\"");
         oVat->Set("DataOpe", dataO);
-        WriteLog(u"      strDATA_SPRZEDAZY = \"" % DataTekst(dataO) % u"\"");
+        WriteLog(u"      strDATA_SPRZEDAZY = \"" % TekstDaty(dataO) % u"\"");
         oVat->Set("DataZap", data);
 
         // 9. The contractor, and its export kind.
@@ -946,7 +932,7 @@ void TFalconImport::ImportujDokument()
                 throw QzError("Błąd: nieprawidłowy termin płatności \"" + termin + "\"", "EVatImportError");
             const QDate t = dataO.addDays(dni);
             oVat->Set("Termin", t);
-            WriteLog(u"      strTERMIN. = \"" % termin % u"\", oVat.Termin=" % DataTekst(t));
+            WriteLog(u"      strTERMIN. = \"" % termin % u"\", oVat.Termin=" % TekstDaty(t));
         }
         WriteLog(u"      Kw.Netto Dokumentu: \"" % aq1.Tekst("netto") % u"\"");
         oVat->Set("ImportAppID", "qzptx");

@@ -212,10 +212,8 @@ DbRows DbLink::Exec(const QString& sql, const QVariantList& params)
         }
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            sqlite3_reset(s);
-            const QzError e = StepError(s, rc);
             unbind();
-            throw e;
+            throw StepError(s, rc);
         }
         const qint64 id = sqlite3_stmt_readonly(s) ? 0 : sqlite3_last_insert_rowid(sqlite3_db_handle(s));
         if (rc == SQLITE_DONE || inRoom)

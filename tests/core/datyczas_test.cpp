@@ -47,6 +47,7 @@ TEST(DatyCzas, WallClockValuesRoundTripWithoutTheTimeZone)
             SCOPED_TRACE(std::string(tz) + " " + p.tekst);
             EXPECT_EQ(TekstDatyCzasu(p.dzien, p.czas), QString::fromLatin1(p.tekst));
             EXPECT_EQ(TekstDatyCzasu(QDateTime(p.dzien, p.czas, Qt::UTC)), QString::fromLatin1(p.tekst));
+            EXPECT_EQ(TekstDaty(p.dzien), p.dzien.toString(u"yyyy-MM-dd"));
             const double n = LiczbaDatyCzasu(p.dzien, p.czas);
             EXPECT_EQ(n, LiczbaJakDotad(p.dzien, p.czas));
             QDate d;
@@ -76,6 +77,7 @@ TEST(DatyCzas, NumbersOfKnownDaysAndOutOfRange)
         EXPECT_FALSE(t.isValid());
     }
     EXPECT_EQ(TekstDatyCzasu(QDate()), QString());
+    EXPECT_EQ(TekstDaty(QDate()), QString());
     EXPECT_EQ(TekstDatyCzasu(QDateTime()), QString());
     EXPECT_EQ(TekstDatyCzasu(QDate(2024, 5, 6), QTime()), "2024-05-06 00:00:00.000");
     EXPECT_EQ(TekstDatyCzasu(QDate(12345, 1, 2)), QDateTime(QDate(12345, 1, 2), QTime(0, 0)).toString("yyyy-MM-dd HH:mm:ss.zzz"));

@@ -33,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -372,41 +373,32 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
                                      const QString& waluta, const QString& opis)
 {
     {
-        // The row's line, written straight into one string: a string for
-        // each number and a call for each quote and slash were most of its
-        // cost. The amounts are written as a cell of the file table writes a
-        // number (never an exponent; TPrpEngine::Kwota, for its log, is
-        // FloatToStr's dot form).
+        // The row's line in one string; the numbers are written into room on
+        // the stack (as a cell of the file table writes a number), not made
+        // into a string each.
         char liczby[3][400];
-        int dl[3];
-        dl[0] = std::to_chars(liczby[0], liczby[0] + sizeof liczby[0], typ).ptr - liczby[0];
-        dl[1] = FileTableNumberChars(double(procent) / 10000.0, liczby[1]);
-        dl[2] = FileTableNumberChars(double(cena) / 10000.0, liczby[2]);
-        const QString* teksty[] = {nullptr, &kntKod, &gruKnt, &twrKod, &twgKod, nullptr, nullptr, &waluta, &opis};
-        const int liczba[] = {0, -1, -1, -1, -1, 1, 2, -1, -1};
-        static constexpr QStringView kPoczatek = u" importuję: ";
-        qsizetype dlugosc = kPoczatek.size() + 8;  // the slashes between the 9 fields
-        for (int i = 0; i < 9; ++i)
-            dlugosc += 2 + (teksty[i] ? teksty[i]->size() : dl[liczba[i]]);
-        QString linia(dlugosc, Qt::Uninitialized);
-        QChar* w = linia.data();
-        auto dopisz = [&w](QStringView v) {
-            std::copy(v.begin(), v.end(), w);
-            w += v.size();
+        const QLatin1StringView typTekst(liczby[0], std::to_chars(liczby[0], liczby[0] + 400, typ).ptr - liczby[0]);
+        const QLatin1StringView procentTekst(liczby[1], FileTableNumberChars(double(procent) / 10000.0, liczby[1]));
+        const QLatin1StringView cenaTekst(liczby[2], FileTableNumberChars(double(cena) / 10000.0, liczby[2]));
+        QString linia;
+        linia.reserve(64 + kntKod.size() + gruKnt.size() + twrKod.size() + twgKod.size() + waluta.size() +
+                      opis.size() + procentTekst.size() + cenaTekst.size());
+        linia += u" importuję: ";
+        bool pierwsze = true;
+        auto pole = [&linia, &pierwsze](auto tekst) {
+            if (!std::exchange(pierwsze, false))
+                linia += u'/';
+            linia += u'"';
+            linia += tekst;
+            linia += u'"';
         };
-        dopisz(kPoczatek);
-        for (int i = 0; i < 9; ++i) {
-            if (i > 0)
-                *w++ = u'/';
-            *w++ = u'"';
-            if (teksty[i])
-                dopisz(*teksty[i]);
-            else
-                for (int k = 0; k < dl[liczba[i]]; ++k)
-                    *w++ = QLatin1Char(liczby[liczba[i]][k]);
-            *w++ = u'"';
-        }
-        Q_ASSERT(w == linia.data() + linia.size());
+        pole(typTekst);
+        for (const QString* t : {&kntKod, &gruKnt, &twrKod, &twgKod})
+            pole(*t);
+        pole(procentTekst);
+        pole(cenaTekst);
+        pole(waluta);
+        pole(opis);
         WriteLog(linia);
     }
     static const QString nieDodano = QStringLiteral(")\nNie dodano rabatu!");
