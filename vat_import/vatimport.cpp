@@ -208,8 +208,13 @@ void TVatImportEngine::ZatwierdzPaczke()
         if (Sesja)
             Sesja->CommitBatch();
     } catch (const QzError& e) {
-        if (ksiegowaneWPaczce_ > 0)
+        // The batch's documents were not counted as booked yet: counted,
+        // then taken back, so the booked count keeps the batches committed
+        // before this one.
+        if (ksiegowaneWPaczce_ > 0) {
+            Rozliczenie.Zaksiegowano(ksiegowaneWPaczce_);
             Rozliczenie.Cofnieto(ksiegowaneWPaczce_, "nie udało się zatwierdzić paczki dokumentów: " + e.Message());
+        }
         ksiegowaneWPaczce_ = 0;
         for (QString& l : held)
             l.prepend("(wycofano) ");
@@ -295,7 +300,7 @@ void TVatImportEngine::OdnowSesje()
 {
     PuscObiektySesji();
     ZatwierdzPaczke();
-    odnowienWPaczce_ = 0;
+    paczkaOd_ = -1;
     NowaSesja();
 }
 
@@ -331,7 +336,9 @@ bool TVatImportEngine::OdnowWgReguly(int indeks, const QString& logLine)
     Pump();
     if (Sesja)
         Sesja->Save();
-    if (SaveInBatches && Sesja && ++odnowienWPaczce_ < OdnowienNaPaczke) {
+    if (paczkaOd_ < 0 || indeks < paczkaOd_)
+        paczkaOd_ = indeks;
+    if (SaveInBatches && Sesja && indeks - paczkaOd_ < DokumentowNaPaczke) {
         // The batch goes on in the new session; the old one (its objects
         // saved) waits for the commit.
         PuscObiektySesji();
@@ -340,6 +347,7 @@ bool TVatImportEngine::OdnowWgReguly(int indeks, const QString& logLine)
         return true;
     }
     OdnowSesje();
+    paczkaOd_ = indeks;
     return true;
 }
 

@@ -52,12 +52,17 @@ public:
     // Only for importers that write through their session alone: a
     // data-module writer run meanwhile would find the batch open.
     bool SaveInBatches = false;
-    // With SaveInBatches: how many renewals by the rule (OdnowWgReguly) one
-    // batch spans. An importer that renews its session every few documents
-    // keeps the sessions of the batch until its commit, so that the batch
-    // holds as many documents as those of the other importers instead of
-    // committing at every renewal; any other renewal commits at once.
-    int OdnowienNaPaczke = 1;
+    // With SaveInBatches: how many documents (counted by the index the
+    // renewal rule is asked with, OdnowWgReguly) one batch spans. A renewal
+    // inside the batch keeps the renewed sessions until the commit; the
+    // first renewal at or past this count commits; any other renewal
+    // commits at once. Each commit writes every page the batch changed
+    // (the register's leaves and its indexes' leaves again and again), so
+    // a batch of a few documents spends more on its commits than on its
+    // inserts; a batch of a few hundred holds the company's write lock for
+    // a few hundredths of a second.
+    static constexpr int DomyslnieDokumentowNaPaczke = 200;
+    int DokumentowNaPaczke = DomyslnieDokumentowNaPaczke;
 
     int STOPFLAGA = 0;
 
@@ -232,7 +237,7 @@ private:
     // The sessions renewed inside the open batch: released after its commit
     // (a session let go commits the open batch).
     QList<std::shared_ptr<erp::Session>> sesjePaczki_;
-    int odnowienWPaczce_ = 0;
+    int paczkaOd_ = -1;  // the index the renewal rule was asked with when the batch began
     // Contractors and payment forms taken during the session's life, kept so
     // that the session hands out the same objects again instead of reading
     // their rows anew for every document.

@@ -49,13 +49,11 @@ QString DataTxt(const QDate& d)
 TXls2VkImport::TXls2VkImport()
     : TVatImportEngine(TRegulaOdnowy::IndeksCo10, TPoBledzie::NoweKolekcje)
 {
-    // The documents of two sessions (20, as many as a batch of the VAT_R
-    // import) go to the database in one transaction, committed at every
-    // second renewal; each document (entry, posting and the statements
-    // linking them) stays a unit of its own inside it, and its lines are
-    // logged after that commit.
+    // The documents of several sessions go to the database in one
+    // transaction (see DokumentowNaPaczke); each document (entry, posting
+    // and the statements linking them) stays a unit of its own inside it,
+    // and its lines are logged after that commit.
     SaveInBatches = true;
-    OdnowienNaPaczke = 2;
 }
 
 QString TXls2VkImport::ConnectionStringDla(const QString& plik)

@@ -7,6 +7,7 @@
 #include "tests/testsupport.h"
 #include "tests/vat_import/dbfwrite.h"
 #include "tests/vat_import/xlsregister.h"
+#include "vat_import/vatimport.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -31,7 +32,7 @@ class KamsoftKill : public ::testing::TestWithParam<Point> {};
 QString WriteDbf(const QString& dir)
 {
     QList<dbfwrite::Record> recs;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         dbfwrite::Record r;
         r.values = {{"TYPD", "FZV"}, {"NDOK", "K/" + QString::number(i + 1)}, {"DTA2", "20250305"},
                     {"DTA4", "20250319"}, {"NIPK", "52130" + QString::number(10000 + i / 3)},
@@ -44,10 +45,10 @@ QString WriteDbf(const QString& dir)
     return path;
 }
 
-// 200 documents of one rate line each.
+// 1000 documents of one rate line each (several batches, as the DBF file).
 QString WriteXls(const QString& dir)
 {
-    return WriteXlsRegister(dir + "/vk.xls", "K/", 200);
+    return WriteXlsRegister(dir + "/vk.xls", "K/", 1000);
 }
 
 TEST_P(KamsoftKill, EverythingTheLogCallsImportedIsInTheDatabase)
@@ -84,14 +85,13 @@ TEST_P(KamsoftKill, EverythingTheLogCallsImportedIsInTheDatabase)
                 << d.toStdString();
         killtest::ExpectContractorsAdded(db, added);
         // The documents of a batch commit together before their lines are
-        // written: at most the batch the kill cut off between the two (one
-        // session of 10 documents; two sessions, 20, for the workbook) is
+        // written: at most the batch the kill cut off between the two is
         // there without its lines.
         QSqlQuery q(db.Db());
         ASSERT_TRUE(q.exec("select count(*) from VatNag where VaN_Dokument like 'K/%'"));
         ASSERT_TRUE(q.next());
         EXPECT_GE(q.value(0).toInt(), docs.size());
-        EXPECT_LE(q.value(0).toInt(), docs.size() + (xls ? 20 : 10));
+        EXPECT_LE(q.value(0).toInt(), docs.size() + TVatImportEngine::DomyslnieDokumentowNaPaczke);
         if (xls) {
             ASSERT_TRUE(q.exec("select count(*) from VatNag v where VaN_Dokument like 'K/%' and not exists "
                                "(select 1 from DekretyNag d where d.DeN_DeNID = v.VaN_DekID)"));
@@ -116,10 +116,12 @@ INSTANTIATE_TEST_SUITE_P(Moments, KamsoftKill,
                          ::testing::Values(Point{"dbf", "Importowano dokument: ", 1},
                                            Point{"dbf", "Importowano dokument: ", 11},
                                            Point{"dbf", "Importowano dokument: ", 57},
+                                           Point{"dbf", "Importowano dokument: ", 263},
                                            Point{"dbf", "Dodano kontrahenta ", 7},
                                            Point{"xls", "Importowano dokument: ", 1},
                                            Point{"xls", "Importowano dokument: ", 10},
-                                           Point{"xls", "Importowano dokument: ", 43}),
+                                           Point{"xls", "Importowano dokument: ", 43},
+                                           Point{"xls", "Importowano dokument: ", 241}),
                          PointName);
 
 }  // namespace

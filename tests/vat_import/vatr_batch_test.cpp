@@ -147,15 +147,16 @@ TEST_F(VatRBatch, AStoppedRunLeavesItsDocumentsCommitted)
 TEST_F(VatRBatch, AFullDiskStopsTheRunAtOnceAndARerunBooksTheRestOnce)
 {
     QList<QByteArray> lines;
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 1000; ++i)
         lines << Line(i + 1, "P/" + QByteArray::number(i), "1234563218");
     const QString file = WriteFile(lines);
-    // The company file may grow by a few pages only: SQLite's limit of the
-    // file's size stands for a disk without room.
+    // The company file may grow by a few dozen pages only (room for the
+    // first batches of documents, not for the whole file): SQLite's limit
+    // of the file's size stands for a disk without room.
     QSqlQuery limit(DM->AC.Database());
     ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
     const int pages = limit.value(0).toInt();
-    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(pages + 6)));
+    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(pages + 40)));
     QStringList memo;
     {
         TVatRImport e;
@@ -181,7 +182,7 @@ TEST_F(VatRBatch, AFullDiskStopsTheRunAtOnceAndARerunBooksTheRestOnce)
         return out;
     }();
     EXPECT_GT(booked.size(), 0);
-    EXPECT_LT(booked.size(), 400);
+    EXPECT_LT(booked.size(), 1000);
     // What the log calls booked is there, nothing more.
     EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'P/%'"), booked.size());
 
@@ -195,8 +196,8 @@ TEST_F(VatRBatch, AFullDiskStopsTheRunAtOnceAndARerunBooksTheRestOnce)
     e.WczytajPlik(file);
     ASSERT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
               TVatRImport::Wynik::Zakonczono);
-    EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 400 - booked.size());
+    EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 1000 - booked.size());
     EXPECT_EQ(memo.filter("Pominięto zdublowany zapis:").size(), booked.size());
-    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'P/%'"), 400);
-    EXPECT_EQ(Committed("select count(distinct VaN_Dokument) from VatNag where VaN_Dokument like 'P/%'"), 400);
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'P/%'"), 1000);
+    EXPECT_EQ(Committed("select count(distinct VaN_Dokument) from VatNag where VaN_Dokument like 'P/%'"), 1000);
 }

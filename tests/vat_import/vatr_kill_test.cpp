@@ -5,6 +5,7 @@
 #include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 #include "tests/vat_import/epp_support.h"
+#include "vat_import/vatimport.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -78,12 +79,12 @@ TEST_P(VatRKill, EverythingTheLogCallsImportedIsInTheDatabase)
         killtest::ExpectContractorsAdded(db, added);
         // The other way round, only the documents of a batch whose lines the
         // kill cut off between its commit and their one write can be in the
-        // database without their lines (at most one batch of 20).
+        // database without their lines (at most one batch).
         QSqlQuery q(db.Db());
         ASSERT_TRUE(q.exec("select count(*) from VatNag where VaN_Dokument like 'K/%'"));
         ASSERT_TRUE(q.next());
         EXPECT_GE(q.value(0).toInt(), docs.size());
-        EXPECT_LE(q.value(0).toInt(), docs.size() + 20);
+        EXPECT_LE(q.value(0).toInt(), docs.size() + TVatImportEngine::DomyslnieDokumentowNaPaczke);
         killtest::ExpectIntact(db);
     }
 }

@@ -194,10 +194,10 @@ TEST_F(VatRWindowUse, WithoutARegisterImportujWritesNothing)
 TEST_F(VatRWindowUse, AFullDiskEndsTheRunInAnErrorBoxThatSaysWhatWasNotBooked)
 {
     TFrmVatR2VAT f;
-    ChooseFile(f, WriteFile(400));
+    ChooseFile(f, WriteFile(1000));
     QSqlQuery limit(DM->AC.Database());
     ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
-    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 6)));
+    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 40)));
     ui->shown.clear();
     QTest::mouseClick(f.Button2, Qt::LeftButton);
 
@@ -206,9 +206,11 @@ TEST_F(VatRWindowUse, AFullDiskEndsTheRunInAnErrorBoxThatSaysWhatWasNotBooked)
     EXPECT_TRUE(ui->shown[0].text.contains("Brak miejsca na dysku")) << ui->shown[0].text.toStdString();
     EXPECT_TRUE(ui->shown[0].text.contains("Nie zaksięgowano (przeczytane przed błędem): ")) << ui->shown[0].text.toStdString();
     const QStringList memo = Memo(f);
-    const int imported = memo.filter("Importowano dokument: ").size();
+    // A batch the full disk rolled back logs its lines marked "(wycofano)".
+    const int imported = memo.filter(QRegularExpression("^Importowano dokument: ")).size();
+    EXPECT_GT(memo.filter(QRegularExpression("^\\(wycofano\\) Importowano dokument: ")).size(), 0);
     EXPECT_GT(imported, 0);
-    EXPECT_LT(imported, 400);
+    EXPECT_LT(imported, 1000);
     EXPECT_EQ(memo.filter(QRegularExpression("^Rozliczenie importu: przeczytano \\d+, zaksięgowano " +
                                              QString::number(imported) + ",")).size(), 1)
         << memo.join('\n').toStdString();
@@ -219,5 +221,5 @@ TEST_F(VatRWindowUse, AFullDiskEndsTheRunInAnErrorBoxThatSaysWhatWasNotBooked)
     // Room again: the next click books the rest, each document once.
     ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
     QTest::mouseClick(f.Button2, Qt::LeftButton);
-    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 400);
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 1000);
 }

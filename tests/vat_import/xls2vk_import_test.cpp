@@ -322,7 +322,9 @@ TEST_F(XlsImport, BatchSpansTwoSessionsAndLogsAfterItsCommit)
             .toInt();
     };
     auto all = [&] { return raw.Scalar("select count(*) from VatNag where VaN_Dokument like 'P/%'").toInt(); };
+    // Batches of 20 documents: two sessions of the sheet's renewal rule (10).
     TXls2VkImport e;
+    e.DokumentowNaPaczke = 20;
     e.LogToProgramLog = false;
     QStringList imported;
     QList<int> seen;  // documents committed when each line came
@@ -341,34 +343,34 @@ TEST_F(XlsImport, BatchSpansTwoSessionsAndLogsAfterItsCommit)
     ASSERT_EQ(imported.size(), 25);
     for (int i = 0; i < 25; ++i)
         EXPECT_EQ(committed("P/" + QString::number(i + 1)), 1) << i;
-    // Documents 1-10 (the first session) at the renewal before document 11;
-    // documents 11-25 (two sessions) at the end of the run.
-    EXPECT_EQ(seen.first(), 10);
-    EXPECT_EQ(seen.value(9), 10);
-    EXPECT_EQ(seen.value(10), 25);
+    // Documents 1-20 (two sessions) at the renewal before document 21;
+    // documents 21-25 at the end of the run.
+    EXPECT_EQ(seen.first(), 20);
+    EXPECT_EQ(seen.value(19), 20);
+    EXPECT_EQ(seen.value(20), 25);
     EXPECT_EQ(seen.last(), 25);
 
-    // Stopped right after the renewal before document 21 (inside the
-    // batch): documents 11-20 are committed, then logged. Another sheet's
-    // documents: those of the first are in the register and pass over.
+    // Stopped inside the first batch, once 15 documents are saved: the 15
+    // are committed, then logged. Another sheet's documents: those of the
+    // first are in the register and pass over.
     ASSERT_TRUE(e.WczytajArkusz(WriteXlsRegister(data.path() + "/vk25b.xls", "P/B", 25)));
     imported.clear();
     seen.clear();
     TXls2VkImport stop;
+    stop.DokumentowNaPaczke = 20;
     stop.LogToProgramLog = false;
     stop.OnMemo = e.OnMemo;
     stop.OnProgress = [&](int pos, int) {
-        if (pos == 20)
+        if (pos == 15)
             stop.STOPFLAGA = 1;
     };
     stop.SetLogin(login);
     stop.Wiersze = e.Wiersze;
     ASSERT_EQ(stop.Importuj(u, TMapaPlatnosci()), TXls2VkImport::Wynik::Przerwano);
-    ASSERT_EQ(imported.size(), 20);
-    EXPECT_EQ(seen.first(), 35);
-    EXPECT_EQ(seen.value(10), 45);
-    EXPECT_EQ(seen.last(), 45);
-    EXPECT_EQ(all(), 45);
+    ASSERT_EQ(imported.size(), 15);
+    EXPECT_EQ(seen.first(), 40);
+    EXPECT_EQ(seen.last(), 40);
+    EXPECT_EQ(all(), 40);
 }
 
 }  // namespace
