@@ -158,6 +158,16 @@ bool InstallSqliteOfdLocks()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Before SQLite is initialised (sqlite3_vfs_find below does it).
+        // A savepoint (each document of a batch is one) copies the pages it
+        // changes that the transaction had changed before it into a
+        // statement journal, which SQLite writes to a temporary file past
+        // 64 KiB: a batch of many documents wrote most of its pages there
+        // once more (an XLS register with postings: twice the writes of the
+        // commits themselves). A document's pages fit in 256 KiB; a larger
+        // journal still spills to the file. (SQLite takes the threshold as
+        // the size of the journal's memory chunk too, so it stays small.)
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 256 << 10);
         if (!OfdLocksWork())
             return;
         sqlite3_vfs* vfs = sqlite3_vfs_find("unix");

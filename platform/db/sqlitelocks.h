@@ -18,7 +18,9 @@
 // sqlite3 shell, the ERP) keep seeing this process as a user of the file.
 //
 // Call it before the first SQLite connection opens; later calls do nothing.
-// Returns whether the OFD locking is in force.
+// Returns whether the OFD locking is in force. It also sets, once, how much
+// of a savepoint's statement journal SQLite keeps in memory (the process's
+// SQLite configuration, which only the first call can still change).
 bool InstallSqliteOfdLocks();
 bool SqliteOfdLocksInstalled();
 
