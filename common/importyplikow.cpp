@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <algorithm>
+#include <numeric>
 #include <memory>
 #include <openssl/evp.h>
 
@@ -478,7 +480,16 @@ void TRejestrImportowPlikow::ZapiszWiele(const QList<TZapisImportu>& zapisy, con
     q.SetParam("t", teraz);
     const int n = q.ParamHandle("n"), r = q.ParamHandle("r"), s = q.ParamHandle("s"), c = q.ParamHandle("c"),
               d = q.ParamHandle("d"), o = q.ParamHandle("o");
-    for (const TZapisImportu& z : zapisy) {
+    // In the order of their digests (records of one digest in their own
+    // order): the index by content is then filled leaf after leaf, not at
+    // a random leaf for each record, which for a file of many records
+    // (every line of a hotel export) no longer fits SQLite's page cache.
+    QList<qsizetype> kolejnosc(zapisy.size());
+    std::iota(kolejnosc.begin(), kolejnosc.end(), qsizetype(0));
+    std::stable_sort(kolejnosc.begin(), kolejnosc.end(),
+                     [&zapisy](qsizetype a, qsizetype b) { return zapisy[a].zrodlo.Skrot < zapisy[b].zrodlo.Skrot; });
+    for (const qsizetype i : std::as_const(kolejnosc)) {
+        const TZapisImportu& z = zapisy[i];
         q.SetParamAt(o, TekstObiektow(z.obiekty));
         q.SetParamAt(n, z.zrodlo.Nazwa);
         q.SetParamAt(r, z.zrodlo.Rozmiar);
