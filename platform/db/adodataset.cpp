@@ -48,6 +48,12 @@ size_t qHash(const TNazwaParametru& k, size_t seed = 0)
         const char16_t u = c.unicode();
         h = h * 31 + (u >= 'A' && u <= 'Z' ? u + 32 : u < 128 ? u : 128);
     }
+    // Mixed, so that the names of a list ("s0" ... "s499") do not hash to
+    // neighbouring values: QHash probes the next buckets on a collision, and
+    // a run of neighbours made every look-up walk the run.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
     return h;
 }
 
