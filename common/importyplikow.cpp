@@ -12,7 +12,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <algorithm>
-#include <numeric>
+#include <utility>
 #include <memory>
 #include <openssl/evp.h>
 
@@ -484,11 +484,14 @@ void TRejestrImportowPlikow::ZapiszWiele(const QList<TZapisImportu>& zapisy, con
     // order): the index by content is then filled leaf after leaf, not at
     // a random leaf for each record, which for a file of many records
     // (every line of a hotel export) no longer fits SQLite's page cache.
-    QList<qsizetype> kolejnosc(zapisy.size());
-    std::iota(kolejnosc.begin(), kolejnosc.end(), qsizetype(0));
-    std::stable_sort(kolejnosc.begin(), kolejnosc.end(),
-                     [&zapisy](qsizetype a, qsizetype b) { return zapisy[a].zrodlo.Skrot < zapisy[b].zrodlo.Skrot; });
-    for (const qsizetype i : std::as_const(kolejnosc)) {
+    // The digest's first 16 hex digits are order enough; equal heads keep
+    // the records' own order.
+    QList<std::pair<quint64, qsizetype>> kolejnosc;
+    kolejnosc.reserve(zapisy.size());
+    for (qsizetype i = 0; i < zapisy.size(); ++i)
+        kolejnosc.append({QStringView(zapisy[i].zrodlo.Skrot).left(16).toULongLong(nullptr, 16), i});
+    std::sort(kolejnosc.begin(), kolejnosc.end());
+    for (const auto& [glowa, i] : std::as_const(kolejnosc)) {
         const TZapisImportu& z = zapisy[i];
         q.SetParamAt(o, TekstObiektow(z.obiekty));
         q.SetParamAt(n, z.zrodlo.Nazwa);
