@@ -68,7 +68,6 @@ void TRozliczenieImportu::Cofnieto(int ile, const QString& powod)
 {
     if (ile <= 0)
         return;
-    zaksiegowane_ -= ile;
     odrzucone_ += ile;
     Dodaj(odrzucone_lista_, QString::number(ile) + (ile == 1 ? " rekord" : " rekordów") + " wycofanych", powod, 0);
 }

@@ -44,8 +44,9 @@ public:
     // Booked but not as the source had it: a text cut at NUL, a rounding put
     // on a line. Does not count as a record of its own.
     void Zmieniono(const QString& co, const QString& jak, int wiersz = 0);
-    // A booked record taken back (its batch failed to commit after it was
-    // counted): it becomes refused with the reason.
+    // Records of a batch whose commit failed (written in its transaction,
+    // not yet counted as booked, which happens only once a batch commits):
+    // refused with the reason.
     void Cofnieto(int ile, const QString& powod);
     // The user stopped the run: what was read and not yet settled counts as
     // not reached, not as lost.

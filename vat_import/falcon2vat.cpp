@@ -133,16 +133,15 @@ QStringList knt_sql(bool lista)
             " left join dic on dic.id=custom.jpkpp_list",
             lista ? " where numer = any(:knt_ids)" : " where numer=:knt_id"};
 }
-QStringList jpk_sql(bool lista)
+QStringList jpk_sql()
 {
-    return {QString(lista ? "select distinct poz.num_fak as klucz, " : "select distinct ") + "cast(towar.jpk_gtu_dic_id as varchar) as jpk_id,dicid,cast",
+    return {"select distinct cast(towar.jpk_gtu_dic_id as varchar) as jpk_id,dicid,cast",
             "(dic.value as varchar) as jpk",
             " from poz",
             "inner join towar on towar.numer=poz.towar",
             " left join dic on dic.id=towar.jpk_gtu_dic_id",
-            QString(lista ? " where num_fak = any(:fak_numery)" : " where num_fak=:fak_numer") +
-                " and trim(cast( towar.jpk_gtu_dic_id as varchar))<>'' ",
-            QString(lista ? "group by poz.num_fak," : "group by ") + "cast(towar.jpk_gtu_dic_id as varchar),dicid,cast(dic.value as varchar)"};
+            " where num_fak=:fak_numer and trim(cast( towar.jpk_gtu_dic_id as varchar))<>'' ",
+            "group by cast(towar.jpk_gtu_dic_id as varchar),dicid,cast(dic.value as varchar)"};
 }
 QStringList jpk_sql2(bool lista)
 {

@@ -50,7 +50,7 @@ QStringList fa_sql();
 QStringList poz_sql(bool lista = false);
 QStringList zw_sql(bool lista = false);
 QStringList knt_sql(bool lista = false);
-QStringList jpk_sql(bool lista = false);
+QStringList jpk_sql();  // one document's codes (a read-ahead takes them from jpk_sql2's rows)
 QStringList jpk_sql2(bool lista = false);
 // An array text of PostgreSQL ("{"a","b"}") holding the values, each quoted.
 QString TablicaPg(const QStringList& wartosci);

@@ -153,7 +153,7 @@ bool TVatImportEngine::ZatwierdzDokument()
         ZatwierdzPaczke();
         return true;
     } catch (const QzError& e) {
-        // Counted back by the commit (Cofnieto); a full disk or a company
+        // Refused by the failed commit (Cofnieto); a full disk or a company
         // held by another program ends the run.
         if (BladZatrzymujePrace(e))
             throw;
@@ -208,13 +208,9 @@ void TVatImportEngine::ZatwierdzPaczke()
         if (Sesja)
             Sesja->CommitBatch();
     } catch (const QzError& e) {
-        // The batch's documents were not counted as booked yet: counted,
-        // then taken back, so the booked count keeps the batches committed
-        // before this one.
-        if (ksiegowaneWPaczce_ > 0) {
-            Rozliczenie.Zaksiegowano(ksiegowaneWPaczce_);
-            Rozliczenie.Cofnieto(ksiegowaneWPaczce_, "nie udało się zatwierdzić paczki dokumentów: " + e.Message());
-        }
+        // The batch's documents were not counted as booked yet; the
+        // batches committed before this one stay booked.
+        Rozliczenie.Cofnieto(ksiegowaneWPaczce_, "nie udało się zatwierdzić paczki dokumentów: " + e.Message());
         ksiegowaneWPaczce_ = 0;
         for (QString& l : held)
             l.prepend("(wycofano) ");

@@ -289,7 +289,6 @@ void GrupujPozycje(TAdoQuery& q)
     q.ReplaceRows(wynikowe, std::move(wiersze));
 }
 
-
 bool ZapiszLinie(const QString& plik, const QStringList& linie, QString& blad)
 {
     // The settings hold the point-of-sale database's login and password.
@@ -765,7 +764,6 @@ void TPcmImport::ImportujListe()
             } catch (const QzError& e) {
                 logPartii.reset();  // its lines are written as rolled back
                 WriteLog("Nie udało się zatwierdzić zaimportowanych raportów - zmiany wycofano. Opis: " + Cytat(e.Message()));
-                Rozliczenie.Zaksiegowano(n);
                 Rozliczenie.Cofnieto(n, "nie udało się zatwierdzić zaimportowanych raportów: " + e.Message());
                 if (BladZatrzymujePrace(e)) {
                     // The run ends here; the list goes back to the batch's

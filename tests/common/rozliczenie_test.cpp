@@ -34,7 +34,7 @@ TEST(RozliczenieImportu, OnlyACleanRunEndsInSuccessAndEveryOtherNamesWhy)
         {"unaccounted", [](TRozliczenieImportu& x) { x.Przeczytano(2); x.Zaksiegowano(); }, "Nierozliczone (błąd importu): 1"},
         {"unreadable", [](TRozliczenieImportu& x) { x.NieOdczytano("plik a.txt", "uszkodzony"); }, "Nie odczytano: plik a.txt: uszkodzony"},
         {"stopped", [](TRozliczenieImportu& x) { x.Przeczytano(5); x.Zaksiegowano(2); x.Przerwano(); }, "przerwane"},
-        {"batch undone", [](TRozliczenieImportu& x) { x.Przeczytano(20); x.Zaksiegowano(20); x.Cofnieto(20, "baza zajęta"); },
+        {"batch undone", [](TRozliczenieImportu& x) { x.Przeczytano(20); x.Cofnieto(20, "baza zajęta"); },
          "20 rekordów wycofanych: baza zajęta"},
         {"stopped by a full disk",
          [](TRozliczenieImportu& x) { x.Przeczytano(7); x.Zaksiegowano(4); x.Zatrzymano("Brak miejsca na dysku."); },
