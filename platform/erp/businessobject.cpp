@@ -287,16 +287,26 @@ QVariantList OwnerColumnsRead(BusinessObject::Layout& lay, const BusinessObject*
         }
         lay.ownerColumnsReady = true;
     }
+    // The owner's slots of those columns, found once for the owner's class.
+    if (owner && owner->Def() != lay.ownerColumnsOf) {
+        const std::shared_ptr<BusinessObject::Layout> ol = BusinessObject::LayoutOf(owner->Def());
+        lay.ownerColumnSlots.clear();
+        for (const QString& c : std::as_const(lay.ownerColumns))
+            lay.ownerColumnSlots << ol->Slot(c);
+        lay.ownerColumnsOf = owner->Def();
+    }
     QVariantList seen;
     seen.reserve(lay.ownerColumns.size());
-    for (const QString& c : std::as_const(lay.ownerColumns))
-        seen << (owner ? owner->Column(c) : QVariant());
+    for (qsizetype i = 0; i < lay.ownerColumns.size(); ++i)
+        seen << (owner ? owner->ColumnAt(lay.ownerColumnSlots[i]) : QVariant());
     return seen;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- BusinessObject
+
+const QVariant BusinessObject::kNoValue;
 
 std::shared_ptr<BusinessObject::Layout> BusinessObject::LayoutOf(const ClassDef* def)
 {
@@ -463,13 +473,19 @@ bool BusinessObject::IsPending() const
 
 void BusinessObject::MarkChanged()
 {
+    MarkChangedIn(Owner());
+}
+
+void BusinessObject::MarkChangedIn(const std::shared_ptr<BusinessObject>& owner)
+{
     if (settled_)
         Unsettle();
-    if (auto o = Owner()) {
-        o->MarkChanged();
+    if (owner) {
+        owner->MarkChanged();
         return;
     }
-    if (auto s = session_.lock())
+    // Values are set one after another on the object the session tracked last.
+    if (auto s = session_.lock(); s && !s->TracksLast(this))
         s->Track(std::static_pointer_cast<BusinessObject>(shared_from_this()));
 }
 
@@ -502,9 +518,9 @@ double BusinessObject::ColumnNow(const QString& column) const
         if (d.column.compare(column, Qt::CaseInsensitive) != 0)
             continue;
         if (d.kind == DeriveKind::Add || (d.kind == DeriveKind::AddUnlessSet && !written_.contains(k)))
-            return std::round((Column(d.a).toDouble() + Column(d.b).toDouble()) * 10000.0) / 10000.0;
+            return std::round((NumberOf(Column(d.a)) + NumberOf(Column(d.b))) * 10000.0) / 10000.0;
     }
-    return Slot(k).toDouble();
+    return NumberOf(Slot(k));
 }
 
 void BusinessObject::SetColumn(const QString& column, const QVariant& value)
@@ -635,9 +651,9 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
             t = refObjs_.value(k);
         const Layout::Ref& r = lay_->RefOf(p);
         if (!t) {
-            const qint64 id = Slot(k).toLongLong();
+            const qint64 id = WholeOf(Slot(k));
             auto s = session_.lock();
-            const ClassDef* target = r.payerSlot >= 0 && Slot(r.payerSlot).toInt() == kPodmiotPracownik ? r.employees
+            const ClassDef* target = r.payerSlot >= 0 && IntOf(Slot(r.payerSlot)) == kPodmiotPracownik ? r.employees
                                                                                                         : r.target;
             t = s && target ? s->ObjectById(target, id) : nullptr;
         }
@@ -682,14 +698,19 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
 
 void BusinessObject::CheckNotLocked() const
 {
-    if (auto o = Owner()) {
-        o->CheckNotLocked();
+    CheckNotLockedIn(Owner());
+}
+
+void BusinessObject::CheckNotLockedIn(const std::shared_ptr<BusinessObject>& owner) const
+{
+    if (owner) {
+        owner->CheckNotLocked();
         return;
     }
     if (def_->lockedWhenZero.isEmpty() || state_ != Clean)
         return;
     const int k = lay_->Slot(def_->lockedWhenZero);
-    const QVariant v = Slot(k);
+    const QVariant& v = Slot(k);
     const bool changed = k < dirty_.size() && dirty_[k];
     if (v.isValid() && !v.isNull() && v.toInt() == 0 && !changed)
         throw QzError("Obiekt " + def_->className + " o ID " + QString::number(id_) +
@@ -700,14 +721,16 @@ void BusinessObject::CheckNotLocked() const
 void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
 {
     Changed();
-    if (p.kind != PropKind::Transient)
-        CheckNotLocked();
-    switch (p.kind) {
-    case PropKind::Transient:
+    if (p.kind == PropKind::Transient) {
         transient_.insert(&p, value);
         if (auto c = in_.lock())
             c->transient_ = true;
         return;
+    }
+    // The object a line belongs to, asked once for the lock and the change mark.
+    const std::shared_ptr<BusinessObject> owner = Owner();
+    CheckNotLockedIn(owner);
+    switch (p.kind) {
     case PropKind::Sub:
     case PropKind::Children:
     case PropKind::ReadOnly:
@@ -733,16 +756,16 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
                 SetSlot(k, t->ID());
             }
         }
-        MarkChanged();
+        MarkChangedIn(owner);
         return;
     }
     default: {
         const int k = PropSlot(p);
         SetSlot(k, ToDb(p, value));
-        written_.insert(k);
+        written_.insert(k, lay_->names.size());
         if (def_->priceModel.On())
             PriceModel(k);
-        MarkChanged();
+        MarkChangedIn(owner);
     }
     }
 }
@@ -759,10 +782,10 @@ void BusinessObject::PriceModel(int column)
     // Slots are one per column name in any case: the same slot is the same column.
     auto is = [column](int slot) { return column == slot; };
     auto has = [this](int slot) {
-        const QVariant v = Slot(slot);
+        const QVariant& v = Slot(slot);
         return v.isValid() && !v.isNull() && !TextEmpty(v);
     };
-    auto num = [this](int slot) { return Slot(slot).toDouble(); };
+    auto num = [this](int slot) { return NumberOf(Slot(slot)); };
 
     // A goods key fills the goods' data in at once (the rate prices the gross value).
     for (int g = 0; g < ps.keys.size(); ++g) {
@@ -950,7 +973,7 @@ bool BusinessObject::CanSettle(int lp) const
         return false;
     if (!lay_->derivedReady || !lay_->derivedPure || derivedAt_ != changes_ || derivedInsert_)
         return false;
-    return def_->lpColumn.isEmpty() || Column(def_->lpColumn).toInt() == lp;
+    return def_->lpColumn.isEmpty() || IntOf(Column(def_->lpColumn)) == lp;
 }
 
 std::shared_ptr<BusinessObject::Snap> BusinessObject::TakeSnap(bool forSave) const
@@ -1078,7 +1101,7 @@ QString BusinessObject::NextInGroupKey(int derived)
     key.reserve(x.numberKey.size() + 24 * x.partSlots.size());  // one allocation for the key
     key += x.numberKey;
     for (const int g : x.partSlots) {
-        const QVariant v = Slot(g);
+        const QVariant& v = Slot(g);
         key += u'|';
         if (!v.isValid() || v.isNull()) {
             key += u'\x03';
@@ -1147,10 +1170,10 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 break;
             [[fallthrough]];
         case DeriveKind::Add:
-            SetSlot(x.column, std::round((Slot(x.a).toDouble() + Slot(x.b).toDouble()) * 10000.0) / 10000.0);
+            SetSlot(x.column, std::round((NumberOf(Slot(x.a)) + NumberOf(Slot(x.b))) * 10000.0) / 10000.0);
             break;
         case DeriveKind::Diff:
-            SetSlot(x.column, std::round((Slot(x.a).toDouble() - Slot(x.b).toDouble()) * 10000.0) / 10000.0);
+            SetSlot(x.column, std::round((NumberOf(Slot(x.a)) - NumberOf(Slot(x.b))) * 10000.0) / 10000.0);
             break;
         case DeriveKind::FromRef:
         case DeriveKind::FromRefIfEmpty: {
@@ -1171,8 +1194,8 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 const int k = PropSlot(*x.prop);
                 const Layout::Ref& r = lay_->RefOf(*x.prop);
                 const ClassDef* target =
-                    r.payerSlot >= 0 && Slot(r.payerSlot).toInt() == kPodmiotPracownik ? r.employees : r.target;
-                const qint64 id = Slot(k).toLongLong();
+                    r.payerSlot >= 0 && IntOf(Slot(r.payerSlot)) == kPodmiotPracownik ? r.employees : r.target;
+                const qint64 id = WholeOf(Slot(k));
                 auto s = session_.lock();
                 if (s && target && !(!refObjs_.isEmpty() && refObjs_.contains(k)) &&
                     (id <= 0 || !s->Find(target, id))) {
@@ -1217,33 +1240,33 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::Sign:
             // A direction set through its own property stays (a record of 0 is still a KW).
             if (!written_.contains(x.column))
-                SetSlot(x.column, Slot(x.a).toDouble() >= 0 ? 1 : -1);
+                SetSlot(x.column, NumberOf(Slot(x.a)) >= 0 ? 1 : -1);
             break;
         case DeriveKind::Abs:
             if (!written_.contains(x.column))
-                SetSlot(x.column, std::round(std::fabs(Slot(x.a).toDouble()) * 10000.0) / 10000.0);
+                SetSlot(x.column, std::round(std::fabs(NumberOf(Slot(x.a))) * 10000.0) / 10000.0);
             break;
         case DeriveKind::SignedUnlessSet:
             if (!written_.contains(x.column) && written_.contains(x.b)) {
-                const double v = std::fabs(Slot(x.b).toDouble());
-                SetSlot(x.column, std::round((Slot(x.a).toDouble() < 0 ? -v : v) * 10000.0) / 10000.0);
+                const double v = std::fabs(NumberOf(Slot(x.b)));
+                SetSlot(x.column, std::round((NumberOf(Slot(x.a)) < 0 ? -v : v) * 10000.0) / 10000.0);
             }
             break;
         case DeriveKind::GrossPriced: {
             const auto owner = Owner();
-            if (!owner || owner->Column(d.a).toInt() != 2)
+            if (!owner || IntOf(owner->Column(d.a)) != 2)
                 break;
             const QList<int>& c = x.partSlots;
             if (c.size() != 4)
                 break;
             const int net = c[3];
-            double gross = Slot(x.column).toDouble();
+            double gross = NumberOf(Slot(x.column));
             if (!written_.contains(x.column)) {
-                gross = std::round(Slot(c[0]).toDouble() * Slot(c[1]).toDouble() * 100.0) / 100.0;
+                gross = std::round(NumberOf(Slot(c[0])) * NumberOf(Slot(c[1])) * 100.0) / 100.0;
                 SetSlot(x.column, gross);
             }
             if (!written_.contains(net))
-                SetSlot(net, std::round(gross / (1.0 + Slot(c[2]).toDouble() / 100.0) * 100.0) / 100.0);
+                SetSlot(net, std::round(gross / (1.0 + NumberOf(Slot(c[2])) / 100.0) * 100.0) / 100.0);
             break;
         }
         case DeriveKind::CoveringReport: {
@@ -1305,7 +1328,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             const auto acc = target(refs.value(1));
             const QDateTime opened = rap ? DateFromDb(rap->Column("BRp_DataDok")) : QDateTime();
             // The number of the record itself (derived before this column).
-            const qint64 numer = refs.size() > 2 ? Column(refs[2]).toLongLong() : 0;
+            const qint64 numer = refs.size() > 2 ? WholeOf(Column(refs[2])) : 0;
             SetSlot(x.column, ExpandBankNumberTemplate(ddf->Column("DDf_Numeracja").toString(),
                                                        ddf->Column("DDf_Symbol").toString(), numer,
                                                        opened.isValid() ? opened.date() : QDate::currentDate(),
@@ -1396,7 +1419,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             const QVariant nb = owner ? owner->Column(t[0]) : QVariant();
             const bool liniaBrutto = nb.isValid() && !nb.isNull() && nb.toInt() == 2;
             const bool cenaBrutto = q.value(1).toInt() == 2;
-            const double st = Slot(c[1]).toDouble();
+            const double st = NumberOf(Slot(c[1]));
             double cena = q.value(0).toDouble();
             if (cenaBrutto && !liniaBrutto)
                 cena = std::round(cena / (1.0 + st / 100.0) * 100.0) / 100.0;
@@ -1407,9 +1430,9 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         }
         case DeriveKind::ProductOnInsert:
         case DeriveKind::GrossOnInsert: {
-            const QVariant cur = Slot(x.column);
-            const QVariant a = Slot(x.a);
-            const QVariant b = Slot(x.b);
+            const QVariant& cur = Slot(x.column);
+            const QVariant& a = Slot(x.a);
+            const QVariant& b = Slot(x.b);
             if (!insert || (cur.isValid() && !cur.isNull()) || !a.isValid() || a.isNull() || !b.isValid() || b.isNull())
                 break;
             const double v = d.kind == DeriveKind::ProductOnInsert ? a.toDouble() * b.toDouble()
@@ -1418,9 +1441,9 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             break;
         }
         case DeriveKind::NetOfGrossOnInsert: {
-            const QVariant cur = Slot(x.column);
-            const QVariant a = Slot(x.a);
-            const QVariant b = Slot(x.b);
+            const QVariant& cur = Slot(x.column);
+            const QVariant& a = Slot(x.a);
+            const QVariant& b = Slot(x.b);
             if (!insert || (cur.isValid() && !cur.isNull()) || !a.isValid() || a.isNull())
                 break;
             const double rate = b.isValid() && !b.isNull() ? b.toDouble() : 0.0;
@@ -1428,8 +1451,8 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             break;
         }
         case DeriveKind::CopyIfEmpty: {
-            const QVariant cur = Slot(x.column);
-            const QVariant src = Slot(x.a);
+            const QVariant& cur = Slot(x.column);
+            const QVariant& src = Slot(x.a);
             if ((!cur.isValid() || cur.isNull() || TextEmpty(cur)) && src.isValid() && !src.isNull())
                 SetSlot(x.column, src);
             break;
@@ -1620,12 +1643,12 @@ bool BusinessObject::Lines::Sum(int slot, double& sum)
         }
     if (!kept) {
         for (int i = 0; i < settled_; ++i)
-            s += items_.at(i)->Slot(slot).toDouble();
+            s += NumberOf(items_.at(i)->Slot(slot));
         if (settled_ > 0)
             settledSums_.append({slot, s});
     }
     for (qsizetype i = settled_; i < items_.size(); ++i)
-        s += items_.at(i)->Slot(slot).toDouble();
+        s += NumberOf(items_.at(i)->Slot(slot));
     sum = s;
     return true;
 }

@@ -34,6 +34,8 @@ public:
     // Throws QzError when the object (or the object its line belongs to) is
     // saved and locked against changes (see ClassDef::lockedWhenZero).
     void CheckNotLocked() const;
+    // The same for an object whose owner (see Owner) the caller has asked for.
+    void CheckNotLockedIn(const std::shared_ptr<BusinessObject>& owner) const;
     bool IsPending() const;
     std::shared_ptr<Session> GetSession() const { return session_.lock(); }
     // An object read from the database (or removed from its session) keeps
@@ -43,6 +45,8 @@ public:
 
     // Column values (any case of the name).
     QVariant Column(const QString& column) const;
+    // The same by the column's slot in the layout of the object's class.
+    const QVariant& ColumnAt(int slot) const { return Slot(slot); }
     // The column as the next save would write it when it is derived from
     // this row's own columns (a line's gross from its net and VAT).
     double ColumnNow(const QString& column) const;
@@ -120,17 +124,23 @@ private:
     // worked out on the current values, numbered in order.
     bool CanSettle(int lp) const;
     void MarkChanged();
+    void MarkChangedIn(const std::shared_ptr<BusinessObject>& owner);
     // The price model of the class (ClassDef::priceModel) after the column
     // of that slot was set.
     void PriceModel(int column);
     QVariant ReadProp(const PropDef& p);
     void WriteProp(const PropDef& p, const QVariant& v);
-    QVariant Slot(int i) const
+    // The value of slot i where the object holds it (no copy: most reads
+    // only test or convert it). The reference lasts until the object's
+    // values change, so a caller that sets a slot reads before it sets.
+    const QVariant& Slot(int i) const
     {
-        if (i < 0 || i >= vals_.size() || vals_[i].typeId() == QMetaType::Nullptr)
-            return QVariant();  // never set, or set to no value
-        return vals_[i];
+        if (i < 0 || i >= vals_.size())
+            return kNoValue;  // never set
+        const QVariant& v = vals_[i];
+        return v.typeId() == QMetaType::Nullptr ? kNoValue : v;  // set to no value
     }
+    static const QVariant kNoValue;
     void SetSlot(int i, const QVariant& dbValue);
     void MarkDirty(int i);
     // Before slot i (its value or change mark) is written: what it held,
@@ -179,12 +189,12 @@ private:
     // import writes, where a hashed set allocated a node each time.
     struct SlotSet {
         bool contains(int k) const { return k >= 0 && k < bits.size() && bits[k]; }
-        void insert(int k)
+        void insert(int k, qsizetype room = 0)
         {
             if (k < 0)
                 return;
             if (bits.size() <= k)
-                bits.resize(k + 1);
+                bits.resize(qMax(room, qsizetype(k) + 1));  // the layout's slots at once, not one by one
             bits[k] = true;
         }
         QList<bool> bits;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <limits>
 #include <memory>
 
 namespace erp {
@@ -59,6 +60,52 @@ inline bool IsNumber(const QVariant& v)
     }
 }
 
+// A column's number read where the variant holds it when it is held as a
+// double, a whole number or an int (the kinds a row is made of); any other
+// kind (a text, a decimal, a boolean, no value) goes through QVariant's own
+// conversion, whose way through the meta-type system every value paid.
+inline double NumberOf(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return *static_cast<const double*>(v.constData());
+    case QMetaType::LongLong:
+        return double(*static_cast<const qlonglong*>(v.constData()));
+    case QMetaType::Int:
+        return *static_cast<const int*>(v.constData());
+    default:
+        return v.toDouble();
+    }
+}
+
+inline qint64 WholeOf(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong*>(v.constData());
+    case QMetaType::Int:
+        return *static_cast<const int*>(v.constData());
+    default:
+        return v.toLongLong();
+    }
+}
+
+inline int IntOf(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        return *static_cast<const int*>(v.constData());
+    case QMetaType::LongLong: {
+        const qlonglong x = *static_cast<const qlonglong*>(v.constData());
+        if (x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max())
+            return int(x);
+        return v.toInt();
+    }
+    default:
+        return v.toInt();
+    }
+}
+
 struct BusinessObject::Layout {
     struct Derived {
         int column = -1;
@@ -98,6 +145,9 @@ struct BusinessObject::Layout {
     // ListPriceIfEmpty), in the order they are compared; made once.
     QStringList ownerColumns;
     bool ownerColumnsReady = false;
+    // Their slots in the layout of the owner's class last met.
+    const ClassDef* ownerColumnsOf = nullptr;
+    QList<int> ownerColumnSlots;
     bool derivedReady = false;
     // Every derivation of the class is worked out from the row's own values
     // (and the owner's columns GrossPriced reads), so running them again on

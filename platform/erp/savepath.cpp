@@ -322,7 +322,7 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
                                 g = &n;
                         const QString k = NextInGroupKey(di);
                         own.append(k);
-                        if (g && k == g->key && Slot(lay_->DerivedOf()[di].column).toLongLong() == g->value) {
+                        if (g && k == g->key && WholeOf(Slot(lay_->DerivedOf()[di].column)) == g->value) {
                             table->insert(g->key, g->value);
                             RememberRecentGroup(def_, g->key);
                         }
@@ -387,7 +387,7 @@ void BusinessObject::Lines::Write(DbLink& db, qint64 ownerId, quint64 save, QStr
         ++lp;
         // A position number the caller set is kept; the others follow the order of the lines.
         if (const int k = l->lay_->lpSlot; k >= 0) {
-            const int now = l->Slot(k).toInt();
+            const int now = IntOf(l->Slot(k));
             const bool given = k < l->dirty_.size() && l->dirty_[k] && now > 0;
             if (!given && now != lp)
                 l->SetSlot(k, lp);
@@ -421,7 +421,7 @@ void BusinessObject::Lines::AfterCommit()
     }
     for (auto& k : settledSums_)
         for (int i = from; i < n; ++i)
-            k.second += items_.at(i)->Slot(k.first).toDouble();
+            k.second += NumberOf(items_.at(i)->Slot(k.first));
     settled_ = n;
 }
 }  // namespace erp

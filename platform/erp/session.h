@@ -148,6 +148,8 @@ public:
     // The object of that class and id the session already holds, or null.
     std::shared_ptr<BusinessObject> Find(const ClassDef* def, qint64 id) const;
     void Track(const std::shared_ptr<BusinessObject>& o);       // pending: held until Save
+    // Whether o is the object Track took last (so tracking it again changes nothing).
+    bool TracksLast(const BusinessObject* o) const { return !objects_.isEmpty() && objects_.constLast().get() == o; }
     void TrackLoaded(const std::shared_ptr<BusinessObject>& o); // read from the database
     bool Holds(const BusinessObject* o) const;
     // The lines of that property of that row as the last Save wrote them,
