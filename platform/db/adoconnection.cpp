@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <charconv>
 #include <memory>
 #include <vector>
 
@@ -1169,14 +1170,22 @@ TAdoConnection::TRowAnswer TAdoConnection::RowById(const QString& table, const Q
     QHash<QString, QVariant>* kept = TableCache(table);
     if (!kept)
         return TRowAnswer::NotKept;
-    const QString sql = "select * from " + table + " where " + idColumn + " = ?";
-    QString key = sql;
-    key += QChar(0);
-    key += QString::number(id);
+    // The key of a row in the table's answers, made in one piece: a document
+    // of an import reads its contractor and payment form by id, mostly kept,
+    // and the statement's text made for each look-up cost more than the rest.
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+    QString key;
+    key.reserve(5 + idColumn.size() + (end - digits));
+    key += QLatin1String("\x04row|");
+    key += idColumn;
+    key += u'|';
+    key += QLatin1String(digits, end - digits);
     if (const auto it = kept->constFind(key); it != kept->cend()) {
         row = it->value<TTableRow>();
         return row.columns.isEmpty() ? TRowAnswer::Missing : TRowAnswer::Found;
     }
+    const QString sql = "select * from " + table + " where " + idColumn + " = ?";
     const std::shared_ptr<sqlite3_stmt> st = NativePrepared(sql);
     if (!st)
         return TRowAnswer::NotKept;

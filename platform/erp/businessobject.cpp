@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QStringBuilder>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
@@ -400,7 +401,7 @@ struct BusinessObject::Snap {
     QList<bool> dirty;
     QHash<const PropDef*, QVariant> transient;
     QHash<int, std::shared_ptr<BusinessObject>> refObjs;
-    QHash<const PropDef*, std::shared_ptr<Lines>> lines;
+    LinesInUse lines;
     QList<std::pair<std::shared_ptr<Lines>, std::shared_ptr<Lines::Snap>>> lineSnaps;  // of `lines`
     // A save's snapshot copies no values: a copy of the list would be made
     // anyway at the save's first write (the list is shared), costing a copy
@@ -466,7 +467,7 @@ bool BusinessObject::IsPending() const
     if (state_ != Clean || dirtyAny_)
         return true;
     for (const auto& l : lines_)
-        if (l->Pending())
+        if (l.second->Pending())
             return true;
     return false;
 }
@@ -619,6 +620,62 @@ void BusinessObject::Set(const QString& name, const QVariant& value)
     if (!p)
         UnknownName(name);
     WriteProp(*p, value);
+}
+
+namespace {
+
+// The property a literal names in a class, found once per literal and class
+// (and thread): the modules set a document's values by literal names, and
+// each value made the literal's text and looked it up in the class again.
+// Known by the literal's address and class, confirmed by its bytes (a
+// buffer reused for another name is never taken for the one before); a
+// name the class does not have is not kept.
+const PropDef* PropOfLiteral(const ClassDef* def, const char* text, qsizetype size)
+{
+    struct Entry {
+        const char* text = nullptr;
+        const ClassDef* def = nullptr;
+        const PropDef* prop = nullptr;
+        QByteArray bytes;
+    };
+    thread_local Entry entries[256];
+    Entry& e = entries[((quintptr(text) >> 3) ^ (quintptr(def) >> 5)) & 255];
+    if (e.text == text && e.def == def && e.bytes.size() == size &&
+        std::memcmp(e.bytes.constData(), text, size_t(size)) == 0)
+        return e.prop;
+    const PropDef* p = def->Prop(LiteralName(text, size));
+    if (p) {
+        e.text = text;
+        e.def = def;
+        e.prop = p;
+        e.bytes = QByteArray(text, size);
+    }
+    return p;
+}
+
+// The names an object answers before its class's properties (see Get).
+bool OwnName(const char* text, qsizetype size)
+{
+    return (size == 2 && qstrnicmp(text, "ID", 2) == 0) || (size == 7 && qstrnicmp(text, "Session", 7) == 0);
+}
+
+}  // namespace
+
+QVariant BusinessObject::GetLiteral(const char* text, qsizetype size)
+{
+    if (!OwnName(text, size))
+        if (const PropDef* p = PropOfLiteral(def_, text, size))
+            return ReadProp(*p);
+    return Get(LiteralName(text, size));
+}
+
+void BusinessObject::SetLiteral(const char* text, qsizetype size, const QVariant& value)
+{
+    if (const PropDef* p = PropOfLiteral(def_, text, size)) {
+        WriteProp(*p, value);
+        return;
+    }
+    Set(LiteralName(text, size), value);
 }
 
 QVariant BusinessObject::Call(const QString& name, const QVariantList& args)
@@ -927,9 +984,9 @@ std::shared_ptr<BusinessObject::Lines> BusinessObject::Children(const QString& n
 
 std::shared_ptr<BusinessObject::Lines> BusinessObject::Children(const PropDef& p)
 {
-    auto it = lines_.constFind(&p);
-    if (it != lines_.cend())
-        return *it;
+    for (const auto& [prop, lines] : std::as_const(lines_))
+        if (prop == &p)
+            return lines;
     if (settled_)
         Unsettle();  // a settled line has no line collections in use
     auto self = std::static_pointer_cast<BusinessObject>(shared_from_this());
@@ -943,7 +1000,7 @@ std::shared_ptr<BusinessObject::Lines> BusinessObject::Children(const PropDef& p
         l->Adopt(self);
     else
         l = std::make_shared<Lines>(self, FindClass(p.target), p.name);
-    lines_.insert(&p, l);
+    lines_.append({&p, l});
     return l;
 }
 
@@ -997,8 +1054,8 @@ std::shared_ptr<BusinessObject::Snap> BusinessObject::TakeSnap(bool forSave) con
     s->lines = lines_;
     if (!lines_.isEmpty()) {
         s->lineSnaps.reserve(lines_.size());
-        for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
-            s->lineSnaps.append({it.value(), it.value()->TakeSnap(forSave)});
+        for (const auto& l : lines_)
+            s->lineSnaps.append({l.second, l.second->TakeSnap(forSave)});
     }
     return s;
 }
@@ -1133,7 +1190,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
     // touched is not read for this (a contractor's representatives,
     // attributes and receivers stay unread when the contractor is saved).
     for (const auto& lines : std::as_const(lines_))
-        lines->RunDerived(db, stamp);
+        lines.second->RunDerived(db, stamp);
     // A line is worked out several times before it is written (Verify, the
     // owner's recount, the save): on values unchanged since the last time
     // the result is the same.
@@ -1520,8 +1577,8 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             // again. Outside a unit (a document recounted before its save) the
             // number remembered must also be in the table: one given to a
             // document never saved would otherwise leave a gap.
-            const QString head = prefix + "/";
-            const QString key = x.numberKey + head.toLower() + year;
+            const QString head = prefix % u'/';
+            const QString key = x.numberKey % head.toLower() % year;
             // The highest number of the series as this connection wrote it
             // last: while no row of the table is written (and nothing rolled
             // back, no other connection committed) the next one is free.
@@ -1568,7 +1625,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 numberKey_ = key;
                 numberGiven_ = n + 1;
             }
-            SetSlot(x.column, prefix + "/" + QString::number(n + 1) + "/" + year);
+            SetSlot(x.column, QString(prefix % u'/' % QString::number(n + 1) % u'/' % year));
             if (!db.InUnit())
                 numbersGiven_ << Slot(x.column).toString();
             break;

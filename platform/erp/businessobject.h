@@ -25,6 +25,8 @@ public:
     QVariant Get(const QString& name) override;
     using ErpObject::Set;
     void Set(const QString& name, const QVariant& value) override;
+    QVariant GetLiteral(const char* text, qsizetype size) override;
+    void SetLiteral(const char* text, qsizetype size, const QVariant& value) override;
     using ErpObject::Call;
     QVariant Call(const QString& name, const QVariantList& args = {}) override;
 
@@ -90,8 +92,8 @@ public:
     template <class F>
     void ForEachLines(F&& f) const
     {
-        for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
-            f(it.key(), it.value());
+        for (const auto& [prop, lines] : lines_)
+            f(prop, lines);
     }
     // The derived columns of the class; `stamp`, when given, is the time
     // text of the save that runs them (one for every object of that save).
@@ -209,7 +211,11 @@ private:
     mutable Snap* undo_ = nullptr;  // the snapshot of the save under way (see Keep)
     QHash<const PropDef*, QVariant> transient_;
     QHash<int, std::shared_ptr<BusinessObject>> refObjs_;  // slot -> unsaved target
-    QHash<const PropDef*, std::shared_ptr<Lines>> lines_;
+    // The line collections in use, in the order they were first asked for:
+    // an object has one or two, and a hash's walk over its empty buckets
+    // (every save walks them several times) cost more than their work.
+    using LinesInUse = QList<std::pair<const PropDef*, std::shared_ptr<Lines>>>;
+    LinesInUse lines_;
 };
 
 // The lines of a business object (its "Elementy").

@@ -66,6 +66,16 @@ void SetProperty(const QVariant& obj, const QString& name, const QVariant& value
     Need(obj)->Set(name, value);
 }
 
+QVariant GetProperty(const QVariant& obj, const char* text, qsizetype size)
+{
+    return Need(obj)->GetLiteral(text, size);
+}
+
+void SetProperty(const QVariant& obj, const char* text, qsizetype size, const QVariant& value)
+{
+    Need(obj)->SetLiteral(text, size, value);
+}
+
 QVariant CallMethod(const QVariant& obj, const QString& name, const QVariantList& args)
 {
     return Need(obj)->Call(name, args);

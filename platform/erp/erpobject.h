@@ -36,17 +36,24 @@ public:
     // indexed property). Without arguments an unknown method is read as a
     // property, as a script would.
     virtual QVariant Call(const QString& name, const QVariantList& args = {});
-    // The same with the name as a literal (see LiteralName). A class that
-    // overrides the above brings these in with `using ErpObject::Get;` etc.
+    // A property named by a literal (see LiteralName): by its name unless the
+    // class finds what the literal names once and keeps it.
+    virtual QVariant GetLiteral(const char* text, qsizetype size) { return Get(LiteralName(text, size)); }
+    virtual void SetLiteral(const char* text, qsizetype size, const QVariant& value)
+    {
+        Set(LiteralName(text, size), value);
+    }
+    // The same with the name as a literal. A class that overrides the above
+    // brings these in with `using ErpObject::Get;` etc.
     template <std::size_t N>
     QVariant Get(const char (&name)[N])
     {
-        return Get(LiteralName(name));
+        return GetLiteral(name, qsizetype(strnlen(name, N)));
     }
     template <std::size_t N>
     void Set(const char (&name)[N], const QVariant& value)
     {
-        Set(LiteralName(name), value);
+        SetLiteral(name, qsizetype(strnlen(name, N)), value);
     }
     template <std::size_t N>
     QVariant Call(const char (&name)[N], const QVariantList& args = {})
@@ -67,15 +74,17 @@ QVariant GetProperty(const QVariant& obj, const QString& name);
 // like GetProperty.
 void SetProperty(const QVariant& obj, const QString& name, const QVariant& value);
 QVariant CallMethod(const QVariant& obj, const QString& name, const QVariantList& args = {});
+QVariant GetProperty(const QVariant& obj, const char* text, qsizetype size);
+void SetProperty(const QVariant& obj, const char* text, qsizetype size, const QVariant& value);
 template <std::size_t N>
 QVariant GetProperty(const QVariant& obj, const char (&name)[N])
 {
-    return GetProperty(obj, LiteralName(name));
+    return GetProperty(obj, name, qsizetype(strnlen(name, N)));
 }
 template <std::size_t N>
 void SetProperty(const QVariant& obj, const char (&name)[N], const QVariant& value)
 {
-    SetProperty(obj, LiteralName(name), value);
+    SetProperty(obj, name, qsizetype(strnlen(name, N)), value);
 }
 template <std::size_t N>
 QVariant CallMethod(const QVariant& obj, const char (&name)[N], const QVariantList& args = {})
