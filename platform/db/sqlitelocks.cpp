@@ -168,6 +168,10 @@ bool InstallSqliteOfdLocks()
         // journal still spills to the file. (SQLite takes the threshold as
         // the size of the journal's memory chunk too, so it stays small.)
         sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 256 << 10);
+        // SQLite counts the memory it holds under a process-wide lock at
+        // every allocation and free (a document of an import makes a few
+        // hundred); nothing here reads those counts or sets a heap limit.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         if (!OfdLocksWork())
             return;
         sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
