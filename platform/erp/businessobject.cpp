@@ -274,10 +274,11 @@ QString PayerTypeColumn(const PropDef& p)
     return p.column.left(p.column.size() - 2) + "Typ";
 }
 
-// What the owner's columns the derivations of a line class read (GrossPriced,
-// ListPriceIfEmpty) hold now. Their names are worked out once per class: a
-// save of a document asks this for every line, several times.
-QVariantList OwnerColumnsRead(BusinessObject::Layout& lay, const BusinessObject* owner)
+// The owner's columns the derivations of a line class read (GrossPriced,
+// ListPriceIfEmpty), and their slots in the owner's class. Their names are
+// worked out once per class: a save of a document asks for them for every
+// line, several times.
+void OwnerColumnsReady(BusinessObject::Layout& lay, const BusinessObject* owner)
 {
     if (!lay.ownerColumnsReady) {
         for (const DeriveDef& d : lay.def->derived) {
@@ -296,6 +297,26 @@ QVariantList OwnerColumnsRead(BusinessObject::Layout& lay, const BusinessObject*
             lay.ownerColumnSlots << ol->Slot(c);
         lay.ownerColumnsOf = owner->Def();
     }
+}
+
+// Whether those columns hold what `was` holds (as OwnerColumnsRead gives
+// them, compared as lists of variants compare), read where the owner holds
+// them: most asks find them unchanged, and a list made for each cost more.
+bool OwnerColumnsSame(BusinessObject::Layout& lay, const BusinessObject* owner, const QVariantList& was)
+{
+    OwnerColumnsReady(lay, owner);
+    if (was.size() != lay.ownerColumns.size())
+        return false;
+    for (qsizetype i = 0; i < was.size(); ++i)
+        if (!(was[i] == (owner ? owner->ColumnAt(lay.ownerColumnSlots[i]) : BusinessObject::kNoValue)))
+            return false;
+    return true;
+}
+
+// What those columns hold now.
+QVariantList OwnerColumnsRead(BusinessObject::Layout& lay, const BusinessObject* owner)
+{
+    OwnerColumnsReady(lay, owner);
     QVariantList seen;
     seen.reserve(lay.ownerColumns.size());
     for (qsizetype i = 0; i < lay.ownerColumns.size(); ++i)
@@ -766,10 +787,12 @@ void BusinessObject::CheckNotLockedIn(const std::shared_ptr<BusinessObject>& own
     }
     if (def_->lockedWhenZero.isEmpty() || state_ != Clean)
         return;
-    const int k = lay_->Slot(def_->lockedWhenZero);
+    if (lay_->lockedSlot < 0)
+        lay_->lockedSlot = lay_->Slot(def_->lockedWhenZero);
+    const int k = lay_->lockedSlot;
     const QVariant& v = Slot(k);
     const bool changed = k < dirty_.size() && dirty_[k];
-    if (v.isValid() && !v.isNull() && v.toInt() == 0 && !changed)
+    if (v.isValid() && !v.isNull() && IntOf(v) == 0 && !changed)
         throw QzError("Obiekt " + def_->className + " o ID " + QString::number(id_) +
                           " jest zatwierdzony (poza buforem) i nie może być zmieniony",
                       "EOleException", "DISP_E_EXCEPTION");
@@ -1197,9 +1220,10 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
     const QList<Layout::Derived>& columnSlots = lay_->DerivedOf();
     QVariantList seen;  // the owner's columns the derivations read
     if (lay_->derivedPure) {
-        seen = OwnerColumnsRead(*lay_, Owner().get());
-        if (derivedAt_ == changes_ && derivedInsert_ == insert && derivedOwner_ == seen)
+        const std::shared_ptr<BusinessObject> owner = Owner();
+        if (derivedAt_ == changes_ && derivedInsert_ == insert && OwnerColumnsSame(*lay_, owner.get(), derivedOwner_))
             return;
+        seen = OwnerColumnsRead(*lay_, owner.get());
     }
     // The time stamp is read once, and only by the classes that write one.
     QString now;
@@ -1677,7 +1701,7 @@ void BusinessObject::Lines::RunDerived(DbLink& db, QString* stamp)
 {
     EnsureLoaded();
     // The settled lines were worked out on the owner's values they read.
-    if (settled_ > 0 && OwnerColumnsRead(*LayoutOf(def_), Owner().get()) != settledOwner_)
+    if (settled_ > 0 && !OwnerColumnsSame(*LayoutOf(def_), Owner().get(), settledOwner_))
         Unsettle();
     const auto items = items_;
     for (qsizetype i = settled_; i < items.size(); ++i)

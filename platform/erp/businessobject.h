@@ -49,6 +49,8 @@ public:
     QVariant Column(const QString& column) const;
     // The same by the column's slot in the layout of the object's class.
     const QVariant& ColumnAt(int slot) const { return Slot(slot); }
+    // What a column never set (or set to no value) reads as.
+    static const QVariant kNoValue;
     // The column as the next save would write it when it is derived from
     // this row's own columns (a line's gross from its net and VAT).
     double ColumnNow(const QString& column) const;
@@ -142,7 +144,6 @@ private:
         const QVariant& v = vals_[i];
         return v.typeId() == QMetaType::Nullptr ? kNoValue : v;  // set to no value
     }
-    static const QVariant kNoValue;
     void SetSlot(int i, const QVariant& dbValue);
     void MarkDirty(int i);
     // Before slot i (its value or change mark) is written: what it held,

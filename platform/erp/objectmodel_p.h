@@ -162,6 +162,7 @@ struct BusinessObject::Layout {
     // The statements and plans of the save path, made once per class so that
     // a save builds no statement text and looks no name up.
     int lpSlot = -1;                 // lines: the position number's slot
+    int lockedSlot = -1;             // ClassDef::lockedWhenZero's slot, once asked for
     QString deleteSql;               // the row by its id
     QString insertDefaultSql;        // a row of defaults only
     QString maxIdSql;                // the highest id (when the engine tells no row id)
