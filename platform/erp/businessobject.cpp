@@ -436,6 +436,9 @@ struct BusinessObject::Snap {
     };
     bool journal = false;
     QVarLengthArray<Was, 16> was;
+    // By slot, as bits: the slots `was` holds already (a save writes a
+    // document's slots again and again; the list was searched each time).
+    QVarLengthArray<quint64, 2> kept;
     const BusinessObject* of = nullptr;
     ~Snap()
     {
@@ -449,9 +452,13 @@ void BusinessObject::KeepNow(int i) const
     Snap* s = undo_;
     if (i < 0)
         return;
-    for (const Snap::Was& w : std::as_const(s->was))
-        if (w.slot == i)
-            return;
+    const qsizetype word = i >> 6;
+    const quint64 bit = quint64(1) << (i & 63);
+    while (s->kept.size() <= word)
+        s->kept.append(0);
+    if (s->kept[word] & bit)
+        return;
+    s->kept[word] |= bit;
     s->was.append({i, i < vals_.size() ? std::as_const(vals_)[i] : QVariant(), i < dirty_.size() && dirty_[i]});
 }
 
@@ -473,6 +480,7 @@ void BusinessObject::EndJournal() const
             s->dirty[w.slot] = w.dirty;
     }
     s->was.clear();
+    s->kept.clear();
     s->journal = false;
 }
 

@@ -408,14 +408,20 @@ QString DbDateText(const QDateTime& dt)
 QString DbDateText(const QDate& d)
 {
     // A document sets the same few dates again and again (issue, sale,
-    // payment): the text of the last one is kept and shared.
-    thread_local QDate last;
-    thread_local QString text;
-    if (d != last || text.isNull()) {
-        last = d;
-        text = TekstDatyCzasu(d);
-    }
-    return text;
+    // payment, term): the texts of the last four are kept and shared.
+    struct Kept {
+        QDate day;
+        QString text;
+    };
+    thread_local Kept kept[4];
+    thread_local unsigned next = 0;
+    for (const Kept& k : kept)
+        if (k.day == d && !k.text.isNull())
+            return k.text;
+    Kept& k = kept[next++ & 3];
+    k.day = d;
+    k.text = TekstDatyCzasu(d);
+    return k.text;
 }
 
 QString DbNowText()
