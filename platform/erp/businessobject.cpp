@@ -6,6 +6,7 @@
 
 #include "core/qzerror.h"
 #include "core/datyczas.h"
+#include "core/ostatnie.h"
 #include "platform/erp/banknumber.h"
 #include "platform/erp/condition.h"
 #include "platform/erp/oledecimal.h"
@@ -99,19 +100,10 @@ QDateTime DateFromDb(const QVariant& v)
     // too). An import reads the same few dates row after row, and each local
     // date and time made asks the system's time zone (a look at the zone
     // file): the last texts read are kept with what they gave.
-    struct Seen {
-        QString text;
-        QDateTime value;
-    };
-    thread_local Seen seen[4];
-    thread_local unsigned next = 0;
-    for (const Seen& e : seen)
-        if (!e.text.isNull() && e.text == s)
-            return e.value;
-    auto keep = [&s](const QDateTime& dt) {
-        seen[next++ % 4] = Seen{s, dt};
-        return dt;
-    };
+    thread_local TOstatnie<QString, QDateTime> seen;
+    if (const QDateTime* known = seen.Znajdz(s))
+        return *known;
+    auto keep = [&s](const QDateTime& dt) { return seen.Zachowaj(s, dt); };
     const qsizetype len = s.size();
     QDate date;
     QTime time;
@@ -436,9 +428,6 @@ struct BusinessObject::Snap {
     };
     bool journal = false;
     QVarLengthArray<Was, 16> was;
-    // By slot, as bits: the slots `was` holds already (a save writes a
-    // document's slots again and again; the list was searched each time).
-    QVarLengthArray<quint64, 2> kept;
     const BusinessObject* of = nullptr;
     ~Snap()
     {
@@ -452,13 +441,9 @@ void BusinessObject::KeepNow(int i) const
     Snap* s = undo_;
     if (i < 0)
         return;
-    const qsizetype word = i >> 6;
-    const quint64 bit = quint64(1) << (i & 63);
-    while (s->kept.size() <= word)
-        s->kept.append(0);
-    if (s->kept[word] & bit)
-        return;
-    s->kept[word] |= bit;
+    for (const Snap::Was& w : std::as_const(s->was))
+        if (w.slot == i)
+            return;
     s->was.append({i, i < vals_.size() ? std::as_const(vals_)[i] : QVariant(), i < dirty_.size() && dirty_[i]});
 }
 
@@ -480,7 +465,6 @@ void BusinessObject::EndJournal() const
             s->dirty[w.slot] = w.dirty;
     }
     s->was.clear();
-    s->kept.clear();
     s->journal = false;
 }
 

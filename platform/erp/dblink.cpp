@@ -5,6 +5,7 @@
 
 #include "core/qzerror.h"
 #include "core/datyczas.h"
+#include "core/ostatnie.h"
 #include "platform/db/dberror.h"
 
 #include <QDateTime>
@@ -409,19 +410,10 @@ QString DbDateText(const QDate& d)
 {
     // A document sets the same few dates again and again (issue, sale,
     // payment, term): the texts of the last four are kept and shared.
-    struct Kept {
-        QDate day;
-        QString text;
-    };
-    thread_local Kept kept[4];
-    thread_local unsigned next = 0;
-    for (const Kept& k : kept)
-        if (k.day == d && !k.text.isNull())
-            return k.text;
-    Kept& k = kept[next++ & 3];
-    k.day = d;
-    k.text = TekstDatyCzasu(d);
-    return k.text;
+    thread_local TOstatnie<QDate, QString> kept;
+    if (const QString* known = kept.Znajdz(d))
+        return *known;
+    return kept.Zachowaj(d, TekstDatyCzasu(d));
 }
 
 QString DbNowText()
