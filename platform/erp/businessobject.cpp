@@ -480,7 +480,7 @@ bool BusinessObject::IsPending() const
     if (state_ != Clean || dirtyAny_)
         return true;
     for (const auto& l : lines_)
-        if (l.second->Pending())
+        if (l->Pending())
             return true;
     return false;
 }
@@ -834,7 +834,7 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
     default: {
         const int k = PropSlot(p);
         SetSlot(k, ToDb(p, value));
-        written_.insert(k, lay_->names.size());
+        written_.insert(k);
         if (def_->priceModel.On())
             PriceModel(k);
         MarkChangedIn(owner);
@@ -999,9 +999,9 @@ std::shared_ptr<BusinessObject::Lines> BusinessObject::Children(const QString& n
 
 std::shared_ptr<BusinessObject::Lines> BusinessObject::Children(const PropDef& p)
 {
-    for (const auto& [prop, lines] : std::as_const(lines_))
-        if (prop == &p)
-            return lines;
+    auto it = lines_.constFind(&p);
+    if (it != lines_.cend())
+        return *it;
     if (settled_)
         Unsettle();  // a settled line has no line collections in use
     auto self = std::static_pointer_cast<BusinessObject>(shared_from_this());
@@ -1015,7 +1015,7 @@ std::shared_ptr<BusinessObject::Lines> BusinessObject::Children(const PropDef& p
         l->Adopt(self);
     else
         l = std::make_shared<Lines>(self, FindClass(p.target), p.name);
-    lines_.append({&p, l});
+    lines_.insert(&p, l);
     return l;
 }
 
@@ -1069,8 +1069,8 @@ std::shared_ptr<BusinessObject::Snap> BusinessObject::TakeSnap(bool forSave) con
     s->lines = lines_;
     if (!lines_.isEmpty()) {
         s->lineSnaps.reserve(lines_.size());
-        for (const auto& l : lines_)
-            s->lineSnaps.append({l.second, l.second->TakeSnap(forSave)});
+        for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
+            s->lineSnaps.append({it.value(), it.value()->TakeSnap(forSave)});
     }
     return s;
 }
@@ -1205,7 +1205,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
     // touched is not read for this (a contractor's representatives,
     // attributes and receivers stay unread when the contractor is saved).
     for (const auto& lines : std::as_const(lines_))
-        lines.second->RunDerived(db, stamp);
+        lines->RunDerived(db, stamp);
     // A line is worked out several times before it is written (Verify, the
     // owner's recount, the save): on values unchanged since the last time
     // the result is the same.

@@ -8,6 +8,7 @@
 #include "platform/erp/erpobject.h"
 
 #include <QHash>
+#include <QMap>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -94,8 +95,8 @@ public:
     template <class F>
     void ForEachLines(F&& f) const
     {
-        for (const auto& [prop, lines] : lines_)
-            f(prop, lines);
+        for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
+            f(it.key(), it.value());
     }
     // The derived columns of the class; `stamp`, when given, is the time
     // text of the save that runs them (one for every object of that save).
@@ -192,12 +193,12 @@ private:
     // import writes, where a hashed set allocated a node each time.
     struct SlotSet {
         bool contains(int k) const { return k >= 0 && k < bits.size() && bits[k]; }
-        void insert(int k, qsizetype room = 0)
+        void insert(int k)
         {
             if (k < 0)
                 return;
             if (bits.size() <= k)
-                bits.resize(qMax(room, qsizetype(k) + 1));  // the layout's slots at once, not one by one
+                bits.resize(k + 1);
             bits[k] = true;
         }
         QList<bool> bits;
@@ -212,10 +213,11 @@ private:
     mutable Snap* undo_ = nullptr;  // the snapshot of the save under way (see Keep)
     QHash<const PropDef*, QVariant> transient_;
     QHash<int, std::shared_ptr<BusinessObject>> refObjs_;  // slot -> unsaved target
-    // The line collections in use, in the order they were first asked for:
-    // an object has one or two, and a hash's walk over its empty buckets
-    // (every save walks them several times) cost more than their work.
-    using LinesInUse = QList<std::pair<const PropDef*, std::shared_ptr<Lines>>>;
+    // The line collections in use, by property (in the order of the class's
+    // properties): an object has one or two, and a hash's walk over its
+    // empty buckets (every save walks them several times) cost more than
+    // their work. A map holds no more than a pointer while it is empty.
+    using LinesInUse = QMap<const PropDef*, std::shared_ptr<Lines>>;
     LinesInUse lines_;
 };
 

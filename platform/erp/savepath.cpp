@@ -356,8 +356,8 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
         throw QzError("Nie można zapisać obiektu " + def_->className + ": " + e.Message(), "EOleException",
                       "DISP_E_EXCEPTION");
     }
-    for (const auto& l : std::as_const(lines_))
-        l.second->Write(db, id_, save, stamp);
+    for (auto it = lines_.cbegin(); it != lines_.cend(); ++it)
+        it.value()->Write(db, id_, save, stamp);
 }
 
 void BusinessObject::AfterCommit()
@@ -371,7 +371,7 @@ void BusinessObject::AfterCommit()
     dirty_.clear();
     dirtyAny_ = false;
     for (const auto& l : std::as_const(lines_))  // shared with the snapshot: no copy
-        l.second->AfterCommit();
+        l->AfterCommit();
 }
 
 // ---------------------------------------------------------------- Lines
