@@ -213,8 +213,7 @@ private:
     mutable Snap* undo_ = nullptr;  // the snapshot of the save under way (see Keep)
     QHash<const PropDef*, QVariant> transient_;
     QHash<int, std::shared_ptr<BusinessObject>> refObjs_;  // slot -> unsaved target
-    // The line collections in use, by property (in the order of the class's
-    // properties): an object has one or two, and a hash's walk over its
+    // The line collections in use, by property: an object has one or two, and a hash's walk over its
     // empty buckets (every save walks them several times) cost more than
     // their work. A map holds no more than a pointer while it is empty.
     using LinesInUse = QMap<const PropDef*, std::shared_ptr<Lines>>;

@@ -46,8 +46,8 @@ QVariant ToVariant(const ObjectPtr& o)
 ObjectPtr FromVariant(const QVariant& v)
 {
     // An object travels as itself: read where the variant holds it, without
-    // asking the meta-type system for a conversion (every value a module sets
-    // on a line names the line so).
+    // asking the meta-type system for a conversion (a module sets each value
+    // of a line through the variant that holds the line).
     if (v.metaType() == QMetaType::fromType<ObjectPtr>())
         return *static_cast<const ObjectPtr*>(v.constData());
     return v.canConvert<ObjectPtr>() ? v.value<ObjectPtr>() : nullptr;

@@ -90,20 +90,14 @@ inline qint64 WholeOf(const QVariant& v)
     }
 }
 
+// A whole number that does not fit an int goes QVariant's way too.
 inline int IntOf(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-        return *static_cast<const int*>(v.constData());
-    case QMetaType::LongLong: {
-        const qlonglong x = *static_cast<const qlonglong*>(v.constData());
-        if (x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max())
+    const int t = v.typeId();
+    if (t == QMetaType::Int || t == QMetaType::LongLong)
+        if (const qint64 x = WholeOf(v); x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max())
             return int(x);
-        return v.toInt();
-    }
-    default:
-        return v.toInt();
-    }
+    return v.toInt();
 }
 
 struct BusinessObject::Layout {
