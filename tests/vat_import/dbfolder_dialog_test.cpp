@@ -29,10 +29,16 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace epptest;
 
 namespace {
+
+// The dialog lists a folder and types a file on a thread of its own; on a
+// loaded two-core machine under the sanitizers that took longer than QTest's
+// five seconds. A wait that ends early only ends the test sooner.
+constexpr int kDialogWait = 60000;
 
 ino_t Inode(const QString& path)
 {
@@ -40,19 +46,25 @@ ino_t Inode(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-// Lock entries of /proc/locks on the file (any holder).
+// Lock entries of /proc/locks on the file (any holder). An entry names its
+// file by device and inode; the same inode number on another file system
+// (another test's database elsewhere) is another file.
 int ProcLocks(const QString& path)
 {
-    const ino_t ino = Inode(path);
+    struct stat st;
     QFile f("/proc/locks");
-    if (ino == 0 || !f.open(QIODevice::ReadOnly))
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !f.open(QIODevice::ReadOnly))
         return -1;
     int n = 0;
     for (const QByteArray& line : f.readAll().split('\n')) {
         if (line.contains("->"))
             continue;  // a waiter, not a holder
         const QList<QByteArray> w = line.simplified().split(' ');
-        if (w.size() >= 6 && w[5].split(':').value(2).toULongLong() == ino)
+        if (w.size() < 6)
+            continue;
+        const QList<QByteArray> id = w[5].split(':');
+        if (id.size() == 3 && id[0].toUInt(nullptr, 16) == major(st.st_dev) &&
+            id[1].toUInt(nullptr, 16) == minor(st.st_dev) && id[2].toULongLong() == st.st_ino)
             ++n;
     }
     return n;
@@ -109,7 +121,8 @@ void Accept(QFileDialog* dlg)
         for (auto* b : box->buttons())
             if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) {
                 // Enabled once the dialog has found the typed file.
-                EXPECT_TRUE(QTest::qWaitFor([b] { return b->isEnabled(); })) << "the dialog never found the typed file";
+                EXPECT_TRUE(QTest::qWaitFor([b] { return b->isEnabled(); }, kDialogWait))
+                    << "the dialog never found the typed file";
                 QTest::mouseClick(b, Qt::LeftButton);
                 break;
             }
@@ -129,7 +142,8 @@ public:
         // is cancelled rather than left waiting for a person.
         QTimer::singleShot(0, [this] {
             // Should it never come up, the check after whileShown() says so.
-            (void)QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
+            (void)QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                                  kDialogWait);
             whileShown();
             if (auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 ADD_FAILURE() << "the dialog did not take the typed name";
@@ -193,6 +207,7 @@ TEST(DbFolderDialog, ImportedDocumentsSurviveADialogOverTheDatabaseFolderAndAnot
         held = OwnFdLocks(company.companyPath);
         procHeld = ProcLocks(company.companyPath);
         ASSERT_GT(held.locks, 0) << "the connection holds its locks between imports";
+        ASSERT_GT(procHeld, 0) << "the system lists them";
 
         // Second import: the dialog lists the databases' folder, its name is
         // typed, something in the process opens and closes company.db (as a
@@ -212,7 +227,7 @@ TEST(DbFolderDialog, ImportedDocumentsSurviveADialogOverTheDatabaseFolderAndAnot
             typedType = QTest::qWaitFor([&] {
                 const QModelIndex i = model->index(company.companyPath);
                 return i.isValid() && !model->type(i).isEmpty();
-            });
+            }, kDialogWait);
             {
                 QFile probe(company.companyPath);
                 if (probe.open(QIODevice::ReadOnly))
