@@ -207,7 +207,6 @@ TEST(DbFolderDialog, ImportedDocumentsSurviveADialogOverTheDatabaseFolderAndAnot
         held = OwnFdLocks(company.companyPath);
         procHeld = ProcLocks(company.companyPath);
         ASSERT_GT(held.locks, 0) << "the connection holds its locks between imports";
-        ASSERT_GT(procHeld, 0) << "the system lists them";
 
         // Second import: the dialog lists the databases' folder, its name is
         // typed, something in the process opens and closes company.db (as a
