@@ -31,27 +31,27 @@ std::map<int, std::pair<dev_t, ino_t>> gFdInode;
 bool gInstalled = false;
 
 // The descriptor to lock through for `fd`, opened on first use; -1 with errno
-// set when it cannot be had.
+// set when it cannot be had. A descriptor met before locks through the same
+// description without asking the system again: SQLite closes every
+// descriptor it locks through QzClose, which forgets it, so a number known
+// here is still the file it was (SQLite takes a lock at every transaction,
+// the write-ahead log's index several).
 int LockFdFor(int fd)
 {
+    {
+        std::lock_guard lock(gMutex);
+        const auto known = gFdInode.find(fd);
+        if (known != gFdInode.end()) {
+            const auto it = gInodes.find(known->second);
+            if (it != gInodes.end())
+                return it->second.lockFd;
+        }
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return -1;
     const auto key = std::make_pair(st.st_dev, st.st_ino);
     std::lock_guard lock(gMutex);
-    auto known = gFdInode.find(fd);
-    if (known != gFdInode.end() && known->second != key) {
-        // The number was closed behind SQLite's back and reused: forget it.
-        auto old = gInodes.find(known->second);
-        if (old != gInodes.end()) {
-            old->second.fds.erase(fd);
-            if (old->second.fds.empty()) {
-                ::close(old->second.lockFd);
-                gInodes.erase(old);
-            }
-        }
-        gFdInode.erase(known);
-    }
     auto it = gInodes.find(key);
     if (it == gInodes.end()) {
         // A new open file description of the same file: opening the
