@@ -4,7 +4,19 @@
 
 namespace {
 thread_local TLogJednostki* biezacaJednostka = nullptr;
+
+QStringList Wycofane(const QStringList& linie)
+{
+    QStringList l;
+    if (!linie.isEmpty()) {
+        l.reserve(linie.size() + 1);
+        l << QStringLiteral("Wycofano niezapisane zmiany - poniższe wpisy nie dotyczą danych w bazie:");
+        for (const QString& x : linie)
+            l << QStringLiteral("(wycofano) ") + x;
+    }
+    return l;
 }
+}  // namespace
 
 bool LogWstrzymany(const QStringList& lines)
 {
@@ -46,11 +58,21 @@ void TLogJednostki::Wycofaj()
 {
     if (koniec_)
         return;
+    Zakoncz(Wycofane(linie_));
+}
+
+QStringList TLogJednostki::Przejmij()
+{
+    if (koniec_)
+        return {};
     QStringList l;
-    if (!linie_.isEmpty()) {
-        l << QStringLiteral("Wycofano niezapisane zmiany - poniższe wpisy nie dotyczą danych w bazie:");
-        for (const QString& x : linie_)
-            l << QStringLiteral("(wycofano) ") + x;
-    }
-    Zakoncz(l);
+    l.swap(linie_);
+    Zakoncz({});
+    return l;
+}
+
+void LogWycofane(const QStringList& lines)
+{
+    if (!lines.isEmpty())
+        LogLinesToFile(Wycofane(lines));
 }

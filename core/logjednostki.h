@@ -19,6 +19,11 @@ public:
     TLogJednostki& operator=(const TLogJednostki&) = delete;
     void Zatwierdz();
     void Wycofaj();
+    // Ends the hold without writing and hands its lines over, for a unit
+    // that is a part of a longer transaction: its owner writes them once
+    // that transaction committed (LogLinesToFile), or as withdrawn
+    // (LogWycofane) when it did not.
+    QStringList Przejmij();
 
 private:
     void Zakoncz(const QStringList& linie);
@@ -26,8 +31,16 @@ private:
     TLogJednostki* zewnetrzna_ = nullptr;
     bool koniec_ = false;
     friend bool LogWstrzymany(const QStringList& lines);
+
+// Writes lines of changes that were rolled back as withdrawn: the heading
+// line, then each of them prefixed "(wycofano) " (nothing for no lines).
+void LogWycofane(const QStringList& lines);
 };
 
 // For the log: takes the lines into the current hold of this thread; false
 // when there is none (the lines are written at once).
 bool LogWstrzymany(const QStringList& lines);
+
+// Writes lines of changes that were rolled back as withdrawn: the heading
+// line, then each of them prefixed "(wycofano) " (nothing for no lines).
+void LogWycofane(const QStringList& lines);

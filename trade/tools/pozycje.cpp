@@ -25,6 +25,7 @@
 #include <iterator>
 #include <optional>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -184,177 +185,238 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
         bool pomijaj = false;
         if (OnProgress)
             OnProgress(0, int(lines.size()));
-        // The look-ups between two saves in one read transaction; ended for
-        // every save (which commits on its own) and around the goods dialog.
+        // The look-ups between two saves in one read transaction, ended for
+        // every save and around the goods dialog. Inside a batch (below) the
+        // batch's transaction is theirs.
         TTransakcjaOdczytu odczyt(DM->AQ.Connection());
-        // The log lines of the positions between two saves go to the log in
-        // one write once the save committed them (a run stopped or failed
-        // before its save writes them as withdrawn).
+        // The log lines of the positions since the last save, held until
+        // their save is committed (a run stopped or failed before its save
+        // writes them as withdrawn).
         std::optional<TLogJednostki> logGrupy(std::in_place);
-        auto zapisano = [&] {
-            logGrupy->Zatwierdz();
-            logGrupy.emplace();
-        };
-        for (int i = 0; i < lines.size(); ++i) {
-            const TLiniaPozycji l = ParsujLiniePozycji(lines[i], i);
-            if (l.rodzaj != TLiniaPozycji::Pozycja)
-                continue;
-            QString klucz = l.klucz;
-            Rozliczenie.Przeczytano();
-            const QString co = "pozycja " + Quoted(l.klucz);
-            bool rozliczona = false;  // refused, or waiting for the save
-            // First look-up and the goods dialog.
-            // The goods found stay in DM->AQ for the line; looked up again
-            // only when the first look-up found nothing (the matching dialog
-            // may have added them or named other goods).
-            TTowar towar = Szukaj(klucz, podId);
-            bool znaleziony = towar.jest;
-            if (!znaleziony && !pomijaj && DopasujTowar) {
-                TTowarZrodlowy z;
-                z.szukany = klucz;
-                z.kod = klucz;
-                z.vatFlaga = "2";
-                z.vat = "23";
-                z.nazwa = l.tekst;
-                z.waluta = "PLN";
-                z.cenaNetto = FloatToStr(double(l.cena) / 10000.0, FmtComma);
-                z.jm = "szt.";
-                z.dostawcaId = podId;
-                QString kod;
-                odczyt.Zakoncz();
-                const int w = DopasujTowar(z, kod);
-                odczyt.Zacznij();
-                if (w == DopasowanieWybrano) {
-                    WriteLog("Zamiana " + Quoted(klucz) + " na " + Quoted(kod));
-                    klucz = kod;
-                } else if (w == DopasowanieDodano) {
-                    WriteLog("Dodano towar o kodzie: " + Quoted(klucz) + " jako nowy o kodzie: " + Quoted(kod));
-                    klucz = kod;
-                } else if (w == DopasowaniePomin) {
-                    pomijaj = true;
-                }
-            }
-            std::shared_ptr<erp::BusinessObject> poz;
+        // Each save is a unit of its own (all or nothing), and the saves go
+        // to the database in batches of a few, one transaction each: a
+        // commit for every 30 lines was a fifth of the run. A save's
+        // positions count as booked, and its log lines are written, once its
+        // batch committed, so a killed run logs nothing the database lacks.
+        // The batch is committed before the goods dialog (which may add goods
+        // through another connection, and a person takes their time), at a
+        // stop and however the run ends. With a save after every line asked
+        // for, every save is committed at once.
+        const int zapisowNaPaczke = cb_often ? 1 : 10;
+        int zapisowWPaczce = 0;
+        QList<QPair<QString, int>> wPaczce;  // positions saved, their batch not committed yet
+        QStringList logPaczki;               // their log lines
+        bool bladPaczki = false;             // a batch's commit failed: the run stops
+        auto zatwierdzPaczke = [&] {
+            if (zapisowWPaczce == 0)
+                return;
+            zapisowWPaczce = 0;
+            // The lines of positions not saved yet stay held meanwhile.
+            const QStringList niezapisane = logGrupy->Przejmij();
+            const QStringList zapisane = std::exchange(logPaczki, {});
+            const QList<QPair<QString, int>> ksiegowane = std::exchange(wPaczce, {});
             try {
-                if (!znaleziony)
-                    znaleziony = (towar = Szukaj(klucz, podId)).jest;
-                if (!znaleziony) {
-                    WriteLog("Uwaga: brak w Optimie towaru " + Quoted(klucz) +
-                             " (brak wg Kod,Ean,KuD i KuK) - pozycja NIE zostanie dodana.");
-                    Rozliczenie.Odrzucono(co, "brak w Optimie towaru " + Quoted(klucz) + " (wg Kod, Ean, KuD i KuK)", i + 1);
-                    rozliczona = true;
-                } else if (!l.iloscOk) {
-                    // A quantity that cannot be read adds nothing (0 would still be sent).
-                    blad = true;
-                    WriteLog("Nie udało się odczytać ilości " + Quoted(l.iloscTekst) + " w linii " + QString::number(i + 1) +
-                             " (towar " + Quoted(klucz) + ") - pozycja NIE zostanie dodana.");
-                    Rozliczenie.Odrzucono(co, "nieprawidłowa ilość " + Quoted(l.iloscTekst), i + 1);
-                    rozliczona = true;
-                } else {
-                    const int src = towar.src;
-                    const int twrId = towar.twrId;
-                    WriteLog("Dodaję " + QString::number(i + 1) + Tag(src) + klucz + ", ilość: " + FloatToStr(l.ilosc, FmtDot));
-                    poz = el->AddNew();
-                    poz->Set(QStringLiteral("Lp"), lp++);
-                    poz->Set(QStringLiteral("TowarID"), twrId);
-                    poz->Set(QStringLiteral("IloscJM"), l.ilosc);
-                    if (l.cena != 0)
-                        poz->Set(QStringLiteral("CenaT"), double(l.cena) / 10000.0);
-                    if (!l.tekst.isEmpty()) {
-                        if (!cb_cecha) {
-                            poz->Call("UstawNazweTowaru", {l.tekst});
-                        } else if (SzukajDefAtrybutu(DM->AQ, n_cechy, 1)) {
-                            poz->Call("UstawDostawy");
-                            auto dst = poz->Children(*poz->Def()->Prop("Dostawy"))->AddNew();
-                            dst->Set("CechaDeAId", DM->AQ.AsInteger("DeA_DeAId"));
-                            dst->Set("CechaKod", n_cechy);
-                            dst->Set("CechaWartosc", l.tekst);
-                            dst->Set("Wartosc", std::round(double(l.cena) / 10000.0 * l.ilosc * 100.0) / 100.0);
-                            dst->Set("Ilosc", l.ilosc);
-                            poz->Call("UsunDostawy");
-                        } else {
-                            WriteLog("Brak zdefiniowanej cechy " + Quoted(n_cechy));
-                            Rozliczenie.Zmieniono(co, "bez cechy " + Quoted(l.tekst) + ": brak zdefiniowanej cechy " +
-                                                          Quoted(n_cechy), i + 1);
+                sesja->CommitBatch();
+            } catch (const QzError& e) {
+                // Rolled back: the saves of the batch are not in the database,
+                // and the session's objects no longer match it.
+                bladPaczki = true;
+                for (const auto& [co, wiersz] : ksiegowane)
+                    Rozliczenie.Odrzucono(co, "nie udało się zatwierdzić zapisu: " + e.Message(), wiersz);
+                LogWycofane(zapisane);
+                logGrupy.emplace();
+                LogWstrzymany(niezapisane);
+                throw;
+            }
+            Rozliczenie.Zaksiegowano(int(ksiegowane.size()));
+            LogLinesToFile(zapisane);
+            logGrupy.emplace();
+            LogWstrzymany(niezapisane);
+        };
+        // A save inside the batch: the lines since the last save wait for the
+        // batch's commit.
+        auto zapisz = [&] {
+            if (!sesja->InBatch())
+                sesja->BeginBatch();
+            sesja->Save();
+            wPaczce += czekajace_;
+            czekajace_.clear();
+            logPaczki += logGrupy->Przejmij();
+            logGrupy.emplace();
+            ++zapisy_;
+            if (++zapisowWPaczce >= zapisowNaPaczke)
+                zatwierdzPaczke();
+        };
+        // Whatever ends the run early, the batch's saves are committed (or
+        // refused and logged as withdrawn) before it goes on.
+        try {
+            for (int i = 0; i < lines.size(); ++i) {
+                const TLiniaPozycji l = ParsujLiniePozycji(lines[i], i);
+                if (l.rodzaj != TLiniaPozycji::Pozycja)
+                    continue;
+                QString klucz = l.klucz;
+                Rozliczenie.Przeczytano();
+                const QString co = "pozycja " + Quoted(l.klucz);
+                bool rozliczona = false;  // refused, or waiting for the save
+                // First look-up and the goods dialog.
+                // The goods found stay in DM->AQ for the line; looked up again
+                // only when the first look-up found nothing (the matching dialog
+                // may have added them or named other goods).
+                TTowar towar = Szukaj(klucz, podId);
+                bool znaleziony = towar.jest;
+                if (!znaleziony && !pomijaj && DopasujTowar) {
+                    TTowarZrodlowy z;
+                    z.szukany = klucz;
+                    z.kod = klucz;
+                    z.vatFlaga = "2";
+                    z.vat = "23";
+                    z.nazwa = l.tekst;
+                    z.waluta = "PLN";
+                    z.cenaNetto = FloatToStr(double(l.cena) / 10000.0, FmtComma);
+                    z.jm = "szt.";
+                    z.dostawcaId = podId;
+                    QString kod;
+                    odczyt.Zakoncz();
+                    zatwierdzPaczke();
+                    const int w = DopasujTowar(z, kod);
+                    odczyt.Zacznij();
+                    if (w == DopasowanieWybrano) {
+                        WriteLog("Zamiana " + Quoted(klucz) + " na " + Quoted(kod));
+                        klucz = kod;
+                    } else if (w == DopasowanieDodano) {
+                        WriteLog("Dodano towar o kodzie: " + Quoted(klucz) + " jako nowy o kodzie: " + Quoted(kod));
+                        klucz = kod;
+                    } else if (w == DopasowaniePomin) {
+                        pomijaj = true;
+                    }
+                }
+                std::shared_ptr<erp::BusinessObject> poz;
+                try {
+                    if (!znaleziony)
+                        znaleziony = (towar = Szukaj(klucz, podId)).jest;
+                    if (!znaleziony) {
+                        WriteLog("Uwaga: brak w Optimie towaru " + Quoted(klucz) +
+                                 " (brak wg Kod,Ean,KuD i KuK) - pozycja NIE zostanie dodana.");
+                        Rozliczenie.Odrzucono(co, "brak w Optimie towaru " + Quoted(klucz) + " (wg Kod, Ean, KuD i KuK)", i + 1);
+                        rozliczona = true;
+                    } else if (!l.iloscOk) {
+                        // A quantity that cannot be read adds nothing (0 would still be sent).
+                        blad = true;
+                        WriteLog("Nie udało się odczytać ilości " + Quoted(l.iloscTekst) + " w linii " + QString::number(i + 1) +
+                                 " (towar " + Quoted(klucz) + ") - pozycja NIE zostanie dodana.");
+                        Rozliczenie.Odrzucono(co, "nieprawidłowa ilość " + Quoted(l.iloscTekst), i + 1);
+                        rozliczona = true;
+                    } else {
+                        const int src = towar.src;
+                        const int twrId = towar.twrId;
+                        WriteLog("Dodaję " + QString::number(i + 1) + Tag(src) + klucz + ", ilość: " + FloatToStr(l.ilosc, FmtDot));
+                        poz = el->AddNew();
+                        poz->Set(QStringLiteral("Lp"), lp++);
+                        poz->Set(QStringLiteral("TowarID"), twrId);
+                        poz->Set(QStringLiteral("IloscJM"), l.ilosc);
+                        if (l.cena != 0)
+                            poz->Set(QStringLiteral("CenaT"), double(l.cena) / 10000.0);
+                        if (!l.tekst.isEmpty()) {
+                            if (!cb_cecha) {
+                                poz->Call("UstawNazweTowaru", {l.tekst});
+                            } else if (SzukajDefAtrybutu(DM->AQ, n_cechy, 1)) {
+                                poz->Call("UstawDostawy");
+                                auto dst = poz->Children(*poz->Def()->Prop("Dostawy"))->AddNew();
+                                dst->Set("CechaDeAId", DM->AQ.AsInteger("DeA_DeAId"));
+                                dst->Set("CechaKod", n_cechy);
+                                dst->Set("CechaWartosc", l.tekst);
+                                dst->Set("Wartosc", std::round(double(l.cena) / 10000.0 * l.ilosc * 100.0) / 100.0);
+                                dst->Set("Ilosc", l.ilosc);
+                                poz->Call("UsunDostawy");
+                            } else {
+                                WriteLog("Brak zdefiniowanej cechy " + Quoted(n_cechy));
+                                Rozliczenie.Zmieniono(co, "bez cechy " + Quoted(l.tekst) + ": brak zdefiniowanej cechy " +
+                                                              Quoted(n_cechy), i + 1);
+                            }
+                        }
+                        czekajace_ << qMakePair(co, i + 1);
+                        rozliczona = true;
+                    }
+                    if (i % 20 == 0) {
+                        if (OnProgress)
+                            OnProgress(i, int(lines.size()));
+                        if (OnPump) {
+                            // The window's events may run other work on this connection.
+                            odczyt.Zakoncz();
+                            OnPump();
+                            odczyt.Zacznij();
                         }
                     }
-                    czekajace_ << qMakePair(co, i + 1);
-                    rozliczona = true;
-                }
-                if (i % 20 == 0) {
-                    if (OnProgress)
-                        OnProgress(i, int(lines.size()));
-                    if (OnPump) {
-                        // The window's events may run other work on this connection.
+                    if (i % 30 == 0) {
+                        dok->Set("Batch", 0);
                         odczyt.Zakoncz();
-                        OnPump();
+                        zapisz();
+                        odczyt.Zacznij();
+                        poz.reset();
+                        // The session keeps the saved document and its lines:
+                        // looking it up again by its id gave back the same object.
+                        WriteLog("odnawiam sesję");
+                        dok->Set("Batch", 1);
+                    }
+                    if (cb_often) {
+                        odczyt.Zakoncz();
+                        zapisz();
                         odczyt.Zacznij();
                     }
-                }
-                if (i % 30 == 0) {
-                    dok->Set("Batch", 0);
-                    odczyt.Zakoncz();
-                    sesja->Save();
-                    Zapisane();
-                    zapisano();
-                    odczyt.Zacznij();
-                    ++zapisy_;
-                    poz.reset();
-                    // The session keeps the saved document and its lines:
-                    // looking it up again by its id gave back the same object.
-                    WriteLog("odnawiam sesję");
-                    dok->Set("Batch", 1);
-                }
-                if (cb_often) {
-                    odczyt.Zakoncz();
-                    sesja->Save();
-                    Zapisane();
-                    zapisano();
-                    odczyt.Zacznij();
-                    ++zapisy_;
-                }
-                if (stop) {
-                    // The lines since the last save first, as withdrawn; then the stop.
-                    logGrupy.reset();
-                    WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
-                    czekajace_.clear();
-                    Rozliczenie.Przerwano();
-                    return false;
-                }
-            } catch (const QzError& e) {
-                blad = true;
-                WriteLog("Nie udało się dodać " + Quoted(klucz) + ". Błąd: " + Quoted(e.Message()));
-                if (BladZatrzymujePrace(e))
-                    throw;
-                // This line's position goes (below); the lines before it
-                // stay in the session for its next save.
-                if (!czekajace_.isEmpty() && czekajace_.last().second == i + 1) {
-                    czekajace_.removeLast();
-                    rozliczona = false;
-                }
-                if (!rozliczona)
-                    Rozliczenie.Odrzucono(co, e.Message(), i + 1);
-                // The position of this line goes (an unsaved one has no id to find it by).
-                if (poz && el) {
-                    try {
-                        el->Delete(erp::ToVariant(poz));
-                    } catch (const QzError&) {
+                    if (stop) {
+                        // What was saved stays; the lines since the last save
+                        // are withdrawn; then the stop.
+                        odczyt.Zakoncz();
+                        zatwierdzPaczke();
+                        logGrupy.reset();
+                        WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
+                        czekajace_.clear();
+                        Rozliczenie.Przerwano();
+                        return false;
+                    }
+                } catch (const QzError& e) {
+                    blad = true;
+                    WriteLog("Nie udało się dodać " + Quoted(klucz) + ". Błąd: " + Quoted(e.Message()));
+                    if (BladZatrzymujePrace(e) || bladPaczki)
+                        throw;
+                    // This line's position goes (below); the lines before it
+                    // stay in the session for its next save.
+                    if (!czekajace_.isEmpty() && czekajace_.last().second == i + 1) {
+                        czekajace_.removeLast();
+                        rozliczona = false;
+                    }
+                    if (!rozliczona)
+                        Rozliczenie.Odrzucono(co, e.Message(), i + 1);
+                    // The position of this line goes (an unsaved one has no id to find it by).
+                    if (poz && el) {
+                        try {
+                            el->Delete(erp::ToVariant(poz));
+                        } catch (const QzError&) {
+                        }
                     }
                 }
             }
+            odczyt.Zakoncz();
+            WriteLog("Przeliczam agregaty...");
+            try {
+                dok->Call("PrzeliczAgregaty", {1});
+            } catch (const QzError& e) {
+                blad = true;
+                WriteLog("Błąd agregacji dokumentu " + numer + ". Opis: " + Quoted(e.Message()));
+            }
+            zapisz();
+            zatwierdzPaczke();
+        } catch (...) {
+            if (!bladPaczki) {
+                try {
+                    zatwierdzPaczke();
+                } catch (const QzError&) {
+                    // Refused and logged as withdrawn; the first error is the one told.
+                }
+            }
+            throw;
         }
-        odczyt.Zakoncz();
-        WriteLog("Przeliczam agregaty...");
-        try {
-            dok->Call("PrzeliczAgregaty", {1});
-        } catch (const QzError& e) {
-            blad = true;
-            WriteLog("Błąd agregacji dokumentu " + numer + ". Opis: " + Quoted(e.Message()));
-        }
-        sesja->Save();
-        Zapisane();
         logGrupy->Zatwierdz();
-        ++zapisy_;
         if (OnProgress)
             OnProgress(int(lines.size()), int(lines.size()));
         WriteLog("Skończono dodawać pozycje do dok. " + numer);

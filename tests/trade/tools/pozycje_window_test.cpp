@@ -115,6 +115,67 @@ TEST_F(PozycjeWindow, AFullDiskStopsTheRunAtOnceAndKeepsWhatWasSaved)
     EXPECT_TRUE(w.isVisible());
 }
 
+// Without a save after every line the saves of every 30 lines are committed
+// a few at a time. A full disk in a later batch keeps the batches committed
+// before it; the batch it rolled back is refused line by line with its
+// reason, and the log names as added only what the database holds.
+TEST_F(PozycjeWindow, AFullDiskInALaterBatchKeepsTheCommittedOnesAndAccountsForTheRest)
+{
+    TFrmImportPozycji w;
+    w.show();
+    QStringList lines;
+    for (int i = 0; i < 1200; ++i)
+        lines << QString("KAWA250,%1").arg(i + 1);
+    w.Memo1->setPlainText(lines.join('\n'));
+    QSqlQuery limit(DM->AC.Database());
+    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
+    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 24)));
+    QTest::mouseClick(w.DodajPozycje, Qt::LeftButton);
+    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+    const QStringList memo = Lines(w.mlog);
+    ASSERT_EQ(ui->shown.size(), 1) << memo.join('\n').toStdString();
+    EXPECT_TRUE(ui->shown.last().text.contains("Brak miejsca na dysku")) << ui->shown.last().text.toStdString();
+    const QStringList nowe = Nowe();
+    // Committed in whole batches of ten saves (the first save after line 1,
+    // then every 30 lines): 271 lines, then 300 more each.
+    ASSERT_GT(nowe.size(), 0) << memo.join('\n').toStdString();
+    ASSERT_LT(nowe.size(), 1200);
+    EXPECT_EQ((nowe.size() - 271) % 300, 0) << nowe.size();
+    for (int i = 0; i < nowe.size(); ++i)
+        EXPECT_EQ(nowe[i], QString("KAWA250|%1").arg(i + 1));
+    // The account: what is in the database booked, the rolled-back batch
+    // refused with its reason (the memo lists ten and counts the others),
+    // the lines since the last save not booked.
+    const QRegularExpression konto("^Rozliczenie importu: przeczytano (\\d+), zaksięgowano (\\d+), już były 0, odrzucono (\\d+)");
+    const QStringList konta = memo.filter(konto);
+    ASSERT_EQ(konta.size(), 1) << memo.join('\n').toStdString();
+    const QRegularExpressionMatch m = konto.match(konta.first());
+    const int przeczytano = m.captured(1).toInt(), zaksiegowano = m.captured(2).toInt(), odrzucono = m.captured(3).toInt();
+    EXPECT_EQ(zaksiegowano, nowe.size());
+    EXPECT_GT(odrzucono, 0);
+    const QStringList wymienione = memo.filter(QRegularExpression("^Odrzucono: pozycja \"KAWA250\" \\(wiersz \\d+\\): "));
+    EXPECT_EQ(wymienione.filter(": nie udało się zatwierdzić zapisu: Brak miejsca na dysku").size(), wymienione.size());
+    const QStringList inne = memo.filter(QRegularExpression("^Odrzucono: … i \\d+ innych$"));
+    EXPECT_EQ(wymienione.size() + (inne.isEmpty() ? 0 : inne.first().split(' ').value(3).toInt()), odrzucono);
+    EXPECT_EQ(memo.filter(QRegularExpression("^Import zatrzymany przez błąd: Brak miejsca na dysku.*Nie zaksięgowano " +
+                                             QString::number(przeczytano - zaksiegowano - odrzucono) +
+                                             " przeczytanych rekordów"))
+                  .size(),
+              1)
+        << memo.join('\n').toStdString();
+    // The log file: every position it tells as added, and not withdrawn, is
+    // one the database holds.
+    int dodane = 0;
+    for (const QString& l : data.LogLines()) {
+        const QRegularExpressionMatch d = QRegularExpression("^\\S+ \\S+ Dodaję (\\d+) Kod: KAWA250").match(l);
+        if (d.hasMatch()) {
+            ++dodane;
+            EXPECT_LE(d.captured(1).toInt(), nowe.size()) << l.toStdString();
+        }
+    }
+    EXPECT_EQ(dodane, nowe.size());
+}
+
 TEST_F(PozycjeWindow, ClipboardAndCsvFileAreImportedAndAMissingKeyKeepsTheWindowOpen)
 {
     TFrmImportPozycji w;
