@@ -34,7 +34,6 @@ QDate DataPola(const QString& pole)
 
 constexpr int kPolaNaglowka = 35;  // the last header field the import reads
 constexpr int kPolaPozycji = 4;    // the last rate-line field it reads
-constexpr int kDokumentowWPaczce = 20;
 
 // The rate of a rate line from its symbol (field 1) and its rate (field 2).
 // "zw" is exempt, "np" and "oo" not subject, both at 0 %; a numeric symbol
@@ -75,9 +74,10 @@ TEppImport::TEppImport(TEppProfil profil)
       profil_(profil)
 {
     // Subiekt GT: the documents go to the database in batches of at most
-    // kDokumentowWPaczce (the renewal follows list positions, so a renewal
-    // batch alone could hold hundreds), their lines written once the batch
-    // is committed. PetroRetail/Lotos: each document is a unit of its own
+    // DokumentowNaPaczke, as the other registers' (the renewal follows list
+    // positions, which may skip its turns for long, so the count of
+    // documents commits too), their lines written once the batch is
+    // committed. (Batches of 20 spent a sixth of the run in their commits.) PetroRetail/Lotos: each document is a unit of its own
     // (its check, its contractor and its entry, committed together), so the
     // count of documents a stopped file committed is the count its log
     // shows, and the file is taken up after exactly those.
@@ -328,7 +328,7 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         }
         ++Zaimportowane;
         WriteLog("Importowano dokument: " + numerPelny);
-        if (!lotos && ++wPaczce_ >= kDokumentowWPaczce) {
+        if (!lotos && ++wPaczce_ >= DokumentowNaPaczke) {
             wPaczce_ = 0;
             ZatwierdzPaczke();  // the session stays in batch mode: its next Save opens the next batch
         }

@@ -197,6 +197,7 @@ void TVatImportEngine::Wypisz(const QStringList& lines)
 
 void TVatImportEngine::ZatwierdzPaczke()
 {
+    dokumentowPaczki_ = 0;
     QStringList held;
     held.swap(wstrzymane_);
     try {
@@ -296,7 +297,6 @@ void TVatImportEngine::OdnowSesje()
 {
     PuscObiektySesji();
     ZatwierdzPaczke();
-    paczkaOd_ = -1;
     NowaSesja();
 }
 
@@ -325,6 +325,7 @@ void TVatImportEngine::NoweKolekcje()
 
 bool TVatImportEngine::OdnowWgReguly(int indeks, const QString& logLine)
 {
+    ++dokumentowPaczki_;
     if (!odnowa_.CzyOdnowic(indeks))
         return false;
     if (!logLine.isEmpty())
@@ -332,9 +333,7 @@ bool TVatImportEngine::OdnowWgReguly(int indeks, const QString& logLine)
     Pump();
     if (Sesja)
         Sesja->Save();
-    if (paczkaOd_ < 0 || indeks < paczkaOd_)
-        paczkaOd_ = indeks;
-    if (SaveInBatches && Sesja && indeks - paczkaOd_ < DokumentowNaPaczke) {
+    if (SaveInBatches && Sesja && dokumentowPaczki_ < DokumentowNaPaczke) {
         // The batch goes on in the new session; the old one (its objects
         // saved) waits for the commit.
         PuscObiektySesji();
@@ -343,7 +342,6 @@ bool TVatImportEngine::OdnowWgReguly(int indeks, const QString& logLine)
         return true;
     }
     OdnowSesje();
-    paczkaOd_ = indeks;
     return true;
 }
 

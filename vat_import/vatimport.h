@@ -52,11 +52,13 @@ public:
     // Only for importers that write through their session alone: a
     // data-module writer run meanwhile would find the batch open.
     bool SaveInBatches = false;
-    // With SaveInBatches: how many documents (counted by the index the
-    // renewal rule is asked with, OdnowWgReguly) one batch spans. A renewal
-    // inside the batch keeps the renewed sessions until the commit; the
-    // first renewal at or past this count commits; any other renewal
-    // commits at once. Each commit writes every page the batch changed
+    // With SaveInBatches: how many documents (counted by the calls of
+    // OdnowWgReguly, one per document) one batch spans. A renewal inside the
+    // batch keeps the renewed sessions until the commit; the first renewal
+    // at or past this count commits. (Counted by the index the rule is asked
+    // with, a batch spanned as many documents as the source has records per
+    // document fewer: 20 of an EPP file's, none at all of a Falcon pass,
+    // which asks with 0.) Each commit writes every page the batch changed
     // (the register's leaves and its indexes' leaves again and again), so
     // a batch of a few documents spends more on its commits than on its
     // inserts; a batch of a few hundred holds the company's write lock for
@@ -237,7 +239,7 @@ private:
     // The sessions renewed inside the open batch: released after its commit
     // (a session let go commits the open batch).
     QList<std::shared_ptr<erp::Session>> sesjePaczki_;
-    int paczkaOd_ = -1;  // the index the renewal rule was asked with when the batch began
+    int dokumentowPaczki_ = 0;  // documents the renewal rule was asked about since the batch began
     // Contractors and payment forms taken during the session's life, kept so
     // that the session hands out the same objects again instead of reading
     // their rows anew for every document.
