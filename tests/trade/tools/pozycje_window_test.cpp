@@ -50,6 +50,22 @@ protected:
                     " and TrE_Lp > 2 order by TrE_Lp");
     }
     static QStringList Lines(QPlainTextEdit* m) { return m->toPlainText().split('\n'); }
+    // Lines "KAWA250,1" to "KAWA250,n" typed and added with room for only
+    // `pages` more pages in the company file; the memo after the run.
+    QStringList AddOnAFullDisk(TFrmImportPozycji& w, int n, int pages)
+    {
+        w.show();
+        QStringList lines;
+        for (int i = 0; i < n; ++i)
+            lines << QString("KAWA250,%1").arg(i + 1);
+        w.Memo1->setPlainText(lines.join('\n'));
+        QSqlQuery limit(DM->AC.Database());
+        EXPECT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
+        EXPECT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + pages)));
+        QTest::mouseClick(w.DodajPozycje, Qt::LeftButton);
+        EXPECT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+        return Lines(w.mlog);
+    }
     int dokId = 0;
     std::shared_ptr<ScriptedUi> ui;
     std::shared_ptr<UiService> old;
@@ -85,18 +101,8 @@ TEST_F(PozycjeWindow, TypedLinesAreAddedAndTheWindowClosesWithItsSettingsSaved)
 TEST_F(PozycjeWindow, AFullDiskStopsTheRunAtOnceAndKeepsWhatWasSaved)
 {
     TFrmImportPozycji w;
-    w.show();
-    QStringList lines;
-    for (int i = 0; i < 400; ++i)
-        lines << QString("KAWA250,%1").arg(i + 1);
-    w.Memo1->setPlainText(lines.join('\n'));
     QTest::mouseClick(w.cb_often, Qt::LeftButton);  // a save after every line
-    QSqlQuery limit(DM->AC.Database());
-    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
-    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 4)));
-    QTest::mouseClick(w.DodajPozycje, Qt::LeftButton);
-    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
-    const QStringList memo = Lines(w.mlog);
+    const QStringList memo = AddOnAFullDisk(w, 400, 4);
     ASSERT_EQ(ui->shown.size(), 1) << memo.join('\n').toStdString();
     EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Critical);
     EXPECT_TRUE(ui->shown.last().text.contains("Brak miejsca na dysku")) << ui->shown.last().text.toStdString();
@@ -122,17 +128,7 @@ TEST_F(PozycjeWindow, AFullDiskStopsTheRunAtOnceAndKeepsWhatWasSaved)
 TEST_F(PozycjeWindow, AFullDiskInALaterBatchKeepsTheCommittedOnesAndAccountsForTheRest)
 {
     TFrmImportPozycji w;
-    w.show();
-    QStringList lines;
-    for (int i = 0; i < 1200; ++i)
-        lines << QString("KAWA250,%1").arg(i + 1);
-    w.Memo1->setPlainText(lines.join('\n'));
-    QSqlQuery limit(DM->AC.Database());
-    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
-    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 24)));
-    QTest::mouseClick(w.DodajPozycje, Qt::LeftButton);
-    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
-    const QStringList memo = Lines(w.mlog);
+    const QStringList memo = AddOnAFullDisk(w, 1200, 24);
     ASSERT_EQ(ui->shown.size(), 1) << memo.join('\n').toStdString();
     EXPECT_TRUE(ui->shown.last().text.contains("Brak miejsca na dysku")) << ui->shown.last().text.toStdString();
     const QStringList nowe = Nowe();
