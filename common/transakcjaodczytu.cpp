@@ -21,9 +21,16 @@ TTransakcjaOdczytu::~TTransakcjaOdczytu()
 
 void TTransakcjaOdczytu::Zacznij()
 {
-    if (nasz_ || !c_ || c_->BatchOpen())
+    if (nasz_ || !c_)
         return;
     try {
+        // Open first: a connection to a file another one has open shares
+        // that one's transaction, and sees it only once it is open itself.
+        // A batch found open is someone else's and is left alone (taken for
+        // this read's, its end here committed that batch).
+        c_->Database();
+        if (c_->BatchOpen())
+            return;
         c_->BeginReadBatch();
         nasz_ = c_->BatchOpen();
     } catch (const QzError&) {

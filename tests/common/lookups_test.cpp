@@ -286,6 +286,33 @@ TEST_F(Lookups, RememberedAnswersFollowCommitsBetweenReadTransactions)
     EXPECT_EQ(kod("5557778899"), "PIATY");
 }
 
+// A read transaction on a connection not yet open, to a file another
+// connection of the program writes in a batch: once open it shares that
+// batch, leaves it alone, and its end commits nothing of it.
+TEST_F(Lookups, AReadOnAConnectionOpenedLaterLeavesAnotherConnectionsBatchOpen)
+{
+    TAdoConnection pisarz;
+    pisarz.SetConnectionString(demo.companyConnStr);
+    pisarz.BeginBatch();
+    ASSERT_TRUE(pisarz.BatchOpen());
+    pisarz.ExecScript("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nip) values ('W-PACZCE', '5551112233')");
+    const std::shared_ptr<sqlite3_stmt> st = pisarz.NativePrepared("select 1");
+    ASSERT_TRUE(st);
+    sqlite3* h = sqlite3_db_handle(st.get());
+    ASSERT_EQ(sqlite3_get_autocommit(h), 0);
+    TAdoConnection czytelnik;  // not open yet
+    czytelnik.SetConnectionString(demo.companyConnStr);
+    {
+        TTransakcjaOdczytu odczyt(&czytelnik);
+        odczyt.Zakoncz();
+    }
+    EXPECT_TRUE(pisarz.BatchOpen()) << "the read ended the writer's batch";
+    EXPECT_EQ(sqlite3_get_autocommit(h), 0) << "the read committed the writer's transaction";
+    pisarz.CommitBatch();
+    EXPECT_FALSE(pisarz.BatchOpen());
+    EXPECT_EQ(sqlite3_get_autocommit(h), 1);
+}
+
 // The contractor's row a tax id leads to is remembered between look-ups
 // too; any change of it, from wherever, is read at the next look-up.
 TEST_F(Lookups, RememberedContractorRowFollowsEveryChange)

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <utility>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -163,7 +164,13 @@ TXlsImportEngine::TXlsImportEngine() : tworca_(cfg, clds1, clds2, DM->AQ)
 
 void TXlsImportEngine::WriteLog(const QString& text)
 {
-    LogToFile(text);
+    LogToFile(text);  // held by the open batch's hold
+    if (logPaczki_) {
+        // Shown when the batch is committed: the memo never tells of a
+        // document that a failed commit took back.
+        memoPaczki_ << text;
+        return;
+    }
     if (OnMemo)
         OnMemo(text);
 }
@@ -297,7 +304,45 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
         auto sesja = login->CreateSession();
         rejestr_.Otworz(login->ConnectionString(), "Import_z_XLS", path);
         TMemTable& ds = tryb == Tryb::Arkusz ? clds1 : clds2;
-        tworca_.DopasujTowar = DopasujTowarOkno;
+        // The documents go to the database kDokumentowNaPaczke at a time, one
+        // transaction each (a commit per document was a tenth of the run);
+        // each document is still a unit of its own, undone alone when it
+        // fails. A document counts as booked, and the batch's log lines are
+        // written, once the batch is committed, so a killed run logs nothing
+        // the database lacks. The batch is committed before the goods
+        // dialog (which may add goods through another connection, and a
+        // person takes their time) and however the run ends.
+        constexpr int kDokumentowNaPaczke = 20;
+        sesjaPaczki_ = sesja;
+        logPaczki_.emplace();
+        sesja->BeginBatch();
+        if (DopasujTowarOkno)
+            tworca_.DopasujTowar = [this](const TTowarZrodlowy& z, QString& kod) {
+                ZatwierdzPaczke();
+                return DopasujTowarOkno(z, kod);
+            };
+        else
+            tworca_.DopasujTowar = nullptr;
+        struct Koniec {
+            TXlsImportEngine& e;
+            ~Koniec()
+            {
+                // Left by an error: what the batch saved is committed (or
+                // refused and its lines written as withdrawn); the lines of
+                // the document the error stopped are withdrawn.
+                if (e.sesjaPaczki_) {
+                    try {
+                        e.ZatwierdzPaczke();
+                    } catch (const QzError&) {
+                    }
+                }
+                e.logPaczki_.reset();
+                e.sesjaPaczki_.reset();
+                if (e.OnMemo)
+                    for (const QString& l : std::exchange(e.memoPaczki_, {}))
+                        e.OnMemo(l);
+            }
+        } koniec{*this};
         ds.First();
         wierszeRazem_ = ds.RecordCount();
         wierszeZrobione_ = 0;
@@ -329,6 +374,8 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
                 }
             }
             dalej = ImportDocument(sesja, ds, rodzaj_, TypNB());
+            if (wPaczce_.size() >= kDokumentowNaPaczke)
+                ZatwierdzPaczke();
             Pump();
         }
         // A stop before the end leaves rows unread: the user is told how many.
@@ -342,6 +389,9 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
                                       LiniaPliku(ds));
             }
         }
+        ZatwierdzPaczke();
+        logPaczki_.reset();  // nothing in it: the commit wrote the batch's lines
+        sesjaPaczki_.reset();
     } else if (tryb == Tryb::Csv) {
         // A CSV file under a sheet filter is shown, not imported.
         Rozliczenie.NieOdczytano("plik " + Quoted(path),
@@ -350,6 +400,41 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
     if (OnProgress)
         OnProgress(wierszeRazem_, wierszeRazem_);
     WriteLog("Przetwarzanie zakończone.");
+}
+
+void TXlsImportEngine::ZatwierdzPaczke()
+{
+    if (!sesjaPaczki_)
+        return;
+    const QList<TDokumentPaczki> zapisane = std::exchange(wPaczce_, {});
+    const QStringList memo = std::exchange(memoPaczki_, {});
+    try {
+        sesjaPaczki_->CommitBatch();
+    } catch (const QzError& e) {
+        // Rolled back: none of the batch's documents is in the database.
+        logPaczki_.reset();  // its lines written as withdrawn
+        if (OnMemo) {
+            OnMemo("Nie udało się zatwierdzić zapisanych dokumentów - poniższe zmiany wycofano. Błąd: " +
+                   Quoted(e.Message()));
+            for (const QString& l : memo)
+                OnMemo("(wycofano) " + l);
+        }
+        LogToFile("Nie udało się zatwierdzić zapisanych dokumentów - zmiany wycofano. Błąd: " + Quoted(e.Message()));
+        for (const TDokumentPaczki& d : zapisane)
+            for (int i = 0; i < d.wierszy; ++i)
+                Rozliczenie.Odrzucono(d.co, "nie udało się zatwierdzić zapisu: " + e.Message(), d.linia);
+        logPaczki_.emplace();
+        throw;
+    }
+    logPaczki_->Zatwierdz();
+    logPaczki_.emplace();
+    for (const TDokumentPaczki& d : zapisane) {
+        Rozliczenie.Zaksiegowano(d.wierszy);
+        ++utworzone_;
+    }
+    if (OnMemo)
+        for (const QString& l : memo)
+            OnMemo(l);
 }
 
 bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja, TMemTable& ds, int rodzaj, int typNB)
@@ -733,9 +818,13 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 Rozliczenie.JuzByl(co, gdzie, liniaPierwszego);
             return true;
         }
-        Rozliczenie.Zaksiegowano(wDokumencie);
+        if (sesjaPaczki_) {
+            wPaczce_.append({co, wDokumencie, liniaPierwszego});
+        } else {
+            Rozliczenie.Zaksiegowano(wDokumencie);
+            ++utworzone_;
+        }
         wDokumencie = 0;
-        ++utworzone_;
         tworca_.Utworzony(dok->ID());
         WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
         return true;

@@ -4,9 +4,11 @@
 // chosen by the file type picked in the open dialog; every run of rows of one
 // contractor and warehouse becomes one buffered ERP document.
 #include "common/rozliczenie.h"
+#include "core/logjednostki.h"
 #include "trade/documents/utworzdok.h"
 
 #include <QDialog>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -93,6 +95,19 @@ private:
     int utworzone_ = 0;
     int wierszeRazem_ = 0;
     int wierszeZrobione_ = 0;
+    // A run's documents go to the database a batch at a time (see
+    // Importuj): those saved in the open batch, booked once it is committed,
+    // and the batch's log lines, held until then.
+    struct TDokumentPaczki {
+        QString co;
+        int wierszy = 0;
+        int linia = 0;
+    };
+    QList<TDokumentPaczki> wPaczce_;
+    std::shared_ptr<erp::Session> sesjaPaczki_;
+    std::optional<TLogJednostki> logPaczki_;
+    QStringList memoPaczki_;  // the batch's lines for the memo, shown once it is committed
+    void ZatwierdzPaczke();
 };
 
 class TFrmImport_z_XLS : public QDialog {

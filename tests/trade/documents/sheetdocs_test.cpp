@@ -6,6 +6,7 @@
 #include "platform/db/filetable.h"
 #include "platform/db/sqlitefuncs.h"
 #include "platform/erp/demo_sheetdocs.h"
+#include "tests/support/otherprogram.h"
 #include "tests/trade/tradetest.h"
 #include "trade/documents/importrcp2.h"
 #include "trade/documents/importxls.h"
@@ -476,6 +477,16 @@ TEST_F(SheetDocs, GoodsDialogSwapsSkipsAndLooksTheCodeUpAgain)
             sqlite3_close(prog);
             kod = "OBCY-2";
             return int(DopasowanieDodano);
+        }
+        if (z.szukany == "OBCY-4") {
+            // The first document, saved in the run's open batch, is
+            // committed before the dialog opens: another program can write
+            // meanwhile, and the memo already tells of the document.
+            EXPECT_FALSE(DM->AC.BatchOpen());
+            EXPECT_EQ(otherprogram::Exec(company.companyPath,
+                                         "insert into Towary (Twr_Kod, Twr_Nazwa) values ('OBCY-9', 'Inny program')"),
+                      QString());
+            EXPECT_EQ(memo.filter("Utworzono dokument: ").size(), 1) << memo.join('\n').toStdString();
         }
         if (z.poEan)
             return int(DopasowaniePomin);
