@@ -327,9 +327,10 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
             TXlsImportEngine& e;
             ~Koniec()
             {
-                // Left by an error: what the batch saved is committed (or
-                // refused and its lines written as withdrawn); the lines of
-                // the document the error stopped are withdrawn.
+                // Left by an error: what the batch saved is committed with
+                // its lines (those of the document the error stopped among
+                // them: they tell of its failure), or refused and its lines
+                // written as withdrawn.
                 if (e.sesjaPaczki_) {
                     try {
                         e.ZatwierdzPaczke();
