@@ -31,10 +31,6 @@ private:
     TLogJednostki* zewnetrzna_ = nullptr;
     bool koniec_ = false;
     friend bool LogWstrzymany(const QStringList& lines);
-
-// Writes lines of changes that were rolled back as withdrawn: the heading
-// line, then each of them prefixed "(wycofano) " (nothing for no lines).
-void LogWycofane(const QStringList& lines);
 };
 
 // For the log: takes the lines into the current hold of this thread; false
