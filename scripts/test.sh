@@ -41,4 +41,17 @@ status=0
 (cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300) || status=1
 echo "--- the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd build-asan && ctest --output-on-failure -j"$(nproc)" --timeout 600) || status=1
+# Only the end of a long log may be kept: name what failed in either build
+# there, and run it once more alone, so that its output and whether it fails
+# again on an idle machine are read in the same place. A rerun that passes
+# leaves the status failed.
+if [ "$status" -ne 0 ]; then
+  for b in build build-asan; do
+    failed="$b/Testing/Temporary/LastTestsFailed.log"
+    [ -s "$failed" ] || continue
+    echo "--- failed in $b:"
+    cat "$failed"
+    (cd "$b" && ctest --rerun-failed --output-on-failure --timeout 600 2>&1 | tail -n 150) || true
+  done
+fi
 exit "$status"

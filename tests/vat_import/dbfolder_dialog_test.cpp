@@ -46,16 +46,16 @@ ino_t Inode(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-// Lock entries of /proc/locks on the file (any holder). An entry names its
-// file by device and inode; the same inode number on another file system
-// (another test's database elsewhere) is another file.
-int ProcLocks(const QString& path)
+// Lock entries of /proc/locks on the file (any holder), as listed there. An
+// entry names its file by device and inode; the same inode number on another
+// file system (another test's database elsewhere) is another file.
+QByteArrayList ProcLockLines(const QString& path)
 {
     struct stat st;
     QFile f("/proc/locks");
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !f.open(QIODevice::ReadOnly))
-        return -1;
-    int n = 0;
+        return {"(nie odczytano /proc/locks)"};
+    QByteArrayList found;
     for (const QByteArray& line : f.readAll().split('\n')) {
         if (line.contains("->"))
             continue;  // a waiter, not a holder
@@ -65,9 +65,9 @@ int ProcLocks(const QString& path)
         const QList<QByteArray> id = w[5].split(':');
         if (id.size() == 3 && id[0].toUInt(nullptr, 16) == major(st.st_dev) &&
             id[1].toUInt(nullptr, 16) == minor(st.st_dev) && id[2].toULongLong() == st.st_ino)
-            ++n;
+            found << w.mid(1).join(' ');  // without its place in the list, which others' locks move
     }
-    return n;
+    return found;
 }
 
 // This process's descriptors of the file (by inode) and the locks their
@@ -188,7 +188,7 @@ TEST(DbFolderDialog, ImportedDocumentsSurviveADialogOverTheDatabaseFolderAndAnot
     const QString first = file("DLG1"), second = file("DLG2");
 
     FdLocks held, duringDialog;
-    int procHeld = 0, procDuringDialog = 0;
+    QByteArrayList procHeld, procDuringDialog;
     bool walAfterOtherUser = false, typedType = false;
     QString otherUserSaw;
     {
@@ -205,7 +205,13 @@ TEST(DbFolderDialog, ImportedDocumentsSurviveADialogOverTheDatabaseFolderAndAnot
         QTest::mouseClick(f.Button2, Qt::LeftButton);
         ASSERT_EQ(f.Memo2->toPlainText().count("Importowano dokument: "), 3) << f.Memo2->toPlainText().toStdString();
         held = OwnFdLocks(company.companyPath);
-        procHeld = ProcLocks(company.companyPath);
+        // The kernel's list of the file's locks, once it shows no more than
+        // this process's own (a lock taken and released in passing by a
+        // holder elsewhere is not what the dialog is checked against).
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            procHeld = ProcLockLines(company.companyPath);
+            return procHeld.size() == held.locks;
+        }, kDialogWait)) << procHeld.join(" | ").toStdString();
         ASSERT_GT(held.locks, 0) << "the connection holds its locks between imports";
 
         // Second import: the dialog lists the databases' folder, its name is
@@ -233,7 +239,7 @@ TEST(DbFolderDialog, ImportedDocumentsSurviveADialogOverTheDatabaseFolderAndAnot
                     (void)probe.read(100);
             }
             duringDialog = OwnFdLocks(company.companyPath);
-            procDuringDialog = ProcLocks(company.companyPath);
+            procDuringDialog = ProcLockLines(company.companyPath);
             otherUserSaw = Shell(company.companyPath, "select count(*) from VatNag where VaN_Dokument like 'DLG%'").join('|');
             walAfterOtherUser = QFileInfo::exists(company.companyPath + "-wal");
             edit->clear();
@@ -242,7 +248,9 @@ TEST(DbFolderDialog, ImportedDocumentsSurviveADialogOverTheDatabaseFolderAndAnot
         QTest::mouseClick(f.Button2, Qt::LeftButton);
         EXPECT_TRUE(typedType);
         EXPECT_EQ(duringDialog.locks, held.locks) << "no lock dropped by the dialog or the probe";
-        EXPECT_EQ(procDuringDialog, procHeld);
+        for (const QByteArray& lock : std::as_const(procHeld))
+            EXPECT_TRUE(procDuringDialog.contains(lock))
+                << "dropped: " << lock.toStdString() << "\nduring: " << procDuringDialog.join(" | ").toStdString();
         EXPECT_EQ(duringDialog.deleted, 0);
         EXPECT_EQ(otherUserSaw, "3");
         EXPECT_TRUE(walAfterOtherUser) << "the other program saw this one and left the log in place";

@@ -5,6 +5,7 @@
 #include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 #include "tests/vat_import/epp_support.h"
+#include "vat_import/vatimport.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -32,10 +33,11 @@ TEST_P(EppKill, EverythingTheLogCallsImportedIsInTheDatabase)
     const Point pt = GetParam();
     TempDataDir data;
     const erp::DemoCompany company = erp::InitDemoCompany(data.path() + "/optima", true);
-    // 200 sales invoices; a new contractor every third, so contractors are
-    // added all through the run.
+    // Sales invoices over more than two batches of the import; a new
+    // contractor every third, so contractors are added all through the run.
+    constexpr int kDocs = 2 * TVatImportEngine::DomyslnieDokumentowNaPaczke + 50;
     QList<Document> docs;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < kDocs; ++i)
         docs << Document{Doc("FS", "K/" + QByteArray::number(i + 1), "52130" + QByteArray::number(10000 + i / 3)),
                          {Rate("23.00", "100.00", "23.00"), Rate("8.00", "10.00", "0.80")}};
     const QString file = data.path() + "/k.epp";
@@ -67,12 +69,14 @@ TEST_P(EppKill, EverythingTheLogCallsImportedIsInTheDatabase)
         killtest::ExpectContractorsAdded(db, added);
         // The lines are written after the commit: the documents of the one
         // commit the kill caught before their lines can be in the database
-        // without them (Subiekt GT: a batch of at most 20; Lotos: one).
+        // without them (Subiekt GT: a batch of at most the import's batch of
+        // documents; Lotos: one).
         QSqlQuery q(db.Db());
         ASSERT_TRUE(q.exec("select count(*) from VatNag where VaN_Dokument like 'K/%'"));
         ASSERT_TRUE(q.next());
         EXPECT_GE(q.value(0).toInt(), imported.size());
-        EXPECT_LE(q.value(0).toInt(), imported.size() + (QString(pt.profile) == "sgt" ? 20 : 1));
+        EXPECT_LE(q.value(0).toInt(), imported.size() +
+                                           (QString(pt.profile) == "sgt" ? TVatImportEngine::DomyslnieDokumentowNaPaczke : 1));
         killtest::ExpectIntact(db);
     }
 
@@ -88,10 +92,10 @@ TEST_P(EppKill, EverythingTheLogCallsImportedIsInTheDatabase)
     {
         killtest::RawDb db(company.companyPath);
         ASSERT_TRUE(db.Open());
-        EXPECT_EQ(db.Scalar("select count(*) from VatNag where VaN_Dokument like 'K/%'").toInt(), 200);
+        EXPECT_EQ(db.Scalar("select count(*) from VatNag where VaN_Dokument like 'K/%'").toInt(), kDocs);
         EXPECT_EQ(db.Scalar("select count(distinct VaN_Dokument) from VatNag where VaN_Dokument like 'K/%'").toInt(),
-                  200);
-        EXPECT_EQ(db.Scalar("select count(*) from VatTab").toInt(), 400);
+                  kDocs);
+        EXPECT_EQ(db.Scalar("select count(*) from VatTab").toInt(), 2 * kDocs);
     }
 }
 
