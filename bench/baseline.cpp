@@ -2,9 +2,11 @@
 
 #include "pdf/pdfimp.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSqlDriver>
 #include <QVariant>
+#include <algorithm>
 #include <cstdio>
 #include <freexl.h>
 #include <sqlite3.h>
@@ -194,7 +196,7 @@ void PlainDocumentLines(const QSqlDatabase& db, qint64 trnId, int lines)
     p.Insert(total, sum, trnId);
 }
 
-void PlainPostings(const QSqlDatabase& db, int headers, int linesPerHeader)
+void PlainPostings(const QSqlDatabase& db, int headers, int linesPerHeader, bool sourceRecords)
 {
     PlainInserts p(db);
     const int nag = p.Prepare("insert into CDN.DekretyNag (DeN_OObId, DeN_DziId, DeN_Dokument, DeN_DataDok, "
@@ -202,13 +204,36 @@ void PlainPostings(const QSqlDatabase& db, int headers, int linesPerHeader)
     const int el = p.Prepare("insert into CDN.DekretyElem (DeE_DeNId, DeE_Lp, DeE_KontoWnId, DeE_KontoMaId, "
                              "DeE_Kwota, DeE_SlownikTyp, DeE_SlownikId, DeE_Opis, DeE_Termin, DeE_TerminPlat, "
                              "DeE_Flaga) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const int rec = sourceRecords ? p.Prepare("insert into CDN.QZ_ImportyPlikow (QIP_Modul, QIP_Nazwa, QIP_Rozmiar, "
+                                              "QIP_Skrot, QIP_Czesc, QIP_Dokumenty, QIP_Data, QIP_Obiekty) "
+                                              "values ('CLHF', ?, 0, ?, '', ?, '2025-01-31T12:00:00', ?)")
+                                  : -1;
+    struct Record {
+        QByteArray digest, key, amount;
+        qint64 element;
+    };
+    std::vector<Record> records;
     const QDate d(2025, 1, 31);
     for (int h = 0; h < headers; ++h) {
         const qint64 id = p.Insert(nag, "dekret" + QByteArray::number(h), d, d, d);
-        for (int l = 0; l < linesPerHeader; ++l)
-            p.Insert(el, id, l + 1, 1 + l % 500, nullptr, 100.0 + l % 900, 1, 1 + l % 5000,
-                     "FV/" + QByteArray::number(l + 1) + "/2025", d, d, 1);
+        for (int l = 0; l < linesPerHeader; ++l) {
+            const QByteArray number = "FV/" + QByteArray::number(l + 1) + "/2025";
+            const double amount = 100.0 + l % 900;
+            const qint64 element = p.Insert(el, id, l + 1, 1 + l % 500, nullptr, amount, 1, 1 + l % 5000, number, d, d, 1);
+            if (rec < 0)
+                continue;
+            Record r;
+            r.key = "faktura " + number + " z dnia 2025-01-31, kontrahent " + QByteArray::number(30000000 + l % 5000) +
+                    " #" + QByteArray::number(h);
+            r.digest = QCryptographicHash::hash(r.key, QCryptographicHash::Sha256).toHex();
+            r.amount = "clhf20250131.txt\nkwota " + QByteArray::number(amount, 'f', 2);
+            r.element = element;
+            records.push_back(std::move(r));
+        }
     }
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.digest < b.digest; });
+    for (const Record& r : records)
+        p.Insert(rec, r.key, r.digest, r.amount, "CDN.DekretyElem.DeE_DeEID=" + QByteArray::number(r.element));
 }
 
 void PlainCashRecords(const QSqlDatabase& db, int records)

@@ -92,7 +92,12 @@ void PlainTradeDocuments(const QSqlDatabase& db, int docs, int linesPerDoc, int 
 void PlainDocumentLines(const QSqlDatabase& db, qint64 trnId, int lines);
 
 // Journal postings: `headers` posting headers of `linesPerHeader` elements.
-void PlainPostings(const QSqlDatabase& db, int headers, int linesPerHeader);
+// With `sourceRecords`, also what an import that books a file line by line
+// writes beside each element: its record in the register of imported sources
+// (CDN.QZ_ImportyPlikow, which must exist): the line's key and its SHA-256,
+// the file's name and the line's amount, the element it booked; written in
+// the order of their digests, as the register writes them.
+void PlainPostings(const QSqlDatabase& db, int headers, int linesPerHeader, bool sourceRecords = false);
 
 // Bank or cash records (BnkZapisy) of one report.
 void PlainCashRecords(const QSqlDatabase& db, int records);

@@ -2,7 +2,8 @@
 // of 20,000 lines and a CLHF file of 10,000 invoices of 5,000 contractors
 // (each with its dictionary account under "201"), converted and posted as one
 // journal posting each (30,000 rows; and 120,000), beside as many posting
-// rows by plain inserts (bench/baseline.h). The chart holds the contractors'
+// rows and their records in the register of imported sources by plain
+// inserts (bench/baseline.h). The chart holds the contractors'
 // 5,000 dictionary accounts and 500 ledger accounts, so a check that scanned
 // the chart per line would show.
 // Run: build-bench/bench/dekret_import_bench (--n 3000 for a quick run).
@@ -12,6 +13,7 @@
 #include "core/codepages.h"
 #include "core/globals.h"
 #include "common/dm.h"
+#include "common/importyplikow.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
@@ -115,6 +117,9 @@ struct FreshCompany {
             acc.exec();
         }
         db.commit();
+        // The register of imported sources made as the import makes it on
+        // first use, so that the plain inserts find the same table.
+        TRejestrImportowPlikow(DM->AC, TClhfFix::ModulCL()).Zaimportowany(TozsamoscZrodla("-"));
 
         in = dir.path() + "/in";
         QDir().mkpath(in);
@@ -194,7 +199,7 @@ double Run(int rows, qzbench::Side side)
         if (!ok)
             qFatal("postings: a conversion failed");
     } else {
-        s = qzbench::Seconds([&] { qzbench::PlainPostings(f->db, 2, (kGlLines + kInvoices) / 2 + 1); });
+        s = qzbench::Seconds([&] { qzbench::PlainPostings(f->db, 2, (kGlLines + kInvoices) / 2 + 1, true); });
     }
     return s;
 }
