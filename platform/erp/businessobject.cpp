@@ -1389,37 +1389,35 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::BankNumber: {
             if (!TextEmpty(Slot(x.column)))
                 break;
-            auto target = [this](const QString& prop) -> std::shared_ptr<BusinessObject> {
-                const PropDef* p = def_->Prop(prop);
+            auto target = [this](const PropDef* p) -> std::shared_ptr<BusinessObject> {
                 return p ? RefTarget(ReadProp(*p)) : nullptr;
             };
-            const QStringList refs = d.b.split(u';');
-            const auto ddf = target(d.a);
+            const auto ddf = target(x.prop);
             if (!ddf)
                 break;
-            const auto rap = target(refs.value(0));
-            const auto acc = target(refs.value(1));
-            const QDateTime opened = rap ? DateFromDb(rap->Column("BRp_DataDok")) : QDateTime();
+            const auto rap = target(x.partProps.value(0));
+            const auto acc = target(x.partProps.value(1));
+            const QDateTime opened = rap ? DateFromDb(rap->Column(QStringLiteral("BRp_DataDok"))) : QDateTime();
             // The number of the record itself (derived before this column).
-            const qint64 numer = refs.size() > 2 ? WholeOf(Column(refs[2])) : 0;
-            SetSlot(x.column, ExpandBankNumberTemplate(ddf->Column("DDf_Numeracja").toString(),
-                                                       ddf->Column("DDf_Symbol").toString(), numer,
+            const qint64 numer = x.a >= 0 ? WholeOf(Slot(x.a)) : 0;
+            SetSlot(x.column, ExpandBankNumberTemplate(ddf->Column(QStringLiteral("DDf_Numeracja")).toString(),
+                                                       ddf->Column(QStringLiteral("DDf_Symbol")).toString(), numer,
                                                        opened.isValid() ? opened.date() : QDate::currentDate(),
-                                                       acc ? acc->Column("BRa_Symbol").toString() : QString()));
+                                                       acc ? acc->Column(QStringLiteral("BRa_Symbol")).toString()
+                                                           : QString()));
             break;
         }
         case DeriveKind::ReportNumber: {
             if (!TextEmpty(Slot(x.column)))
                 break;
-            const PropDef* p = def_->Prop(d.a);
-            const auto acc = p ? RefTarget(ReadProp(*p)) : nullptr;
+            const auto acc = x.prop ? RefTarget(ReadProp(*x.prop)) : nullptr;
             if (!acc)
                 break;
-            const QDateTime opened = DateFromDb(Column(d.b));
+            const QDateTime opened = DateFromDb(Slot(x.b));
             const int year = (opened.isValid() ? opened.date() : QDate::currentDate()).year();
-            const QString symbol = acc->Column("BRa_Symbol").toString();
+            const QString symbol = acc->Column(QStringLiteral("BRa_Symbol")).toString();
             DbRows c = db.Exec("select count(*) from CDN.BnkRaporty where BRp_BRaID = ? and substr(BRp_DataDok, 1, 4) = ?",
-                               {acc->Column("BRa_BRaID"), QString::number(year)});
+                               {acc->Column(QStringLiteral("BRa_BRaID")), QString::number(year)});
             qint64 n = c.next() ? c.value(0).toLongLong() + 1 : 1;
             auto tekst = [&](qint64 k) { return "RKB/" + QString::number(k) + "/" + symbol + "/" + QString::number(year); };
             for (;; ++n) {

@@ -105,7 +105,8 @@ struct BusinessObject::Layout {
         int column = -1;
         int a = -1;               // this row's slot of `a` (Digits, Concat, Add, Diff, NumberIfEmpty)
         int b = -1;               // this row's slot of `b`, or the target's slot (FromRef, SumChildren)
-        const PropDef* prop = nullptr;  // FromRef, SumChildren: the property `a`
+        const PropDef* prop = nullptr;  // FromRef, SumChildren, BankNumber, ReportNumber: the property `a`
+        QList<const PropDef*> partProps;  // BankNumber: the Ref properties `b` names (report, account)
         QStringList parts;  // GrossPriced: `b` split at ";"; LookupIfEmpty: at "|"
         QList<int> partSlots;  // GrossPriced: this row's slot of each part; NextInGroup: of each group column
         const ClassDef* refClass = nullptr;  // FromRef: the class of the collection `a` points into
@@ -330,9 +331,20 @@ struct BusinessObject::Layout {
                 for (const QString& g : d.a.split(u';', Qt::SkipEmptyParts))
                     x.partSlots << Slot(g);
                 break;
-            case DeriveKind::BankNumber:
+            case DeriveKind::BankNumber: {
+                // `a` names the definition's Ref property; `b` the report's and
+                // the account's, and the column of the record's own number.
+                x.prop = def->Prop(d.a);
+                const QStringList refs = d.b.split(u';');
+                x.partProps << def->Prop(refs.value(0)) << def->Prop(refs.value(1));
+                if (refs.size() > 2)
+                    x.a = Slot(refs[2]);
+                break;
+            }
             case DeriveKind::ReportNumber:
-                break;  // worked out by name at save
+                x.prop = def->Prop(d.a);
+                x.b = Slot(d.b);
+                break;
             case DeriveKind::NumberIfEmpty:
                 if (!d.a.startsWith('\''))
                     x.a = Slot(d.a.section('|', 0, 0));
