@@ -277,13 +277,13 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
 
         oVat = RejestryVat->AddNew();
         WriteLog(QStringLiteral("oVat"));
-        oVat->Set(QStringLiteral("Rejestr"), u.Rejestr);
+        oVat->Set("Rejestr", u.Rejestr);
         WriteLog("      strRejestr = \"" + u.Rejestr + "\"");
-        oVat->Set(QStringLiteral("Typ"), u.Typ);
-        WriteLog("      oVat.typ = \"" + oVat->Get(QStringLiteral("Typ")).toString() + "\"");
-        oVat->Set(QStringLiteral("Korekta"), 0);
+        oVat->Set("Typ", u.Typ);
+        WriteLog("      oVat.typ = \"" + oVat->Get("Typ").toString() + "\"");
+        oVat->Set("Korekta", 0);
         const auto podmiot = Podmiot(nip);
-        oVat->Set(QStringLiteral("Podmiot"), erp::ToVariant(podmiot));
+        oVat->Set("Podmiot", erp::ToVariant(podmiot));
         WriteLog(QStringLiteral("oPodmiot"));
         WriteLog("      NIP = \"" + nip + "\"");
         // The texts made once for the run, not anew for every document.
@@ -303,28 +303,28 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             WriteLog(nazwy[i][0] + DataTxt(daty[i]) + nazwy[i][1] + DataTxt(wpis[i].toDate()) + "\"");
         }
         const QDate termin = daty[3];
-        oVat->Set(QStringLiteral("Dokument"), numer);
-        oVat->Set(QStringLiteral("FormaPlatnosci"), erp::ToVariant(FormaPlatnosci(Kom(w, 7), mapa)));
+        oVat->Set("Dokument", numer);
+        oVat->Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(Kom(w, 7), mapa)));
         WriteLog("FormaPlatnosci: \"" + Kom(w, 7) + "\"");
 
         dek = Sesja->CreateObject("CDN.Dekrety")->AddNew();
         WriteLog(QStringLiteral("----- DEKRET -----"));
-        dek->Set(QStringLiteral("OkresID"), u.OkresId);
-        dek->Set(QStringLiteral("DziennikID"), u.DziennikId);
-        dek->Set(QStringLiteral("Stan"), 1);
-        dek->Set(QStringLiteral("Dokument"), numer);
-        WriteLog("dek.dokument:" + dek->Get(QStringLiteral("Dokument")).toString());
+        dek->Set("OkresID", u.OkresId);
+        dek->Set("DziennikID", u.DziennikId);
+        dek->Set("Stan", 1);
+        dek->Set("Dokument", numer);
+        WriteLog("dek.dokument:" + dek->Get("Dokument").toString());
         Pump();
-        dek->Set(QStringLiteral("PodmiotTyp"), podmiot->Get(QStringLiteral("PodmiotTyp")));
-        dek->Set(QStringLiteral("PodmiotID"), podmiot->ID());
+        dek->Set("PodmiotTyp", podmiot->Get("PodmiotTyp"));
+        dek->Set("PodmiotID", podmiot->ID());
         WriteLog(QStringLiteral("dek.kon ok"));
-        dek->Set(QStringLiteral("DataDok"), daty[1]);
+        dek->Set("DataDok", daty[1]);
         WriteLog("dek.datadok:" + DataTxt(daty[1]));
-        dek->Set(QStringLiteral("DataWys"), wpis[2]);
+        dek->Set("DataWys", wpis[2]);
         WriteLog("dek.datawys:" + DataTxt(wpis[2].toDate()));
-        dek->Set(QStringLiteral("DataOpe"), wpis[1]);
+        dek->Set("DataOpe", wpis[1]);
         WriteLog("dek.dataope:" + DataTxt(wpis[1].toDate()));
-        const QVariant linie = dek->Get(QStringLiteral("Elementy"));
+        const QVariant linie = dek->Get("Elementy");
         WriteLog(QStringLiteral("dek.elem assign ok"));
 
         // Sums of both sides and the accounts that could not be found: the
@@ -354,13 +354,13 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             erp::SetProperty(l, QStringLiteral("TerminPlat"), terminV);
         };
         WriteLog(QStringLiteral("po rPozycja1"));
-        const QString kontoKnt = u.KontoSlownikKnt + "-" + podmiot->Get(QStringLiteral("EAN")).toString();
+        const QString kontoKnt = u.KontoSlownikKnt + "-" + podmiot->Get("EAN").toString();
         linia(nullptr, Konto(kontoKnt, u.OkresId, brakKont), brutto, QString());
         WriteLog("dek.brutto.dok.po.ma:" + TekstKwotyDwaMiejsca(brutto));
 
         WriteLog(QStringLiteral("  ALL    Pozycje:"));
         TCurrency vatSuma = 0;
-        const QVariant elementy = oVat->Get(QStringLiteral("Elementy"));
+        const QVariant elementy = oVat->Get("Elementy");
         for (int s : stawki) {
             const QString k4 = Kom(s, 8);
             const QString k5 = k4.mid(8, 7) + "-000-000-0000-0000";
@@ -404,7 +404,7 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             linia(nullptr, nullptr, 0, QString());
             brakKont += QString(brakKont.isEmpty() ? "" : ", ") + "konto rozliczenia VAT nie ustawione";
         }
-        dek->Set(QStringLiteral("Stan"), 2);
+        dek->Set("Stan", 2);
         if (!brakKont.isEmpty() || vatSuma != vatWszystkie || wn != ma)
             throw QzError("dekret niepełny lub niezbilansowany: Wn=" + TekstKwotyDwaMiejsca(wn) + " Ma=" +
                               TekstKwotyDwaMiejsca(ma) + (brakKont.isEmpty() ? QString() : " brak kont: " + brakKont),
@@ -416,7 +416,7 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         jednostka.emplace(DM->AC);
         Sesja->Save();
         const qint64 vatId = oVat->ID(), dekId = dek->ID();
-        const QString identKsieg = oVat->Get(QStringLiteral("IdentKsieg")).toString();
+        const QString identKsieg = oVat->Get("IdentKsieg").toString();
         WriteLog("VATid:" + QString::number(vatId));
         WriteLog("VATidKS:" + identKsieg);
         WriteLog("dekid:" + QString::number(dekId));
@@ -450,7 +450,7 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         jednostka->Zatwierdz();
         Zaksiegowany(oVat);
         Pump();
-        WriteLog("Importowano dokument: " + oVat->Get(QStringLiteral("NumerPelny")).toString());
+        WriteLog("Importowano dokument: " + oVat->Get("NumerPelny").toString());
     } catch (const std::exception& e) {
         if (jednostka)
             jednostka->WycofajPoBledzie();

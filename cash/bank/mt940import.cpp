@@ -489,17 +489,17 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             sesja->SaveState();
             auto z = zapisy->AddNew();
             // The names as literals: no text is made for them on every record.
-            z->Set(QStringLiteral("Rachunek"), erp::ToVariant(rachunek));
-            z->Set(QStringLiteral("RaportKB"), erp::ToVariant(raport));
+            z->Set("Rachunek", erp::ToVariant(rachunek));
+            z->Set("RaportKB", erp::ToVariant(raport));
             // A payment in is a KP, a payment out a KW: its definition names and numbers it.
             if (op.kwota_transakcji < 0 && !definicjaKW)
                 throw QzError("Brak definicji dokumentu KW dla wypłaty z rachunku");
-            z->Set(QStringLiteral("DefinicjaDokumentu"), erp::ToVariant(op.kwota_transakcji >= 0 ? definicja : definicjaKW));
-            z->Set(QStringLiteral("KwotaKierunkowa"), op.kwota_transakcji);
-            z->Set(QStringLiteral("KwotaKierunkowaSys"), op.kwota_transakcji);
+            z->Set("DefinicjaDokumentu", erp::ToVariant(op.kwota_transakcji >= 0 ? definicja : definicjaKW));
+            z->Set("KwotaKierunkowa", op.kwota_transakcji);
+            z->Set("KwotaKierunkowaSys", op.kwota_transakcji);
             z->Call(QStringLiteral("UstawDomyslnaDefinicjeDokumentu"), {op.kwota_transakcji >= 0 ? 1 : -1});
-            z->Set(QStringLiteral("DataDok"), op.data_ksiegowania);
-            z->Set(QStringLiteral("DataKur"), op.data_waluty);
+            z->Set("DataDok", op.data_ksiegowania);
+            z->Set("DataKur", op.data_waluty);
             std::shared_ptr<erp::BusinessObject> knt;
             int iban = 0, lp = 0;
             QString nazwa;
@@ -517,21 +517,21 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 knt = nieokreslony;
                 nazwa = CutAtNul(Oczysc(Laczone(l86, {u"32", u"33", u"62", u"63"})), kNadawca, kWyciag);
             }
-            z->Set(QStringLiteral("Podmiot"), erp::ToVariant(knt));
+            z->Set("Podmiot", erp::ToVariant(knt));
             const bool ogolny =
                 knt == nieokreslony || knt->Get("Akronim").toString() == QStringLiteral("!NIEOKREŚLONY!");
             if (ogolny) {
-                z->Set(QStringLiteral("Nazwa1"), nazwa.mid(0, 50));
-                z->Set(QStringLiteral("Nazwa2"), nazwa.mid(50, 50));
-                z->Set(QStringLiteral("Nazwa3"), nazwa.mid(100, 50));
+                z->Set("Nazwa1", nazwa.mid(0, 50));
+                z->Set("Nazwa2", nazwa.mid(50, 50));
+                z->Set("Nazwa3", nazwa.mid(100, 50));
             }
             QString opis = Oczysc(Laczone(l86, {u"20", u"21", u"22", u"23", u"24", u"25", u"26", u"27", u"28"})).trimmed();
             if (!konto.isEmpty()) {
                 if (!ogolny) {
-                    z->Set(QStringLiteral("IBAN"), iban);
-                    z->Set(QStringLiteral("RachunekNr"), konto);
-                    z->Set(QStringLiteral("PodmiotRachunekLp"), lp);
-                    z->Set(QStringLiteral("KontoPrzeciwstawne"), knt->Get(op.kwota_transakcji >= 0 ? "KontoOdb" : "KontoDost"));
+                    z->Set("IBAN", iban);
+                    z->Set("RachunekNr", konto);
+                    z->Set("PodmiotRachunekLp", lp);
+                    z->Set("KontoPrzeciwstawne", knt->Get(op.kwota_transakcji >= 0 ? "KontoOdb" : "KontoDost"));
                 } else {
                     opis += " Konto:" + konto;
                 }
@@ -548,12 +548,12 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 wynik.powod = "jest już zapisana w raporcie " + Ctx.numerPelny;
                 return;
             }
-            z->Set(QStringLiteral("Opis"), opis);
+            z->Set("Opis", opis);
             if (Debug)  // the texts are made only for a log that shows them
                 LogDebug("Zapisuję...|" + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             sesja->Save();
             wynik.los = Los::Zaksiegowana;
-            wynik.lp = z->Get(QStringLiteral("Lp")).toInt();
+            wynik.lp = z->Get("Lp").toInt();
         } catch (const QzError& e) {
             sesja->RestoreState(0);
             // A full disk or a busy company ends the statement's unit (SQLite

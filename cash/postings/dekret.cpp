@@ -586,8 +586,8 @@ void TDekretEngine::ZapamietajKonto(const QString& klucz, const erp::ObjectPtr& 
     auto t = std::make_shared<TKontoSesji>();
     t->obj = k;
     t->ref = erp::ToVariant(k);
-    t->slownikTyp = k->Get(QStringLiteral("SlownikTyp"));
-    t->slownikId = k->Get(QStringLiteral("SlownikId")).toInt();
+    t->slownikTyp = k->Get("SlownikTyp");
+    t->slownikId = k->Get("SlownikId").toInt();
     kontaCache_.insert(klucz, t);
 }
 
@@ -686,10 +686,10 @@ bool TDekretEngine::DodajZapis(const erp::ObjectPtr& sesja, const QVariant& elem
         try {
             const auto k = Konto(sesja, numer);
             el->Set(wlasciwosc, k->ref);
-            el->Set(QStringLiteral("SlownikTyp"), k->slownikTyp);
-            el->Set(QStringLiteral("SlownikId"), k->slownikId);
+            el->Set("SlownikTyp", k->slownikTyp);
+            el->Set("SlownikId", k->slownikId);
             if (k->slownikId > 0)
-                el->Set(QStringLiteral("Flaga"), 1);
+                el->Set("Flaga", 1);
         } catch (const QzError& e) {
             WriteLog("Nie udało się znaleźć konta " + nazwa + " [" + numer + "]. " + e.Message());
             ok = false;
@@ -698,14 +698,14 @@ bool TDekretEngine::DodajZapis(const erp::ObjectPtr& sesja, const QVariant& elem
     strona(z.kontoWn, QStringLiteral("KontoWn"), QStringLiteral("WN"));
     strona(z.kontoMa, QStringLiteral("KontoMa"), QStringLiteral("MA"));
     if (z.termin) {
-        el->Set(QStringLiteral("Termin"), *z.termin);
-        el->Set(QStringLiteral("TerminPlat"), *z.termin);
+        el->Set("Termin", *z.termin);
+        el->Set("TerminPlat", *z.termin);
         WriteLog(QStringLiteral("Ustawiono termin rozrachunku: ") + DzienBezKresek(*z.termin));
     }
     if (z.kwota != 0)
-        el->Set(QStringLiteral("Kwota"), KwotaNaDouble(z.kwota));
+        el->Set("Kwota", KwotaNaDouble(z.kwota));
     if (!z.opis.isEmpty())
-        el->Set(QStringLiteral("Opis"), z.opis);
+        el->Set("Opis", z.opis);
     if (!z.waluta.isEmpty() && z.kurs != 0 && z.kwotaWal != 0) {
         try {
             const erp::ObjectPtr w = SesjaErp(sesja)->CreateObject("CDN.Waluty")->ItemWhere({{"WNa_Symbol", z.waluta}});

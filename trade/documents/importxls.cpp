@@ -705,10 +705,10 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 ++wDokumencie;
                 dodany = true;
                 auto el = elementy->AddNew();
-                el->Set(QStringLiteral("TowarKod"), kod);
+                el->Set("TowarKod", kod);
                 if (!cena.isEmpty()) {
                     try {
-                        el->Set(QStringLiteral("CenaT"), StrToAmountPl(cena));
+                        el->Set("CenaT", StrToAmountPl(cena));
                         if (DebugLevel >= 2)
                             WriteLog("   cena:" + Quoted(cena) + ", przypisana: " + el->Get("CenaT").toString());
                     } catch (const QzError& e) {
@@ -736,7 +736,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     else if (!jm.trimmed().isEmpty())
                         el->Set("JM", jm.trimmed());
                 }
-                el->Set(QStringLiteral("IloscJM"), std::round(il * 10000.0) / 10000.0);
+                el->Set("IloscJM", std::round(il * 10000.0) / 10000.0);
                 if (!cfg.Str_f_Wartosc.isEmpty()) {
                     QString w;
                     if (!PoleKolumny(ds, cfg.Str_f_Wartosc, w)) {
@@ -761,7 +761,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     if (!PoleKolumny(ds, cfg.Str_f_Opis, o))
                         WriteLog("Brak pola " + Quoted(cfg.Str_f_Opis));
                     else if (!o.trimmed().isEmpty() && Flaga(cfg.Str_doklejaj_opisy_do_poz))
-                        el->Set(QStringLiteral("TowarOpis"), o.trimmed());
+                        el->Set("TowarOpis", o.trimmed());
                 }
                 if (!cfg.Str_f_TENATRYBUT_KOD.isEmpty()) {
                     const QString a = cfg.Str_f_TENATRYBUT_KOD;

@@ -311,11 +311,11 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                         const int twrId = towar.twrId;
                         WriteLog("Dodaję " + QString::number(i + 1) + Tag(src) + klucz + ", ilość: " + FloatToStr(l.ilosc, FmtDot));
                         poz = el->AddNew();
-                        poz->Set(QStringLiteral("Lp"), lp++);
-                        poz->Set(QStringLiteral("TowarID"), twrId);
-                        poz->Set(QStringLiteral("IloscJM"), l.ilosc);
+                        poz->Set("Lp", lp++);
+                        poz->Set("TowarID", twrId);
+                        poz->Set("IloscJM", l.ilosc);
                         if (l.cena != 0)
-                            poz->Set(QStringLiteral("CenaT"), double(l.cena) / 10000.0);
+                            poz->Set("CenaT", double(l.cena) / 10000.0);
                         if (!l.tekst.isEmpty()) {
                             if (!cb_cecha) {
                                 poz->Call("UstawNazweTowaru", {l.tekst});
