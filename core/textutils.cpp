@@ -254,10 +254,65 @@ double StrToAmountPl(const QString& text)
     return std::round(StrToFloatPl(text) * 10000.0) / 10000.0;
 }
 
+namespace {
+
+// A value of at most four decimals and ten whole digits (amounts, prices,
+// quantities) written as its fifteen significant digits would be: those
+// digits are its own, so they are written from the whole number of
+// ten-thousandths, without the general conversion (which takes thousands
+// of instructions for a value with no short binary form, such as 0.1).
+// False for any other value.
+bool KrotkiZapis(double value, QChar separator, QString& out)
+{
+    if (!(std::fabs(value) < 1e10))
+        return false;  // also NaN
+    const double scaled = value * 10000.0;
+    const qint64 n = qint64(std::llround(scaled));
+    if (double(n) / 10000.0 != value)
+        return false;
+    quint64 a = quint64(n < 0 ? -n : n);
+    char buf[32];
+    int len = 0;
+    int frac = int(a % 10000);
+    a /= 10000;
+    char digits[24];
+    int d = 0;
+    do {
+        digits[d++] = char('0' + a % 10);
+        a /= 10;
+    } while (a);
+    if (n < 0)
+        buf[len++] = '-';
+    while (d)
+        buf[len++] = digits[--d];
+    if (frac) {
+        int places = 4;
+        while (frac % 10 == 0) {
+            frac /= 10;
+            --places;
+        }
+        buf[len++] = '.';
+        for (int p = places - 1; p >= 0; --p) {
+            int div = 1;
+            for (int k = 0; k < p; ++k)
+                div *= 10;
+            buf[len++] = char('0' + frac / div % 10);
+        }
+    }
+    out = QString::fromLatin1(buf, len);
+    if (separator != u'.')
+        out.replace(u'.', separator);
+    return true;
+}
+
+}  // namespace
+
 QString FloatToStr(double value, const TFormatSettings& fs)
 {
     if (value == 0)
         return "0";
+    if (QString krotki; KrotkiZapis(value, fs.DecimalSeparator, krotki))
+        return krotki;
     QString s = QString::number(value, 'g', 15);
     const qsizetype e = s.indexOf(u'e');
     if (e >= 0) {

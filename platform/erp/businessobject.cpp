@@ -642,7 +642,10 @@ namespace {
 // each value made the literal's text and looked it up in the class again.
 // Known by the literal's address and class, confirmed by its bytes (a
 // buffer reused for another name is never taken for the one before); a
-// name the class does not have is not kept.
+// name the class does not have is not kept. Each literal may sit in either
+// of a pair of entries, the one met last in front: two literals a line
+// sets one after the other whose addresses fell on one entry put each
+// other out at every value.
 const PropDef* PropOfLiteral(const ClassDef* def, const char* text, qsizetype size)
 {
     struct Entry {
@@ -650,14 +653,26 @@ const PropDef* PropOfLiteral(const ClassDef* def, const char* text, qsizetype si
         const ClassDef* def = nullptr;
         const PropDef* prop = nullptr;
         QByteArray bytes;
+        bool Is(const ClassDef* d, const char* t, qsizetype n) const
+        {
+            return text == t && def == d && bytes.size() == n && std::memcmp(bytes.constData(), t, size_t(n)) == 0;
+        }
     };
     thread_local Entry entries[256];
-    Entry& e = entries[((quintptr(text) >> 3) ^ (quintptr(def) >> 5)) & 255];
-    if (e.text == text && e.def == def && e.bytes.size() == size &&
-        std::memcmp(e.bytes.constData(), text, size_t(size)) == 0)
-        return e.prop;
+    // The address's and class's bits mixed over the whole word, the top
+    // ones taken: nearby literals spread over the pairs.
+    const quint64 h = (quint64(quintptr(text)) ^ (quint64(quintptr(def)) * 31u)) * 0x9E3779B97F4A7C15ull;
+    Entry* pair = &entries[(h >> 56) & 254];
+    if (pair[0].Is(def, text, size))
+        return pair[0].prop;
+    if (pair[1].Is(def, text, size)) {
+        std::swap(pair[0], pair[1]);
+        return pair[0].prop;
+    }
     const PropDef* p = def->Prop(LiteralName(text, size));
     if (p) {
+        std::swap(pair[0], pair[1]);  // the one in front stays, second
+        Entry& e = pair[0];
         e.text = text;
         e.def = def;
         e.prop = p;

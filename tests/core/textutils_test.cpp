@@ -280,6 +280,38 @@ TEST(NumberFormats, FixedSeparatorsWhateverTheLocale)
     QLocale::setDefault(QLocale::c());
 }
 
+// Amounts, prices and quantities are written from their ten-thousandths: the
+// text is the one the general conversion to fifteen significant digits
+// gives, for values of that form and for those just outside it.
+TEST(FloatToStr, ShortValuesAreWrittenAsTheGeneralConversionWritesThem)
+{
+    auto general = [](double v, QChar sep) {
+        QString s = QString::number(v, 'g', 15);
+        return s.replace(u'.', sep);
+    };
+    QList<double> values = {0.1,    0.2,     1.005,   -0.0001,  0.0001,       0.00015,       -0.5,
+                            123.45, 1e9,     9999999999.9999,   -9999999999.9999, 1234567890.1234,
+                            1.0 / 3, 2.675,  100.0 / 3, 0.07,   19.99 * 3,    4.35 * 100,    1e-4 * 3};
+    quint64 x = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        // Whole ten-thousandths of every size up to ten whole digits, and
+        // values a little off them.
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const qint64 n = qint64(x % 100000000000000ull) >> (x % 40);
+        const double v = double(i % 2 ? -n : n) / 10000.0;
+        values << v << v * (1 + 1e-12) << std::nextafter(v, 1e300);
+    }
+    for (const double v : std::as_const(values)) {
+        if (v == 0 || general(v, u'.').contains(u'e'))
+            continue;  // the exponent's form is the test above's
+        const std::string exact = QString::number(v, 'g', 17).toStdString();
+        EXPECT_EQ(FloatToStr(v, FmtDot), general(v, u'.')) << exact;
+        EXPECT_EQ(FloatToStr(v, FmtComma), general(v, u',')) << exact;
+    }
+}
+
 TEST(DateFromText, IsoFirstThenTheUsersShortFormat)
 {
     for (const QLocale& loc : {QLocale(QLocale::Polish, QLocale::Poland), QLocale::c(),
