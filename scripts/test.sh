@@ -38,20 +38,19 @@ cups_sink="$PWD/scripts/cups_test_sink.sh"
 eval "$(bash "$cups_sink" start)"
 trap 'bash "$pg_cluster" stop "$QZ_TEST_PGPID" "$QZ_TEST_PGDIR"; bash "$cups_sink" stop "$QZ_TEST_CUPS_PIDS" "$QZ_TEST_CUPS_DIR"' EXIT
 status=0
-(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300) || status=1
+failed=()
+# ctest keeps the list of a run's failed tests after later runs that pass.
+rm -f build/Testing/Temporary/LastTestsFailed.log build-asan/Testing/Temporary/LastTestsFailed.log
+(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300) || { status=1; failed+=(build); }
 echo "--- the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-(cd build-asan && ctest --output-on-failure -j"$(nproc)" --timeout 600) || status=1
+(cd build-asan && ctest --output-on-failure -j"$(nproc)" --timeout 600) || { status=1; failed+=(build-asan); }
 # Only the end of a long log may be kept: name what failed in either build
 # there, and run it once more alone, so that its output and whether it fails
 # again on an idle machine are read in the same place. A rerun that passes
 # leaves the status failed.
-if [ "$status" -ne 0 ]; then
-  for b in build build-asan; do
-    failed="$b/Testing/Temporary/LastTestsFailed.log"
-    [ -s "$failed" ] || continue
-    echo "--- failed in $b:"
-    cat "$failed"
-    (cd "$b" && ctest --rerun-failed --output-on-failure --timeout 600 2>&1 | tail -n 150) || true
-  done
-fi
+for b in "${failed[@]}"; do
+  echo "--- failed in $b:"
+  cat "$b/Testing/Temporary/LastTestsFailed.log" || true
+  (cd "$b" && ctest --rerun-failed --output-on-failure --timeout 600 2>&1 | tail -n 150) || true
+done
 exit "$status"
