@@ -6,6 +6,7 @@
 #include "core/qzerror.h"
 #include "core/textutils.h"
 
+#include <charconv>
 #include <cmath>
 
 bool CzytajLiczbePozycji(const QString& text, double& value)
@@ -16,20 +17,31 @@ bool CzytajLiczbePozycji(const QString& text, double& value)
     int i = 0;
     if (t[0] == '-' || t[0] == '+')
         ++i;
+    // Gathered as bytes and read by std::from_chars, correctly rounded as
+    // QString::toDouble reads it, without Qt's general reader (a thousand
+    // instructions and more for every quantity and price of a file).
+    char plain[48];
+    int len = 0;
+    if (t[0] == '-')
+        plain[len++] = '-';  // from_chars takes no plus sign
     int digits = 0, dots = 0;
     for (; i < t.size(); ++i) {
         if (t[i] >= '0' && t[i] <= '9')
             ++digits;
         else if (t[i] == '.' && ++dots == 1)
-            continue;
+            ;
         else
             return false;
+        plain[len++] = char(t[i].unicode());
     }
     if (digits == 0)
         return false;
-    bool ok = false;
-    value = t.toDouble(&ok);
-    return ok && std::isfinite(value);
+    double v = 0;
+    const auto r = std::from_chars(plain, plain + len, v);
+    if (r.ec != std::errc() || r.ptr != plain + len || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
 }
 
 bool CzytajKwotePozycji(const QString& text, TCurrency& value)

@@ -365,6 +365,8 @@ TEST(PozycjeTekst, LineFieldsAndNumbers)
         {"A1", TLiniaPozycji::Pozycja, "A1", false, 0, 0, ""},
         {"A1,.5,1.00005", TLiniaPozycji::Pozycja, "A1", true, 0.5, 10001, ""},
         {"A1,nan,inf", TLiniaPozycji::Pozycja, "A1", false, 0, 0, ""},
+        {"A1,+1.5,5.", TLiniaPozycji::Pozycja, "A1", true, 1.5, 50000, ""},
+        {"A1,1.2.3,-", TLiniaPozycji::Pozycja, "A1", false, 0, 0, ""},
     };
     for (const Case& c : cases) {
         const TLiniaPozycji l = ParsujLiniePozycji(c.line, c.rodzaj == TLiniaPozycji::Naglowek ? 0 : 3);
