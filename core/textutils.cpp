@@ -1,6 +1,7 @@
 #include "core/textutils.h"
 
 #include <QLocale>
+#include <QStringBuilder>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
@@ -483,7 +484,8 @@ QString DotToComma(const QString& text)
 
 QString Quoted(const QString& text)
 {
-    return "\"" + text + "\"";
+    // In one piece: most log lines quote a name or two.
+    return QString(u'"' % text % u'"');
 }
 
 QString CommaToDot(const QString& text)

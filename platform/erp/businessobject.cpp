@@ -291,7 +291,7 @@ void OwnerColumnsReady(BusinessObject::Layout& lay, const BusinessObject* owner)
     }
 }
 
-// Whether those columns hold what `was` holds (as OwnerColumnsRead gives
+// Whether those columns hold what `was` holds (as OwnerColumnsReadInto gives
 // them, compared as lists of variants compare), read where the owner holds
 // them: most asks find them unchanged, and a list made for each cost more.
 bool OwnerColumnsSame(BusinessObject::Layout& lay, const BusinessObject* owner, const QVariantList& was)
@@ -305,15 +305,13 @@ bool OwnerColumnsSame(BusinessObject::Layout& lay, const BusinessObject* owner, 
     return true;
 }
 
-// What those columns hold now.
-QVariantList OwnerColumnsRead(BusinessObject::Layout& lay, const BusinessObject* owner)
+// What those columns hold now, into `into` (its room reused).
+void OwnerColumnsReadInto(BusinessObject::Layout& lay, const BusinessObject* owner, QVariantList& into)
 {
     OwnerColumnsReady(lay, owner);
-    QVariantList seen;
-    seen.reserve(lay.ownerColumns.size());
+    into.resize(lay.ownerColumns.size());
     for (qsizetype i = 0; i < lay.ownerColumns.size(); ++i)
-        seen << (owner ? owner->ColumnAt(lay.ownerColumnSlots[i]) : QVariant());
-    return seen;
+        into[i] = owner ? owner->ColumnAt(lay.ownerColumnSlots[i]) : QVariant();
 }
 
 }  // namespace
@@ -1225,12 +1223,16 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
     // owner's recount, the save): on values unchanged since the last time
     // the result is the same.
     const QList<Layout::Derived>& columnSlots = lay_->DerivedOf();
-    QVariantList seen;  // the owner's columns the derivations read
     if (lay_->derivedPure) {
         const std::shared_ptr<BusinessObject> owner = Owner();
         if (derivedAt_ == changes_ && derivedInsert_ == insert && OwnerColumnsSame(*lay_, owner.get(), derivedOwner_))
             return;
-        seen = OwnerColumnsRead(*lay_, owner.get());
+        // The owner's columns the derivations read, kept in place (a list
+        // made for every line cost more than the comparison); until the
+        // derivations have run through, the values are not taken as worked
+        // out on them.
+        derivedAt_ = ~quint64(0);
+        OwnerColumnsReadInto(*lay_, owner.get(), derivedOwner_);
     }
     // The time stamp is read once, and only by the classes that write one.
     QString now;
@@ -1664,7 +1666,6 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
     if (lay_->derivedPure) {
         derivedAt_ = changes_;
         derivedInsert_ = insert;
-        derivedOwner_ = seen;
     }
 }
 

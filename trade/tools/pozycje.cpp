@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringBuilder>
 #include <cmath>
 #include <iterator>
 #include <optional>
@@ -256,7 +257,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                     continue;
                 QString klucz = l.klucz;
                 Rozliczenie.Przeczytano();
-                const QString co = "pozycja " + Quoted(l.klucz);
+                const QString co = QString(u"pozycja \"" % l.klucz % u'"');
                 bool rozliczona = false;  // refused, or waiting for the save
                 // First look-up and the goods dialog.
                 // The goods found stay in DM->AQ for the line; looked up again
@@ -309,7 +310,8 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                     } else {
                         const int src = towar.src;
                         const int twrId = towar.twrId;
-                        WriteLog("Dodaję " + QString::number(i + 1) + Tag(src) + klucz + ", ilość: " + FloatToStr(l.ilosc, FmtDot));
+                        WriteLog(QString(u"Dodaję " % QString::number(i + 1) % QLatin1StringView(Tag(src)) % klucz %
+                                         u", ilość: " % FloatToStr(l.ilosc, FmtDot)));
                         poz = el->AddNew();
                         poz->Set("Lp", lp++);
                         poz->Set("TowarID", twrId);
