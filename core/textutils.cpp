@@ -154,6 +154,16 @@ bool GroupedDigits(QStringView text, QString& digits)
 
 }  // namespace
 
+bool PlainNumber(const char* text, qsizetype size, double& value)
+{
+    double v = 0;
+    const auto r = std::from_chars(text, text + size, v);
+    if (r.ec != std::errc() || r.ptr != text + size || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
 bool TryStrToFloatPl(const QString& text, double& value)
 {
     QStringView t = QStringView(text).trimmed();
@@ -187,14 +197,8 @@ bool TryStrToFloatPl(const QString& text, double& value)
                 plain = false;
             }
         }
-        if (plain && (separators == 0 || fracDigits > 0)) {
-            double v = 0;
-            const auto r = std::from_chars(buf, buf + n, v);
-            if (r.ec != std::errc() || r.ptr != buf + n || !std::isfinite(v))
-                return false;
-            value = v;
-            return true;
-        }
+        if (plain && (separators == 0 || fracDigits > 0))
+            return PlainNumber(buf, n, value);
     }
     const qsizetype lastComma = t.lastIndexOf(u',');
     const qsizetype lastDot = t.lastIndexOf(u'.');

@@ -52,6 +52,10 @@ double StrToFloatDef(const QString& text, double defaultValue, const TFormatSett
 // anything else, an empty text, or a value that is not finite.
 bool TryStrToFloatPl(const QString& text, double& value);
 double StrToFloatPl(const QString& text);  // QzConvertError naming the text
+// A number already reduced to its plain form in bytes ("-1234.5"), read
+// correctly rounded as QString::toDouble reads it; false unless the whole
+// of it is a finite number.
+bool PlainNumber(const char* text, qsizetype size, double& value);
 // The shortest general form (15 significant digits), no thousands separator, "0" for zero.
 QString FloatToStr(double value, const TFormatSettings& fs);
 // A date in the format's short date form.

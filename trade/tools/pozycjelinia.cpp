@@ -6,7 +6,6 @@
 #include "core/qzerror.h"
 #include "core/textutils.h"
 
-#include <charconv>
 #include <cmath>
 
 bool CzytajLiczbePozycji(const QString& text, double& value)
@@ -17,9 +16,9 @@ bool CzytajLiczbePozycji(const QString& text, double& value)
     int i = 0;
     if (t[0] == '-' || t[0] == '+')
         ++i;
-    // Gathered as bytes and read by std::from_chars, correctly rounded as
-    // QString::toDouble reads it, without Qt's general reader (a thousand
-    // instructions and more for every quantity and price of a file).
+    // Gathered as bytes and read as a plain number, without Qt's general
+    // reader (a thousand instructions and more for every quantity and price
+    // of a file).
     char plain[48];
     int len = 0;
     if (t[0] == '-')
@@ -36,12 +35,7 @@ bool CzytajLiczbePozycji(const QString& text, double& value)
     }
     if (digits == 0)
         return false;
-    double v = 0;
-    const auto r = std::from_chars(plain, plain + len, v);
-    if (r.ec != std::errc() || r.ptr != plain + len || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
+    return PlainNumber(plain, len, value);
 }
 
 bool CzytajKwotePozycji(const QString& text, TCurrency& value)
