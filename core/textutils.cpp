@@ -275,34 +275,19 @@ bool KrotkiZapis(double value, QChar separator, QString& out)
     const qint64 n = qint64(std::llround(scaled));
     if (double(n) / 10000.0 != value)
         return false;
-    quint64 a = quint64(n < 0 ? -n : n);
+    const quint64 a = quint64(n < 0 ? -n : n);
     char buf[32];
     int len = 0;
-    int frac = int(a % 10000);
-    a /= 10000;
-    char digits[24];
-    int d = 0;
-    do {
-        digits[d++] = char('0' + a % 10);
-        a /= 10;
-    } while (a);
     if (n < 0)
         buf[len++] = '-';
-    while (d)
-        buf[len++] = digits[--d];
-    if (frac) {
-        int places = 4;
-        while (frac % 10 == 0) {
-            frac /= 10;
-            --places;
-        }
+    len = int(std::to_chars(buf + len, buf + sizeof buf, a / 10000).ptr - buf);
+    if (const int frac = int(a % 10000)) {
+        // Four places, the trailing zeros left out.
         buf[len++] = '.';
-        for (int p = places - 1; p >= 0; --p) {
-            int div = 1;
-            for (int k = 0; k < p; ++k)
-                div *= 10;
-            buf[len++] = char('0' + frac / div % 10);
-        }
+        for (int d = 1000; d; d /= 10)
+            buf[len++] = char('0' + frac / d % 10);
+        while (buf[len - 1] == '0')
+            --len;
     }
     out = QString::fromLatin1(buf, len);
     if (separator != u'.')

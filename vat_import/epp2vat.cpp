@@ -77,7 +77,8 @@ TEppImport::TEppImport(TEppProfil profil)
     // DokumentowNaPaczke, as the other registers' (the renewal follows list
     // positions, which may skip its turns for long, so the count of
     // documents commits too), their lines written once the batch is
-    // committed. (Batches of 20 spent a sixth of the run in their commits.) PetroRetail/Lotos: each document is a unit of its own
+    // committed; batches of 20 spent a sixth of the run in their commits.
+    // PetroRetail/Lotos: each document is a unit of its own
     // (its check, its contractor and its entry, committed together), so the
     // count of documents a stopped file committed is the count its log
     // shows, and the file is taken up after exactly those.

@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
-#include <utility>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -35,6 +34,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <cmath>
+#include <utility>
 
 namespace {
 

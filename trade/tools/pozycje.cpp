@@ -257,7 +257,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                     continue;
                 QString klucz = l.klucz;
                 Rozliczenie.Przeczytano();
-                const QString co = QString(u"pozycja \"" % l.klucz % u'"');
+                const QString co = QString(u"pozycja " % Quoted(l.klucz));
                 bool rozliczona = false;  // refused, or waiting for the save
                 // First look-up and the goods dialog.
                 // The goods found stay in DM->AQ for the line; looked up again
