@@ -748,16 +748,22 @@ int SqliteBind(sqlite3_stmt* st, int i, const QVariant& v)
     }
 }
 
+int SqliteBindTextInRoom(sqlite3_stmt* st, int i, const QString& s, char*& room, const char* roomEnd)
+{
+    if (s.isNull())
+        return sqlite3_bind_null(st, i);
+    if (3 * s.size() <= roomEnd - room) {
+        char* begin = room;
+        room = Utf8Into(room, s);
+        return sqlite3_bind_text(st, i, begin, int(room - begin), SQLITE_STATIC);
+    }
+    return BindText(st, i, s);
+}
+
 int SqliteBindInRoom(sqlite3_stmt* st, int i, const QVariant& v, char*& room, const char* roomEnd)
 {
-    if (v.typeId() == QMetaType::QString && !v.isNull()) {
-        const QString* s = static_cast<const QString*>(v.constData());
-        if (!s->isNull() && 3 * s->size() <= roomEnd - room) {
-            char* begin = room;
-            room = Utf8Into(room, *s);
-            return sqlite3_bind_text(st, i, begin, int(room - begin), SQLITE_STATIC);
-        }
-    }
+    if (v.typeId() == QMetaType::QString && !v.isNull())
+        return SqliteBindTextInRoom(st, i, *static_cast<const QString*>(v.constData()), room, roomEnd);
     return SqliteBind(st, i, v);
 }
 

@@ -33,6 +33,8 @@ int SqliteBind(sqlite3_stmt* st, int pos1, const QVariant& v);  // SQLite result
 // and bound without SQLite's own copy: for a statement that returns no rows,
 // run and reset (and its bindings cleared) while the room still stands.
 int SqliteBindInRoom(sqlite3_stmt* st, int pos1, const QVariant& v, char*& room, const char* roomEnd);
+// A text bound the same way (a null text as NULL), for a caller that holds it as a text.
+int SqliteBindTextInRoom(sqlite3_stmt* st, int pos1, const QString& s, char*& room, const char* roomEnd);
 QVariant SqliteValue(sqlite3_stmt* st, int col);
 QString SqliteColumnName(sqlite3_stmt* st, int col);
 

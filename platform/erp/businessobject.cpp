@@ -24,7 +24,8 @@ namespace {
 
 // Whether a value reads as an empty text, without formatting numbers into
 // text to find out (a number never reads as empty).
-bool TextEmpty(const QVariant& v)
+template <class V>
+bool TextEmpty(const V& v)
 {
     if (v.typeId() == QMetaType::QString)
         return static_cast<const QString*>(v.constData())->isEmpty();
@@ -86,6 +87,12 @@ QString DateToDb(const QVariant& v, const QString& prop)
     return DbDateText(dt);
 }
 
+QDateTime DateFromDb(const QVariant& v);
+QDateTime DateFromDb(const SlotValue& v)
+{
+    return DateFromDb(v.ToVariant());
+}
+
 QDateTime DateFromDb(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -122,39 +129,48 @@ QDateTime DateFromDb(const QVariant& v)
     return QDateTime();
 }
 
-QVariant ToDb(const PropDef& p, const QVariant& v)
+// A value as a caller or the database gives it, as a slot holds it: a
+// text is a text even when the variant holding it is null.
+SlotValue SlotOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return SlotValue(*static_cast<const QString*>(v.constData()));
+    return SlotValue(v);
+}
+
+SlotValue ToDb(const PropDef& p, const QVariant& v)
 {
     switch (p.kind) {
     case PropKind::Text:
         return v.isNull() ? QString() : v.toString();
     case PropKind::Int: {
         if (!v.isValid() || v.isNull())
-            return qlonglong(0);
+            return SlotValue(qint64(0));
         if (v.typeId() == QMetaType::Bool)
-            return qlonglong(v.toBool() ? 1 : 0);
+            return SlotValue(qint64(v.toBool() ? 1 : 0));
         bool ok = false;
         const qlonglong n = IsNumber(v) ? qlonglong(std::llround(v.toDouble(&ok))) : v.toString().trimmed().toLongLong(&ok);
         if (!ok)
             TypeMismatch(p.name);
-        return n;
+        return SlotValue(qint64(n));
     }
     case PropKind::Float: {
         if (!v.isValid() || v.isNull())
-            return 0.0;
+            return SlotValue(0.0);
         bool ok = false;
         const double d = IsNumber(v) ? v.toDouble(&ok) : v.toString().trimmed().replace(',', '.').toDouble(&ok);
         if (!ok)
             TypeMismatch(p.name);
-        return d;
+        return SlotValue(d);
     }
     case PropKind::Money:
-        return ToAmount(v, p.name);
+        return SlotValue(ToAmount(v, p.name));
     case PropKind::Date: {
-        const QString s = DateToDb(v, p.name);
-        return s.isEmpty() ? QVariant() : QVariant(s);
+        QString s = DateToDb(v, p.name);
+        return s.isEmpty() ? SlotValue() : SlotValue(std::move(s));
     }
     default:
-        return v;
+        return SlotOf(v);
     }
 }
 
@@ -318,7 +334,7 @@ void OwnerColumnsReadInto(BusinessObject::Layout& lay, const BusinessObject* own
 
 // ---------------------------------------------------------------- BusinessObject
 
-const QVariant BusinessObject::kNoValue;
+const SlotValue BusinessObject::kNoValue;
 
 std::shared_ptr<BusinessObject::Layout> BusinessObject::LayoutOf(const ClassDef* def)
 {
@@ -339,8 +355,10 @@ std::shared_ptr<BusinessObject::Layout> BusinessObject::LayoutOf(const ClassDef*
         l->idSlot = l->Slot(def->idColumn);
     if (!def->parentColumn.isEmpty())
         l->parentSlot = l->Slot(def->parentColumn);
-    for (const auto& d : def->insertDefaults)
+    for (const auto& d : def->insertDefaults) {
         l->defaultSlots << l->Slot(d.first);
+        l->defaultValues << SlotOf(d.second);
+    }
     for (const PropDef& p : def->props)
         if (p.kind == PropKind::Children) {
             l->children << &p;
@@ -408,7 +426,7 @@ struct BusinessObject::Snap {
     int state;
     bool detached;
     bool dirtyAny;
-    QList<QVariant> vals;
+    QList<SlotValue> vals;
     QList<bool> dirty;
     QHash<const PropDef*, QVariant> transient;
     QHash<int, std::shared_ptr<BusinessObject>> refObjs;
@@ -421,7 +439,7 @@ struct BusinessObject::Snap {
     // before the save first wrote it.
     struct Was {
         int slot;
-        QVariant val;
+        SlotValue val;
         bool dirty;
     };
     bool journal = false;
@@ -442,7 +460,7 @@ void BusinessObject::KeepNow(int i) const
     for (const Snap::Was& w : std::as_const(s->was))
         if (w.slot == i)
             return;
-    s->was.append({i, i < vals_.size() ? std::as_const(vals_)[i] : QVariant(), i < dirty_.size() && dirty_[i]});
+    s->was.append({i, i < vals_.size() ? std::as_const(vals_)[i] : SlotValue(), i < dirty_.size() && dirty_[i]});
 }
 
 void BusinessObject::EndJournal() const
@@ -537,7 +555,7 @@ double BusinessObject::ColumnNow(const QString& column) const
 
 void BusinessObject::SetColumn(const QString& column, const QVariant& value)
 {
-    SetSlot(lay_->Slot(column), value);
+    SetSlotFrom(lay_->Slot(column), value);
 }
 
 bool BusinessObject::ColumnChanged(const QString& column) const
@@ -560,57 +578,34 @@ void BusinessObject::MarkDirtyKept(int i)
     dirtyAny_ = true;
 }
 
-namespace {
-
-// Whether setting `v` over `cur` changes nothing. Values of the kinds a row
-// is made of are compared where the variants hold them; any other pair as
-// QVariant compares them (a whole number equals the same real).
-bool SameValue(const QVariant& cur, const QVariant& v)
-{
-    if (!cur.isValid())
-        return false;
-    const int t = cur.typeId();
-    if (t == v.typeId() && !cur.isNull() && !v.isNull()) {
-        switch (t) {
-        case QMetaType::QString:
-            return *static_cast<const QString*>(cur.constData()) == *static_cast<const QString*>(v.constData());
-        case QMetaType::Double:
-            return *static_cast<const double*>(cur.constData()) == *static_cast<const double*>(v.constData());
-        case QMetaType::LongLong:
-            return *static_cast<const qlonglong*>(cur.constData()) == *static_cast<const qlonglong*>(v.constData());
-        case QMetaType::Int:
-            return *static_cast<const int*>(cur.constData()) == *static_cast<const int*>(v.constData());
-        default:
-            break;
-        }
-    }
-    return cur == v && cur.isNull() == v.isNull();
-}
-
-}  // namespace
-
-void BusinessObject::SetSlot(int i, const QVariant& value)
+void BusinessObject::SetSlot(int i, SlotValue v)
 {
     if (!refObjs_.isEmpty())
         refObjs_.remove(i);
-    // An empty text is written as an empty text, not as NULL.
-    const bool nullText = value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull();
-    // No value at all is kept as a null marker (read back as no value), so
-    // that a column set to nothing differs from one never set: setting it to
+    // An empty text is written as an empty text, not as NULL. No value at
+    // all is kept as a mark of its own (read back as no value), so that a
+    // column set to nothing differs from one never set: setting it to
     // nothing again changes nothing.
-    const QVariant v = nullText ? QVariant(QStringLiteral("")) : value.isValid() ? value : QVariant::fromValue(nullptr);
+    if (const QString* t = v.Text(); (t && t->isNull()) || v.IsNullText())
+        v = QStringLiteral("");
+    else if (!v.isValid())
+        v = SlotValue::NoValue();
     if (i < vals_.size()) {
         // No copy of the values a snapshot shares when nothing changes.
-        const QVariant& cur = std::as_const(vals_)[i];
-        if (SameValue(cur, v))
+        if (std::as_const(vals_)[i].Same(v))
             return;
     } else {
         vals_.resize(qMax(lay_->names.size(), qsizetype(i) + 1));
     }
     Keep(i);
-    vals_[i] = v;
+    vals_[i] = std::move(v);
     Changed();
     MarkDirtyKept(i);
+}
+
+void BusinessObject::SetSlotFrom(int i, const QVariant& value)
+{
+    SetSlot(i, SlotOf(value));
 }
 
 QVariant BusinessObject::Get(const QString& name)
@@ -795,7 +790,7 @@ void BusinessObject::CheckNotLockedIn(const std::shared_ptr<BusinessObject>& own
     if (lay_->lockedSlot < 0)
         lay_->lockedSlot = lay_->Slot(def_->lockedWhenZero);
     const int k = lay_->lockedSlot;
-    const QVariant& v = Slot(k);
+    const SlotValue& v = Slot(k);
     const bool changed = k < dirty_.size() && dirty_[k];
     if (v.isValid() && !v.isNull() && IntOf(v) == 0 && !changed)
         throw QzError("Obiekt " + def_->className + " o ID " + QString::number(id_) +
@@ -825,7 +820,7 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
     case PropKind::Ref: {
         const int k = PropSlot(p);
         if (value.isNull() || !value.isValid()) {
-            SetSlot(k, QVariant());
+            SetSlot(k, SlotValue());
         } else {
             auto t = std::dynamic_pointer_cast<BusinessObject>(FromVariant(value));
             const Layout::Ref& r = lay_->RefOf(p);
@@ -835,7 +830,7 @@ void BusinessObject::WriteProp(const PropDef& p, const QVariant& value)
             if (r.payerSlot >= 0)
                 SetSlot(r.payerSlot, employee ? kPodmiotPracownik : 1);
             if (t->IsNew()) {
-                SetSlot(k, QVariant());
+                SetSlot(k, SlotValue());
                 refObjs_.insert(k, t);
             } else {
                 SetSlot(k, t->ID());
@@ -867,7 +862,7 @@ void BusinessObject::PriceModel(int column)
     // Slots are one per column name in any case: the same slot is the same column.
     auto is = [column](int slot) { return column == slot; };
     auto has = [this](int slot) {
-        const QVariant& v = Slot(slot);
+        const SlotValue& v = Slot(slot);
         return v.isValid() && !v.isNull() && !TextEmpty(v);
     };
     auto num = [this](int slot) { return NumberOf(Slot(slot)); };
@@ -891,7 +886,7 @@ void BusinessObject::PriceModel(int column)
             if (auto it = seen->constFind(k); it != seen->cend()) {
                 row = it->toList();
                 for (int i = 0; i < ps.fill.size() && i < row.size(); ++i)
-                    SetSlot(ps.fill[i], row[i]);
+                    SetSlotFrom(ps.fill[i], row[i]);
                 break;
             }
         }
@@ -900,7 +895,7 @@ void BusinessObject::PriceModel(int column)
             row.reserve(ps.fill.size());
             for (int i = 0; i < ps.fill.size(); ++i) {
                 row << q.value(i);
-                SetSlot(ps.fill[i], row.back());
+                SetSlotFrom(ps.fill[i], row.back());
             }
         }
         if (seen)
@@ -1127,15 +1122,24 @@ void BusinessObject::LoadRow(qint64 id)
     TTableRow row;
     const auto answer = s->Db().RowById(def_->table, def_->idColumn, id, row);
     if (answer == TAdoConnection::TRowAnswer::Found) {
-        const Layout::RowMap& m = lay_->MapOf(s->Db().ConnectionString(), row.columns);
-        if (m.identity) {
-            // The remembered row's values, shared until the object changes one.
-            Loaded(row.values, id);
+        // The slot values made of each of the last few rows are kept with
+        // the row's values they were made of, and shared until the object
+        // changes one. Holding the row's values keeps them where they are:
+        // a row read anew (after a write to its table) is never at the same
+        // place while the one before is kept, so it is never taken for it.
+        const void* at = row.values.constData();
+        if (auto it = lay_->loadedRows.constFind(at); it != lay_->loadedRows.cend() && it->row.size() == row.values.size()) {
+            Loaded(it->vals, id);
             return;
         }
-        QList<QVariant> vals(lay_->names.size());
+        const Layout::RowMap& m = lay_->MapOf(s->Db().ConnectionString(), row.columns);
+        QList<SlotValue> vals(lay_->names.size());
         for (int i = 0; i < m.columnSlots.size(); ++i)
-            vals[m.columnSlots[i]] = row.values[i];
+            vals[m.columnSlots[i]] = SlotValue(row.values.at(i));
+        // Bounded as the connection bounds its rows.
+        if (lay_->loadedRows.size() >= Layout::kLoadedRows)
+            lay_->loadedRows.clear();
+        lay_->loadedRows.insert(at, {row.values, vals});
         Loaded(std::move(vals), id);
         return;
     }
@@ -1154,13 +1158,13 @@ void BusinessObject::LoadFrom(const DbRows& q, qint64 id)
         throw QzError("Obiekt nie należy do sesji", "EOleException");
     const Layout::RowMap& m = lay_->MapOf(s->Db().ConnectionString(), q);
     // Of two columns of one name (in any case) the later wins.
-    QList<QVariant> vals(lay_->names.size());
+    QList<SlotValue> vals(lay_->names.size());
     for (int i = 0; i < m.columnSlots.size(); ++i)
-        vals[m.columnSlots[i]] = q.value(i);
+        vals[m.columnSlots[i]] = SlotValue(q.value(i));
     Loaded(std::move(vals), id);
 }
 
-void BusinessObject::Loaded(QList<QVariant> vals, qint64 id)
+void BusinessObject::Loaded(QList<SlotValue> vals, qint64 id)
 {
     EndJournal();
     vals_ = std::move(vals);
@@ -1186,7 +1190,7 @@ QString BusinessObject::NextInGroupKey(int derived)
     key.reserve(x.numberKey.size() + 24 * x.partSlots.size());  // one allocation for the key
     key += x.numberKey;
     for (const int g : x.partSlots) {
-        const QVariant& v = Slot(g);
+        const SlotValue& v = Slot(g);
         key += u'|';
         if (!v.isValid() || v.isNull()) {
             key += u'\x03';
@@ -1301,7 +1305,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                         for (qsizetype i = 0; i < row.columns.size(); ++i)
                             if (row.columns[i].compare(d.b, Qt::CaseInsensitive) == 0)
                                 v = row.values.value(i);
-                        SetSlot(x.column, v);
+                        SetSlotFrom(x.column, v);
                         break;
                     }
                 }
@@ -1325,7 +1329,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             break;
         }
         case DeriveKind::IfSet:
-            SetSlot(x.column, Slot(x.a).isValid() ? Slot(x.b) : QVariant(0));
+            SetSlot(x.column, Slot(x.a).isValid() ? Slot(x.b) : SlotValue(0));
             break;
         case DeriveKind::Sign:
             // A direction set through its own property stays (a record of 0 is still a KW).
@@ -1360,7 +1364,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             break;
         }
         case DeriveKind::CoveringReport: {
-            const QVariant cur = Slot(x.column);
+            const SlotValue& cur = Slot(x.column);
             if (cur.isValid() && !cur.isNull() && cur.toLongLong() != 0)
                 break;
             const QVariant acc = Slot(x.a);
@@ -1371,11 +1375,11 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             if (!q.next())
                 throw QzError("Brak raportu kasowo-bankowego obejmującego datę " + day + " dla rachunku zapisu",
                               "EOleException", "DISP_E_EXCEPTION");
-            SetSlot(x.column, q.value(0));
+            SetSlotFrom(x.column, q.value(0));
             break;
         }
         case DeriveKind::NextInGroup: {
-            const QVariant cur = Slot(x.column);
+            const SlotValue& cur = Slot(x.column);
             if (cur.isValid() && !cur.isNull() && cur.toLongLong() != 0)
                 break;
             // The highest value of the group as this connection wrote it last
@@ -1449,7 +1453,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             SetSlot(x.column, timeText());
             break;
         case DeriveKind::LookupIfEmpty: {
-            const QVariant cur = Slot(x.column);
+            const SlotValue& cur = Slot(x.column);
             const QVariant key = Slot(x.a);
             if ((cur.isValid() && !cur.isNull() && !TextEmpty(cur)) || !key.isValid() || key.isNull() || TextEmpty(key))
                 break;
@@ -1475,11 +1479,11 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             }
             const int rows = row->value(QStringLiteral("\x01rows")).toInt();
             if (rows == 1 && row->contains(t[2].toLower())) {
-                SetSlot(x.column, row->value(t[2].toLower()));
+                SetSlotFrom(x.column, row->value(t[2].toLower()));
             } else if (rows > 1) {
                 DbRows q = db.Exec("select " + t[2] + " from " + t[0] + " where " + t[1] + " = ? order by 1 limit 1", {key});
                 if (q.next())
-                    SetSlot(x.column, q.value(0));
+                    SetSlotFrom(x.column, q.value(0));
             }
             break;
         }
@@ -1491,8 +1495,8 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             bool dano = false;
             for (int i = 2; i < c.size(); ++i)
                 dano = dano || written_.contains(c[i]);
-            const QVariant cur = Slot(x.column);
-            const QVariant twr = Slot(c[0]);
+            const SlotValue& cur = Slot(x.column);
+            const SlotValue& twr = Slot(c[0]);
             if (dano || (cur.isValid() && !cur.isNull() && cur.toDouble() != 0) || !twr.isValid() || twr.isNull() ||
                 twr.toLongLong() <= 0)
                 break;
@@ -1518,9 +1522,9 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         }
         case DeriveKind::ProductOnInsert:
         case DeriveKind::GrossOnInsert: {
-            const QVariant& cur = Slot(x.column);
-            const QVariant& a = Slot(x.a);
-            const QVariant& b = Slot(x.b);
+            const SlotValue& cur = Slot(x.column);
+            const SlotValue& a = Slot(x.a);
+            const SlotValue& b = Slot(x.b);
             if (!insert || (cur.isValid() && !cur.isNull()) || !a.isValid() || a.isNull() || !b.isValid() || b.isNull())
                 break;
             const double v = d.kind == DeriveKind::ProductOnInsert ? a.toDouble() * b.toDouble()
@@ -1529,9 +1533,9 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             break;
         }
         case DeriveKind::NetOfGrossOnInsert: {
-            const QVariant& cur = Slot(x.column);
-            const QVariant& a = Slot(x.a);
-            const QVariant& b = Slot(x.b);
+            const SlotValue& cur = Slot(x.column);
+            const SlotValue& a = Slot(x.a);
+            const SlotValue& b = Slot(x.b);
             if (!insert || (cur.isValid() && !cur.isNull()) || !a.isValid() || a.isNull())
                 break;
             const double rate = b.isValid() && !b.isNull() ? b.toDouble() : 0.0;
@@ -1539,14 +1543,14 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             break;
         }
         case DeriveKind::CopyIfEmpty: {
-            const QVariant& cur = Slot(x.column);
-            const QVariant& src = Slot(x.a);
+            const SlotValue& cur = Slot(x.column);
+            const SlotValue& src = Slot(x.a);
             if ((!cur.isValid() || cur.isNull() || TextEmpty(cur)) && src.isValid() && !src.isNull())
                 SetSlot(x.column, src);
             break;
         }
         case DeriveKind::MustExist: {
-            const QVariant v = Slot(x.column);
+            const SlotValue& v = Slot(x.column);
             DbRows q = db.Exec("select count(*) from " + d.a + " where " + d.b + " = ?",
                                {v.isValid() && !v.isNull() ? v : QVariant(qlonglong(0))});
             if (!q.next() || q.value(0).toLongLong() == 0)
@@ -1567,7 +1571,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 // number the caller set is never.
                 if (!insert || !db.InUnit() || numbersGiven_.isEmpty())
                     break;
-                const QVariant& v = Slot(x.column);
+                const SlotValue& v = Slot(x.column);
                 if (v.typeId() != QMetaType::QString || !numbersGiven_.contains(*static_cast<const QString*>(v.constData())))
                     break;
                 DbRows f = db.Exec(x.numberCountSql, {v});
@@ -1578,7 +1582,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             if (prefix.isEmpty() && x.a >= 0)
                 prefix = d.a.section('|', 1);
             // The year of the date column: its first four digits as the stand-in writes dates.
-            const QVariant dv = Slot(x.b);
+            const SlotValue& dv = Slot(x.b);
             QString year;
             if (dv.typeId() == QMetaType::QString) {
                 const QString& dtext = *static_cast<const QString*>(dv.constData());

@@ -6,6 +6,7 @@
 #include "platform/erp/classdefs.h"
 #include "platform/erp/dblink.h"
 #include "platform/erp/erpobject.h"
+#include "platform/erp/slotvalue.h"
 
 #include <QHash>
 #include <QMap>
@@ -49,9 +50,9 @@ public:
     // Column values (any case of the name).
     QVariant Column(const QString& column) const;
     // The same by the column's slot in the layout of the object's class.
-    const QVariant& ColumnAt(int slot) const { return Slot(slot); }
+    const SlotValue& ColumnAt(int slot) const { return Slot(slot); }
     // What a column never set (or set to no value) reads as.
-    static const QVariant kNoValue;
+    static const SlotValue kNoValue;
     // The column as the next save would write it when it is derived from
     // this row's own columns (a line's gross from its net and VAT).
     double ColumnNow(const QString& column) const;
@@ -114,7 +115,7 @@ private:
     // The key of a NextInGroup derivation's group in the table's cache, from the row's values.
     QString NextInGroupKey(int derived);
     enum StateKind { Fresh, Clean, Deleted };
-    void Loaded(QList<QVariant> vals, qint64 id);  // the row's values by slot: the object as stored
+    void Loaded(QList<SlotValue> vals, qint64 id);  // the row's values by slot: the object as stored
     // Every change of the values, of written_ or of what the derivations
     // read: a settled line (see Lines) stops being one.
     void Changed()
@@ -138,14 +139,15 @@ private:
     // The value of slot i where the object holds it (no copy: most reads
     // only test or convert it). The reference lasts until the object's
     // values change, so a caller that sets a slot reads before it sets.
-    const QVariant& Slot(int i) const
+    const SlotValue& Slot(int i) const
     {
         if (i < 0 || i >= vals_.size())
             return kNoValue;  // never set
-        const QVariant& v = vals_[i];
-        return v.typeId() == QMetaType::Nullptr ? kNoValue : v;  // set to no value
+        const SlotValue& v = vals_[i];
+        return v.IsNoValue() ? kNoValue : v;  // set to no value
     }
-    void SetSlot(int i, const QVariant& dbValue);
+    void SetSlot(int i, SlotValue value);
+    void SetSlotFrom(int i, const QVariant& dbValue);  // a value as the database or a caller gives it
     void MarkDirty(int i);
     // Before slot i (its value or change mark) is written: what it held,
     // kept by the save's snapshot under way (see Snap), once per save.
@@ -208,7 +210,7 @@ private:
     quint64 derivedAt_ = ~quint64(0);  // changes_ after the derivations last ran (pure classes)
     bool derivedInsert_ = false;
     QVariantList derivedOwner_;  // the owner's columns those derivations read
-    QList<QVariant> vals_;  // by slot of lay_; invalid: never set; a null std::nullptr_t: set to no value
+    QList<SlotValue> vals_;  // by slot of lay_; invalid: never set; NoValue: set to no value
     QList<bool> dirty_;     // by slot: changed since loaded or saved
     mutable Snap* undo_ = nullptr;  // the snapshot of the save under way (see Keep)
     QHash<const PropDef*, QVariant> transient_;

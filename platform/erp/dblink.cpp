@@ -229,6 +229,71 @@ DbRows DbLink::Exec(const QString& sql, const QVariantList& params)
     return DbRows(std::move(q));
 }
 
+namespace {
+
+// A slot's value bound as SqliteBindInRoom binds the variant it reads as.
+int BindSlot(sqlite3_stmt* s, int i, const SlotValue& v, char*& room, const char* roomEnd)
+{
+    if (const QString* t = v.Text())
+        return SqliteBindTextInRoom(s, i, *t, room, roomEnd);
+    if (const QVariant* b = v.Boxed())
+        return SqliteBindInRoom(s, i, *b, room, roomEnd);
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return sqlite3_bind_double(s, i, v.toDouble());
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(s, i, v.toLongLong());
+    case QMetaType::Int:
+        return sqlite3_bind_int(s, i, v.toInt());
+    default:
+        return sqlite3_bind_null(s, i);  // never set, no value, a NULL read as a text
+    }
+}
+
+}  // namespace
+
+DbRows DbLink::ExecSlots(const QString& sql, const QList<const SlotValue*>& params)
+{
+    if (!ado_)
+        Db();
+    const std::shared_ptr<sqlite3_stmt> st = ado_->NativePrepared(sql, true, false);
+    if (!st || sqlite3_column_count(st.get()) != 0) {
+        QVariantList values;
+        values.reserve(params.size());
+        for (const SlotValue* v : params)
+            values << v->ToVariant();
+        return Exec(sql, values);
+    }
+    sqlite3_stmt* s = st.get();
+    if (sqlite3_bind_parameter_count(s) != params.size())
+        throw QzError("Parameter count mismatch", "EOleException");
+    // Texts bound from room on the stack (see the other Exec), unbound
+    // before the room is gone.
+    char roomStart[4096];
+    char* room = roomStart;
+    const char* const roomEnd = roomStart + sizeof roomStart;
+    auto unbind = [s] {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    };
+    for (int i = 0; i < params.size(); ++i) {
+        const int rc = BindSlot(s, i + 1, *params[i], room, roomEnd);
+        if (rc != SQLITE_OK) {
+            const QzError e = StepError(s, rc, " Unable to bind parameters");
+            unbind();
+            throw e;
+        }
+    }
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        unbind();
+        throw StepError(s, rc);
+    }
+    const qint64 id = sqlite3_stmt_readonly(s) ? 0 : sqlite3_last_insert_rowid(sqlite3_db_handle(s));
+    unbind();
+    return DbRows(st, false, id);
+}
+
 void DbLink::InsertSelect(const QString& whole, const QString& select, const QString& insert,
                           const QVariantList& params)
 {

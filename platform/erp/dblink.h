@@ -4,6 +4,8 @@
 // is written for the embedded (SQLite) databases of the stand-in.
 #include "platform/db/adoconnection.h"
 
+#include "platform/erp/slotvalue.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QPair>
@@ -63,6 +65,10 @@ public:
     // statement; throws QzError with the database's message when it fails.
     // Read the rows of a statement before the same text runs again.
     DbRows Exec(const QString& sql, const QVariantList& params = {});
+    // The same with the values where a business object holds them (a
+    // statement that returns no rows: an insert, an update), bound as they
+    // are held.
+    DbRows ExecSlots(const QString& sql, const QList<const SlotValue*>& params);
     // Runs `whole`, "insert into T (cols) select ...", whose select reads T
     // as well: SQLite would copy the select's rows into a temporary table
     // opened anew for every run before inserting them. The same here

@@ -41,7 +41,8 @@ inline QVariant Arg(const QVariantList& args, int i)
     return i < args.size() ? args[i] : QVariant();
 }
 
-inline bool IsNumber(const QVariant& v)
+template <class V>
+inline bool IsNumber(const V& v)
 {
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -60,11 +61,13 @@ inline bool IsNumber(const QVariant& v)
     }
 }
 
+// (These read a QVariant or a SlotValue alike.)
 // A column's number read where the variant holds it when it is held as a
 // double, a whole number or an int (the kinds a row is made of); any other
 // kind (a text, a decimal, a boolean, no value) goes through QVariant's own
 // conversion, whose way through the meta-type system every value paid.
-inline double NumberOf(const QVariant& v)
+template <class V>
+inline double NumberOf(const V& v)
 {
     switch (v.typeId()) {
     case QMetaType::Double:
@@ -78,7 +81,8 @@ inline double NumberOf(const QVariant& v)
     }
 }
 
-inline qint64 WholeOf(const QVariant& v)
+template <class V>
+inline qint64 WholeOf(const V& v)
 {
     switch (v.typeId()) {
     case QMetaType::LongLong:
@@ -91,7 +95,8 @@ inline qint64 WholeOf(const QVariant& v)
 }
 
 // A whole number that does not fit an int goes QVariant's way too.
-inline int IntOf(const QVariant& v)
+template <class V>
+inline int IntOf(const V& v)
 {
     const int t = v.typeId();
     if (t == QMetaType::Int || t == QMetaType::LongLong)
@@ -118,7 +123,6 @@ struct BusinessObject::Layout {
     struct RowMap {
         QList<int> columnSlots;  // slot of each column of the row
         int idColumn = -1;  // the row's column holding the id
-        bool identity = false;  // column i is slot i: the row's values are the object's as they are
     };
 
     const ClassDef* def = nullptr;
@@ -135,6 +139,13 @@ struct BusinessObject::Layout {
     };
     PropHit propHits[32];
     QHash<QString, RowMap> rowMaps;      // connection string -> columns of "select *" of the table
+    // The last rows the connections gave by id (see LoadRow) and their values by slot.
+    struct LoadedRow {
+        QList<QVariant> row;
+        QList<SlotValue> vals;
+    };
+    static constexpr int kLoadedRows = 512;
+    QHash<const void*, LoadedRow> loadedRows;  // by where the row's values are
     QList<Derived> derived;
     // The owner's columns the derivations of a line class read (GrossPriced,
     // ListPriceIfEmpty), in the order they are compared; made once.
@@ -152,6 +163,7 @@ struct BusinessObject::Layout {
     int idSlot = -1;
     int parentSlot = -1;
     QList<int> defaultSlots;  // slots of the class's insert defaults
+    QList<SlotValue> defaultValues;  // and their values
     QHash<QList<int>, QString> inserts;  // columns written (see WriteTo) -> insert statement
     QHash<QList<int>, QString> updates;  // columns changed -> update statement
     // The statements and plans of the save path, made once per class so that
@@ -178,7 +190,7 @@ struct BusinessObject::Layout {
     QString lastInsert, lastUpdate;
     // Reused by every save of the class instead of lists made per save.
     QList<int> keyScratch;
-    QVariantList paramScratch;
+    QList<const SlotValue*> paramScratch;  // the values of one statement, where they are held
     // A Ref property's targets, resolved once.
     struct Ref {
         const ClassDef* target = nullptr;     // the class of its collection
@@ -268,11 +280,9 @@ struct BusinessObject::Layout {
         if (it != rowMaps.cend() && it->columnSlots.size() == columnCount)
             return *it;
         RowMap m;
-        m.identity = true;
         for (int i = 0; i < columnCount; ++i) {
             const int s = Slot(nameOf(i));
             m.columnSlots << s;
-            m.identity = m.identity && s == i;
             if (s == idSlot)
                 m.idColumn = i;
         }

@@ -225,18 +225,18 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
             // The statement for each such set of columns is made once; the
             // lists are the class's own, refilled for every save.
             QList<int>& key = lay_->keyScratch;
-            QVariantList& params = lay_->paramScratch;
+            QList<const SlotValue*>& params = lay_->paramScratch;
             key.clear();
             params.clear();
             auto has = [this](int i) {
-                const QVariant* v = i >= 0 && i < vals_.size() ? &std::as_const(vals_)[i] : nullptr;
+                const SlotValue* v = i >= 0 && i < vals_.size() ? &std::as_const(vals_)[i] : nullptr;
                 return v && v->isValid() && !v->isNull();
             };
             for (int i = 0; i < vals_.size(); ++i) {
                 if (i == lay_->idSlot || !has(i))
                     continue;
                 key << i;
-                params << std::as_const(vals_)[i];
+                params << &std::as_const(vals_)[i];
             }
             key << -1;
             QVarLengthArray<int, 8> added;
@@ -244,14 +244,16 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
                 const int i = lay_->defaultSlots[k];
                 if (!has(i) && !added.contains(i)) {
                     key << k;
-                    params << def_->insertDefaults[k].second;
+                    params << &lay_->defaultValues[k];
                     added << i;
                 }
             }
+            SlotValue ownerId;
             if (auto o = Owner()) {
                 if (!has(lay_->parentSlot) && !added.contains(lay_->parentSlot)) {
                     key << -2;
-                    params << o->ID();
+                    ownerId = o->ID();
+                    params << &ownerId;
                 }
             }
             // The highest values of the groups this row is not in stay true
@@ -267,7 +269,7 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
                     for (const QString& k : std::as_const(RecentGroups(def_)))
                         if (auto it = table->constFind(k); it != table->cend())
                             kept.append({k, *it});
-            DbRows q = params.isEmpty() ? db.Exec(lay_->insertDefaultSql) : db.Exec(lay_->InsertText(key), params);
+            DbRows q = params.isEmpty() ? db.Exec(lay_->insertDefaultSql) : db.ExecSlots(lay_->InsertText(key), params);
             params.clear();  // the values are not kept past the save
             id_ = q.lastInsertId().toLongLong();
             if (id_ <= 0) {
@@ -283,18 +285,19 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
             numberKey_.clear();
         } else {
             QList<int>& changed = lay_->keyScratch;
-            QVariantList& params = lay_->paramScratch;
+            QList<const SlotValue*>& params = lay_->paramScratch;
             changed.clear();
             params.clear();
             for (int i = 0; i < dirty_.size(); ++i) {
                 if (!dirty_[i] || i == lay_->idSlot)
                     continue;
                 changed << i;
-                params << Slot(i);
+                params << &Slot(i);
             }
-            params << id_;
+            const SlotValue id(id_);
+            params << &id;
             if (!changed.isEmpty())
-                db.Exec(lay_->UpdateText(changed), params);
+                db.ExecSlots(lay_->UpdateText(changed), params);
             else
                 numberKey_.clear();  // nothing written: the number is not in the table
             params.clear();
@@ -339,7 +342,7 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
                 // What the new row holds in that column: the value written,
                 // else the insert default (else the table's default, not
                 // known here: the statement runs).
-                const QVariant* w = a.needs < vals_.size() ? &std::as_const(vals_)[a.needs] : nullptr;
+                const SlotValue* w = a.needs < vals_.size() ? &std::as_const(vals_)[a.needs] : nullptr;
                 const QVariant& v = w && w->isValid() && !w->isNull() ? *w : a.needsDefault;
                 if (IsNumber(v) && v.toDouble() == 0)
                     continue;

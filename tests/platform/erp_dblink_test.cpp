@@ -44,12 +44,17 @@ TEST(ErpDbLink, BindsAndReadsValuesAsQtSqlDoes)
                                  QVariant()};
     QSqlQuery ins(link.Db());
     ASSERT_TRUE(ins.prepare("insert into NativeVals (k, v) values (?, ?)"));
+    // Each value three times: by QtSql, by the link from a variant, and from
+    // where a business object holds it.
     for (int i = 0; i < values.size(); ++i) {
-        ins.bindValue(0, 2 * i);
+        ins.bindValue(0, 3 * i);
         ins.bindValue(1, values[i]);
         ASSERT_TRUE(ins.exec());
-        DbRows r = link.Exec("insert into NativeVals (k, v) values (?, ?)", {2 * i + 1, values[i]});
-        EXPECT_EQ(r.lastInsertId().toLongLong(), 2 * i + 2);
+        DbRows r = link.Exec("insert into NativeVals (k, v) values (?, ?)", {3 * i + 1, values[i]});
+        EXPECT_EQ(r.lastInsertId().toLongLong(), 3 * i + 2);
+        const SlotValue k(qint64(3 * i + 2)), v(values[i]);
+        DbRows s = link.ExecSlots("insert into NativeVals (k, v) values (?, ?)", {&k, &v});
+        EXPECT_EQ(s.lastInsertId().toLongLong(), 3 * i + 3);
     }
     const QString sel = "select k, v, typeof(v) from NativeVals order by k";
     QList<Row> qt, native;
@@ -63,7 +68,7 @@ TEST(ErpDbLink, BindsAndReadsValuesAsQtSqlDoes)
     EXPECT_EQ(r.columnName(1), "v");
     while (r.next())
         native.append({r.value(0).toLongLong(), r.value(1), r.value(2).toString()});
-    ASSERT_EQ(qt.size(), 2 * values.size());
+    ASSERT_EQ(qt.size(), 3 * values.size());
     ASSERT_EQ(native.size(), qt.size());
     for (int i = 0; i < qt.size(); ++i) {
         SCOPED_TRACE(i);
@@ -72,11 +77,66 @@ TEST(ErpDbLink, BindsAndReadsValuesAsQtSqlDoes)
         EXPECT_EQ(native[i].v.isNull(), qt[i].v.isNull());
         EXPECT_EQ(native[i].v, qt[i].v);
         EXPECT_EQ(native[i].type, qt[i].type);
-        if (i % 2 == 1) {  // written by the link: the same as QtSql wrote the row before
-            EXPECT_EQ(native[i].type, native[i - 1].type);
-            EXPECT_EQ(native[i].v, native[i - 1].v);
+        if (i % 3 != 0) {  // written by the link: the same as QtSql wrote its row
+            EXPECT_EQ(native[i].type, native[i - i % 3].type);
+            EXPECT_EQ(native[i].v, native[i - i % 3].v);
         }
     }
+}
+
+// A business object's slot holds a value read from the database or given by
+// a caller in its own form; it must read as the variant it was made of.
+TEST(ErpSlotValue, ReadsAsTheVariantItWasMadeOf)
+{
+    const QVariantList values = {QString("abc"),
+                                 QString(""),
+                                 QString(),
+                                 QVariant(QMetaType::fromType<QString>()),  // NULL as the database reads it
+                                 QStringLiteral("12,5"),
+                                 42,
+                                 -7,
+                                 qint64(5000000000LL),
+                                 2.5,
+                                 -0.0,
+                                 true,
+                                 QDate(2025, 3, 1),
+                                 QByteArray("\x01\x00\x02", 3),
+                                 QVariant::fromValue(nullptr),
+                                 QVariant(QMetaType::fromType<int>()),
+                                 QVariant()};
+    for (int i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QVariant& v = values[i];
+        const SlotValue s(v);
+        EXPECT_EQ(s.typeId(), v.typeId());
+        EXPECT_EQ(s.isValid(), v.isValid());
+        EXPECT_EQ(s.isNull(), v.isNull());
+        EXPECT_EQ(s.toString(), v.toString());
+        EXPECT_EQ(s.toString().isNull(), v.toString().isNull());
+        EXPECT_EQ(s.toDouble(), v.toDouble());
+        EXPECT_EQ(s.toLongLong(), v.toLongLong());
+        EXPECT_EQ(s.toInt(), v.toInt());
+        const QVariant back = s.ToVariant();
+        EXPECT_EQ(back.typeId(), v.typeId());
+        EXPECT_EQ(back.isNull(), v.isNull());
+        EXPECT_EQ(back, v);
+        // Copied and moved, it stays what it was.
+        SlotValue c(s);
+        EXPECT_EQ(c.ToVariant(), v);
+        SlotValue m(std::move(c));
+        EXPECT_EQ(m.ToVariant(), v);
+        EXPECT_FALSE(c.isValid());
+        c = m;
+        EXPECT_EQ(c.ToVariant(), v);
+        // The same value set again changes nothing (never set is never the same).
+        EXPECT_EQ(s.Same(SlotValue(v)), v.isValid());
+    }
+    // A whole number is the same as the same real; an empty text is not NULL.
+    EXPECT_TRUE(SlotValue(qint64(3)).Same(SlotValue(3.0)));
+    EXPECT_TRUE(SlotValue(3).Same(SlotValue(qint64(3))));
+    EXPECT_FALSE(SlotValue(qint64(3)).Same(SlotValue(3.5)));
+    EXPECT_FALSE(SlotValue(QString("")).Same(SlotValue(QVariant(QMetaType::fromType<QString>()))));
+    EXPECT_TRUE(SlotValue::NoValue().Same(SlotValue::NoValue()));
 }
 
 TEST(ErpDbLink, ErrorsAndReuseOfAStatement)
