@@ -872,34 +872,40 @@ void BusinessObject::PriceModel(int column)
         if (!is(ps.keys[g]))
             continue;
         auto s = session_.lock();
-        const QVariant key = Slot(ps.keys[g]);
+        const SlotValue& key = Slot(ps.keys[g]);
         if (!s || !key.isValid() || key.isNull())
             break;
         // An import names the same few goods line after line: what a key
-        // found (or that it found nothing) is remembered for as long as the
-        // goods table is unchanged.
+        // found (or that it found nothing) is remembered, as slot values, for
+        // as long as the goods table is unchanged. The key's kind is part of
+        // the entry's key, as the statement's parameter would bind it.
         QHash<QString, QVariant>* seen = s->Db().TableCache(m.goodsTable);
         QString k;
-        QVariantList row;
         if (seen) {
-            k = DbLink::TableCacheKey(ps.keySql[g], {key});
-            if (auto it = seen->constFind(k); it != seen->cend()) {
-                row = it->toList();
-                for (int i = 0; i < ps.fill.size() && i < row.size(); ++i)
-                    SetSlotFrom(ps.fill[i], row[i]);
+            const QString text = key.toString();
+            k.reserve(ps.keyHead[g].size() + 4 + text.size());
+            k += ps.keyHead[g];
+            k += QString::number(key.typeId());
+            k += u':';
+            k += text;
+            if (auto it = seen->constFind(k); it != seen->cend() && it->metaType() == QMetaType::fromType<QList<SlotValue>>()) {
+                const QList<SlotValue>* row = static_cast<const QList<SlotValue>*>(it->constData());
+                for (int i = 0; i < ps.fill.size() && i < row->size(); ++i)
+                    SetSlot(ps.fill[i], row->at(i));
                 break;
             }
         }
-        DbRows q = s->Db().Exec(ps.keySql[g], {key});
+        QList<SlotValue> row;
+        DbRows q = s->Db().Exec(ps.keySql[g], {key.ToVariant()});
         if (q.next()) {
             row.reserve(ps.fill.size());
             for (int i = 0; i < ps.fill.size(); ++i) {
-                row << q.value(i);
-                SetSlotFrom(ps.fill[i], row.back());
+                row << SlotOf(q.value(i));
+                SetSlot(ps.fill[i], row.back());
             }
         }
         if (seen)
-            seen->insert(k, row);
+            seen->insert(k, QVariant::fromValue(row));
         break;
     }
 
@@ -909,8 +915,13 @@ void BusinessObject::PriceModel(int column)
         !is(ps.brutto))
         return;
     auto owner = Owner();
-    const QVariant nb = owner ? owner->Column(m.ownerTypNB) : QVariant();
-    const bool odNetto = !nb.isValid() || nb.isNull() || nb.toInt() == 1;
+    if (owner && owner->Def() != ps.ownerDef) {
+        Layout::Price& found = *lay_->price;
+        found.ownerTypNB = LayoutOf(owner->Def())->Slot(m.ownerTypNB);
+        found.ownerDef = owner->Def();
+    }
+    const SlotValue& nb = owner ? owner->ColumnAt(ps.ownerTypNB) : kNoValue;
+    const bool odNetto = !nb.isValid() || nb.isNull() || IntOf(nb) == 1;
     const bool stawkaZnana = has(ps.stawka);
     const double st = num(ps.stawka);
     const double q = num(ps.ilosc);

@@ -207,6 +207,14 @@ struct BusinessObject::Layout {
         QList<int> keys;      // slot of each goods key's line column
         QStringList keySql;   // the goods row look-up of each key
         QList<int> fill;      // slot of each goods column copied into the line
+        // The head of each key's entries in the goods table's answers: short
+        // (the statement's text made the key of every line long to make, hash
+        // and compare), and unlike any statement's text, which other entries
+        // of those answers begin with.
+        QStringList keyHead;
+        // The owner's slot of its net-or-gross column, for the owner's class.
+        const ClassDef* ownerDef = nullptr;
+        int ownerTypNB = -1;
     };
     std::unique_ptr<Price> price;
 
@@ -231,6 +239,7 @@ struct BusinessObject::Layout {
         for (const auto& [lineCol, goodsCol] : m.goodsKeys) {
             p->keys << Slot(lineCol);
             p->keySql << "select " + cols.join(',') + " from " + m.goodsTable + " where " + goodsCol + " = ? order by 1 limit 1";
+            p->keyHead << QStringLiteral("\x05goods|") + def->className + u'|' + lineCol + u'|';
         }
         price = std::move(p);
         return *price;

@@ -209,4 +209,5 @@ private:
 }  // namespace erp
 
 Q_DECLARE_TYPEINFO(erp::SlotValue, Q_RELOCATABLE_TYPE);
+Q_DECLARE_METATYPE(QList<erp::SlotValue>)
 static_assert(sizeof(QString) >= sizeof(qint64) && sizeof(QString) >= sizeof(QVariant*));
