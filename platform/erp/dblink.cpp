@@ -179,6 +179,47 @@ QVariant DbRows::lastInsertId() const
     return lastId_ ? QVariant(lastId_) : QVariant();
 }
 
+namespace {
+
+// A run of a statement and the id of the row it inserted (0 for a read).
+struct Stepped {
+    int rc;
+    qint64 id;
+};
+
+// Binds n values (bind(i) the i-th, at position i + 1) and runs the
+// statement once. On a failure the statement is reset and its bindings
+// cleared; after a run that left nothing to read (or whose texts lie in the
+// caller's room, `inRoom`), too.
+template <class Bind>
+Stepped BindAndStep(sqlite3_stmt* s, qsizetype n, bool inRoom, Bind bind)
+{
+    auto unbind = [s, inRoom] {
+        sqlite3_reset(s);
+        if (inRoom)
+            sqlite3_clear_bindings(s);
+    };
+    for (int i = 0; i < n; ++i) {
+        const int rc = bind(i);
+        if (rc != SQLITE_OK) {
+            const QzError e = StepError(s, rc, " Unable to bind parameters");
+            unbind();
+            throw e;
+        }
+    }
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        unbind();
+        throw StepError(s, rc);
+    }
+    const qint64 id = sqlite3_stmt_readonly(s) ? 0 : sqlite3_last_insert_rowid(sqlite3_db_handle(s));
+    if (rc == SQLITE_DONE || inRoom)
+        unbind();  // nothing to read: the statement holds nothing open
+    return {rc, id};
+}
+
+}  // namespace
+
 DbRows DbLink::Exec(const QString& sql, const QVariantList& params)
 {
     if (!ado_)
@@ -197,29 +238,10 @@ DbRows DbLink::Exec(const QString& sql, const QVariantList& params)
         char roomStart[4096];
         char* room = roomStart;
         const char* const roomEnd = roomStart + sizeof roomStart;
-        auto unbind = [s, inRoom] {
-            sqlite3_reset(s);
-            if (inRoom)
-                sqlite3_clear_bindings(s);
-        };
-        for (int i = 0; i < params.size(); ++i) {
-            const int rc = inRoom ? SqliteBindInRoom(s, i + 1, params[i], room, roomEnd)
-                                  : SqliteBind(s, i + 1, params[i]);
-            if (rc != SQLITE_OK) {
-                const QzError e = StepError(s, rc, " Unable to bind parameters");
-                unbind();
-                throw e;
-            }
-        }
-        const int rc = sqlite3_step(s);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            unbind();
-            throw StepError(s, rc);
-        }
-        const qint64 id = sqlite3_stmt_readonly(s) ? 0 : sqlite3_last_insert_rowid(sqlite3_db_handle(s));
-        if (rc == SQLITE_DONE || inRoom)
-            unbind();  // nothing to read: the statement holds nothing open
-        return DbRows(std::move(st), rc == SQLITE_ROW && !inRoom, id);
+        const Stepped r = BindAndStep(s, params.size(), inRoom, [&](int i) {
+            return inRoom ? SqliteBindInRoom(s, i + 1, params[i], room, roomEnd) : SqliteBind(s, i + 1, params[i]);
+        });
+        return DbRows(std::move(st), r.rc == SQLITE_ROW && !inRoom, r.id);
     }
     QSqlQuery q = ado_->Prepared(sql);
     for (int i = 0; i < params.size(); ++i)
@@ -272,26 +294,9 @@ DbRows DbLink::ExecSlots(const QString& sql, const QList<const SlotValue*>& para
     char roomStart[4096];
     char* room = roomStart;
     const char* const roomEnd = roomStart + sizeof roomStart;
-    auto unbind = [s] {
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-    };
-    for (int i = 0; i < params.size(); ++i) {
-        const int rc = BindSlot(s, i + 1, *params[i], room, roomEnd);
-        if (rc != SQLITE_OK) {
-            const QzError e = StepError(s, rc, " Unable to bind parameters");
-            unbind();
-            throw e;
-        }
-    }
-    const int rc = sqlite3_step(s);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        unbind();
-        throw StepError(s, rc);
-    }
-    const qint64 id = sqlite3_stmt_readonly(s) ? 0 : sqlite3_last_insert_rowid(sqlite3_db_handle(s));
-    unbind();
-    return DbRows(st, false, id);
+    const Stepped r =
+        BindAndStep(s, params.size(), true, [&](int i) { return BindSlot(s, i + 1, *params[i], room, roomEnd); });
+    return DbRows(st, false, r.id);
 }
 
 void DbLink::InsertSelect(const QString& whole, const QString& select, const QString& insert,
