@@ -16,6 +16,7 @@
 #include <QStringBuilder>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace erp {
@@ -711,6 +712,24 @@ QVariant BusinessObject::Call(const QString& name, const QVariantList& args)
     return ErpObject::Call(name, args);
 }
 
+std::shared_ptr<BusinessObject> BusinessObject::RefObject(const PropDef& p)
+{
+    const int k = PropSlot(p);
+    if (!refObjs_.isEmpty())
+        if (std::shared_ptr<BusinessObject> t = refObjs_.value(k))
+            return t;
+    const Layout::Ref& r = lay_->RefOf(p);
+    const qint64 id = WholeOf(Slot(k));
+    auto s = session_.lock();
+    const ClassDef* target = r.payerSlot >= 0 && IntOf(Slot(r.payerSlot)) == kPodmiotPracownik ? r.employees : r.target;
+    return s && target ? s->ObjectById(target, id) : nullptr;
+}
+
+std::shared_ptr<BusinessObject> BusinessObject::TargetOf(const PropDef& p)
+{
+    return p.kind == PropKind::Ref ? RefObject(p) : RefTarget(ReadProp(p));
+}
+
 QVariant BusinessObject::ReadProp(const PropDef& p)
 {
     switch (p.kind) {
@@ -723,21 +742,10 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
     case PropKind::Children:
         return ToVariant(Children(p));
     case PropKind::Ref: {
-        const int k = PropSlot(p);
-        std::shared_ptr<BusinessObject> t;
-        if (!refObjs_.isEmpty())
-            t = refObjs_.value(k);
-        const Layout::Ref& r = lay_->RefOf(p);
-        if (!t) {
-            const qint64 id = WholeOf(Slot(k));
-            auto s = session_.lock();
-            const ClassDef* target = r.payerSlot >= 0 && IntOf(Slot(r.payerSlot)) == kPodmiotPracownik ? r.employees
-                                                                                                        : r.target;
-            t = s && target ? s->ObjectById(target, id) : nullptr;
-        }
+        const std::shared_ptr<BusinessObject> t = RefObject(p);
         if (!p.view.isEmpty() && t)
             return ToVariant(std::make_shared<RefView>(std::static_pointer_cast<BusinessObject>(shared_from_this()),
-                                                       r.view, t));
+                                                       lay_->RefOf(p).view, t));
         return t ? ToVariant(t) : QVariant();
     }
     case PropKind::ReadOnly: {
@@ -766,7 +774,7 @@ QVariant BusinessObject::ReadProp(const PropDef& p)
         const PropDef* ref = def_->Prop(p.target);
         if (!ref || ref->kind != PropKind::Ref)
             return QVariant();
-        auto t = RefTarget(ReadProp(*ref));
+        auto t = RefObject(*ref);
         return t ? t->Column(p.column) : QVariant();
     }
     default:
@@ -1209,13 +1217,14 @@ QString BusinessObject::NextInGroupKey(int derived)
         }
         // The kinds a group column holds, written as toString() writes them
         // without the trip through the meta-type system.
-        switch (v.typeId()) {
-        case QMetaType::LongLong:
-            key += QString::number(*static_cast<const qlonglong*>(v.constData()));
-            break;
-        case QMetaType::Int:
-            key += QString::number(*static_cast<const int*>(v.constData()));
-            break;
+        const int t = v.typeId();
+        if (t == QMetaType::LongLong || t == QMetaType::Int) {
+            char digits[24];
+            const auto r = std::to_chars(digits, digits + sizeof digits, v.toLongLong());
+            key += QLatin1StringView(digits, r.ptr - digits);
+            continue;
+        }
+        switch (t) {
         case QMetaType::QString:
             key += *static_cast<const QString*>(v.constData());
             break;
@@ -1322,7 +1331,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 }
             }
             if (!t) {
-                targets.append({x.prop, RefTarget(ReadProp(*x.prop))});
+                targets.append({x.prop, TargetOf(*x.prop)});
                 t = &targets.back().second;
             }
             // A payer of another kind (an employee) has none of the contractor's columns.
@@ -1422,7 +1431,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             if (!TextEmpty(Slot(x.column)))
                 break;
             auto target = [this](const PropDef* p) -> std::shared_ptr<BusinessObject> {
-                return p ? RefTarget(ReadProp(*p)) : nullptr;
+                return p ? TargetOf(*p) : nullptr;
             };
             const auto ddf = target(x.prop);
             if (!ddf)
@@ -1442,7 +1451,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
         case DeriveKind::ReportNumber: {
             if (!TextEmpty(Slot(x.column)))
                 break;
-            const auto acc = x.prop ? RefTarget(ReadProp(*x.prop)) : nullptr;
+            const auto acc = x.prop ? TargetOf(*x.prop) : nullptr;
             if (!acc)
                 break;
             const QDateTime opened = DateFromDb(Slot(x.b));

@@ -135,6 +135,11 @@ private:
     // of that slot was set.
     void PriceModel(int column);
     QVariant ReadProp(const PropDef& p);
+    // The object a Ref property points at (null when none).
+    std::shared_ptr<BusinessObject> RefObject(const PropDef& p);
+    // The object a property's value stands for: a Ref's target, or what
+    // another property reads as (through a view too).
+    std::shared_ptr<BusinessObject> TargetOf(const PropDef& p);
     void WriteProp(const PropDef& p, const QVariant& v);
     // The value of slot i where the object holds it (no copy: most reads
     // only test or convert it). The reference lasts until the object's
