@@ -224,10 +224,17 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
             // defaults not given, the owner's id for a line that has none.
             // The statement for each such set of columns is made once; the
             // lists are the class's own, refilled for every save.
+            // Filled in place (room for every column, the defaults and the
+            // owner's id), then cut to what was written: a row has dozens of
+            // columns, and an append each was a call each.
             QList<int>& key = lay_->keyScratch;
             QList<const SlotValue*>& params = lay_->paramScratch;
-            key.clear();
-            params.clear();
+            const qsizetype most = vals_.size() + def_->insertDefaults.size() + 2;
+            key.resize(most);
+            params.resize(most);
+            int* const keys = key.data();
+            const SlotValue** const values = params.data();
+            qsizetype nk = 0, nv = 0;
             auto has = [this](int i) {
                 const SlotValue* v = i >= 0 && i < vals_.size() ? &std::as_const(vals_)[i] : nullptr;
                 return v && v->isValid() && !v->isNull();
@@ -235,27 +242,29 @@ void BusinessObject::WriteTo(DbLink& db, quint64 save, QString* stamp)
             for (int i = 0; i < vals_.size(); ++i) {
                 if (i == lay_->idSlot || !has(i))
                     continue;
-                key << i;
-                params << &std::as_const(vals_)[i];
+                keys[nk++] = i;
+                values[nv++] = &std::as_const(vals_)[i];
             }
-            key << -1;
+            keys[nk++] = -1;
             QVarLengthArray<int, 8> added;
             for (int k = 0; k < def_->insertDefaults.size(); ++k) {
                 const int i = lay_->defaultSlots[k];
                 if (!has(i) && !added.contains(i)) {
-                    key << k;
-                    params << &lay_->defaultValues[k];
+                    keys[nk++] = k;
+                    values[nv++] = &lay_->defaultValues[k];
                     added << i;
                 }
             }
             SlotValue ownerId;
             if (auto o = Owner()) {
                 if (!has(lay_->parentSlot) && !added.contains(lay_->parentSlot)) {
-                    key << -2;
+                    keys[nk++] = -2;
                     ownerId = o->ID();
-                    params << &ownerId;
+                    values[nv++] = &ownerId;
                 }
             }
+            key.resize(nk);
+            params.resize(nv);
             // The highest values of the groups this row is not in stay true
             // across its insert, which empties the table's answers: taken
             // aside and put back below (a statement's records alternate
