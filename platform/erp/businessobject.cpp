@@ -923,12 +923,7 @@ void BusinessObject::PriceModel(int column)
         !is(ps.brutto))
         return;
     auto owner = Owner();
-    if (owner && owner->Def() != ps.ownerDef) {
-        Layout::Price& found = *lay_->price;
-        found.ownerTypNB = LayoutOf(owner->Def())->Slot(m.ownerTypNB);
-        found.ownerDef = owner->Def();
-    }
-    const SlotValue& nb = owner ? owner->ColumnAt(ps.ownerTypNB) : kNoValue;
+    const SlotValue& nb = owner ? owner->ColumnAt(lay_->PriceOwnerSlot(owner->Def())) : kNoValue;
     const bool odNetto = !nb.isValid() || nb.isNull() || IntOf(nb) == 1;
     const bool stawkaZnana = has(ps.stawka);
     const double st = num(ps.stawka);

@@ -41,6 +41,7 @@ inline QVariant Arg(const QVariantList& args, int i)
     return i < args.size() ? args[i] : QVariant();
 }
 
+// These read a QVariant or a SlotValue alike.
 template <class V>
 inline bool IsNumber(const V& v)
 {
@@ -61,7 +62,6 @@ inline bool IsNumber(const V& v)
     }
 }
 
-// (These read a QVariant or a SlotValue alike.)
 // A column's number read where the variant holds it when it is held as a
 // double, a whole number or an int (the kinds a row is made of); any other
 // kind (a text, a decimal, a boolean, no value) goes through QVariant's own
@@ -217,6 +217,18 @@ struct BusinessObject::Layout {
         int ownerTypNB = -1;
     };
     std::unique_ptr<Price> price;
+
+    // The slot of the price model's net-or-gross column in the owner's
+    // class, found once per owner class.
+    int PriceOwnerSlot(const ClassDef* owner)
+    {
+        PriceOf();
+        if (owner != price->ownerDef) {
+            price->ownerTypNB = LayoutOf(owner)->Slot(def->priceModel.ownerTypNB);
+            price->ownerDef = owner;
+        }
+        return price->ownerTypNB;
+    }
 
     const Price& PriceOf()
     {

@@ -14,7 +14,6 @@
 #include <QVariant>
 #include <cstring>
 #include <new>
-#include <type_traits>
 #include <utility>
 
 namespace erp {
