@@ -32,6 +32,7 @@ void TDbf2VatImport::TRekordDbf::UstawPola(const QStringList& nazwy)
 {
     pola = nazwy;
     indeks.clear();
+    ostatnie.Clear();
     for (int i = 0; i < pola.size(); ++i)
         indeks.insert(pola[i].toUpper(), i);
 }
@@ -39,18 +40,26 @@ void TDbf2VatImport::TRekordDbf::UstawPola(const QStringList& nazwy)
 QString TDbf2VatImport::TRekordDbf::AsString(const QString& pole) const
 {
     // Every value of every record is asked for by name: the field's place is
-    // found in the table of the header's names, not by a scan of them.
-    if (const auto it = indeks.constFind(pole); it != indeks.cend())
-        return *it < komorki.size() ? komorki[*it] : QString();
-    for (int i = 0; i < pola.size(); ++i)
-        if (pola[i].compare(pole, Qt::CaseInsensitive) == 0)
-            return i < komorki.size() ? komorki[i] : QString();
+    // found in the table of the header's names, not by a scan of them, and
+    // the few names a record is asked for are known without hashing them.
+    int i = ostatnie.Find(pole);
+    if (i < 0) {
+        if (const auto it = indeks.constFind(pole); it != indeks.cend()) {
+            i = *it;
+            ostatnie.Remember(pole, i);
+        }
+    }
+    if (i >= 0)
+        return i < komorki.size() ? komorki[i] : QString();
+    for (int k = 0; k < pola.size(); ++k)
+        if (pola[k].compare(pole, Qt::CaseInsensitive) == 0)
+            return k < komorki.size() ? komorki[k] : QString();
     throw QzError("Pole '" + pole + "' nie istnieje", "EDatabaseError");
 }
 
 bool TDbf2VatImport::TRekordDbf::HasField(const QString& pole) const
 {
-    return indeks.contains(pole) || pola.contains(pole, Qt::CaseInsensitive);
+    return ostatnie.Find(pole) >= 0 || indeks.contains(pole) || pola.contains(pole, Qt::CaseInsensitive);
 }
 
 TDbf2VatImport::TDbf2VatImport()

@@ -2,6 +2,7 @@
 // Import of the VAT register export of the Kamsoft program (a dBASE IV table,
 // one record per invoice) into one ERP VAT register: contractors found by tax
 // id or created, one payment form, up to three rate lines (23 %, 8 %, 5 %).
+#include "platform/db/namecache.h"
 #include "vat_import/vatimport.h"
 #include "vat_import/vatimport_form.h"
 
@@ -26,6 +27,7 @@ private:
     struct TRekordDbf {
         QStringList pola;
         QHash<QString, int> indeks;  // upper-case field name -> its place
+        mutable TNameCache<64> ostatnie;  // in front of indeks: the names asked for lately
         QStringList komorki;
         void UstawPola(const QStringList& nazwy);
         QString AsString(const QString& pole) const;  // throws when the table has no such field

@@ -25,6 +25,7 @@
 #include <time.h>
 
 #include <charconv>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,27 @@ struct TSharedSqlite {
     };
     std::vector<std::unique_ptr<TableValues>> tableCaches;
     QHash<QString, TableValues*> tableByText;  // each table's name as callers write it (null: not kept)
+    // In front of tableByText: the texts asked for lately, known by where
+    // their characters lie (a class's table name, a statement's table: the
+    // same text object each time), then compared; an entry holds its text,
+    // so those characters stay as they are while it is kept.
+    struct RecentTable {
+        QString text;
+        TableValues* values = nullptr;
+    };
+    RecentTable recentTables[8];
+    unsigned recentNext = 0;
+    const RecentTable* KnownTable(const QString& text) const
+    {
+        for (const RecentTable& r : recentTables)
+            if (r.text.constData() == text.constData() && !r.text.isNull() && r.text == text)
+                return &r;
+        return nullptr;
+    }
+    void RememberTable(const QString& text, TableValues* values)
+    {
+        recentTables[recentNext++ % std::size(recentTables)] = RecentTable{text, values};
+    }
     qint64 tableCacheVersion = -1;  // data_version when the table caches were last confirmed
     // The last data_version read of the company file, and the pager's own
     // change counter (SQLITE_FCNTL_DATA_VERSION) right after that read; see
@@ -1137,8 +1159,12 @@ QHash<QString, QVariant>* TAdoConnection::TableCache(const QString& table)
         shared_->tableCacheVersion = v;
     }
     // Asked for on every look-up, in the few spellings of the callers.
-    if (const auto known = shared_->tableByText.constFind(table); known != shared_->tableByText.cend())
+    if (const auto* r = shared_->KnownTable(table))
+        return r->values ? &r->values->values : nullptr;
+    if (const auto known = shared_->tableByText.constFind(table); known != shared_->tableByText.cend()) {
+        shared_->RememberTable(table, *known);
         return *known ? &(*known)->values : nullptr;
+    }
     if (shared_->tableByText.size() >= 256)
         shared_->tableByText.clear();
     // "CDN.Kontrahenci", "[CDN].[Kontrahenci]": the hooks name the table

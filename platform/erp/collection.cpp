@@ -8,6 +8,7 @@
 
 #include <QSqlField>
 #include <QSqlRecord>
+#include <atomic>
 
 namespace erp {
 
@@ -170,6 +171,11 @@ std::shared_ptr<BusinessObject> Collection::ItemWhere(const QList<QPair<QString,
     struct Query {
         QString sql;
         QVariantList filterParams;  // the values of the collection's own filter
+        // Stands for the statement in the keys of the table's answers: its
+        // text was hashed and compared at every look-up. Numbers are never
+        // given twice, so a statement made anew after the list was cleared
+        // never meets an answer kept for another.
+        QString tag;
     };
     QString k = filter_;
     for (const auto& e : equal) {
@@ -187,11 +193,14 @@ std::shared_ptr<BusinessObject> Collection::ItemWhere(const QList<QPair<QString,
         QVariantList all;
         const QString where = WhereOf(db, def_, terms, all);
         q.sql = "select * from " + def_->table + where + " order by " + def_->idColumn + " limit 1";
+        static std::atomic<quint64> made{0};
+        q.tag = QStringLiteral("\x06where#") + QString::number(++made);
         if (mine.size() >= 1024)
             mine.clear();
         it = mine.insert(k, q);
     }
     const QString sql = it->sql;  // shared, not copied
+    const QString tag = it->tag;
     QVariantList params = it->filterParams;
     params.reserve(params.size() + equal.size());
     for (const auto& e : equal)
@@ -201,7 +210,7 @@ std::shared_ptr<BusinessObject> Collection::ItemWhere(const QList<QPair<QString,
     // table is unchanged; the row is then read by its id (the session's own
     // object of it when it holds one).
     QHash<QString, QVariant>* seen = db.TableCache(def_->table);
-    const QString key = seen ? DbLink::TableCacheKey(sql, params) : QString();
+    const QString key = seen ? DbLink::TableCacheKey(tag, params) : QString();
     std::shared_ptr<BusinessObject> o;
     const auto hit = seen ? seen->constFind(key) : QHash<QString, QVariant>::const_iterator();
     if (seen && hit != seen->cend()) {

@@ -429,7 +429,7 @@ bool DbLink::InUnit() const
     return ado_ && ado_->InUnit();
 }
 
-QString DbLink::TableCacheKey(const QString& sql, const QVariantList& params)
+QString DbLink::TableCacheKey(QStringView sql, const QVariantList& params)
 {
     // Made in one piece: a look-up asked for its key once per run.
     QVarLengthArray<QString, 4> texts;

@@ -96,8 +96,9 @@ public:
     // look-up, it would take a commit of another program made meanwhile as
     // already seen, and keep the answer from before it.
     QHash<QString, QVariant>* TableCache(const QString& table);
-    // The key of a statement's answer in such a cache: its text and values.
-    static QString TableCacheKey(const QString& sql, const QVariantList& params);
+    // The key of a statement's answer in such a cache: what names the
+    // statement (its text, or a tag that stands for it alone) and its values.
+    static QString TableCacheKey(QStringView statement, const QVariantList& params);
     // TAdoConnection::RowById of the connection.
     TAdoConnection::TRowAnswer RowById(const QString& table, const QString& idColumn, qint64 id, TTableRow& row);
     // A stamp of the database's state: the rows changed through this

@@ -395,6 +395,33 @@ TEST_F(SqliteDb, RowByIdAsAQueryGivesIt)
     EXPECT_EQ(q.AsString("Knt_Kod"), "NOWY");
 }
 
+// A table's answers are found by the name's text: the same text in another
+// string finds them, and names made one after another in the same place
+// (each let go before the next is made) find each its own table's.
+TEST_F(SqliteDb, TableAnswersFollowTheNamesText)
+{
+    QHash<QString, QVariant>* knt = conn.TableCache(QStringLiteral("CDN.Kontrahenci"));
+    QHash<QString, QVariant>* dzi = conn.TableCache("CDN.Dzienniki");
+    ASSERT_NE(knt, nullptr);
+    ASSERT_NE(dzi, nullptr);
+    EXPECT_NE(knt, dzi);
+    knt->insert("k", 1);
+    EXPECT_EQ(conn.TableCache(QString("CDN.") + "Kontrahenci"), knt);
+    EXPECT_EQ(conn.TableCache("[CDN].[Kontrahenci]"), knt);
+    EXPECT_EQ(conn.TableCache("ext.Kontrahenci"), nullptr);  // not the company file's
+
+    const QStringList tables = {"Kontrahenci", "Dzienniki", "OkresyObrach"};
+    QHash<QString, QVariant>* const expected[] = {knt, dzi, conn.TableCache("CDN.OkresyObrach")};
+    for (int i = 0; i < 60; ++i) {
+        const int t = (i * 7) % 3;
+        EXPECT_EQ(conn.TableCache("CDN." + tables[t]), expected[t]) << i;
+    }
+
+    // A write to the table empties its answers, whichever text asks.
+    conn.ExecScript("INSERT INTO CDN.Kontrahenci (Knt_Kod) VALUES ('NOWY')");
+    EXPECT_TRUE(conn.TableCache(QStringLiteral("CDN.Kontrahenci"))->isEmpty());
+}
+
 TEST_F(SqliteDb, FilterOverLoadedRows)
 {
     TAdoQuery t(&conn);
