@@ -220,8 +220,16 @@ struct TSharedSqlite {
         // Transaction control runs often (a savepoint per unit): through the
         // SQLite API, its few texts prepared once.
         if (sqlite3* h = Handle()) {
-            auto it = native.constFind(sql);
-            std::shared_ptr<sqlite3_stmt> st = it != native.cend() ? *it : nullptr;
+            // Their texts come as the same strings each time (see RecentFor).
+            Recent& recentOne = RecentFor(sql);
+            std::shared_ptr<sqlite3_stmt> st;
+            if (recentOne.st && recentOne.sql.constData() == sql.constData() && recentOne.sql.size() == sql.size() &&
+                !sql.isNull()) {
+                st = recentOne.st;
+            } else if (auto it = native.constFind(sql); it != native.cend()) {
+                st = *it;
+                recentOne = {sql, st};
+            }
             if (!st) {
                 sqlite3_stmt* raw = nullptr;
                 const QByteArray text = sql.toUtf8();
@@ -232,8 +240,10 @@ struct TSharedSqlite {
                     return false;
                 }
                 st.reset(raw, sqlite3_finalize);
-                if (raw)
+                if (raw) {
                     native.insert(sql, st);
+                    recentOne = {sql, st};
+                }
             }
             if (!st)
                 return true;  // an empty text
