@@ -177,6 +177,37 @@ QByteArray StampText(const QDateTime& t)
 
 }  // namespace
 
+void AppendUtf8(QByteArray& out, QStringView text)
+{
+    const char16_t* const u = text.utf16();
+    const qsizetype n = text.size();
+    const qsizetype start = out.size();
+    out.resize(start + n * 3);  // a unit takes at most three bytes (a pair four for its two)
+    char* p = out.data() + start;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x80) {
+            *p++ = char(c);
+        } else if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+            const char32_t cp = QChar::surrogateToUcs4(c, u[++i]);
+            *p++ = char(0xF0 | (cp >> 18));
+            *p++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = char(0x80 | (cp & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            *p++ = '?';  // a half of a pair alone, as QString::toUtf8 writes it
+        } else {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(p - out.data());
+}
+
 QString LogLineText(const QString& text)
 {
     // Most lines need neither escapes nor cutting: they are written as they are.
@@ -265,10 +296,10 @@ void LogLinesToFile(const QStringList& lines)
         for (const QString& text : lines)
             znaki += text.size();
         QByteArray block;
-        block.reserve(lines.size() * (stamp.size() + 2) + znaki * 2);
+        block.reserve(lines.size() * (stamp.size() + 2) + znaki * 3);
         for (const QString& text : lines) {
             block += stamp;
-            block += LogLineText(text).toUtf8();
+            AppendUtf8(block, LogLineText(text));
             block += "\r\n";
         }
         if (!WriteAll(fd, block))

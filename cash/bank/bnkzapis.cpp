@@ -529,8 +529,15 @@ void TZapisyRaportu::Wczytaj(int brpId)
 
 bool TZapisyRaportu::JuzJest(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)
 {
+    // Only operations the report holds are counted: one it does not hold is
+    // new however often it comes (a report empty before the run, mostly).
+    if (zapisane_.isEmpty())
+        return false;
     const QString k = Klucz(DataIso(data), kwotaZeZnakiem, konto, opis);
-    return ++widziane_[k] <= zapisane_.value(k);
+    const auto zapisane = zapisane_.constFind(k);
+    if (zapisane == zapisane_.cend())
+        return false;
+    return ++widziane_[k] <= *zapisane;
 }
 
 QString TZapisyRaportu::Pominieto(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)

@@ -92,16 +92,30 @@ struct TSharedSqlite {
     // DataVersion.
     qint64 versionRead = -1;
     unsigned int pagerAtRead = 0;
+    // A table's few answers are emptied in place: a row written to it
+    // (every record of a statement) emptied them, and the values put back at
+    // once (its numbering's highest values) made the hash's storage anew
+    // each time. Many answers are let go of with their storage.
+    static void Empty(QHash<QString, QVariant>& values)
+    {
+        if (values.size() > 16) {
+            values.clear();
+            return;
+        }
+        for (auto it = values.begin(); it != values.end();)
+            it = values.erase(it);
+    }
     void ForgetTables()
     {
         for (auto& t : tableCaches)
-            t->values.clear();
+            if (!t->values.isEmpty())
+                Empty(t->values);
     }
     static void PreUpdate(void* self, sqlite3*, int, const char*, const char* table, sqlite3_int64, sqlite3_int64)
     {
         for (auto& t : static_cast<TSharedSqlite*>(self)->tableCaches)
             if (!t->values.isEmpty() && sqlite3_stricmp(t->name.constData(), table) == 0)
-                t->values.clear();
+                Empty(t->values);
     }
     static void Rolledback(void* self) { static_cast<TSharedSqlite*>(self)->ForgetTables(); }
     static int Committing(void* self)
