@@ -554,6 +554,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             sesja->Save();
             wynik.los = Los::Zaksiegowana;
             wynik.lp = z->Get("Lp").toInt();
+            wynik.id = z->ID();
         } catch (const QzError& e) {
             sesja->RestoreState(0);
             // A full disk or a busy company ends the statement's unit (SQLite
@@ -632,10 +633,17 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 // in the report: one refused now may be booked by a later run.
                 const bool calosc = std::all_of(wyniki.cbegin(), wyniki.cend(),
                                                 [](const Wynik& x) { return x.los != Los::Odrzucona; });
-                if (calosc)
+                if (calosc) {
+                    // The records' ids as their saves gave them: a query for
+                    // them by position read the whole report's records again.
+                    QList<TObiektImportu> obiekty;
+                    obiekty.reserve(zapisane.size());
+                    for (const Wynik& w : std::as_const(wyniki))
+                        if (w.los == Los::Zaksiegowana)
+                            obiekty.append({QStringLiteral("CDN.BnkZapisy"), QStringLiteral("BZp_BZpID"), w.id});
                     rejestr.Zapisz(tozsamosc, czesc,
-                                   QString::number(zapisane.size()) + " zapisów w raporcie " + Ctx.numerPelny,
-                                   ObiektyZapisowBnk(Ctx.brpId, zapisane));
+                                   QString::number(zapisane.size()) + " zapisów w raporcie " + Ctx.numerPelny, obiekty);
+                }
                 jednostka.Zatwierdz();
             }
             logWyciagu.Zatwierdz();

@@ -180,6 +180,7 @@ private:
         Los los = Los::Odrzucona;
         QString powod;
         int lp = 0;
+        qint64 id = 0;  // the record's id, when its import knows it
     };
     // A statement committed: each operation named in the log and the account
     // as booked, already there or refused (`co` and `wiersz` name operation i).
