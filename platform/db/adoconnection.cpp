@@ -189,17 +189,36 @@ struct TSharedSqlite {
     // characters, as a row loop or a class's insert passes them): found
     // without hashing a text of a thousand characters on every row. Each
     // entry keeps its text, so characters at the same address are the same
-    // text; cleared with `native`.
+    // text; cleared with `native`. Looked through in full: a place picked
+    // by the text's address let two statements of one row take turns at
+    // the same place, each then hashed again.
     struct Recent {
         QString sql;
         std::shared_ptr<sqlite3_stmt> st;
     };
-    Recent recent[8];
-    Recent& RecentFor(const QString& sql) { return recent[(quintptr(sql.constData()) >> 4) & 7]; }
+    Recent recent[16];
+    unsigned recentStmt = 0;
     void ForgetRecent()
     {
         for (Recent& r : recent)
             r = Recent{};
+    }
+    void RememberStatement(const QString& sql, const std::shared_ptr<sqlite3_stmt>& st)
+    {
+        recent[recentStmt++ % std::size(recent)] = Recent{sql, st};
+    }
+    // The statement kept for the text, or null.
+    std::shared_ptr<sqlite3_stmt> Kept(const QString& sql)
+    {
+        if (!sql.isNull())
+            for (const Recent& r : recent)
+                if (r.st && r.sql.constData() == sql.constData() && r.sql.size() == sql.size())
+                    return r.st;
+        const auto it = native.constFind(sql);
+        if (it == native.cend())
+            return nullptr;
+        RememberStatement(sql, *it);
+        return *it;
     }
 
     const QSqlDatabase& Db() const { return db; }
@@ -234,16 +253,8 @@ struct TSharedSqlite {
         // Transaction control runs often (a savepoint per unit): through the
         // SQLite API, its few texts prepared once.
         if (sqlite3* h = Handle()) {
-            // Their texts come as the same strings each time (see RecentFor).
-            Recent& recentOne = RecentFor(sql);
-            std::shared_ptr<sqlite3_stmt> st;
-            if (recentOne.st && recentOne.sql.constData() == sql.constData() && recentOne.sql.size() == sql.size() &&
-                !sql.isNull()) {
-                st = recentOne.st;
-            } else if (auto it = native.constFind(sql); it != native.cend()) {
-                st = *it;
-                recentOne = {sql, st};
-            }
+            // Their texts come as the same strings each time (see Kept).
+            std::shared_ptr<sqlite3_stmt> st = Kept(sql);
             if (!st) {
                 sqlite3_stmt* raw = nullptr;
                 const QByteArray text = sql.toUtf8();
@@ -256,7 +267,7 @@ struct TSharedSqlite {
                 st.reset(raw, sqlite3_finalize);
                 if (raw) {
                     native.insert(sql, st);
-                    recentOne = {sql, st};
+                    RememberStatement(sql, st);
                 }
             }
             if (!st)
@@ -860,20 +871,11 @@ std::shared_ptr<sqlite3_stmt> TAdoConnection::NativePrepared(const QString& sql,
     sqlite3* h = shared_ ? shared_->Handle() : nullptr;
     if (!h)
         return nullptr;
-    TSharedSqlite::Recent& recent = shared_->RecentFor(sql);
-    if (recent.st && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size() && !sql.isNull()) {
-        sqlite3_reset(recent.st.get());
+    if (std::shared_ptr<sqlite3_stmt> kept = shared_->Kept(sql)) {
+        sqlite3_reset(kept.get());
         if (clearBindings)
-            sqlite3_clear_bindings(recent.st.get());
-        return recent.st;
-    }
-    auto it = shared_->native.constFind(sql);
-    if (it != shared_->native.cend()) {
-        sqlite3_reset(it->get());
-        if (clearBindings)
-            sqlite3_clear_bindings(it->get());
-        recent = {sql, *it};
-        return *it;
+            sqlite3_clear_bindings(kept.get());
+        return kept;
     }
     sqlite3_stmt* raw = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -895,7 +897,7 @@ std::shared_ptr<sqlite3_stmt> TAdoConnection::NativePrepared(const QString& sql,
             n = n->use_count() == 1 ? shared_->native.erase(n) : std::next(n);
     }
     shared_->native.insert(sql, st);
-    recent = {sql, st};
+    shared_->RememberStatement(sql, st);
     return st;
 }
 
