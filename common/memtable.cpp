@@ -24,6 +24,7 @@ void TMemTable::CreateDataSet()
     if (defs_.isEmpty())
         throw QzError("Brak definicji pól", "EDatabaseError");
     fields_ = defs_;
+    recentFields_.Clear();
     cells_.clear();
     order_.clear();
     appending_ = false;
@@ -162,15 +163,21 @@ bool TMemTable::HasField(const QString& name) const
 
 int TMemTable::FieldIndexOf(const QString& name) const
 {
+    // A name the table lacks is remembered too (as one past the last
+    // field): a reader asks for its optional columns at every row.
+    if (const int known = recentFields_.Find(name); known >= 0)
+        return known < fields_.size() ? known : -1;
     // Callers mostly write a field's name as it was defined: an exact match
     // first, which compares far faster than without regard to case.
-    for (int i = 0; i < fields_.size(); ++i)
+    int found = -1;
+    for (int i = 0; i < fields_.size() && found < 0; ++i)
         if (fields_[i].name == name)
-            return i;
-    for (int i = 0; i < fields_.size(); ++i)
+            found = i;
+    for (int i = 0; i < fields_.size() && found < 0; ++i)
         if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+            found = i;
+    recentFields_.Remember(name, found >= 0 ? found : int(fields_.size()));
+    return found;
 }
 
 int TMemTable::FieldIndex(const QString& name) const

@@ -2,6 +2,8 @@
 // An in-memory table in the manner of a client dataset: field definitions,
 // create, append and post, a cursor over the rows and an optional ordering by
 // fields. The table lives only in memory and belongs to its owner.
+#include "platform/db/namecache.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -94,6 +96,9 @@ private:
 
     QVector<FieldDef> defs_;     // as defined
     QVector<FieldDef> fields_;   // as created
+    // In front of the scan of fields_: the names asked for lately (a
+    // reader asks for the same few fields of every row).
+    mutable TNameCache<64> recentFields_;
     // The rows' cells one after another, row by row (a row's cells in the
     // fields' order): no allocation per row.
     QVector<QVariant> cells_;
