@@ -6,6 +6,7 @@
 // own. A slot is picked from the name's length and a few of its
 // characters, and holds the last name seen there.
 #include <QString>
+#include <QtAlgorithms>
 
 template <int N = 64>
 class TNameCache {
