@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/logjednostki.h"
 #include "core/sysutils.h"
+#include "core/textutils.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -176,37 +177,6 @@ QByteArray StampText(const QDateTime& t)
 }
 
 }  // namespace
-
-void AppendUtf8(QByteArray& out, QStringView text)
-{
-    const char16_t* const u = text.utf16();
-    const qsizetype n = text.size();
-    const qsizetype start = out.size();
-    out.resize(start + n * 3);  // a unit takes at most three bytes (a pair four for its two)
-    char* p = out.data() + start;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = u[i];
-        if (c < 0x80) {
-            *p++ = char(c);
-        } else if (c < 0x800) {
-            *p++ = char(0xC0 | (c >> 6));
-            *p++ = char(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
-            const char32_t cp = QChar::surrogateToUcs4(c, u[++i]);
-            *p++ = char(0xF0 | (cp >> 18));
-            *p++ = char(0x80 | ((cp >> 12) & 0x3F));
-            *p++ = char(0x80 | ((cp >> 6) & 0x3F));
-            *p++ = char(0x80 | (cp & 0x3F));
-        } else if (QChar::isSurrogate(c)) {
-            *p++ = '?';  // a half of a pair alone, as QString::toUtf8 writes it
-        } else {
-            *p++ = char(0xE0 | (c >> 12));
-            *p++ = char(0x80 | ((c >> 6) & 0x3F));
-            *p++ = char(0x80 | (c & 0x3F));
-        }
-    }
-    out.resize(p - out.data());
-}
 
 QString LogLineText(const QString& text)
 {

@@ -1,6 +1,5 @@
 #pragma once
 // The daily program log: one file per day in year and month folders under LogRoot.
-#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -23,10 +22,6 @@ inline constexpr qsizetype LogLineMaxChars = 8192;
 // LogLineMaxChars units (never inside an escape or a surrogate pair) and ends
 // with "…[obcięto N znaków]", N the number of characters left out.
 QString LogLineText(const QString& text);
-
-// The text's UTF-8 appended to `out` as QString::toUtf8 writes it (a half
-// of a surrogate pair alone as "?"), with no temporary array per text.
-void AppendUtf8(QByteArray& out, QStringView text);
 
 // Creates today's log folders and sets LogDir and LogFileName.
 void PrepareLogFolders();

@@ -120,3 +120,10 @@ QString StrToHex(const QByteArray& bytes);
 int HexDigitValue(QChar c);
 QByteArray HexToStr(const QString& hex);     // an odd last digit is ignored
 QString HexToWideStr(const QString& hex);    // four digits per character; up to three trailing digits ignored
+
+// The UTF-8 of a text, byte for byte as QString::toUtf8 gives it (a half of
+// a surrogate pair alone as "?"), without a temporary array: written at
+// `out`, which has room for three bytes per UTF-16 unit (the end written
+// returned), or appended to a byte array.
+char* Utf8Into(char* out, QStringView text);
+void AppendUtf8(QByteArray& out, QStringView text);

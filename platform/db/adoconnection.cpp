@@ -4,8 +4,10 @@
 #include "platform/db/adoconnection.h"
 
 #include "core/qzerror.h"
+#include "core/textutils.h"
 #include "platform/db/dberror.h"
 #include "platform/db/filetable.h"
+#include "platform/db/namecache.h"
 #include "platform/db/sqlitecompat.h"
 #include "platform/db/sqlitelocks.h"
 
@@ -25,7 +27,6 @@
 #include <time.h>
 
 #include <charconv>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -65,27 +66,9 @@ struct TSharedSqlite {
     };
     std::vector<std::unique_ptr<TableValues>> tableCaches;
     QHash<QString, TableValues*> tableByText;  // each table's name as callers write it (null: not kept)
-    // In front of tableByText: the texts asked for lately, known by where
-    // their characters lie (a class's table name, a statement's table: the
-    // same text object each time), then compared; an entry holds its text,
-    // so those characters stay as they are while it is kept.
-    struct RecentTable {
-        QString text;
-        TableValues* values = nullptr;
-    };
-    RecentTable recentTables[8];
-    unsigned recentNext = 0;
-    const RecentTable* KnownTable(const QString& text) const
-    {
-        for (const RecentTable& r : recentTables)
-            if (r.text.constData() == text.constData() && !r.text.isNull() && r.text == text)
-                return &r;
-        return nullptr;
-    }
-    void RememberTable(const QString& text, TableValues* values)
-    {
-        recentTables[recentNext++ % std::size(recentTables)] = RecentTable{text, values};
-    }
+    // In front of tableByText: the texts asked for lately (a class's table
+    // name, a statement's table: the same text object each time).
+    TTextMemo<TableValues*, 8> recentTables;
     qint64 tableCacheVersion = -1;  // data_version when the table caches were last confirmed
     // The last data_version read of the company file, and the pager's own
     // change counter (SQLITE_FCNTL_DATA_VERSION) right after that read; see
@@ -187,37 +170,21 @@ struct TSharedSqlite {
     QHash<QString, std::shared_ptr<sqlite3_stmt>> native;
     // The last statements asked for by the very text (the same shared
     // characters, as a row loop or a class's insert passes them): found
-    // without hashing a text of a thousand characters on every row. Each
-    // entry keeps its text, so characters at the same address are the same
-    // text; cleared with `native`. Looked through in full: a place picked
-    // by the text's address let two statements of one row take turns at
-    // the same place, each then hashed again.
-    struct Recent {
-        QString sql;
-        std::shared_ptr<sqlite3_stmt> st;
-    };
-    Recent recent[16];
-    unsigned recentStmt = 0;
-    void ForgetRecent()
-    {
-        for (Recent& r : recent)
-            r = Recent{};
-    }
-    void RememberStatement(const QString& sql, const std::shared_ptr<sqlite3_stmt>& st)
-    {
-        recent[recentStmt++ % std::size(recent)] = Recent{sql, st};
-    }
+    // without hashing a text of a thousand characters on every row; cleared
+    // with `native`. Looked through in full: a place picked by the text's
+    // address let two statements of one row take turns at the same place,
+    // each then hashed again.
+    TTextMemo<std::shared_ptr<sqlite3_stmt>, 16> recent;
+    void ForgetRecent() { recent.Clear(); }
     // The statement kept for the text, or null.
     std::shared_ptr<sqlite3_stmt> Kept(const QString& sql)
     {
-        if (!sql.isNull())
-            for (const Recent& r : recent)
-                if (r.st && r.sql.constData() == sql.constData() && r.sql.size() == sql.size())
-                    return r.st;
+        if (const auto* st = recent.Find(sql))
+            return *st;
         const auto it = native.constFind(sql);
         if (it == native.cend())
             return nullptr;
-        RememberStatement(sql, *it);
+        recent.Remember(sql, *it);
         return *it;
     }
 
@@ -267,7 +234,7 @@ struct TSharedSqlite {
                 st.reset(raw, sqlite3_finalize);
                 if (raw) {
                     native.insert(sql, st);
-                    RememberStatement(sql, st);
+                    recent.Remember(sql, st);
                 }
             }
             if (!st)
@@ -711,36 +678,6 @@ bool BindsAsNull(const QVariant& v)
     }
 }
 
-// The UTF-8 of `s` written at `out`, byte for byte as QString::toUtf8 gives
-// it (an unpaired surrogate as '?'); at most three bytes per UTF-16 unit.
-char* Utf8Into(char* out, QStringView s)
-{
-    const char16_t* p = s.utf16();
-    const char16_t* const e = p + s.size();
-    while (p < e) {
-        char32_t c = *p++;
-        if (c < 0x80) {
-            *out++ = char(c);
-        } else if (c < 0x800) {
-            *out++ = char(0xC0 | (c >> 6));
-            *out++ = char(0x80 | (c & 0x3F));
-        } else if (!QChar::isSurrogate(c)) {
-            *out++ = char(0xE0 | (c >> 12));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-            *out++ = char(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && p < e && QChar::isLowSurrogate(*p)) {
-            c = QChar::surrogateToUcs4(char16_t(c), *p++);
-            *out++ = char(0xF0 | (c >> 18));
-            *out++ = char(0x80 | ((c >> 12) & 0x3F));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-            *out++ = char(0x80 | (c & 0x3F));
-        } else {
-            *out++ = '?';
-        }
-    }
-    return out;
-}
-
 int BindText(sqlite3_stmt* st, int i, const QString& s)
 {
     // The files keep their text as UTF-8: bound as such, SQLite need not
@@ -897,7 +834,7 @@ std::shared_ptr<sqlite3_stmt> TAdoConnection::NativePrepared(const QString& sql,
             n = n->use_count() == 1 ? shared_->native.erase(n) : std::next(n);
     }
     shared_->native.insert(sql, st);
-    shared_->RememberStatement(sql, st);
+    shared_->recent.Remember(sql, st);
     return st;
 }
 
@@ -1185,10 +1122,10 @@ QHash<QString, QVariant>* TAdoConnection::TableCache(const QString& table)
         shared_->tableCacheVersion = v;
     }
     // Asked for on every look-up, in the few spellings of the callers.
-    if (const auto* r = shared_->KnownTable(table))
-        return r->values ? &r->values->values : nullptr;
+    if (TSharedSqlite::TableValues* const* r = shared_->recentTables.Find(table))
+        return *r ? &(*r)->values : nullptr;
     if (const auto known = shared_->tableByText.constFind(table); known != shared_->tableByText.cend()) {
-        shared_->RememberTable(table, *known);
+        shared_->recentTables.Remember(table, *known);
         return *known ? &(*known)->values : nullptr;
     }
     if (shared_->tableByText.size() >= 256)

@@ -7,6 +7,7 @@
 // characters, and holds the last name seen there.
 #include <QString>
 #include <QtAlgorithms>
+#include <utility>
 
 template <int N = 64>
 class TNameCache {
@@ -58,4 +59,39 @@ private:
         const unsigned h = unsigned(n) * 31u + d[0] * 7u + d[n - 1] * 13u + d[n / 2] * 17u + d[(n * 3) / 4] * 5u;
         return int((h ^ (h >> 7)) & unsigned(N - 1));
     }
+};
+
+// The values remembered for the last N texts, found by the text object
+// itself (where its characters lie, and its length), without hashing or
+// comparing it: a caller passing the same string each time (a class's
+// table name, a statement's text) is answered at once. Each entry holds its
+// text, so those characters cannot be freed and reused for another text
+// while it is kept. Looked through in full; the oldest entry makes room.
+template <class V, int N>
+class TTextMemo {
+public:
+    const V* Find(const QString& text) const
+    {
+        if (text.isNull())
+            return nullptr;
+        for (const Entry& e : entries_)
+            if (e.used && e.text.constData() == text.constData() && e.text.size() == text.size())
+                return &e.value;
+        return nullptr;
+    }
+    void Remember(const QString& text, V value) { entries_[next_++ % N] = Entry{text, std::move(value), true}; }
+    void Clear()
+    {
+        for (Entry& e : entries_)
+            e = Entry{};
+    }
+
+private:
+    struct Entry {
+        QString text;
+        V value{};
+        bool used = false;
+    };
+    Entry entries_[N];
+    unsigned next_ = 0;
 };

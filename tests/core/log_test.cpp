@@ -144,28 +144,6 @@ TEST(Log, ControlCharactersAreEscapedAndLongTextsCut)
     EXPECT_EQ(bytes.count('\r'), 2);
 }
 
-// The log's bytes are those QString::toUtf8 gives, for every kind of
-// character and for halves of surrogate pairs standing alone.
-TEST(Log, LineBytesAreTheTextsUtf8)
-{
-    const QString cases[] = {
-        QString(),
-        QStringLiteral("Zażółć gęślą jaźń ŁÓDŹ €"),
-        QString::fromUtf16(u"ascii \x7f\x80 \x7ff\x800 \xffff"),
-        QString::fromUtf16(u"para \xD83D\xDE00 i \xDBFF\xDFFF"),
-        QString::fromUtf16(u"sam \xD800"),
-        QString::fromUtf16(u"\xDC00 sam"),
-        QString::fromUtf16(u"\xD800\xD800\xDC00"),
-        QString::fromUtf16(u"\xDC00\xD800"),
-        QString(QChar(0)) + "po zerze",
-    };
-    for (const QString& text : cases) {
-        QByteArray out = "przed|";
-        AppendUtf8(out, text);
-        EXPECT_EQ(out, "przed|" + text.toUtf8()) << text.toStdString();
-    }
-}
-
 TEST(Log, LinesOfAUnitAreWrittenWhenItCommitsAndMarkedWhenItRollsBack)
 {
     TempDataDir d;

@@ -384,3 +384,25 @@ TEST(DateToStr, NeverEnglishMonthNames)
         EXPECT_EQ(text, "01.12.2026");
     EXPECT_EQ(DateFromText(text, FmtDot), QDate(2026, 12, 1));
 }
+
+// The bytes written (the log's lines, a bound text) are those QString::toUtf8
+// gives, for every kind of character and for halves of surrogate pairs alone.
+TEST(Utf8, BytesAreThoseOfToUtf8)
+{
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("Zażółć gęślą jaźń ŁÓDŹ €"),
+        QString::fromUtf16(u"ascii \x7f\x80 \x7ff\x800 \xffff"),
+        QString::fromUtf16(u"para \xD83D\xDE00 i \xDBFF\xDFFF"),
+        QString::fromUtf16(u"sam \xD800"),
+        QString::fromUtf16(u"\xDC00 sam"),
+        QString::fromUtf16(u"\xD800\xD800\xDC00"),
+        QString::fromUtf16(u"\xDC00\xD800"),
+        QString(QChar(0)) + "po zerze",
+    };
+    for (const QString& text : cases) {
+        QByteArray out = "przed|";
+        AppendUtf8(out, text);
+        EXPECT_EQ(out, "przed|" + text.toUtf8()) << text.toStdString();
+    }
+}
