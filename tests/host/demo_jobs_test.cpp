@@ -20,6 +20,7 @@
 // $FALCON_DB, $FALCON_USER and $FALCON_PASSWORD. One case per file; a file
 // marked "# skip:" is reported as skipped with its reason.
 #include "tests/host/dbus_bus.h"
+#include "tests/mail_crm/smtp_server.h"
 
 #include "common/rozliczenie.h"
 #include "platform/db/sqlitecompat.h"
@@ -169,37 +170,6 @@ std::vector<std::string> JobFiles()
         out.push_back(dir.filePath(f).toStdString());
     return out;
 }
-
-// The mail tests' SMTP server (tests/mail_crm/smtp_server.py) for a job that
-// sends mail; its plain listener, on loopback.
-class JobSmtp {
-public:
-    JobSmtp()
-    {
-        p_.start("/usr/bin/python3", {QString(QZ_SOURCE_DIR) + "/tests/mail_crm/smtp_server.py", dir_.path()});
-        if (!p_.waitForStarted(10000))
-            return;
-        for (int i = 0; i < 300 && !p_.canReadLine(); ++i)
-            p_.waitForReadyRead(100);
-        port = QJsonDocument::fromJson(p_.readLine()).object().value("plain").toInt();
-    }
-    ~JobSmtp()
-    {
-        if (p_.state() != QProcess::NotRunning) {
-            p_.terminate();
-            if (!p_.waitForFinished(5000)) {
-                p_.kill();
-                p_.waitForFinished(2000);
-            }
-        }
-    }
-    int Mails() const { return int(QDir(dir_.path() + "/msgs").entryList({"*.eml"}, QDir::Files).size()); }
-    int port = 0;
-
-private:
-    QTemporaryDir dir_;
-    QProcess p_;
-};
 
 // A database of the test cluster made by a file of scripts/demo/ through
 // psql, the independent client; dropped at the end. PGPORT is set for the
@@ -409,10 +379,11 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
     ASSERT_TRUE(job.name == window || job.name.startsWith(window + "-")) << job.path.toStdString();
     ASSERT_TRUE(!job.checks.isEmpty() || !job.files.isEmpty()) << "a job says what it must write: " << job.path.toStdString();
 
-    std::unique_ptr<JobSmtp> smtp;
+    // A job that sends mail sends it to the plain listener of the mail tests' server.
+    std::unique_ptr<mailtest::SmtpServer> smtp;
     if (job.smtp) {
-        smtp = std::make_unique<JobSmtp>();
-        ASSERT_GT(smtp->port, 0) << "no SMTP server (python3-aiosmtpd)";
+        smtp = std::make_unique<mailtest::SmtpServer>();
+        ASSERT_GT(smtp->plain, 0) << "no SMTP server (python3-aiosmtpd)";
     }
     std::unique_ptr<JobPostgres> pg;
     if (!job.postgres.isEmpty()) {
@@ -439,7 +410,7 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
         t.replace("$COMPANY", QFileInfo(companyDb).absolutePath());
         t.replace("$DATA", run.bus().qzDataDir());
         if (smtp)
-            t.replace("$SMTP_PORT", QString::number(smtp->port));
+            t.replace("$SMTP_PORT", QString::number(smtp->plain));
         return substPg(t);
     };
     for (QString& a : args)
@@ -450,7 +421,7 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
     ExpectOpenedAndClosed(log);
     ExpectChecks(job, companyDb, subst, shown);
     if (smtp) {
-        EXPECT_GT(smtp->Mails(), 0) << "no mail reached the SMTP server\n" << shown.toStdString();
+        EXPECT_GT(smtp->Mails().size(), 0) << "no mail reached the SMTP server\n" << shown.toStdString();
     }
     for (const QString& f : job.files)
         EXPECT_TRUE(QFileInfo::exists(subst(f))) << subst(f).toStdString() << "\n" << shown.toStdString();
@@ -501,7 +472,7 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
             t.replace("$COMPANY", QFileInfo(dbA).absolutePath());
             t.replace("$DATA", a.bus().qzDataDir());
             if (smtp)
-                t.replace("$SMTP_PORT", QString::number(smtp->port));
+                t.replace("$SMTP_PORT", QString::number(smtp->plain));
             return substPg(t);
         };
         QStringList argsA = job.print;

@@ -1,8 +1,7 @@
 #pragma once
 // The mail tests' world: a demo company (optima-sim's seeds) with the data
 // module and the ERP context pointed at it, and a real SMTP server on
-// loopback (tests/mail_crm/smtp_server.py on python3-aiosmtpd) with a
-// STARTTLS, an implicit-TLS, an untrusted-certificate and a plain listener.
+// loopback (tests/mail_crm/smtp_server.h).
 #include "core/globals.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
@@ -10,6 +9,7 @@
 #include "pdf/pdftext.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
+#include "tests/mail_crm/smtp_server.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -29,74 +29,6 @@ inline QString SourceDir()
 {
     return QString::fromUtf8(QZ_SOURCE_DIR);
 }
-
-// The SMTP server of one test; started in the constructor, stopped (by its
-// own process) in the destructor.
-class SmtpServer {
-public:
-    SmtpServer()
-    {
-        p_.setProgram("/usr/bin/python3");
-        p_.setArguments({SourceDir() + "/tests/mail_crm/smtp_server.py", dir_.path()});
-        p_.setProcessChannelMode(QProcess::SeparateChannels);
-        p_.start();
-        if (!p_.waitForStarted(10000))
-            return;
-        for (int i = 0; i < 300 && !p_.canReadLine(); ++i)
-            p_.waitForReadyRead(100);
-        const auto j = QJsonDocument::fromJson(p_.readLine()).object();
-        starttls = j.value("starttls").toInt();
-        implicit = j.value("implicit").toInt();
-        untrusted = j.value("untrusted").toInt();
-        plain = j.value("plain").toInt();
-        ca = j.value("ca").toString();
-    }
-    ~SmtpServer()
-    {
-        if (p_.state() != QProcess::NotRunning) {
-            p_.terminate();
-            if (!p_.waitForFinished(5000)) {
-                p_.kill();
-                p_.waitForFinished(2000);
-            }
-        }
-    }
-    bool ok() const { return starttls > 0 && implicit > 0 && !ca.isEmpty(); }
-    QString MsgDir() const { return dir_.path() + "/msgs"; }
-    // Saved mails, in order of arrival.
-    QStringList Mails() const
-    {
-        QStringList out;
-        for (const QString& f : QDir(MsgDir()).entryList({"*.eml"}, QDir::Files, QDir::Name))
-            out << MsgDir() + "/" + f;
-        return out;
-    }
-    bool PlainSawAuth() const { return QFile::exists(dir_.path() + "/plain_auth.txt"); }
-    // The mail decoded by Python's email package.
-    static QJsonObject Read(const QString& eml)
-    {
-        QProcess p;
-        p.start("/usr/bin/python3", {SourceDir() + "/tests/mail_crm/read_mail.py", eml});
-        p.waitForFinished(20000);
-        return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    }
-    // The envelope and session facts the server kept with a mail.
-    static QJsonObject Meta(const QString& eml)
-    {
-        QFile f(QString(eml).replace(".eml", ".json"));
-        f.open(QIODevice::ReadOnly);
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
-
-    int starttls = 0, implicit = 0, untrusted = 0, plain = 0;
-    QString ca;
-    static constexpr const char* User = "qz-test";
-    static constexpr const char* Password = "Hasło-ąę;1";
-
-private:
-    QTemporaryDir dir_;
-    QProcess p_;
-};
 
 // pdftotext's text of a PDF.
 inline QString PdfToText(const QString& pdf)

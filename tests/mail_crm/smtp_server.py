@@ -57,12 +57,20 @@ def context(pair):
     return c
 
 
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    p = s.getsockname()[1]
-    s.close()
-    return p
+class BoundController(Controller):
+    """A listener on a socket bound before it starts, to a port the kernel
+    picks: a port picked free and bound later may be taken by another
+    process in between (the tests run many servers at once)."""
+
+    def __init__(self, handler, **kwargs):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        # The tests run on busy machines (the sanitizer build, many tests at
+        # once): a minute to answer instead of aiosmtpd's five seconds.
+        super().__init__(handler, port=self.sock.getsockname()[1], ready_timeout=60, **kwargs)
+
+    def _create_server(self):
+        return self.loop.create_server(self._factory_invoker, sock=self.sock, ssl=self.ssl_context)
 
 
 class Store:
@@ -118,7 +126,7 @@ class RecordingSMTP(SMTP):
         return await super().smtp_AUTH(arg)
 
 
-class RecordingController(Controller):
+class RecordingController(BoundController):
     def factory(self):
         return RecordingSMTP(self.handler, **self.SMTP_kwargs)
 
@@ -131,24 +139,17 @@ def main():
     common = dict(authenticator=authenticator, auth_require_tls=True, hostname="127.0.0.1")
     ports = {}
     ctrls = []
-
-    p = free_port()
-    ctrls.append(Controller(Handler(store, "starttls"), port=p, tls_context=context(pair), require_starttls=True,
-                            **common))
-    ports["starttls"] = p
-    p = free_port()
-    ctrls.append(Controller(Handler(store, "implicit"), port=p, ssl_context=context(pair), server_hostname="localhost",
-                            **common))
-    ports["implicit"] = p
-    p = free_port()
-    ctrls.append(Controller(Handler(store, "untrusted"), port=p, tls_context=context(upair), require_starttls=True,
-                            **common))
-    ports["untrusted"] = p
-    p = free_port()
-    ctrls.append(RecordingController(Handler(store, "plain"), port=p, **common))
-    ports["plain"] = p
-    for c in ctrls:
+    listeners = [
+        ("starttls", BoundController, dict(tls_context=context(pair), require_starttls=True)),
+        ("implicit", BoundController, dict(ssl_context=context(pair), server_hostname="localhost")),
+        ("untrusted", BoundController, dict(tls_context=context(upair), require_starttls=True)),
+        ("plain", RecordingController, {}),
+    ]
+    for name, kind, extra in listeners:
+        c = kind(Handler(store, name), **extra, **common)
         c.start()
+        ctrls.append(c)
+        ports[name] = c.port
     ports["ca"] = ca
     print(json.dumps(ports), flush=True)
     stop = threading.Event()
