@@ -60,11 +60,18 @@ struct Registrar {
     }
 };
 
+// The timed part of a run, in a function of its own so that a profiler can
+// take each run's part alone (bench/profile.sh).
+[[gnu::noipa]] inline void TimedPart(const std::function<void()>& f)
+{
+    f();
+}
+
 template <class F>
 double Seconds(F&& f)
 {
     const auto t0 = std::chrono::steady_clock::now();
-    f();
+    TimedPart(f);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
