@@ -380,25 +380,39 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         const QLatin1StringView typTekst(liczby[0], std::to_chars(liczby[0], liczby[0] + 400, typ).ptr - liczby[0]);
         const QLatin1StringView procentTekst(liczby[1], FileTableNumberChars(double(procent) / 10000.0, liczby[1]));
         const QLatin1StringView cenaTekst(liczby[2], FileTableNumberChars(double(cena) / 10000.0, liczby[2]));
-        QString linia;
-        linia.reserve(64 + kntKod.size() + gruKnt.size() + twrKod.size() + twgKod.size() + waluta.size() +
-                      opis.size() + procentTekst.size() + cenaTekst.size());
-        linia += u" importuję: ";
+        // Its length is known, so it is written in place: appending a
+        // character at a time was a call and a check of room for each.
+        const QStringView teksty[] = {kntKod, gruKnt, twrKod, twgKod};
+        const QStringView reszta[] = {waluta, opis};
+        constexpr QStringView poczatek = u" importuję: ";
+        qsizetype dl = poczatek.size() + typTekst.size() + procentTekst.size() + cenaTekst.size() + 9 * 2 + 8;
+        for (QStringView t : teksty)
+            dl += t.size();
+        for (QStringView t : reszta)
+            dl += t.size();
+        QString linia(dl, Qt::Uninitialized);
+        QChar* o = linia.data();
+        auto kopiuj = [&o](auto tekst) {
+            for (auto ch : tekst)
+                *o++ = QChar(ch);
+        };
+        kopiuj(poczatek);
         bool pierwsze = true;
-        auto pole = [&linia, &pierwsze](auto tekst) {
+        auto pole = [&](auto tekst) {
             if (!std::exchange(pierwsze, false))
-                linia += u'/';
-            linia += u'"';
-            linia += tekst;
-            linia += u'"';
+                *o++ = u'/';
+            *o++ = u'"';
+            kopiuj(tekst);
+            *o++ = u'"';
         };
         pole(typTekst);
-        for (const QString* t : {&kntKod, &gruKnt, &twrKod, &twgKod})
-            pole(*t);
+        for (QStringView t : teksty)
+            pole(t);
         pole(procentTekst);
         pole(cenaTekst);
-        pole(waluta);
-        pole(opis);
+        for (QStringView t : reszta)
+            pole(t);
+        Q_ASSERT(o == linia.constData() + linia.size());
         WriteLog(linia);
     }
     static const QString nieDodano = QStringLiteral(")\nNie dodano rabatu!");
