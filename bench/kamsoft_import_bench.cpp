@@ -255,8 +255,10 @@ void BM_VatRImport(benchmark::State& state)
 // `n` documents by the DBF or the XLS import into a fresh company with the
 // purchase seeds, or the same rows by plain inserts (bench/baseline.h): a
 // VAT entry of one rate line per document, and for the XLS import a journal
-// posting of two elements per document besides; the VAT_R import of as many
-// documents is the reference.
+// posting of four elements per document besides (as the import writes them
+// for one rate: the contractor's side, the cost account, the cost settlement
+// and the VAT account); the VAT_R import of as many documents is the
+// reference.
 double RunImport(int n, qzbench::Side side, bool dbf)
 {
     if (side == qzbench::Side::Reference) {
@@ -283,7 +285,7 @@ double RunImport(int n, qzbench::Side side, bool dbf)
         s = qzbench::Seconds([&] {
             qzbench::PlainVatEntries(DM->AC.Database(), n, 1);
             if (!dbf)
-                qzbench::PlainPostings(DM->AC.Database(), n, 2);
+                qzbench::PlainPostings(DM->AC.Database(), n, 4);
         });
     } else {
         const QString f = dbf ? DbfFile(n) : XlsFile(n);
