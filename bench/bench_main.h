@@ -61,7 +61,7 @@ struct Registrar {
 };
 
 // The timed part of a run, in a function of its own so that a profiler can
-// take each run's part alone (bench/profile.sh).
+// take each run's part alone (bench/profile.py).
 [[gnu::noipa]] inline void TimedPart(const std::function<void()>& f)
 {
     f();
