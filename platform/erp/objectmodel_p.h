@@ -1,6 +1,6 @@
 #pragma once
 // What the pieces of the object model (session.cpp, collection.cpp,
-// businessobject.cpp, savepath.cpp) share inside: the errors of late-bound
+// businessobject*.cpp, savepath.cpp) share inside: the errors of late-bound
 // access, the small readers of names and arguments, and the column layout of
 // a class's objects. Not for use outside platform/erp.
 #include "platform/erp/businessobject.h"
