@@ -6,7 +6,6 @@
 // categories from two grids, currency and rate, split payment and JPK_V7
 // codes attached after the save.
 #include "vat_import/vatimport.h"
-#include "vat_import/vatimport_form.h"
 
 #include <QAnyStringView>
 #include <QDate>
@@ -17,10 +16,6 @@
 #include <array>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QTableWidget;
-class QPlainTextEdit;
 struct PrivateQuery;
 
 // Rows read from the Falcon database at once, with a cursor over them.
@@ -174,60 +169,4 @@ private:
     // statements stay prepared on this thread's connection to the file.
     std::unique_ptr<PrivateQuery> firma_;
     bool automat_ = false;
-};
-
-class TFrmFalcon2Vat : public TVatImportForm {
-    Q_OBJECT
-public:
-    explicit TFrmFalcon2Vat(QWidget* parent = nullptr);
-
-    QPushButton* Odswiez_dokumenty_btn = nullptr;
-    QLineEdit* edata = nullptr;
-    QLineEdit* enumer = nullptr;
-    QPushButton* Importuj_dok = nullptr;
-    QCheckBox* cbAutomat = nullptr;
-    QCheckBox* ck_jpkonly = nullptr;
-    QPushButton* btnZmienTowar = nullptr;
-    QPushButton* Zapisz_Konfiguracje = nullptr;
-    QTableWidget* dbg1 = nullptr;
-    QTableWidget* dbg2 = nullptr;
-    QTableWidget* DBGrid1 = nullptr;
-    QTableWidget* DBGrid2 = nullptr;
-    QTableWidget* DBGrid3 = nullptr;
-    QGroupBox* gb_zmien = nullptr;
-    QLineEdit* eserwer = nullptr;
-    QLineEdit* ebaza = nullptr;
-    QLineEdit* euser = nullptr;
-    QLineEdit* epwd = nullptr;
-    std::array<QComboBox*, 6> lkRej{};   // lkRejVatKraj ... lkRejVatPozaUniKor
-    QTableWidget* sgkats = nullptr;
-    QTableWidget* sgkatsStrefa = nullptr;
-    // The query texts, shown for diagnosis by a double click on the log.
-    QPlainTextEdit* fa_sql = nullptr;
-    QPlainTextEdit* poz_sql = nullptr;
-
-    TFalconImport& Engine() { return static_cast<TFalconImport&>(Silnik()); }
-
-    void Odswiez_dokumenty_btnClick();
-    void ImportujVatClick();
-    void Zapisz_KonfiguracjeClick();
-    bool UstawPozycjeListy(QComboBox* lista, const QString& wartosc, bool loguj = true);
-    static void UstawWierszSiatki(QTableWidget* siatka, int wiersz, const QString& tekst, const QString& domyslny);
-
-protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
-
-private:
-    // False when there is no settings file (the show then says what to set)
-    // or it could not be read.
-    bool WczytajKonfiguracje(TFalconUstawienia& u);
-    static QString PoradaUstawien(const QString& path);
-    // Connects with the settings of the panel; a failure is logged with what to check.
-    void PolaczZFalconem();
-    void PokazBiezacy();
-    void DoUstawien();
-    bool shown_ = false;
-    bool laduje_ = true;
 };

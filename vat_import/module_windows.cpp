@@ -3,7 +3,7 @@
 #include "platform/shell/window_registry.h"
 #include "vat_import/dbf2vat.h"
 #include "vat_import/epp2vat.h"
-#include "vat_import/falcon2vat.h"
+#include "vat_import/falcon2vat_form.h"
 #include "vat_import/mc2vat.h"
 #include "vat_import/rvat_platnosci.h"
 #include "vat_import/vatr2vat.h"

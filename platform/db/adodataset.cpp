@@ -1,3 +1,8 @@
+// The dataset of the data module (TAdoQuery): a query's rows with a cursor,
+// parameters, a filter, a master-detail link and an edit buffer written back
+// by SQL. One class whose state lives in one Impl; the value conversions and
+// the filter's small expression language below serve only it, which is why
+// they stay in this file although it is longer than the others.
 #include "platform/db/adodataset.h"
 
 #include "core/datyczas.h"

@@ -10,7 +10,7 @@
 #include "platform/erp/session.h"
 #include "tests/host/dispatch_fixture.h"
 #include "trade/documents/xmlimport.h"
-#include "vat_import/falcon2vat.h"
+#include "vat_import/falcon2vat_form.h"
 #include "vat_import/mc2vat.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // window, in process and through the bus with the ERP stand-in's print.
 #include "tests/host/dispatch_fixture.h"
 #include "tests/host/dbus_bus.h"
-#include "vat_import/falcon2vat.h"
+#include "vat_import/falcon2vat_form.h"
 #include "vat_import/mc2vat.h"
 
 #include <QFileInfo>

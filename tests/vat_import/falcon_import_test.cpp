@@ -12,7 +12,7 @@
 #include "platform/shell/ui_service.h"
 #include "tests/testsupport.h"
 #include "tests/vat_import/falcon_pg.h"
-#include "vat_import/falcon2vat.h"
+#include "vat_import/falcon2vat_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
