@@ -1,9 +1,13 @@
 // Statement files whose amounts, balances or framing a careless reader takes
 // for something else: each is refused naming its real cause, or read as the
-// bank meant it.
+// bank meant it; and the signed amount of every record, however it was
+// written into the report.
 #include "tests/cash/cash_fixture.h"
 
+#include "platform/erp/demo.h"
+
 #include <QRegularExpression>
+#include <cmath>
 
 using namespace cashtest;
 
@@ -224,6 +228,81 @@ TEST_F(StatementFaults, SwiftEnvelopeAndSohAreReadPast)
     EXPECT_TRUE(Rows().isEmpty());
     EXPECT_TRUE(r.TekstOkna().contains("Brak numeru konta firmy Użytkownika")) << r.TekstOkna().toStdString();
     EXPECT_FALSE(r.TekstOkna().contains("innego rachunku")) << r.TekstOkna().toStdString();
+}
+
+// The records of the three CSV kinds hold their signed amounts as the MT940
+// records do, though they are inserted by SQL; and a company made before the
+// database derived them gets them for its rows once the stand-in's "init"
+// runs over it again.
+TEST_F(StatementFaults, CsvRecordsHoldTheirSignedAmounts)
+{
+    auto sprawdz = [this](const QList<double>& kwoty) {
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), kwoty.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_DOUBLE_EQ(rows[i]["bzp_kwotakierunkowa"].toDouble(), kwoty[i]);
+            EXPECT_DOUBLE_EQ(rows[i]["bzp_kwotakierunkowasys"].toDouble(), kwoty[i]);
+            EXPECT_DOUBLE_EQ(rows[i]["bzp_kwota"].toDouble(), std::abs(kwoty[i]));
+            EXPECT_EQ(rows[i]["bzp_kierunek"].toInt(), kwoty[i] < 0 ? -1 : 1);
+        }
+    };
+    QStringList mp(37);
+    mp[0] = "mBank S.A. Bankowość Detaliczna;;;";
+    mp[10] = "Elektroniczne zestawienie operacji;";
+    mp[12] = "#Za okres:;";
+    mp[13] = "01.03.2025;31.03.2025;";
+    mp[16] = "#Waluta;";
+    mp[17] = "PLN;";
+    mp[18] = "#Numer rachunku;";
+    mp[19] = "'12 1140 2004 0000 3102 7654 3210';";
+    mp[29] = "#Podsumowanie obrotów na rachunku;#Liczba operacji;#Wartość operacji;";
+    mp[32] = "Łącznie;2;";
+    mp[36] = "#Data operacji;#Data księgowania;#Opis operacji;#Tytuł;#Nadawca/Odbiorca;#Numer konta;#Kwota;#Saldo po "
+             "operacji;";
+    mp << "2025-03-04;2025-03-05;PRZELEW;Zapłata FV 7;FIRMA X;;2 000,00;0;"
+       << "2025-03-09;2025-03-10;PRZELEW;Za czynsz;Y;;-300,10;0;";
+    struct Przypadek {
+        const char* nazwa;
+        TRodzajPliku rodzaj;
+        QByteArray plik;
+        QList<double> kwoty;
+    } przypadki[] = {
+        {"mBank MBiznes", TRodzajPliku::MBiznes,
+         MBiznes({"2025-03-05;2025-03-05;PRZELEW;Zapłata 1/2025;FIRMA ABC;;1 200,50;0,00;",
+                  "2025-03-06;2025-03-06;PRZELEW;Czynsz;FIRMA ABC;;-120,00;0,00;"},
+                 "2"),
+         {1200.5, -120}},
+        {"mBank MultiPlus", TRodzajPliku::MultiPlus, EncodeCodePage(mp.join("\r\n") + "\r\n", RowWindows1250),
+         {2000, -300.1}},
+        {"Santander Euronet", TRodzajPliku::Santander,
+         EncodeCodePage(QStringLiteral("2;10.00\r\nJAN NOWAK;1234;1234XXXXXXXX5678;12.50;K1;Warszawa;2025-03-03 10:11:12;A;B;;SKLEP 1;\r\n"
+                        "ANNA NOWAK;9876;9876XXXXXXXX0000;-2.50;K2;Kraków;2025-03-04 08:00:00;A;C;;SKLEP 2;\r\n"),
+                        RowWindows1250),
+         {12.5, -2.5}},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.nazwa);
+        Exec("delete from CDN.BnkZapisy");
+        const TRozliczenieImportu r = Importuj(c.rodzaj, c.plik);
+        EXPECT_EQ(r.Zaksiegowane(), c.kwoty.size()) << r.TekstOkna().toStdString();
+        sprawdz(c.kwoty);
+    }
+    // A record whose direction or amount is changed by SQL follows.
+    Exec("update CDN.BnkZapisy set BZp_Kierunek = -1, BZp_Kwota = 7, BZp_KwotaSys = 7 where BZp_BRpLp = "
+         "(select min(BZp_BRpLp) from CDN.BnkZapisy)");
+    sprawdz({-7, -2.5});
+
+    // A company made before: no derivation in its file, a row written by SQL
+    // at 0. The stand-in's "init" over it keeps its rows and mends them.
+    Exec("drop trigger CDN.BZpKwotaKierunkowaWstaw");
+    Exec("drop trigger CDN.BZpKwotaKierunkowaZmien");
+    Exec("update CDN.BnkZapisy set BZp_KwotaKierunkowa = 0, BZp_KwotaKierunkowaSys = 0");
+    erp::InitDemoCompany(company.dir, false);
+    sprawdz({-7, -2.5});
+    Exec("delete from CDN.BnkZapisy");
+    Importuj(TRodzajPliku::Santander, przypadki[2].plik);
+    sprawdz({12.5, -2.5});
 }
 
 }  // namespace
