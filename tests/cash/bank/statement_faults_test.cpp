@@ -6,7 +6,11 @@
 
 #include "platform/erp/demo.h"
 
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <cmath>
 
 using namespace cashtest;
@@ -117,6 +121,34 @@ TEST_F(StatementFaults, MalformedAmountsRefuseTheStatementNamingTheLine)
                                                               ":62F:C250331PLN1199,50"}));
     EXPECT_TRUE(r.Czyste()) << r.TekstOkna().toStdString();
     EXPECT_EQ(Kwoty(), (QList<double>{200, -0.5}));
+}
+
+// Through the window, PKO BP: a letter O among the amount's digits is no
+// amount of 1,00 booked with the success box; the end box is a warning that
+// names the line, and nothing is booked.
+TEST_F(StatementFaults, LetterInTheAmountThroughTheWindowShowsTheWarning)
+{
+    const QString p = Write("pko.sta", Cp852(kNaglowek + QStringList{":61:2503050305C1O0,00N034R1", ":86:034~20Wpłata",
+                                                                     ":62F:C250331PLN1001,00"}));
+    TFrmRaZozIz w;
+    w.show();
+    w.debug->setChecked(false);
+    ui->fileAnswers = {p};
+    ui->filterAnswers = {4};
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    ASSERT_TRUE(w.ImpMT940pkobp->isEnabled());
+    ui->shown.clear();
+    QTest::mouseClick(w.ImpMT940pkobp, Qt::LeftButton);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
+    const QString box = ui->shown[0].text;
+    EXPECT_TRUE(box.contains("Zaksięgowano: 0")) << box.toStdString();
+    EXPECT_TRUE(box.contains("operacja 1 (wiersz 5) nie daje się odczytać: Nie udało się pobrać poprawnej kwoty "
+                             "księgowania: \"1O0,00\""))
+        << box.toStdString();
+    EXPECT_FALSE(box.contains("Przetwarzanie zakończone.")) << box.toStdString();
+    EXPECT_TRUE(w.Memo1->toPlainText().contains("odrzucono 1")) << w.Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(Rows().isEmpty());
 }
 
 // An ING statement that balances with a line of type 940 before its end:
