@@ -17,6 +17,7 @@
 #include "platform/db/jednostkapracy.h"
 #include "platform/erp/session.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -65,32 +66,76 @@ QString Laczone(const TmtLine& l, std::initializer_list<QStringView> kody)
     return v.trimmed();
 }
 
-// An MT940 amount: digits with a decimal comma, which may end the number
-// ("1234," is 1234); read by the shared Polish number reader.
-bool KwotaMt(QString t, double& v)
+// An MT940 amount: digits, one decimal comma and at most two digits after it
+// ("1234," is 1234); nothing else, so that a letter in place of a digit
+// ("1O0,00") is no amount at all rather than the digits before it.
+bool KwotaMt(QStringView t, double& v)
 {
-    t = t.trimmed();
-    if (t.endsWith(u','))
-        t += u'0';
-    if (t.isEmpty() || t.startsWith(u'-') || t.startsWith(u'+') || !TryStrToFloatPl(t, v))
+    const qsizetype przecinek = t.indexOf(u',');
+    if (przecinek < 1 || t.size() - przecinek - 1 > 2)
         return false;
-    v = std::round(v * 10000.0) / 10000.0;
+    qint64 grosze = 0;
+    int poPrzecinku = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (i == przecinek)
+            continue;
+        if (t[i] < u'0' || t[i] > u'9' || grosze > 99999999999999LL)
+            return false;
+        grosze = grosze * 10 + (t[i].unicode() - u'0');
+        if (i > przecinek)
+            ++poPrzecinku;
+    }
+    for (; poPrzecinku < 2; ++poPrzecinku)
+        grosze *= 10;
+    v = double(grosze) / 100.0;
     return true;
 }
 
 // A balance line's data (":60F:", ":62F:"): the mark ("C" credit, "D"
-// debit), the date yymmdd, the currency, the amount. False when the amount
-// cannot be read.
+// debit), the date yymmdd, the currency (three capital letters), the
+// amount. False when any of them cannot be read: a balance without its
+// currency is unreadable, not a balance of another amount.
 bool Saldo(const QString& s, QDate& data, QString& waluta, double& kwota)
 {
+    if (s.isEmpty() || (s[0] != u'C' && s[0] != u'D'))
+        return false;
     bool ok = false;
     data = Yymmdd(s.mid(1, 6), &ok);
-    waluta = s.mid(7, 3);
-    if (!KwotaMt(s.mid(10, 99), kwota))
+    if (!ok)
         return false;
-    if (s.left(1) != QLatin1String("C"))
+    const QString w = s.mid(7, 3);
+    if (w.size() != 3 || !std::all_of(w.cbegin(), w.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+        return false;
+    waluta = w;
+    if (!KwotaMt(QStringView(s).mid(10).trimmed(), kwota))
+        return false;
+    if (s[0] != u'C')
         kwota = -kwota;
     return true;
+}
+
+// A line of a SWIFT message as its statement text: the framing bytes of a
+// transmission (SOH before a message, ETX after it) dropped, the envelope's
+// blocks read past: "{1:...}{2:...}{4:" opens the text block (its text may
+// follow on the same line), "-}" closes it and the trailer blocks ("{5:...}")
+// follow. False for a line that holds nothing of the statement.
+bool BezKoperty(QString& t)
+{
+    qsizetype od = 0, doo = t.size();
+    while (od < doo && (t[od] == QChar(0x01) || t[od] == QChar(0x03)))
+        ++od;
+    while (doo > od && (t[doo - 1] == QChar(0x01) || t[doo - 1] == QChar(0x03)))
+        --doo;
+    if (od > 0 || doo < t.size())
+        t = t.mid(od, doo - od);
+    if (t.startsWith(u'{')) {
+        const qsizetype b4 = t.indexOf(QLatin1String("{4:"));
+        if (b4 < 0)
+            return false;
+        t = t.mid(b4 + 3);
+        return !t.trimmed().isEmpty();
+    }
+    return !t.startsWith(QLatin1String("-}"));
 }
 
 qint64 Grosze(double v)
@@ -187,14 +232,32 @@ void TRaZozIz::CzytajPole61(const QString& dane, const TMt940Wariant& w, TmtOper
     }
     if (znak != 0 && p < d.size() && litera(d[p]))
         ++p;
-    // The amount runs up to the type marker, the first capital letter after it.
+    // The amount (digits and one decimal comma) and right after it the
+    // transaction type's mark: S, N or F, then a three-character type code.
+    // Anything else in their place makes the line unreadable, so that a
+    // letter among the digits ("1O0,00") never books the digits before it.
     qsizetype m = p;
-    while (m < d.size() && !litera(d[m]))
+    while (m < d.size() && ((d[m] >= u'0' && d[m] <= u'9') || d[m] == u','))
         ++m;
-    const QString tk = d.mid(p, m - p);
+    auto znacznik = [](QChar c) { return c == u'S' || c == u'N' || c == u'F'; };
     double kwota = 0;
-    if (znak != 0 && (!KwotaMt(tk, kwota) || m >= d.size()))
-        blad("Nie udało się pobrać poprawnej kwoty księgowania: \"" + tk + "\"");
+    if (znak != 0) {
+        if (!KwotaMt(QStringView(d).mid(p, m - p), kwota)) {
+            // Shown as the file has it: up to the mark, when one follows.
+            qsizetype e = p;
+            while (e < d.size() && e < p + 20 && !znacznik(d[e]))
+                ++e;
+            blad("Nie udało się pobrać poprawnej kwoty księgowania: \"" + d.mid(p, e - p) + "\"");
+        } else if (m >= d.size() || !znacznik(d[m])) {
+            blad("Brak znacznika typu transakcji (S, N lub F) po kwocie \"" + d.mid(p, m - p) + "\": \"" +
+                 d.mid(m, 4) + "\"");
+        } else if (const QString kod = d.mid(m + 1, 3);
+                   kod.size() != 3 || !std::all_of(kod.cbegin(), kod.cend(), [&litera](QChar c) {
+                       return litera(c) || (c >= u'0' && c <= u'9');
+                   })) {
+            blad("Nie udało się odczytać kodu typu transakcji po znaczniku " + QString(d[m]) + ": \"" + kod + "\"");
+        }
+    }
     op.kwota_transakcji = znak < 0 ? -kwota : kwota;
     if (m < d.size()) {
         op.kod_operacji = d.mid(m + 1, 3);
@@ -214,14 +277,12 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
     static const char* const kBrak[3] = {"Brak numeru konta firmy Użytkownika", "Brak numeru wyciągu",
                                          "Brak salda początkowego oraz waluty"};
     int naglowek = 0;      // the header line expected next (1-3); 4: the operations
-    bool koniec940 = false; // an ING "940" ended the operations of the statement
     auto nowy = [&](const TmtLine& l, int wiersz) {
         Wyciagi.append(TmtWyciag());
         TmtWyciag& s = Wyciagi.last();
         s.wiersz = wiersz;
         s.mtLines.append(l);
         naglowek = 1;
-        koniec940 = false;
     };
     for (int i = 0; i < n; ++i) {
         // Progress and the stop button, not on every line of a long file.
@@ -233,13 +294,19 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
             if (STOPFLAGA)
                 throw QzError("Przerwano import.", "EAbort");
         }
-        const QString& tekst = Lista[i];
-        if (tekst.isEmpty())
+        QString tekst = Lista[i];
+        if (!BezKoperty(tekst) || tekst.isEmpty())
             continue;
         const int wiersz = i + 1 + przesuniecie;
         TmtLine l;
         ParseMtLine(l, tekst);
         const QString& tag = l.cmd;
+        // A line read before the first ":20:" (the first line of a file
+        // without its ":20:") opened a statement of nothing: the ":20:" is
+        // where the statement starts.
+        if (tag == QLatin1String("20") && !Wyciagi.isEmpty() && naglowek == 1 &&
+            Wyciagi.last().mtLines.size() == 1 && Wyciagi.last().mtLines.first().cmd != QLatin1String("20"))
+            Wyciagi.removeLast();
         if (Wyciagi.isEmpty()) {
             // The file's first line opens the first statement, whatever it holds.
             if (tag != QLatin1String("20") || l.data != QLatin1String("MT940")) {
@@ -283,14 +350,15 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
             continue;
         }
         if (tag == QLatin1String("61")) {
-            if (koniec940)
-                continue;
             TmtOperacja op;
             op.wiersz = wiersz;
             CzytajPole61(l.data, w, op);
-            if (w.kod940Konczy && op.kod_operacji == QLatin1String("940")) {
-                koniec940 = true;
-                continue;
+            // ING: type 940 ends what is booked of the statement; the
+            // operations from it on are still read, so that the statement's
+            // balance is checked whole and each of them is named as not booked.
+            if (w.kod940Konczy && s.koniec < 0 && op.czytelna && op.kod_operacji == QLatin1String("940")) {
+                s.koniec = int(s.Operacje.size());
+                s.wierszKonca = wiersz;
             }
             s.Operacje.append(std::move(op));
             continue;
@@ -302,10 +370,13 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
             if (!Saldo(l.data, d, waluta, s.saldo_koncowe)) {
                 s.blad = "Nie udało się odczytać salda końcowego: \"" + l.data + "\"";
                 s.wierszBledu = wiersz;
+            } else if (waluta != s.waluta) {
+                s.blad = "Waluta salda końcowego (" + waluta + ") inna niż salda początkowego (" + s.waluta + ")";
+                s.wierszBledu = wiersz;
             }
             continue;
         }
-        if (koniec940 || s.Operacje.isEmpty())
+        if (s.Operacje.isEmpty())
             continue;
         TmtOperacja& op = s.Operacje.last();
         const bool dalej86 = tag.isEmpty() && !op.mtLines.isEmpty() && op.mtLines.last().cmd == QLatin1String("86");
@@ -345,6 +416,20 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
     }
     if (OnProgress)
         OnProgress(n, n);
+    // A statement whose header the file ends before is refused for the
+    // header line it lacks (not for an account of no number).
+    for (TmtWyciag& s : Wyciagi) {
+        const int czytane = int(s.mtLines.size());
+        if (!s.blad.isEmpty() || czytane > 3)
+            continue;
+        LogDebug(kBrak[czytane - 1]);
+        if (Wyciagi.size() == 1) {
+            powod_ = kBrak[czytane - 1];
+            return false;
+        }
+        s.blad = kBrak[czytane - 1];
+        s.wierszBledu = s.wiersz;
+    }
     return !Wyciagi.isEmpty();
 }
 
@@ -616,11 +701,21 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 wRaporcie.Wczytaj(Ctx.brpId);
                 // The session opens with the first operation to record.
                 otworz();
+                const QString koniec = s.koniec < 0 ? QString()
+                                       : "wyciąg kończy się na operacji typu 940 (wiersz " +
+                                             QString::number(s.wierszKonca) +
+                                             "): ta i dalsze operacje wyciągu nie są importowane";
+                if (s.koniec >= 0)
+                    LogDebug(s.Nazwa() + ": " + koniec);
                 for (int i = 0; i < ile; ++i) {
                     if (OnPump)
                         OnPump();
                     if (STOPFLAGA)
                         throw QzError("Przerwano import.", "EAbort");
+                    if (s.koniec >= 0 && i >= s.koniec) {
+                        wyniki[i].powod = koniec;
+                        continue;
+                    }
                     zapisz(s.Operacje[i], wyniki[i]);
                     if (wyniki[i].los == Los::Zaksiegowana)
                         zapisane << wyniki[i].lp;

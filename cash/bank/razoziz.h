@@ -51,6 +51,11 @@ struct TmtWyciag {
     // missing, a balance that cannot be read); empty when it can.
     QString blad;
     int wierszBledu = 0;
+    // ING: the operation of type 940 that ends what is booked of the
+    // statement (its index, -1 when none) and its line; it and the operations
+    // after it are read (the balance is the whole statement's) but not booked.
+    int koniec = -1;
+    int wierszKonca = 0;
     // What a person reads: "wyciąg 00012".
     QString Nazwa() const;
 };

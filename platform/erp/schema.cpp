@@ -60,6 +60,29 @@ void AddMissingColumns(QSqlDatabase db, const QString& table, const QString& bod
     }
 }
 
+// The statements of a schema file. A trigger's body holds statements of its
+// own, each ended by ";": the pieces from "CREATE TRIGGER" to its "END" are
+// one statement.
+QStringList SchemaStatements(const QString& text)
+{
+    static const QRegularExpression trigger(R"(^(\s*--[^\n]*\n)*\s*CREATE\s+(TEMP\s+|TEMPORARY\s+)?TRIGGER\s)",
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression end(R"(\bEND\s*$)", QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    bool inTrigger = false;
+    for (const QString& piece : SplitSqlStatements(text)) {
+        if (inTrigger) {
+            out.last() += u';' + piece;
+        } else {
+            out << piece;
+            inTrigger = trigger.match(piece).hasMatch();
+        }
+        if (inTrigger && end.match(out.last()).hasMatch())
+            inTrigger = false;
+    }
+    return out;
+}
+
 }  // namespace
 
 void ApplySchema(QSqlDatabase db, SchemaKind kind)
@@ -76,7 +99,7 @@ void ApplySchema(QSqlDatabase db, SchemaKind kind)
                                                                       : SchemaKind::Company;
             if (fileKind != kind)
                 continue;
-            for (QString stmt : SplitSqlStatements(text)) {
+            for (QString stmt : SchemaStatements(text)) {
                 // Existing tables keep their rows; a column added to the
                 // table since the file was made is added to it (with its
                 // default), so a company made by an earlier version still

@@ -167,4 +167,23 @@ TEST_F(Mt940Oracle, SeveralStatementsAndReversals)
             WariantING(), "dwa wyciągi");
 }
 
+// Statements in SWIFT envelopes ("{1:...}{2:...}{4:" to "-}"), one of them
+// holding an ING operation of type 940 before its end: the reader reads past
+// the framing and reads every operation, as the independent reader does.
+TEST_F(Mt940Oracle, SwiftEnvelopesAndTypeNineForty)
+{
+    const QString koperta = "{1:F01INGBPLPWAXXX0000000000}{2:I940INGBPLPWXXXXN}{4:";
+    const QStringList l = {
+        koperta, ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00001", ":60F:C250301PLN1000,00",
+        ":61:2503030303C60,00S034REF1", ":86:034~20Wpłata",
+        ":61:2503040304C0,00S940REF2", ":86:940~20Informacja",
+        ":61:2503050305C70,00S034REF3", ":86:034~20Wpłata",
+        ":62F:C250305PLN1130,00", "-}",
+        koperta, ":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00002", ":60F:C250305PLN1130,00",
+        ":61:2503060306D30,00S020REF4", ":86:020~20Opłata",
+        ":62F:C250306PLN1100,00", "-}"};
+    Compare(ConvertPolishChars(EncodeCodePage(l.join("\r\n") + "\r\n", RowWindows1250), RowWindows1250, RowCP852),
+            WariantING(), "koperty SWIFT");
+}
+
 }  // namespace

@@ -64,3 +64,30 @@ CREATE TABLE CDN.BnkZapisy (
 );
 CREATE INDEX CDN.BZpRaport ON BnkZapisy (BZp_BRpID, BZp_BRpLp);
 CREATE INDEX CDN.BZpNumer ON BnkZapisy (BZp_BRaID, BZp_Kierunek, BZp_NumerNr);
+-- The signed amounts are the direction times the amounts, however a row is
+-- written: saved through the record objects or inserted and updated by SQL
+-- (the add-on's CSV statement readers append their rows by SQL).
+CREATE TRIGGER IF NOT EXISTS CDN.BZpKwotaKierunkowaWstaw AFTER INSERT ON BnkZapisy
+BEGIN
+    UPDATE BnkZapisy
+       SET BZp_KwotaKierunkowa = BZp_Kierunek * BZp_Kwota,
+           BZp_KwotaKierunkowaSys = BZp_Kierunek * BZp_KwotaSys
+     WHERE BZp_BZpID = NEW.BZp_BZpID
+       AND (BZp_KwotaKierunkowa IS NOT BZp_Kierunek * BZp_Kwota
+            OR BZp_KwotaKierunkowaSys IS NOT BZp_Kierunek * BZp_KwotaSys);
+END;
+CREATE TRIGGER IF NOT EXISTS CDN.BZpKwotaKierunkowaZmien AFTER UPDATE OF BZp_Kierunek, BZp_Kwota, BZp_KwotaSys ON BnkZapisy
+BEGIN
+    UPDATE BnkZapisy
+       SET BZp_KwotaKierunkowa = BZp_Kierunek * BZp_Kwota,
+           BZp_KwotaKierunkowaSys = BZp_Kierunek * BZp_KwotaSys
+     WHERE BZp_BZpID = NEW.BZp_BZpID
+       AND (BZp_KwotaKierunkowa IS NOT BZp_Kierunek * BZp_Kwota
+            OR BZp_KwotaKierunkowaSys IS NOT BZp_Kierunek * BZp_KwotaSys);
+END;
+-- Rows a company made before the triggers wrote by SQL get their signed amounts.
+UPDATE CDN.BnkZapisy
+   SET BZp_KwotaKierunkowa = BZp_Kierunek * BZp_Kwota,
+       BZp_KwotaKierunkowaSys = BZp_Kierunek * BZp_KwotaSys
+ WHERE BZp_KwotaKierunkowa IS NOT BZp_Kierunek * BZp_Kwota
+    OR BZp_KwotaKierunkowaSys IS NOT BZp_Kierunek * BZp_KwotaSys;
