@@ -434,10 +434,17 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
     for (const QString& f : job.files)
         ExpectOwnerOnly(subst(f));
 
+    // An import accounts for its run; its job says what the account of its
+    // sample is, so that a record the run leaves out or doubles is seen.
     const std::optional<TLiczbyRozliczenia> first = LastAccount(log);
+    if (first)
+        std::printf("Rozliczenie pierwszego przebiegu: %s\n", qPrintable(AccountText(*first)));
     if (!job.account.isEmpty()) {
         ASSERT_TRUE(first) << "no account of the run in the log\n" << shown.toStdString();
         EXPECT_EQ(AccountText(*first), job.account) << shown.toStdString();
+    } else {
+        EXPECT_FALSE(first) << "the job's run ends with an account, which its file does not state (# account: "
+                            << qPrintable(AccountText(*first)) << ")";
     }
     if (!job.gap.isEmpty())
         std::printf("Powtórne przebiegi pominięte - znany błąd: %s\n", qPrintable(job.gap));
@@ -452,8 +459,12 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
         const QStringList again = run.Print(window, args, subst(job.text).toUtf8());
         const std::optional<TLiczbyRozliczenia> second = LastAccount(again);
         ASSERT_TRUE(second) << again.join('\n').toStdString();
+        std::printf("Rozliczenie drugiego przebiegu: %s\n", qPrintable(AccountText(*second)));
+        EXPECT_EQ(second->Przeczytano, first->Przeczytano) << again.join('\n').toStdString();
         EXPECT_EQ(second->Zaksiegowano, 0) << again.join('\n').toStdString();
         EXPECT_EQ(second->JuzByly, first->Zaksiegowano + first->JuzByly) << again.join('\n').toStdString();
+        // What was refused the first time is refused again, not taken for booked.
+        EXPECT_EQ(second->Odrzucono, first->Odrzucono) << again.join('\n').toStdString();
         ExpectChecks(job, companyDb, subst, again.join('\n'));
     }
 
@@ -497,6 +508,7 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
         }
         EXPECT_EQ(runs, 2) << bothText.toStdString();
         EXPECT_EQ(booked, first->Zaksiegowano) << bothText.toStdString();
+        std::printf("Dwa przebiegi naraz zaksięgowały razem: %d\n", booked);
         ExpectChecks(job, dbA, substA, bothText);
     }
 }
