@@ -278,10 +278,12 @@ TEST_F(ShopWindow, ListsShowDaysAndAmountsInOneForm)
         for (int c = 0; c < w.dbg2->columnCount(); ++c) {
             const QString tytul = w.dbg2->horizontalHeaderItem(c)->text();
             const QString t = w.dbg2->item(r, c)->text();
-            if (tytul.startsWith(QStringLiteral("Wartość")))
+            if (tytul.startsWith(QStringLiteral("Wartość"))) {
                 EXPECT_TRUE(kwota.match(t).hasMatch()) << tytul.toStdString() << ": " << t.toStdString();
-            if (tytul == QStringLiteral("Ilość") || tytul == "St. Vat")
+            }
+            if (tytul == QStringLiteral("Ilość") || tytul == "St. Vat") {
                 EXPECT_FALSE(t.contains('.')) << tytul.toStdString() << ": " << t.toStdString();
+            }
         }
 }
 
