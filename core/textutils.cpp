@@ -329,6 +329,20 @@ QString DateToStr(const QDate& date, const TFormatSettings& fs)
     return date.toString(fs.ShortDateFormat);
 }
 
+QString DzienDlaOsoby(const QDate& date)
+{
+    if (!date.isValid())
+        return QString();
+    const auto dwie = [](int v) { return QString::number(v).rightJustified(2, u'0'); };
+    return dwie(date.day()) % u'.' % dwie(date.month()) % u'.' % QString::number(date.year()).rightJustified(4, u'0');
+}
+
+QString KwotaDlaOsoby(double value)
+{
+    const double r = std::round(value * 100.0) / 100.0;
+    return QString::number(r == 0 ? 0.0 : r, 'f', 2).replace(u'.', u',');
+}
+
 // ---------------------------------------------------------------------------
 // Field splitting
 

@@ -60,6 +60,12 @@ bool PlainNumber(const char* text, qsizetype size, double& value);
 QString FloatToStr(double value, const TFormatSettings& fs);
 // A date in the format's short date form.
 QString DateToStr(const QDate& date, const TFormatSettings& fs);
+// The one form of a day and of an amount in every grid and preview a person
+// reads, whatever the source wrote: "15.12.2026" (empty for an invalid day),
+// and two decimals after a comma without grouping ("123,45", "60,00",
+// "-0,50"; never "-0,00").
+QString DzienDlaOsoby(const QDate& date);
+QString KwotaDlaOsoby(double value);
 
 // ---------------------------------------------------------------------------
 // Splits a delimited line into slots 1, 2, ... of the buffer and returns the

@@ -4,12 +4,14 @@
 #include "core/log.h"
 #include "core/qzerror.h"
 #include "core/sysutils.h"
+#include "core/textutils.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/shell/ui_service.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,8 +225,13 @@ void TfrmCrmWyCykliczne::OdswiezListe()
     int r = 0;
     QSignalBlocker block(dbg1);
     for (q.First(); !q.Eof(); q.Next(), ++r)
-        for (int c = 0; c < cols.size(); ++c)
-            dbg1->setItem(r, c, new QTableWidgetItem(q.AsString(cols[c])));
+        for (int c = 0; c < cols.size(); ++c) {
+            // A term in the form every grid shows a day in, with its hour.
+            const bool termin = cols[c].startsWith("CRC_Termin") && !q.IsNull(cols[c]);
+            const QDateTime t = termin ? q.AsDateTime(cols[c]) : QDateTime();
+            dbg1->setItem(r, c, new QTableWidgetItem(termin ? DzienDlaOsoby(t.date()) + t.time().toString(" HH:mm")
+                                                            : q.AsString(cols[c])));
+        }
     q.First();
 }
 

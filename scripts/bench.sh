@@ -11,6 +11,10 @@
 # --no-build, --build-dir DIR (an existing tree configured with
 # -DQZ_BUILD_BENCH=ON, used as it is: nothing is built). Times of each run go
 # to DIR/bench.log.
+# Only the benchmark programs are built (not the test suite), with every core
+# (QZ_BENCH_JOBS to use fewer). The timed runs are then pinned to one core
+# (the last, or the list QZ_BENCH_CPUS names, as taskset takes it), so that
+# the scheduler moving a run between cores does not move its times.
 # The Falcon benchmark needs the PostgreSQL test cluster: it is started here
 # when QZ_TEST_PGHOST is not set.
 set -euo pipefail
@@ -31,8 +35,20 @@ while [ $# -gt 0 ]; do
     shift
 done
 if [ "$build" = 1 ]; then
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_BENCH=ON -DQZ_DEBUG_INFO=OFF >/dev/null
-    cmake --build "$dir" -j"${QZ_BENCH_JOBS:-2}" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_BENCH=ON -DQZ_BUILD_TESTS=OFF \
+        -DQZ_DEBUG_INFO=OFF >/dev/null
+    targets=()
+    for src in bench/*_bench.cpp bench/*_tool.cpp; do
+        targets+=("$(basename "$src" .cpp)")
+    done
+    cmake --build "$dir" -j"${QZ_BENCH_JOBS:-$(nproc)}" --target "${targets[@]}" >/dev/null
+fi
+pin=()
+cpus="${QZ_BENCH_CPUS:-$(($(nproc) - 1))}"
+if command -v taskset >/dev/null 2>&1; then
+    pin=(taskset -c "$cpus")
+else
+    cpus="none (taskset missing)"
 fi
 if [ -z "${QZ_TEST_PGHOST:-}" ] && [ -f scripts/pg_test_cluster.sh ]; then
     if eval "$(bash scripts/pg_test_cluster.sh start 2>/dev/null)" && [ -n "${QZ_TEST_PGPID:-}" ]; then
@@ -41,14 +57,14 @@ if [ -z "${QZ_TEST_PGHOST:-}" ] && [ -f scripts/pg_test_cluster.sh ]; then
 fi
 log="$dir/bench.log"
 : >"$log"
-echo "# name N ratio peak_MB growth (machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "# name N ratio peak_MB growth (machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), pinned to cores: $cpus)"
 for prog in "$dir"/bench/*_bench; do
     [ -x "$prog" ] || continue
     for name in $("$prog" --list 2>/dev/null); do
         if [ -n "$only" ] && [ "$only" != "$name" ]; then
             continue
         fi
-        if ! "$prog" --only "$name" ${args[@]+"${args[@]}"} 2>>"$log"; then
+        if ! ${pin[@]+"${pin[@]}"} "$prog" --only "$name" ${args[@]+"${args[@]}"} 2>>"$log"; then
             echo "$name - failed (see $log)"
         fi
     done

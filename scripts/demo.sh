@@ -26,9 +26,15 @@ if [ -z "${QZ_DEMO_LOG:-}" ]; then
   mkdir -p build
   QZ_DEMO_LOG="$PWD/build/demo-$(date +%Y%m%d-%H%M%S).log"
   : > "$QZ_DEMO_LOG"
-  export QZ_DEMO_LOG
-  echo "Pełny przebieg (pakiety, kompilacja, dziennik dodatku): $QZ_DEMO_LOG"
 fi
+# The first line names the log, given or made; the runs this script starts
+# for itself write to the same file and do not name it again.
+if [ -z "${QZ_DEMO_LOG_NAMED:-}" ]; then
+  QZ_DEMO_LOG="$(realpath -m -- "$QZ_DEMO_LOG")"
+  echo "Pełny przebieg (pakiety, kompilacja, dziennik dodatku): $QZ_DEMO_LOG"
+  export QZ_DEMO_LOG_NAMED=1
+fi
+export QZ_DEMO_LOG
 detail() { printf '%s\n' "$@" >> "$QZ_DEMO_LOG"; }
 
 # Installs what is missing and builds the three programs the demo runs; the

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/qzerror.h"
 #include "core/sysutils.h"
+#include "core/textutils.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "common/writers.h"
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSet>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -520,9 +522,15 @@ void TFrmRVAT_Platnosci::PokazVatClick()
     FitColumnsToHeaders(dbgRejVat);
     dbgRejVat->setRowCount(q.RecordCount());
     int r = 0;
+    // Amounts in the one form every grid shows them in ("1500,00", "-12,34").
+    static const QSet<QString> kwoty = {"VaN_RazemBrutto", "TrN_RazemBrutto", "vat_fa_diff", "bz_vat_diff", "Fundusz"};
     for (q.First(); !q.Eof(); q.Next(), ++r)
-        for (int c = 0; c < kol.size(); ++c)
-            dbgRejVat->setItem(r, c, new QTableWidgetItem(q.AsString(kol[c].first)));
+        for (int c = 0; c < kol.size(); ++c) {
+            const QString& pole = kol[c].first;
+            const QString tekst =
+                kwoty.contains(pole) && !q.IsNull(pole) ? KwotaDlaOsoby(q.AsFloat(pole)) : q.AsString(pole);
+            dbgRejVat->setItem(r, c, new QTableWidgetItem(tekst));
+        }
     q.First();
 }
 

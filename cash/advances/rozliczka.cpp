@@ -78,8 +78,7 @@ const TFormatSettings& TRozliczka::FmtPL()
 QString TRozliczka::Kwota(double v)
 {
     // Money as a person reads it: two decimals after a comma ("150,50", "200,00").
-    const double r = std::round(v * 100.0) / 100.0;
-    return QString::number(r == 0 ? 0.0 : r, 'f', 2).replace(u'.', u',');
+    return KwotaDlaOsoby(v);
 }
 
 bool TRozliczka::CzytajKwote(const QString& text, double& value)

@@ -602,6 +602,9 @@ TProXML2Ks::TProXML2Ks(QWidget* parent) : TFrmDekretBase(engine_.Dekret, parent)
     }
     m1_ = new TMemTableModel(engine_.clds1, this);
     m2_ = new TMemTableModel(engine_.clds2, this);
+    // The file's dates and values as every grid shows a day and an amount.
+    m2_->SetDayColumns({"CreateDate"});
+    m2_->SetAmountColumns({"FixedValue", "FixedValueCurrency", "NetValueCurrency"});
     dbg1->setModel(m1_);
     dbg2->setModel(m2_);
     auto* grids = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "cash/shop/shop_forms.h"
 
+#include "cash/shop/shopsales.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/qzerror.h"
@@ -108,10 +109,33 @@ QPushButton* Przycisk(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
+// What a column holds decides the form a person reads it in: a day and an
+// amount look the same in every row, whatever form the report file or the
+// point-of-sale database wrote them in.
+enum class Rodzaj { Tekst, Dzien, Kwota, Liczba };
+
 struct Kolumna {
     const char* pole;
     QString tytul;
+    Rodzaj rodzaj = Rodzaj::Tekst;
 };
+
+// A cell as shown; a text that is no day or no number stays as it is, so the
+// person sees what the source holds.
+QString Komorka(const QString& tekst, Rodzaj rodzaj)
+{
+    if (rodzaj == Rodzaj::Dzien) {
+        QDateTime d;
+        return DataZTekstu(tekst, d) ? DzienDlaOsoby(d.date()) : tekst;
+    }
+    if (rodzaj == Rodzaj::Kwota || rodzaj == Rodzaj::Liczba) {
+        double v = 0;
+        if (!KwotaZTekstu(tekst.trimmed(), v))
+            return tekst;
+        return rodzaj == Rodzaj::Kwota ? KwotaDlaOsoby(v) : FloatToStr(v, FmtComma);
+    }
+    return tekst;
+}
 
 void WypelnijTabele(QTableWidget* t, TAdoQuery& q, const QList<Kolumna>& kol, const QSet<QString>& ukryte)
 {
@@ -130,7 +154,8 @@ void WypelnijTabele(QTableWidget* t, TAdoQuery& q, const QList<Kolumna>& kol, co
     int r = 0;
     for (q.First(); !q.Eof(); q.Next(), ++r)
         for (int c = 0; c < kol.size(); ++c)
-            t->setItem(r, c, new QTableWidgetItem(q.HasField(kol[c].pole) ? q.AsString(kol[c].pole) : QString()));
+            t->setItem(r, c, new QTableWidgetItem(q.HasField(kol[c].pole) ? Komorka(q.AsString(kol[c].pole), kol[c].rodzaj)
+                                                                           : QString()));
     // Back to the row the dataset stood on.
     q.First();
     for (int i = 1; i < cur; ++i)
@@ -311,7 +336,13 @@ void TFrmVaRar::PokazListe()
     dbg1->setRowCount(int(engine_.clds1.size()));
     for (int r = 0; r < engine_.clds1.size(); ++r) {
         const TRaportTxt& x = engine_.clds1[r];
-        const QString v[7] = {x.DATA, x.NR_SKLEPU, x.NR_KASY, x.SPRZEDAZ_GOTOWKA, x.SPRZEDAZ_KARTA, x.WYPLATA, x.PLIK};
+        const QString v[7] = {Komorka(x.DATA, Rodzaj::Dzien),
+                              x.NR_SKLEPU,
+                              x.NR_KASY,
+                              Komorka(x.SPRZEDAZ_GOTOWKA, Rodzaj::Kwota),
+                              Komorka(x.SPRZEDAZ_KARTA, Rodzaj::Kwota),
+                              Komorka(x.WYPLATA, Rodzaj::Kwota),
+                              x.PLIK};
         for (int c = 0; c < 7; ++c)
             dbg1->setItem(r, c, new QTableWidgetItem(v[c]));
     }
@@ -637,17 +668,17 @@ void TFrmPcmImport::PokazPola()
 void TFrmPcmImport::PokazListe()
 {
     const bool fa = engine_.Rodzaj == 302000 && engine_.Wariant != TPcmWariant::RapKas;
-    QList<Kolumna> kol = {{"DATA", "Data"},
+    QList<Kolumna> kol = {{"DATA", "Data", Rodzaj::Dzien},
                           {"NR_SKLEPU", "Nr Sklepu"},
                           {"NR_KASY", "Nr Kasy"},
-                          {"SPRZEDAZ_GOTOWKA", "Sprzedaż gotówka"},
-                          {"SPRZEDAZ_KARTA", "Sprzedaż karta"},
-                          {"WYPLATA", "Wypłata z kasy"},
+                          {"SPRZEDAZ_GOTOWKA", "Sprzedaż gotówka", Rodzaj::Kwota},
+                          {"SPRZEDAZ_KARTA", "Sprzedaż karta", Rodzaj::Kwota},
+                          {"WYPLATA", "Wypłata z kasy", Rodzaj::Kwota},
                           {"nrwyplaty", engine_.Wariant == TPcmWariant::RapKas ? "Nr Dok. Wypłaty" : "Nr Dok. Wyp."},
                           {"dokid", "ID PCMarket"},
                           {"nrdok", "Nr Dok. PCMarket"},
                           {"snazwa", "Adres sklepu"},
-                          {"SPRZEDAZ", "Sprzedaż"},
+                          {"SPRZEDAZ", "Sprzedaż", Rodzaj::Kwota},
                           {"magid", "Mag. Id"}};
     if (engine_.Wariant != TPcmWariant::RapKas)
         kol << Kolumna{"NIP", "NIP"} << Kolumna{"knazwa", "Nazwa Kontrahenta"};
@@ -660,10 +691,10 @@ void TFrmPcmImport::PokazListe()
     if (engine_.Wariant != TPcmWariant::RapKas)
         WypelnijTabele(dbg2, engine_.aq2,
                        {{"Kod", "Kod"},
-                        {"ilosc", "Ilość"},
-                        {"WartoscNetto", "Wartość Netto"},
-                        {"Stawka", "St. Vat"},
-                        {"WartoscBrutto", "Wartość Brutto"},
+                        {"ilosc", "Ilość", Rodzaj::Liczba},
+                        {"WartoscNetto", "Wartość Netto", Rodzaj::Kwota},
+                        {"Stawka", "St. Vat", Rodzaj::Liczba},
+                        {"WartoscBrutto", "Wartość Brutto", Rodzaj::Kwota},
                         {"Nazwa", "Nazwa"},
                         {"Magid", "Mag. Id"}},
                        {});

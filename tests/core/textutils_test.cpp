@@ -406,3 +406,18 @@ TEST(Utf8, BytesAreThoseOfToUtf8)
         EXPECT_EQ(out, "przed|" + text.toUtf8()) << text.toStdString();
     }
 }
+
+// The one form of a day and an amount in the grids a person reads.
+TEST(PersonForms, DayAndAmount)
+{
+    EXPECT_EQ(DzienDlaOsoby(QDate(2026, 12, 15)), "15.12.2026");
+    EXPECT_EQ(DzienDlaOsoby(QDate(987, 1, 2)), "02.01.0987");
+    EXPECT_EQ(DzienDlaOsoby(QDate()), "");
+    const struct {
+        double v;
+        const char* text;
+    } kwoty[] = {{123.45, "123,45"}, {60, "60,00"}, {-12.34, "-12,34"}, {-0.004, "0,00"},
+                 {1234.5, "1234,50"}, {0.5, "0,50"}};
+    for (const auto& k : kwoty)
+        EXPECT_EQ(KwotaDlaOsoby(k.v), k.text) << k.v;
+}

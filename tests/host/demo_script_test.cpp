@@ -4,6 +4,7 @@
 #include "platform/db/sqlitecompat.h"
 #include "tests/testsupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
@@ -13,7 +14,7 @@
 
 namespace {
 
-QString RunDemo(const QString& home)
+QString RunDemo(const QString& home, const QString& log = QString())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -26,6 +27,11 @@ QString RunDemo(const QString& home)
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("QZ_DEMO_SKIP_BUILD", "1");
     env.insert("QZ_BIN", QString(QZ_BINARY_DIR) + "/bin");
+    env.remove("QZ_DEMO_LOG_NAMED");
+    if (log.isEmpty())
+        env.remove("QZ_DEMO_LOG");
+    else
+        env.insert("QZ_DEMO_LOG", log);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start("bash", {QString(QZ_SOURCE_DIR) + "/scripts/demo.sh"});
@@ -65,4 +71,24 @@ TEST(Demo, HeadlessRunImportsTheSampleAndListsIt)
     const QString second = RunDemo(home.path());
     EXPECT_TRUE(second.contains("Rozliczenie importu: przeczytano 3, zaksięgowano 0, już były 3, odrzucono 0")) << second.toStdString();
     EXPECT_TRUE(second.contains("zadanie wykonane")) << second.toStdString();
+}
+
+// The first line names the run's log, also when the person named it: the
+// log a run writes to is never a guess.
+TEST(Demo, FirstLineNamesTheLogGivenOrMade)
+{
+    QTemporaryDir home;
+    const QString log = home.path() + "/moj.log";
+    const QString given = RunDemo(home.path(), log);
+    EXPECT_EQ(given.section('\n', 0, 0), "Pełny przebieg (pakiety, kompilacja, dziennik dodatku): " + log)
+        << given.toStdString();
+    EXPECT_EQ(given.count("Pełny przebieg"), 1) << given.toStdString();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains("Rozliczenie importu: przeczytano 3"));
+
+    const QString made = RunDemo(home.path());
+    const QString first = made.section('\n', 0, 0);
+    ASSERT_TRUE(first.startsWith("Pełny przebieg (pakiety, kompilacja, dziennik dodatku): ")) << made.toStdString();
+    EXPECT_TRUE(QFile::exists(first.section(": ", 1))) << first.toStdString();
 }

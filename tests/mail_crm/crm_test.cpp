@@ -147,7 +147,7 @@ TEST_F(CrmCykliczne, EveryOccurrenceOfTheRangeBecomesATaskOnce)
     QTest::keyClick(w.edata, Qt::Key_Return);
     EXPECT_EQ(w.LblIloscPoz->text(), "3");
     ASSERT_EQ(w.dbg1->rowCount(), 3);
-    EXPECT_EQ(w.dbg1->item(2, 2)->text().left(16), "2024-03-31 10:00");
+    EXPECT_EQ(w.dbg1->item(2, 2)->text(), "31.03.2024 10:00");
 
     QTest::mouseClick(w.STARTBUTTON, Qt::LeftButton);
     EXPECT_EQ(w.LastResult(), "Przetworzono 3 elementów. Liczba błędów: 0");

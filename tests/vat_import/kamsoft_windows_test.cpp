@@ -228,7 +228,8 @@ TEST_F(KamsoftWindows, DifferentialPaymentsWindowListsCopiesGeneratesAndCloses)
     EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
     ASSERT_EQ(f.dbgRejVat->rowCount(), 1);
     EXPECT_EQ(f.dbgRejVat->horizontalHeaderItem(8)->text(), "Różnica RV-PŁ");
-    EXPECT_EQ(f.dbgRejVat->item(0, 8)->text().toDouble(), -12.34);
+    EXPECT_EQ(f.dbgRejVat->item(0, 8)->text(), "-12,34");
+    EXPECT_TRUE(f.dbgRejVat->item(0, 5)->text().contains(',')) << f.dbgRejVat->item(0, 5)->text().toStdString();
     EXPECT_FALSE(f.Generuj->isEnabled());
     QTest::mouseClick(f.Kopiuj, Qt::LeftButton);
     ASSERT_EQ(ui->shown.size(), 1);

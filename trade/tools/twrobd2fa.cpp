@@ -338,9 +338,10 @@ void Wypelnij(QTableWidget* t, TAdoQuery& q, const QStringList& fields)
     q.First();
     for (int r = 0; !q.Eof(); ++r, q.Next())
         for (int c = 0; c < fields.size(); ++c) {
-            // Document dates are days: shown without the time of day.
+            // Document dates are days: shown without the time of day, in
+            // the one form every grid shows a day in.
             const QString v = fields[c].endsWith("_DataDok") && !q.IsNull(fields[c])
-                                  ? q.AsDateTime(fields[c]).date().toString("yyyy-MM-dd")
+                                  ? DzienDlaOsoby(q.AsDateTime(fields[c]).date())
                                   : q.AsString(fields[c]);
             t->setItem(r, c, new QTableWidgetItem(v));
         }

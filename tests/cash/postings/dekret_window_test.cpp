@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -236,6 +237,45 @@ TEST_F(DekretWindow, AutomaticModeBooksAFileOnceWhenItsImportedFolderCannotBeMad
     EXPECT_EQ(Postings(), 1);
     EXPECT_FALSE(QFile::exists(data.path() + "/xml/a.xml"));
     EXPECT_EQ(Scalar("select count(*) from CDN.QZ_ImportyPlikow where QIP_Modul = 'ProXML2KS'").toInt(), 1);
+}
+
+// The positions grid shows the file's day and values in the one form of a
+// day and an amount, not as the XML writes them.
+TEST_F(DekretWindow, ProductionPositionsShowDaysAndAmountsInOneForm)
+{
+    Write("xml/a.xml", {"<?xml version=\"1.0\"?>",
+                        "<Documents><Document><Id>101</Id><Type>RW</Type><Number>RW/101</Number>"
+                        "<CreateDate>2025-01-31T06:30:00</CreateDate><Group>PRO</Group>"
+                        "<FixedValue>840.00</FixedValue><Description>x</Description></Document>"
+                        "<Document><Id>102</Id><Type>PW</Type><Number>PW/102</Number>"
+                        "<CreateDate>2025-02-01</CreateDate><Group>PRO</Group>"
+                        "<FixedValue>1500</FixedValue><Description>y</Description></Document></Documents>"});
+    Write("csv/a.csv", {"101,0", "102,0"});
+    TProXML2Ks w;
+    w.show();
+    w.sciezkaxml->setText(data.path() + "/xml");
+    w.sciezkacsv->setText(data.path() + "/csv");
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    QAbstractItemModel* m = w.dbg2->model();
+    if (m->rowCount() == 0 && w.dbg1->model()->rowCount() > 0)
+        QTest::mouseClick(w.dbg1->viewport(), Qt::LeftButton, {},
+                          w.dbg1->visualRect(w.dbg1->model()->index(0, 0)).center());
+    ASSERT_EQ(m->rowCount(), 2);
+    auto kolumna = [m](const QString& tytul) {
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == tytul)
+                return c;
+        return -1;
+    };
+    const int dzien = kolumna("CreateDate"), wartosc = kolumna("FixedValue"), opis = kolumna("Description");
+    ASSERT_GE(dzien, 0);
+    ASSERT_GE(wartosc, 0);
+    ASSERT_GE(opis, 0);
+    EXPECT_EQ(m->index(0, dzien).data().toString(), "31.01.2025 06:30");
+    EXPECT_EQ(m->index(1, dzien).data().toString(), "01.02.2025");
+    EXPECT_EQ(m->index(0, wartosc).data().toString(), "840,00");
+    EXPECT_EQ(m->index(1, wartosc).data().toString(), "1500,00");
+    EXPECT_EQ(m->index(0, opis).data().toString(), "x");
 }
 
 TEST_F(DekretWindow, StopButtonEndsTheRunWithoutSaving)

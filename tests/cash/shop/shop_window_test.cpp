@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -225,6 +226,65 @@ TEST_F(ShopWindow, VaRarListsImportsAndRunsAutomatically)
     w.cbAutomat->setChecked(false);
     EXPECT_FALSE(w.AkcjaImport->isActive());
     EXPECT_TRUE(w.Importuj_dok->isVisible());
+}
+
+// The lists before the import show a day and an amount in one form in every
+// row, whatever form the report file or the point-of-sale database wrote them
+// in: "15.12.2026", "123,45" and "60,00", never "2026-12-15" beside "60.00".
+TEST_F(ShopWindow, ListsShowDaysAndAmountsInOneForm)
+{
+    const QString folder = data.path() + "/txt";
+    QDir().mkpath(folder);
+    QFile sp(DataDir + "/sciezka_pa.txt");
+    ASSERT_TRUE(sp.open(QIODevice::WriteOnly));
+    sp.write(folder.toUtf8() + "\r\n");
+    sp.close();
+    {
+        QFile f(folder + "/r1.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("2026-12-15\r\n089\r\n1\r\n123,45\r\n60.00\r\n7\r\n");
+    }
+    {
+        TFrmVaRar w;
+        w.show();
+        QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+        ASSERT_EQ(w.dbg1->rowCount(), 1);
+        QStringList wiersz;
+        for (int c = 0; c < 6; ++c)
+            wiersz << w.dbg1->item(0, c)->text();
+        EXPECT_EQ(wiersz, QStringList({"15.12.2026", "089", "1", "123,45", "60,00", "7,00"}));
+    }
+
+    erp::WritePcMarketDay(pcm, day, {RaportSklepu89()});
+    Ustawienia("pa2_cfg.txt", false);
+    TFrmVaRar2 w;
+    w.RDOK->setText("305000");
+    w.show();
+    w.edata->setText(day.toString("yyyy-MM-dd"));
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    ASSERT_EQ(w.dbg1->rowCount(), 1);
+    QHash<QString, QString> komorki;
+    for (int c = 0; c < w.dbg1->columnCount(); ++c)
+        komorki.insert(w.dbg1->horizontalHeaderItem(c)->text(), w.dbg1->item(0, c)->text());
+    EXPECT_EQ(komorki.value("Data"), day.toString("dd.MM.yyyy"));
+    EXPECT_EQ(komorki.value(QStringLiteral("Sprzedaż gotówka")), "64,35");
+    EXPECT_EQ(komorki.value(QStringLiteral("Sprzedaż karta")), "20,00");
+    EXPECT_EQ(komorki.value(QStringLiteral("Wypłata z kasy")), "50,00");
+    // The positions: amounts with two decimals after a comma, quantities and
+    // rates as numbers with a comma.
+    ASSERT_GE(w.dbg2->rowCount(), 1);
+    const QRegularExpression kwota("^-?\\d+,\\d\\d$");
+    for (int r = 0; r < w.dbg2->rowCount(); ++r)
+        for (int c = 0; c < w.dbg2->columnCount(); ++c) {
+            const QString tytul = w.dbg2->horizontalHeaderItem(c)->text();
+            const QString t = w.dbg2->item(r, c)->text();
+            if (tytul.startsWith(QStringLiteral("Wartość"))) {
+                EXPECT_TRUE(kwota.match(t).hasMatch()) << tytul.toStdString() << ": " << t.toStdString();
+            }
+            if (tytul == QStringLiteral("Ilość") || tytul == "St. Vat") {
+                EXPECT_FALSE(t.contains('.')) << tytul.toStdString() << ": " << t.toStdString();
+            }
+        }
 }
 
 // A report that cannot be booked (its store has no cash account) ends in a

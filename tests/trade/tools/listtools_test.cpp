@@ -246,7 +246,9 @@ TEST_F(ListTools, CopyWindowAddsTheCarriedOverAttributeAndFiltersTheList)
     EXPECT_TRUE(w.windowTitle().startsWith("Kopiowanie Atrybutów     v"));
     ASSERT_EQ(w.DBGrid1->rowCount(), 2);
     EXPECT_EQ(w.DBGrid1->item(0, 1)->text(), "OBD/1/2024");
+    EXPECT_EQ(w.DBGrid1->item(0, 5)->text(), "01.03.2024");
     EXPECT_EQ(w.DBGrid2->rowCount(), 1);
+    EXPECT_EQ(w.DBGrid2->item(0, 1)->text(), "01.03.2024");
     EXPECT_EQ(w.DBGrid2->item(0, 3)->text(), "atest_kawa.pdf");
     EXPECT_TRUE(w.Kopiuj->isEnabled());
     // The document without files cannot be copied.
