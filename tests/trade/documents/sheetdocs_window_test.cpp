@@ -332,10 +332,14 @@ TEST_F(SheetDocsWindow, AFullDiskStopsTheSheetImportAtOnceAndTheRestComesOnce)
 
 TEST_F(SheetDocsWindow, AFullDiskStopsTheTimeClockImportAtOnceAndTheWindowStays)
 {
+    // Two contractors' rows alternating (both stand for the same service): a document a row.
     QByteArray csv = "Kod_Kontrahenta;Data_Dok;Min_Pracy\r\n";
     for (int d = 0; d < 300; ++d)
-        csv += QString("PODWYKONAWCA-01;%1;90\r\n").arg(QDate(2025, 1, 1).addDays(d).toString(Qt::ISODate)).toLatin1();
+        csv += QString("%1;%2;90\r\n")
+                   .arg(d % 2 ? "PODWYKONAWCA-01" : "DOST-A", QDate(2025, 1, 1).addDays(d).toString(Qt::ISODate))
+                   .toLatin1();
     Write(data.path() + "/r.csv", csv);
+    Exec("update CDN.Kontrahenci set Knt_Ean = '2000000000107' where Knt_Kod = 'DOST-A'");
     TFrmImportRCP2 w;
     w.RDOK->setText("307000");
     w.show();
