@@ -216,6 +216,8 @@ TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStr
         for (const auto& j : zapisane.juzByly)
             Rozliczenie.JuzByl(j.first, j.second);
         Rozliczenie.Zaksiegowano(int(pozycje.size()) - int(zapisane.juzByly.size()));
+        for (const auto& z : zapisane.zmienione)
+            Rozliczenie.Zmieniono(z.first, z.second);
         WriteLog("Przetwarzanie zakończone");
         if (SetProgress)
             SetProgress(int(lines.size()));
@@ -336,13 +338,14 @@ TDod4PracEngine::TZapisane TDod4PracEngine::Zapisz(const QList<Pozycja>& pozycje
         q_.Open();
         if (!q_.IsEmpty()) {
             const int dohId = q_.AsInteger("DOH_DohId");
+            const QString bylOd = q_.AsString("DOH_WaznyOd").left(10);
+            const qint64 bylaKwota = std::llround(q_.Value("DOH_Wartosc1").toDouble() * 10000.0);
             // The month's entry as the line has it already: nothing to book.
-            const bool taSama = q_.AsString("DOH_WaznyOd").left(10) == od.date().toString("yyyy-MM-dd") &&
-                                std::llround(q_.Value("DOH_Wartosc1").toDouble() * 10000.0) == qint64(p.linia.kwota);
+            const bool taSama = bylOd == od.date().toString("yyyy-MM-dd") && bylaKwota == qint64(p.linia.kwota);
             q_.Close();
             wynik.dohIds << dohId;
+            const QString co = "wiersz " + QString::number(p.wiersz) + " (" + p.etykieta + ")";
             if (taSama) {
-                const QString co = "wiersz " + QString::number(p.wiersz) + " (" + p.etykieta + ")";
                 const QString gdzie = "dodatek " + Quoted(twpNazwa_) + " od " + od.date().toString("yyyy-MM-dd") +
                                       " w tej kwocie jest już w historii dodatków [" + QString::number(dohId) + "]";
                 WriteLog("Pomijam " + co + ": " + gdzie);
@@ -362,6 +365,11 @@ TDod4PracEngine::TZapisane TDod4PracEngine::Zapisz(const QList<Pozycja>& pozycje
             q_.SetParam("dohid", dohId);
             if (q_.ExecSQL() == 0)
                 WriteLog("Błąd aktualizacji historii.");
+            // Booked, and what the month's entry held before is gone: the account says so.
+            wynik.zmienione.append({co, "zastąpił wpis historii dodatku [" + QString::number(dohId) + "] od " + bylOd +
+                                            " w kwocie " + QString::number(double(bylaKwota) / 10000.0, 'f', 2) +
+                                            " (teraz od " + od.date().toString("yyyy-MM-dd") + " w kwocie " +
+                                            QString::number(kwota, 'f', 2) + ")"});
         } else {
             q_.Close();
             WriteLog("Dodaję historię dodatku " + Quoted(twpNazwa_) + " dla pracownika " + Quoted(p.etykieta));

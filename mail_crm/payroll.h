@@ -101,6 +101,7 @@ private:
     struct TZapisane {
         QList<qint64> dohIds;                      // the history rows the file stands in
         QList<QPair<QString, QString>> juzByly;    // lines whose entry was there as they have it
+        QList<QPair<QString, QString>> zmienione;  // lines that replaced an entry of their month (what it held)
     };
     void WriteLog(const QString& text) const;
     bool Sprawdz(const QStringList& lines, QList<Pozycja>& pozycje, Wynik& wynik);

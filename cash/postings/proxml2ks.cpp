@@ -145,12 +145,17 @@ void TProXML2KsEngine::Odswiez()
         if (pominiete_.contains(pliki[i]))
             pliki.removeAt(i);
     NoweTabele();
+    nieodczytane_.clear();
     Dekret.Progress(0, int(pliki.size()));
     for (int i = 0; i < pliki.size(); ++i) {
+        const int przed = clds1.RecordCount();
         try {
             CzytajNaglowek(pliki[i]);
+            if (clds1.RecordCount() == przed)
+                nieodczytane_.append({pliki[i], QStringLiteral("plik nie jest listą dokumentów produkcji (Documents)")});
         } catch (const QzError& e) {
             Dekret.WriteLog("Błąd podczas przetwarzania pliku \"" + pliki[i] + "\". Opis:\"" + e.Message() + "\"");
+            nieodczytane_.append({pliki[i], e.Message()});
         }
         Dekret.Progress(i + 1, int(pliki.size()));
     }
@@ -206,6 +211,14 @@ void TProXML2KsEngine::ZaladujPozycje()
 
 bool TProXML2KsEngine::Importuj()
 {
+    for (const auto& [p, powod] : std::as_const(nieodczytane_)) {
+        if (!QFileInfo::exists(p) || (Automat && zgloszoneNieodczytane_.contains(p)))
+            continue;
+        if (Automat)
+            zgloszoneNieodczytane_.insert(p);
+        Dekret.Rozliczenie.NieOdczytano("plik \"" + QFileInfo(p).fileName() + "\"", powod + " - plik pozostaje w folderze");
+    }
+    nieodczytane_.clear();
     const erp::ObjectPtr sesja = NowaSesja();
     if (!Automat) {
         auto s = std::dynamic_pointer_cast<erp::Session>(sesja);

@@ -77,6 +77,11 @@ private:
         int dzieci = 0;
     };
     QHash<QString, TNaglowek> naglowki_;
+    // Files the refresh could not read (broken, half-written, no document
+    // list): they stay in the folder, and the next import's account names
+    // them as not read; the automatic mode names each one once per window.
+    QList<QPair<QString, QString>> nieodczytane_;
+    QSet<QString> zgloszoneNieodczytane_;
     void NoweTabele();
     void CzytajNaglowek(const QString& plik);
 };

@@ -184,6 +184,8 @@ void TVaRar::Odswiez(bool automatycznie)
     QStringList pliki;
     ListaPlikow(pliki, sciezkatxt, "*.txt");
     juzByly_.clear();
+    nieodczytane_.clear();
+    automatycznie_ = automatycznie;
     clds1.clear();
     Biezacy = 0;
     for (const QString& p : pliki) {
@@ -208,7 +210,8 @@ void TVaRar::Odswiez(bool automatycznie)
                     continue;
                 }
             }
-            PobierzNaglowek(p);
+            if (!PobierzNaglowek(p))
+                nieodczytane_.append({p, QStringLiteral("niepoprawny plik raportu - liczba linii różna od 6")});
         } catch (const QzError& e) {
             // The company's record cannot be read or made: no file would fare
             // better, and a report listed unchecked could be booked twice.
@@ -219,6 +222,7 @@ void TVaRar::Odswiez(bool automatycznie)
                 throw;
             }
             WriteLog("Błąd podczas przetwarzania pliku " + Cytat(p) + ". Opis:" + Cytat(e.Message()));
+            nieodczytane_.append({p, e.Message()});
         }
     }
     if (!pliki.isEmpty())
@@ -352,6 +356,14 @@ bool TVaRar::Importuj()
         Rozliczenie.JuzByl(co, gdzie);
     }
     juzByly_.clear();
+    for (const auto& [plik, powod] : std::as_const(nieodczytane_)) {
+        if (!QFileInfo::exists(plik) || (automatycznie_ && zgloszoneNieodczytane_.contains(plik)))
+            continue;
+        if (automatycznie_)
+            zgloszoneNieodczytane_.insert(plik);
+        Rozliczenie.NieOdczytano("raport " + Cytat(QFileInfo(plik).fileName()), powod + " - plik pozostaje w folderze");
+    }
+    nieodczytane_.clear();
     if (Wybrano && !clds1.isEmpty() && Biezacy >= 0 && Biezacy < clds1.size() && !clds1[Biezacy].PLIK.isEmpty())
         plikdoimportu = clds1[Biezacy].PLIK;
     clds1.clear();

@@ -119,4 +119,10 @@ private:
     // Reports a refresh found booked before and left off the list: the next
     // import's account names them as already there (what, where and when).
     QList<QPair<QString, QString>> juzByly_;
+    // Reports a refresh could not read (broken, half-written, not six
+    // lines): they stay in the folder, and the next import's account names
+    // them as not read; the automatic mode names each one once per window.
+    QList<QPair<QString, QString>> nieodczytane_;
+    QSet<QString> zgloszoneNieodczytane_;
+    bool automatycznie_ = false;
 };

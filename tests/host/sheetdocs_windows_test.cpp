@@ -147,8 +147,8 @@ TEST_F(SheetDocsWindows, TimeClockImportIsTheThirdChoice)
                         }});
     PokazOkno("x");
     EXPECT_TRUE(closed);
-    // One document per card (contractor) and day: the sample spans two days.
-    EXPECT_EQ(memo.filter("Utworzono dokument: PZ").size(), 2) << memo.join('\n').toStdString();
+    // One document per card, each day's shift a position: the sample's two days in one.
+    EXPECT_EQ(memo.filter("Utworzono dokument: PZ").size(), 1) << memo.join('\n').toStdString();
     // The warehouse of the list's filter ("Id magazynu:2" at show; the import clears the memo).
     EXPECT_TRUE(LogFrom("Id magazynu:").value(0) == "Id magazynu:2");
     TAdoConnection c;
@@ -182,8 +182,8 @@ TEST_F(SheetDocsWindows, WorkTimeImportIsTheSixthChoice)
                                 f->close();
                         }});
     PokazOkno("x");
-    // One document per card (contractor) and day: the sample spans two days.
-    EXPECT_EQ(memo.filter("Utworzono dokument: PZ").size(), 2) << memo.join('\n').toStdString();
+    // One document per contractor, each day a position: the sample's two good days in one.
+    EXPECT_EQ(memo.filter("Utworzono dokument: PZ").size(), 1) << memo.join('\n').toStdString();
     EXPECT_EQ(memo.filter("Ujemna liczba minut").size(), 1);
 }
 

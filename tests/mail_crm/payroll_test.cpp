@@ -214,6 +214,39 @@ TEST_F(Dod4Prac, TwoLinesOfOneEmployeeAndMonthUpdateTheMonthsEntry)
     EXPECT_FALSE(QFileInfo::exists(p));
 }
 
+// The second line of an employee's month replaces what the first one booked:
+// both are booked, and the account (log line and end box) names the change.
+TEST_F(Dod4Prac, AnUpdateOfTheMonthsEntryIsCountedAsChanged)
+{
+    Choose(QStringLiteral("Premia uznaniowa"));
+    Import(File("czerwiec.csv", "kod,dodatek,od,kwota\n"
+                                "P001,Premia uznaniowa,2024-06-01,100.00\n"
+                                "P001,Premia uznaniowa,2024-06-15,150.00\n"));
+    EXPECT_EQ(Rows("select DOH_WaznyOd, DOH_Wartosc1 from CDN.DodatkiHist where DOH_DodId = :d", {{"d", Dod("P001")}}),
+              QStringList({"2024-06-15 00:00:00.000|150"}));
+    const TRozliczenieImportu& r = w->Silnik().Rozliczenie;
+    EXPECT_EQ(r.Zaksiegowane(), 2);
+    EXPECT_EQ(r.Zmienione(), 1);
+    ASSERT_EQ(r.ListaZmienionych().size(), 1);
+    EXPECT_TRUE(r.ListaZmienionych()[0].Co.startsWith("wiersz 3")) << r.ListaZmienionych()[0].Co.toStdString();
+    EXPECT_TRUE(r.ListaZmienionych()[0].Powod.contains("od 2024-06-01 w kwocie 100.00"))
+        << r.ListaZmienionych()[0].Powod.toStdString();
+    EXPECT_TRUE(w->LOG->toPlainText().contains(
+        QStringLiteral("Rozliczenie importu: przeczytano 2, zaksięgowano 2, już były 0, odrzucono 0, zmieniono 1.")))
+        << w->LOG->toPlainText().toStdString();
+    ASSERT_FALSE(Messages().isEmpty());
+    EXPECT_TRUE(Messages().last().text.contains(QStringLiteral("Zaksięgowano ze zmianą: 1")))
+        << Messages().last().text.toStdString();
+
+    // A later file with another amount for the month changes the entry again; the same amount changes nothing.
+    Import(File("czerwiec2.csv", "kod,dodatek,od,kwota\nP001,Premia uznaniowa,2024-06-15,175.00\n"));
+    EXPECT_EQ(w->Silnik().Rozliczenie.Zaksiegowane(), 1);
+    EXPECT_EQ(w->Silnik().Rozliczenie.Zmienione(), 1);
+    Import(File("czerwiec3.csv", "kod,dodatek,od,kwota\r\nP001,Premia uznaniowa,2024-06-15,175.00\r\n"));
+    EXPECT_EQ(w->Silnik().Rozliczenie.JuzBylo(), 1) << w->LOG->toPlainText().toStdString();
+    EXPECT_EQ(w->Silnik().Rozliczenie.Zmienione(), 0);
+}
+
 TEST_F(Dod4Prac, ALineWithMoreFieldsThanTheHeaderFailsTheCheck)
 {
     const int before = Hist();

@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTableView>
 #include <QTimeEdit>
 #include <algorithm>
@@ -399,38 +400,161 @@ void TRcpEngineBase::Nieosiagniete(TMemTable& ds, const QString& powod)
     }
 }
 
-bool TRcpEngineBase::ZapiszDokument(const std::shared_ptr<erp::Session>& sesja,
-                                    const std::shared_ptr<erp::BusinessObject>& dok, const QString& czesc, int wierszy,
-                                    const QString& co, const std::function<bool(QString&)>& jestJuz)
+TTozsamoscPliku TRcpEngineBase::ZrodloDnia(int rodzaj, const QString& karta, const QString& dzien)
 {
-    QString gdzie;
-    if (!rejestr_.Zapisz(czesc, sesja, dok, gdzie, jestJuz)) {
-        // Another program booked it while this one built it: there, once.
-        WriteLog("Dokument " + co + " zaksięgował w międzyczasie inny program (" + gdzie + ") - pomijam.");
-        sesja->RemoveObject(dok);
-        for (int i = 0; i < wierszy; ++i)
-            Rozliczenie.JuzByl(co, gdzie);
-        return false;
-    }
-    Rozliczenie.Zaksiegowano(wierszy);
-    return true;
+    return TozsamoscZrodla(QString::number(rodzaj) + "|" + karta + "|" + dzien);
 }
 
-bool TRcpEngineBase::JuzBylWRejestrze(const QString& czesc, int& wierszy, const std::function<bool()>& naszWiersz,
-                                      TMemTable& ds, const QString& co)
+void TRcpEngineBase::DokumentDni(const std::shared_ptr<erp::Session>& sesja, TMemTable& ds, int rodzaj, int typNB,
+                                 int magId, const TDniKarty& o)
 {
-    QString komunikat, gdzie;
-    if (!rejestr_.JuzByl(czesc, komunikat, gdzie))
-        return false;
-    WriteLog(komunikat);
-    while (!ds.Eof() && naszWiersz()) {
-        Rozliczenie.Przeczytano();
-        Rozliczenie.JuzByl(co, gdzie, LiniaPliku(ds));
-        ++wierszy;
-        Wiersz();
-        ds.Next();
+    auto naszWiersz = [&] { return o.kluczWiersza() == o.klucz; };
+    // The card's days in the order of its rows, asked of the register at once.
+    QStringList dni;
+    QList<QDate> daty;
+    QList<int> pierwsze;  // the record of each day's first row
+    const int start = ds.RecNo();
+    for (; !ds.Eof() && naszWiersz(); ds.Next()) {
+        QDate d;
+        const QString dzien = o.dzienWiersza(d);
+        if (!dni.contains(dzien)) {
+            dni << dzien;
+            daty << d;
+            pierwsze << ds.RecNo();
+        }
     }
-    return true;
+    // A day met again in a later run of the card's rows (a file not ordered
+    // by card) is a source of its own: numbered as it comes, as a rerun numbers it.
+    QList<TTozsamoscPliku> zrodla;
+    QList<int> wystapienie;
+    for (const QString& d : dni) {
+        const int n = ++wystapieniaDni_[QString::number(rodzaj) + "|" + o.klucz + "|" + d];
+        wystapienie << n;
+        zrodla << ZrodloDnia(rodzaj, o.klucz, n > 1 ? d + " #" + QString::number(n) : d);
+    }
+    QStringList gdzie = rejestr_.Wpisy(zrodla);
+    for (int i = 0; i < dni.size(); ++i) {
+        if (!gdzie[i].isEmpty() || (o.tylkoDaty && !daty[i].isValid()) || !o.dawnyDokument || wystapienie[i] > 1)
+            continue;
+        // A day an earlier version booked as a document of its own (asked on the day's first row).
+        ds.MoveTo(pierwsze[i]);
+        const QString numer = o.dawnyDokument(dni[i], daty[i]);
+        if (!numer.isEmpty())
+            gdzie[i] = "zaimportowany wcześniej (dokument " + numer + ")";
+    }
+    ds.MoveTo(start);
+    for (int i = 0; i < dni.size(); ++i)
+        if (!gdzie[i].isEmpty())
+            WriteLog("Dzień " + dni[i] + " " + o.nazwaDla + " " + Quoted(o.klucz) + " już " + gdzie[i] + " - pomijam.");
+
+    std::shared_ptr<erp::BusinessObject> dok;
+    std::shared_ptr<erp::BusinessObject::Lines> elementy;
+    QStringList noweDni;             // the days that have a position, in order
+    QList<QPair<int, int>> naDok;    // the rows on the document: line of the file, day
+    QSet<QString> zleDni;
+    bool naglowek = false;
+    bool otwarty = false;  // the current row read and not yet settled
+    bool zapisany = false;  // the document committed and accounted
+    QString co;
+    int linia = 0;
+    try {
+        while (!ds.Eof() && naszWiersz()) {
+            Rozliczenie.Przeczytano();
+            otwarty = true;
+            QDate data;
+            const QString dzien = o.dzienWiersza(data);
+            const int i = int(dni.indexOf(dzien));
+            co = o.nazwa + " " + Quoted(o.klucz) + " z dnia " + dzien;
+            linia = LiniaPliku(ds);
+            if (o.tylkoDaty && !data.isValid()) {
+                // Work time is never booked on a day the file does not name.
+                Rozliczenie.Odrzucono(co, "data odbicia " + Quoted(dzien) + " nie jest poprawną datą", linia);
+                if (!zleDni.contains(dzien)) {
+                    zleDni.insert(dzien);
+                    WriteLog("Błąd przetwarzania ciągu " + Quoted(dzien) + " na datę - odbicia " + o.nazwaDla + " " +
+                             Quoted(o.klucz) + " z tego dnia NIE zostaną zaimportowane.");
+                }
+            } else if (!gdzie[i].isEmpty()) {
+                // Booked before: except a row that was refused then for what it holds.
+                const QString powod = o.powodOdrzucenia ? o.powodOdrzucenia() : QString();
+                if (!powod.isEmpty())
+                    Rozliczenie.Odrzucono(co, powod, linia);
+                else
+                    Rozliczenie.JuzByl(co, gdzie[i], linia);
+            } else {
+                if (!dok) {
+                    dok = TTworcaDokumentu::NowyDokument(
+                        sesja, rodzaj, typNB,
+                        o.kntId > 0 ? sesja->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_KntId", o.kntId}})
+                                    : nullptr);
+                    dok->Set("MagazynZrodlowyID", magId);
+                    elementy = dok->Children("Elementy");
+                }
+                if (o.pozycja(dok, co)) {
+                    naDok.append({linia, i});
+                    if (!noweDni.contains(dzien))
+                        noweDni << dzien;
+                    if (!naglowek) {
+                        naglowek = true;
+                        o.naglowek(dok, dzien, data);
+                    }
+                }
+            }
+            otwarty = false;
+            Wiersz();
+            ds.Next();
+        }
+        if (!dok)
+            return;
+        if (elementy->Count() == 0) {
+            WriteLog("Dokument dla " + o.nazwaDla + " " + Quoted(o.klucz) +
+                     " nie ma żadnej pozycji - dokument NIE zostanie utworzony.");
+            sesja->RemoveObject(dok);
+            return;
+        }
+        dok->Call("PrzeliczAgregaty", {0});
+        QList<TTozsamoscPliku> zapis;
+        for (const QString& d : noweDni)
+            zapis << zrodla[dni.indexOf(d)];
+        QStringList inny;
+        if (!rejestr_.ZapiszZrodla(zapis, sesja, dok, inny)) {
+            // Another program booked some of these days while this one built
+            // the document: those are there, once; the others wait for a rerun.
+            WriteLog("Część dni (" + noweDni.join(", ") + ") " + o.nazwaDla + " " + Quoted(o.klucz) +
+                     " zaksięgował w międzyczasie inny program - dokument NIE zostanie utworzony.");
+            sesja->RemoveObject(dok);
+            for (const auto& [l, i] : naDok) {
+                const QString g = inny.value(int(noweDni.indexOf(dni[i])));
+                const QString c = o.nazwa + " " + Quoted(o.klucz) + " z dnia " + dni[i];
+                if (!g.isEmpty())
+                    Rozliczenie.JuzByl(c, g, l);
+                else
+                    Rozliczenie.Odrzucono(c,
+                                          "inny program zaksięgował w międzyczasie inne dni tej karty - dokument nie "
+                                          "został zapisany; ponowny import zaksięguje ten dzień",
+                                          l);
+            }
+            return;
+        }
+        zapisany = true;
+        Rozliczenie.Zaksiegowano(int(naDok.size()));
+        ++utworzone_;
+        tworca_.Utworzony(dok->ID());
+        WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
+    } catch (const QzError& e) {
+        if (zapisany)
+            throw;
+        if (dok)
+            sesja->RemoveObject(dok);
+        if (!BladZatrzymujePrace(e)) {
+            for (const auto& [l, i] : naDok)
+                Rozliczenie.Odrzucono(o.nazwa + " " + Quoted(o.klucz) + " z dnia " + dni[i],
+                                      "dokument nie został utworzony: " + e.Message(), l);
+            if (otwarty)
+                Rozliczenie.Odrzucono(co, e.Message(), linia);
+        }
+        throw;
+    }
 }
 
 bool TRcpImportEngine::SprawdzPrzerwe()
@@ -503,6 +627,7 @@ bool TRcpEngineBase::ImportujPlik(const QString& path, const QString& rozszerzen
     utworzone_ = 0;
     Rozliczenie.Wyczysc();
     tworca_.NowyPrzebieg();
+    wystapieniaDni_.clear();
     auto koniec = [this] {
         rejestr_.Zamknij();
         if (OnKoniec)
@@ -563,38 +688,36 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
                                          int typNB, int rodzaj)
 {
     QString karta0;
-    std::shared_ptr<erp::BusinessObject> dok;
-    int wDokumencie = 0;  // rows read and put on the document, not yet booked
-    QList<int> linieDok;  // their lines of the file
-    QString co;
     try {
-        auto kontrahenci = sesja->CreateObject("CDN.Kontrahenci");
-        QString klucz;
-        qint64 kntId = 0;
+        TDniKarty o;
+        o.nazwa = "karta";
+        o.nazwaDla = "karty";
         if (!ds.HasField(cfg.Str_f_KodKontrahenta)) {
             WriteLog("Brak pola " + Quoted(cfg.Str_f_KodKontrahenta));
-            klucz = cfg.StrNIEOKRESLONY;
+            o.klucz = cfg.StrNIEOKRESLONY;
         } else {
-            klucz = ds.AsString(cfg.Str_f_KodKontrahenta).trimmed();
-            if (klucz.isEmpty()) {
+            o.klucz = ds.AsString(cfg.Str_f_KodKontrahenta).trimmed();
+            if (o.klucz.isEmpty()) {
                 WriteLog("Pusty kod kontrahenta! (dodatkowe dane na końcu pliku?)");
                 return false;
             }
-            karta0 = klucz;
-            if (SzukajKntPoEanLubAtrybucie(DM->AQ, klucz, "KOD_DODATKOWY")) {
+            karta0 = o.klucz;
+            if (SzukajKntPoEanLubAtrybucie(DM->AQ, o.klucz, "KOD_DODATKOWY")) {
                 WriteLog(" istnieje knt wg Ean lub Atr");
-                kntId = DM->AQ.AsInteger("Knt_KntId");
+                o.kntId = DM->AQ.AsInteger("Knt_KntId");
             } else {
-                WriteLog("Brak kontrahenta: EAN=" + Quoted(klucz));
-                kntId = tworca_.KontrahentZastepczy();
-                if (kntId > 0)
+                WriteLog("Brak kontrahenta: EAN=" + Quoted(o.klucz));
+                o.kntId = tworca_.KontrahentZastepczy();
+                if (o.kntId > 0)
                     WriteLog("Zmieniam na " + Quoted(cfg.StrNIEOKRESLONY) + ".");
             }
         }
         auto pole = [&](const QString& n) { return ds.HasField(n) ? ds.AsString(n) : QString(); };
-        // One document per card and day: the day is what a later, longer
-        // file adds to, so it is the unit booked once.
-        auto dzienWiersza = [&](QDate& d) {
+        o.kluczWiersza = [&] {
+            return ds.HasField(cfg.Str_f_KodKontrahenta) ? ds.AsString(cfg.Str_f_KodKontrahenta).trimmed()
+                                                         : cfg.StrNIEOKRESLONY;
+        };
+        o.dzienWiersza = [&](QDate& d) {
             bool ok[3];
             const int y = pole("rok").trimmed().toInt(&ok[0]);
             const int m = pole("miesiac").trimmed().toInt(&ok[1]);
@@ -603,67 +726,24 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
             return d.isValid() ? d.toString(Qt::ISODate)
                                : pole("rok").trimmed() + "-" + pole("miesiac").trimmed() + "-" + pole("dzien").trimmed();
         };
-        QDate dzien;
-        const QString dzienKlucz = dzienWiersza(dzien);
-        const QStringList tekstyDaty{pole("rok"), pole("miesiac"), pole("dzien")};
-        auto naszWiersz = [&] {
-            QDate d;
-            return (ds.HasField(cfg.Str_f_KodKontrahenta) ? ds.AsString(cfg.Str_f_KodKontrahenta).trimmed()
-                                                           : cfg.StrNIEOKRESLONY) == klucz &&
-                   dzienWiersza(d) == dzienKlucz;
+        const bool numerObcy = Flaga(cfg.Str_ustaw_numer_obcy);
+        // A day booked by an earlier version as a document of its own: by
+        // its number when it is the day's, else by the date it was issued on.
+        o.dawnyDokument = [&](const QString&, const QDate& dzien) {
+            QString numer;
+            if (!numerObcy)
+                return numer;
+            for (const QString& n : QStringList{NumerObcyDnia(o.klucz, dzien)} +
+                                        DawneNumeryDnia(o.klucz, dzien, {pole("rok"), pole("miesiac"), pole("dzien")}))
+                if (tworca_.JuzUtworzony(rodzaj, n, o.kntId, o.klucz, &numer, dzien, true))
+                    return numer;
+            return QString();
         };
-        co = "karta " + Quoted(klucz) + " z dnia " + dzienKlucz;
-        const QString czesc = "karty " + Quoted(klucz) + " z dnia " + dzienKlucz;
-        int pominiete = 0;
-        if (!dzien.isValid()) {
-            // Work time is never booked on a day the file does not name.
-            while (!ds.Eof() && naszWiersz()) {
-                Rozliczenie.Przeczytano();
-                Rozliczenie.Odrzucono(co, "data odbicia " + Quoted(dzienKlucz) + " nie jest poprawną datą",
-                                      LiniaPliku(ds));
-                Wiersz();
-                ds.Next();
-            }
-            WriteLog("Błąd przetwarzania ciągu " + Quoted(dzienKlucz) + " na datę - odbicia karty " + Quoted(klucz) +
-                     " z tego dnia NIE zostaną zaimportowane.");
-            return true;
-        }
-        const QString numerObcy = Flaga(cfg.Str_ustaw_numer_obcy) ? NumerObcyDnia(klucz, dzien) : QString();
-        // The day booked before: by this version's number, or by the number an
-        // earlier version wrote when the document's date tells which day it was.
-        auto jestDzien = [&](QString& numer, bool cichy) {
-            if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz, &numer, QDate(), cichy))
-                return true;
-            if (Flaga(cfg.Str_ustaw_numer_obcy))
-                for (const QString& dawny : DawneNumeryDnia(klucz, dzien, tekstyDaty))
-                    if (tworca_.JuzUtworzony(rodzaj, dawny, kntId, klucz, &numer, dzien, cichy))
-                        return true;
-            return false;
+        o.powodOdrzucenia = [&] {
+            return pole(cfg.Str_f_IloscTowaru).isEmpty() ? QStringLiteral("odbicie bez pary wejście-wyjście (brak czasu pracy)")
+                                                         : QString();
         };
-        QString numer;
-        if (jestDzien(numer, false)) {
-            while (!ds.Eof() && naszWiersz()) {
-                Rozliczenie.Przeczytano();
-                Rozliczenie.JuzByl(co, "dokument " + numer, LiniaPliku(ds));
-                Wiersz();
-                ds.Next();
-            }
-            return true;
-        }
-        const QString czescRejestru = numerObcy.isEmpty() ? czesc : QString();
-        if (JuzBylWRejestrze(czescRejestru, pominiete, naszWiersz, ds, co))
-            return true;
-
-        dok = TTworcaDokumentu::NowyDokument(sesja, rodzaj, typNB,
-                                             kntId > 0 ? kontrahenci->ItemWhere({{"Knt_KntId", kntId}}) : nullptr);
-        dok->Set("MagazynZrodlowyID", magId);
-        auto elementy = dok->Children("Elementy");
-        if (!numerObcy.isEmpty())
-            dok->Set("NumerObcy", numerObcy);
-        dok->Set("DataWys", QDateTime(dzien, QTime(0, 0)));
-        dok->Set("DataSprzedazy", QDateTime(dzien, QTime(0, 0)));
-        while (!ds.Eof() && naszWiersz()) {
-            Rozliczenie.Przeczytano();
+        o.pozycja = [&](const std::shared_ptr<erp::BusinessObject>& dok, const QString& co) {
             QString kod = pole(cfg.Str_f_KodTowaru);
             const QString ean = pole(cfg.Str_f_EAN).trimmed();
             try {
@@ -671,65 +751,42 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
             } catch (const QzError&) {
             }
             const QString czas = pole(cfg.Str_f_IloscTowaru);
-            const QString odbicie = co + ", " + pole("godzina").trimmed() + ":" +
-                                    pole("minuta").trimmed().rightJustified(2, u'0');
+            const QString odbicie =
+                co + ", " + pole("godzina").trimmed() + ":" + pole("minuta").trimmed().rightJustified(2, u'0');
             if (!kod.isEmpty() && SzukajTowaruPoKodzie(DM->AQ, kod)) {
                 double il = 0;
                 if (!czas.isEmpty() && TryStrToFloatPl(czas, il)) {
-                    auto el = elementy->AddNew();
+                    auto el = dok->Children("Elementy")->AddNew();
                     el->Set("TowarKod", kod);
                     el->Set("IloscJM", il);
-                    ++wDokumencie;
-                    linieDok << LiniaPliku(ds);
-                } else {
-                    WriteLog("Brak kodu lub ilości: element NIE zostanie dodany.");
-                    Rozliczenie.Odrzucono(odbicie, "odbicie bez pary wejście-wyjście (brak czasu pracy)",
-                                          LiniaPliku(ds));
+                    return true;
                 }
-            } else {
-                WriteLog("Uwaga: brak w Optimie towaru o EAN " + Quoted(ean) + " i kodzie " + Quoted(kod) +
-                         " - pozycja NIE zostanie dodana.");
-                Rozliczenie.Odrzucono(
-                    odbicie, "brak w Optimie towaru o EAN " + Quoted(ean) + " i kodzie " + Quoted(kod), LiniaPliku(ds));
+                WriteLog("Brak kodu lub ilości: element NIE zostanie dodany.");
+                Rozliczenie.Odrzucono(odbicie, "odbicie bez pary wejście-wyjście (brak czasu pracy)", LiniaPliku(ds));
+                return false;
             }
-            Wiersz();
-            ds.Next();
-        }
-        if (elementy->Count() == 0) {
-            WriteLog("Dokument dla karty " + Quoted(klucz) +
-                     " nie ma żadnej pozycji - dokument NIE zostanie utworzony.");
-            sesja->RemoveObject(dok);
-            return true;
-        }
-        dok->Call("PrzeliczAgregaty", {0});
-        const int wierszy = wDokumencie;
-        wDokumencie = 0;
-        if (!ZapiszDokument(sesja, dok, czescRejestru, wierszy, co, [&](QString& gdzie) {
-                QString n;
-                if (!jestDzien(n, true))
-                    return false;
-                gdzie = "dokument " + n + " zaksięgowany w międzyczasie przez inny program";
-                return true;
-            }))
-            return true;
-        ++utworzone_;
-        tworca_.Utworzony(dok->ID());
-        WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
+            WriteLog("Uwaga: brak w Optimie towaru o EAN " + Quoted(ean) + " i kodzie " + Quoted(kod) +
+                     " - pozycja NIE zostanie dodana.");
+            Rozliczenie.Odrzucono(odbicie, "brak w Optimie towaru o EAN " + Quoted(ean) + " i kodzie " + Quoted(kod),
+                                  LiniaPliku(ds));
+            return false;
+        };
+        // The card and its first day name the document; it is issued on that day.
+        o.naglowek = [&](const std::shared_ptr<erp::BusinessObject>& dok, const QString&, const QDate& dzien) {
+            if (numerObcy)
+                dok->Set("NumerObcy", NumerObcyDnia(o.klucz, dzien));
+            dok->Set("DataWys", QDateTime(dzien, QTime(0, 0)));
+            dok->Set("DataSprzedazy", QDateTime(dzien, QTime(0, 0)));
+        };
+        DokumentDni(sesja, ds, rodzaj, typNB, magId, o);
         return true;
     } catch (const QzError& e) {
         WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Quoted(karta0) +
                  ". Błąd: " + Quoted(e.Message()));
-        if (BladZatrzymujePrace(e)) {
-            // No later document would escape it: the run stops here, and
-            // the rows of this one stay read and not booked.
-            if (dok)
-                sesja->RemoveObject(dok);
+        // An error no later document would escape stops the run here; the
+        // rows of this one stay read and not booked.
+        if (BladZatrzymujePrace(e))
             throw;
-        }
-        for (int i = 0; i < wDokumencie; ++i)
-            Rozliczenie.Odrzucono(co, "dokument nie został utworzony: " + e.Message(), linieDok.value(i));
-        if (dok)
-            sesja->RemoveObject(dok);
         return false;
     }
 }

@@ -4,10 +4,12 @@
 // algorithms, one PZ document per card whose shifts are positions of the
 // goods item standing for the card. The work-time CSV import (RCP2) shares
 // the import loop.
+#include "common/importyplikow.h"
 #include "common/rozliczenie.h"
 #include "trade/documents/utworzdok.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QDialog>
 #include <QVector>
 
@@ -112,15 +114,42 @@ protected:
     void Wiersz();  // one row done: progress and pending events
     // The documents of the file in the register of imported sources.
     TRejestrDokumentowPliku rejestr_;
-    // Saves a finished document with its register part and accounts its rows
-    // (`wierszy`): booked when committed, already there when another program
-    // booked it first (`jestJuz` asks the database inside the saving unit).
-    bool ZapiszDokument(const std::shared_ptr<erp::Session>& sesja, const std::shared_ptr<erp::BusinessObject>& dok,
-                        const QString& czesc, int wierszy, const QString& co,
-                        const std::function<bool(QString&)>& jestJuz = nullptr);
-    // A part booked before (register or the document itself): its rows count as already there.
-    bool JuzBylWRejestrze(const QString& czesc, int& wierszy, const std::function<bool()>& naszWiersz,
-                          TMemTable& ds, const QString& co);
+    // What a time-clock window tells the shared document routine (DokumentDni)
+    // about its rows. One document gathers the rows of one card (contractor
+    // of the work-time file): each day's rows are its positions, and each day
+    // is a source of its own in the register of imported sources, so that a
+    // longer file books only the days not booked before.
+    struct TDniKarty {
+        QString klucz;          // the card (contractor code) of the document
+        qint64 kntId = 0;       // its contractor (0: none)
+        QString nazwa;          // "karta" or "kontrahent", for the account's names
+        QString nazwaDla;       // "karty" or "kontrahenta", for the log
+        bool tylkoDaty = true;  // a day that is no date refuses its rows (else they go on)
+        // The current row's key (trimmed), and its day: the day's key (ISO
+        // date when it reads as one), with `data` set when it does.
+        std::function<QString()> kluczWiersza;
+        std::function<QString(QDate& data)> dzienWiersza;
+        // A document an earlier version made for the day (by its own foreign
+        // number): its full number, or empty.
+        std::function<QString(const QString& dzien, const QDate& data)> dawnyDokument;
+        // The current row's position on the document (true: added), or its refusal in the account.
+        std::function<bool(const std::shared_ptr<erp::BusinessObject>& dok, const QString& co)> pozycja;
+        // The reason the current row's own content refuses it whatever the
+        // database holds (a day booked before does not make it booked); empty: none.
+        std::function<QString()> powodOdrzucenia;
+        // The head from the row of the first position (foreign number, dates).
+        std::function<void(const std::shared_ptr<erp::BusinessObject>& dok, const QString& dzien, const QDate& data)>
+            naglowek;
+    };
+    // One document from the current row on, over the rows of one card: the
+    // rows of the days booked before count as already there (or refused
+    // again, for what they hold), those of new days become its positions. An
+    // error is thrown on after the rows it leaves unbooked are refused.
+    void DokumentDni(const std::shared_ptr<erp::Session>& sesja, TMemTable& ds, int rodzaj, int typNB, int magId,
+                     const TDniKarty& o);
+    // The register's source for one day of a card in documents of a kind.
+    static TTozsamoscPliku ZrodloDnia(int rodzaj, const QString& karta, const QString& dzien);
+    QHash<QString, int> wystapieniaDni_;  // the run's days by kind, card and day: how often met
     // Rows the run did not reach after a stop for an error: read and refused.
     void Nieosiagniete(TMemTable& ds, const QString& powod);
     virtual QString ModulRejestru() const { return QStringLiteral("Import_z_RCP"); }
@@ -151,9 +180,11 @@ public:
     bool SprawdzPrzerwe();
     // The import of a chosen file (the open dialog answered).
     void Importuj(const QString& path);
-    // The foreign number of a card's day ("00012345_2025-01-11": one reading only).
+    // The foreign number of a card's document: the card and its first day
+    // ("00012345_2025-01-11": one reading only). An earlier version wrote a
+    // document per day under it, so it names that day's document too.
     static QString NumerObcyDnia(const QString& karta, const QDate& dzien);
-    // The numbers an earlier version wrote for that day (card, "_", year,
+    // The numbers an earlier version wrote for a day (card, "_", year,
     // month and day run together): a day among them is recognised only by
     // the date the document was issued on.
     static QStringList DawneNumeryDnia(const QString& karta, const QDate& dzien, const QStringList& teksty);

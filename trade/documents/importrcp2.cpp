@@ -66,184 +66,146 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
                                            int typNB, int rodzaj)
 {
     QString kod0;
-    std::shared_ptr<erp::BusinessObject> dok;
-    int wDokumencie = 0;  // rows read and put on the document, not yet booked
-    QString co;
     try {
-        auto kontrahenci = sesja->CreateObject("CDN.Kontrahenci");
         if (DebugLevel >= 2)
             WriteLog(" podmioty created");
         const QString poleKnt = cfg.Str_f_KodKontrahenta;
-        QString klucz;
+        TDniKarty o;
+        o.nazwa = "kontrahent";
+        o.nazwaDla = "kontrahenta";
+        o.tylkoDaty = false;
         QString eanKnt;
-        qint64 kntId = 0;
         if (!ds.HasField(poleKnt)) {
             WriteLog("Brak pola " + Quoted(poleKnt));
-            klucz = cfg.StrNIEOKRESLONY;
+            o.klucz = cfg.StrNIEOKRESLONY;
         } else {
-            klucz = ds.AsString(poleKnt).trimmed();
-            if (klucz.isEmpty()) {
+            o.klucz = ds.AsString(poleKnt).trimmed();
+            if (o.klucz.isEmpty()) {
                 WriteLog("Pusty kod kontrahenta! (dodatkowe dane na końcu pliku?)");
                 return false;
             }
-            kod0 = klucz;
-            if (SzukajKntPoKodzie(DM->AQ, klucz)) {
+            kod0 = o.klucz;
+            if (SzukajKntPoKodzie(DM->AQ, o.klucz)) {
                 if (DebugLevel >= 2)
                     WriteLog(" istnieje knt wg Kodu");
-                kntId = DM->AQ.AsInteger("Knt_KntId");
+                o.kntId = DM->AQ.AsInteger("Knt_KntId");
                 eanKnt = DM->AQ.AsString("Knt_Ean");
             } else {
-                WriteLog("Brak kontrahenta: KOD=" + Quoted(klucz));
-                kntId = tworca_.KontrahentZastepczy();
-                if (kntId > 0)
+                WriteLog("Brak kontrahenta: KOD=" + Quoted(o.klucz));
+                o.kntId = tworca_.KontrahentZastepczy();
+                if (o.kntId > 0)
                     WriteLog("Zmieniam na " + Quoted(cfg.StrNIEOKRESLONY) + ".");
             }
         }
         auto pole = [&](const QString& n) { return ds.HasField(n) ? ds.AsString(n) : QString(); };
-        // One document per contractor and day: the day is what a later,
-        // longer file adds to, so it is the unit booked once.
-        const QString dzienTekst = pole(cfg.Str_f_Data);
-        auto naszWiersz = [&] {
-            return (ds.HasField(poleKnt) ? ds.AsString(poleKnt).trimmed() : cfg.StrNIEOKRESLONY) == klucz &&
-                   pole(cfg.Str_f_Data).trimmed() == dzienTekst.trimmed();
+        o.kluczWiersza = [&] { return ds.HasField(poleKnt) ? ds.AsString(poleKnt).trimmed() : cfg.StrNIEOKRESLONY; };
+        // The day as the file writes it, the same day however it is written
+        // when it reads as a date.
+        o.dzienWiersza = [&](QDate& d) {
+            const QString tekst = pole(cfg.Str_f_Data).trimmed();
+            d = TekstNaDate(tekst).date();
+            return d.isValid() ? d.toString(Qt::ISODate) : tekst;
         };
-        co = "kontrahent " + Quoted(klucz) + " z dnia " + dzienTekst.trimmed();
-        const QString czesc = "kontrahenta " + Quoted(klucz) + " z dnia " + dzienTekst.trimmed();
-        auto wierszPliku = [&] { return LiniaPliku(ds); };
-        QString numerObcy;
-        if (Flaga(cfg.Str_ustaw_numer_obcy)) {
-            if (ds.HasField(cfg.Str_f_Data)) {
-                numerObcy = eanKnt + "_" + dzienTekst;
-                // A file imported again does not make the document twice.
-                QString numer;
-                if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz, &numer)) {
-                    while (!ds.Eof() && naszWiersz()) {
-                        Rozliczenie.Przeczytano();
-                        Rozliczenie.JuzByl(co, "dokument " + numer, wierszPliku());
-                        Wiersz();
-                        ds.Next();
-                    }
-                    return true;
-                }
-            } else {
-                WriteLog("Błąd pobierania nr karty (EAN kontrahenta) lub daty");
-            }
-        }
-        int pominiete = 0;
-        const QString czescRejestru = numerObcy.isEmpty() ? czesc : QString();
-        if (JuzBylWRejestrze(czescRejestru, pominiete, naszWiersz, ds, co))
-            return true;
-        dok = TTworcaDokumentu::NowyDokument(sesja, rodzaj, typNB,
-                                             kntId > 0 ? kontrahenci->ItemWhere({{"Knt_KntId", kntId}}) : nullptr);
-        dok->Set("MagazynZrodlowyID", magId);
-        if (!numerObcy.isEmpty())
-            dok->Set("NumerObcy", numerObcy);
-        auto elementy = dok->Children("Elementy");
-        bool pierwszy = true;
-        while (!ds.Eof() && naszWiersz()) {
-            Rozliczenie.Przeczytano();
-            const int linia = wierszPliku();
-            if (pierwszy) {
-                pierwszy = false;
-                const QString tekst = pole(cfg.Str_f_Data);
-                if (!tekst.isEmpty()) {
-                    const QDateTime d = TekstNaDate(tekst);
-                    if (d.isValid()) {
-                        dok->Set("DataWys", d);
-                        dok->Set("DataSprzedazy", d);
-                    } else {
-                        WriteLog("Błąd przetwarzania ciągu " + Quoted(tekst) +
-                                 " na datę: " + Quoted("'" + tekst + "' nie jest poprawną datą") +
-                                 " - przyjmuję datę bieżącą dla DataWys i DataSprzedazy");
-                        dok->Set("DataWys", QDateTime::currentDateTime());
-                        dok->Set("DataSprzedazy", QDateTime::currentDateTime());
-                        Rozliczenie.Zmieniono(co, "data " + Quoted(tekst) + " nieczytelna - przyjęto datę bieżącą",
-                                              linia);
-                    }
-                }
-            }
+        const bool numerObcy = Flaga(cfg.Str_ustaw_numer_obcy);
+        if (numerObcy && !ds.HasField(cfg.Str_f_Data))
+            WriteLog("Błąd pobierania nr karty (EAN kontrahenta) lub daty");
+        // A day booked by an earlier version as a document of its own, named
+        // by the contractor's EAN and the day as the file wrote it.
+        o.dawnyDokument = [&](const QString&, const QDate&) {
+            QString numer;
+            if (numerObcy && ds.HasField(cfg.Str_f_Data) &&
+                tworca_.JuzUtworzony(rodzaj, eanKnt + "_" + pole(cfg.Str_f_Data), o.kntId, o.klucz, &numer, QDate(),
+                                     true))
+                return numer;
+            return QString();
+        };
+        // What refused a row when its day was booked refuses it again.
+        o.powodOdrzucenia = [&] {
+            const QString tekst = pole(cfg.Str_f_IloscTowaru).trimmed();
+            if (tekst.isEmpty())
+                return QStringLiteral("brak liczby minut");
+            bool ok = false;
+            if (tekst.toLongLong(&ok) < 0 && ok)
+                return "ujemna liczba minut (" + tekst + ")";
+            return QString();
+        };
+        o.pozycja = [&](const std::shared_ptr<erp::BusinessObject>& dok, const QString& co) {
+            const int linia = LiniaPliku(ds);
             if (!SzukajTowaruPoEan(DM->AQ, eanKnt)) {
                 WriteLog("Uwaga: brak w Optimie towaru o kodzie EAN " + Quoted(eanKnt) +
                          " - pozycja NIE zostanie dodana.");
                 Rozliczenie.Odrzucono(co, "brak w Optimie towaru o kodzie EAN " + Quoted(eanKnt), linia);
-            } else {
-                const QString twrKod = DM->AQ.AsString("Twr_Kod");
-                const bool usluga = DM->AQ.AsInteger("Twr_Typ") == 0 && DM->AQ.AsInteger("Twr_KosztUslugiTyp") == 1;
-                const double koszt = DM->AQ.AsFloat("Twr_KosztUslugi");
-                const QString tekst = pole(cfg.Str_f_IloscTowaru).trimmed();
-                if (tekst.isEmpty()) {
-                    WriteLog("Brak kodu EAN towaru lub ilości: element NIE zostanie dodany.");
-                    Rozliczenie.Odrzucono(co, "brak liczby minut", linia);
-                } else {
-                    bool ok = false;
-                    const qint64 minuty = tekst.toLongLong(&ok);
-                    if (!ok)
-                        throw QzError("'" + tekst + "' nie jest poprawną liczbą całkowitą (wiersz " +
-                                          QString::number(linia) + ")",
-                                      "EConvertError");
-                    if (minuty < 0) {
-                        // A negative count is no work time: the row is refused, the others go on.
-                        WriteLog("Ujemna liczba minut (" + tekst + ") w wierszu " + QString::number(linia) +
-                                 ": element NIE zostanie dodany.");
-                        Rozliczenie.Odrzucono(co, "ujemna liczba minut (" + tekst + ")", linia);
-                    } else {
-                        if (DebugLevel >= 2)
-                            WriteLog(" mn = " + QString::number(minuty));
-                        const QString czas = MinutyNaGodziny(minuty);
-                        if (DebugLevel >= 2) {
-                            WriteLog("     = " + QString::number(minuty / 60) + ":" + QString::number(minuty % 60));
-                            WriteLog("    mn[2]:" + czas.section('.', 1));
-                            WriteLog("    czas:" + czas);
-                        }
-                        auto el = elementy->AddNew();
-                        el->Set("TowarKod", twrKod);
-                        el->Set("IloscJM", czas.toDouble());
-                        ++wDokumencie;
-                        if (usluga) {
-                            el->Set("CenaT", koszt);
-                            if (DebugLevel >= 2)
-                                WriteLog("    koszt usługi:" + QString::number(koszt, 'f', 2));
-                        }
-                    }
-                }
+                return false;
             }
-            Wiersz();
-            ds.Next();
-        }
-        if (elementy->Count() == 0) {
-            WriteLog("Dokument dla kontrahenta " + Quoted(klucz) +
-                     " nie ma żadnej pozycji - dokument NIE zostanie utworzony.");
-            sesja->RemoveObject(dok);
+            const QString twrKod = DM->AQ.AsString("Twr_Kod");
+            const bool usluga = DM->AQ.AsInteger("Twr_Typ") == 0 && DM->AQ.AsInteger("Twr_KosztUslugiTyp") == 1;
+            const double koszt = DM->AQ.AsFloat("Twr_KosztUslugi");
+            const QString tekst = pole(cfg.Str_f_IloscTowaru).trimmed();
+            if (tekst.isEmpty()) {
+                WriteLog("Brak kodu EAN towaru lub ilości: element NIE zostanie dodany.");
+                Rozliczenie.Odrzucono(co, "brak liczby minut", linia);
+                return false;
+            }
+            bool ok = false;
+            const qint64 minuty = tekst.toLongLong(&ok);
+            if (!ok)
+                throw QzError("'" + tekst + "' nie jest poprawną liczbą całkowitą (wiersz " + QString::number(linia) + ")",
+                              "EConvertError");
+            if (minuty < 0) {
+                // A negative count is no work time: the row is refused, the others go on.
+                WriteLog("Ujemna liczba minut (" + tekst + ") w wierszu " + QString::number(linia) +
+                         ": element NIE zostanie dodany.");
+                Rozliczenie.Odrzucono(co, "ujemna liczba minut (" + tekst + ")", linia);
+                return false;
+            }
+            if (DebugLevel >= 2)
+                WriteLog(" mn = " + QString::number(minuty));
+            const QString czas = MinutyNaGodziny(minuty);
+            if (DebugLevel >= 2) {
+                WriteLog("     = " + QString::number(minuty / 60) + ":" + QString::number(minuty % 60));
+                WriteLog("    mn[2]:" + czas.section('.', 1));
+                WriteLog("    czas:" + czas);
+            }
+            auto el = dok->Children("Elementy")->AddNew();
+            el->Set("TowarKod", twrKod);
+            el->Set("IloscJM", czas.toDouble());
+            if (usluga) {
+                el->Set("CenaT", koszt);
+                if (DebugLevel >= 2)
+                    WriteLog("    koszt usługi:" + QString::number(koszt, 'f', 2));
+            }
             return true;
-        }
-        dok->Call("PrzeliczAgregaty", {0});
-        const int wierszy = wDokumencie;
-        wDokumencie = 0;
-        if (!ZapiszDokument(sesja, dok, czescRejestru, wierszy, co, [&](QString& gdzie) {
-                QString numer;
-                if (!tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, klucz, &numer, QDate(), true))
-                    return false;
-                gdzie = "dokument " + numer + " zaksięgowany w międzyczasie przez inny program";
-                return true;
-            }))
-            return true;
-        ++utworzone_;
-        tworca_.Utworzony(dok->ID());
-        WriteLog("Utworzono dokument: " + dok->Get("NumerPelny").toString());
+        };
+        // The contractor's EAN and the first day as the file writes it name
+        // the document; it is issued on that day.
+        o.naglowek = [&](const std::shared_ptr<erp::BusinessObject>& dok, const QString& dzien, const QDate&) {
+            const QString tekst = pole(cfg.Str_f_Data);
+            if (numerObcy && ds.HasField(cfg.Str_f_Data))
+                dok->Set("NumerObcy", eanKnt + "_" + tekst);
+            if (tekst.isEmpty())
+                return;
+            const QDateTime d = TekstNaDate(tekst);
+            if (d.isValid()) {
+                dok->Set("DataWys", d);
+                dok->Set("DataSprzedazy", d);
+                return;
+            }
+            WriteLog("Błąd przetwarzania ciągu " + Quoted(tekst) + " na datę: " +
+                     Quoted("'" + tekst + "' nie jest poprawną datą") +
+                     " - przyjmuję datę bieżącą dla DataWys i DataSprzedazy");
+            dok->Set("DataWys", QDateTime::currentDateTime());
+            dok->Set("DataSprzedazy", QDateTime::currentDateTime());
+            Rozliczenie.Zmieniono(o.nazwa + " " + Quoted(o.klucz) + " z dnia " + dzien,
+                                  "data " + Quoted(tekst) + " nieczytelna - przyjęto datę bieżącą", LiniaPliku(ds));
+        };
+        DokumentDni(sesja, ds, rodzaj, typNB, magId, o);
         return true;
     } catch (const QzError& e) {
         WriteLog("Nie udało się utworzyć dokumentu dla kontrahenta " + Quoted(kod0) + ". Błąd: " + Quoted(e.Message()));
-        if (BladZatrzymujePrace(e)) {
-            // No later document would escape it: the run stops here, and
-            // the rows of this one stay read and not booked.
-            if (dok)
-                sesja->RemoveObject(dok);
+        // An error no later document would escape stops the run here; the
+        // rows of this one stay read and not booked.
+        if (BladZatrzymujePrace(e))
             throw;
-        }
-        for (int i = 0; i < wDokumencie; ++i)
-            Rozliczenie.Odrzucono(co, "dokument nie został utworzony: " + e.Message());
-        if (dok)
-            sesja->RemoveObject(dok);
         return false;
     }
 }

@@ -538,7 +538,18 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             porzuc();
             while (!ds.Eof() && naszWiersz()) {
                 Rozliczenie.Przeczytano();
-                Rozliczenie.JuzByl(co, gdzie, LiniaPliku(ds));
+                // A row its document left out for its empty or zero quantity
+                // was never booked: refused again, with its reason.
+                QString il, kod;
+                PoleKolumny(ds, cfg.Str_f_IloscTowaru, il);
+                double v = -1;
+                il = il.trimmed();
+                if (il.isEmpty() || (TryStrToFloatPl(il, v) && v == 0)) {
+                    PoleKolumny(ds, cfg.Str_f_KodTowaru, kod);
+                    Rozliczenie.Odrzucono(co + ", towar " + Quoted(kod), "ilość pusta lub zero", LiniaPliku(ds));
+                } else {
+                    Rozliczenie.JuzByl(co, gdzie, LiniaPliku(ds));
+                }
                 ++wierszeZrobione_;
                 if (OnProgress)
                     OnProgress(wierszeZrobione_, wierszeRazem_);

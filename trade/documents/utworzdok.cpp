@@ -893,3 +893,56 @@ bool TRejestrDokumentowPliku::Zapisz(const QString& czesc, const std::shared_ptr
     jednostka.Zatwierdz();
     return true;
 }
+
+QStringList TRejestrDokumentowPliku::Wpisy(const QList<TTozsamoscPliku>& zrodla)
+{
+    QStringList gdzie;
+    gdzie.reserve(zrodla.size());
+    if (!rejestr_) {
+        for (qsizetype i = 0; i < zrodla.size(); ++i)
+            gdzie << QString();
+        return gdzie;
+    }
+    for (const std::optional<TWpisImportu>& w : rejestr_->Wpisy(zrodla))
+        gdzie << (w ? "zaimportowany " + w->kiedy.toString("yyyy-MM-dd HH:mm:ss") +
+                          (w->dokumenty.isEmpty() ? QString() : " (" + w->dokumenty + ")")
+                    : QString());
+    return gdzie;
+}
+
+bool TRejestrDokumentowPliku::ZapiszZrodla(const QList<TTozsamoscPliku>& zrodla,
+                                           const std::shared_ptr<erp::Session>& sesja,
+                                           const std::shared_ptr<erp::BusinessObject>& dok, QStringList& gdzieKiedy)
+{
+    gdzieKiedy.clear();
+    if (!rejestr_) {
+        sesja->Save();
+        return true;
+    }
+    TJednostkaPracy jednostka(rejestr_->Baza());
+    // Asked again inside the unit: another program may have booked one of
+    // them since this run looked, and no other writer comes in before the commit.
+    QList<qint64> zastepowane;
+    const QList<std::optional<TWpisImportu>> wpisy = rejestr_->Wpisy(zrodla, QString(), &zastepowane);
+    bool inny = false;
+    for (const std::optional<TWpisImportu>& w : wpisy) {
+        gdzieKiedy << (w ? "zaimportowany w międzyczasie " + w->kiedy.toString("yyyy-MM-dd HH:mm:ss") +
+                               " przez inny program" + (w->dokumenty.isEmpty() ? QString() : " (" + w->dokumenty + ")")
+                         : QString());
+        inny = inny || w.has_value();
+    }
+    if (inny) {
+        jednostka.Wycofaj();
+        return false;
+    }
+    sesja->Save();
+    const QString dokument = dok->Get("NumerPelny").toString() + ", plik \"" + plik_ + "\"";
+    const QList<TObiektImportu> obiekty{{"CDN.TraNag", "TrN_TrNID", dok->ID()}};
+    QList<TZapisImportu> zapisy;
+    zapisy.reserve(zrodla.size());
+    for (const TTozsamoscPliku& z : zrodla)
+        zapisy.append({z, QString(), dokument, obiekty});
+    rejestr_->ZapiszWiele(zapisy, &zastepowane);
+    jednostka.Zatwierdz();
+    return true;
+}

@@ -20,6 +20,7 @@
 class TAdoConnection;
 class TAdoQuery;
 class TRejestrImportowPlikow;
+struct TTozsamoscPliku;
 namespace erp {
 class Session;
 class BusinessObject;
@@ -194,6 +195,19 @@ public:
     bool Zapisz(const QString& czesc, const std::shared_ptr<erp::Session>& sesja,
                 const std::shared_ptr<erp::BusinessObject>& dok, QString& gdzieKiedy,
                 const std::function<bool(QString&)>& jestJuz = nullptr);
+
+    // Sources of their own that a document gathers (the days of a time-clock
+    // card, each booked once whatever file names it again): entry i is where
+    // and when zrodla[i] was booked, empty when it was not (or what it booked
+    // is gone).
+    QStringList Wpisy(const QList<TTozsamoscPliku>& zrodla);
+    // Saves the session (the document `dok` in it) and records each source,
+    // naming the document, in one unit under the company's write lock; false
+    // when one of them was booked meanwhile by another program (nothing
+    // saved; entry i of `gdzieKiedy` says where zrodla[i] went, empty for
+    // those still free).
+    bool ZapiszZrodla(const QList<TTozsamoscPliku>& zrodla, const std::shared_ptr<erp::Session>& sesja,
+                      const std::shared_ptr<erp::BusinessObject>& dok, QStringList& gdzieKiedy);
 
 private:
     std::unique_ptr<TRejestrImportowPlikow> rejestr_;

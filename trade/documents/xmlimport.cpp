@@ -181,6 +181,23 @@ bool TXmlImportBaza::PlikZabrany(const QString& plik)
     return true;
 }
 
+void TXmlImportBaza::Nieodczytany(const QString& plik, const QString& powod)
+{
+    // A file another window took meanwhile is that window's to book.
+    if (!QFileInfo::exists(plik))
+        return;
+    WriteLog("Błąd podczas przetwarzania pliku " + Quoted(plik) + ". Opis:" + Quoted(powod));
+    nieodczytane_.append({plik, powod});
+}
+
+void TXmlImportBaza::RozliczNieodczytane()
+{
+    for (const auto& [plik, powod] : nieodczytane_)
+        if (QFileInfo::exists(plik))
+            Rozliczenie.NieOdczytano("plik " + Quoted(QFileInfo(plik).fileName()),
+                                     powod + " - plik pozostaje w folderze");
+}
+
 TWynikPrzeniesienia TXmlImportBaza::PrzeniesZaimportowany(const QString& plik, const QString& cel,
                                                           const QString& sufiks, bool licznik)
 {
@@ -232,6 +249,7 @@ void TXmlImportEngine::Odswiez()
     // or left by a crash between the commit and the move) are listed: the
     // import names them as booked before, counts them so and moves them on.
     czytnik.UtworzTabele();
+    nieodczytane_.clear();
     if (OnTabele)
         OnTabele();
     if (pliki.isEmpty())
@@ -239,12 +257,13 @@ void TXmlImportEngine::Odswiez()
     for (int i = 0; i < pliki.size(); ++i) {
         if (OnProgress)
             OnProgress(i, int(pliki.size()));
+        const int przed = clds1.RecordCount();
         try {
             czytnik.WczytajNaglowek(pliki[i]);
+            if (clds1.RecordCount() == przed)
+                Nieodczytany(pliki[i], "nierozpoznany format dokumentu XML");
         } catch (const QzError& e) {
-            // A file another window took meanwhile is that window's to book.
-            if (QFileInfo::exists(pliki[i]))
-                WriteLog("Błąd podczas przetwarzania pliku " + Quoted(pliki[i]) + ". Opis:" + Quoted(e.Message()));
+            Nieodczytany(pliki[i], e.Message());
         }
         if (OnProgress)
             OnProgress(int(pliki.size()), int(pliki.size()));
@@ -273,6 +292,7 @@ void TXmlImportEngine::PozycjeBiezacego()
 TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
 {
     Rozliczenie.Wyczysc();
+    RozliczNieodczytane();
     const int rodzajOkna = rodzajOkna_;
     const std::shared_ptr<erp::Login> login = LoginImportu();
     auto sesja = login->CreateSession();

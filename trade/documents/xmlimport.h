@@ -104,6 +104,13 @@ protected:
     // True (logged) when the file is gone from its folder: another window or
     // workstation over the same folder took it, and books it.
     bool PlikZabrany(const QString& plik);
+    // A file the listing could not read (broken, empty, half-written, of no
+    // known format): logged; it stays in the folder, and every run until it
+    // goes names it in its account as not read.
+    void Nieodczytany(const QString& plik, const QString& powod);
+    // The listing's unread files still in the folder, into the run's account.
+    void RozliczNieodczytane();
+    QList<QPair<QString, QString>> nieodczytane_;  // file, reason (of the last listing)
     // Moves a booked file away; a file another program moved meanwhile
     // counts as moved.
     TWynikPrzeniesienia PrzeniesZaimportowany(const QString& plik, const QString& cel, const QString& sufiks,

@@ -68,6 +68,7 @@ void TPetraxImportEngine::Odswiez()
         if (zablokowane_.contains(pliki[i]))
             pliki.removeAt(i);
     czytnik.UtworzTabele(true);
+    nieodczytane_.clear();
     if (OnTabele)
         OnTabele();
     if (pliki.isEmpty())
@@ -75,12 +76,13 @@ void TPetraxImportEngine::Odswiez()
     for (int i = 0; i < pliki.size(); ++i) {
         if (OnProgress)
             OnProgress(i, int(pliki.size()));
+        const int przed = clds1.RecordCount();
         try {
             czytnik.WczytajNaglowkiPetrax(pliki[i]);
+            if (clds1.RecordCount() == przed)
+                Nieodczytany(pliki[i], "nierozpoznany format pliku lub brak w nim dokumentów WZ");
         } catch (const QzError& e) {
-            // A file another window took meanwhile is that window's to book.
-            if (QFileInfo::exists(pliki[i]))
-                WriteLog("Błąd podczas przetwarzania pliku " + Quoted(pliki[i]) + ". Opis:" + Quoted(e.Message()));
+            Nieodczytany(pliki[i], e.Message());
         }
         Pump();
     }
@@ -121,6 +123,7 @@ void TPetraxImportEngine::PobierzPozycjeWskazanegoPliku()
 int TPetraxImportEngine::Importuj()
 {
     Rozliczenie.Wyczysc();
+    RozliczNieodczytane();
     const std::shared_ptr<erp::Login> login = LoginImportu();
     auto sesja = login->CreateSession();
     WriteLog("  Firma: " + Quoted(login->GetFirm()->Database()) + ", Baza:" + Quoted(login->GetFirm()->Database()));

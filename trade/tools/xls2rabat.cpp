@@ -181,6 +181,12 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
     // Rows written in the open batch: their cells (shared with `wiersze`,
     // which outlives the batch) and their row of the sheet.
     QList<QPair<QStringList, int>> czekajace;
+    // Those of them that replaced a discount (a row before, a run before): what it held.
+    struct TZmiana {
+        QString co, jak;
+        int wiersz;
+    };
+    QList<TZmiana> zmiany;
     if (SetProgressMax)
         SetProgressMax(n);
     // The rows are written in batches, one transaction each (a commit per
@@ -211,6 +217,7 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
             for (const auto& [komorki, wiersz] : czekajace)
                 Rozliczenie.Odrzucono(opisWiersza(komorki), blad, wiersz);
             czekajace.clear();
+            zmiany.clear();
             return false;
         }
         jednostkaPartii.reset();
@@ -218,6 +225,9 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
         logPartii.reset();
         Rozliczenie.Zaksiegowano(int(czekajace.size()));
         czekajace.clear();
+        for (const TZmiana& z : std::as_const(zmiany))
+            Rozliczenie.Zmieniono(z.co, z.jak, z.wiersz);
+        zmiany.clear();
         return true;
     };
     auto wycofaj = [&]() {
@@ -267,8 +277,11 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
                     } else {
                         ImportujAtrybut(q, c[1], c[2], c[3], c[4]);
                     }
-                    if (los_ == Los::Zapisany)
+                    if (los_ == Los::Zapisany) {
                         czekajace << qMakePair(c, wiersz);
+                        if (!zmiana_.isEmpty())
+                            zmiany.append({opisWiersza(c), zmiana_, wiersz});
+                    }
                     else if (los_ == Los::JuzByl)
                         Rozliczenie.JuzByl(opisWiersza(c), powod_, wiersz);
                     else
@@ -418,6 +431,7 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
     static const QString nieDodano = QStringLiteral(")\nNie dodano rabatu!");
     los_ = Los::Odrzucony;
     powod_.clear();
+    zmiana_.clear();
     TAdoQuery* ostatnie = &q;  // the query whose text a failure names
     try {
         int knt = -1, gru = -1, twr = -1, twg = -1;
@@ -523,10 +537,12 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
         if (!s.IsEmpty()) {
             static const QString kRabId = QStringLiteral("Rab_RabId");
             const int rabId = s.AsInteger(kRabId);
+            const double bylRabat = s.AsFloat("Rab_Rabat"), bylaCena = s.AsFloat("Rab_Cena");
+            const QString bylaWaluta = s.AsString("Rab_Waluta");
             // The discount as the row has it already: nothing to write.
-            const bool takiSam = std::llround(s.AsFloat("Rab_Rabat") * 10000.0) == std::llround(rabat * 10000.0) &&
-                                 std::llround(s.AsFloat("Rab_Cena") * 10000.0) == std::llround(stala * 10000.0) &&
-                                 s.AsString("Rab_Waluta") == waluta && s.AsString("Rab_Opis") == opis;
+            const bool takiSam = std::llround(bylRabat * 10000.0) == std::llround(rabat * 10000.0) &&
+                                 std::llround(bylaCena * 10000.0) == std::llround(stala * 10000.0) &&
+                                 bylaWaluta == waluta && s.AsString("Rab_Opis") == opis;
             s.Close();
             if (takiSam) {
                 WriteLog("rabat już jest taki sam - pomijam");
@@ -543,6 +559,11 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
             z.SetParamAt(hz[Opis], opis);
             z.SetParamAt(hz[RabId], rabId);
             wiersze = z.ExecSQL();
+            // Written, and what the discount held before is gone: the account says so.
+            if (wiersze != 0)
+                zmiana_ = "zastąpił rabat [" + QString::number(rabId) + "]: rabat " +
+                          QString::number(bylRabat, 'f', 2) + "%, cena " + QString::number(bylaCena, 'f', 2) +
+                          (bylaWaluta.isEmpty() ? QString() : " " + bylaWaluta);
         } else {
             s.Close();
             ostatnie = &z;
@@ -585,6 +606,7 @@ bool TXls2RabatEngine::ImportujAtrybut(TAdoQuery& q, const QString& atrKod, cons
     const QString koniec = ". NIE dodano wartości atrybutu.";
     los_ = Los::Odrzucony;
     powod_.clear();
+    zmiana_.clear();
     try {
         // An empty attribute or goods code finds nothing: a value is never
         // stored for the definition or goods -1.
@@ -618,12 +640,24 @@ bool TXls2RabatEngine::ImportujAtrybut(TAdoQuery& q, const QString& atrKod, cons
             powod_ = "ta sama wartość atrybutu jest już w Optimie";
             return true;
         }
+        // Another value the row replaces: the account names it.
+        const bool ma = knt > 0 ? OpenSql(q, {" select TKA_WartoscTxt as W from CDN.TwrKntAtrybuty join CDN.TwrAtrybuty"
+                                              " on TwA_TwAId = TKA_TwAId where TwA_DeAId=:dea and TwA_TwrId=:twr and"
+                                              " TwA_Zalezny=1 and TKA_PodmiotTyp=1 and TKA_PodmiotId=:knt"},
+                                          {{"dea", dea}, {"twr", twr}, {"knt", knt}})
+                                : OpenSql(q, {" select TwA_WartoscTxt as W from CDN.TwrAtrybuty where TwA_DeAId=:dea"
+                                              " and TwA_TwrId=:twr and TwA_Zalezny=0"},
+                                          {{"dea", dea}, {"twr", twr}});
+        const QString byla = ma ? q.AsString("W") : QString();
+        q.Close();
         if (!UstawAtrybutTowaru(q, dea, wartosc, twr, knt)) {
             WriteLog("NIE dodano wartości atrybutu.");
             Odrzuc("wartość atrybutu nie została zapisana");
             return false;
         }
         los_ = Los::Zapisany;
+        if (ma)
+            zmiana_ = "zastąpił wartość atrybutu " + Quoted(byla);
         return true;
     } catch (...) {
         const QString blad = ExceptionMessage(std::current_exception());

@@ -59,6 +59,7 @@ private:
     enum class Los { Zapisany, JuzByl, Odrzucony };
     Los los_ = Los::Odrzucony;
     QString powod_;
+    QString zmiana_;  // a written row that replaced a discount or value: what it held
     void Odrzuc(const QString& powod);
     // The attribute rows (by their data row's number) that give one goods
     // attribute two different values, each with the reason naming every row

@@ -792,4 +792,41 @@ TEST_F(Produkcja, ARefreshReadsAFileWrittenAgain)
     EXPECT_TRUE(log.filter("Root:\"Inne\"").size() == 1) << log.join("\n").toStdString();
 }
 
+// A file of the folder the refresh cannot read (empty, half-written, no
+// document list) stays there, and the import's account names it as not
+// read; the automatic mode names each such file once per window.
+TEST_F(Produkcja, UnreadableXmlFilesStayAndAreAccountedAsNotRead)
+{
+    x.sciezka_xml = data.path() + "/xml";
+    x.sciezka_csv = data.path() + "/csv";
+    Xml(*this, "a_prod.xml", Doc("A1", "RW", "PRO", "10.50"));
+    Write("csv/a_prod.csv", {"A1,0"});
+    Write("xml/b_pusty.xml", {});
+    Write("xml/c_polowa.xml", {"<?xml version=\"1.0\"?>", "<Documents><Document><Id>X"});
+    Write("xml/d_inne.xml", {"<?xml version=\"1.0\"?>", "<Inne><A/></Inne>"});
+    x.Odswiez();
+    ASSERT_EQ(x.clds1.RecordCount(), 1);
+    x.Dekret.Rozliczenie.Wyczysc();
+    ASSERT_TRUE(x.Importuj()) << log.join("\n").toStdString();
+    EXPECT_EQ(x.Dekret.Rozliczenie.Zaksiegowane(), 1);
+    EXPECT_FALSE(x.Dekret.Rozliczenie.Czyste());
+    const auto& nie = x.Dekret.Rozliczenie.ListaNieodczytanych();
+    ASSERT_EQ(nie.size(), 3);
+    EXPECT_EQ(nie[0].Co, "plik \"b_pusty.xml\"");
+    EXPECT_EQ(nie[1].Co, "plik \"c_polowa.xml\"");
+    EXPECT_EQ(nie[2].Co, "plik \"d_inne.xml\"");
+    EXPECT_EQ(nie[2].Powod, "plik nie jest listą dokumentów produkcji (Documents) - plik pozostaje w folderze");
+    for (const char* f : {"b_pusty.xml", "c_polowa.xml", "d_inne.xml"})
+        EXPECT_TRUE(QFile::exists(data.path() + "/xml/" + f)) << f;
+
+    // Unattended: said once, not at every tick.
+    x.Automat = true;
+    for (int tick = 0; tick < 2; ++tick) {
+        x.Odswiez();
+        x.Dekret.Rozliczenie.Wyczysc();
+        x.Importuj();
+        EXPECT_EQ(x.Dekret.Rozliczenie.ListaNieodczytanych().size(), tick == 0 ? 3 : 0) << tick;
+    }
+}
+
 }  // namespace

@@ -293,6 +293,36 @@ TEST_F(TillReportTest, AReportPutBackFromImportedIsAccountedAsAlreadyThere)
     EXPECT_EQ(e.Rozliczenie.JuzBylo(), 0);
 }
 
+// A report of the folder that cannot be read (not six lines, empty) stays
+// there and the import's account names it as not read; the automatic mode
+// names each such file once per window (a tick does not repeat it).
+TEST_F(TillReportTest, AnUnreadableReportStaysAndIsAccountedAsNotRead)
+{
+    const QString d = day.toString("yyyy-MM-dd");
+    Plik("a_ok.txt", Cp1250(d + "\r\n89\r\n1\r\n3\r\n3\r\n\r\n"));
+    Plik("b_krotki.txt", Cp1250(d + "\r\n89\r\n1\r\n3\r\n"));
+    Plik("c_pusty.txt", QByteArray());
+    e.Odswiez();
+    ASSERT_EQ(e.clds1.size(), 1);
+    EXPECT_TRUE(e.Importuj());
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1);
+    EXPECT_FALSE(e.Rozliczenie.Czyste());
+    const auto& nie = e.Rozliczenie.ListaNieodczytanych();
+    ASSERT_EQ(nie.size(), 2);
+    EXPECT_EQ(nie[0].Co, "raport \"b_krotki.txt\"");
+    EXPECT_EQ(nie[0].Powod, "niepoprawny plik raportu - liczba linii różna od 6 - plik pozostaje w folderze");
+    EXPECT_EQ(nie[1].Co, "raport \"c_pusty.txt\"");
+    EXPECT_TRUE(QFileInfo::exists(folder + "/b_krotki.txt"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/c_pusty.txt"));
+
+    e.Tick();
+    EXPECT_EQ(e.Rozliczenie.ListaNieodczytanych().size(), 2);
+    e.Tick();
+    EXPECT_TRUE(e.Rozliczenie.ListaNieodczytanych().isEmpty());
+    EXPECT_TRUE(e.Rozliczenie.Czyste());
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 2);
+}
+
 TEST(TillReportTables, StoreNumbersSymbolsAndNames)
 {
     struct {

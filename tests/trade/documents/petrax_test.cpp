@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -95,6 +96,32 @@ TEST_F(PetraxWindow, EveryDocumentOnceEveryFileMovedOnce)
     ASSERT_EQ(ui->shown.size(), 2);
     EXPECT_EQ(ui->shown[1].icon, UiService::Icon::Information);
     EXPECT_EQ(Files(folder), QStringList());
+}
+
+// A file of the folder that cannot be read (empty, half-written, of no
+// known format) stays there and is in the run's account as not read.
+TEST_F(PetraxWindow, UnreadableFilesStayInTheFolderAndTheEndBoxIsAWarning)
+{
+    const QByteArray dobry = "<DokumentyWz>" + Wz("WZ/7", "KAWA250", "1", "10") + "</DokumentyWz>";
+    Write(folder + "/a.xml", dobry);
+    Write(folder + "/b_pusty.xml", "", false);
+    Write(folder + "/c_polowa.xml", dobry.left(dobry.size() / 2), false);
+    Write(folder + "/d_obcy.xml", "<Inny/>");
+    TFrmXML_import2 w;
+    w.show();
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    ASSERT_EQ(w.dbg1->model()->rowCount(), 1);
+    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"1"});
+    EXPECT_EQ(Files(folder), (QStringList{"b_pusty.xml", "c_polowa.xml", "d_obcy.xml"}));
+    EXPECT_EQ(Memo(w).filter(QRegularExpression("^Nie odczytano: plik \"[bcd]_\\w+\\.xml\": .+ - plik pozostaje w "
+                                                "folderze$"))
+                  .size(),
+              3)
+        << Memo(w).join('\n').toStdString();
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown[0].text.contains("Nie odczytano: plik \"b_pusty.xml\"")) << ui->shown[0].text.toStdString();
 }
 
 }  // namespace

@@ -98,18 +98,18 @@ TEST_P(SheetDocsTwoAtOnce, EachDocumentOnceNoneLost)
             for (const char* kod : {"KAWA250", "CUKIER1"})
                 plik += QString("DOST-A,%1,1.5,2.5,2025-04-01,FA/%2/2025\r\n").arg(kod).arg(d).toLatin1();
     } else if (QByteArray(c.tryb) == "rcp") {
-        // One card's shift of 7:00-15:00 on each of 80 days.
+        // One card's shift of 7:00-15:00 on each of 80 days: one document, a day a position.
         const QDate start(2025, 1, 1);
-        for (int d = 0; d < c.dokumentow; ++d) {
+        for (int d = 0; d < c.wierszy; ++d) {
             const QDate x = start.addDays(d);
             const QString dzien = QString("%1;%2;%3").arg(x.year()).arg(x.month()).arg(x.day());
             plik += QString("00012345;%1;7;0;0;0;\r\n00012345;%1;15;0;0;16;\r\n").arg(dzien).toLatin1();
         }
     } else {
-        // A subcontractor's 90 minutes on each of 80 days.
+        // A subcontractor's 90 minutes on each of 80 days: one document, a day a position.
         plik = "Kod_Kontrahenta;Data_Dok;Min_Pracy\r\n";
         const QDate start(2025, 1, 1);
-        for (int d = 0; d < c.dokumentow; ++d)
+        for (int d = 0; d < c.wierszy; ++d)
             plik += QString("PODWYKONAWCA-01;%1;90\r\n").arg(start.addDays(d).toString(Qt::ISODate)).toLatin1();
     }
     Write(data.path() + "/" + c.plik, plik);
@@ -154,8 +154,8 @@ TEST_P(SheetDocsTwoAtOnce, EachDocumentOnceNoneLost)
 
 INSTANTIATE_TEST_SUITE_P(Files, SheetDocsTwoAtOnce,
                          ::testing::Values(DwaNaraz{"Csv", "a.csv", "1", "301000", 80, "DOST-A", 3.0, 2},
-                                           DwaNaraz{"Rcp", "karty.rcp", "rcp", "307000", 80, "PRACOWNIK-01", 8.0, 1},
-                                           DwaNaraz{"Rcp2", "praca.csv", "rcp2", "307000", 80, "PODWYKONAWCA-01", 1.5, 1}),
+                                           DwaNaraz{"Rcp", "karty.rcp", "rcp", "307000", 1, "PRACOWNIK-01", 640.0, 80},
+                                           DwaNaraz{"Rcp2", "praca.csv", "rcp2", "307000", 1, "PODWYKONAWCA-01", 120.0, 80}),
                          [](const ::testing::TestParamInfo<DwaNaraz>& i) { return std::string(i.param.nazwa); });
 
 }  // namespace

@@ -643,7 +643,7 @@ TEST_F(SheetDocs, AFileImportedAgainMakesNoDocumentTwice)
 
 // ---------------------------------------------------------------- time clock
 
-TEST_F(SheetDocs, RcpFileGivesOneDocumentPerCardAndDayWithItsShifts)
+TEST_F(SheetDocs, RcpFileGivesOneDocumentPerCardWithADayAPosition)
 {
     // Card 00012345 is a worker's KOD_DODATKOWY; card 999 nobody's.
     Write(Path("karty.rcp"), Cp1250("00012345;2025;3;3;7;0;0;0;\r\n"
@@ -661,18 +661,19 @@ TEST_F(SheetDocs, RcpFileGivesOneDocumentPerCardAndDayWithItsShifts)
     e.algorytm1 = true;
     e.Importuj(Path("karty.rcp"));
     const QString all = log.join('\n');
-    EXPECT_EQ(e.Utworzone(), 2) << all.toStdString();
+    EXPECT_EQ(e.Utworzone(), 1) << all.toStdString();
     EXPECT_TRUE(all.contains(" istnieje knt wg Ean lub Atr"));
     EXPECT_TRUE(all.contains("Brak kontrahenta: EAN=\"999\""));
     EXPECT_TRUE(all.contains("nie ma żadnej pozycji - dokument NIE zostanie utworzony"));
     EXPECT_TRUE(all.contains("Przetwarzanie zakończone.."));
-    // A day is the unit booked once: its own document, its date in the foreign number.
+    // One document per card, each day's shift a position; the card and its
+    // first day in the foreign number, issued on that day.
     EXPECT_EQ(Rows("select Knt_Kod, TrN_NumerObcy, TrN_MagZrdId, substr(TrN_DataWys, 1, 10), DDf_Symbol, TrE_TwrKod,"
                    " TrE_Ilosc from CDN.TraNag join CDN.Kontrahenci on Knt_KntId = TrN_PodID"
                    " join CDN.DokDefinicje on DDf_DDfID = TrN_DDfId join CDN.TraElem on TrE_TrNId = TrN_TrNID"
-                   " order by TrN_TrNID"),
+                   " order by TrN_TrNID, TrE_TrEID"),
               QStringList({"PRACOWNIK-01|00012345_2025-03-03|2|2025-03-03|PZ|KARTA-00012345|8.75",
-                           "PRACOWNIK-01|00012345_2025-03-04|2|2025-03-04|PZ|KARTA-00012345|1"}));
+                           "PRACOWNIK-01|00012345_2025-03-03|2|2025-03-03|PZ|KARTA-00012345|1"}));
     // The card nobody has: its shift refused in the account, with the reason.
     EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 2);
     EXPECT_EQ(e.Rozliczenie.Odrzucone(), 1);
@@ -705,12 +706,12 @@ TEST_F(SheetDocs, TimeClockFilesImportedAgainMakeNoDocumentTwice)
         e2.Importuj(Path("rcp2.csv"));
         EXPECT_EQ(e.Utworzone() + e2.Utworzone(), run == 0 ? 2 : 0) << log.join('\n').toStdString();
         if (run == 1) {
-            EXPECT_EQ(log.filter("Dokument o numerze obcym \"00012345_2025-03-03\" dla kontrahenta \"00012345\" już "
-                                 "zaimportowany z tego źródła (PZ/")
+            EXPECT_EQ(log.filter(QRegularExpression("^Dzień 2025-03-03 karty \"00012345\" już zaimportowany .* \\(PZ/.*, "
+                                                    "plik \"dzien.rcp\"\\) - pomijam\\.$"))
                           .size(),
                       1)
                 << log.join('\n').toStdString();
-            EXPECT_EQ(log.filter("Dokument o numerze obcym \"2000000000107_2025-06-02\"").size(), 1);
+            EXPECT_EQ(log.filter("Dzień 2025-06-02 kontrahenta \"PODWYKONAWCA-01\" już zaimportowany").size(), 1);
             EXPECT_EQ(e.Rozliczenie.JuzBylo(), 1);
             EXPECT_EQ(e2.Rozliczenie.JuzBylo(), 1);
             EXPECT_EQ(e.Rozliczenie.Zaksiegowane() + e2.Rozliczenie.Zaksiegowane(), 0);
@@ -737,38 +738,121 @@ QString Zmiana(const QDate& d, int od = 7, int dok = 15)
 
 }  // namespace
 
-TEST_F(SheetDocs, LongerTimeClockFileUnderAnotherNameBooksOnlyItsNewDays)
+// A longer file of the same card (another name, days added): one new
+// document of the card holding only the new days, a day a position, named by
+// the card and its first new day; the same file again books nothing. A row
+// refused when its day was booked (an unpaired swipe, minutes missing or
+// negative) is refused again with its reason, never counted as booked.
+TEST_F(SheetDocs, LongerTimeClockFileBooksOneDocumentOfItsNewDays)
 {
+    struct Przypadek {
+        const char* nazwa;
+        bool rcp2;
+        QByteArray krotki, dlugi;
+        QStringList poPierwszym, poDrugim;  // number|issue date|quantity, per position
+        int odrzuconeWDlugim;
+        QString powod;
+    };
     const QDate d3(2025, 3, 3), d4(2025, 3, 4), d5(2025, 3, 5);
-    Write(Path("marzec.rcp"), Cp1250(Zmiana(d3)));
-    Write(Path("marzec_caly.rcp"), Cp1250(Zmiana(d3) + Zmiana(d4, 8, 12) + Zmiana(d5, 9, 10)));
-    auto run = [&](const QString& plik) {
-        TRcpImportEngine e;
-        QStringList log;
-        e.OnMemo = [&](const QString& s) { log << s; };
+    // Card 00012345: 3 March 7-15 and an entry at 16:00 without its exit.
+    const QByteArray rcp3 = Cp1250(Zmiana(d3) + "00012345;2025;3;3;16;0;0;0;\r\n");
+    const QByteArray rcp2Naglowek = "Kod_Kontrahenta;Data_Dok;Min_Pracy\r\n";
+    const QByteArray rcp2Dni = "PODWYKONAWCA-01;2025-03-03;150\r\nPODWYKONAWCA-01;2025-03-03;\r\n";
+    const Przypadek przypadki[] = {
+        {"RCP", false, rcp3, rcp3 + Cp1250(Zmiana(d4, 8, 12) + Zmiana(d5, 9, 10)),
+         {"00012345_2025-03-03|2025-03-03|8"},
+         {"00012345_2025-03-03|2025-03-03|8", "00012345_2025-03-04|2025-03-04|4", "00012345_2025-03-04|2025-03-04|1"},
+         1, "odbicie bez pary wejście-wyjście (brak czasu pracy)"},
+        {"RCP2", true, rcp2Naglowek + rcp2Dni,
+         rcp2Naglowek + rcp2Dni + "PODWYKONAWCA-01;2025-03-04;45\r\nPODWYKONAWCA-01;2025-03-05;61\r\n",
+         {"2000000000107_2025-03-03|2025-03-03|2.5"},
+         {"2000000000107_2025-03-03|2025-03-03|2.5", "2000000000107_2025-03-04|2025-03-04|0.75",
+          "2000000000107_2025-03-04|2025-03-04|1.02"},
+         1, "brak liczby minut"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        Exec("delete from CDN.TraElem; delete from CDN.TraNag;");
+        const QString ext = p.rcp2 ? ".csv" : ".rcp";
+        Write(Path(QString("marzec") + ext), p.krotki);
+        Write(Path(QString("marzec_caly") + ext), p.dlugi);
+        auto run = [&](const QString& plik) {
+            QStringList log;
+            std::unique_ptr<TRcpEngineBase> e;
+            if (p.rcp2) {
+                auto x = std::make_unique<TRcp2ImportEngine>();
+                x->OnMemo = [&](const QString& s) { log << s; };
+                x->SetLogin(login);
+                x->UstawRodzaj("307000");
+                x->Importuj(Path(plik + ext));
+                e = std::move(x);
+            } else {
+                auto x = std::make_unique<TRcpImportEngine>();
+                x->OnMemo = [&](const QString& s) { log << s; };
+                x->SetLogin(login);
+                x->UstawRodzaj("307000");
+                x->algorytm1 = true;
+                x->Importuj(Path(plik + ext));
+                e = std::move(x);
+            }
+            return std::make_pair(e->Rozliczenie, log.join('\n'));
+        };
+        const QString pozycje = "select TrN_NumerObcy, substr(TrN_DataWys, 1, 10), TrE_Ilosc from CDN.TraNag"
+                                " join CDN.TraElem on TrE_TrNId = TrN_TrNID order by TrN_TrNID, TrE_TrEID";
+        auto [r1, log1] = run("marzec");
+        EXPECT_EQ(r1.Zaksiegowane(), 1) << log1.toStdString();
+        EXPECT_EQ(r1.Odrzucone(), 1);
+        EXPECT_EQ(Rows(pozycje), p.poPierwszym);
+
+        // The longer file under another name: the new days in one new document.
+        auto [r2, log2] = run("marzec_caly");
+        EXPECT_EQ(r2.Zaksiegowane(), 2) << log2.toStdString();
+        EXPECT_EQ(r2.JuzBylo(), 1);
+        EXPECT_EQ(r2.Odrzucone(), p.odrzuconeWDlugim) << r2.Linie().join('\n').toStdString();
+        EXPECT_EQ(r2.Nierozliczone(), 0);
+        ASSERT_EQ(r2.ListaOdrzuconych().size(), 1);
+        EXPECT_EQ(r2.ListaOdrzuconych()[0].Powod, p.powod);
+        EXPECT_EQ(Rows(pozycje), p.poDrugim);
+        EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"2"});
+
+        // Once more: nothing booked, the refused row refused again.
+        auto [r3, log3] = run("marzec_caly");
+        EXPECT_EQ(r3.Zaksiegowane(), 0) << log3.toStdString();
+        EXPECT_EQ(r3.JuzBylo(), 3);
+        EXPECT_EQ(r3.Odrzucone(), 1);
+        ASSERT_EQ(r3.ListaOdrzuconych().size(), 1);
+        EXPECT_EQ(r3.ListaOdrzuconych()[0].Powod, p.powod);
+        EXPECT_EQ(Rows(pozycje), p.poDrugim);
+
+        // The second document deleted in the ERP: its days come again, the first stays.
+        Exec("delete from CDN.TraElem where TrE_TrNId = (select max(TrN_TrNID) from CDN.TraNag);"
+             "delete from CDN.TraNag where TrN_TrNID = (select max(TrN_TrNID) from CDN.TraNag);");
+        auto [r4, log4] = run("marzec_caly");
+        EXPECT_EQ(r4.Zaksiegowane(), 2) << log4.toStdString();
+        EXPECT_EQ(r4.JuzBylo(), 1);
+        EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"2"});
+    }
+}
+
+// A contractor's day in two runs of the file's rows (the work-time file is
+// not ordered): two documents, each day's rows booked once, and a rerun books neither.
+TEST_F(SheetDocs, Rcp2DayInTwoRunsOfRowsIsBookedInBoth)
+{
+    Write(Path("przeplot.csv"), Cp1250("Kod_Kontrahenta;Data_Dok;Min_Pracy\r\n"
+                                       "PODWYKONAWCA-01;2025-06-02;60\r\n"
+                                       "NIEZNANY;2025-06-02;30\r\n"
+                                       "PODWYKONAWCA-01;2025-06-02;90\r\n"));
+    for (int run = 0; run < 2; ++run) {
+        TRcp2ImportEngine e;
         e.SetLogin(login);
         e.UstawRodzaj("307000");
-        e.algorytm1 = true;
-        e.Importuj(Path(plik));
-        return std::make_pair(e.Rozliczenie, log.join('\n'));
-    };
-    auto [r1, log1] = run("marzec.rcp");
-    EXPECT_EQ(r1.Zaksiegowane(), 1) << log1.toStdString();
-    // The longer file, named otherwise: the first day is there, the two new ones are booked.
-    auto [r2, log2] = run("marzec_caly.rcp");
-    EXPECT_EQ(r2.Zaksiegowane(), 2) << log2.toStdString();
-    EXPECT_EQ(r2.JuzBylo(), 1);
-    EXPECT_TRUE(r2.Czyste());
-    EXPECT_TRUE(log2.contains("Dokument o numerze obcym \"00012345_2025-03-03\" dla kontrahenta \"00012345\" już "
-                              "zaimportowany z tego źródła (PZ/"));
-    // Once more: nothing new, and the account says so.
-    auto [r3, log3] = run("marzec_caly.rcp");
-    EXPECT_EQ(r3.Zaksiegowane(), 0);
-    EXPECT_EQ(r3.JuzBylo(), 3);
-    EXPECT_EQ(Rows("select TrN_NumerObcy, substr(TrN_DataWys, 1, 10), TrE_Ilosc from CDN.TraNag"
-                   " join CDN.TraElem on TrE_TrNId = TrN_TrNID order by TrN_NumerObcy"),
-              QStringList({"00012345_2025-03-03|2025-03-03|8", "00012345_2025-03-04|2025-03-04|4",
-                           "00012345_2025-03-05|2025-03-05|1"}));
+        e.Importuj(Path("przeplot.csv"));
+        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), run == 0 ? 2 : 0) << e.Rozliczenie.Linie().join('\n').toStdString();
+        EXPECT_EQ(e.Rozliczenie.JuzBylo(), run == 0 ? 0 : 2);
+    }
+    EXPECT_EQ(Rows("select TrN_NumerObcy, TrE_Ilosc from CDN.TraNag join CDN.TraElem on TrE_TrNId = TrN_TrNID"
+                   " order by TrE_TrEID"),
+              QStringList({"2000000000107_2025-06-02|1", "2000000000107_2025-06-02|1.5"}));
 }
 
 TEST_F(SheetDocs, AnEarlierVersionsTimeClockKeyIsReadByItsDocumentsDate)
@@ -788,8 +872,8 @@ TEST_F(SheetDocs, AnEarlierVersionsTimeClockKeyIsReadByItsDocumentsDate)
             e.Importuj(Path("dawny.rcp"));
             ASSERT_EQ(e.Utworzone(), 1);
         }
-        // As an earlier version named it.
-        Exec("update CDN.TraNag set TrN_NumerObcy = '00012345_2025111'");
+        // As an earlier version named it (a document of the day, no record of the day).
+        Exec("update CDN.TraNag set TrN_NumerObcy = '00012345_2025111'; delete from CDN.QZ_ImportyPlikow;");
         Write(Path("oba.rcp"), Cp1250(Zmiana(stycznia) + Zmiana(listopada)));
         TRcpImportEngine e;
         QStringList log;
@@ -835,13 +919,12 @@ TEST_F(SheetDocs, Rcp2MinutesBecomeHoursOfTheServiceAtItsCost)
     e.UstawRodzaj("307000");
     e.Importuj(Path("rcp2.csv"));
     const QString all = log.join('\n');
-    EXPECT_EQ(e.Utworzone(), 3) << all.toStdString();
+    EXPECT_EQ(e.Utworzone(), 2) << all.toStdString();
     EXPECT_TRUE(all.contains("Ujemna liczba minut (-170) w wierszu 3"));
     EXPECT_TRUE(all.contains("Brak kontrahenta: KOD=\"NIEZNANY\""));
     EXPECT_TRUE(all.contains("Uwaga: brak w Optimie towaru o kodzie EAN \"\" - pozycja NIE zostanie dodana."));
     EXPECT_EQ(Rows("select TrN_NumerObcy, substr(TrN_DataWys, 1, 10), TrN_MagZrdId from CDN.TraNag order by TrN_TrNID"),
-              QStringList({"2000000000107_2025-06-02|2025-06-02|1", "2000000000107_2025-06-04|2025-06-04|1",
-                           "2000000000107_2025-06-05|2025-06-05|1"}));
+              QStringList({"2000000000107_2025-06-02|2025-06-02|1", "2000000000107_2025-06-05|2025-06-05|1"}));
     // The negative row and the unknown contractor's row are refused by their lines.
     EXPECT_EQ(e.Rozliczenie.Odrzucone(), 2);
     EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych().value(0).Wiersz, 3);

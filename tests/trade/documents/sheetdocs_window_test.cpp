@@ -152,6 +152,65 @@ TEST_F(SheetDocsWindow, TheSameFileTwiceInTheWindowMakesItsInvoicesOnce)
     EXPECT_EQ(Rows("select TrN_NumerObcy, TrN_RazemNetto from CDN.TraNag"), QStringList({"FV/7/2025|3469"}));
 }
 
+// A row its document left out (a zero quantity) was never booked: the same
+// file clicked again refuses it again with its reason, and the end box is a
+// warning both times; the booked rows are the ones already there. The PW
+// list's CSV profile and the invoice profile alike.
+TEST_F(SheetDocsWindow, ARowRefusedOnTheFirstRunIsRefusedAgainOnARerun)
+{
+    struct Przypadek {
+        const char* nazwa;
+        int filtr;
+        const char* rodzaj;
+        QByteArray plik;
+    };
+    const Przypadek przypadki[] = {
+        {"PW_csv", 4, "303000",
+         "Kontrahent;Nabywca;Magazyn;Data wystawienia;Kod;Ilość;Cena netto;Wartość netto;VAT;Jm\r\n"
+         "--;--;--;--;--;--;--;--;--;--\r\n"
+         "DOST-A;;MAG2;2025-05-06;KAWA250;2;10,00;20,00;23%;kg\r\n"
+         "DOST-A;;MAG2;2025-05-06;HERB100;0,00;1;1;23%;szt.\r\n"
+         "DOST-A;;MAG2;2025-05-06;CUKIER1;5;2;10;8%;szt.\r\n"},
+        {"Action_csv", 1, "307000",
+         "Dostawca,ID produktu,Ilość,Cena,Numer faktury\r\n-\r\n"
+         "DOST-A,KAWA250,2,10,FV/8/2025\r\n"
+         "DOST-A,HERB100,\"0,00\",1,FV/8/2025\r\n"
+         "DOST-A,CUKIER1,5,2,FV/8/2025\r\n"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        Exec("delete from CDN.TraElem; delete from CDN.TraNag;");
+        Write(data.path() + "/plik.csv", p.plik);
+        TFrmImport_z_XLS w;
+        w.RDOK->setText(p.rodzaj);
+        w.show();
+        for (int klik = 0; klik < 2; ++klik) {
+            ui->shown.clear();
+            ui->fileAnswers << data.path() + "/plik.csv";
+            ui->filterAnswers << p.filtr;
+            QTest::mouseClick(w.Button1, Qt::LeftButton);
+            const QStringList memo = Memo(w.Memo1);
+            EXPECT_TRUE(memo.contains(klik == 0 ? QStringLiteral("Rozliczenie importu: przeczytano 3, zaksięgowano 2, "
+                                                                 "już były 0, odrzucono 1, zmieniono 0.")
+                                                : QStringLiteral("Rozliczenie importu: przeczytano 3, zaksięgowano 0, "
+                                                                 "już były 2, odrzucono 1, zmieniono 0.")))
+                << klik << "\n" << memo.join('\n').toStdString();
+            EXPECT_EQ(memo.filter(QRegularExpression("^Odrzucono: .*towar \"HERB100\" \\(wiersz 4\\): ilość pusta lub "
+                                                     "zero$"))
+                          .size(),
+                      1)
+                << memo.join('\n').toStdString();
+            ASSERT_FALSE(ui->shown.isEmpty());
+            EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+            EXPECT_TRUE(ui->shown.last().text.startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."))
+                << ui->shown.last().text.toStdString();
+            EXPECT_TRUE(ui->shown.last().text.contains("ilość pusta lub zero"));
+        }
+        EXPECT_EQ(Rows("select TrE_TwrKod, TrE_Ilosc from CDN.TraElem order by TrE_TrEID"),
+                  QStringList({"KAWA250|2", "CUKIER1|5"}));
+    }
+}
+
 TEST_F(SheetDocsWindow, RcpWindowImportsAndCloses)
 {
     Write(data.path() + "/k.rcp", "00012345;2025;3;3;7;0;0;0;\r\n00012345;2025;3;3;16;0;0;16;\r\n");
@@ -273,10 +332,14 @@ TEST_F(SheetDocsWindow, AFullDiskStopsTheSheetImportAtOnceAndTheRestComesOnce)
 
 TEST_F(SheetDocsWindow, AFullDiskStopsTheTimeClockImportAtOnceAndTheWindowStays)
 {
+    // Two contractors' rows alternating (both stand for the same service): a document a row.
     QByteArray csv = "Kod_Kontrahenta;Data_Dok;Min_Pracy\r\n";
     for (int d = 0; d < 300; ++d)
-        csv += QString("PODWYKONAWCA-01;%1;90\r\n").arg(QDate(2025, 1, 1).addDays(d).toString(Qt::ISODate)).toLatin1();
+        csv += QString("%1;%2;90\r\n")
+                   .arg(d % 2 ? "PODWYKONAWCA-01" : "DOST-A", QDate(2025, 1, 1).addDays(d).toString(Qt::ISODate))
+                   .toLatin1();
     Write(data.path() + "/r.csv", csv);
+    Exec("update CDN.Kontrahenci set Knt_Ean = '2000000000107' where Knt_Kod = 'DOST-A'");
     TFrmImportRCP2 w;
     w.RDOK->setText("307000");
     w.show();

@@ -552,4 +552,55 @@ TEST_F(XmlImportWindow, AFileTakenByAnotherWindowIsNeitherBookedNorAnError)
     EXPECT_FALSE(QDir(folder + "/Errors").exists());
 }
 
+// A file the folder holds but the listing cannot read (empty, half-written,
+// broken, of no known format) stays in the folder, and the run's account
+// names it as not read: the end box is a warning, whether a readable file
+// was booked beside it or not.
+TEST_F(XmlImportWindow, UnreadableFilesStayInTheFolderAndTheEndBoxIsAWarning)
+{
+    const QByteArray dobry = OptimaXml("FA/5", 302000, "KNT1", "", Pozycja("KAWA250", "", "1", "10"));
+    Write(folder + "/a_dobry.xml", dobry);
+    Write(folder + "/b_pusty.xml", "", false);
+    Write(folder + "/c_polowa.xml", dobry.left(dobry.size() / 2), false);
+    Write(folder + "/d_zly.xml", "to nie jest <XML", false);
+    Write(folder + "/e_obcy.xml", "<?xml version=\"1.0\"?><Zamowienie><Nr>1</Nr></Zamowienie>");
+    const QStringList nieodczytane{"b_pusty.xml", "c_polowa.xml", "d_zly.xml", "e_obcy.xml"};
+    auto w = Open("302000");
+    QTest::mouseClick(w->Odswiez_dokumenty_btn, Qt::LeftButton);
+    ASSERT_EQ(w->dbg1->model()->rowCount(), 1);
+    QTest::mouseClick(w->Importuj_dok, Qt::LeftButton);
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"1"});
+    EXPECT_EQ(Files(folder), nieodczytane);
+    const QStringList memo = Memo(*w);
+    EXPECT_TRUE(memo.contains("Rozliczenie importu: przeczytano 1, zaksięgowano 1, już były 0, odrzucono 0, "
+                              "zmieniono 0."))
+        << memo.join('\n').toStdString();
+    for (const QString& p : nieodczytane)
+        EXPECT_EQ(memo.filter(QRegularExpression("^Nie odczytano: plik \"" + QRegularExpression::escape(p) +
+                                                 "\": .+ - plik pozostaje w folderze$"))
+                      .size(),
+                  1)
+            << p.toStdString() << "\n" << memo.join('\n').toStdString();
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown[0].text.startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."))
+        << ui->shown[0].text.toStdString();
+    EXPECT_TRUE(ui->shown[0].text.contains("Nie odczytano: plik \"b_pusty.xml\"")) << ui->shown[0].text.toStdString();
+
+    // Nothing readable left: still a warning naming them, nothing booked.
+    RefreshAndImport(*w);
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"1"});
+    ASSERT_EQ(ui->shown.size(), 2);
+    EXPECT_EQ(ui->shown[1].icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown[1].text.contains("Nie odczytano: plik \"c_polowa.xml\"")) << ui->shown[1].text.toStdString();
+
+    // The half-written file finished: the next run books it, and names only the others.
+    Write(folder + "/c_polowa.xml", OptimaXml("FA/6", 302000, "KNT1", "", Pozycja("KAWA250", "", "1", "10")));
+    RefreshAndImport(*w);
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"2"});
+    ASSERT_EQ(ui->shown.size(), 3);
+    EXPECT_FALSE(ui->shown[2].text.contains("c_polowa.xml")) << ui->shown[2].text.toStdString();
+    EXPECT_TRUE(ui->shown[2].text.contains("d_zly.xml"));
+}
+
 }  // namespace

@@ -554,6 +554,37 @@ TEST_F(Rabaty, TypesOneToThirteenImportedTwiceUpdateTheirDiscounts)
     EXPECT_EQ(Rows("select Rab_Rabat, Rab_Opis from CDN.Rabaty where Rab_Typ = 7"), QStringList{"3.5|nowy"});
 }
 
+// A row that replaces a discount the company holds under the same keys with
+// other terms is booked, and the account names the change and what it replaced.
+TEST_F(Rabaty, ADiscountReplacedIsCountedAsChanged)
+{
+    ASSERT_EQ(Run(TXls2RabatEngine::Rodzaj::Rabaty), TXls2RabatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(e.Rozliczenie.Zmienione(), 0);
+    const int booked = e.Rozliczenie.Zaksiegowane();
+    Exec("update CDN.Rabaty set Rab_Rabat = 99 where Rab_Typ = 7");
+    ASSERT_EQ(Run(TXls2RabatEngine::Rodzaj::Rabaty), TXls2RabatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1);
+    EXPECT_EQ(e.Rozliczenie.JuzBylo(), booked - 1);
+    EXPECT_EQ(e.Rozliczenie.Zmienione(), 1);
+    ASSERT_EQ(e.Rozliczenie.ListaZmienionych().size(), 1);
+    EXPECT_TRUE(e.Rozliczenie.ListaZmienionych()[0].Co.startsWith("rabat typu 7"))
+        << e.Rozliczenie.ListaZmienionych()[0].Co.toStdString();
+    EXPECT_TRUE(e.Rozliczenie.ListaZmienionych()[0].Powod.contains("rabat 99.00%"))
+        << e.Rozliczenie.ListaZmienionych()[0].Powod.toStdString();
+    EXPECT_EQ(Rows("select Rab_Rabat from CDN.Rabaty where Rab_Typ = 7"), QStringList{"3"});
+
+    // An attribute value replaced the same way.
+    ASSERT_EQ(Run(TXls2RabatEngine::Rodzaj::Atrybuty), TXls2RabatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(e.Rozliczenie.Zmienione(), 0);
+    Exec("update CDN.TwrKntAtrybuty set TKA_WartoscTxt = 'stara'");
+    ASSERT_EQ(Run(TXls2RabatEngine::Rodzaj::Atrybuty), TXls2RabatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1);
+    EXPECT_EQ(e.Rozliczenie.Zmienione(), 1);
+    ASSERT_EQ(e.Rozliczenie.ListaZmienionych().size(), 1);
+    EXPECT_EQ(e.Rozliczenie.ListaZmienionych()[0].Powod, "zastąpił wartość atrybutu \"stara\"");
+    EXPECT_EQ(Rows("select TKA_WartoscTxt from CDN.TwrKntAtrybuty"), QStringList{"dla klienta"});
+}
+
 TEST_F(Rabaty, AttributeRowsAreLoggedRowByRow)
 {
     ASSERT_EQ(Run(TXls2RabatEngine::Rodzaj::Atrybuty), TXls2RabatEngine::Wynik::Zakonczono);
