@@ -7,6 +7,7 @@
 #include "core/sysutils.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
+#include "common/wyborlisty.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 
@@ -243,7 +244,9 @@ void TFrmKIP_memo::PokazClick()
     if (l.Active())
         for (l.First(); !l.Eof(); l.Next())
             DBLookupComboBox1->addItem(l.AsString("LPL_NumerPelny"), l.AsInteger("LPL_LplId"));
-    DBLookupComboBox1->setCurrentIndex(-1);
+    const int i = WybierzNaStarcie(DBLookupComboBox1, OstatniWybor(objectName(), DBLookupComboBox1->objectName()));
+    if (i >= 0)
+        DBLookupComboBox1CloseUp(i);
 }
 
 void TFrmKIP_memo::DBLookupComboBox1CloseUp(int index)
@@ -263,6 +266,7 @@ void TFrmKIP_memo::DBLookupComboBox1CloseUp(int index)
         Zamknij();
         return;
     }
+    ZapamietajWybor(objectName(), DBLookupComboBox1);
     Zapamietaj->setEnabled(true);
     Zapamietaj->setText("Zapamiętaj");
     if (baseTitle_.isEmpty())

@@ -17,6 +17,21 @@
 #   QZ_DEMO_LOG=FILE      the log file (default build/demo-DATE.log)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The add-on registers itself with the session bus under the user's data
+# folder ($XDG_DATA_HOME, else $HOME/.local/share), while a session bus
+# without XDG_DATA_HOME looks under the login home's data folder: with HOME
+# elsewhere (a test home, sudo -E, a container) the bus would not find the
+# add-on. The folder named here is the one the bus, the add-on and the ERP
+# stand-in all use; a desktop's bus, started with the login home, gets a
+# private bus in its place.
+if [ -z "${XDG_DATA_HOME:-}" ]; then
+  login_home="$(getent passwd "$(id -u)" | cut -d: -f6 || true)"
+  if [ "$(cd "${HOME:-/}" 2>/dev/null && pwd -P)" != "$(cd "${login_home:-/}" 2>/dev/null && pwd -P)" ]; then
+    export QZ_DEMO_PRIVATE_BUS=1
+  fi
+  export XDG_DATA_HOME="${HOME:-$login_home}/.local/share"
+fi
 WINDOW="${1:-20100}"
 CHOICE="${2:-}"
 
@@ -215,7 +230,7 @@ if [ -z "${QZ_DEMO_INNER:-}" ]; then
   fi
   # The add-on is started by the session bus; a private bus carries the
   # settings above to it (and stands in when the desktop has none).
-  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -n "${QZ_DEMO_HEADLESS:-}" ]; then
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -n "${QZ_DEMO_HEADLESS:-}" ] || [ -n "${QZ_DEMO_PRIVATE_BUS:-}" ]; then
     set +e
     # The bus and the programs it starts write their diagnostics to the log.
     env QZ_DEMO_INNER=1 dbus-run-session -- bash "$0" "$WINDOW" $CHOICE 2>>"$QZ_DEMO_LOG"
@@ -225,10 +240,13 @@ if [ -z "${QZ_DEMO_INNER:-}" ]; then
   fi
 fi
 BIN="${QZ_BIN:-$PWD/build/bin}"
-DATAHOME="${XDG_DATA_HOME:-$HOME/.local/share}"
+DATAHOME="$XDG_DATA_HOME"
 # Register the add-on with the session bus for this user (the bus starts it
 # on the first call), create the demo company and its sample files.
-"$BIN/qz" -regserverperuser >> "$QZ_DEMO_LOG" 2>&1
+if ! "$BIN/qz" -regserverperuser >> "$QZ_DEMO_LOG" 2>&1; then
+  echo "Nie udało się zarejestrować dodatku na magistrali sesji (qz -regserverperuser); przyczyna w $QZ_DEMO_LOG"
+  exit 1
+fi
 INIT="$("$BIN/optima-sim" init)"
 DB="$(sed -n 1p <<<"$INIT")"
 SAMPLES="$(sed -n 3p <<<"$INIT")"
@@ -293,7 +311,17 @@ if [ -n "${QZ_DEMO_HEADLESS:-}" ]; then
 else
   echo "Przykładowe pliki do importu: $SAMPLES"
 fi
-"$BIN/optima-sim" print "${PRINT_ARGS[@]}" >> "$QZ_DEMO_LOG" 2>&1 || true
+# The ERP's call: when it does not reach the add-on, the stand-in's last
+# line says why (in Polish), and it is shown before anything else.
+PRINT_ERR="$(mktemp)"
+CLEANUP+=('rm -f "$PRINT_ERR"')
+PRINT_RC=0
+"$BIN/optima-sim" print "${PRINT_ARGS[@]}" >> "$QZ_DEMO_LOG" 2> "$PRINT_ERR" || PRINT_RC=$?
+cat "$PRINT_ERR" >> "$QZ_DEMO_LOG"
+if [ "$PRINT_RC" != 0 ]; then
+  why="$(sed -n 's/^optima-sim: //p' "$PRINT_ERR" | tail -n 1)"
+  echo "    ${why:-Nie udało się uruchomić dodatku przez magistralę sesji (optima-sim: kod wyjścia $PRINT_RC)}"
+fi
 # Wait for the add-on to end.
 for _ in $(seq 1 100); do
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:QZ.QZ 2>/dev/null | grep -q 'boolean true' || break
@@ -306,7 +334,11 @@ sql() {
   sqlite3 -cmd ".load $BIN/qz_sqlite" -cmd "ATTACH '${DB//\'/\'\'}' AS CDN" "$@"
 }
 RC=0
-if [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$JOB" ]; then
+if [ "$PRINT_RC" != 0 ]; then
+  # Nothing of the job ran: its checks would only repeat that.
+  RC=1
+  [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$JOB" ] && echo "--- zadanie NIE wykonane"
+elif [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$JOB" ]; then
   # The run's account, as the import wrote it in the log.
   ACCOUNT="$(grep -o 'Rozliczenie importu: .*' <<<"$NEW" | tail -n 1 || true)"
   [ -n "$ACCOUNT" ] && echo "    $ACCOUNT"

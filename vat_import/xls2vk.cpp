@@ -7,6 +7,8 @@
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
+#include "common/orvform.h"
+#include "common/wyborlisty.h"
 #include "common/writers.h"
 #include "platform/db/connstr.h"
 #include "platform/db/jednostkapracy.h"
@@ -470,7 +472,7 @@ TFrmXLS2VK::TFrmXLS2VK(QWidget* parent)
     LblKodRej->setVisible(false);
     KodRej->setVisible(false);
     Button2->setEnabled(false);
-    Button2->setToolTip("Dostępny po wybraniu roku obrachunkowego, dziennika i rejestru VAT.");
+    PowodNieaktywnego(Button2, QStringLiteral("Dostępny po wybraniu roku obrachunkowego, dziennika i rejestru VAT."));
     auto named = [](auto* w, const char* name) {
         w->setObjectName(name);
         return w;
@@ -529,20 +531,16 @@ TFrmXLS2VK::TFrmXLS2VK(QWidget* parent)
 
     // "Importuj" is ready once year, journal and register are all chosen,
     // in whatever order the user picks them.
-    auto gotowe = [this] {
-        Button2->setEnabled(lkRokObrach->currentIndex() >= 0 && lkDzienniki->currentIndex() >= 0 &&
-                            lkRejVat->currentIndex() >= 0);
-    };
-    connect(lkRokObrach, qOverload<int>(&QComboBox::activated), this, [this, gotowe](int) {
+    connect(lkRokObrach, qOverload<int>(&QComboBox::activated), this, [this](int) {
         RokWybrany();
-        gotowe();
+        Gotowosc();
     });
-    connect(lkRejVat, qOverload<int>(&QComboBox::activated), this, [this, gotowe](int) {
+    connect(lkRejVat, qOverload<int>(&QComboBox::activated), this, [this](int) {
         if (lkRokObrach->currentIndex() >= 0)
             lkDzienniki->setEnabled(true);
-        gotowe();
+        Gotowosc();
     });
-    connect(lkDzienniki, qOverload<int>(&QComboBox::activated), this, [gotowe](int) { gotowe(); });
+    connect(lkDzienniki, qOverload<int>(&QComboBox::activated), this, [this](int) { Gotowosc(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Krok([this] { Button2Click(); }); });
 }
 
@@ -570,7 +568,8 @@ void TFrmXLS2VK::WypelnijListy()
         lkRokObrach->clear();
         for (o.First(); !o.Eof(); o.Next())
             lkRokObrach->addItem(o.AsString("OOb_Symbol"), o.Value("OOb_OObID"));
-        lkRokObrach->setCurrentIndex(-1);
+        if (WybierzNaStarcie(lkRokObrach, OstatniWybor(objectName(), lkRokObrach->objectName())) >= 0)
+            RokWybrany();
         // Both kinds of register: the sheet holds purchases, and the entry
         // takes the kind of the register chosen.
         TAdoQuery& r = DM->atRejVat;
@@ -582,10 +581,17 @@ void TFrmXLS2VK::WypelnijListy()
         lkRejVat->clear();
         for (r.First(); !r.Eof(); r.Next())
             lkRejVat->addItem(r.AsString("VaN_Rejestr"), r.Value("van_typ"));
-        lkRejVat->setCurrentIndex(-1);
+        WybierzNaStarcie(lkRejVat, OstatniWybor(objectName(), lkRejVat->objectName()));
     } catch (const QzError& e) {
         Engine().WriteLog(e.Message());
     }
+    Gotowosc();
+}
+
+void TFrmXLS2VK::Gotowosc()
+{
+    Button2->setEnabled(lkRokObrach->currentIndex() >= 0 && lkDzienniki->currentIndex() >= 0 &&
+                        lkRejVat->currentIndex() >= 0);
 }
 
 void TFrmXLS2VK::RokWybrany()
@@ -602,9 +608,9 @@ void TFrmXLS2VK::RokWybrany()
     } catch (const QzError& e) {
         Engine().WriteLog(e.Message());
     }
-    lkDzienniki->setCurrentIndex(-1);
+    WybierzNaStarcie(lkDzienniki, OstatniWybor(objectName(), lkDzienniki->objectName()));
     lkDzienniki->setEnabled(true);
-    Button2->setEnabled(false);
+    Gotowosc();
 }
 
 void TFrmXLS2VK::showEvent(QShowEvent* e)
@@ -689,6 +695,8 @@ void TFrmXLS2VK::Button2Click()
         DBGrid1->setColumnWidth(c, 80);
 
     TXls2VkUstawienia u;
+    for (const QComboBox* lista : {lkRokObrach, lkDzienniki, lkRejVat})
+        ZapamietajWybor(objectName(), lista);
     u.Rejestr = lkRejVat->currentText();
     u.Typ = lkRejVat->currentData().toInt();
     u.OkresId = lkRokObrach->currentData().toLongLong();

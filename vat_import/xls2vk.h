@@ -86,6 +86,8 @@ protected:
 private:
     void WypelnijListy();
     void RokWybrany();
+    // "Importuj" waits until year, journal and register are chosen.
+    void Gotowosc();
     void ZapiszUstawienia();
     bool shown_ = false;
     bool ustawieniaZapisane_ = false;

@@ -7,6 +7,7 @@
 #include "core/sysutils.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
+#include "common/wyborlisty.h"
 #include "platform/shell/ui_service.h"
 
 #include <QAction>
@@ -189,14 +190,8 @@ void TFrmRozliczka::showEvent(QShowEvent* e)
     // The definitions last used.
     const auto [kp, kw] = TRozliczka::CzytajDefDok();
     Memo1->setPlainText(QString("%1\n%2").arg(kp).arg(kw));
-    if (kp >= 0)
-        dbKP->setCurrentIndex(dbKP->findData(kp));
-    if (kw >= 0)
-        dbKW->setCurrentIndex(dbKW->findData(kw));
-    // A company with one definition of a kind has it chosen.
-    for (QComboBox* def : {dbKP, dbKW})
-        if (def->currentIndex() < 0 && def->count() == 1)
-            def->setCurrentIndex(0);
+    WybierzNaStarcie(dbKP, kp >= 0 ? QVariant(kp) : QVariant(), Qt::UserRole);
+    WybierzNaStarcie(dbKW, kw >= 0 ? QVariant(kw) : QVariant(), Qt::UserRole);
     GotowoscUtworz();
 }
 

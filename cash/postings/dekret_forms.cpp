@@ -8,6 +8,7 @@
 #include "core/sysutils.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
+#include "common/wyborlisty.h"
 #include "platform/db/connstr.h"
 #include "platform/shell/ui_service.h"
 #include "common/memtablemodel.h"
@@ -92,7 +93,15 @@ void TWyborDziennika::Wczytaj()
     TAdoQuery& y = DM->atOkresyObrach;
     for (y.First(); !y.Eof(); y.Next())
         lkRokObrach->addItem(y.AsString("OOb_Symbol"), y.Value("OOb_OObID").toLongLong());
-    lkRokObrach->setCurrentIndex(-1);
+    WybierzNaStarcie(lkRokObrach, OstatniWybor(window()->objectName(), lkRokObrach->objectName()));
+    // The journals of the year chosen (none when no year is).
+    lkRokObrachCloseUp();
+}
+
+void TWyborDziennika::Zapamietaj() const
+{
+    for (const QComboBox* lista : {lkRokObrach, lkDzienniki})
+        ZapamietajWybor(window()->objectName(), lista);
 }
 
 void TWyborDziennika::lkRokObrachCloseUp()
@@ -110,9 +119,11 @@ void TWyborDziennika::lkRokObrachCloseUp()
                     lkDzienniki->addItem(d.AsString("Dzi_Symbol"), d.Value("Dzi_DziId").toLongLong());
         }
         lkDzienniki->setCurrentIndex(-1);
+        lkDzienniki->setEnabled(rok > 0);
+        if (rok > 0)
+            WybierzNaStarcie(lkDzienniki, OstatniWybor(window()->objectName(), lkDzienniki->objectName()));
     }
-    lkDzienniki->setEnabled(rok > 0);
-    emit dziennikWybrany(false);
+    emit dziennikWybrany(DziId() > 0);
 }
 
 qint64 TWyborDziennika::OObId() const
@@ -180,6 +191,7 @@ bool TFrmDekretBase::Uruchom(const std::function<bool()>& polecenie)
     bladPokazany_ = false;
     dekret_.DziId = Wybor->DziId();
     dekret_.OObId = Wybor->OObId();
+    Wybor->Zapamietaj();
     Przerwij->setEnabled(true);
     bool ok = false;
     try {

@@ -36,6 +36,8 @@ public:
     qint64 DziId() const;
     // Picks a year and a journal by their symbols (for a person: the two lists).
     bool Wybierz(const QString& rok, const QString& dziennik);
+    // Keeps the year and journal chosen as the window's last choice.
+    void Zapamietaj() const;
 signals:
     void dziennikWybrany(bool wybrany);
 

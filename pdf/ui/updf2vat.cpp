@@ -5,6 +5,7 @@
 #include "core/sysutils.h"
 #include "common/optimaobj.h"
 #include "common/orvform.h"
+#include "common/wyborlisty.h"
 #include "pdf/pdfparser.h"
 #include "platform/shell/ui_service.h"
 
@@ -208,12 +209,19 @@ void TFrmPDF2Vat::FormShow()
     // names none.
     const TRejestrZFiltraCS r = UstawRejestrZFiltraCS(filtr);
     WriteLog("rej:" + (r.Fraza ? r.Kod : filtr));
-    if (filtr.contains(QStringLiteral("VaN_Typ = 1 "))) {
+    // The register the purchase list names; else the only one, else the one
+    // chosen last. Chosen, "Importuj" works at once; otherwise the list is
+    // dropped down for the person to pick.
+    const bool zakupu = filtr.contains(QStringLiteral("VaN_Typ = 1 "));
+    int i = zakupu && r.Fraza ? lkRejVatZak->findText(r.Kod, Qt::MatchExactly | Qt::MatchCaseSensitive) : -1;
+    if (i >= 0)
+        lkRejVatZak->setCurrentIndex(i);
+    else
+        i = WybierzNaStarcie(lkRejVatZak, OstatniWybor(objectName(), lkRejVatZak->objectName()));
+    if (i >= 0) {
+        STARTBUTTON->setEnabled(true);
+    } else if (zakupu) {
         lkRejVatZak->showPopup();
-        YieldMessages();
-        const int i = lkRejVatZak->findText(r.Kod, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (i >= 0 && r.Fraza)
-            lkRejVatZak->setCurrentIndex(i);
         YieldMessages();
     }
 }
@@ -231,6 +239,7 @@ bool TFrmPDF2Vat::STARTBUTTONClick()
         Ui().Message(this, windowTitle(), "Wybierz rejestr zakupu VAT.", UiService::Icon::Warning, UiService::Ok);
         return false;
     }
+    ZapamietajWybor(objectName(), lkRejVatZak);
     if (!TORV_vatForm::STARTBUTTONClick())
         return false;
     // The settings as the panel holds them now, edited or not.

@@ -49,7 +49,7 @@ TEST_F(DekretWindows, JournalListChoicesOpenTheirWindows)
         EXPECT_EQ(cls, c.cls) << c.choice;
         EXPECT_TRUE(title.startsWith(QString::fromUtf8(c.title))) << c.choice << ": " << title.toStdString();
         EXPECT_GE(lata, 1) << c.choice << ": the accounting years of the company";
-        EXPECT_FALSE(dziennik) << c.choice << ": no year picked yet";
+        EXPECT_TRUE(dziennik) << c.choice << ": the company's one year is chosen";
         EXPECT_FALSE(katalog) << c.choice << ": no journal picked yet";
         DropDispatcherDummy();
     }

@@ -88,6 +88,55 @@ protected:
     QString companyDir, connStr, samples;
 };
 
+// The windows whose main button waits for a choice in look-up lists open on
+// the demo company with every list chosen (its only entry, or the choice
+// init keeps as the last one where a list holds several) and the button
+// ready, as the ERP opens them from their lists.
+TEST_F(DemoSeeds, ListWindowsOpenReadyToRun)
+{
+    struct Case {
+        uint32_t procId;
+        QString filter, cls;
+        QList<QPair<QString, QString>> chosen;  // list, entry shown
+        QString button;
+    };
+    const QString rok = QString::number(QDate::currentDate().year());
+    const QList<Case> cases = {
+        {20100, "VaN_Typ = 1 AND VaN_Rejestr = 'ZAKUP'", "TFrmXLS2VK",
+         {{"lkRokObrach", rok}, {"lkRejVat", "ZAKUP"}, {"lkDzienniki", "ZAK"}}, "Button2"},
+        {20100, "VaN_Typ = 1 AND VaN_Rejestr = 'ZAKUP'", "TFrmPDF2Vat", {{"lkRejVatZak", "ZAKUP"}}, "STARTBUTTON"},
+        {26001, "DeN_DeNId = 0", "TFrmCLHFFix", {{"lkRokObrach", rok}, {"lkDzienniki", "INNE"}}, "WybierzKatalog"},
+        {26001, "DeN_DeNId = 0", "TFrmDid2Uv", {{"lkRokObrach", rok}, {"lkDzienniki", "INNE"}}, "WybierzKatalog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls.toStdString());
+        Context(int(c.procId), c.filter);
+        const int choice = Choice(c.procId, c.cls);
+        ASSERT_GT(choice, 0);
+        QStringList shown;
+        bool ready = false;
+        QString tip;
+        ModalDriver driver({Press(choice), [&](QWidget* w) {
+                                EXPECT_EQ(QString(w->metaObject()->className()), c.cls);
+                                for (const auto& [name, entry] : c.chosen) {
+                                    auto* list = w->findChild<QComboBox*>(name);
+                                    shown << (list ? name + "=" + list->currentText() : name + " brak");
+                                }
+                                auto* b = w->findChild<QPushButton*>(c.button);
+                                ready = b && b->isEnabled();
+                                tip = b ? b->toolTip() : QString();
+                                w->close();
+                            }});
+        PokazOkno("x");
+        QStringList want;
+        for (const auto& [name, entry] : c.chosen)
+            want << name + "=" + entry;
+        EXPECT_EQ(shown, want);
+        EXPECT_TRUE(ready) << tip.toStdString();
+        DropDispatcherDummy();
+    }
+}
+
 // MC (20100, choice 13): the window connects to the demo company at once, its
 // file dialog opens in the samples folder, and the sample is converted and
 // imported into the sales register.

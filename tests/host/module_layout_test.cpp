@@ -151,21 +151,9 @@ TEST_F(ModuleLayout, EveryDisabledButtonSaysWhy)
     });
 }
 
-// A person picks a list's entry by its text.
-void Pick(QWidget* w, const char* name, const QString& text)
-{
-    auto* c = w->findChild<QComboBox*>(name);
-    ASSERT_NE(c, nullptr) << name;
-    const int i = c->findText(text);
-    ASSERT_GE(i, 0) << name << ": " << text.toStdString();
-    c->setCurrentIndex(i);
-    emit c->activated(i);
-}
-
 // The windows whose lists the demo company fills open ready for their sample
-// jobs: the years, journals and registers listed, the buttons waiting for a
-// choice say which, and once it is made they can be pressed and say nothing;
-// the company's only bank is the parent bank.
+// jobs: the years, journals and registers listed and chosen, the buttons
+// ready and saying nothing; the company's only bank is the parent bank.
 TEST_F(ModuleLayout, WindowsOpenReadyOnTheDemoCompany)
 {
     int seen = 0;
@@ -197,24 +185,25 @@ TEST_F(ModuleLayout, WindowsOpenReadyOnTheDemoCompany)
                 waiting = {button("Button2")};
             else
                 waiting = {button("WybierzKatalog"), button("WybierzPlik"), button("impDekHdBtn")};
+            // Chosen as the window opens: the company's one year, and of the
+            // several registers and journals the ones init keeps as the
+            // bookkeeper's last choice. The buttons can be pressed at once
+            // and say nothing.
+            auto shown = [w](const char* name) {
+                auto* c = w->findChild<QComboBox*>(name);
+                return c ? c->currentText() : QString("brak listy");
+            };
+            EXPECT_EQ(shown("lkRokObrach"), QString::number(QDate::currentDate().year()));
+            if (cls == "TFrmXLS2VK") {
+                EXPECT_EQ(shown("lkRejVat"), "ZAKUP");
+                EXPECT_EQ(shown("lkDzienniki"), "ZAK");
+            } else {
+                EXPECT_EQ(shown("lkDzienniki"), "INNE");
+            }
             for (QPushButton* b : waiting) {
                 ASSERT_NE(b, nullptr);
-                EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-                EXPECT_TRUE(b->toolTip().startsWith("Dostępny po wybraniu roku obrachunkowego"))
-                    << b->toolTip().toStdString();
-            }
-            Pick(w, "lkRokObrach", "2026");
-            if (cls == "TFrmXLS2VK") {
-                Pick(w, "lkRejVat", "ZAKUP");
-                Pick(w, "lkDzienniki", "ZAK");
-            } else {
-                Pick(w, "lkDzienniki", "INNE");
-            }
-            for (QPushButton* b : waiting) {
                 EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-                if (cls != "TFrmXLS2VK") {
-                    EXPECT_TRUE(b->toolTip().isEmpty()) << b->toolTip().toStdString();
-                }
+                EXPECT_TRUE(b->toolTip().isEmpty()) << b->toolTip().toStdString();
             }
         },
         {"TFrmXLS2VK", "TFrmCLHFFix", "TFrmRaZozIz"});

@@ -1,6 +1,7 @@
 // The payout-category memo window on a company made as "optima-sim init"
 // makes it: remember, change, restore, through the window's controls.
 #include "core/codepages.h"
+#include "core/globals.h"
 #include "mail_crm/payroll_forms.h"
 #include "tests/mail_crm/crmpayroll_fixture.h"
 
@@ -197,6 +198,36 @@ TEST_F(KipMemo, AClosedListAndLinesOfOtherListsAreNotTouched)
     QTest::mouseClick(w->Przywroc, Qt::LeftButton);
     EXPECT_EQ(Kat(), "-1/teraz");
     EXPECT_EQ(Messages().last().text, "Lista płac jest zamknięta - nie przywrócono kategorii wypłat.");
+}
+
+// The one open payroll list is chosen as the window opens: "Zapamiętaj"
+// works at once. Of several open lists, the one chosen last; none chosen
+// before: none, and "Zapamiętaj" waits and says why.
+TEST_F(KipMemo, TheOnlyOpenListElseTheLastOneIsChosenAsTheWindowOpens)
+{
+    {
+        TFrmKIP_memo w;
+        w.show();
+        ASSERT_EQ(w.DBLookupComboBox1->count(), 1);
+        EXPECT_EQ(w.DBLookupComboBox1->currentData().toInt(), lpl);
+        EXPECT_TRUE(w.Zapamietaj->isEnabled());
+        EXPECT_TRUE(w.windowTitle().endsWith(":   P001")) << w.windowTitle().toStdString();
+    }
+    Exec("insert into CDN.ListyPlac (LPL_NumerPelny, LPL_DataDok) values ('L/99/2026', '2026-12-01')");
+    ASSERT_TRUE(QFile::remove(DataDir + "/qz_host.ini"));
+    {
+        TFrmKIP_memo w;
+        w.show();
+        ASSERT_EQ(w.DBLookupComboBox1->count(), 2);
+        EXPECT_EQ(w.DBLookupComboBox1->currentIndex(), -1);
+        EXPECT_FALSE(w.Zapamietaj->isEnabled());
+        EXPECT_EQ(w.Zapamietaj->toolTip(), "Dostępny po wybraniu listy płac.");
+    }
+    Open();  // the person chooses the list of the employee's payouts
+    TFrmKIP_memo w;
+    w.show();
+    EXPECT_EQ(w.DBLookupComboBox1->currentData().toInt(), lpl);
+    EXPECT_TRUE(w.Zapamietaj->isEnabled());
 }
 
 TEST_F(KipMemo, AFilterWithoutASelectionClosesTheWindowFirst)

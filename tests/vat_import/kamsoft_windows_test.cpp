@@ -151,15 +151,20 @@ TEST_F(KamsoftWindows, XlsWindowNeedsYearJournalAndRegisterThenImports)
     TFrmXLS2VK f;
     f.show();
     EXPECT_TRUE(f.windowTitle().startsWith("Import VAT i DK     v"));
-    EXPECT_FALSE(f.Button2->isEnabled());
-    EXPECT_FALSE(f.lkDzienniki->isEnabled());
     EXPECT_EQ(f.konto_rozliczenia_vat->text(), "221-10");
     ASSERT_GE(f.lkRejVat->findText("ZAKUP"), 0);
-    // Picked with the keyboard, as a person does in a closed list.
-    f.lkRokObrach->setFocus();
-    QTest::keyClick(f.lkRokObrach, Qt::Key_Down);
-    ASSERT_GE(f.lkRokObrach->currentIndex(), 0);
+    // The company's one year is chosen and its journals listed; of several
+    // registers and journals, with no choice made before, none: "Importuj"
+    // waits and says why.
+    ASSERT_EQ(f.lkRokObrach->count(), 1);
+    EXPECT_EQ(f.lkRokObrach->currentIndex(), 0);
     EXPECT_TRUE(f.lkDzienniki->isEnabled());
+    EXPECT_GT(f.lkDzienniki->count(), 1);
+    EXPECT_EQ(f.lkDzienniki->currentIndex(), -1);
+    EXPECT_EQ(f.lkRejVat->currentIndex(), -1);
+    EXPECT_FALSE(f.Button2->isEnabled());
+    EXPECT_EQ(f.Button2->toolTip(), "Dostępny po wybraniu roku obrachunkowego, dziennika i rejestru VAT.");
+    // Picked with the keyboard, as a person does in a closed list.
     while (f.lkRejVat->currentText() != "ZAKUP" && f.lkRejVat->currentIndex() < f.lkRejVat->count() - 1)
         QTest::keyClick(f.lkRejVat, Qt::Key_Down);
     ASSERT_EQ(f.lkRejVat->currentText(), "ZAKUP");
@@ -199,6 +204,12 @@ TEST_F(KamsoftWindows, XlsWindowNeedsYearJournalAndRegisterThenImports)
     EXPECT_FALSE(QFile::exists(DataDir + "/qz_plat.cfg"));
     TFrmXLS2VK g;
     EXPECT_EQ(g.konto_slownik_knt->text(), "202");
+    // The next window opens on the register and journal of the last run.
+    g.show();
+    EXPECT_EQ(g.lkRejVat->currentText(), "ZAKUP");
+    EXPECT_EQ(g.lkDzienniki->currentText(), "ZAK");
+    EXPECT_TRUE(g.Button2->isEnabled());
+    EXPECT_TRUE(g.Button2->toolTip().isEmpty());
 }
 
 TEST_F(KamsoftWindows, XlsWindowImportIsReadyWhicheverListIsChosenLast)
@@ -211,10 +222,8 @@ TEST_F(KamsoftWindows, XlsWindowImportIsReadyWhicheverListIsChosenLast)
             QTest::keyClick(c, Qt::Key_Down);
         return c->currentText() == tekst;
     };
-    // Top to bottom: year, journal, then the register.
-    f.lkRokObrach->setFocus();
-    QTest::keyClick(f.lkRokObrach, Qt::Key_Down);
-    ASSERT_GE(f.lkRokObrach->currentIndex(), 0);
+    // The year is chosen (the only one); the journal, then the register.
+    ASSERT_EQ(f.lkRokObrach->currentIndex(), 0);
     ASSERT_TRUE(wybierz(f.lkDzienniki, "ZAK"));
     EXPECT_FALSE(f.Button2->isEnabled());
     ASSERT_TRUE(wybierz(f.lkRejVat, "ZAKUP"));

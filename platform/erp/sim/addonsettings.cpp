@@ -1,7 +1,9 @@
 #include "platform/erp/sim/addonsettings.h"
 
 #include "core/globals.h"
+#include "core/qzerror.h"
 #include "core/sysutils.h"
+#include "platform/erp/dblink.h"
 #include "platform/erp/demo.h"
 
 #include <QDir>
@@ -88,7 +90,33 @@ void WriteDemoAddonSettings(const erp::DemoCompany& company, const QString& samp
         // the window: the sample files.
         if (host.value("Pliki/Folder").toString().isEmpty())
             host.setValue("Pliki/Folder", samples);
+        // The choices a bookkeeper made once in the windows whose lists hold
+        // several entries on the demo company (window.list = entry): the XLS
+        // import books purchases in the journal ZAK, the posting imports in
+        // INNE. A window chooses the last choice as it opens.
+        const QList<QPair<QString, QString>> wybory = {
+            {"FrmXLS2VK.lkRejVat", "ZAKUP"},     {"FrmXLS2VK.lkDzienniki", "ZAK"},
+            {"FrmCLHFFix.lkDzienniki", "INNE"},  {"FrmDid2Uv.lkDzienniki", "INNE"},
+            {"ProXML2Ks.lkDzienniki", "INNE"}};
+        for (const auto& [lista, wpis] : wybory)
+            if (host.value("OstatniWybor/" + lista).toString().isEmpty())
+                host.setValue("OstatniWybor/" + lista, wpis);
         host.sync();
+    }
+    // The advance settlement's definitions last used (defdok.txt: the ids of
+    // the KP and the KW definition): the cash ones, KP and KW.
+    if (!QFileInfo::exists(data + "/defdok.txt")) {
+        try {
+            erp::DbLink db(company.companyConnStr);
+            auto id = [&db](const char* symbol) {
+                erp::DbRows q = db.Exec("select DDf_DDfID from CDN.DokDefinicje where DDf_Symbol = ?",
+                                        {QString::fromLatin1(symbol)});
+                return q.next() ? q.value(0).toLongLong() : -1;
+            };
+            WriteIfAbsent(data + "/defdok.txt", QString("%1\r\n%2\r\n").arg(id("KP")).arg(id("KW")).toUtf8());
+        } catch (const QzError&) {
+            // Without it the window waits for the person to choose.
+        }
     }
     WriteIfAbsent(data + "/sciezka.txt", (samples + "/xml\r\n").toUtf8());
 

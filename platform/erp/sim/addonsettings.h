@@ -21,7 +21,11 @@ QString DemoTillReportsDir(const QString& samples);
 // the samples use and the demo company's own tax id; [Pliki] Folder: the
 // samples folder, where the file dialogs open; sciezka.txt: the
 // samples' "xml" folder) and of the TXT till reports (sciezka_pa.txt: the
-// folder of the sample report; pa_cfg.txt: the goods "T999" at 3 zł per kg).
+// folder of the sample report; pa_cfg.txt: the goods "T999" at 3 zł per kg),
+// and the last choices of the windows whose lists hold several entries on the
+// demo company (qz_host.ini [OstatniWybor]: register and journal of the XLS
+// import, journal of the posting imports; defdok.txt: the KP and KW
+// definitions of the advance settlement).
 void WriteDemoAddonSettings(const erp::DemoCompany& company, const QString& samples);
 
 // The demo company's own tax id, as qz_host.ini names it (NipFirmy).

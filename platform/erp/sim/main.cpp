@@ -243,7 +243,8 @@ int RunPrint(QStringList args)
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return Fail("brak magistrali sesji D-Bus: " + bus.lastError().message());
+        return Fail("Nie udało się uruchomić dodatku przez magistralę sesji: brak połączenia z magistralą sesji (" +
+                    bus.lastError().message() + ")");
     SimWindows windows;
     if (!windows.Publish(bus))
         std::fprintf(stderr, "optima-sim: nazwa QZ.OptimaSim jest zajęta - okna ERP nie są udostępnione\n");
@@ -257,8 +258,13 @@ int RunPrint(QStringList args)
         } catch (const QzError&) {
         }
     }
-    if (!r.ok)
-        return Fail("błąd skryptu w " + r.failedStep + ": " + r.errorName + ": " + r.errorMessage, 2);
+    if (!r.ok) {
+        // The bus's own words for the log; the screen gets the Polish line.
+        std::printf("Błąd skryptu w %s: %s: %s\n", qPrintable(r.failedStep), qPrintable(r.errorName),
+                    qPrintable(r.errorMessage));
+        std::fflush(stdout);
+        return Fail(OpisBleduSkryptu(r), 2);
+    }
     return 0;
 }
 
@@ -312,7 +318,8 @@ int RunWindows(QStringList args)
         return Fail("--seconds wymaga liczby całkowitej nieujemnej");
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return Fail("brak magistrali sesji D-Bus: " + bus.lastError().message());
+        return Fail("Nie udało się uruchomić dodatku przez magistralę sesji: brak połączenia z magistralą sesji (" +
+                    bus.lastError().message() + ")");
     SimWindows windows;
     if (!windows.Publish(bus))
         return Fail("nazwa QZ.OptimaSim jest zajęta");

@@ -119,3 +119,30 @@ ScriptPrintResult RunScriptPrint(QDBusConnection bus, const ScriptPrintArgs& a)
     r.ok = true;
     return r;
 }
+
+QString OpisBleduSkryptu(const ScriptPrintResult& r)
+{
+    const QString n = r.errorName;
+    const QString bus = QStringLiteral("org.freedesktop.DBus.Error.");
+    QString przyczyna;
+    if (n == bus + "ServiceUnknown" || n == bus + "NameHasNoOwner")
+        przyczyna = QStringLiteral("magistrala nie zna usługi QZ.QZ - w folderach usług, które czyta, nie ma pliku "
+                                   "QZ.QZ.service (rejestracja: qz -regserverperuser)");
+    else if (n.startsWith(bus + "Spawn."))
+        przyczyna = QStringLiteral("program dodatku nie dał się uruchomić albo zakończył się, zanim zgłosił się na "
+                                   "magistrali");
+    else if (n == bus + "NoReply" || n == bus + "Timeout" || n == bus + "TimedOut")
+        przyczyna = QStringLiteral("dodatek nie odpowiedział (zakończył się albo nie obsłużył wywołania)");
+    else if (n == bus + "Disconnected" || n == bus + "NoServer" || n == bus + "NoNetwork")
+        przyczyna = QStringLiteral("połączenie z magistralą sesji zostało przerwane");
+    else if (n == bus + "UnknownObject" || n == bus + "UnknownMethod" || n == bus + "UnknownInterface" ||
+             n == bus + "UnknownProperty")
+        przyczyna = QStringLiteral("dodatek nie zna tego wywołania");
+    else
+        przyczyna = QStringLiteral("dodatek zgłosił błąd");
+    if (!n.isEmpty())
+        przyczyna += " [" + n + "]";
+    if (r.failedStep.startsWith(QStringLiteral("new ActiveXObject")))
+        return QStringLiteral("Nie udało się uruchomić dodatku przez magistralę sesji: ") + przyczyna;
+    return QStringLiteral("Dodatek nie wykonał wywołania ERP %1 przez magistralę sesji: ").arg(r.failedStep) + przyczyna;
+}

@@ -27,3 +27,9 @@ struct ScriptPrintResult {
 // owns the name. PokazOkno waits without a time-out while the event loop
 // keeps serving the bus. Steps are reported on standard output.
 ScriptPrintResult RunScriptPrint(QDBusConnection bus, const ScriptPrintArgs& args);
+
+// The one line a person reads when the script did not reach the add-on or
+// the add-on did not answer: what failed and why, in Polish ("Nie udało się
+// uruchomić dodatku przez magistralę sesji: ..."), the bus's error name in
+// brackets for whoever reads further.
+QString OpisBleduSkryptu(const ScriptPrintResult& r);

@@ -37,8 +37,15 @@ TEST_F(DekretWindow, ClhfWindowImportsAPickedPostingFile)
     const QString p = Write("reczny.hd", {"gl20250131", "700-01,,10.00,a,,0.0000,0.00,", ",221,10.00,b,,0.0000,0.00,"});
     TFrmCLHFFix w;
     w.show();
+    // The company's one year is chosen and its journals listed; of several
+    // journals, with none chosen before, none: the buttons wait and say why.
+    ASSERT_EQ(w.Wybor->lkRokObrach->count(), 1);
+    EXPECT_EQ(w.Wybor->lkRokObrach->currentText(), rok);
+    EXPECT_TRUE(w.Wybor->lkDzienniki->isEnabled());
+    EXPECT_GT(w.Wybor->lkDzienniki->count(), 1);
+    EXPECT_EQ(w.Wybor->lkDzienniki->currentIndex(), -1);
     EXPECT_FALSE(w.impDekHdBtn->isEnabled());
-    EXPECT_FALSE(w.Wybor->lkDzienniki->isEnabled());
+    EXPECT_EQ(w.impDekHdBtn->toolTip(), "Dostępny po wybraniu roku obrachunkowego i dziennika.");
     ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
     EXPECT_TRUE(w.impDekHdBtn->isEnabled());
     EXPECT_EQ(w.konto_nadrzedne->text(), "201");
@@ -48,6 +55,16 @@ TEST_F(DekretWindow, ClhfWindowImportsAPickedPostingFile)
     EXPECT_TRUE(w.mlog->toPlainText().contains("----- DEKRET -----"));
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(QFile::exists(DataDir + "/ustawienia.xml"));
+
+    // The window opens next time on the journal of the last run, ready;
+    // another posting window keeps its own choice.
+    TFrmCLHFFix w2;
+    w2.show();
+    EXPECT_EQ(w2.Wybor->lkDzienniki->currentText(), "INNE");
+    EXPECT_TRUE(w2.impDekHdBtn->isEnabled());
+    TFrmDid2Uv w3;
+    w3.show();
+    EXPECT_EQ(w3.Wybor->lkDzienniki->currentIndex(), -1);
 }
 
 TEST_F(DekretWindow, ClhfWindowKeepsItselfOpenWhenTheSaveFails)

@@ -32,13 +32,15 @@ namespace {
 class Pdf2VatWindow : public PdfImportTest {
 protected:
     QStringList Memo(TFrmPDF2Vat& f) { return f.LOG->toPlainText().split('\n'); }
-    // Shows the window and closes the register list the filter dropped down.
+    // Shows the window: the register the list names is chosen, and
+    // "Importuj" works at once.
     void Open(TFrmPDF2Vat& f)
     {
         f.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-        ASSERT_FALSE(f.STARTBUTTON->isEnabled());
-        f.lkRejVatZak->hidePopup();
+        ASSERT_EQ(f.lkRejVatZak->currentText(), "ZAKUP");
+        ASSERT_TRUE(f.STARTBUTTON->isEnabled());
+        ASSERT_FALSE(f.lkRejVatZak->PopupShown());
     }
     // Answers the dialog with the files and clicks "Importuj".
     void Importuj(TFrmPDF2Vat& f, const QStringList& files)
@@ -96,12 +98,16 @@ TEST_F(Pdf2VatWindow, DodajKntTakesThePostOfficeApartAndSavesOnTheRunsSession)
 
 TEST_F(Pdf2VatWindow, TheFilterPositionsThePurchaseListOnlyAsTheListWritesIt)
 {
+    // Two purchase registers: the list alone does not decide.
+    Sql("insert into VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument) values (1, 'ZAKUP2', 'BO/ZAKUP2')");
     struct Case {
         QString filter, current, logged;
+        bool dropped;  // the list dropped down for the person
     };
     const QList<Case> cases = {
-        {"VaN_Typ = 1 AND VaN_Rejestr = 'ZAKUP'", "ZAKUP", "rej:ZAKUP"},
-        {"van_typ = 1 and van_rejestr = 'ZAKUP'", "", "rej:van_typ = 1 and van_rejestr = 'ZAKUP'"},
+        {"VaN_Typ = 1 AND VaN_Rejestr = 'ZAKUP'", "ZAKUP", "rej:ZAKUP", false},
+        {"van_typ = 1 and van_rejestr = 'ZAKUP'", "", "rej:van_typ = 1 and van_rejestr = 'ZAKUP'", false},
+        {"VaN_Typ = 1 AND VaN_Rejestr = 'INNY'", "", "rej:INNY", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter.toStdString());
@@ -109,16 +115,62 @@ TEST_F(Pdf2VatWindow, TheFilterPositionsThePurchaseListOnlyAsTheListWritesIt)
         TFrmPDF2Vat f;
         f.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        ASSERT_EQ(f.lkRejVatZak->count(), 2);
         EXPECT_EQ(f.lkRejVatZak->currentText(), c.current);
         EXPECT_TRUE(Memo(f).contains(c.logged));
         EXPECT_EQ(f.lkRejVat->count(), 1) << "the sales registers";
-        // "Importuj" waits for the person to close the register list.
-        EXPECT_FALSE(f.STARTBUTTON->isEnabled());
-        f.lkRejVatZak->showPopup();
-        f.lkRejVatZak->hidePopup();
-        EXPECT_TRUE(f.STARTBUTTON->isEnabled());
+        if (!c.current.isEmpty()) {
+            // Chosen by the list: "Importuj" works at once.
+            EXPECT_TRUE(f.STARTBUTTON->isEnabled());
+            EXPECT_FALSE(f.lkRejVatZak->PopupShown());
+        } else {
+            // Not chosen: "Importuj" waits, saying why, until the person
+            // closes the register list (dropped down for the purchase list).
+            EXPECT_EQ(f.lkRejVatZak->PopupShown(), c.dropped);
+            EXPECT_FALSE(f.STARTBUTTON->isEnabled());
+            EXPECT_EQ(f.STARTBUTTON->toolTip(), "Dostępny po wybraniu rejestru VAT zakupu.");
+            if (!c.dropped)
+                f.lkRejVatZak->showPopup();
+            f.lkRejVatZak->hidePopup();
+            EXPECT_TRUE(f.STARTBUTTON->isEnabled());
+        }
         f.close();
     }
+}
+
+// Opened from a list that names no purchase register: the only one is
+// chosen; of several, the one the last run used.
+TEST_F(Pdf2VatWindow, WithoutARegisterFromTheListTheOnlyOneElseTheLastRunsOne)
+{
+    ctx.SetFiltr("VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'");
+    {
+        TFrmPDF2Vat f;
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        EXPECT_EQ(f.lkRejVatZak->currentText(), "ZAKUP");
+        EXPECT_TRUE(f.STARTBUTTON->isEnabled());
+    }
+    Sql("insert into VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument) values (1, 'ZAKUP2', 'BO/ZAKUP2')");
+    {
+        TFrmPDF2Vat f;
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        EXPECT_EQ(f.lkRejVatZak->currentIndex(), -1);
+        EXPECT_FALSE(f.STARTBUTTON->isEnabled());
+        EXPECT_EQ(f.STARTBUTTON->toolTip(), "Dostępny po wybraniu rejestru VAT zakupu.");
+        // The person picks ZAKUP2 and starts a run (the file dialog cancelled).
+        f.lkRejVatZak->setCurrentIndex(f.lkRejVatZak->findText("ZAKUP2"));
+        f.lkRejVatZak->showPopup();
+        f.lkRejVatZak->hidePopup();
+        ui->filesAnswers << QStringList();
+        QTest::mouseClick(f.STARTBUTTON, Qt::LeftButton);
+        f.close();
+    }
+    TFrmPDF2Vat f;
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_EQ(f.lkRejVatZak->currentText(), "ZAKUP2");
+    EXPECT_TRUE(f.STARTBUTTON->isEnabled());
 }
 
 TEST_F(Pdf2VatWindow, ARunShowsItsLinesAndBoxAndACleanRunAfterItShowsNone)
