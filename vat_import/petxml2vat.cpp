@@ -142,8 +142,10 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
             nip.clear();
         }
 
-        // Every rate line before anything is booked: a rate word and a VAT
-        // status that contradict ("np" at status "0", taxed) refuse the document.
+        // Every rate line before anything is booked: a rate word carries its
+        // own status ("np" not subject, "zw" exempt), and a flag that does not
+        // say the same (taxed "0", an unknown flag taken as taxed, another
+        // status) contradicts it: the document is refused, never booked at 0 %.
         TCurrency sumaBrutto = 0;
         for (TXmlNode p = d.Path("POZYCJE/POZYCJA"); p; p = p.NextSibling()) {
             if (p.Name() != "POZYCJA")
@@ -151,9 +153,13 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
             const QString stawka = p.PathText("STAWKA_VAT/STAWKA");
             const QString flaga = p.PathText("STAWKA_VAT/FLAGA");
             const TStawkaIFlaga sf = CzytajStawkeVat(stawka);  // unknown text fails the document
-            if ((sf.Flaga == 1 || sf.Flaga == 4) && flaga.trimmed() == "0")
+            const QString wymagany = sf.Flaga == 4   ? QStringLiteral("nie podlega")
+                                     : sf.Flaga == 1 ? QStringLiteral("zwolniona")
+                                                     : QString();
+            if (!wymagany.isEmpty() && flaga != wymagany)
                 throw QzError("Błąd: stawka \"" + stawka + "\" z flagą \"" + flaga +
-                                  "\" (opodatkowana) - sprzeczne dane, dokument odrzucono.",
+                                  (flaga.trimmed() == "0" ? QStringLiteral("\" (opodatkowana)") : QStringLiteral("\"")) +
+                                  " - sprzeczne dane (stawka wymaga statusu \"" + wymagany + "\"), dokument odrzucono.",
                               "EVatRateError");
             sumaBrutto += CurrencyFromDotText(p.PathText("WARTOSC_BRUTTO"));
         }
