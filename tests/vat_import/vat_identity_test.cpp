@@ -361,6 +361,17 @@ TEST_F(VatIdentity, ADocumentOnTheContractorWithoutDataIsFoundAgainByItsTaxId)
          [&](const QString& f) { return RunWfMag(f); }, 5},
         {"Petrax", [&] { return petrax("p.xml", {"N/6", "N/7"}); }, [&](const QString& f) { return RunPetrax(f); },
          2},
+        // MC lines name the contractor by a code the company lacks ("0").
+        {"MC", [&] { return Write("mc.txt", {VatR("N/8", "521-300-37-00")}); },
+         [&](const QString& f) {
+             TVatRImport e(TWariantVatR::MC);
+             e.SetLogin(login);
+             e.WczytajPlik(f);
+             EXPECT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
+                       TVatRImport::Wynik::Zakonczono);
+             return e.Rozliczenie;
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,8 +380,8 @@ TEST_F(VatIdentity, ADocumentOnTheContractorWithoutDataIsFoundAgainByItsTaxId)
         Counts(c.run(file), 0, c.documents, 0);
     }
     EXPECT_EQ(Count("select count(*) from CDN.VatNag v join CDN.Kontrahenci k on k.Knt_KntId = v.VaN_PodID"
-                    " where v.VaN_Dokument in ('N/2', 'N/4', 'N/6', 'N/7') and k.Knt_Kod = '!NIEOKREŚLONY!'"),
-              4);
+                    " where v.VaN_Dokument in ('N/2', 'N/4', 'N/6', 'N/7', 'N/8') and k.Knt_Kod = '!NIEOKREŚLONY!'"),
+              5);
     // The payer is added to the company: its documents are still there.
     auto s = login->CreateSession();
     auto knt = s->CreateObject("CDN.Kontrahenci")->AddNew();
@@ -382,7 +393,7 @@ TEST_F(VatIdentity, ADocumentOnTheContractorWithoutDataIsFoundAgainByItsTaxId)
         SCOPED_TRACE(c.name);
         Counts(c.run(c.write()), 0, c.documents, 0);
     }
-    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument like 'N/%'"), 7);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument like 'N/%'"), 8);
 }
 
 // A tax id that is no tax id makes no contractor: the document is refused
