@@ -328,6 +328,31 @@ TEST_F(VatIdentity, ADocumentMetAgainWithAnotherGrossIsRefusedNamingBothAmounts)
     }
 }
 
+// The same, as a person sees it: the window's end box is a warning that
+// names the document and both amounts.
+TEST_F(VatIdentity, VatRWindowNamesBothAmountsOfAChangedDocument)
+{
+    QByteArray zmieniona = VatR("K/2", "1234563218");
+    zmieniona.replace(",23.00,100.00,23.00", ",23.00,200.00,46.00");
+    const QList<QString> files = {Write("k2.txt", {VatR("K/2", "1234563218")}), Write("k2_zmiana.txt", {zmieniona})};
+    for (const QString& file : files) {
+        TFrmVatR2VAT f;
+        f.show();
+        f.ed_wyb_plik->setText(file);
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        ASSERT_EQ(f.cb_rej_pliku->count(), 1);
+        f.cb_rej_pliku->setCurrentIndex(0);
+        ui->shown.clear();
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        ASSERT_FALSE(ui->shown.isEmpty());
+    }
+    const QString box = ui->shown.last().text;
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(box.contains("K/2") && box.contains("brutto 123.00") && box.contains("brutto 246.00"))
+        << box.toStdString();
+    EXPECT_EQ(Entries("K/2"), QStringList{"K/2|1234563218|123.00"});
+}
+
 // A document whose payer the company does not know is booked on the
 // contractor without data; a second run, also once that payer was added to
 // the company, finds it by the tax id its file names and books nothing.
