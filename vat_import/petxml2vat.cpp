@@ -152,14 +152,13 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
                 continue;
             const QString stawka = p.PathText("STAWKA_VAT/STAWKA");
             const QString flaga = p.PathText("STAWKA_VAT/FLAGA");
-            const TStawkaIFlaga sf = CzytajStawkeVat(stawka);  // unknown text fails the document
-            const QString wymagany = sf.Flaga == 4   ? QStringLiteral("nie podlega")
-                                     : sf.Flaga == 1 ? QStringLiteral("zwolniona")
-                                                     : QString();
-            if (!wymagany.isEmpty() && flaga != wymagany)
+            CzytajStawkeVat(stawka);  // unknown text fails the document
+            const QString status = flaga == "0" ? QStringLiteral("opodatkowana") : flaga;
+            const int flagaStatusu = UstawRodzajIFlageVat("towary", status, [](const QString&) {}).Flaga;
+            if (const QString blad = SprzecznyStatusStawki(stawka, flagaStatusu); !blad.isEmpty())
                 throw QzError("Błąd: stawka \"" + stawka + "\" z flagą \"" + flaga +
-                                  (flaga.trimmed() == "0" ? QStringLiteral("\" (opodatkowana)") : QStringLiteral("\"")) +
-                                  " - sprzeczne dane (stawka wymaga statusu \"" + wymagany + "\"), dokument odrzucono.",
+                                  (flaga == "0" ? QStringLiteral("\" (opodatkowana)") : QStringLiteral("\"")) +
+                                  " - sprzeczne dane (" + blad + "), dokument odrzucono.",
                               "EVatRateError");
             sumaBrutto += CurrencyFromDotText(p.PathText("WARTOSC_BRUTTO"));
         }
