@@ -135,6 +135,9 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
         const QDate dataWys = DateFromText(dataWysTxt);
         const QDate dataOpe = DateFromText(dataOpeTxt);
 
+        // A payer the company lacks gets the contractor without data; the
+        // entry keeps the tax id the file names (the document's identity).
+        const QString nipPliku = kod == "!NIEOKREŚLONY!" ? QString() : nip;
         if (kod == "!NIEOKREŚLONY!") {
             nip.clear();
         } else if (IdyKntPoNip(DM->AQ, nip).isEmpty()) {
@@ -162,7 +165,7 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
                               "EVatRateError");
             sumaBrutto += CurrencyFromDotText(p.PathText("WARTOSC_BRUTTO"));
         }
-        if (JuzZaimportowany({u.Rejestr, nip, numer, dataWys, double(sumaBrutto) / 10000.0}))
+        if (JuzZaimportowany({u.Rejestr, nipPliku, numer, dataWys, double(sumaBrutto) / 10000.0}))
             return;
 
         oVat = RejestryVat->AddNew();

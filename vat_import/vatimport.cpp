@@ -58,8 +58,27 @@ void TVatImportEngine::SprawdzElementy(const std::shared_ptr<erp::BusinessObject
     }
 }
 
+void TVatImportEngine::ZachowajNipWpisu(const std::shared_ptr<erp::BusinessObject>& oVat)
+{
+    std::optional<TTozsamoscDokVat> d;
+    d.swap(pytana_);
+    if (!oVat || !d || NormalizujNip(d->Nip).isEmpty())
+        return;
+    // Only the entry of the document that was asked for.
+    if (oVat->Get("Dokument").toString() != d->Numer || oVat->Get("Rejestr").toString() != d->Rejestr)
+        return;
+    QString nipPodmiotu;
+    try {
+        nipPodmiotu = erp::GetProperty(oVat->Get("Podmiot"), "NipE").toString();
+    } catch (const QzError&) {
+    }
+    if (NormalizujNip(nipPodmiotu).isEmpty())
+        oVat->Set("KntNipE", d->Nip);
+}
+
 void TVatImportEngine::ZapiszDokument(const std::shared_ptr<erp::BusinessObject>& oVat)
 {
+    ZachowajNipWpisu(oVat);
     SprawdzElementy(oVat);
     Sesja->Save();
     Zaksiegowany(oVat);
@@ -83,6 +102,7 @@ bool TVatImportEngine::NowyPrzebieg(const QString& zrodlo, const QString& modul)
 {
     Rozliczenie.Wyczysc();
     WierszDokumentu = 0;
+    pytana_.reset();
     ksiegowaneWPaczce_ = 0;
     zrodloIdy_.clear();
     zrodlo_ = TTozsamoscPliku();
@@ -112,9 +132,12 @@ bool TVatImportEngine::JuzZaimportowany(const TTozsamoscDokVat& d)
     // transaction, so a second program importing the same document waits
     // here instead of booking it a second time.
     ZacznijJednostke();
+    pytana_.reset();
     const TZapisVatWRejestrze z = SzukajZapisuVat(DM->AQ, d);
-    if (z.Id == 0)
+    if (z.Id == 0) {
+        pytana_ = d;
         return false;
+    }
     const QString gdzie = "w rejestrze \"" + d.Rejestr + "\"" +
                           (z.Kiedy.isValid() ? " od " + z.Kiedy.toString("yyyy-MM-dd HH:mm:ss") : QString());
     if (z.InneBrutto) {
@@ -167,7 +190,7 @@ TZapisVatWRejestrze SzukajZapisuVat(TAdoQuery& q, const TTozsamoscDokVat& d, int
             wpis = NormalizujNip(q.AsString("Knt_NipE"));
         if (wpis.isEmpty())
             wpis = NormalizujNip(q.AsString("Knt_Nip"));
-        if (!wpis.isEmpty() && !nip.isEmpty() && BezPrefiksu(wpis) != nip)
+        if (!wpis.isEmpty() && BezPrefiksu(wpis) != nip)
             continue;
         if (q.AsDateTime("VaN_DataWys").date() != d.DataWys)
             continue;
@@ -448,6 +471,7 @@ void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& o
                                           const QString& wciecie, const QStringList& dalszeLinie)
 {
     OdrzucDokument(numer, opis);
+    pytana_.reset();
     // The failed entry (and a contractor made for it) would otherwise ride
     // along with the next Save of this session.
     if (Sesja)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace erp {
 class Login;
@@ -36,10 +37,10 @@ struct TTozsamoscDokVat {
 // What the register holds under a document's key (register, number, issue
 // date, tax id): the entry of the same gross, or else one of another gross
 // (the document changed since it was booked: never booked beside it). The
-// tax id is the one the entry keeps (its contractor's when it keeps none);
-// a tax id missing on either side tells no two documents apart, so a
-// document booked on the contractor without data ("!NIEOKREŚLONY!") is found
-// again by the tax id its file names, also once that contractor exists.
+// tax id is the one the entry keeps (its contractor's when it keeps none;
+// an entry of the contractor without data keeps the one its source named,
+// ZapiszDokument); an entry that keeps none at all (booked so before) is
+// told apart by the rest of the key alone.
 struct TZapisVatWRejestrze {
     qint64 Id = 0;             // 0: nothing of that key
     bool InneBrutto = false;   // the entry found has another gross
@@ -159,7 +160,10 @@ public:
     // lines: a line whose rate contradicts its amounts (SprzecznaStawka)
     // throws QzError naming it, and nothing is saved.
     // The document counts as booked once its unit (the open batch, or the
-    // Save itself without batches) committed.
+    // Save itself without batches) committed. An entry whose contractor
+    // keeps no tax id ("!NIEOKREŚLONY!") keeps the one its identity was
+    // asked with (JuzZaimportowany), so that a later run, also one that
+    // finds that contractor in the company, asks for what was written.
     void ZapiszDokument(const std::shared_ptr<erp::BusinessObject>& oVat);
     // The same count for an entry an importer saved through a unit of its
     // own (with what it saves along with the entry).
@@ -259,6 +263,10 @@ private:
     QStringList wstrzymane_;  // lines of the open batch
     int ksiegowaneWPaczce_ = 0;  // documents saved in the open batch
     QList<qint64> zrodloIdy_;    // entries of the run's source (booked or found)
+    // The identity the document being imported was asked with (found
+    // nowhere); written with its entry by ZapiszDokument.
+    std::optional<TTozsamoscDokVat> pytana_;
+    void ZachowajNipWpisu(const std::shared_ptr<erp::BusinessObject>& oVat);
     TTozsamoscPliku zrodlo_;
     QString modul_;
     // The sessions renewed inside the open batch: released after its commit

@@ -404,9 +404,15 @@ TEST_F(VatIdentity, ADocumentOnTheContractorWithoutDataIsFoundAgainByItsTaxId)
         Counts(c.run(file), c.documents, 0, 0);
         Counts(c.run(file), 0, c.documents, 0);
     }
+    // On the contractor without data, keeping the tax id their files name.
     EXPECT_EQ(Count("select count(*) from CDN.VatNag v join CDN.Kontrahenci k on k.Knt_KntId = v.VaN_PodID"
-                    " where v.VaN_Dokument in ('N/2', 'N/4', 'N/6', 'N/7', 'N/8') and k.Knt_Kod = '!NIEOKREŚLONY!'"),
+                    " where v.VaN_Dokument in ('N/2', 'N/4', 'N/6', 'N/7', 'N/8') and k.Knt_Kod = '!NIEOKREŚLONY!'"
+                    " and v.VaN_KntNipE = '5213003700'"),
               5);
+    // An entry booked before without any tax id is still found by the rest of its key.
+    TAdoQuery q(&DM->AC);
+    q.SetSQL("update CDN.VatNag set VaN_KntNipE = '' where VaN_Dokument = 'N/2'");
+    q.ExecSQL();
     // The payer is added to the company: its documents are still there.
     auto s = login->CreateSession();
     auto knt = s->CreateObject("CDN.Kontrahenci")->AddNew();
@@ -419,6 +425,27 @@ TEST_F(VatIdentity, ADocumentOnTheContractorWithoutDataIsFoundAgainByItsTaxId)
         Counts(c.run(c.write()), 0, c.documents, 0);
     }
     EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument like 'N/%'"), 8);
+}
+
+// Two suppliers the company lacks, one number and one day, other amounts:
+// two documents, each on the contractor without data with its own tax id.
+TEST_F(VatIdentity, TwoUnknownSuppliersOfOneNumberAreTwoDocuments)
+{
+    QByteArray b = WfMagPlik({"Z/1", "Z/1"});
+    b.replace("</KARTOTEKA_KONTRAHENTOW>", "<KONTRAHENT><ID_KONTRAHENTA>6</ID_KONTRAHENTA><NAZWA>A</NAZWA>"
+                                            "<NIP>521-300-37-00</NIP></KONTRAHENT><KONTRAHENT><ID_KONTRAHENTA>7"
+                                            "</ID_KONTRAHENTA><NAZWA>B</NAZWA><NIP>7777777777</NIP></KONTRAHENT>"
+                                            "</KARTOTEKA_KONTRAHENTOW>");
+    b.replace("<ZAKUP_SPRZEDAZ>S</ZAKUP_SPRZEDAZ>", "<ZAKUP_SPRZEDAZ>Z</ZAKUP_SPRZEDAZ>");
+    b.replace("<NETTO_SPRZEDAZY>100.00</NETTO_SPRZEDAZY>", "<NETTO_ZAKUPU>100.00</NETTO_ZAKUPU>");
+    b.replace("<ID_PLATNIKA>5</ID_PLATNIKA>", "<ID_PLATNIKA>6</ID_PLATNIKA>");
+    const int drugi = b.lastIndexOf("<ID_PLATNIKA>6</ID_PLATNIKA>");
+    b.replace(drugi, 28, "<ID_PLATNIKA>7</ID_PLATNIKA>");
+    b.replace(b.lastIndexOf("<WARTOSC_BRUTTO>123.00"), 22, "<WARTOSC_BRUTTO>108.00");
+    const QString file = WriteFile("z1.xml", b);
+    Counts(RunWfMag(file), 2, 0, 0);
+    EXPECT_EQ(Entries("Z/1"), (QStringList{"Z/1|5213003700|123.00", "Z/1|7777777777|108.00"}));
+    Counts(RunWfMag(file), 0, 2, 0);
 }
 
 // A tax id that is no tax id makes no contractor: the document is refused
