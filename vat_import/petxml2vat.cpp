@@ -135,6 +135,9 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
         const QDate dataWys = DateFromText(dataWysTxt);
         const QDate dataOpe = DateFromText(dataOpeTxt);
 
+        // A payer the company lacks gets the contractor without data; the
+        // entry keeps the tax id the file names (the document's identity).
+        const QString nipPliku = kod == "!NIEOKREŚLONY!" ? QString() : nip;
         if (kod == "!NIEOKREŚLONY!") {
             nip.clear();
         } else if (IdyKntPoNip(DM->AQ, nip).isEmpty()) {
@@ -142,22 +145,27 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
             nip.clear();
         }
 
-        // Every rate line before anything is booked: a rate word and a VAT
-        // status that contradict ("np" at status "0", taxed) refuse the document.
+        // Every rate line before anything is booked: a rate word carries its
+        // own status ("np" not subject, "zw" exempt), and a flag that does not
+        // say the same (taxed "0", an unknown flag taken as taxed, another
+        // status) contradicts it: the document is refused, never booked at 0 %.
         TCurrency sumaBrutto = 0;
         for (TXmlNode p = d.Path("POZYCJE/POZYCJA"); p; p = p.NextSibling()) {
             if (p.Name() != "POZYCJA")
                 continue;
             const QString stawka = p.PathText("STAWKA_VAT/STAWKA");
             const QString flaga = p.PathText("STAWKA_VAT/FLAGA");
-            const TStawkaIFlaga sf = CzytajStawkeVat(stawka);  // unknown text fails the document
-            if ((sf.Flaga == 1 || sf.Flaga == 4) && flaga.trimmed() == "0")
+            CzytajStawkeVat(stawka);  // unknown text fails the document
+            const QString status = flaga == "0" ? QStringLiteral("opodatkowana") : flaga;
+            const int flagaStatusu = UstawRodzajIFlageVat("towary", status, [](const QString&) {}).Flaga;
+            if (const QString blad = SprzecznyStatusStawki(stawka, flagaStatusu); !blad.isEmpty())
                 throw QzError("Błąd: stawka \"" + stawka + "\" z flagą \"" + flaga +
-                                  "\" (opodatkowana) - sprzeczne dane, dokument odrzucono.",
+                                  (flaga == "0" ? QStringLiteral("\" (opodatkowana)") : QStringLiteral("\"")) +
+                                  " - sprzeczne dane (" + blad + "), dokument odrzucono.",
                               "EVatRateError");
             sumaBrutto += CurrencyFromDotText(p.PathText("WARTOSC_BRUTTO"));
         }
-        if (JuzZaimportowany({u.Rejestr, nip, numer, dataWys, double(sumaBrutto) / 10000.0}))
+        if (JuzZaimportowany({u.Rejestr, nipPliku, numer, dataWys, double(sumaBrutto) / 10000.0}))
             return;
 
         oVat = RejestryVat->AddNew();

@@ -137,6 +137,11 @@ void TSoftMedicaImport::UstawNaglowek(erp::BusinessObject& oVat, const TXmlNode&
 
 void TSoftMedicaImport::UstawKwoty(const QVariant& el, const TXmlNode& p, int flaga)
 {
+    // "zw" or "np" under another status would be booked taxed at 0 %.
+    if (const QString blad = SprzecznyStatusStawki(p.PathText("STAWKA_VAT"), flaga); !blad.isEmpty())
+        throw QzError("Błąd: stawka \"" + p.PathText("STAWKA_VAT") + "\" ze statusem \"" + p.PathText("STATUS_VAT") +
+                          "\" - sprzeczne dane (" + blad + "), dokument odrzucono.",
+                      "EVatRateError");
     erp::SetProperty(el, "Flaga", flaga);
     erp::SetProperty(el, "Stawka", CzytajStawkeVat(p.PathText("STAWKA_VAT")).Stawka);
     erp::SetProperty(el, "Netto", KwotaErpZTekstu(p.PathText("NETTO")));

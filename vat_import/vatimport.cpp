@@ -14,6 +14,7 @@
 #include "platform/erp/oledecimal.h"
 #include "platform/erp/session.h"
 
+#include <algorithm>
 #include <cmath>
 
 TVatImportEngine::TVatImportEngine(TRegulaOdnowy renewal, TPoBledzie afterFailure)
@@ -57,8 +58,27 @@ void TVatImportEngine::SprawdzElementy(const std::shared_ptr<erp::BusinessObject
     }
 }
 
+void TVatImportEngine::ZachowajNipWpisu(const std::shared_ptr<erp::BusinessObject>& oVat)
+{
+    std::optional<TTozsamoscDokVat> d;
+    d.swap(pytana_);
+    if (!oVat || !d || NormalizujNip(d->Nip).isEmpty())
+        return;
+    // Only the entry of the document that was asked for.
+    if (oVat->Get("Dokument").toString() != d->Numer || oVat->Get("Rejestr").toString() != d->Rejestr)
+        return;
+    QString nipPodmiotu;
+    try {
+        nipPodmiotu = erp::GetProperty(oVat->Get("Podmiot"), "NipE").toString();
+    } catch (const QzError&) {
+    }
+    if (NormalizujNip(nipPodmiotu).isEmpty())
+        oVat->Set("KntNipE", d->Nip);
+}
+
 void TVatImportEngine::ZapiszDokument(const std::shared_ptr<erp::BusinessObject>& oVat)
 {
+    ZachowajNipWpisu(oVat);
     SprawdzElementy(oVat);
     Sesja->Save();
     Zaksiegowany(oVat);
@@ -82,6 +102,7 @@ bool TVatImportEngine::NowyPrzebieg(const QString& zrodlo, const QString& modul)
 {
     Rozliczenie.Wyczysc();
     WierszDokumentu = 0;
+    pytana_.reset();
     ksiegowaneWPaczce_ = 0;
     zrodloIdy_.clear();
     zrodlo_ = TTozsamoscPliku();
@@ -111,34 +132,90 @@ bool TVatImportEngine::JuzZaimportowany(const TTozsamoscDokVat& d)
     // transaction, so a second program importing the same document waits
     // here instead of booking it a second time.
     ZacznijJednostke();
-    const QString nip = NormalizujNip(d.Nip);
-    // A foreign contractor keeps its id without the country prefix.
-    const QString bezPrefiksu = nip.size() > 2 && nip[0].isLetter() && nip[1].isLetter() ? nip.mid(2) : nip;
-    TAdoQuery& q = DM->AQ;
-    OpenSql(q,
-            {" SELECT VaN_VaNID, VaN_KntNipE, VaN_DataWys, VaN_RazemBrutto, VaN_TS_Zal FROM CDN.VatNag ",
-             "     where VaN_Rejestr=:rej and VaN_Dokument=:dok "},
-            {{"rej", d.Rejestr}, {"dok", d.Numer}});
+    pytana_.reset();
+    const TZapisVatWRejestrze z = SzukajZapisuVat(DM->AQ, d);
+    if (z.Id == 0) {
+        pytana_ = d;
+        return false;
+    }
+    const QString gdzie = "w rejestrze \"" + d.Rejestr + "\"" +
+                          (z.Kiedy.isValid() ? " od " + z.Kiedy.toString("yyyy-MM-dd HH:mm:ss") : QString());
+    if (z.InneBrutto) {
+        const QString powod = PowodInnegoBrutto(d, z, gdzie);
+        WriteLog("Dokument \"" + d.Numer + "\" (NIP \"" + d.Nip + "\") " + powod);
+        OdrzucDokument(d.Numer, powod);
+        return true;
+    }
+    zrodloIdy_ << z.Id;
+    WriteLog("Dokument \"" + d.Numer + "\" (NIP \"" + d.Nip + "\") już zaimportowany " + gdzie + " - pomijam");
+    Rozliczenie.JuzByl("dokument " + d.Numer, gdzie, WierszDokumentu);
+    return true;
+}
+
+namespace {
+
+// A tax id without the country prefix of a foreign one: an entry keeps the
+// number its contractor keeps, which may be either.
+QString BezPrefiksu(const QString& nip)
+{
+    return nip.size() > 2 && nip[0].isLetter() && nip[1].isLetter() ? nip.mid(2) : nip;
+}
+
+qint64 Grosze(double kwota)
+{
+    return std::llround(kwota * 100.0);
+}
+
+}  // namespace
+
+TZapisVatWRejestrze SzukajZapisuVat(TAdoQuery& q, const TTozsamoscDokVat& d, int typ)
+{
+    const QString nip = BezPrefiksu(NormalizujNip(d.Nip));
+    // Candidates by register and number (both bound); the tax id in its
+    // normal form, the date and the gross then decide, whatever form the
+    // entry keeps them in.
+    QStringList sql = {" SELECT VaN_VaNID, VaN_KntNipE, VaN_DataWys, VaN_RazemBrutto, VaN_TS_Zal, Knt_Nip, Knt_NipE ",
+                       "   FROM CDN.VatNag left join CDN.Kontrahenci on Knt_KntId = VaN_PodID and VaN_PodmiotTyp = 1 ",
+                       "  where VaN_Rejestr=:rej and VaN_Dokument=:dok "};
+    if (typ != 0)
+        sql << "    and VaN_Typ=:typ ";
+    PrepareSql(q, sql, {{"rej", d.Rejestr}, {"dok", d.Numer}});
+    if (typ != 0)
+        q.SetParam("typ", typ);
+    q.Open();
+    TZapisVatWRejestrze inny;
     for (q.First(); !q.Eof(); q.Next()) {
-        const QString wpis = NormalizujNip(q.AsString("VaN_KntNipE"));
-        if (wpis != nip && wpis != bezPrefiksu)
+        QString wpis = NormalizujNip(q.AsString("VaN_KntNipE"));
+        if (wpis.isEmpty())
+            wpis = NormalizujNip(q.AsString("Knt_NipE"));
+        if (wpis.isEmpty())
+            wpis = NormalizujNip(q.AsString("Knt_Nip"));
+        if (!wpis.isEmpty() && BezPrefiksu(wpis) != nip)
             continue;
         if (q.AsDateTime("VaN_DataWys").date() != d.DataWys)
             continue;
-        if (std::abs(q.AsFloat("VaN_RazemBrutto") - d.Brutto) >= 0.005)
-            continue;
-        const qint64 id = q.Value("VaN_VaNID").toLongLong();
-        const QDateTime kiedy = q.AsDateTime("VaN_TS_Zal");
-        q.Close();
-        zrodloIdy_ << id;
-        const QString gdzie = "w rejestrze \"" + d.Rejestr + "\"" +
-                              (kiedy.isValid() ? " od " + kiedy.toString("yyyy-MM-dd HH:mm:ss") : QString());
-        WriteLog("Dokument \"" + d.Numer + "\" (NIP \"" + d.Nip + "\") już zaimportowany " + gdzie + " - pomijam");
-        Rozliczenie.JuzByl("dokument " + d.Numer, gdzie, WierszDokumentu);
-        return true;
+        TZapisVatWRejestrze z;
+        z.Id = q.Value("VaN_VaNID").toLongLong();
+        z.Brutto = q.AsFloat("VaN_RazemBrutto");
+        z.Kiedy = q.AsDateTime("VaN_TS_Zal");
+        if (Grosze(z.Brutto) == Grosze(d.Brutto)) {
+            q.Close();
+            return z;
+        }
+        if (inny.Id == 0) {
+            z.InneBrutto = true;
+            inny = z;
+        }
     }
     q.Close();
-    return false;
+    return inny;
+}
+
+QString PowodInnegoBrutto(const TTozsamoscDokVat& d, const TZapisVatWRejestrze& z, const QString& gdzie)
+{
+    return "jest już " + gdzie + " z kwotą brutto " + QString::number(z.Brutto, 'f', 2) +
+           ", a importowany ma brutto " + QString::number(d.Brutto, 'f', 2) +
+           " - nie zostanie zaimportowany ponownie; popraw zapis w Optimie";
 }
 
 void TVatImportEngine::ZacznijJednostke()
@@ -394,6 +471,7 @@ void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& o
                                           const QString& wciecie, const QStringList& dalszeLinie)
 {
     OdrzucDokument(numer, opis);
+    pytana_.reset();
     // The failed entry (and a contractor made for it) would otherwise ride
     // along with the next Save of this session.
     if (Sesja)
@@ -468,6 +546,9 @@ bool TVatImportEngine::UtworzKontrahenta(const QString& nazwa, const QString& ko
     // the document gets the contractor without data instead of a new "VAT".
     if (nip.isEmpty())
         return false;
+    if (!NipKontrahentaPoprawny(nip))
+        throw QzError("Błędny NIP kontrahenta \"" + nip + "\" - kontrahent nie zostanie dodany, dokument odrzucono.",
+                      "EVatImportError");
     std::shared_ptr<erp::BusinessObject> knt;
     QString prefiks;
     try {
@@ -532,6 +613,26 @@ std::shared_ptr<erp::BusinessObject> TVatImportEngine::Kategoria(const QString& 
 bool TVatImportEngine::JestKategoria(const QString& kodSzczegol, int typ)
 {
     return DM && SzukajKategorii(DM->AQ, kodSzczegol, typ);
+}
+
+bool NipKontrahentaPoprawny(const QString& nip)
+{
+    QString s;
+    for (QChar c : nip) {
+        if (c == u' ' || c == u'-')
+            continue;
+        if (c.unicode() >= 128 || !c.isLetterOrNumber())
+            return false;
+        s += c.toUpper();
+    }
+    if (std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.isDigit(); }))
+        return s.size() >= 8 && s.size() <= 12;
+    if (s.size() < 4 || s.size() > 14 || !s[0].isLetter() || !s[1].isLetter())
+        return false;
+    for (QChar c : QStringView(s).mid(2))
+        if (c.isDigit())
+            return true;
+    return false;
 }
 
 QString UstawNipKontrahenta(const std::shared_ptr<erp::BusinessObject>& knt, QString& nip)

@@ -9,9 +9,11 @@
 #include "vat_import/vatpattern.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace erp {
 class Login;
@@ -31,6 +33,26 @@ struct TTozsamoscDokVat {
     QDate DataWys;
     double Brutto = 0;
 };
+
+// What the register holds under a document's key (register, number, issue
+// date, tax id): the entry of the same gross, or else one of another gross
+// (the document changed since it was booked: never booked beside it). The
+// tax id is the one the entry keeps (its contractor's when it keeps none;
+// an entry of the contractor without data keeps the one its source named,
+// ZapiszDokument); an entry that keeps none at all (booked so before) is
+// told apart by the rest of the key alone.
+struct TZapisVatWRejestrze {
+    qint64 Id = 0;             // 0: nothing of that key
+    bool InneBrutto = false;   // the entry found has another gross
+    double Brutto = 0;         // the gross of the entry found
+    QDateTime Kiedy;           // when it was entered
+};
+class TAdoQuery;
+// `typ` 0 looks in entries of every type, 1 or 2 in those of that type.
+TZapisVatWRejestrze SzukajZapisuVat(TAdoQuery& q, const TTozsamoscDokVat& d, int typ = 0);
+// The reason a document met again with another gross is refused, naming
+// both amounts; `gdzie` says where the entry is ("w rejestrze ...").
+QString PowodInnegoBrutto(const TTozsamoscDokVat& d, const TZapisVatWRejestrze& z, const QString& gdzie);
 
 class TVatImportEngine {
 public:
@@ -81,7 +103,9 @@ public:
     // as unreadable and false returned.
     bool NowyPrzebieg(const QString& zrodlo = QString(), const QString& modul = QString());
     // True when the register already holds the document (logged "... już
-    // zaimportowany ... - pomijam" and counted as already there). The check
+    // zaimportowany ... - pomijam" and counted as already there), or holds
+    // it under the same key with another gross (logged and refused, naming
+    // both amounts: a document is never booked twice under one number). The check
     // runs inside the transaction the document's insert will use: with
     // SaveInBatches the batch is begun here, so that no other writer can
     // book the same document between the check and the insert.
@@ -136,7 +160,10 @@ public:
     // lines: a line whose rate contradicts its amounts (SprzecznaStawka)
     // throws QzError naming it, and nothing is saved.
     // The document counts as booked once its unit (the open batch, or the
-    // Save itself without batches) committed.
+    // Save itself without batches) committed. An entry whose contractor
+    // keeps no tax id ("!NIEOKREŚLONY!") keeps the one its identity was
+    // asked with (JuzZaimportowany), so that a later run, also one that
+    // finds that contractor in the company, asks for what was written.
     void ZapiszDokument(const std::shared_ptr<erp::BusinessObject>& oVat);
     // The same count for an entry an importer saved through a unit of its
     // own (with what it saves along with the entry).
@@ -186,7 +213,9 @@ public:
     // failure the failure line is logged (and `poBledzie` called), the
     // contractor is removed, the session is restored and renewed and `nip` is
     // cleared, so the document falls back to "!NIEOKREŚLONY!". An empty tax id
-    // creates nothing. True when the contractor was saved. Under the rule
+    // creates nothing; one that is no tax id (NipKontrahentaPoprawny) throws
+    // QzError naming it: the document is refused, no junk contractor is
+    // made. True when the contractor was saved. Under the rule
     // StopPrzyBledziePolaczenia a lost connection sets the stop flag instead
     // (and PrzerwanoPrzezBladPolaczenia): the importer ends at once.
     using TWypelnijKnt = std::function<QString(const std::shared_ptr<erp::BusinessObject>&, QString& nip)>;
@@ -234,6 +263,10 @@ private:
     QStringList wstrzymane_;  // lines of the open batch
     int ksiegowaneWPaczce_ = 0;  // documents saved in the open batch
     QList<qint64> zrodloIdy_;    // entries of the run's source (booked or found)
+    // The identity the document being imported was asked with (found
+    // nowhere); written with its entry by ZapiszDokument.
+    std::optional<TTozsamoscDokVat> pytana_;
+    void ZachowajNipWpisu(const std::shared_ptr<erp::BusinessObject>& oVat);
     TTozsamoscPliku zrodlo_;
     QString modul_;
     // The sessions renewed inside the open batch: released after its commit
@@ -249,6 +282,14 @@ private:
     TOdnowaSesji odnowa_;
     TPoBledzie poBledzie_;
 };
+
+// Whether a source's tax id has the form of one and can make a contractor:
+// 8 to 12 digits, or a two-letter country followed by 2 to 12 letters and
+// digits, at least one a digit ("PL 123-456-32-18", "DE123456789"); blanks
+// and dashes between them are allowed, nothing else. The check digit is not
+// asked: the exports name their parties with ids a person typed, and such a
+// party is the party the document is about.
+bool NipKontrahentaPoprawny(const QString& nip);
 
 // Sets a new contractor's tax id when it is longer than two characters: one
 // beginning with a digit goes into NipE; otherwise its first two characters

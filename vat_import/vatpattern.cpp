@@ -245,6 +245,15 @@ int CzytajFlageVatR(const QString& tekst)
     throw QzError("Błąd: nieznana flaga stawki VAT \"" + tekst + "\"", "EVatRateError");
 }
 
+QString SprzecznyStatusStawki(const QString& stawka, int flaga)
+{
+    TStawkaIFlaga sf;
+    if (!TryCzytajStawkeVat(stawka, sf) || (sf.Flaga != 1 && sf.Flaga != 4) || flaga == sf.Flaga)
+        return QString();
+    return "stawka \"" + stawka + "\" wymaga statusu \"" +
+           (sf.Flaga == 1 ? QStringLiteral("zwolniona") : QStringLiteral("nie podlega")) + "\"";
+}
+
 QString SprzecznaStawka(int flaga, double stawka, double vat)
 {
     if (flaga < 1 || flaga > 4)

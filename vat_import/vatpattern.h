@@ -95,6 +95,13 @@ bool TryCzytajStawkeVat(const QString& tekst, TStawkaIFlaga& wynik);
 TStawkaIFlaga CzytajStawkeVat(const QString& tekst);
 QString BladStawkiVat(const QString& tekst);  // "Błąd: nieznana stawka VAT \"...\""
 
+// A rate word carries its own status ("zw" exempt, "np" and "oo" not
+// subject): the flag a source gives beside it (read from its status word)
+// must be the same, else the line would be booked taxed at 0 % or under
+// another status. Empty when it is (or the rate is a number or unknown),
+// else the reason in Polish naming the status the rate requires.
+QString SprzecznyStatusStawki(const QString& stawka, int flaga);
+
 // The flag field of a VAT_R rate group: "0", "2" and "3" taxed (2), "1"
 // exempt, "4" not subject, blanks around allowed. Throws QzError naming the
 // value for anything else.

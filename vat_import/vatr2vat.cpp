@@ -161,6 +161,9 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
         const QString rejestr = kodRej;
         QString nip = f.Pole(19);
         nip.remove('-');
+        // The document's identity names the tax id of its line, whatever
+        // becomes of the contractor below.
+        const QString nipPliku = nip;
 
         if (mc) {
             // The conversion found the contractor by its EAN and wrote its
@@ -201,7 +204,7 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
             sumaBrutto += g.Netto + g.VAT;
 
         (void)blokada;
-        if (JuzZaimportowany({rejestr, nip, numer, DateFromYY_MM_DD(f.Pole(3)), double(sumaBrutto) / 10000.0})) {
+        if (JuzZaimportowany({rejestr, nipPliku, numer, DateFromYY_MM_DD(f.Pole(3)), double(sumaBrutto) / 10000.0})) {
             WriteLog(VatLog::Zdublowany(rejestr, nip, numer));
             return true;
         }

@@ -565,10 +565,10 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
         // The check that the document is there and its entry are one unit
         // that holds the write lock: two programs reading the same invoice
         // enter it once.
-        qint64 jest = 0;
+        TZapisVatWRejestrze jest;
         auto zapis = [&](TAdoConnection& baza) {
             jest = JuzJest(baza, nipFaktury, h.nr_dok.s, dataWys, brutto);
-            if (jest)
+            if (jest.Id)
                 return false;
             Sesja->Save();
             return true;
@@ -591,9 +591,19 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
         }
         if (!zapisano) {
             Sesja->RemoveObject(oVAT);
+            if (jest.InneBrutto) {
+                // The invoice changed since it was entered: never a second
+                // entry under its number.
+                const QString powod = PowodInnegoBrutto({Rejestr, nipFaktury, h.nr_dok.s, dataWys, brutto / 10000.0},
+                                                        jest, "w rejestrze " + Rejestr + " (zapis o identyfikatorze " +
+                                                                  QString::number(jest.Id) + ")");
+                Log("ERR: Dokument \"" + h.nr_dok.s + "\"" + gdzie + " " + powod);
+                Rozliczenie.Odrzucono(co, powod);
+                return false;
+            }
             QString gdzieKiedy = "jest już w rejestrze " + Rejestr;
-            if (jest)
-                gdzieKiedy += " (zapis o identyfikatorze " + QString::number(jest) + ")";
+            if (jest.Id)
+                gdzieKiedy += " (zapis o identyfikatorze " + QString::number(jest.Id) + ")";
             Log("  Dokument \"" + h.nr_dok.s + "\"" + gdzie + " " + gdzieKiedy + " - pomijam.");
             Rozliczenie.JuzByl(co, gdzieKiedy);
             return false;
@@ -624,33 +634,12 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
     return true;
 }
 
-qint64 TPdf2VatEngine::JuzJest(TAdoConnection& baza, const QString& nipNormalny, const QString& numer,
-                               const QDate& dataWys, qint64 brutto)
+TZapisVatWRejestrze TPdf2VatEngine::JuzJest(TAdoConnection& baza, const QString& nipNormalny, const QString& numer,
+                                            const QDate& dataWys, qint64 brutto)
 {
-    // Candidates by register and number (both bound); the tax id in its
-    // normal form, the date and the gross amount then decide, whatever form
-    // the entry keeps them in.
+    // The importers' one check of a document's identity, on the unit's connection.
     TAdoQuery q(&baza);
-    q.SetSQL("select VaN_VaNID, VaN_KntNipE, VaN_DataWys, VaN_RazemBrutto, Knt_Nip, Knt_NipE from CDN.VatNag"
-             " left join CDN.Kontrahenci on Knt_KntId = VaN_PodID"
-             " where VaN_Rejestr = :rej and VaN_Dokument = :dok and VaN_Typ = 1");
-    q.SetParam("rej", Rejestr);
-    q.SetParam("dok", numer);
-    q.Open();
-    for (; !q.Eof(); q.Next()) {
-        const QString nip = !NormalizujNip(q.AsString("VaN_KntNipE")).isEmpty()
-                                ? NormalizujNip(q.AsString("VaN_KntNipE"))
-                                : !NormalizujNip(q.AsString("Knt_NipE")).isEmpty() ? NormalizujNip(q.AsString("Knt_NipE"))
-                                                                                   : NormalizujNip(q.AsString("Knt_Nip"));
-        if (nip != nipNormalny)
-            continue;
-        if (QDate::fromString(q.AsString("VaN_DataWys").left(10), Qt::ISODate) != dataWys)
-            continue;
-        if (std::llround(q.Value("VaN_RazemBrutto").toDouble() * 100.0) != std::llround(brutto / 100.0))
-            continue;
-        return q.Value("VaN_VaNID").toLongLong();
-    }
-    return 0;
+    return SzukajZapisuVat(q, {Rejestr, nipNormalny, numer, dataWys, brutto / 10000.0}, 1);
 }
 
 void TPdf2VatEngine::ShowData(TPDFimp& imp, int page, bool original, const QString& fname, bool save_diag,

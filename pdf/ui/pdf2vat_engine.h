@@ -105,10 +105,10 @@ private:
     Wynik Tauron(const IPDFParser& parser, const QString& plik);
     Wynik JedenDokument(const IPDFParser& parser, const QString& plik);
     Wynik WsMWroc(const IPDFParser& parser, const QString& plik);
-    // The id of the entry of that identity already in the register, 0 when
-    // there is none; asked inside the unit that would enter it.
-    qint64 JuzJest(TAdoConnection& baza, const QString& nipNormalny, const QString& numer, const QDate& dataWys,
-                   qint64 brutto);
+    // The entry of that identity already in the register (or of its key
+    // with another gross); asked inside the unit that would enter it.
+    TZapisVatWRejestrze JuzJest(TAdoConnection& baza, const QString& nipNormalny, const QString& numer,
+                                const QDate& dataWys, qint64 brutto);
     int bledy_ = 0;
     // The register of the run's sources and the identity of the file being read.
     std::unique_ptr<TRejestrImportowPlikow> rejestr_;

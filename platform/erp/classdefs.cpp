@@ -425,6 +425,7 @@ QList<ClassDef> Build()
         T("KorektaDo", "VaN_KorektaDo"), I("Detal", "VaN_Detal"), I("Fiskalna", "VaN_Fiskalna"),
         R("Kategoria", "VaN_KatID", "CDN.Kategorie"), T("KategoriaOpis", "VaN_KategoriaOpis"),
         T("ImportAppID", "VaN_ImportAppId"), I("TrybNettoVAT", "VaN_TrybNettoVAT"), I("Rolnik", "VaN_Rolnik"),
+        T("KntNipE", "VaN_KntNipE"),
         Ro("NumerPelny", "VaN_IdentKsieg"), Ro("IdentKsieg", "VaN_IdentKsieg"), Ro("RazemNetto", "VaN_RazemNetto"), Ro("RazemVAT", "VaN_RazemVAT"),
         Ro("RazemBrutto", "VaN_RazemBrutto"), Ro("RazemBruttoWal", "VaN_RazemBruttoWal"),
         L("Elementy", "ElementVat"), I("SplitPay", "VaN_SplitPay"), I("Export", "VaN_Export"),
@@ -436,7 +437,10 @@ QList<ClassDef> Build()
     };
     van.insertDefaults = {{"VaN_PodmiotTyp", 1}, {"VaN_SplitPay", 0}};
     van.derived = {
-        {"VaN_KntNipE", D::FromRef, "Podmiot", "Knt_NipE"},
+        // The contractor's tax id as the entry shows it: its contractor's,
+        // unless written on the entry (an entry of the contractor without
+        // data keeps the one its document names).
+        {"VaN_KntNipE", D::FromRefIfEmpty, "Podmiot", "Knt_NipE"},
         {"VaN_KntNipKraj", D::FromRef, "Podmiot", "Knt_NipKraj"},
         {"VaN_KntNazwa1", D::FromRef, "Podmiot", "Knt_Nazwa1"},
         {"VaN_RazemNetto", D::SumChildren, "Elementy", "VaT_Netto"},

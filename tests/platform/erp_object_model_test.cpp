@@ -129,3 +129,30 @@ TEST(ErpObjectModel, ItemChecksTheConditionAgainstEachDatabase)
         }
     }
 }
+
+// An entry shows its contractor's tax id, unless one is written on it: the
+// contractor without data keeps the tax id its document names.
+TEST(ErpObjectModel, VatEntryKeepsATaxIdWrittenOnIt)
+{
+    QTemporaryDir tmp;
+    const DemoCompany demo = InitDemoCompany(tmp.path());
+    auto s = Login::Create(demo.companyConnStr, "ADMIN")->CreateSession();
+    auto k = s->CreateObject("CDN.Kontrahenci")->AddNew();
+    k->Set("Akronim", "ZNANY");
+    k->Set("NipE", "1234563218");
+    s->Save();
+    auto rej = s->CreateObject("CDN.RejestryVat");
+    auto znany = rej->AddNew();
+    znany->Set("Rejestr", "SPRZEDAŻ");
+    znany->Set("Dokument", "N/1");
+    znany->Set("Podmiot", ToVariant(k));
+    auto bezDanych = rej->AddNew();
+    bezDanych->Set("Rejestr", "SPRZEDAŻ");
+    bezDanych->Set("Dokument", "N/2");
+    bezDanych->Set("Podmiot", ToVariant(s->CreateObject("CDN.Kontrahenci")->Item("Knt_Kod='!NIEOKREŚLONY!'")));
+    bezDanych->Set("KntNipE", "5213003700");
+    s->Save();
+    EXPECT_EQ(znany->Column("VaN_KntNipE").toString(), "1234563218");
+    EXPECT_EQ(bezDanych->Column("VaN_KntNipE").toString(), "5213003700");
+    EXPECT_EQ(bezDanych->Get("KntNipE").toString(), "5213003700");
+}

@@ -218,3 +218,44 @@ TEST_F(SoftMedicaImport, OlderFormatRepairedSkippedAndImported)
     const QStringList memo2 = Run(file, false, "NUMER_99", true);
     EXPECT_EQ(memo2.last(), "Nie ma więcej dokumentów.");
 }
+
+// A rate word carries its status: "np" or "zw" beside a status that says
+// otherwise refuses the document instead of booking it taxed at 0 %.
+TEST_F(SoftMedicaImport, RateWordWithAStatusThatSaysOtherwiseIsRefused)
+{
+    struct Case {
+        const char* stawka;
+        const char* status;
+        int flaga;  // 0: refused
+    };
+    const QList<Case> cases = {{"np", "opodatkowana", 0}, {"zw", "nie podlega", 0}, {"np", "nie podlega", 4},
+                               {"zw", "zwolniona", 1}};
+    QString zapisy;
+    for (int i = 0; i < cases.size(); ++i)
+        zapisy += Zapis("S/" + QString::number(i), "1234563218", "",
+                        Poz("towary", cases[i].status, "100.00", "0.00")
+                            .replace("<STAWKA_VAT>8<", QString("<STAWKA_VAT>") + cases[i].stawka + "<"));
+    TSoftMedicaImport e;
+    e.SetLogin(login);
+    e.Importuj(WriteFile("stawki.xml",
+                         ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>" + Blok("SPRZEDAŻ", zapisy) + "</ROOT>").toUtf8()),
+               false, TMapaPlatnosci());
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 2) << e.Rozliczenie.Linie().join('\n').toStdString();
+    EXPECT_EQ(e.Rozliczenie.Odrzucone(), 2) << e.Rozliczenie.Linie().join('\n').toStdString();
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].stawka) + "/" + cases[i].status);
+        const QString numer = "S/" + QString::number(i);
+        if (cases[i].flaga == 0) {
+            EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = :p0", {numer}), 0);
+            bool named = false;
+            for (const auto& p : e.Rozliczenie.ListaOdrzuconych())
+                named = named || (p.Co.contains(numer) && p.Powod.contains("sprzeczne"));
+            EXPECT_TRUE(named) << e.Rozliczenie.Linie().join('\n').toStdString();
+        } else {
+            EXPECT_EQ(Count("select t.VaT_Flaga from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID"
+                            " where v.VaN_Dokument = :p0 and t.VaT_Stawka = 0",
+                            {numer}),
+                      cases[i].flaga);
+        }
+    }
+}

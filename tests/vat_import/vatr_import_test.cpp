@@ -336,8 +336,13 @@ TEST_F(VatRImport, TaxIdsFromTheFileNeverChooseAnotherContractor)
     EXPECT_EQ(Count("select count(*) from CDN.VatNag v join CDN.Kontrahenci k on k.Knt_KntId = v.VaN_PodID "
                     "where v.VaN_Dokument = 'E/2' and k.Knt_Kod = 'ADMIN'"),
               0);
-    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = 'E/2'"), 1);
-    EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 2) << memo.join('\n').toStdString();
+    // Nor does it make a contractor of its own: the document is refused naming it.
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = 'E/2'"), 0);
+    EXPECT_EQ(Count("select count(*) from CDN.Kontrahenci where Knt_Nazwa1 = 'Sprytny'"), 0);
+    EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 1) << memo.join('\n').toStdString();
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 1);
+    EXPECT_TRUE(e.Rozliczenie.ListaOdrzuconych()[0].Powod.contains("NIP kontrahenta \"1' and Knt_Kod='ADMIN"))
+        << e.Rozliczenie.Linie().join('\n').toStdString();
 }
 
 TEST_F(VatRImport, DodajKntSavesTheSessionThatHoldsTheContractor)

@@ -266,6 +266,24 @@ TEST_F(Pdf2VatEngineRun, ASecondRunBooksNothingAndADeletedEntryComesAgain)
     EXPECT_EQ(Entries(), entries);
 }
 
+// The same invoice (seller, number, issue date) met again with another
+// gross is refused naming both amounts; the entry booked first stays alone.
+TEST_F(Pdf2VatEngineRun, AnInvoiceMetAgainWithAnotherGrossIsRefused)
+{
+    ASSERT_EQ(Run({Plik("kmd.pdf", BuildLayoutPdf({KmdPage()}))}), TPdf2VatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1) << memo.join('\n').toStdString();
+    KmdData inna;
+    inna.rows[1] = {"", "Licencja roczna ", "/ Annual licence", "1", "300,00", "", "23%", "69,00", "369,00"};
+    ASSERT_EQ(Run({Plik("kmd_zmieniona.pdf", BuildLayoutPdf({KmdPage(inna)}))}), TPdf2VatEngine::Wynik::Zakonczono);
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 0);
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 1) << memo.join('\n').toStdString();
+    const QString powod = e.Rozliczenie.ListaOdrzuconych()[0].Powod;
+    EXPECT_TRUE(powod.contains("brutto 369.00") && powod.contains("brutto 492.00")) << powod.toStdString();
+    EXPECT_FALSE(e.Rozliczenie.Czyste());
+    EXPECT_EQ(Count("select count(*) from VatNag where VaN_Dokument='" + KmdData().nr + "'"), 1);
+    EXPECT_DOUBLE_EQ(Row(KmdData().nr, "VaN_RazemBrutto").toDouble(), 369.00);
+}
+
 TEST_F(Pdf2VatEngineRun, AmountsWithThousandsGroupsAreRead)
 {
     N3NetData d;
