@@ -244,4 +244,43 @@ TEST(PdfHostile, RandomDamageEndsCleanly)
     }
 }
 
+TEST(PdfHostile, ObjectsWithoutLineEndsAreScannedOnce)
+{
+    // Objects written one after another on one line, without a table: the
+    // rebuilding scan finds each "obj" once, and the log of each stays short
+    // (a reader that walks back to the line's start for every object, or logs
+    // the line up to it, spends the length squared here: minutes for the
+    // 4 MB file, hundreds of megabytes of log for the small one).
+    const QByteArray object = "1 0 obj << /A [1 2 3] >> endobj ";
+    const auto oneLine = [&](qsizetype bytes) { return "%PDF-1.4 " + object.repeated(bytes / object.size()); };
+    const qsizetype count = (64 << 10) / object.size();
+    TestImport small = ImportPdf(oneLine(64 << 10), 3);
+    EXPECT_TRUE(small.Logged("Parsing " + QString::number(count) + " objects...")) << small.error.toStdString();
+    qsizetype logged = 0;
+    for (const QString& line : small.log)
+        logged += line.size();
+    EXPECT_LT(logged, 100 * count);
+    // The rebuilt entries start at the line's start, where the header stands
+    // before the first object: reading it is the header error.
+    EXPECT_EQ(small.error, "'%PDF-1.4' is not a valid integer value");
+
+    TestImport big = ImportPdf(oneLine(4 << 20));
+    EXPECT_TRUE(big.Logged("Parsing " + QString::number((4 << 20) / object.size()) + " objects..."));
+    EXPECT_EQ(big.error, "'%PDF-1.4' is not a valid integer value");
+
+    // With the header on a line of its own every entry is the first object.
+    TestImport afterHeader = ImportPdf("%PDF-1.4\n" + object.repeated(count), 3);
+    EXPECT_TRUE(afterHeader.Logged(" id=1 offs=9 gen=0 obj << /A [1 2 3] >> endobj 1 0 obj <<..."));
+    ASSERT_NE(afterHeader.imp->getObjById(1), nullptr);
+    EXPECT_EQ(afterHeader.imp->getObjById(1)->offs, 9);
+    // The same objects one a line are each their own entry.
+    QByteArray lines = "%PDF-1.4\n";
+    for (qsizetype k = 1; k <= count; ++k)
+        lines += QByteArray::number(k) + " 0 obj << /A [1 2 3] >> endobj\n";
+    TestImport plain = ImportPdf(lines, 3);
+    EXPECT_TRUE(plain.Logged("Parsing " + QString::number(count) + " objects..."));
+    ASSERT_NE(plain.imp->getObjById(count), nullptr);
+    EXPECT_EQ(plain.imp->getObjById(count)->offs, lines.lastIndexOf("\n" + QByteArray::number(count) + " 0 obj") + 1);
+}
+
 } // namespace
