@@ -13,6 +13,43 @@
 #include <functional>
 #include <memory>
 
+// A cheap look over a file's markup before any XML parser reads it. Parsers
+// compare each attribute of an element with every one before it, so one
+// element with tens of thousands of attributes holds a reader for many
+// minutes; no format read here gives an element more than a few dozen. Every
+// XML reader of the program (the DOM and element-by-element readers below,
+// the settings files) passes its input through it first.
+class TXmlPrzeglad {
+public:
+    static constexpr int MaxAtrybutow = 1000;
+
+    // Bytes in 8-bit units (UTF-8 or a single-byte code page) or in UTF-16
+    // units of either byte order (chosen from the first bytes).
+    void Dodaj(QByteArrayView bajty);
+    // False once some element had more than MaxAtrybutow attributes.
+    bool Dobry() const { return dobry_; }
+
+    // The refusal, naming the file (or "Dokument XML" when it has no name).
+    static QString Komunikat(const QString& plik);
+    // The whole check over bytes or over a file read in pieces; QzError with
+    // that message when the markup is refused (a file that cannot be read is
+    // left to its parser, which says so).
+    static void Sprawdz(QByteArrayView bajty, const QString& plik);
+    static void SprawdzPlik(const QString& plik);
+
+private:
+    void Znak(char16_t c);
+
+    enum Stan : unsigned char { Tekst, Lt, Wykrzyknik, WykrzyknikMinus, Komentarz, Komentarz1, Komentarz2, Cdata,
+                                Cdata1, Cdata2, Instrukcja, Instrukcja1, Znacznik, Cudzyslow };
+    Stan stan_ = Tekst;
+    char16_t cudzyslow_ = 0;
+    int atrybuty_ = 0;
+    bool dobry_ = true;
+    int szerokosc_ = 0;  // 0 not known yet, 1 bytes, 2 UTF-16 LE, 3 UTF-16 BE
+    int nieparzysty_ = -1;  // the first byte of a UTF-16 unit cut by a piece's end
+};
+
 struct _xmlNode;
 struct _xmlDoc;
 
