@@ -4,8 +4,9 @@
 // - PDF: objects written one after another without line ends and no table
 //   (the table rebuilt by scanning), beside the same objects one a line; read
 //   from memory with every log line formatted, as the fuzz target reads;
-// - XML: one element with all the attributes (refused before parsing), beside
-//   the same attributes spread over elements of ten;
+// - XML: one element with all the attributes, and elements of ten attributes
+//   each with a name of its own (both refused before parsing), beside elements
+//   of ten attributes whose names repeat;
 // - EPP: one long line read in pieces of 1 to 7 bytes, beside the same bytes
 //   with a line end every 100 bytes.
 // Run: build/bench/hostile_shapes_bench
@@ -55,7 +56,9 @@ void Pdf(benchmark::State& state, bool lineEnds)
 
 // --- XML
 
-QByteArray XmlAttributes(qsizetype bytes, int perElement)
+// Elements of `perElement` attributes; with `distinct` every attribute has
+// a name of its own, else the names repeat from element to element.
+QByteArray XmlAttributes(qsizetype bytes, int perElement, bool distinct)
 {
     QByteArray xml = "<?xml version=\"1.0\"?><R>";
     xml.reserve(bytes + 64);
@@ -63,15 +66,18 @@ QByteArray XmlAttributes(qsizetype bytes, int perElement)
     while (xml.size() < bytes) {
         xml += "<D";
         for (int a = 0; a < perElement && xml.size() < bytes; ++a, ++k)
-            xml += " a" + QByteArray::number(k) + "=\"1\"";
+            xml += " a" + QByteArray::number(distinct ? k : a) + "=\"1\"";
         xml += "/>";
     }
     return xml + "</R>";
 }
 
-void Xml(benchmark::State& state, bool oneElement)
+enum class XmlShape { OneElement, DistinctNames, Plain };
+
+void Xml(benchmark::State& state, XmlShape shape)
 {
-    const QByteArray xml = XmlAttributes(state.range(0) << 10, oneElement ? INT_MAX : 10);
+    const QByteArray xml = XmlAttributes(state.range(0) << 10, shape == XmlShape::OneElement ? INT_MAX : 10,
+                                         shape != XmlShape::Plain);
     for (auto _ : state) {
         TXmlDoc doc;
         try {
@@ -123,8 +129,9 @@ void Sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK_CAPTURE(Pdf, ObjectsOnOneLine, false)->Apply(Sizes);
 BENCHMARK_CAPTURE(Pdf, ObjectsOneALine, true)->Apply(Sizes);
-BENCHMARK_CAPTURE(Xml, AllAttributesOnOneElement, true)->Apply(Sizes);
-BENCHMARK_CAPTURE(Xml, TenAttributesAnElement, false)->Apply(Sizes);
+BENCHMARK_CAPTURE(Xml, AllAttributesOnOneElement, XmlShape::OneElement)->Apply(Sizes);
+BENCHMARK_CAPTURE(Xml, EveryAttributeNameDistinct, XmlShape::DistinctNames)->Apply(Sizes);
+BENCHMARK_CAPTURE(Xml, TenNamesRepeated, XmlShape::Plain)->Apply(Sizes);
 BENCHMARK_CAPTURE(Epp, OneLineInSmallPieces, true)->Apply(Sizes);
 BENCHMARK_CAPTURE(Epp, LinesOf100InSmallPieces, false)->Apply(Sizes);
 

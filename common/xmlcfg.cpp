@@ -27,7 +27,7 @@ void TXmlKeyValueFile::LoadText(const QByteArray& xml)
     TXmlPrzeglad przeglad;
     przeglad.Dodaj(xml);
     if (!przeglad.Dobry()) {
-        LogToFile(TXmlPrzeglad::Komunikat(fileName_));
+        LogToFile(przeglad.Komunikat(fileName_));
         return;
     }
     QXmlStreamReader r(xml);

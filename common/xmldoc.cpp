@@ -255,6 +255,16 @@ TXmlNode TXmlNode::Path(const QString& path) const
     return TXmlNode(n);
 }
 
+void TXmlPrzeglad::KoniecNazwy()
+{
+    if (nazwa_ == 0)
+        return;
+    nazwy_.insert(nazwa_);
+    nazwa_ = 0;
+    if (nazwy_.size() > MaxNazw)
+        powod_ = Nazwy;
+}
+
 void TXmlPrzeglad::Znak(char16_t c)
 {
     switch (stan_) {
@@ -263,9 +273,13 @@ void TXmlPrzeglad::Znak(char16_t c)
             stan_ = Lt;
         return;
     case Lt:
-        stan_ = c == u'!' ? Wykrzyknik : c == u'?' ? Instrukcja : Znacznik;
         atrybuty_ = 0;
-        return;
+        if (c == u'!' || c == u'?') {
+            stan_ = c == u'!' ? Wykrzyknik : Instrukcja;
+            return;
+        }
+        stan_ = Znacznik;
+        break;  // the element's name begins here
     case Wykrzyknik:
         stan_ = c == u'-' ? WykrzyknikMinus : c == u'[' ? Cdata : Znacznik;
         return;
@@ -300,27 +314,49 @@ void TXmlPrzeglad::Znak(char16_t c)
         stan_ = c == u'>' ? Tekst : c == u'?' ? Instrukcja1 : Instrukcja;
         return;
     case Znacznik:
-        if (c == u'"' || c == u'\'') {
-            cudzyslow_ = c;
-            stan_ = Cudzyslow;
-        } else if (c == u'=') {
-            // Every attribute (and namespace declaration) has one "=" outside its value.
-            if (++atrybuty_ > MaxAtrybutow)
-                dobry_ = false;
-        } else if (c == u'>') {
-            stan_ = Tekst;
-        }
-        return;
+        break;
     case Cudzyslow:
         if (c == cudzyslow_)
             stan_ = Znacznik;
+        return;
+    }
+    // In a tag: names (the element's and its attributes'), "=" and values.
+    switch (c) {
+    case u'"':
+    case u'\'':
+        KoniecNazwy();
+        cudzyslow_ = c;
+        stan_ = Cudzyslow;
+        return;
+    case u'=':
+        KoniecNazwy();
+        // Every attribute (and namespace declaration) has one "=" outside its value.
+        if (++atrybuty_ > MaxAtrybutow)
+            powod_ = Atrybuty;
+        return;
+    case u'>':
+        KoniecNazwy();
+        stan_ = Tekst;
+        return;
+    case u' ':
+    case u'\t':
+    case u'\r':
+    case u'\n':
+    case u'/':
+        KoniecNazwy();
+        return;
+    default:
+        // FNV-1a over the name's units; never 0 once a unit is in.
+        nazwa_ = ((nazwa_ ? nazwa_ : 14695981039346656037ull) ^ c) * 1099511628211ull;
+        if (nazwa_ == 0)
+            nazwa_ = 1;
         return;
     }
 }
 
 void TXmlPrzeglad::Dodaj(QByteArrayView bajty)
 {
-    if (!dobry_ || bajty.isEmpty())
+    if (!Dobry() || bajty.isEmpty())
         return;
     if (szerokosc_ == 0) {
         // A byte-order mark, or the first "<" as a 16-bit unit.
@@ -333,11 +369,11 @@ void TXmlPrzeglad::Dodaj(QByteArrayView bajty)
     const char* p = bajty.data();
     const char* const e = p + bajty.size();
     if (szerokosc_ == 1) {
-        for (; p < e && dobry_; ++p)
+        for (; p < e && Dobry(); ++p)
             Znak(char16_t(uchar(*p)));
         return;
     }
-    for (; p < e && dobry_; ++p) {
+    for (; p < e && Dobry(); ++p) {
         if (nieparzysty_ < 0) {
             nieparzysty_ = uchar(*p);
             continue;
@@ -348,9 +384,12 @@ void TXmlPrzeglad::Dodaj(QByteArrayView bajty)
     }
 }
 
-QString TXmlPrzeglad::Komunikat(const QString& plik)
+QString TXmlPrzeglad::Komunikat(const QString& plik) const
 {
     const QString co = plik.isEmpty() ? QStringLiteral("Dokument XML") : "Plik \"" + plik + "\"";
+    if (powod_ == Nazwy)
+        return co + " nie został wczytany: ma ponad " + QString::number(MaxNazw) +
+               " różnych nazw elementów i atrybutów, a żaden obsługiwany format XML tylu nie ma.";
     return co + " nie został wczytany: jeden z jego elementów ma ponad " + QString::number(MaxAtrybutow) +
            " atrybutów, a żaden obsługiwany format XML takich elementów nie ma.";
 }
@@ -360,7 +399,7 @@ void TXmlPrzeglad::Sprawdz(QByteArrayView bajty, const QString& plik)
     TXmlPrzeglad p;
     p.Dodaj(bajty);
     if (!p.Dobry())
-        throw QzError(Komunikat(plik), "EOleException");
+        throw QzError(p.Komunikat(plik), "EOleException");
 }
 
 void TXmlPrzeglad::SprawdzPlik(const QString& plik)
@@ -376,7 +415,7 @@ void TXmlPrzeglad::SprawdzPlik(const QString& plik)
             break;
         p.Dodaj(kawalek);
         if (!p.Dobry())
-            throw QzError(Komunikat(plik), "EOleException");
+            throw QzError(p.Komunikat(plik), "EOleException");
     }
 }
 

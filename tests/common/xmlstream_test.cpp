@@ -274,3 +274,43 @@ TEST(XmlDoc, AttributesAreCountedOnlyInTheirElements)
     TXmlDoc over;
     EXPECT_THROW(over.LoadBytes("<R>" + Attributes(1001) + "</R>", "x.xml"), QzError);
 }
+
+TEST(XmlDoc, AFileOfTooManyDistinctNamesIsRefusedBeforeAnyParserReadsIt)
+{
+    // The system's parser slows down with every distinct name it has seen:
+    // hundreds of thousands of them hold it for minutes. 11,000 distinct
+    // attribute names are refused, in every reader; the same number of
+    // elements with ten names repeated is read.
+    QTemporaryDir dir;
+    QByteArray distinct = "<R>", repeated = "<R>";
+    for (int e = 0; e < 1100; ++e) {
+        distinct += "<D";
+        repeated += "<D";
+        for (int a = 0; a < 10; ++a) {
+            distinct += " a" + QByteArray::number(e * 10 + a) + "='1'";
+            repeated += " a" + QByteArray::number(a) + "='1'";
+        }
+        distinct += "/>";
+        repeated += "/>";
+    }
+    distinct += "</R>";
+    repeated += "</R>";
+    const QString path = Write(dir, distinct);
+    const QString expected = "Plik \"" + path + "\" nie został wczytany: ma ponad 10000 różnych nazw elementów i "
+                             "atrybutów, a żaden obsługiwany format XML tylu nie ma.";
+    const std::vector<std::pair<const char*, std::function<void()>>> readers = {
+        {"LoadFile", [&] { TXmlDoc().LoadFile(path); }},
+        {"Sprawdz", [&] { TXmlStrumien::Sprawdz(path); }},
+    };
+    for (const auto& [name, read] : readers) {
+        try {
+            read();
+            ADD_FAILURE() << name << " read the file";
+        } catch (const QzError& e) {
+            EXPECT_EQ(e.Message(), expected) << name;
+        }
+    }
+    TXmlDoc doc;
+    ASSERT_NO_THROW(doc.LoadBytes(repeated, "ok.xml"));
+    EXPECT_EQ(doc.Root().Children().size(), 1100);
+}
