@@ -1,9 +1,11 @@
 // Readers over hostile shapes of input beside their plain forms, at several
 // sizes: each pair must grow alike, linearly (bytes_per_second about constant
 // along a row, and the "BigO" line of each family about N):
-// - PDF: objects written one after another without line ends and no table
-//   (the table rebuilt by scanning), beside the same objects one a line; read
-//   from memory with every log line formatted, as the fuzz target reads;
+// - PDF, without a table (rebuilt by scanning), read from memory with every
+//   log line formatted as the fuzz target reads: dictionary objects written
+//   one after another without line ends, beside the same objects one a line;
+//   plain objects without "endobj" after a header line (every entry reads the
+//   first, whose value runs to the end), beside plain objects one a line;
 // - XML: one element with all the attributes, and elements of ten attributes
 //   each with a name of its own (both refused before parsing), beside elements
 //   of ten attributes whose names repeat;
@@ -22,23 +24,26 @@ namespace {
 
 // --- PDF
 
-const QByteArray kObject = "1 0 obj << /A [1 2 3] >> endobj ";
+enum class PdfShape { DictsOnOneLine, DictsOneALine, ValuesWithoutEndobj, ValuesOneALine };
 
-QByteArray PdfObjects(qsizetype bytes, bool lineEnds)
+QByteArray PdfObjects(qsizetype bytes, PdfShape shape)
 {
-    QByteArray pdf = "%PDF-1.4 ";
+    QByteArray pdf = shape == PdfShape::DictsOnOneLine ? "%PDF-1.4 " : "%PDF-1.4\n";
     pdf.reserve(bytes + 64);
-    while (pdf.size() < bytes) {
-        pdf += kObject;
-        if (lineEnds)
-            pdf += '\n';
+    for (int k = 1; pdf.size() < bytes; ++k) {
+        switch (shape) {
+        case PdfShape::DictsOnOneLine: pdf += "1 0 obj << /A [1 2 3] >> endobj "; break;
+        case PdfShape::DictsOneALine: pdf += "1 0 obj << /A [1 2 3] >> endobj\n"; break;
+        case PdfShape::ValuesWithoutEndobj: pdf += "1 0 obj (x) "; break;
+        case PdfShape::ValuesOneALine: pdf += QByteArray::number(k) + " 0 obj (x) endobj\n"; break;
+        }
     }
     return pdf;
 }
 
-void Pdf(benchmark::State& state, bool lineEnds)
+void Pdf(benchmark::State& state, PdfShape shape)
 {
-    const QByteArray pdf = PdfObjects(state.range(0) << 10, lineEnds);
+    const QByteArray pdf = PdfObjects(state.range(0) << 10, shape);
     for (auto _ : state) {
         TPDFimp imp;
         imp.LogLevel = 7;
@@ -127,8 +132,10 @@ void Sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 }
 
-BENCHMARK_CAPTURE(Pdf, ObjectsOnOneLine, false)->Apply(Sizes);
-BENCHMARK_CAPTURE(Pdf, ObjectsOneALine, true)->Apply(Sizes);
+BENCHMARK_CAPTURE(Pdf, DictsOnOneLine, PdfShape::DictsOnOneLine)->Apply(Sizes);
+BENCHMARK_CAPTURE(Pdf, DictsOneALine, PdfShape::DictsOneALine)->Apply(Sizes);
+BENCHMARK_CAPTURE(Pdf, ValuesWithoutEndobj, PdfShape::ValuesWithoutEndobj)->Apply(Sizes);
+BENCHMARK_CAPTURE(Pdf, ValuesOneALine, PdfShape::ValuesOneALine)->Apply(Sizes);
 BENCHMARK_CAPTURE(Xml, AllAttributesOnOneElement, XmlShape::OneElement)->Apply(Sizes);
 BENCHMARK_CAPTURE(Xml, EveryAttributeNameDistinct, XmlShape::DistinctNames)->Apply(Sizes);
 BENCHMARK_CAPTURE(Xml, TenNamesRepeated, XmlShape::Plain)->Apply(Sizes);

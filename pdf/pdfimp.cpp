@@ -502,6 +502,7 @@ void TPDFimp::ReadAllObjects(TPdfStream& s)
     // Where each plain object ends, found once for the whole file.
     endobjData_ = &s.Data();
     endobjPos_.clear();
+    plainValues_.clear();
     for (qsizetype at = s.Data().indexOf("endobj"); at >= 0; at = s.Data().indexOf("endobj", at + 6))
         endobjPos_.push_back(at);
     ProgressRange(0, int(qMin<qint64>(n, INT_MAX)));
@@ -522,6 +523,7 @@ void TPDFimp::ReadAllObjects(TPdfStream& s)
     }
     Progress(int(qMin<qint64>(n, INT_MAX)));
     endobjData_ = nullptr;
+    plainValues_.clear();
 }
 
 int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
@@ -606,10 +608,24 @@ int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
         if (end < 0)
             end = d.size();
     }
-    o.Value = d.mid(bodyStart, end - bodyStart);
-    if (LogLevel >= 2)
+    // Entries that lead to the same object (a table rebuilt from a line of
+    // many headers gives each of them the line's start) share its bytes: a
+    // copy each made a value without "endobj" cost the file's size per entry.
+    if (&d == endobjData_) {
+        QByteArray& shared = plainValues_[bodyStart];
+        if (shared.isNull())
+            shared = d.mid(bodyStart, end - bodyStart);
+        o.Value = shared;
+    } else {
+        o.Value = d.mid(bodyStart, end - bodyStart);
+    }
+    if (LogLevel >= 2) {
+        // A long value is logged by its start only, for the same reason.
+        constexpr qsizetype shown = 1000;
         WriteLog(2, "    rd.obj: id[" + QString::number(number) + "],ofs[" + QString::number(bodyStart) + "] val=\"" +
-                        PdfLatin1(o.Value) + "\"");
+                        PdfLatin1(QByteArrayView(o.Value).first(qMin(o.Value.size(), shown))) +
+                        (o.Value.size() > shown ? "..." : "") + "\"");
+    }
     return pdfPlain;
 }
 

@@ -273,6 +273,22 @@ TEST(PdfHostile, ObjectsWithoutLineEndsAreScannedOnce)
     EXPECT_TRUE(afterHeader.Logged(" id=1 offs=9 gen=0 obj << /A [1 2 3] >> endobj 1 0 obj <<..."));
     ASSERT_NE(afterHeader.imp->getObjById(1), nullptr);
     EXPECT_EQ(afterHeader.imp->getObjById(1)->offs, 9);
+    // Plain objects without "endobj" after a header line: every entry reads
+    // the first object, whose value runs to the end of the file; they share
+    // its bytes (a copy each took 20 GB for this 1 MB file).
+    const QByteArray plainObject = "1 0 obj (x) ";
+    const qsizetype plainCount = (1 << 20) / plainObject.size();
+    TestImport noEnd = ImportPdf("%PDF-1.4\n" + plainObject.repeated(plainCount), 3);
+    ASSERT_EQ(noEnd.imp->getObjCount(), plainCount);
+    const QByteArray& first = noEnd.imp->xArray().front().Value;
+    EXPECT_EQ(first.size(), plainCount * plainObject.size() - 8); // after "1 0 obj "
+    for (const TPDFel& o : noEnd.imp->xArray())
+        ASSERT_EQ(o.Value.constData(), first.constData());
+    qsizetype noEndLogged = 0;
+    for (const QString& line : noEnd.log)
+        noEndLogged += line.size();
+    EXPECT_LT(noEndLogged, 2000 * plainCount);
+
     // The same objects one a line are each their own entry.
     QByteArray lines = "%PDF-1.4\n";
     for (qsizetype k = 1; k <= count; ++k)
