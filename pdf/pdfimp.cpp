@@ -502,15 +502,26 @@ void TPDFimp::ReadAllObjects(TPdfStream& s)
     // Where each plain object ends, found once for the whole file.
     endobjData_ = &s.Data();
     endobjPos_.clear();
-    plainValues_.clear();
     for (qsizetype at = s.Data().indexOf("endobj"); at >= 0; at = s.Data().indexOf("endobj", at + 6))
         endobjPos_.push_back(at);
     ProgressRange(0, int(qMin<qint64>(n, INT_MAX)));
+    // Entries that lead to an offset already read (a table rebuilt from a
+    // line of many headers gives each of them the line's start) are the same
+    // object: read once. Reading it for each made a large first object (a
+    // value without "endobj", a long string) cost its size per entry.
+    QHash<qint64, qint64> readAt;
     for (qint64 i = 0; i < n; ++i) {
         if (LogLevel >= 2)
             WriteLog(2, "obj pos[" + QString::number(i) + "]");
+        const auto first = readAt.constFind(fxArray[size_t(i)].offs);
         try {
-            fxArray[size_t(i)].typ = ReadObject(s, i);
+            if (first == readAt.constEnd()) {
+                readAt.insert(fxArray[size_t(i)].offs, i);
+                fxArray[size_t(i)].typ = ReadObject(s, i);
+            } else if (LogLevel >= 2) {
+                WriteLog(2, "obj pos[" + QString::number(i) + "] offs=" + QString::number(fxArray[size_t(i)].offs) +
+                                " is obj pos[" + QString::number(*first) + "], not read again");
+            }
         } catch (const TPdfHeaderError&) {
             throw;
         } catch (const std::exception& e) {
@@ -523,7 +534,6 @@ void TPDFimp::ReadAllObjects(TPdfStream& s)
     }
     Progress(int(qMin<qint64>(n, INT_MAX)));
     endobjData_ = nullptr;
-    plainValues_.clear();
 }
 
 int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
@@ -608,24 +618,10 @@ int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
         if (end < 0)
             end = d.size();
     }
-    // Entries that lead to the same object (a table rebuilt from a line of
-    // many headers gives each of them the line's start) share its bytes: a
-    // copy each made a value without "endobj" cost the file's size per entry.
-    if (&d == endobjData_) {
-        QByteArray& shared = plainValues_[bodyStart];
-        if (shared.isNull())
-            shared = d.mid(bodyStart, end - bodyStart);
-        o.Value = shared;
-    } else {
-        o.Value = d.mid(bodyStart, end - bodyStart);
-    }
-    if (LogLevel >= 2) {
-        // A long value is logged by its start only, for the same reason.
-        constexpr qsizetype shown = 1000;
+    o.Value = d.mid(bodyStart, end - bodyStart);
+    if (LogLevel >= 2)
         WriteLog(2, "    rd.obj: id[" + QString::number(number) + "],ofs[" + QString::number(bodyStart) + "] val=\"" +
-                        PdfLatin1(QByteArrayView(o.Value).first(qMin(o.Value.size(), shown))) +
-                        (o.Value.size() > shown ? "..." : "") + "\"");
-    }
+                        PdfLatin1(o.Value) + "\"");
     return pdfPlain;
 }
 

@@ -267,7 +267,6 @@ private:
     qint64 runEntries_ = 0;
     const QByteArray* endobjData_ = nullptr; // the file's bytes while its objects are read
     std::vector<qint64> endobjPos_;          // offsets of every "endobj" in them
-    QHash<qint64, QByteArray> plainValues_;  // plain values read from them, by offset (shared by entries)
     void EnsureUnpacked(qint64 idx);
     void UnpackRemaining();
     QHash<qint64, int> packed_; // stream object index -> Flate passes not yet applied to its strm

@@ -2,6 +2,7 @@
 // error) in bounded time and memory, and what can be read still is.
 #include "tests/pdf/pdftestutil.h"
 #include "tests/pdf/pdfwriter.h"
+#include "pdf/pdftext.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -273,21 +274,32 @@ TEST(PdfHostile, ObjectsWithoutLineEndsAreScannedOnce)
     EXPECT_TRUE(afterHeader.Logged(" id=1 offs=9 gen=0 obj << /A [1 2 3] >> endobj 1 0 obj <<..."));
     ASSERT_NE(afterHeader.imp->getObjById(1), nullptr);
     EXPECT_EQ(afterHeader.imp->getObjById(1)->offs, 9);
-    // Plain objects without "endobj" after a header line: every entry reads
-    // the first object, whose value runs to the end of the file; they share
-    // its bytes (a copy each took 20 GB for this 1 MB file).
+    // A large first object after a header line: every entry of the line
+    // leads to it, and it is read once (read for each, a value without
+    // "endobj" cost 20 GB for a 1 MB file, a long string minutes).
     const QByteArray plainObject = "1 0 obj (x) ";
     const qsizetype plainCount = (1 << 20) / plainObject.size();
-    TestImport noEnd = ImportPdf("%PDF-1.4\n" + plainObject.repeated(plainCount), 3);
-    ASSERT_EQ(noEnd.imp->getObjCount(), plainCount);
-    const QByteArray& first = noEnd.imp->xArray().front().Value;
-    EXPECT_EQ(first.size(), plainCount * plainObject.size() - 8); // after "1 0 obj "
-    for (const TPDFel& o : noEnd.imp->xArray())
-        ASSERT_EQ(o.Value.constData(), first.constData());
-    qsizetype noEndLogged = 0;
-    for (const QString& line : noEnd.log)
-        noEndLogged += line.size();
-    EXPECT_LT(noEndLogged, 2000 * plainCount);
+    const QByteArray longString = "1 0 obj << /A (" + QByteArray(256 << 10, 'x') + ") >> ";
+    const qsizetype headers = (256 << 10) / 8;
+    const struct {
+        QByteArray pdf;
+        qsizetype entries;
+        qsizetype firstSize; // of the first object's value, or of its dictionary's /A
+    } large[] = {
+        {"%PDF-1.4\n" + plainObject.repeated(plainCount), plainCount, plainCount * plainObject.size() - 8},
+        {"%PDF-1.4\n" + longString + QByteArray("1 0 obj ").repeated(headers), headers + 1, (256 << 10) + 2},
+    };
+    for (const auto& c : large) {
+        TestImport t = ImportPdf(c.pdf, 3);
+        ASSERT_EQ(t.imp->getObjCount(), c.entries);
+        const TPDFel& first = t.imp->xArray().front();
+        int idx = 0;
+        EXPECT_EQ(first.typ == 0 ? first.Value.size() : GetDicValue(&first, "A", idx).size(), c.firstSize);
+        EXPECT_EQ(t.imp->getObjById(1), &first);
+        EXPECT_TRUE(t.Logged("obj pos[" + QString::number(c.entries - 1) + "] offs=9 is obj pos[0], not read again"));
+        for (const TPDFel& o : t.imp->xArray())
+            ASSERT_TRUE(&o == &first || (o.Value.isEmpty() && o.DicArray.empty()));
+    }
 
     // The same objects one a line are each their own entry.
     QByteArray lines = "%PDF-1.4\n";
