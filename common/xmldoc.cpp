@@ -456,11 +456,12 @@ void TXmlDoc::LoadBytes(const QByteArray& bytes, const QString& name)
     // No network, no DTD loading, no entity substitution, no huge-document mode;
     // blank text between elements is not kept (no reader uses it).
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
+    // Before the parser's context exists: a refusal throws.
+    const QByteArray utf8 = DoUtf8(bytes);
+    TXmlPrzeglad::Sprawdz(utf8, name);
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         throw QzError("Brak pamięci dla parsera XML", "EOutOfMemory");
-    const QByteArray utf8 = DoUtf8(bytes);
-    TXmlPrzeglad::Sprawdz(utf8, name);
     xmlDocPtr d = xmlCtxtReadMemory(ctxt, utf8.constData(), int(utf8.size()), name.toUtf8().constData(), nullptr,
                                     options);
     QString why;
