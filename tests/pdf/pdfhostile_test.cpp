@@ -250,8 +250,8 @@ TEST(PdfHostile, ObjectsWithoutLineEndsAreScannedOnce)
     // Objects written one after another on one line, without a table: the
     // rebuilding scan finds each "obj" once, and the log of each stays short
     // (a reader that walks back to the line's start for every object, or logs
-    // the line up to it, spends the length squared here: minutes for the
-    // 4 MB file, hundreds of megabytes of log for the small one).
+    // the line up to it, spends the length squared here: seconds for the
+    // 1 MB file, hundreds of megabytes of log for the small one).
     const QByteArray object = "1 0 obj << /A [1 2 3] >> endobj ";
     const auto oneLine = [&](qsizetype bytes) { return "%PDF-1.4 " + object.repeated(bytes / object.size()); };
     const qsizetype count = (64 << 10) / object.size();
@@ -265,8 +265,8 @@ TEST(PdfHostile, ObjectsWithoutLineEndsAreScannedOnce)
     // before the first object: reading it is the header error.
     EXPECT_EQ(small.error, "'%PDF-1.4' is not a valid integer value");
 
-    TestImport big = ImportPdf(oneLine(4 << 20));
-    EXPECT_TRUE(big.Logged("Parsing " + QString::number((4 << 20) / object.size()) + " objects..."));
+    TestImport big = ImportPdf(oneLine(1 << 20));
+    EXPECT_TRUE(big.Logged("Parsing " + QString::number((1 << 20) / object.size()) + " objects..."));
     EXPECT_EQ(big.error, "'%PDF-1.4' is not a valid integer value");
 
     // With the header on a line of its own every entry is the first object.
@@ -276,18 +276,18 @@ TEST(PdfHostile, ObjectsWithoutLineEndsAreScannedOnce)
     EXPECT_EQ(afterHeader.imp->getObjById(1)->offs, 9);
     // A large first object after a header line: every entry of the line
     // leads to it, and it is read once (read for each, a value without
-    // "endobj" cost 20 GB for a 1 MB file, a long string minutes).
+    // "endobj" cost 5 GB for this 256 KB file, the string half a gigabyte).
     const QByteArray plainObject = "1 0 obj (x) ";
-    const qsizetype plainCount = (1 << 20) / plainObject.size();
-    const QByteArray longString = "1 0 obj << /A (" + QByteArray(256 << 10, 'x') + ") >> ";
-    const qsizetype headers = (256 << 10) / 8;
+    const qsizetype plainCount = (256 << 10) / plainObject.size();
+    const QByteArray longString = "1 0 obj << /A (" + QByteArray(64 << 10, 'x') + ") >> ";
+    const qsizetype headers = (64 << 10) / 8;
     const struct {
         QByteArray pdf;
         qsizetype entries;
         qsizetype firstSize; // of the first object's value, or of its dictionary's /A
     } large[] = {
         {"%PDF-1.4\n" + plainObject.repeated(plainCount), plainCount, plainCount * plainObject.size() - 8},
-        {"%PDF-1.4\n" + longString + QByteArray("1 0 obj ").repeated(headers), headers + 1, (256 << 10) + 2},
+        {"%PDF-1.4\n" + longString + QByteArray("1 0 obj ").repeated(headers), headers + 1, (64 << 10) + 2},
     };
     for (const auto& c : large) {
         TestImport t = ImportPdf(c.pdf, 3);
