@@ -1,5 +1,7 @@
 #include "common/xmlcfg.h"
 
+#include "common/xmldoc.h"
+#include "core/log.h"
 #include "core/qzerror.h"
 #include "core/sysutils.h"
 
@@ -21,6 +23,13 @@ void TXmlKeyValueFile::Reload(const QString& fileName)
 void TXmlKeyValueFile::LoadText(const QByteArray& xml)
 {
     values_.clear();
+    // A file the XML readers refuse gives no keys, as a file that is not XML does.
+    TXmlPrzeglad przeglad;
+    przeglad.Dodaj(xml);
+    if (!przeglad.Dobry()) {
+        LogToFile(przeglad.Komunikat(fileName_));
+        return;
+    }
     QXmlStreamReader r(xml);
     int depth = 0;
     QString key;

@@ -255,6 +255,170 @@ TXmlNode TXmlNode::Path(const QString& path) const
     return TXmlNode(n);
 }
 
+void TXmlPrzeglad::KoniecNazwy()
+{
+    if (nazwa_ == 0)
+        return;
+    nazwy_.insert(nazwa_);
+    nazwa_ = 0;
+    if (nazwy_.size() > MaxNazw)
+        powod_ = Nazwy;
+}
+
+void TXmlPrzeglad::Znak(char16_t c)
+{
+    switch (stan_) {
+    case Tekst:
+        if (c == u'<')
+            stan_ = Lt;
+        return;
+    case Lt:
+        atrybuty_ = 0;
+        if (c == u'!' || c == u'?') {
+            stan_ = c == u'!' ? Wykrzyknik : Instrukcja;
+            return;
+        }
+        stan_ = Znacznik;
+        break;  // the element's name begins here
+    case Wykrzyknik:
+        stan_ = c == u'-' ? WykrzyknikMinus : c == u'[' ? Cdata : Znacznik;
+        return;
+    case WykrzyknikMinus:
+        stan_ = c == u'-' ? Komentarz : Znacznik;
+        return;
+    case Komentarz:
+        if (c == u'-')
+            stan_ = Komentarz1;
+        return;
+    case Komentarz1:
+        stan_ = c == u'-' ? Komentarz2 : Komentarz;
+        return;
+    case Komentarz2:
+        stan_ = c == u'>' ? Tekst : c == u'-' ? Komentarz2 : Komentarz;
+        return;
+    case Cdata:
+        if (c == u']')
+            stan_ = Cdata1;
+        return;
+    case Cdata1:
+        stan_ = c == u']' ? Cdata2 : Cdata;
+        return;
+    case Cdata2:
+        stan_ = c == u'>' ? Tekst : c == u']' ? Cdata2 : Cdata;
+        return;
+    case Instrukcja:
+        if (c == u'?')
+            stan_ = Instrukcja1;
+        return;
+    case Instrukcja1:
+        stan_ = c == u'>' ? Tekst : c == u'?' ? Instrukcja1 : Instrukcja;
+        return;
+    case Znacznik:
+        break;
+    case Cudzyslow:
+        if (c == cudzyslow_)
+            stan_ = Znacznik;
+        return;
+    }
+    // In a tag: names (the element's and its attributes'), "=" and values.
+    switch (c) {
+    case u'"':
+    case u'\'':
+        KoniecNazwy();
+        cudzyslow_ = c;
+        stan_ = Cudzyslow;
+        return;
+    case u'=':
+        KoniecNazwy();
+        // Every attribute (and namespace declaration) has one "=" outside its value.
+        if (++atrybuty_ > MaxAtrybutow)
+            powod_ = Atrybuty;
+        return;
+    case u'>':
+        KoniecNazwy();
+        stan_ = Tekst;
+        return;
+    case u' ':
+    case u'\t':
+    case u'\r':
+    case u'\n':
+    case u'/':
+        KoniecNazwy();
+        return;
+    default:
+        // FNV-1a over the name's units; never 0 once a unit is in.
+        nazwa_ = ((nazwa_ ? nazwa_ : 14695981039346656037ull) ^ c) * 1099511628211ull;
+        if (nazwa_ == 0)
+            nazwa_ = 1;
+        return;
+    }
+}
+
+void TXmlPrzeglad::Dodaj(QByteArrayView bajty)
+{
+    if (!Dobry() || bajty.isEmpty())
+        return;
+    if (szerokosc_ == 0) {
+        // A byte-order mark, or the first "<" as a 16-bit unit.
+        const auto b0 = uchar(bajty[0]);
+        const auto b1 = bajty.size() > 1 ? uchar(bajty[1]) : 0xFFu;
+        szerokosc_ = (b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0) ? 2
+                     : (b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<') ? 3
+                                                                            : 1;
+    }
+    const char* p = bajty.data();
+    const char* const e = p + bajty.size();
+    if (szerokosc_ == 1) {
+        for (; p < e && Dobry(); ++p)
+            Znak(char16_t(uchar(*p)));
+        return;
+    }
+    for (; p < e && Dobry(); ++p) {
+        if (nieparzysty_ < 0) {
+            nieparzysty_ = uchar(*p);
+            continue;
+        }
+        const auto a = uchar(nieparzysty_), b = uchar(*p);
+        nieparzysty_ = -1;
+        Znak(szerokosc_ == 2 ? char16_t(a | (b << 8)) : char16_t((a << 8) | b));
+    }
+}
+
+QString TXmlPrzeglad::Komunikat(const QString& plik) const
+{
+    const QString co = plik.isEmpty() ? QStringLiteral("Dokument XML") : "Plik \"" + plik + "\"";
+    if (powod_ == Nazwy)
+        return co + " nie został wczytany: ma ponad " + QString::number(MaxNazw) +
+               " różnych nazw elementów i atrybutów, a żaden obsługiwany format XML tylu nie ma.";
+    return co + " nie został wczytany: jeden z jego elementów ma ponad " + QString::number(MaxAtrybutow) +
+           " atrybutów, a żaden obsługiwany format XML takich elementów nie ma.";
+}
+
+void TXmlPrzeglad::Sprawdz(QByteArrayView bajty, const QString& plik)
+{
+    TXmlPrzeglad p;
+    p.Dodaj(bajty);
+    if (!p.Dobry())
+        throw QzError(p.Komunikat(plik), "EOleException");
+}
+
+void TXmlPrzeglad::SprawdzPlik(const QString& plik)
+{
+    QFile f(plik);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    TXmlPrzeglad p;
+    QByteArray kawalek;
+    for (;;) {
+        kawalek = f.read(1 << 20);
+        if (kawalek.isEmpty())
+            break;
+        p.Dodaj(kawalek);
+        if (!p.Dobry())
+            throw QzError(p.Komunikat(plik), "EOleException");
+    }
+}
+
 TXmlDoc::TXmlDoc()
 {
     InitOnce();
@@ -292,10 +456,12 @@ void TXmlDoc::LoadBytes(const QByteArray& bytes, const QString& name)
     // No network, no DTD loading, no entity substitution, no huge-document mode;
     // blank text between elements is not kept (no reader uses it).
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
+    // Before the parser's context exists: a refusal throws.
+    const QByteArray utf8 = DoUtf8(bytes);
+    TXmlPrzeglad::Sprawdz(utf8, name);
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         throw QzError("Brak pamięci dla parsera XML", "EOutOfMemory");
-    const QByteArray utf8 = DoUtf8(bytes);
     xmlDocPtr d = xmlCtxtReadMemory(ctxt, utf8.constData(), int(utf8.size()), name.toUtf8().constData(), nullptr,
                                     options);
     QString why;
@@ -345,6 +511,7 @@ TXmlStrumien::Podsumowanie Walk(const QString& path, const QSet<QString>& zejdz,
 {
     InitOnce();
     CheckOutsideFileKind(path);
+    TXmlPrzeglad::SprawdzPlik(path);
     TXmlStrumien::Podsumowanie sum;
     struct Err {
         QString text;

@@ -13,6 +13,51 @@
 #include <functional>
 #include <memory>
 
+// A cheap look over a file's markup before any XML parser reads it. Parsers
+// compare each attribute of an element with every one before it, and the
+// system's libxml2 slows down with every distinct name it has seen, so one
+// element with tens of thousands of attributes, or a file of hundreds of
+// thousands of distinct names, holds a reader for many minutes; no format read
+// here has more than a few dozen attributes on an element or a few hundred
+// names. Every XML reader of the program (the DOM and element-by-element
+// readers below, the settings files) passes its input through it first.
+class TXmlPrzeglad {
+public:
+    static constexpr int MaxAtrybutow = 1000;
+    static constexpr int MaxNazw = 10000;
+
+    // Bytes in 8-bit units (UTF-8 or a single-byte code page) or in UTF-16
+    // units of either byte order (chosen from the first bytes).
+    void Dodaj(QByteArrayView bajty);
+    // False once some element had more than MaxAtrybutow attributes or the
+    // markup more than MaxNazw distinct element and attribute names.
+    bool Dobry() const { return powod_ == Brak; }
+
+    // The refusal, naming the file (or "Dokument XML" when it has no name).
+    QString Komunikat(const QString& plik) const;
+    // The whole check over bytes or over a file read in pieces; QzError with
+    // that message when the markup is refused (a file that cannot be read is
+    // left to its parser, which says so).
+    static void Sprawdz(QByteArrayView bajty, const QString& plik);
+    static void SprawdzPlik(const QString& plik);
+
+private:
+    void Znak(char16_t c);
+    void KoniecNazwy();
+
+    enum Stan : unsigned char { Tekst, Lt, Wykrzyknik, WykrzyknikMinus, Komentarz, Komentarz1, Komentarz2, Cdata,
+                                Cdata1, Cdata2, Instrukcja, Instrukcja1, Znacznik, Cudzyslow };
+    enum Powod : unsigned char { Brak, Atrybuty, Nazwy };
+    Stan stan_ = Tekst;
+    Powod powod_ = Brak;
+    char16_t cudzyslow_ = 0;
+    int atrybuty_ = 0;
+    quint64 nazwa_ = 0;     // hash of the name being read (0: none)
+    QSet<quint64> nazwy_;   // hashes of the names seen
+    int szerokosc_ = 0;  // 0 not known yet, 1 bytes, 2 UTF-16 LE, 3 UTF-16 BE
+    int nieparzysty_ = -1;  // the first byte of a UTF-16 unit cut by a piece's end
+};
+
 struct _xmlNode;
 struct _xmlDoc;
 

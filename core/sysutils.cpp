@@ -159,24 +159,6 @@ void RestrictNewFilesToOwner()
     ::umask(077);
 }
 
-bool MakeOwnerOnlyDir(const QString& path)
-{
-    if (::mkdir(QFile::encodeName(path).constData(), S_IRWXU) == 0)
-        return true;
-    return errno == EEXIST && QFileInfo(path).isDir();
-}
-
-bool MakeOwnerOnlyPath(const QString& path)
-{
-    const QString abs = QDir::cleanPath(QDir(path).absolutePath());
-    if (QFileInfo(abs).isDir())
-        return true;
-    const QString parent = QFileInfo(abs).path();
-    if (parent != abs && !MakeOwnerOnlyPath(parent))
-        return false;
-    return MakeOwnerOnlyDir(abs);
-}
-
 bool PrepareOwnerOnlyFile(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         auto t = TFileTable::OpenDbfMemory(bytes);
         QStringList cells;
-        qint64 sink = t->FieldNames().size();
+        // Unsigned, so that the sum wraps: a cell may read as any amount up
+        // to the limit of the type, and two such overflow a signed sum.
+        quint64 sink = quint64(t->FieldNames().size());
         // Every row is read; a few hundred cells go through the converters
         // (each refusal captures a stack trace, too slow for every cell).
         int budget = 300;
@@ -24,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (c.isEmpty() || budget-- <= 0)
                     continue;
                 try {
-                    sink += xlscells::KwotaZTekstu(c);
+                    sink += quint64(xlscells::KwotaZTekstu(c));
                 } catch (const QzError&) {
                 }
                 try {
-                    sink += xlscells::TekstNaDate(c).day();
+                    sink += quint64(xlscells::TekstNaDate(c).day());
                 } catch (const QzError&) {
                 }
             }

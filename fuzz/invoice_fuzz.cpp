@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     TPDFParserFactory factory;
-    qint64 sink = factory.IdentyfyAndCreatePDFParser(imp)->GetType().size();
+    // Unsigned, so that the sum wraps: positions may be any value of their type.
+    quint64 sink = quint64(factory.IdentyfyAndCreatePDFParser(imp)->GetType().size());
     const PPDFParser parsers[] = {factory.Create_GetEntra_Parser(), factory.Create_WsMWroc_Parser(),
                                   factory.Create_n3Net_Parser(),    factory.Create_Play_Parser(),
                                   factory.Create_Kmd_Parser(),      factory.Create_TauronMulti_Parser()};
@@ -32,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sink += d.hdr.nr_dok.s.size() + d.hdr.sprz_nrkonta.s.size();
             for (const TPozDok& row : d.poz)
                 for (const TTextItem& c : row)
-                    sink += c.s.size() + c.x;
+                    sink += quint64(c.s.size()) + quint64(c.x);
         }
     }
-    volatile qint64 keep = sink;
+    volatile quint64 keep = sink;
     (void)keep;
     return 0;
 }

@@ -27,13 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     // What the invoice parsers read afterwards.
-    qint64 sink = logBytes;
+    // Unsigned, so that the sum wraps: positions may be any value of their type.
+    quint64 sink = quint64(logBytes);
     for (int k = 1; k <= imp.PagesCount; ++k) {
         PPDFEL page = imp.PageContent(k);
         const int runs = GetTextItemCount(page);
         for (int i = 0; i < runs; ++i) {
             TTextItem t = GetTextItem(page, i);
-            sink += t.x + t.y + t.s.size();
+            sink += quint64(t.x) + quint64(t.y) + quint64(t.s.size());
         }
         const int fields = GetTextFieldCount(page);
         for (int i = 0; i < fields; ++i) {
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sink += FindTextItemNear(page, QStringLiteral("Faktura"), 0, 0, 100000, 100000).idx;
         sink += FindTextFieldContaining(page, QStringLiteral("VAT")).idx;
     }
-    volatile qint64 keep = sink;
+    volatile quint64 keep = sink;
     (void)keep;
     return 0;
 }

@@ -17,9 +17,10 @@
 
 namespace {
 
-qint64 ReadLine(const QString& line)
+// Unsigned sums, so that they wrap: an amount may be any value of its type.
+quint64 ReadLine(const QString& line)
 {
-    qint64 sink = 0;
+    quint64 sink = 0;
     const int n = SplitDelimited(line, ",", SplitFields);
     QStringList f;
     f.reserve(n);
@@ -29,7 +30,8 @@ qint64 ReadLine(const QString& line)
     sink += linia.Count() + linia.Pole(2).size() + linia.Pole(0).size() + linia.Pole(1000).size();
     try {
         for (const TVatRGrupa& g : linia.Grupy())
-            sink += g.Flaga + g.Netto + g.VAT + ShortNumber(g.Stawka).size() + g.StawkaTekst.size();
+            sink += quint64(g.Flaga) + quint64(g.Netto) + quint64(g.VAT) + quint64(ShortNumber(g.Stawka).size()) +
+                    quint64(g.StawkaTekst.size());
     } catch (const QzError&) {
     }
     for (int pole : {3, 4, 39}) {
@@ -48,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QByteArray converted;
     QString line;
-    qint64 sink = 0;
+    quint64 sink = 0;
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     while (start < n) {
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++end;
         start = end + 1;
     }
-    volatile qint64 keep = sink;
+    volatile quint64 keep = sink;
     (void)keep;
     return 0;
 }

@@ -41,7 +41,8 @@ int MemFile(const uint8_t* data, size_t size)
 void ReadCells(TFileTable& t)
 {
     QStringList cells;
-    qint64 sink = t.RecordCount();
+    // Unsigned, so that the sum wraps: a cell may read as any amount.
+    quint64 sink = quint64(t.RecordCount());
     // Every row is read; a few hundred cells go through the converters
     // (each refusal captures a stack trace, too slow for every cell).
     int budget = 300;
@@ -50,11 +51,11 @@ void ReadCells(TFileTable& t)
             if (c.isEmpty() || budget-- <= 0)
                 continue;
             try {
-                sink += xlscells::KwotaZTekstu(c);
+                sink += quint64(xlscells::KwotaZTekstu(c));
             } catch (const QzError&) {
             }
             try {
-                sink += xlscells::TekstNaDate(c).day();
+                sink += quint64(xlscells::TekstNaDate(c).day());
             } catch (const QzError&) {
             }
         }

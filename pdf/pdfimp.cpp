@@ -438,23 +438,36 @@ void TPDFimp::RebuildXref(TPdfStream& s)
 {
     WriteLog(1, "Rebuilding XRef table...");
     const QByteArray& d = s.Data();
+    // The start of the line of a hit and that line's object number are found
+    // once per line, from where the previous hit left off: objects written
+    // one after another without line ends share a line, and walking back to
+    // its start (or copying it) for each of them made the scan quadratic.
     qsizetype from = 0;
+    qsizetype lineStart = 0;
+    qsizetype numberLine = -1;  // the line whose number text is below
+    qsizetype blank = -1;       // its first blank (there is one: " obj" starts with it)
+    qint64 num = 0;
     for (;;) {
         const qsizetype hit = d.indexOf(" obj", from);
         if (hit < 0)
             break;
-        from = hit + 4;
         try {
-            qsizetype ls = hit;
-            while (ls > 0 && d[ls - 1] != '\r' && d[ls - 1] != '\n')
-                --ls;
-            const QByteArray text = d.mid(ls, hit - ls);
-            const qsizetype blank = text.indexOf(' ');
-            const QByteArray numT = blank < 0 ? text : text.left(blank);
-            const QByteArray gen = blank < 0 ? QByteArray() : text.mid(blank + 1);
-            qint64 num = 0;
-            if (!PdfToInt64(numT, num))
-                num = 0;
+            for (qsizetype k = hit; k > from; --k) {
+                if (d[k - 1] == '\r' || d[k - 1] == '\n') {
+                    lineStart = k;
+                    break;
+                }
+            }
+            from = hit + 4;
+            const qsizetype ls = lineStart;
+            if (numberLine != ls) {
+                numberLine = ls;
+                blank = d.indexOf(' ', ls);
+                // The number is the text before the first blank (0 when it is
+                // not a whole number).
+                if (!PdfToInt64(d.mid(ls, blank - ls), num))
+                    num = 0;
+            }
             if (qint64(fxArray.size()) >= Limits.maxObjects) {
                 WriteLog(1, "Error recreating xref table: more than " + QString::number(Limits.maxObjects) + " objects");
                 break;
@@ -463,9 +476,17 @@ void TPDFimp::RebuildXref(TPdfStream& s)
             o.id = num;
             o.offs = ls;
             fxArray.push_back(std::move(o));
-            if (LogLevel >= 2)
-                WriteLog(2, " id=" + QString::number(num) + " offs=" + QString::number(ls) + " gen=" + PdfLatin1(gen));
+            if (LogLevel >= 2) {
+                // The generation is the text between that blank and " obj";
+                // on a line of many objects it holds the earlier ones, so
+                // the log keeps its start only.
+                const QByteArrayView gen = blank < hit ? QByteArrayView(d).sliced(blank + 1, hit - blank - 1)
+                                                       : QByteArrayView();
+                WriteLog(2, " id=" + QString::number(num) + " offs=" + QString::number(ls) + " gen=" +
+                                PdfLatin1(gen.first(qMin<qsizetype>(gen.size(), 40))) + (gen.size() > 40 ? "..." : ""));
+            }
         } catch (const std::exception&) {
+            from = hit + 4;
             WriteLog(1, "Error recreating xref table");
         }
     }
@@ -484,11 +505,23 @@ void TPDFimp::ReadAllObjects(TPdfStream& s)
     for (qsizetype at = s.Data().indexOf("endobj"); at >= 0; at = s.Data().indexOf("endobj", at + 6))
         endobjPos_.push_back(at);
     ProgressRange(0, int(qMin<qint64>(n, INT_MAX)));
+    // Entries that lead to an offset already read (a table rebuilt from a
+    // line of many headers gives each of them the line's start) are the same
+    // object: read once. Reading it for each made a large first object (a
+    // value without "endobj", a long string) cost its size per entry.
+    QHash<qint64, qint64> readAt;
     for (qint64 i = 0; i < n; ++i) {
         if (LogLevel >= 2)
             WriteLog(2, "obj pos[" + QString::number(i) + "]");
+        const auto first = readAt.constFind(fxArray[size_t(i)].offs);
         try {
-            fxArray[size_t(i)].typ = ReadObject(s, i);
+            if (first == readAt.constEnd()) {
+                readAt.insert(fxArray[size_t(i)].offs, i);
+                fxArray[size_t(i)].typ = ReadObject(s, i);
+            } else if (LogLevel >= 2) {
+                WriteLog(2, "obj pos[" + QString::number(i) + "] offs=" + QString::number(fxArray[size_t(i)].offs) +
+                                " is obj pos[" + QString::number(*first) + "], not read again");
+            }
         } catch (const TPdfHeaderError&) {
             throw;
         } catch (const std::exception& e) {

@@ -24,6 +24,7 @@ DEMO=(
 TESTS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   poppler-utils
+  r-doc-pdf  # a large real PDF (R's reference manual) for the PDF reader's memory test
   clang libclang-rt-14-dev lld
   xvfb xauth
   jq

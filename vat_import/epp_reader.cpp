@@ -180,12 +180,15 @@ QStringList TEppCzytnik::Dekoduj(QIODevice& in, int kawalek)
         const QByteArray chunk = in.read(qMax(kawalek, 1));
         if (chunk.isEmpty())
             break;
-        carry += chunk;
         // Up to the last LF: a CR before it cannot be the first half of a
-        // CR LF that the next piece completes.
-        const qsizetype cut = carry.lastIndexOf('\n');
-        if (cut < 0)
+        // CR LF that the next piece completes. Only the new piece is searched:
+        // the carried bytes hold no LF, and searching them again for every
+        // piece made a long line in small pieces cost its length squared.
+        const qsizetype lf = chunk.lastIndexOf('\n');
+        carry += chunk;
+        if (lf < 0)
             continue;
+        const qsizetype cut = carry.size() - chunk.size() + lf;
         EachRawLine(QByteArrayView(carry).first(cut + 1), decode);
         carry.remove(0, cut + 1);
     }

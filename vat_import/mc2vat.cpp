@@ -11,6 +11,7 @@
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
+#include "common/xmldoc.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
@@ -244,6 +245,14 @@ QHash<QString, QString> CzytajXml(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return out;
+    // A file the XML readers refuse gives the settings' defaults, as a file
+    // that is not XML does.
+    try {
+        TXmlPrzeglad::SprawdzPlik(path);
+    } catch (const QzError& e) {
+        LogToFile(e.Message());
+        return out;
+    }
     QXmlStreamReader x(&f);
     int depth = 0;
     while (!x.atEnd()) {

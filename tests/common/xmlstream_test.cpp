@@ -2,6 +2,7 @@
 // refuses, and that a broken end is found before anything is handed over.
 #include "core/codepages.h"
 #include "core/qzerror.h"
+#include "common/xmlcfg.h"
 #include "common/xmldoc.h"
 #include "tests/testsupport.h"
 
@@ -209,4 +210,107 @@ TEST(XmlDoc, ParserErrorsAreSaidInPolishWithWhatToDo)
         }
     }
     EXPECT_TRUE(data.LogLines().join('\n').contains("libxml2")) << data.LogLines().join('\n').toStdString();
+}
+
+namespace {
+
+// An element with `n` attributes, each of whose values holds "=" and ">".
+QByteArray Attributes(int n)
+{
+    QByteArray tag = "<D";
+    for (int k = 0; k < n; ++k)
+        tag += " a" + QByteArray::number(k) + "=\"x=>'\"";
+    return tag + "/>";
+}
+
+}  // namespace
+
+TEST(XmlDoc, AnElementWithTooManyAttributesIsRefusedBeforeAnyParserReadsIt)
+{
+    // Parsers compare each attribute with every one before it: tens of
+    // thousands on one element hold the reader for minutes. Such a file is
+    // refused at once, in every reader and encoding, with the file named.
+    QTemporaryDir dir;
+    const QByteArray hostile = "<?xml version=\"1.0\"?>\n<configuration><R>" + Attributes(20000) + "</R></configuration>";
+    const QString utf16Text = QString::fromUtf8(hostile).replace("?>", " encoding=\"UTF-16\"?>");
+    const QByteArray utf16 = "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
+    for (const QByteArray& bytes : {hostile, utf16}) {
+        const QString path = Write(dir, bytes);
+        const QString expected = "Plik \"" + path + "\" nie został wczytany: jeden z jego elementów ma ponad 1000 "
+                                 "atrybutów, a żaden obsługiwany format XML takich elementów nie ma.";
+        const std::vector<std::pair<const char*, std::function<void()>>> readers = {
+            {"LoadFile", [&] { TXmlDoc().LoadFile(path); }},
+            {"LoadBytes", [&] { TXmlDoc().LoadBytes(bytes, path); }},
+            {"Sprawdz", [&] { TXmlStrumien::Sprawdz(path); }},
+            {"Przejdz", [&] { TXmlStrumien::Przejdz(path, {}, [](const QString&, const TXmlNode&) { return true; }); }},
+        };
+        for (const auto& [name, read] : readers) {
+            try {
+                read();
+                ADD_FAILURE() << name << " read the file";
+            } catch (const QzError& e) {
+                EXPECT_EQ(e.Message(), expected) << name;
+            }
+        }
+    }
+    // The settings files: no keys, as from a file that is not XML.
+    const QString cfg = Write(dir, "<configuration><k>1</k><R>" + Attributes(20000) + "</R></configuration>");
+    TXmlKeyValueFile settings;
+    settings.Reload(cfg);
+    EXPECT_FALSE(settings.Has("k"));
+}
+
+TEST(XmlDoc, AttributesAreCountedOnlyInTheirElements)
+{
+    // 1000 attributes on one element are read; "=" in values, text,
+    // comments, CDATA and instructions is no attribute.
+    QByteArray many(50000, '=');
+    const QByteArray ok = "<?xml version=\"1.0\"?><?p " + many + "?><R>" + Attributes(1000) + "<!-- " + many +
+                          " --><T a='" + many + "' b=\"" + many + "\">" + many + "<![CDATA[<" + many + ">]]></T></R>";
+    TXmlDoc doc;
+    ASSERT_NO_THROW(doc.LoadBytes(ok, "ok.xml"));
+    EXPECT_EQ(doc.Root().Child("D").Attr("a999"), "x=>'");
+    EXPECT_EQ(doc.Root().Child("T").Attr("a").size(), many.size());
+    TXmlDoc over;
+    EXPECT_THROW(over.LoadBytes("<R>" + Attributes(1001) + "</R>", "x.xml"), QzError);
+}
+
+TEST(XmlDoc, AFileOfTooManyDistinctNamesIsRefusedBeforeAnyParserReadsIt)
+{
+    // The system's parser slows down with every distinct name it has seen:
+    // hundreds of thousands of them hold it for minutes. 11,000 distinct
+    // attribute names are refused, in every reader; the same number of
+    // elements with ten names repeated is read.
+    QTemporaryDir dir;
+    QByteArray distinct = "<R>", repeated = "<R>";
+    for (int e = 0; e < 1100; ++e) {
+        distinct += "<D";
+        repeated += "<D";
+        for (int a = 0; a < 10; ++a) {
+            distinct += " a" + QByteArray::number(e * 10 + a) + "='1'";
+            repeated += " a" + QByteArray::number(a) + "='1'";
+        }
+        distinct += "/>";
+        repeated += "/>";
+    }
+    distinct += "</R>";
+    repeated += "</R>";
+    const QString path = Write(dir, distinct);
+    const QString expected = "Plik \"" + path + "\" nie został wczytany: ma ponad 10000 różnych nazw elementów i "
+                             "atrybutów, a żaden obsługiwany format XML tylu nie ma.";
+    const std::vector<std::pair<const char*, std::function<void()>>> readers = {
+        {"LoadFile", [&] { TXmlDoc().LoadFile(path); }},
+        {"Sprawdz", [&] { TXmlStrumien::Sprawdz(path); }},
+    };
+    for (const auto& [name, read] : readers) {
+        try {
+            read();
+            ADD_FAILURE() << name << " read the file";
+        } catch (const QzError& e) {
+            EXPECT_EQ(e.Message(), expected) << name;
+        }
+    }
+    TXmlDoc doc;
+    ASSERT_NO_THROW(doc.LoadBytes(repeated, "ok.xml"));
+    EXPECT_EQ(doc.Root().Children().size(), 1100);
 }

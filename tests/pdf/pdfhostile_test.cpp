@@ -2,6 +2,7 @@
 // error) in bounded time and memory, and what can be read still is.
 #include "tests/pdf/pdftestutil.h"
 #include "tests/pdf/pdfwriter.h"
+#include "pdf/pdftext.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -242,6 +243,72 @@ TEST(PdfHostile, RandomDamageEndsCleanly)
         TestImport t = ImportPdf(bad);
         EXPECT_LE(t.imp->PagesCount, 2) << round;
     }
+}
+
+TEST(PdfHostile, ObjectsWithoutLineEndsAreScannedOnce)
+{
+    // Objects written one after another on one line, without a table: the
+    // rebuilding scan finds each "obj" once, and the log of each stays short
+    // (a reader that walks back to the line's start for every object, or logs
+    // the line up to it, spends the length squared here: seconds for the
+    // 1 MB file, hundreds of megabytes of log for the small one).
+    const QByteArray object = "1 0 obj << /A [1 2 3] >> endobj ";
+    const auto oneLine = [&](qsizetype bytes) { return "%PDF-1.4 " + object.repeated(bytes / object.size()); };
+    const qsizetype count = (64 << 10) / object.size();
+    TestImport small = ImportPdf(oneLine(64 << 10), 3);
+    EXPECT_TRUE(small.Logged("Parsing " + QString::number(count) + " objects...")) << small.error.toStdString();
+    qsizetype logged = 0;
+    for (const QString& line : small.log)
+        logged += line.size();
+    EXPECT_LT(logged, 100 * count);
+    // The rebuilt entries start at the line's start, where the header stands
+    // before the first object: reading it is the header error.
+    EXPECT_EQ(small.error, "'%PDF-1.4' is not a valid integer value");
+
+    TestImport big = ImportPdf(oneLine(1 << 20));
+    EXPECT_TRUE(big.Logged("Parsing " + QString::number((1 << 20) / object.size()) + " objects..."));
+    EXPECT_EQ(big.error, "'%PDF-1.4' is not a valid integer value");
+
+    // With the header on a line of its own every entry is the first object.
+    TestImport afterHeader = ImportPdf("%PDF-1.4\n" + object.repeated(count), 3);
+    EXPECT_TRUE(afterHeader.Logged(" id=1 offs=9 gen=0 obj << /A [1 2 3] >> endobj 1 0 obj <<..."));
+    ASSERT_NE(afterHeader.imp->getObjById(1), nullptr);
+    EXPECT_EQ(afterHeader.imp->getObjById(1)->offs, 9);
+    // A large first object after a header line: every entry of the line
+    // leads to it, and it is read once (read for each, a value without
+    // "endobj" cost 5 GB for this 256 KB file, the string half a gigabyte).
+    const QByteArray plainObject = "1 0 obj (x) ";
+    const qsizetype plainCount = (256 << 10) / plainObject.size();
+    const QByteArray longString = "1 0 obj << /A (" + QByteArray(64 << 10, 'x') + ") >> ";
+    const qsizetype headers = (64 << 10) / 8;
+    const struct {
+        QByteArray pdf;
+        qsizetype entries;
+        qsizetype firstSize; // of the first object's value, or of its dictionary's /A
+    } large[] = {
+        {"%PDF-1.4\n" + plainObject.repeated(plainCount), plainCount, plainCount * plainObject.size() - 8},
+        {"%PDF-1.4\n" + longString + QByteArray("1 0 obj ").repeated(headers), headers + 1, (64 << 10) + 2},
+    };
+    for (const auto& c : large) {
+        TestImport t = ImportPdf(c.pdf, 3);
+        ASSERT_EQ(t.imp->getObjCount(), c.entries);
+        const TPDFel& first = t.imp->xArray().front();
+        int idx = 0;
+        EXPECT_EQ(first.typ == 0 ? first.Value.size() : GetDicValue(&first, "A", idx).size(), c.firstSize);
+        EXPECT_EQ(t.imp->getObjById(1), &first);
+        EXPECT_TRUE(t.Logged("obj pos[" + QString::number(c.entries - 1) + "] offs=9 is obj pos[0], not read again"));
+        for (const TPDFel& o : t.imp->xArray())
+            ASSERT_TRUE(&o == &first || (o.Value.isEmpty() && o.DicArray.empty()));
+    }
+
+    // The same objects one a line are each their own entry.
+    QByteArray lines = "%PDF-1.4\n";
+    for (qsizetype k = 1; k <= count; ++k)
+        lines += QByteArray::number(k) + " 0 obj << /A [1 2 3] >> endobj\n";
+    TestImport plain = ImportPdf(lines, 3);
+    EXPECT_TRUE(plain.Logged("Parsing " + QString::number(count) + " objects..."));
+    ASSERT_NE(plain.imp->getObjById(count), nullptr);
+    EXPECT_EQ(plain.imp->getObjById(count)->offs, lines.lastIndexOf("\n" + QByteArray::number(count) + " 0 obj") + 1);
 }
 
 } // namespace

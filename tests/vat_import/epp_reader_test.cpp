@@ -130,6 +130,38 @@ TEST(EppReading, ReadingInPiecesGivesTheSameLines)
     }
 }
 
+// A device that hands over one to seven bytes a call, as a pipe or a slow
+// disk may.
+class SmallPieces : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+
+protected:
+    qint64 readData(char* data, qint64 maxlen) override { return QBuffer::readData(data, qMin<qint64>(maxlen, 1 + calls_++ % 7)); }
+
+private:
+    qint64 calls_ = 0;
+};
+
+TEST(EppReading, LongLineInSmallPiecesIsReadOnce)
+{
+    // A 3 MB line (and a short one after it) read in pieces of 1 to 7 bytes:
+    // a reader that searches the whole carried part of the line again for
+    // every piece runs here for over ten minutes.
+    const QByteArray longLine(3 << 20, 'x');
+    const QByteArray bytes = "[INFO]\r\n" + longLine + "\r\nkoniec\r\n";
+    for (int piece : {7}) {
+        SmallPieces buf;
+        buf.setData(bytes);
+        ASSERT_TRUE(buf.open(QIODevice::ReadOnly));
+        const QStringList lines = TEppCzytnik::Dekoduj(buf, piece);
+        ASSERT_EQ(lines.size(), 3) << piece;
+        EXPECT_EQ(lines[0], "[INFO]");
+        EXPECT_EQ(lines[1].size(), longLine.size());
+        EXPECT_EQ(lines[2], "koniec");
+    }
+}
+
 TEST(EppReading, RecordsKeepTheirOwnFields)
 {
     const QByteArray bytes = File({
