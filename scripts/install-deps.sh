@@ -24,7 +24,7 @@ DEMO=(
 TESTS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   poppler-utils
-  r-doc-pdf  # a large real PDF (R's reference manual) for the PDF reader's memory test
+  r-doc-pdf  # large real PDFs (R's reference manuals) for the PDF reader's memory benchmark
   clang libclang-rt-14-dev lld
   xvfb xauth
   jq

@@ -1,5 +1,6 @@
-// Reads one PDF with the program's reader and prints its page and run counts.
-//   pdfpeak_child FILE.pdf
+// Reads one PDF with the program's reader alone and prints its page and run
+// counts: the child whose peak memory pdf_peak_bench measures.
+//   pdfpeak_tool FILE.pdf
 #include "core/qzerror.h"
 #include "pdf/pdfimp.h"
 #include "pdf/pdftext.h"
