@@ -554,8 +554,9 @@ TEST_F(ClhfConv, ALongerExportOfTheDayBooksOnlyItsNewLines)
         EXPECT_EQ(r.Zaksiegowane(), p.zaksiegowane);
         EXPECT_EQ(r.JuzBylo(), p.juzByly);
         EXPECT_EQ(r.Odrzucone(), p.odrzucone);
-        if (!p.dekret.isEmpty())
+        if (!p.dekret.isEmpty()) {
             EXPECT_EQ(LinieDekretu(*this, dekrety++), p.dekret);
+        }
         EXPECT_EQ(Postings(), dekrety);
         for (const auto& j : r.ListaJuzBylo())
             EXPECT_TRUE(j.Powod.startsWith("zaimportowany ") && j.Powod.contains(p.plik)) << j.Powod.toStdString();
