@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/qzerror.h"
 #include "common/optimaobj.h"
+#include "common/rozliczenie.h"
 #include "host/comserver.h"
 #include "host/qzserver.h"
 #include "platform/automation/dbusvalues.h"
@@ -739,6 +740,24 @@ TEST(ActivatedProgram, ASecondInvocationEndingDuringAnImportSaysWhatItEnded)
         "Przerwano przetwarzanie: okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z Optimy.")))
         << all.toStdString();
     EXPECT_FALSE(t.contains(QString::fromUtf8("Przerwano przetwarzanie na żądanie użytkownika.")));
+    // The account and the end box name the same reason, and every record read
+    // is settled once: none unaccounted, nothing counted twice.
+    EXPECT_TRUE(t.filter(QString::fromUtf8("żądanie użytkownika")).isEmpty()) << all.toStdString();
+    EXPECT_TRUE(t.filter("Nierozliczon").isEmpty()) << all.toStdString();
+    const QString powod = QString::fromUtf8("okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z Optimy");
+    EXPECT_EQ(t.filter("Przerwano (" + powod + "): nie przetworzono ").size(), 1) << all.toStdString();
+    EXPECT_EQ(t.filter(QRegularExpression("^Komunikat: Przetwarzanie przerwane: " +
+                                          QRegularExpression::escape(powod) + "\\.")).size(), 1)
+        << all.toStdString();
+    const QStringList konto = t.filter("Rozliczenie importu: ");
+    ASSERT_EQ(konto.size(), 1) << all.toStdString();
+    TLiczbyRozliczenia liczby;
+    ASSERT_TRUE(CzytajLinieRozliczenia(konto[0], liczby));
+    const QRegularExpression nieDoszly(QString::fromUtf8("nie przetworzono (\\d+) przeczytanych"));
+    const auto m = nieDoszly.match(t.filter("Przerwano (").value(0));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(liczby.Przeczytano, liczby.Zaksiegowano + liczby.JuzByly + liczby.Odrzucono + m.captured(1).toInt())
+        << konto[0].toStdString();
     // Nothing the log calls imported is missing.
     QStringList named;
     for (const QString& l : t)
