@@ -21,6 +21,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -856,6 +857,40 @@ TEST(Program, StartedByHandEndsWhenTheBusGoesAway)
     EXPECT_TRUE(qz->waitForFinished(15000));
     EXPECT_GE(IndexOf(Texts(bus.qzLogLines()), "QZ: utracono połączenie z magistralą D-Bus"), 0)
         << bus.qzLogLines().join('\n').toStdString();
+}
+
+// Started by hand where the user's data folder and the folder above it do
+// not exist yet (XDG_DATA_HOME named, never created): the program makes its
+// data folder with its parents and logs there, as the installer does.
+TEST(Program, StartedByHandMakesItsDataFolderWhenItsParentIsMissing)
+{
+    TestBus bus;
+    ASSERT_TRUE(bus.ok());
+    const QString dataHome = bus.root() + "/brak/jeszcze/data";
+    ASSERT_FALSE(QFileInfo::exists(bus.root() + "/brak"));
+    QProcess qz;
+    QProcessEnvironment env = bus.env();
+    env.insert("XDG_DATA_HOME", dataHome);
+    qz.setProcessEnvironment(env);
+    qz.setProcessChannelMode(QProcess::MergedChannels);
+    qz.start(QzProgram(), {});
+    ASSERT_TRUE(qz.waitForStarted(15000));
+    ASSERT_TRUE(WaitFor([&] { return bus.hasOwner("QZ.QZ"); }, 15000)) << qz.readAll().toStdString();
+    bus.stopDaemon();
+    EXPECT_TRUE(qz.waitForFinished(15000));
+    const QString dataDir = dataHome + "/QZ";
+    EXPECT_TRUE(QFileInfo(dataDir).isDir());
+    EXPECT_EQ(QFileInfo(dataDir).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
+    // The day's log is there and holds the program's start and its end.
+    QStringList logs;
+    QDirIterator it(dataDir + "/log", {"log*.txt"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        logs << it.next();
+    ASSERT_EQ(logs.size(), 1) << qz.readAll().toStdString();
+    QFile log(logs[0]);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QString::fromUtf8("QZ: utracono połączenie z magistralą D-Bus"))) << text.toStdString();
 }
 
 // Two invocations queued before the first one's window opened: the second
