@@ -211,27 +211,24 @@ bool DodajAtrybutDokSql(TAdoQuery& q, int trnId, int srzId, const QString& kod, 
 
 bool UstawAtrybutDokSql(const QString& connStr, int trnId, const QString& kod, int deaId, const QString& wartosc)
 {
+    // On the connection's own terms: inside a unit the caller holds (the
+    // company's connection is shared per file), without one of its own.
     PrivateQuery p(connStr);
     TAdoQuery& q = p.q;
-    return InTransaction(q, [&]() -> bool {
-        if (!OpenSql(q,
-                     {" select DAt_DAtId from CDN.DokAtrybuty ",
-                      " where DAt_TrNId=:trnid and DAt_DeAId=:deaid order by DAt_DAtId"},
-                     {{"trnid", trnId}, {"deaid", deaId}})) {
-            q.Close();
-            return DodajAtrybutDokSql(q, trnId, 0, kod, deaId, wartosc);
-        }
-        const QVariant datId = q.Value("DAt_DAtId");
+    if (!OpenSql(q, {" select DAt_DAtId from CDN.DokAtrybuty ", " where DAt_TrNId=:trnid and DAt_DeAId=:deaid order by DAt_DAtId"},
+                 {{"trnid", trnId}, {"deaid", deaId}})) {
         q.Close();
-        // Rows an older version added beside the first go: one value per
-        // document and definition, as the ERP keeps it.
-        ExecSql(q, {" delete from CDN.DokAtrybuty ",
-                    " where DAt_TrNId=:trnid and DAt_DeAId=:deaid and DAt_DAtId<>:datid"},
-                {{"trnid", trnId}, {"deaid", deaId}, {"datid", datId}});
-        ExecSql(q, {" update CDN.DokAtrybuty set DAt_WartoscTxt=:wartosc, DAt_Kod=:kod ", " where DAt_DAtId=:datid"},
-                {{"wartosc", wartosc}, {"kod", kod}, {"datid", datId}});
-        return true;
-    });
+        return DodajAtrybutDokSql(q, trnId, 0, kod, deaId, wartosc);
+    }
+    const QVariant datId = q.Value("DAt_DAtId");
+    q.Close();
+    // Rows an older version added beside the first go: one value per
+    // document and definition, as the ERP keeps it.
+    ExecSql(q, {" delete from CDN.DokAtrybuty ", " where DAt_TrNId=:trnid and DAt_DeAId=:deaid and DAt_DAtId<>:datid"},
+            {{"trnid", trnId}, {"deaid", deaId}, {"datid", datId}});
+    ExecSql(q, {" update CDN.DokAtrybuty set DAt_WartoscTxt=:wartosc, DAt_Kod=:kod ", " where DAt_DAtId=:datid"},
+            {{"wartosc", wartosc}, {"kod", kod}, {"datid", datId}});
+    return true;
 }
 
 bool DodajKodJpkV7Dok(TAdoQuery& q, int vanId, int parentTyp, int kv7Id, int status)
