@@ -5,6 +5,7 @@
 #include "platform/db/sqldialect.h"
 #include "platform/db/sqlitecompat.h"
 #include "tests/support/emptyfile.h"
+#include "tests/support/readonly.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,8 @@
 #include <QFile>
 #include <QDir>
 #include <QTemporaryDir>
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <cstdio>
 #include <memory>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -560,56 +556,6 @@ TEST(DbConnection, OpensOnlyExistingFiles)
     EXPECT_TRUE(c.Connected());
     EXPECT_EQ(q.AsInteger("n"), 0);
 }
-
-// Makes a folder or file read-only for whoever runs the test: its mode for
-// a user, the immutable attribute for root (whom modes do not stop); undone
-// when it goes. ok() is false where neither can be set.
-class ReadOnly {
-public:
-    explicit ReadOnly(const QString& path) : path_(QFile::encodeName(path))
-    {
-        if (::geteuid() != 0) {
-            struct stat st {};
-            if (::stat(path_.constData(), &st) == 0) {
-                mode_ = st.st_mode & 07777;
-                ok_ = ::chmod(path_.constData(), mode_ & ~mode_t(0222)) == 0;
-            }
-            return;
-        }
-        const int fd = ::open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        int flags = 0;
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            ok_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-    }
-    ~ReadOnly()
-    {
-        if (!ok_)
-            return;
-        if (::geteuid() != 0) {
-            ::chmod(path_.constData(), mode_);
-            return;
-        }
-        const int fd = ::open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    QByteArray path_;
-    mode_t mode_ = 0;
-    bool ok_ = false;
-};
 
 // A company file that cannot be opened or written is named in a Polish
 // sentence that says what to do, never in SQLite's English, and it stops a
