@@ -105,34 +105,34 @@ QzError BladOtwarciaBazy(const QString& plik, int rc, const QString& tekst)
     if (!tekst.isEmpty())
         qDebug("SQLite %d: %s", rc, qUtf8Printable(tekst));
     if (!fi.absoluteDir().exists())
-        return QzError("Nie odnaleziono folderu bazy danych firmy \"" + folder +
-                           "\". Sprawdź, czy dysk z danymi firmy jest dostępny (podłączony) i czy firma nie została "
+        return QzError("Nie odnaleziono folderu bazy danych \"" + folder +
+                           "\". Sprawdź, czy dysk z danymi jest dostępny (podłączony) i czy baza nie została "
                            "przeniesiona, a potem uruchom dodatek ponownie z Optimy.",
-                       kBladDyskuBazy);
+                       "EOleException");
     if (!fi.isFile())
-        return QzError("Nie odnaleziono pliku bazy danych firmy \"" + nazwa +
-                           "\". Sprawdź, czy firma nie została przeniesiona lub usunięta, a potem uruchom dodatek "
+        return QzError("Nie odnaleziono pliku bazy danych \"" + nazwa +
+                           "\". Sprawdź, czy baza nie została przeniesiona lub usunięta, a potem uruchom dodatek "
                            "ponownie z Optimy.",
-                       kBladDyskuBazy);
+                       "EOleException");
     if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
         return QzError("Plik \"" + nazwa +
-                           "\" nie jest bazą danych firmy albo jest uszkodzony. Sprawdź w Optimie, która baza należy "
-                           "do firmy, albo odtwórz bazę z kopii zapasowej.",
+                           "\" nie jest bazą danych albo jest uszkodzony. Sprawdź w Optimie, która baza należy do "
+                           "firmy, albo odtwórz bazę z kopii zapasowej.",
                        kBladDyskuBazy);
     if (!MoznaZapisac(plik))
-        return QzError("Plik bazy danych firmy \"" + nazwa +
+        return QzError("Plik bazy danych \"" + nazwa +
                            "\" jest tylko do odczytu: dodatek nie może w nim nic zapisać. Zdejmij z pliku atrybut "
                            "tylko do odczytu albo poproś administratora o prawo zapisu do niego, a potem uruchom "
                            "import ponownie.",
                        kBladDyskuBazy);
     if (!MoznaZapisac(fi.absolutePath()))
-        return QzError("Folder bazy danych firmy \"" + folder +
+        return QzError("Folder bazy danych \"" + folder +
                            "\" jest tylko do odczytu, a baza zapisuje obok pliku swoje pliki robocze (z końcówkami "
                            "-wal i -shm). Poproś administratora o prawo zapisu do tego folderu, a potem uruchom import "
                            "ponownie.",
                        kBladDyskuBazy);
     if ((rc & 0xff) == SQLITE_CANTOPEN)
-        return QzError("Nie można otworzyć pliku bazy danych firmy \"" + nazwa +
+        return QzError("Nie można otworzyć pliku bazy danych \"" + nazwa +
                            "\". Sprawdź, czy plik i jego folder są dostępne i czy nie używa ich w tej chwili program "
                            "do kopii zapasowych, a potem uruchom import ponownie.",
                        kBladDyskuBazy);

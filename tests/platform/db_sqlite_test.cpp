@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -558,8 +559,9 @@ TEST(DbConnection, OpensOnlyExistingFiles)
 }
 
 // A company file that cannot be opened or written is named in a Polish
-// sentence that says what to do, never in SQLite's English, and it stops a
-// run (its class is one of those that no later document escapes).
+// sentence that says what to do, never in SQLite's English; one that is
+// there but cannot be used stops a run (its class is one of those that no
+// later document escapes).
 TEST(DbConnection, ACompanyFileThatCannotBeOpenedIsToldInPolishWithWhatToDo)
 {
     QTemporaryDir dir;
@@ -593,14 +595,14 @@ TEST(DbConnection, ACompanyFileThatCannotBeOpenedIsToldInPolishWithWhatToDo)
         QString rada;       // what it says to do
     } przypadki[] = {
         {"no such folder", dir.filePath("brak/firma.db"), QString(),
-         "Nie odnaleziono folderu bazy danych firmy \"" + dir.filePath("brak") + "\"", "dysk z danymi firmy"},
+         "Nie odnaleziono folderu bazy danych \"" + dir.filePath("brak") + "\"", "dysk z danymi"},
         {"no such file", dir.filePath("firma/inna.db"), QString(),
-         "Nie odnaleziono pliku bazy danych firmy \"" + dir.filePath("firma/inna.db") + "\"", "uruchom dodatek"},
-        {"not a database", tekst, QString(), "Plik \"" + tekst + "\" nie jest bazą danych firmy",
+         "Nie odnaleziono pliku bazy danych \"" + dir.filePath("firma/inna.db") + "\"", "uruchom dodatek"},
+        {"not a database", tekst, QString(), "Plik \"" + tekst + "\" nie jest bazą danych albo",
          "odtwórz bazę z kopii zapasowej"},
         {"read-only folder", firma, dir.filePath("firma"),
-         "Folder bazy danych firmy \"" + dir.filePath("firma") + "\" jest tylko do odczytu", "prawo zapisu"},
-        {"read-only file", stara, stara, "Plik bazy danych firmy \"" + stara + "\" jest tylko do odczytu",
+         "Folder bazy danych \"" + dir.filePath("firma") + "\" jest tylko do odczytu", "prawo zapisu"},
+        {"read-only file", stara, stara, "Plik bazy danych \"" + stara + "\" jest tylko do odczytu",
          "prawo zapisu"},
     };
     for (const Przypadek& p : przypadki) {
@@ -630,7 +632,8 @@ TEST(DbConnection, ACompanyFileThatCannotBeOpenedIsToldInPolishWithWhatToDo)
             EXPECT_TRUE(e.Message().contains(p.rada)) << e.Message().toStdString();
             for (const char* angielski : {"unable to open", "database file", "readonly", "not a database"})
                 EXPECT_FALSE(e.Message().contains(angielski)) << e.Message().toStdString();
-            EXPECT_TRUE(BladZatrzymujePrace(e)) << e.ClassName().toStdString();
+            // A file that is there but cannot be used stops a run; a missing one is refused.
+            EXPECT_EQ(BladZatrzymujePrace(e), QFileInfo(p.plik).isFile()) << e.ClassName().toStdString();
         }
         EXPECT_FALSE(c.Connected());
     }
