@@ -241,6 +241,24 @@ TEST_F(FilterFormTest, StopDuringTheLoopEndsItAfterTheCurrentRecord)
     EXPECT_EQ(ids, (QList<int>{11, 12, 13}));
 }
 
+// The window closed during the loop (by the person, or by the program when a
+// later call from the ERP ended): the run stops after the current record.
+TEST_F(FilterFormTest, ClosingTheWindowDuringTheLoopEndsItAfterTheCurrentRecord)
+{
+    ctx->SetFiltr("RpZ2_GUID = 'G-1'");
+    TORV_OptimaFilterForm form;
+    form.show();
+    QList<int> ids;
+    form.CallBackProc = [&](const erp::ObjectPtr&, int id) {
+        ids << id;
+        form.close();
+        return true;
+    };
+    form.STARTBUTTON->click();
+    EXPECT_EQ(ids, QList<int>{11});
+    EXPECT_EQ(form.LastSummary(), "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 1 elementów.");
+}
+
 TEST_F(FilterFormTest, EngineStopsWhenStopArrivesWhileEventsAreProcessed)
 {
     ctx->SetFiltr("RpZ2_GUID = 'G-1'");
