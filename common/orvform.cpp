@@ -397,6 +397,12 @@ void TORV_OptimaFilterForm::STOPBUTTONClick()
     engine_.global_stop = true;
 }
 
+void TORV_OptimaFilterForm::done(int r)
+{
+    engine_.global_stop = true;
+    TORV_Form::done(r);
+}
+
 // ---------------------------------------------------------------------------
 TNotifyEventWrapper::TNotifyEventWrapper(QObject* owner, Closure closure)
     : QObject(owner), closure_(std::move(closure))

@@ -169,6 +169,9 @@ public:
     void FormShow() override;
     virtual void STARTBUTTONClick();
     virtual void STOPBUTTONClick();
+    // Closed during a run (by the person, or by the program when a later
+    // call from the ERP ended): the run stops after the current record.
+    void done(int r) override;
 
     // The summary of the last run (also shown in a message box).
     QString LastSummary() const { return lastSummary_; }

@@ -1,5 +1,7 @@
 #include "common/rozliczenie.h"
 
+#include "platform/shell/window_registry.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -44,18 +46,21 @@ void TRozliczenieImportu::Przeczytano(int ile)
 void TRozliczenieImportu::Zaksiegowano(int ile)
 {
     zaksiegowane_ += ile;
+    RozliczonoPoZatrzymaniu();
 }
 
 void TRozliczenieImportu::JuzByl(const QString& co, const QString& gdzieKiedy, int wiersz)
 {
     ++juzByly_;
     Dodaj(juzByly_lista_, co, gdzieKiedy, wiersz);
+    RozliczonoPoZatrzymaniu();
 }
 
 void TRozliczenieImportu::Odrzucono(const QString& co, const QString& powod, int wiersz)
 {
     ++odrzucone_;
     Dodaj(odrzucone_lista_, co, powod, wiersz);
+    RozliczonoPoZatrzymaniu();
 }
 
 void TRozliczenieImportu::Zmieniono(const QString& co, const QString& jak, int wiersz)
@@ -70,10 +75,22 @@ void TRozliczenieImportu::Cofnieto(int ile, const QString& powod)
         return;
     odrzucone_ += ile;
     Dodaj(odrzucone_lista_, QString::number(ile) + (ile == 1 ? " rekord" : " rekordów") + " wycofanych", powod, 0);
+    RozliczonoPoZatrzymaniu();
+}
+
+void TRozliczenieImportu::RozliczonoPoZatrzymaniu()
+{
+    // The records of a batch still open at the stop were counted as not
+    // reached; its commit (or its undoing) settles them a second time.
+    const int nadmiar = -Nierozliczone();
+    if (nadmiar > 0 && nieNalezne_ > 0)
+        nieNalezne_ -= qMin(nieNalezne_, nadmiar);
 }
 
 void TRozliczenieImportu::Przerwano()
 {
+    if (!przerwany_)
+        powodPrzerwania_ = ClosingReason();
     przerwany_ = true;
     const int otwarte = przeczytane_ - zaksiegowane_ - juzByly_ - odrzucone_ - nieNalezne_;
     if (otwarte > 0)
@@ -126,7 +143,9 @@ QStringList TRozliczenieImportu::Linie() const
         linie << "Import zatrzymany przez błąd: " + zatrzymanie_ + " Nie zaksięgowano " +
                      QString::number(nieNalezne_) + " przeczytanych rekordów ani dalszej części źródła.";
     else if (przerwany_)
-        linie << "Przerwano na żądanie użytkownika: nie przetworzono " + QString::number(nieNalezne_) +
+        linie << (powodPrzerwania_.isEmpty() ? QStringLiteral("Przerwano na żądanie użytkownika")
+                                             : "Przerwano (" + powodPrzerwania_ + ")") +
+                     ": nie przetworzono " + QString::number(nieNalezne_) +
                      " przeczytanych rekordów ani dalszej części źródła.";
     const int n = Nierozliczone();
     if (n != 0)
@@ -150,6 +169,8 @@ QString TRozliczenieImportu::TekstOkna() const
     if (!zatrzymanie_.isEmpty())
         t = "Import zatrzymany przez błąd:\n" + zatrzymanie_ + "\n\nZaksięgowane dokumenty pozostają w bazie; po "
             "usunięciu przyczyny ponowny import zaksięguje tylko resztę.";
+    else if (przerwany_ && !powodPrzerwania_.isEmpty())
+        t = "Przetwarzanie przerwane: " + powodPrzerwania_ + ".\n\nSprawdź w logu, co zostało zapisane.";
     else if (przerwany_)
         t = "Przetwarzanie przerwane na żądanie użytkownika.";
     else

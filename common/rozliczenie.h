@@ -48,8 +48,10 @@ public:
     // not yet counted as booked, which happens only once a batch commits):
     // refused with the reason.
     void Cofnieto(int ile, const QString& powod);
-    // The user stopped the run: what was read and not yet settled counts as
-    // not reached, not as lost.
+    // The run was stopped: what was read and not yet settled counts as not
+    // reached, not as lost. The user stopped it, unless the program was
+    // closing its windows then (ClosingReason: a later call from the ERP
+    // ended this one), which the account names instead.
     void Przerwano();
     // The run stopped at an error no later record would escape (the company
     // held by another program, a full or failing disk): what was read and not
@@ -66,6 +68,8 @@ public:
     int Odrzucone() const { return odrzucone_; }
     int Zmienione() const { return zmienione_; }
     bool Przerwany() const { return przerwany_; }
+    // Why the program stopped the run; empty when the user did.
+    const QString& PowodPrzerwania() const { return powodPrzerwania_; }
     bool Zatrzymany() const { return !zatrzymanie_.isEmpty(); }
     // Read but neither booked, already there nor refused (and the run not
     // stopped): a fault of the import itself, never silent.
@@ -93,6 +97,10 @@ public:
     void Wypisz(const std::function<void(const QString&)>& log) const;
 
 private:
+    // A record settled after the stop (its batch committed or undone when
+    // the run ends) is no longer among those not reached.
+    void RozliczonoPoZatrzymaniu();
+
     int przeczytane_ = 0;
     int zaksiegowane_ = 0;
     int juzByly_ = 0;
@@ -100,6 +108,7 @@ private:
     int zmienione_ = 0;
     int nieNalezne_ = 0;  // read, then not reached after a stop
     bool przerwany_ = false;
+    QString powodPrzerwania_;  // the program's reason for the stop, empty: the user's
     QString zatrzymanie_;  // the error that stopped the run
     QList<Pozycja> odrzucone_lista_;
     QList<Pozycja> juzByly_lista_;

@@ -194,7 +194,12 @@ bool DodajAtrybutDokSql(const QString& connStr, int trnId, int srzId, const QStr
                         const QString& wartosc)
 {
     PrivateQuery p(connStr);
-    return OpenSql(p.q,
+    return DodajAtrybutDokSql(p.q, trnId, srzId, kod, deaId, wartosc);
+}
+
+bool DodajAtrybutDokSql(TAdoQuery& q, int trnId, int srzId, const QString& kod, int deaId, const QString& wartosc)
+{
+    return OpenSql(q,
                 {" insert into CDN.DokAtrybuty (DAt_TRNid,DAt_SrZId,DAt_Kod,DAt_DeAId,DAt_WartoscTxt) ",
                  " values (:TrNid,:SrZId,:Kod,:DeAId,:WartoscTxt); SELECT SCOPE_IDENTITY() AS SCOPE_ID_COLUMN "},
                 {{"TrNid", IdOrNull(trnId)},
@@ -202,6 +207,28 @@ bool DodajAtrybutDokSql(const QString& connStr, int trnId, int srzId, const QStr
                  {"Kod", kod},
                  {"DeAId", deaId},
                  {"WartoscTxt", wartosc}});
+}
+
+bool UstawAtrybutDokSql(const QString& connStr, int trnId, const QString& kod, int deaId, const QString& wartosc)
+{
+    // On the connection's own terms: inside a unit the caller holds (the
+    // company's connection is shared per file), without one of its own.
+    PrivateQuery p(connStr);
+    TAdoQuery& q = p.q;
+    if (!OpenSql(q, {" select DAt_DAtId from CDN.DokAtrybuty ", " where DAt_TrNId=:trnid and DAt_DeAId=:deaid order by DAt_DAtId"},
+                 {{"trnid", trnId}, {"deaid", deaId}})) {
+        q.Close();
+        return DodajAtrybutDokSql(q, trnId, 0, kod, deaId, wartosc);
+    }
+    const QVariant datId = q.Value("DAt_DAtId");
+    q.Close();
+    // Rows an older version added beside the first go: one value per
+    // document and definition, as the ERP keeps it.
+    ExecSql(q, {" delete from CDN.DokAtrybuty ", " where DAt_TrNId=:trnid and DAt_DeAId=:deaid and DAt_DAtId<>:datid"},
+            {{"trnid", trnId}, {"deaid", deaId}, {"datid", datId}});
+    ExecSql(q, {" update CDN.DokAtrybuty set DAt_WartoscTxt=:wartosc, DAt_Kod=:kod ", " where DAt_DAtId=:datid"},
+            {{"wartosc", wartosc}, {"kod", kod}, {"datid", datId}});
+    return true;
 }
 
 bool DodajKodJpkV7Dok(TAdoQuery& q, int vanId, int parentTyp, int kv7Id, int status)
@@ -280,7 +307,7 @@ bool DodajAtrybutDokumentu(const QVariant& sesja, int trnId, int deaId, const QS
                 return false;
             }
         }
-        if (DodajAtrybutDokSql(connStr, trnId, 0, kod, found, value)) {
+        if (UstawAtrybutDokSql(connStr, trnId, kod, found, value)) {
             erp::CallMethod(sesja, "Save");
             OznaczZmianeDok(connStr, trnId);
             status = "000 Attribute \"" + kod + "\" added for TrN_TrNiD[" + id + "]";

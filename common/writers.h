@@ -57,11 +57,17 @@ bool OznaczZmianeDok(const QString& connStr, int trnId);
 // Ids of 0 are written as NULL.
 bool DodajAtrybutDokSql(const QString& connStr, int trnId, int srzId, const QString& kod, int deaId,
                         const QString& wartosc);
+bool DodajAtrybutDokSql(TAdoQuery& q, int trnId, int srzId, const QString& kod, int deaId, const QString& wartosc);
+// The document's attribute of that definition holds `wartosc`: written when
+// the document has none, its value replaced when it has one (a second run
+// that marks the document leaves one row with the newer value).
+bool UstawAtrybutDokSql(const QString& connStr, int trnId, const QString& kod, int deaId, const QString& wartosc);
 bool DodajKodJpkV7Dok(const QString& connStr, int vanId, int parentTyp, int kv7Id, int status);
 bool UsunKodJpkV7Dok(const QString& connStr, int vanId, int parentTyp, int kv7Id, int status);
 
-// An attribute of a trade document, with a status text for the caller's log.
-// deaId 0 accepts the definition found by code. A date attribute (format 4)
+// An attribute of a trade document, with a status text for the caller's log:
+// one per document and definition, its value replaced when the document has
+// it already. deaId 0 accepts the definition found by code. A date attribute (format 4)
 // takes its value as "yyyy-mm-dd hh:nn:ss".
 bool DodajAtrybutDokumentu(const QVariant& sesja, int trnId, int deaId, const QString& kod, const QString& wartosc,
                            QString& status);

@@ -51,5 +51,8 @@ void InitProgramFolders()
         ProgramDir.chop(1);
     DataDir = LocalAppDataFolder() + "/QZ";
     LogRoot = DataDir + "/log";
-    MakeOwnerOnlyDir(DataDir);  // one level; a failure is not reported
+    // With the folders above it: a user data folder the desktop never made
+    // (XDG_DATA_HOME named but not created) must not leave the program
+    // without its log and settings. A failure is not reported.
+    MakeOwnerOnlyPath(DataDir);
 }

@@ -124,6 +124,52 @@ OpenLog& openLog()
     return log;
 }
 
+std::function<void(const QString&)>& writeFailedHandler()
+{
+    static std::function<void(const QString&)> h;
+    return h;
+}
+
+// Whether the last line could not be written: the handler hears of the
+// first failure of a spell only.
+bool& writeFailing()
+{
+    static bool failing = false;
+    return failing;
+}
+
+void WriteFailed(const QString& path, int err)
+{
+    if (writeFailing())
+        return;
+    writeFailing() = true;
+    const auto& h = writeFailedHandler();
+    if (!h)
+        return;
+    QString przyczyna, rada;
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        przyczyna = QStringLiteral("brak miejsca na dysku");
+        rada = QStringLiteral("Zwolnij miejsce na dysku.");
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        przyczyna = QStringLiteral("brak prawa zapisu do pliku lub folderu dziennika");
+        rada = QStringLiteral("Poproś administratora o prawo zapisu do folderu dziennika.");
+        break;
+    default:
+        przyczyna = QStringLiteral("błąd zapisu na dysku");
+        rada = QStringLiteral("Sprawdź dysk.");
+        break;
+    }
+    h("Nie można zapisać dziennika programu (plik \"" + path + "\"): " + przyczyna +
+      ". Dalsze wiersze dziennika są tracone, dopóki zapis znów się nie uda; przebieg pracy widać nadal w oknie. " +
+      rada);
+}
+
 // The open log file for that folder and name, or -1 when it cannot be opened.
 int LogFd(const QString& dir, const QString& name)
 {
@@ -141,8 +187,11 @@ int LogFd(const QString& dir, const QString& name)
     if (fd < 0)
         return -1;
     // The log names contractors, tax ids and amounts: the owner's alone, a
-    // day's file made readable to others by an older version included.
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    // day's file made readable to others by an older version included. Only
+    // a file: the name may lead to a device, whose mode is the system's.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
     l.path = path;
     l.fd = fd;
     return fd;
@@ -211,6 +260,13 @@ QString LogLineText(const QString& text)
     return out;
 }
 
+void SetLogWriteFailedHandler(std::function<void(const QString&)> handler)
+{
+    std::lock_guard<std::recursive_mutex> lock(logMutex());
+    writeFailedHandler() = std::move(handler);
+    writeFailing() = false;
+}
+
 void SetLogClock(std::function<QDateTime()> clock)
 {
     std::lock_guard<std::recursive_mutex> lock(logMutex());
@@ -257,8 +313,10 @@ void LogLinesToFile(const QStringList& lines)
         if (LogFileName.trimmed().isEmpty())
             LogFileName = "log.txt";
         const int fd = LogFd(LogDir, LogFileName);
-        if (fd < 0)
+        if (fd < 0) {
+            WriteFailed(LogDir + "/" + LogFileName, errno);
             return;
+        }
         const QByteArray stamp = StampText(t);
         // A batch's lines (thousands) go into one block made in place: a
         // temporary per line and the block's regrowth were most of the cost.
@@ -272,8 +330,13 @@ void LogLinesToFile(const QStringList& lines)
             AppendUtf8(block, LogLineText(text));
             block += "\r\n";
         }
-        if (!WriteAll(fd, block))
+        if (!WriteAll(fd, block)) {
+            const int err = errno;
             openLog().Close();  // lost; the next line opens the file again
+            WriteFailed(LogDir + "/" + LogFileName, err);
+        } else {
+            writeFailing() = false;
+        }
     } catch (...) {
         // The log is the error sink of the whole program: it never fails.
     }

@@ -26,5 +26,12 @@ QString LogLineText(const QString& text);
 // Creates today's log folders and sets LogDir and LogFileName.
 void PrepareLogFolders();
 
+// Called when a line cannot be written (its disk full, its file not
+// writable) after the last one could, so once for each spell of failure:
+// `opis` says in Polish what happened and what to do. Lines are lost until a
+// write succeeds again. It runs on the thread that logged, inside the log's
+// lock: it hands the text on (to the window thread) and logs nothing.
+void SetLogWriteFailedHandler(std::function<void(const QString& opis)> handler);
+
 // The clock the log reads; tests replace it. An empty function means the system clock.
 void SetLogClock(std::function<QDateTime()> clock);

@@ -62,7 +62,8 @@ int QzMain(int argc, char** argv)
     // The server reads its switches from the command line.
     TComServer server(app.arguments().mid(1));
 
-    // Program folders and the log.
+    // Program folders and the log; a log that cannot be written is told.
+    PokazujBledyZapisuDziennika();
     InitProgramFolders();
     PrepareLogFolders();
     QDir::setCurrent(DataDir);

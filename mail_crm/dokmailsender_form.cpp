@@ -346,6 +346,12 @@ void TDokMailSenderForm::Button2Click()
     engine_->StopFlag = true;
 }
 
+void TDokMailSenderForm::done(int r)
+{
+    engine_->StopFlag = true;
+    QDialog::done(r);
+}
+
 TFrmBatchFaSender::TFrmBatchFaSender(QWidget* parent)
     : TDokMailSenderForm(TSenderKind::Batch, QString::fromUtf8("Zbiorowe wysyłanie faktur emailem"), parent)
 {

@@ -80,6 +80,11 @@ public:
     void Wyslij_FakturyClick();
     void Button2Click();
 
+    // Closed while it sends (by the person, or by the program when a later
+    // call from the ERP ended): the sending stops after the current
+    // document, as with "Przerwij", instead of going on behind a closed window.
+    void done(int r) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;

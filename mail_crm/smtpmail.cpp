@@ -83,14 +83,36 @@ struct Transfer {
     // When the server last sent something or the message's data last went
     // out: the watchdog's measure of a server that stopped answering.
     std::atomic<qint64> lastActivityMs{0};
-    std::atomic<int> socket{-1};
     std::atomic<bool> cutOff{false};
+    // The connection's socket while it is open. The watchdog shuts it down
+    // from the caller's thread; the lock keeps it from touching a number
+    // the worker has closed (and the system may have given to another file).
+    std::mutex socketLock;
+    int socket = -1;
+
+    // False when no connection is open.
+    bool Cut()
+    {
+        std::lock_guard<std::mutex> g(socketLock);
+        return socket >= 0 && ::shutdown(socket, SHUT_RDWR) == 0;
+    }
 };
 
 int SockOptCb(void* user, curl_socket_t fd, curlsocktype)
 {
-    static_cast<Transfer*>(user)->socket = int(fd);
+    auto* t = static_cast<Transfer*>(user);
+    std::lock_guard<std::mutex> g(t->socketLock);
+    t->socket = int(fd);
     return CURL_SOCKOPT_OK;
+}
+
+int CloseSocketCb(void* user, curl_socket_t fd)
+{
+    auto* t = static_cast<Transfer*>(user);
+    std::lock_guard<std::mutex> g(t->socketLock);
+    if (t->socket == int(fd))
+        t->socket = -1;
+    return ::close(fd);
 }
 
 int DebugCb(CURL*, curl_infotype type, char* data, size_t size, void* user)
@@ -407,6 +429,12 @@ TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std:
 
     curl_easy_setopt(c.get(), CURLOPT_SOCKOPTFUNCTION, SockOptCb);
     curl_easy_setopt(c.get(), CURLOPT_SOCKOPTDATA, &tr);
+    curl_easy_setopt(c.get(), CURLOPT_CLOSESOCKETFUNCTION, CloseSocketCb);
+    curl_easy_setopt(c.get(), CURLOPT_CLOSESOCKETDATA, &tr);
+    // One message, one connection: none is kept for a later transfer (a
+    // connection kept would be closed, with QUIT and the wait for its
+    // answer, whenever its cache goes).
+    curl_easy_setopt(c.get(), CURLOPT_FORBID_REUSE, 1L);
 
     P();
     // The transfer runs on a worker thread: libcurl waits for the reply to
@@ -438,10 +466,17 @@ TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std:
         while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left))
             if (msg->msg == CURLMSG_DONE)
                 wynik = msg->data.result;
+        // A server that failed the transfer (silent past the bound of one
+        // reply, or gone) is not sent QUIT and waited for again: the attempt
+        // ends at its bound.
+        if (wynik != CURLE_OK)
+            tr.Cut();
         curl_multi_remove_handle(multi.get(), c.get());
-        // The handle's connection is closed here too (QUIT), still off the
-        // caller's thread.
+        // The connection is closed here (QUIT after a delivery, its wait
+        // under the watchdog), still off the caller's thread, and before the
+        // caller hears the worker is done: its join never waits.
         c.reset();
+        multi.reset();
         std::lock_guard<std::mutex> g(mx);
         result = wynik;
         done = true;
@@ -459,13 +494,8 @@ TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std:
             saidConnected = true;
             L(" connected");
         }
-        if (!tr.cutOff && TerazMs() - tr.lastActivityMs > limitMs) {
-            const int fd = tr.socket;
-            if (fd >= 0) {
-                tr.cutOff = true;
-                ::shutdown(fd, SHUT_RDWR);
-            }
-        }
+        if (!tr.cutOff && TerazMs() - tr.lastActivityMs > limitMs && tr.Cut())
+            tr.cutOff = true;
         P();
     }
     worker.join();

@@ -13,6 +13,7 @@
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "vat_import/vatr_format.h"
+#include "platform/shell/window_registry.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -325,7 +326,9 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::ImportujStary(const QString& plik, c
         if (i % 100 == 0) {
             Pump();
             if (STOPFLAGA == 1) {
-                WriteLog("Przerwano przetwarzania na żądanie użytkownika");
+                // The program closing the window (a later call from the ERP) is named as the reason.
+                WriteLog(ClosingReason().isEmpty() ? QStringLiteral("Przerwano przetwarzania na żądanie użytkownika")
+                                                   : VatLog::Przerwano());
                 return Wynik::Przerwano;
             }
         }

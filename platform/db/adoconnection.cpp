@@ -498,7 +498,7 @@ void TAdoConnection::Open()
     }
     const TDbTarget t = MapConnectionString(connStr_, defaultDb_);
     if (t.kind == TDbKind::SQLite && !QFileInfo(t.databaseName).isFile())
-        throw QzError("Plik bazy danych nie istnieje: " + t.databaseName, "EOleException");
+        throw BladOtwarciaBazy(t.databaseName);
 
     QString key;
     QString connName = name_;
@@ -515,6 +515,7 @@ void TAdoConnection::Open()
     }
 
     QString error;
+    int sqliteRc = 0;  // what SQLite said when the company file failed to open
     if (t.kind == TDbKind::SQLite)
         InstallSqliteOfdLocks();
     {
@@ -543,8 +544,10 @@ void TAdoConnection::Open()
                     const bool company = t.schema.compare("CDN", Qt::CaseInsensitive) == 0;
                     q.prepare("ATTACH DATABASE ? AS " + t.schema);
                     q.addBindValue(t.databaseName);
-                    if (!q.exec())
+                    if (!q.exec()) {
                         error = q.lastError().text();
+                        sqliteRc = q.lastError().nativeErrorCode().toInt();
+                    }
                     // WAL: readers do not wait for the writer and a commit
                     // writes the log only; NORMAL syncs at checkpoints. An
                     // import commits every few documents, so with SQLite's
@@ -555,8 +558,10 @@ void TAdoConnection::Open()
                     QSqlQuery p(db);
                     if (error.isEmpty() && company &&
                         !(p.exec("PRAGMA CDN.journal_mode=WAL") && p.exec("PRAGMA CDN.synchronous=NORMAL") &&
-                          p.exec("PRAGMA CDN.wal_autocheckpoint=10000")))
+                          p.exec("PRAGMA CDN.wal_autocheckpoint=10000"))) {
                         error = p.lastError().text();
+                        sqliteRc = p.lastError().nativeErrorCode().toInt();
+                    }
                     if (error.isEmpty() && company)
                         AttachNeighbourDatabases(db, t.databaseName);
                 } catch (const QzError& e) {
@@ -569,6 +574,10 @@ void TAdoConnection::Open()
     }
     if (!error.isEmpty()) {
         QSqlDatabase::removeDatabase(connName);
+        // SQLite's own words ("unable to open database file") say neither
+        // what is wrong with the company file nor what to do.
+        if (t.kind == TDbKind::SQLite && sqliteRc != 0)
+            throw BladOtwarciaBazy(t.databaseName, sqliteRc, error);
         throw QzError("Nie można połączyć się z bazą danych: " + error, "EOleException");
     }
     if (t.kind == TDbKind::SQLite) {

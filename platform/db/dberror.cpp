@@ -1,10 +1,15 @@
 #include "platform/db/dberror.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QtDebug>
 #include <atomic>
 #include <exception>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +61,12 @@ QzError BladBazy(int rc, const QString& tekst, const QString& przed)
                  "do pliku i folderu firmy.";
         klasa = kBladDyskuBazy;
         break;
+    case SQLITE_CANTOPEN:
+        zdanie = "Nie można otworzyć pliku bazy danych firmy ani utworzyć obok niego jej plików roboczych: plik lub "
+                 "folder firmy jest tylko do odczytu albo niedostępny. Poproś administratora o prawo zapisu do pliku "
+                 "i folderu firmy, a potem uruchom import ponownie.";
+        klasa = kBladDyskuBazy;
+        break;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         zdanie = "Plik bazy danych firmy jest uszkodzony. Przerwij pracę i odtwórz bazę z kopii zapasowej.";
@@ -69,6 +80,63 @@ QzError BladBazy(int rc, const QString& tekst, const QString& przed)
     // The engine's own words, for whoever reads the debug output.
     qDebug("SQLite %d: %s", rc, qUtf8Printable(tekst));
     return QzError(zdanie, klasa);
+}
+
+namespace {
+
+// Whether the path can be written: its mode, an immutable attribute and a
+// file system mounted read-only all count (root too meets the last two).
+bool MoznaZapisac(const QString& sciezka)
+{
+    const QByteArray p = QFile::encodeName(sciezka);
+    if (::access(p.constData(), W_OK) != 0)
+        return false;
+    struct statvfs v {};
+    return !(::statvfs(p.constData(), &v) == 0 && (v.f_flag & ST_RDONLY));
+}
+
+}  // namespace
+
+QzError BladOtwarciaBazy(const QString& plik, int rc, const QString& tekst)
+{
+    const QFileInfo fi(plik);
+    const QString folder = QDir::toNativeSeparators(fi.absolutePath());
+    const QString nazwa = QDir::toNativeSeparators(fi.absoluteFilePath());
+    if (!tekst.isEmpty())
+        qDebug("SQLite %d: %s", rc, qUtf8Printable(tekst));
+    if (!fi.absoluteDir().exists())
+        return QzError("Nie odnaleziono folderu bazy danych \"" + folder +
+                           "\". Sprawdź, czy dysk z danymi jest dostępny (podłączony) i czy baza nie została "
+                           "przeniesiona, a potem uruchom dodatek ponownie z Optimy.",
+                       "EOleException");
+    if (!fi.isFile())
+        return QzError("Nie odnaleziono pliku bazy danych \"" + nazwa +
+                           "\". Sprawdź, czy baza nie została przeniesiona lub usunięta, a potem uruchom dodatek "
+                           "ponownie z Optimy.",
+                       "EOleException");
+    if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
+        return QzError("Plik \"" + nazwa +
+                           "\" nie jest bazą danych albo jest uszkodzony. Sprawdź w Optimie, która baza należy do "
+                           "firmy, albo odtwórz bazę z kopii zapasowej.",
+                       kBladDyskuBazy);
+    if (!MoznaZapisac(plik))
+        return QzError("Plik bazy danych \"" + nazwa +
+                           "\" jest tylko do odczytu: dodatek nie może w nim nic zapisać. Zdejmij z pliku atrybut "
+                           "tylko do odczytu albo poproś administratora o prawo zapisu do niego, a potem uruchom "
+                           "import ponownie.",
+                       kBladDyskuBazy);
+    if (!MoznaZapisac(fi.absolutePath()))
+        return QzError("Folder bazy danych \"" + folder +
+                           "\" jest tylko do odczytu, a baza zapisuje obok pliku swoje pliki robocze (z końcówkami "
+                           "-wal i -shm). Poproś administratora o prawo zapisu do tego folderu, a potem uruchom import "
+                           "ponownie.",
+                       kBladDyskuBazy);
+    if ((rc & 0xff) == SQLITE_CANTOPEN)
+        return QzError("Nie można otworzyć pliku bazy danych \"" + nazwa +
+                           "\". Sprawdź, czy plik i jego folder są dostępne i czy nie używa ich w tej chwili program "
+                           "do kopii zapasowych, a potem uruchom import ponownie.",
+                       kBladDyskuBazy);
+    return BladBazy(rc == 0 ? SQLITE_CANTOPEN : rc, tekst, "Nie można połączyć się z bazą danych");
 }
 
 QzError BladBazy(sqlite3* h, const QString& przed)

@@ -36,6 +36,14 @@ QzError BladBazy(sqlite3* h, const QString& przed = QString());
 // without a sentence of their own, read `tekst` (null: QtSql's text).
 QzError BladBazy(const QSqlError& e, bool sqlite, const QString& tekst = QString());
 
+// The error for a database file (SQLite: the company's, or another
+// program's) that could not be opened: what is wrong with the file or its
+// folder (missing, read-only, no database) in a sentence that says what to
+// do. A file that is there but cannot be used stops a run; a missing one is
+// refused as before. `rc` and `tekst` are what the engine said (0 and empty
+// when the file was looked at before any opening).
+QzError BladOtwarciaBazy(const QString& plik, int rc = 0, const QString& tekst = QString());
+
 // Whether the error is one of those that stop a run (see above).
 bool BladZatrzymujePrace(const QzError& e);
 // The same for whatever is being handled in a catch block (false when it is

@@ -1,6 +1,7 @@
 #include "platform/shell/ui_service.h"
 
 #include "core/globals.h"
+#include "core/log.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
@@ -254,6 +255,24 @@ void PrepareFileDialog(QFileDialog& dlg)
         side->setMinimumWidth(w + side->iconSize().width() + 32);
         dlg.resize(dlg.width() + side->minimumWidth(), dlg.height());
     }
+}
+
+void PokazujBledyZapisuDziennika()
+{
+    SetLogWriteFailedHandler([](const QString& opis) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        // Queued: the code that logged (any thread, inside the log's lock)
+        // goes on; the box comes on the window thread.
+        QMetaObject::invokeMethod(
+            app,
+            [opis] {
+                Ui().Message(QApplication::activeModalWidget(), ApplicationTitle(), opis, UiService::Icon::Warning,
+                             UiService::Ok);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 UiService& Ui()

@@ -39,6 +39,11 @@ public:
 // The application's title (the title of the module window in use, "QZ"
 // before one opens): the title of the add-on's own message boxes. It is not
 // Qt's display name, which Qt appends to every window's title.
+// From now on a log line that cannot be written (its disk full) is told in
+// a warning box over the window in front, once for each spell of failure,
+// on the window thread as soon as it processes its events.
+void PokazujBledyZapisuDziennika();
+
 QString ApplicationTitle();
 void SetApplicationTitle(const QString& title);
 

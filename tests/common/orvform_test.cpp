@@ -1,5 +1,7 @@
 #include "common/orvform.h"
 
+#include "core/globals.h"
+#include "core/log.h"
 #include "core/qzerror.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -176,6 +179,42 @@ TEST_F(FilterFormTest, ThreeSelectedRecordsThreeCallbacksAndTheSummary)
     EXPECT_EQ(form.PG->value(), 3);
 }
 
+// The log's disk is full while a run writes its lines (the day's file leads
+// to /dev/full): the window shows every line in its memo and says once, in a
+// warning box, that the log cannot be written, besides its own end box.
+TEST_F(FilterFormTest, ALogThatCannotBeWrittenIsToldOnceByTheWindow)
+{
+    PokazujBledyZapisuDziennika();
+    struct Reset {
+        ~Reset() { SetLogWriteFailedHandler({}); }
+    } reset;
+    ctx->SetFiltr("RpZ2_GUID = 'G-1'");
+    TORV_OptimaFilterForm form;
+    form.show();
+    const QString file = LogDir + "/" + LogFileName;
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link("/dev/full", file));
+    form.CallBackProc = [&](const erp::ObjectPtr&, int id) {
+        for (int i = 0; i < 3; ++i)
+            form.WriteLog("rekord " + QString::number(id) + " krok " + QString::number(i));
+        return true;
+    };
+    form.STARTBUTTON->click();
+    QCoreApplication::processEvents();
+    QFile::remove(file);
+
+    EXPECT_TRUE(form.LOG->toPlainText().contains("rekord 13 krok 2"));
+    QStringList ostrzezenia;
+    for (const auto& m : ui->shown)
+        if (m.icon == UiService::Icon::Warning)
+            ostrzezenia << m.text;
+    ASSERT_EQ(ostrzezenia.size(), 1) << ostrzezenia.join('\n').toStdString();
+    EXPECT_TRUE(ostrzezenia[0].startsWith("Nie można zapisać dziennika programu (plik \"" + file +
+                                          "\"): brak miejsca na dysku."))
+        << ostrzezenia[0].toStdString();
+    EXPECT_EQ(ui->shown.last().text, "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 3 elementów.");
+}
+
 TEST_F(FilterFormTest, StopDuringTheLoopEndsItAfterTheCurrentRecord)
 {
     ctx->SetFiltr("RpZ2_GUID = 'G-1'");
@@ -200,6 +239,24 @@ TEST_F(FilterFormTest, StopDuringTheLoopEndsItAfterTheCurrentRecord)
     };
     form.STARTBUTTON->click();
     EXPECT_EQ(ids, (QList<int>{11, 12, 13}));
+}
+
+// The window closed during the loop (by the person, or by the program when a
+// later call from the ERP ended): the run stops after the current record.
+TEST_F(FilterFormTest, ClosingTheWindowDuringTheLoopEndsItAfterTheCurrentRecord)
+{
+    ctx->SetFiltr("RpZ2_GUID = 'G-1'");
+    TORV_OptimaFilterForm form;
+    form.show();
+    QList<int> ids;
+    form.CallBackProc = [&](const erp::ObjectPtr&, int id) {
+        ids << id;
+        form.close();
+        return true;
+    };
+    form.STARTBUTTON->click();
+    EXPECT_EQ(ids, QList<int>{11});
+    EXPECT_EQ(form.LastSummary(), "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 1 elementów.");
 }
 
 TEST_F(FilterFormTest, EngineStopsWhenStopArrivesWhileEventsAreProcessed)

@@ -1,4 +1,5 @@
 #include "common/rozliczenie.h"
+#include "platform/shell/window_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -68,4 +69,59 @@ TEST(RozliczenieImportu, ManyRefusalsAreNamedUpToTheLimitAndCounted)
     EXPECT_TRUE(l.contains("Odrzucono: … i 15 innych"));
     EXPECT_TRUE(r.TekstOkna().contains("(pełna lista w logu)"));
     EXPECT_EQ(r.Odrzucone(), 25);
+}
+
+// A run stopped while a batch of written documents was still open: the
+// batch commits (or is undone) after the stop, and each record is settled
+// once, so the account never turns negative.
+TEST(RozliczenieImportu, ABatchSettledAfterTheStopIsCountedOnce)
+{
+    TRozliczenieImportu r;
+    r.Przeczytano(100);
+    r.Zaksiegowano(10);  // an earlier batch
+    r.Przerwano();       // 89 written in the open batch, 1 read and not reached
+    r.Zaksiegowano(89);  // the open batch commits as the run ends
+    EXPECT_EQ(r.Nierozliczone(), 0);
+    EXPECT_FALSE(r.TekstOkna().contains("Nierozliczone")) << r.TekstOkna().toStdString();
+    EXPECT_TRUE(r.Linie().contains(QString::fromUtf8(
+        "Przerwano na żądanie użytkownika: nie przetworzono 1 przeczytanych rekordów ani dalszej części źródła.")))
+        << r.Linie().join('\n').toStdString();
+
+    TRozliczenieImportu u;
+    u.Przeczytano(30);
+    u.Przerwano();
+    u.Cofnieto(20, "baza zajęta");  // the open batch could not commit
+    u.Przerwano();                  // a second stop settles nothing again
+    u.Zatrzymano("Brak miejsca na dysku.");
+    EXPECT_EQ(u.Nierozliczone(), 0);
+    EXPECT_EQ(u.Odrzucone(), 20);
+    EXPECT_TRUE(u.Linie().contains(QString::fromUtf8("Import zatrzymany przez błąd: Brak miejsca na dysku. Nie "
+                                                     "zaksięgowano 10 przeczytanych rekordów ani dalszej części "
+                                                     "źródła.")))
+        << u.Linie().join('\n').toStdString();
+}
+
+// A run the program stopped (its window closed because a later call from the
+// ERP ended) names that reason, not the user, in the box and in the log.
+TEST(RozliczenieImportu, AStopByTheProgramNamesItsReasonInsteadOfTheUser)
+{
+    const QString powod = QString::fromUtf8("okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z Optimy");
+    SetClosingReason(powod);
+    TRozliczenieImportu r;
+    r.Przeczytano(5);
+    r.Zaksiegowano(2);
+    r.Przerwano();
+    SetClosingReason(QString());
+    EXPECT_EQ(r.PowodPrzerwania(), powod);
+    EXPECT_TRUE(r.TekstOkna().startsWith("Przetwarzanie przerwane: " + powod + ".")) << r.TekstOkna().toStdString();
+    EXPECT_FALSE(r.TekstOkna().contains(QString::fromUtf8("żądanie użytkownika")));
+    EXPECT_TRUE(r.Linie().contains("Przerwano (" + powod +
+                                   QString::fromUtf8("): nie przetworzono 3 przeczytanych rekordów ani dalszej "
+                                                     "części źródła.")))
+        << r.Linie().join('\n').toStdString();
+
+    TRozliczenieImportu u;  // the user's own stop, with no program reason
+    u.Przeczytano(1);
+    u.Przerwano();
+    EXPECT_TRUE(u.TekstOkna().startsWith(QString::fromUtf8("Przetwarzanie przerwane na żądanie użytkownika.")));
 }

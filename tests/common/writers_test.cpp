@@ -142,6 +142,30 @@ TEST_F(Writers, DodajAtrybutDokumentuStatuses)
     EXPECT_FALSE(Scalar("select TrN_TS_Mod from CDN.TraNag where TrN_TrNID = :id", {{"id", doc}}).toString().isEmpty());
 }
 
+// A document marked again (a scan repeated, an invoice sent again) keeps one
+// attribute of that definition with the newer value; rows an older version
+// doubled are brought back to one.
+TEST_F(Writers, DodajAtrybutDokumentuKeepsOneRowPerDocumentWithTheLastValue)
+{
+    const int doc = DocId();
+    const QVariant s = erp::ToVariant(session);
+    const int uwagi = PobierzIdDefAtrybutu(demo.companyConnStr, "UWAGI", 4);
+    QString status;
+    ASSERT_TRUE(DodajAtrybutDokumentu(s, doc, 0, "UWAGI", "pierwsza", status)) << status.toStdString();
+    ASSERT_TRUE(DodajAtrybutDokumentu(s, doc, 0, "UWAGI", "druga", status)) << status.toStdString();
+    EXPECT_EQ(status, "000 Attribute \"UWAGI\" added for TrN_TrNiD[" + QString::number(doc) + "]");
+    EXPECT_EQ(Scalar("select count(*) from CDN.DokAtrybuty where DAt_TrNId = :id", {{"id", doc}}).toInt(), 1);
+    QString value;
+    ASSERT_TRUE(PobierzAtrybutDok(demo.companyConnStr, "UWAGI", doc, value));
+    EXPECT_EQ(value, "druga");
+    // Two rows left by an earlier version: the next mark leaves one.
+    ASSERT_TRUE(DodajAtrybutDokSql(demo.companyConnStr, doc, 0, "UWAGI", uwagi, "stara"));
+    ASSERT_TRUE(DodajAtrybutDokumentu(s, doc, 0, "UWAGI", "trzecia", status)) << status.toStdString();
+    EXPECT_EQ(Scalar("select count(*) from CDN.DokAtrybuty where DAt_TrNId = :id", {{"id", doc}}).toInt(), 1);
+    ASSERT_TRUE(PobierzAtrybutDok(demo.companyConnStr, "UWAGI", doc, value));
+    EXPECT_EQ(value, "trzecia");
+}
+
 TEST_F(Writers, UstawAtrybutTowaruKeepsOneRowWithTheLastValue)
 {
     const int twr = Scalar("select Twr_TwrId from CDN.Towary where Twr_Kod = 'T1'").toInt();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -92,6 +93,48 @@ TEST(Log, UnwritableLogFileReturnsNormally)
     QFile(LogDir).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     LogToFile("third");
     EXPECT_TRUE(readAll(file).endsWith("third\r\n"));
+}
+
+// The day's file on a disk without room (a name that leads to /dev/full):
+// the lines are lost, and the handler hears of it once for the whole spell,
+// with the file and the reason; once writing works again the next spell is
+// told again. The device keeps its own mode.
+TEST(Log, AFullDiskIsToldOnceForEachSpellOfFailure)
+{
+    TempDataDir d;
+    QDateTime t(QDate(2025, 3, 14), QTime(8, 0));
+    ClockGuard g(&t);
+    QStringList told;
+    SetLogWriteFailedHandler([&](const QString& opis) { told << opis; });
+    struct Reset {
+        ~Reset() { SetLogWriteFailedHandler({}); }
+    } reset;
+    LogToFile("pierwsza");
+    const QString file = LogDir + "/" + LogFileName;
+    struct stat before {};
+    ASSERT_EQ(::stat("/dev/full", &before), 0);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link("/dev/full", file));
+    for (int i = 0; i < 5; ++i)
+        LogToFile("utracona " + QString::number(i));
+    LogLinesToFile({"a", "b"});
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith("Nie można zapisać dziennika programu (plik \"" + file + "\"): brak miejsca na "
+                                   "dysku.")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains("Zwolnij miejsce na dysku.")) << told[0].toStdString();
+    struct stat after {};
+    ASSERT_EQ(::stat("/dev/full", &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    // Room again: written, and a later spell is told once more.
+    ASSERT_TRUE(QFile::remove(file));
+    LogToFile("znowu zapisana");
+    EXPECT_TRUE(readAll(file).endsWith("znowu zapisana\r\n"));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link("/dev/full", file));
+    LogToFile("utracona");
+    LogToFile("utracona");
+    EXPECT_EQ(told.size(), 2);
+    QFile::remove(file);
 }
 
 // A text from outside cannot make lines of its own: every control character

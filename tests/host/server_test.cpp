@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/qzerror.h"
 #include "common/optimaobj.h"
+#include "common/rozliczenie.h"
 #include "host/comserver.h"
 #include "host/qzserver.h"
 #include "platform/automation/dbusvalues.h"
@@ -20,6 +21,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -739,6 +741,24 @@ TEST(ActivatedProgram, ASecondInvocationEndingDuringAnImportSaysWhatItEnded)
         "Przerwano przetwarzanie: okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z Optimy.")))
         << all.toStdString();
     EXPECT_FALSE(t.contains(QString::fromUtf8("Przerwano przetwarzanie na żądanie użytkownika.")));
+    // The account and the end box name the same reason, and every record read
+    // is settled once: none unaccounted, nothing counted twice.
+    EXPECT_TRUE(t.filter(QString::fromUtf8("żądanie użytkownika")).isEmpty()) << all.toStdString();
+    EXPECT_TRUE(t.filter("Nierozliczon").isEmpty()) << all.toStdString();
+    const QString powod = QString::fromUtf8("okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z Optimy");
+    EXPECT_EQ(t.filter("Przerwano (" + powod + "): nie przetworzono ").size(), 1) << all.toStdString();
+    EXPECT_EQ(t.filter(QRegularExpression("^Komunikat: Przetwarzanie przerwane: " +
+                                          QRegularExpression::escape(powod) + "\\.")).size(), 1)
+        << all.toStdString();
+    const QStringList konto = t.filter("Rozliczenie importu: ");
+    ASSERT_EQ(konto.size(), 1) << all.toStdString();
+    TLiczbyRozliczenia liczby;
+    ASSERT_TRUE(CzytajLinieRozliczenia(konto[0], liczby));
+    const QRegularExpression nieDoszly(QString::fromUtf8("nie przetworzono (\\d+) przeczytanych"));
+    const auto m = nieDoszly.match(t.filter("Przerwano (").value(0));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(liczby.Przeczytano, liczby.Zaksiegowano + liczby.JuzByly + liczby.Odrzucono + m.captured(1).toInt())
+        << konto[0].toStdString();
     // Nothing the log calls imported is missing.
     QStringList named;
     for (const QString& l : t)
@@ -837,6 +857,40 @@ TEST(Program, StartedByHandEndsWhenTheBusGoesAway)
     EXPECT_TRUE(qz->waitForFinished(15000));
     EXPECT_GE(IndexOf(Texts(bus.qzLogLines()), "QZ: utracono połączenie z magistralą D-Bus"), 0)
         << bus.qzLogLines().join('\n').toStdString();
+}
+
+// Started by hand where the user's data folder and the folder above it do
+// not exist yet (XDG_DATA_HOME named, never created): the program makes its
+// data folder with its parents and logs there, as the installer does.
+TEST(Program, StartedByHandMakesItsDataFolderWhenItsParentIsMissing)
+{
+    TestBus bus;
+    ASSERT_TRUE(bus.ok());
+    const QString dataHome = bus.root() + "/brak/jeszcze/data";
+    ASSERT_FALSE(QFileInfo::exists(bus.root() + "/brak"));
+    QProcess qz;
+    QProcessEnvironment env = bus.env();
+    env.insert("XDG_DATA_HOME", dataHome);
+    qz.setProcessEnvironment(env);
+    qz.setProcessChannelMode(QProcess::MergedChannels);
+    qz.start(QzProgram(), {});
+    ASSERT_TRUE(qz.waitForStarted(15000));
+    ASSERT_TRUE(WaitFor([&] { return bus.hasOwner("QZ.QZ"); }, 15000)) << qz.readAll().toStdString();
+    bus.stopDaemon();
+    EXPECT_TRUE(qz.waitForFinished(15000));
+    const QString dataDir = dataHome + "/QZ";
+    EXPECT_TRUE(QFileInfo(dataDir).isDir());
+    EXPECT_EQ(QFileInfo(dataDir).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
+    // The day's log is there and holds the program's start and its end.
+    QStringList logs;
+    QDirIterator it(dataDir + "/log", {"log*.txt"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        logs << it.next();
+    ASSERT_EQ(logs.size(), 1) << qz.readAll().toStdString();
+    QFile log(logs[0]);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QString::fromUtf8("QZ: utracono połączenie z magistralą D-Bus"))) << text.toStdString();
 }
 
 // Two invocations queued before the first one's window opened: the second

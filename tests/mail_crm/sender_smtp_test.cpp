@@ -3,10 +3,14 @@
 #include "mail_crm/dokmailsender.h"
 #include "tests/mail_crm/mailtest.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QTimer>
+#include <algorithm>
 
 using namespace mailtest;
 
@@ -126,6 +130,93 @@ TEST_F(SenderSmtp, SelectedInvoicesArePrintedMailedOverStartTlsAndMarked)
     // The zero-VAT invoice took user print 22, which lists related receipts.
     EXPECT_TRUE(PdfToText(SmtpServer::Read(mails[1]).value("attachments").toArray()[0].toObject().value("path").toString())
                     .contains("Powiązane PZ"));
+}
+
+// Invoices sent a second time keep one "sent" marker each, holding the
+// second mail's id: the marker says when the document was last sent, it is
+// not a row per sending.
+TEST_F(SenderSmtp, ASecondSendLeavesOneMarkerPerInvoiceWithTheNewerValue)
+{
+    const QStringList numbers = {"FA/1/2024", "FA/2/2024", "FA/3/2024"};
+    Select(numbers);
+    auto first = Sender();
+    first->Wybor();
+    ASSERT_EQ(first->Wyslij(), 3);
+    // The second run prints each class with another print, so its mails'
+    // ids differ from the first run's even within the same second.
+    auto second = Sender();
+    second->S.przypisania[KlasaPln] = "1:22:Faktura z listą PZ";
+    second->S.przypisania[KlasaPlnBezVat] = "0:1:Faktura VAT (standard)";
+    second->S.przypisania[KlasaWue] = "0:1:Faktura VAT (standard)";
+    second->Wybor();
+    ASSERT_EQ(second->Wyslij(), 3);
+
+    const QStringList mails = smtp.Mails();
+    ASSERT_EQ(mails.size(), 6);
+    EXPECT_EQ(Scalar("select count(*) from CDN.DokAtrybuty where DAt_Kod = 'WYSLANO_EML'").toInt(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(numbers[i].toStdString());
+        EXPECT_EQ(Scalar("select count(*) from CDN.DokAtrybuty where DAt_Kod = 'WYSLANO_EML' and DAt_TrNId = " +
+                         QString::number(DocId(numbers[i])))
+                      .toInt(),
+                  1);
+        const QString mid = SmtpServer::Read(mails[3 + i]).value("Message-ID").toString();
+        EXPECT_EQ(Mark(numbers[i]), mid.mid(1, mid.indexOf('@') - 1));
+        const QString old = SmtpServer::Read(mails[i]).value("Message-ID").toString();
+        EXPECT_NE(Mark(numbers[i]), old.mid(1, old.indexOf('@') - 1));
+    }
+}
+
+// A server that takes the message and then never answers (not its end, not
+// QUIT): each of the three attempts ends at the bound of one reply, the
+// window's events run all through, and the invoice is not marked.
+TEST_F(SenderSmtp, AServerStallingAfterDataEndsEachAttemptAndLeavesTheWindowAnswering)
+{
+    ASSERT_GT(smtp.stall, 0);
+    Select({"FA/1/2024"});
+    auto s = Sender();
+    s->S.serverport = QString::number(smtp.stall);
+    s->S.smtpuser.clear();  // the stalling listener offers no TLS: no login either
+    s->S.smtppassword.clear();
+    s->ResponseTimeoutSec = 3;  // the bound of one reply, shortened for the test
+    const qint64 boundMs = s->ResponseTimeoutSec * 1000;
+    s->OnPump = [] { QCoreApplication::processEvents(); };
+    // The window thread's timer: it fires only while events are processed;
+    // the longest gap between two of its ticks is the longest the window
+    // did not answer.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (sinceTick.isValid())
+            longestGap = std::max(longestGap, sinceTick.elapsed());
+        sinceTick.start();
+    });
+    tick.start();
+    QElapsedTimer attempt;
+    QList<qint64> attemptMs;
+    s->OnLog = [&](const QString& t) {
+        log << t;
+        if (t == " Email Send invoked")
+            attempt.start();
+        else if (t == " all freed ok")
+            attemptMs << attempt.elapsed();
+    };
+    s->Wybor();
+    EXPECT_EQ(s->Wyslij(), 0);
+    EXPECT_EQ(smtp.Stalled(), 3) << log.join('\n').toStdString();
+    ASSERT_EQ(attemptMs.size(), 3) << log.join('\n').toStdString();
+    // Each attempt waits one reply's bound (with the watchdog's second), not
+    // that bound again for an answer to QUIT.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT(attemptMs[i], boundMs + 1500) << "attempt " << i + 1;
+    // The window never waited for the server: not even half of what one
+    // reply may take (it waited that whole bound for an answer to QUIT).
+    EXPECT_LT(longestGap, boundMs / 2);
+    EXPECT_EQ(log.filter(QString::fromUtf8(" Błąd wysyłania emaila:Serwer poczty przestał odpowiadać.")).size(), 3)
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(Mark("FA/1/2024").isEmpty());
 }
 
 TEST_F(SenderSmtp, ARejectedRecipientIsTriedThreeTimesAndNotMarked)

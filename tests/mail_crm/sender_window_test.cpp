@@ -177,6 +177,33 @@ TEST_F(SenderWindow, StopEndsTheRunWithinOneDocument)
     EXPECT_TRUE(w.Wyslij_Faktury->isEnabled());
 }
 
+// The window closed while the first document waits (the program closes it
+// when a later call from the ERP ended): the sending stops there, as with
+// "Przerwij", instead of mailing the rest behind a closed window.
+TEST_F(SenderWindow, ClosingTheWindowStopsTheSendingWithinOneDocument)
+{
+    ASSERT_TRUE(smtp.ok());
+    Select({"FA/1/2024", "FA/2/2024", "FA/3/2024"});
+    WriteSettings("qz_bfs.xml", smtp.starttls);
+    TFrmBatchFaSender w;
+    w.Engine().WaitMs = 1400;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (QLineEdit* e : {w.ePLN, w.eBezVat, w.eUE, w.epUE, w.eUEvPLN})
+        e->setText("0:1:Faktura VAT (standard)");
+    w.replyto->setText("faktury@biuro.example");
+    w.serveraddress->setText("localhost");
+    w.smtpuser->setText(SmtpServer::User);
+    w.smtppassword->setText(SmtpServer::Password);
+    QTimer::singleShot(500, &w, [&] { w.close(); });
+    QTest::mouseClick(w.Wyslij_Faktury, Qt::LeftButton);
+    const QString memo = w.Memo1->toPlainText();
+    EXPECT_EQ(memo.count("Wysyłam "), 1) << memo.toStdString();
+    EXPECT_TRUE(memo.contains("Zakończono przetwarzanie 3 wpisów. Wysłano 1 dokumentów")) << memo.toStdString();
+    EXPECT_EQ(smtp.Mails().size(), 1);
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(SenderWindow, StartingWithoutASelectionReportsItAndStaysUsable)
 {
     ctx->SetFiltr("TrN_TrNID = 7");

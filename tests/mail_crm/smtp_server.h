@@ -1,7 +1,8 @@
 #pragma once
 // A real SMTP server on loopback for the tests (tests/mail_crm/smtp_server.py
 // on python3-aiosmtpd): a STARTTLS, an implicit-TLS, an untrusted-certificate
-// and a plain listener, each on a port of its own.
+// and a plain listener, and one that stalls after DATA, each on a port of
+// its own.
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -37,6 +38,7 @@ public:
         implicit = j.value("implicit").toInt();
         untrusted = j.value("untrusted").toInt();
         plain = j.value("plain").toInt();
+        stall = j.value("stall").toInt();
         ca = j.value("ca").toString();
     }
     ~SmtpServer()
@@ -76,7 +78,13 @@ public:
         return QJsonDocument::fromJson(f.readAll()).object();
     }
 
-    int starttls = 0, implicit = 0, untrusted = 0, plain = 0;
+    int starttls = 0, implicit = 0, untrusted = 0, plain = 0, stall = 0;
+    // The messages the stalling listener took (and never answered).
+    int Stalled() const
+    {
+        QFile f(dir_.path() + "/stalled.txt");
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    }
     QString ca;
     static constexpr const char* User = "qz-test";
     static constexpr const char* Password = "Hasło-ąę;1";

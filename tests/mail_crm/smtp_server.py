@@ -6,6 +6,9 @@ Listeners (ports printed as one JSON line on stdout once all are ready):
   implicit   implicit TLS (SMTPS), same certificate
   untrusted  STARTTLS with a self-signed certificate no client trusts
   plain      no STARTTLS at all; records any AUTH it is sent
+  stall      no STARTTLS; takes the message after DATA and then never answers
+             again (not its end, not QUIT); each message it took is a line of
+             <dir>/stalled.txt
 Each message goes to <dir>/msgs/<n>.eml with <n>.json (envelope, TLS, login).
 Recipients in the domain "odrzuc.example" are rejected with 550.
 The certificates are made by openssl at start in <dir>/certs; the CA file
@@ -110,6 +113,19 @@ class Handler:
         return "250 Message accepted for delivery"
 
 
+class StallingHandler:
+    """Answers up to the message's data and then nothing more, ever."""
+
+    def __init__(self, d):
+        self.file = os.path.join(d, "stalled.txt")
+
+    async def handle_DATA(self, server, session, envelope):
+        with open(self.file, "a") as f:
+            f.write("%d\n" % len(envelope.original_content or envelope.content))
+        await asyncio.sleep(3600)
+        return "250 late"
+
+
 def authenticator(server, session, envelope, mechanism, auth_data):
     ok = isinstance(auth_data, LoginPassword) and auth_data.login.decode() == USER and \
         auth_data.password.decode("utf-8") == PASSWORD
@@ -150,6 +166,10 @@ def main():
         c.start()
         ctrls.append(c)
         ports[name] = c.port
+    c = BoundController(StallingHandler(d), hostname="127.0.0.1")
+    c.start()
+    ctrls.append(c)
+    ports["stall"] = c.port
     ports["ca"] = ca
     print(json.dumps(ports), flush=True)
     stop = threading.Event()

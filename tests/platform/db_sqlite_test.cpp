@@ -1,15 +1,21 @@
 #include "core/qzerror.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/dberror.h"
 #include "platform/db/sqldialect.h"
 #include "platform/db/sqlitecompat.h"
 #include "tests/support/emptyfile.h"
+#include "tests/support/readonly.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -550,6 +556,87 @@ TEST(DbConnection, OpensOnlyExistingFiles)
     q.Open();  // opens on first use
     EXPECT_TRUE(c.Connected());
     EXPECT_EQ(q.AsInteger("n"), 0);
+}
+
+// A company file that cannot be opened or written is named in a Polish
+// sentence that says what to do, never in SQLite's English; one that is
+// there but cannot be used stops a run (its class is one of those that no
+// later document escapes).
+TEST(DbConnection, ACompanyFileThatCannotBeOpenedIsToldInPolishWithWhatToDo)
+{
+    QTemporaryDir dir;
+    // A company as the ERP leaves it: in WAL mode, closed.
+    const QString firma = dir.filePath("firma/firma.db");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("firma")));
+    {
+        TAdoConnection c;
+        c.SetConnectionString("Provider=QZSQLite;Data Source=" + EmptyCompanyFile(dir, "firma/firma.db"));
+        c.ExecScript("create table CDN.T (a TEXT)");
+    }
+    const QString tekst = dir.filePath("tekst.db");
+    {
+        QFile f(tekst);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("To nie jest baza danych, tylko tekst.\n").repeated(200));
+    }
+    // A company file outside WAL mode that cannot be written.
+    const QString stara = dir.filePath("stara/stara.db");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("stara")));
+    {
+        TAdoConnection c;
+        c.SetConnectionString("Provider=QZSQLite;Data Source=" + EmptyCompanyFile(dir, "stara/stara.db"));
+        c.ExecScript("create table CDN.T (a TEXT); PRAGMA CDN.journal_mode=DELETE");
+    }
+    struct Przypadek {
+        const char* nazwa;
+        QString plik;
+        QString blokowany;  // made read-only for the case
+        QString poczatek;   // how the sentence begins
+        QString rada;       // what it says to do
+    } przypadki[] = {
+        {"no such folder", dir.filePath("brak/firma.db"), QString(),
+         "Nie odnaleziono folderu bazy danych \"" + dir.filePath("brak") + "\"", "dysk z danymi"},
+        {"no such file", dir.filePath("firma/inna.db"), QString(),
+         "Nie odnaleziono pliku bazy danych \"" + dir.filePath("firma/inna.db") + "\"", "uruchom dodatek"},
+        {"not a database", tekst, QString(), "Plik \"" + tekst + "\" nie jest bazą danych albo",
+         "odtwórz bazę z kopii zapasowej"},
+        {"read-only folder", firma, dir.filePath("firma"),
+         "Folder bazy danych \"" + dir.filePath("firma") + "\" jest tylko do odczytu", "prawo zapisu"},
+        {"read-only file", stara, stara, "Plik bazy danych \"" + stara + "\" jest tylko do odczytu",
+         "prawo zapisu"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        std::unique_ptr<ReadOnly> ro;
+        if (!p.blokowany.isEmpty()) {
+            ro = std::make_unique<ReadOnly>(p.blokowany);
+            if (!ro->ok()) {
+                // A file system without the attribute, or no right to set it.
+                std::printf("pominięto: nie można tu ustawić \"tylko do odczytu\" dla %s\n",
+                            qPrintable(p.blokowany));
+                continue;
+            }
+        }
+        TAdoConnection c;
+        c.SetConnectionString("Provider=QZSQLite;Data Source=" + p.plik);
+        try {
+            c.Open();
+            // Some systems open a read-only file for reading: the first
+            // write is then refused, also in Polish.
+            c.ExecScript("insert into CDN.T (a) values ('x')");
+            ADD_FAILURE() << "opened and wrote";
+        } catch (const QzError& e) {
+            EXPECT_TRUE(e.Message().startsWith(p.poczatek) || (p.blokowany == p.plik &&
+                                                               e.Message().contains("tylko do odczytu")))
+                << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(p.rada)) << e.Message().toStdString();
+            for (const char* angielski : {"unable to open", "database file", "readonly", "not a database"})
+                EXPECT_FALSE(e.Message().contains(angielski)) << e.Message().toStdString();
+            // A file that is there but cannot be used stops a run; a missing one is refused.
+            EXPECT_EQ(BladZatrzymujePrace(e), QFileInfo(p.plik).isFile()) << e.ClassName().toStdString();
+        }
+        EXPECT_FALSE(c.Connected());
+    }
 }
 
 // Connections opened again and again with one string (a query each) share

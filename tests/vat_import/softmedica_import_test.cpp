@@ -3,6 +3,7 @@
 // inside the import, the older format's line repair.
 #include "core/codepages.h"
 #include "tests/vat_import/xmlvat_fixture.h"
+#include "platform/shell/window_registry.h"
 #include "vat_import/softmedica.h"
 
 namespace {
@@ -259,3 +260,27 @@ TEST_F(SoftMedicaImport, RateWordWithAStatusThatSaysOtherwiseIsRefused)
         }
     }
 }
+
+// A stop while the older file is prepared names who stopped it: the user's
+// "Przerwij", or the program closing the window when a later call from the
+// ERP ended.
+TEST_F(SoftMedicaImport, AStopWhileTheOlderFileIsPreparedNamesWhoStoppedIt)
+{
+    const QString file = WriteFile("stop.xml", EncodeCodePage(QStringLiteral("<?xml version=\"1.0\"?>\r\n<EKSPORT>\r\n</EKSPORT>"), 1),
+                                   false);
+    const QString powod = QString::fromUtf8("okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z Optimy");
+    for (const QString& zamyka : {QString(), powod}) {
+        SetClosingReason(zamyka);
+        TSoftMedicaImport e;
+        QStringList memo;
+        e.OnMemo = [&](const QString& l) { memo << l; };
+        e.OnPump = [&] { e.STOPFLAGA = 1; };
+        e.SetLogin(login);
+        e.ImportujStary(file, TMapaPlatnosci());
+        SetClosingReason(QString());
+        const QString oczekiwany = zamyka.isEmpty() ? QString::fromUtf8("Przerwano przetwarzania na żądanie użytkownika")
+                                                    : "Przerwano przetwarzanie: " + powod + ".";
+        EXPECT_TRUE(memo.contains(oczekiwany)) << memo.join('\n').toStdString();
+    }
+}
+

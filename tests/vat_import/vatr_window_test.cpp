@@ -8,12 +8,14 @@
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
+#include "tests/support/readonly.h"
 #include "tests/testsupport.h"
 #include "tests/vat_import/vatcontext_fixture.h"
 #include "vat_import/vatr2vat.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -222,4 +224,32 @@ TEST_F(VatRWindowUse, AFullDiskEndsTheRunInAnErrorBoxThatSaysWhatWasNotBooked)
     ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 1000);
+}
+
+
+// A company on a read-only share (its folder cannot be written): the run
+// ends in an error box that says so in Polish, naming the folder and what to
+// do, never in SQLite's English; nothing is booked.
+TEST_F(VatRWindowUse, AReadOnlyCompanyFolderIsToldInPolishInTheEndBox)
+{
+    TFrmVatR2VAT f;
+    ChooseFile(f, WriteFile(3));
+    DM->AC.Close();  // the program opens the company anew, as a new call does
+    const QString folder = QFileInfo(company.companyPath).absolutePath();
+    {
+        ReadOnly ro(folder);
+        if (!ro.ok())
+            GTEST_SKIP() << "cannot make " << folder.toStdString() << " read-only here";
+        ui->shown.clear();
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+    }
+    ASSERT_EQ(ui->shown.size(), 1);
+    const QString box = ui->shown[0].text;
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical);
+    EXPECT_TRUE(box.contains("Folder bazy danych \"" + folder + "\" jest tylko do odczytu")) << box.toStdString();
+    EXPECT_TRUE(box.contains("Poproś administratora o prawo zapisu do tego folderu")) << box.toStdString();
+    for (const char* angielski : {"unable to open", "database file", "readonly"})
+        EXPECT_FALSE(box.contains(angielski)) << box.toStdString();
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 0);
+    EXPECT_TRUE(f.Button2->isEnabled());
 }
