@@ -178,7 +178,10 @@ TEST_F(SenderSmtp, AServerStallingAfterDataEndsEachAttemptAndLeavesTheWindowAnsw
     s->S.serverport = QString::number(smtp.stall);
     s->S.smtpuser.clear();  // the stalling listener offers no TLS: no login either
     s->S.smtppassword.clear();
-    s->ResponseTimeoutSec = 3;  // the bound of one reply, shortened for the test
+    // The bound of one reply, shortened for the test; long enough that a busy
+    // machine (the sanitizer build, two cores) stays far inside the margins
+    // below, which the faults this test guards against exceed by a whole bound.
+    s->ResponseTimeoutSec = 6;
     const qint64 boundMs = s->ResponseTimeoutSec * 1000;
     s->OnPump = [] { QCoreApplication::processEvents(); };
     // The window thread's timer: it fires only while events are processed;
@@ -210,7 +213,7 @@ TEST_F(SenderSmtp, AServerStallingAfterDataEndsEachAttemptAndLeavesTheWindowAnsw
     // Each attempt waits one reply's bound (with the watchdog's second), not
     // that bound again for an answer to QUIT.
     for (int i = 0; i < 3; ++i)
-        EXPECT_LT(attemptMs[i], boundMs + 1500) << "attempt " << i + 1;
+        EXPECT_LT(attemptMs[i], boundMs + boundMs / 2) << "attempt " << i + 1;
     // The window never waited for the server: not even half of what one
     // reply may take (it waited that whole bound for an answer to QUIT).
     EXPECT_LT(longestGap, boundMs / 2);
