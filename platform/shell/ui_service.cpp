@@ -1,6 +1,7 @@
 #include "platform/shell/ui_service.h"
 
 #include "core/globals.h"
+#include "core/textutils.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
@@ -87,7 +88,7 @@ const char* const kLastFolder = "qzOstatniFolderPliku";
 
 class QtUi : public UiService {
 public:
-    int Message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons) override
+    int ShowMessage(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons) override
     {
         QMessageBox box(parent);
         box.setWindowTitle(title);
@@ -256,6 +257,11 @@ void PrepareFileDialog(QFileDialog& dlg)
     }
 }
 
+int UiService::Message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons)
+{
+    return ShowMessage(parent, TekstDoOkna(title), TekstDoOkna(text), icon, buttons);
+}
+
 UiService& Ui()
 {
     return *current();
@@ -268,7 +274,7 @@ std::shared_ptr<UiService> SetUiService(std::shared_ptr<UiService> s)
     return prev;
 }
 
-int ScriptedUi::Message(QWidget*, const QString& title, const QString& text, Icon icon, int buttons)
+int ScriptedUi::ShowMessage(QWidget*, const QString& title, const QString& text, Icon icon, int buttons)
 {
     shown.append({"message", title, text, icon, buttons, QString()});
     if (!messageAnswers.isEmpty())

@@ -406,3 +406,24 @@ TEST(Utf8, BytesAreThoseOfToUtf8)
         EXPECT_EQ(out, "przed|" + text.toUtf8()) << text.toStdString();
     }
 }
+
+// What a message box shows of a text: no control character reaches it.
+TEST(TekstDoOkna, ControlCharactersBecomeTheirPictures)
+{
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {QStringLiteral("Zwykły tekst"), QStringLiteral("Zwykły tekst")},
+        {QString("HK/1") + QChar(0) + "01/2025", QStringLiteral("HK/1\u240001/2025")},
+        {QStringLiteral("a\nb\tc"), QStringLiteral("a\nb\tc")},  // the box's own layout stays
+        {QStringLiteral("a\rb\x1b[2Jc\x7f"), QStringLiteral("a\u240db\u241b[2Jc\u2421")},
+        {QString("x") + QChar(0x85) + "y", QStringLiteral("x\ufffdy")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TekstDoOkna(c.in), c.out) << c.in.toStdString();
+        for (const QChar ch : TekstDoOkna(c.in))
+            EXPECT_TRUE(ch == u'\n' || ch == u'\t' ||
+                        !(ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() <= 0x9f)));
+    }
+}
