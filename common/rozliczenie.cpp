@@ -1,6 +1,9 @@
 #include "common/rozliczenie.h"
 
+#include "core/outsidefile.h"
+
 #include <QRegularExpression>
+#include <atomic>
 
 namespace {
 
@@ -31,9 +34,19 @@ void Dodaj(QList<TRozliczenieImportu::Pozycja>& lista, const QString& co, const 
 
 }  // namespace
 
+namespace {
+std::atomic<int> ostatniNumer{0};
+}  // namespace
+
 void TRozliczenieImportu::Wyczysc()
 {
     *this = TRozliczenieImportu();
+    numer_ = ++ostatniNumer;
+}
+
+int TRozliczenieImportu::OstatniNumerPrzebiegu()
+{
+    return ostatniNumer;
 }
 
 void TRozliczenieImportu::Przeczytano(int ile)

@@ -30,7 +30,17 @@ public:
     // How many of each kind the end box and the log name one by one.
     static constexpr int Wymienione = 10;
 
+    // A run begins: the account cleared and given the next run number of
+    // the program (the button that started the run knows by it that a run
+    // began and is to be ended, see PrzyciskImportu in common/orvform.h).
     void Wyczysc();
+    // The run number Wyczysc gave (0: no run begun on this account), the
+    // last one given in the program, and whether the run's end was told
+    // (ZakonczImport or ZakonczImportBledem).
+    int NumerPrzebiegu() const { return numer_; }
+    static int OstatniNumerPrzebiegu();
+    bool Zakonczony() const { return zakonczony_; }
+    void OznaczZakonczony() const { zakonczony_ = true; }
 
     // A record read from the source (each record once, whatever becomes of it).
     void Przeczytano(int ile = 1);
@@ -93,6 +103,9 @@ public:
     void Wypisz(const std::function<void(const QString&)>& log) const;
 
 private:
+    int numer_ = 0;
+    // Telling the end changes nothing in the account itself.
+    mutable bool zakonczony_ = false;
     int przeczytane_ = 0;
     int zaksiegowane_ = 0;
     int juzByly_ = 0;

@@ -309,7 +309,7 @@ TFrmDBF2VAT::TFrmDBF2VAT(QWidget* parent)
     Opcje()->addWidget(DFV, 4, 1);
     Opcje()->addWidget(lblDkfv, 5, 0);
     Opcje()->addWidget(DKFV, 5, 1);
-    connect(Button2, &QPushButton::clicked, this, [this] { Krok([this] { Button2Click(); }); });
+    PrzyciskPrzebiegu(Button2, [this] { Button2Click(); });
 }
 
 void TFrmDBF2VAT::showEvent(QShowEvent* e)

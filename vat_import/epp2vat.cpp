@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/outsidefile.h"
 #include "core/qzerror.h"
+#include "platform/db/dberror.h"
 #include "core/textutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
@@ -349,7 +350,7 @@ TFrmSgt2VAT::TFrmSgt2VAT(QWidget* parent)
     setObjectName("FrmSgt2VAT");
     setWindowTitle("Import rejestru VAT z pliku EPP Subiekta GT");
     LblKodRej->setText("Kod rejestru:");
-    connect(Button2, &QPushButton::clicked, this, [this] { ImportujPlikEpp(); });
+    PrzyciskPrzebiegu(Button2, [this] { ImportujPlikEpp(); });
 }
 
 void TFrmSgt2VAT::showEvent(QShowEvent* e)
@@ -392,6 +393,12 @@ void TFrmSgt2VAT::ImportujPlikEpp()
             e.Importuj(KodRej->text(), TypRejestru(), Mapa());
     } catch (const QzError& ex) {
         e.WriteLog(ex.Message());
+        // A full disk or a company held by another program stops the run
+        // as it stops every VAT import: the rest of the file is not read.
+        if (BladZatrzymujePrace(ex)) {
+            ZakonczPrzebiegBledem(ex.Message());
+            return;
+        }
         e.Rozliczenie.NieOdczytano("import", ex.Message());
     }
     ZakonczPrzebieg();
@@ -424,7 +431,7 @@ TFrmLotos2VAT::TFrmLotos2VAT(QWidget* parent)
     Memo2->viewport()->installEventFilter(this);
     resize(760, 680);
 
-    connect(btnImportAll, &QPushButton::clicked, this, [this] { btnImportAllClick(); });
+    PrzyciskPrzebiegu(btnImportAll, [this] { btnImportAllClick(); });
     connect(btnImportSingle, &QPushButton::clicked, this, [this] { btnImportSingleClick(); });
 }
 
@@ -479,6 +486,9 @@ void TFrmLotos2VAT::btnImportAllClick()
         e.WriteLog(ex.Message());
         return;
     }
+    // The run of all the listed files has one account, ended by the
+    // button's guard (PrzyciskPrzebiegu) however the loop ends.
+    e.NowyPrzebieg();
     // Every pass of the loop takes the head file off the list or ends the
     // run, and no file is taken twice in one run.
     wzieteWBiegu_.clear();
@@ -531,8 +541,11 @@ void TFrmLotos2VAT::btnImportSingleClick()
                            TypRejestru(), e.PozycjaWznowienia, wczesniej + e.Zaimportowane};
         }
     } catch (const QzError& ex) {
-        // The file stays at the head of the list; the run ends.
+        // The file stays at the head of the list; the run ends (a full disk
+        // or a company held by another program through the shared stop).
         e.WriteLog(ex.Message());
         e.STOPFLAGA = 1;
+        if (BladZatrzymujePrace(ex))
+            ZakonczPrzebiegBledem(ex.Message());
     }
 }

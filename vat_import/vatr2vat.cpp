@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/outsidefile.h"
 #include "core/qzerror.h"
+#include "platform/db/dberror.h"
 #include "core/textutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
@@ -113,6 +114,7 @@ TVatRImport::Wynik TVatRImport::Importuj(const QString& rejestrPliku, const QStr
 {
     Odnowa().Reset();
     NowyPrzebieg(Sciezka, wariant_ == TWariantVatR::MC ? "MC" : "VAT_R");
+    NaPoczatkuPrzebiegu();
     OdnowSesje();
     Wynik wynik = Wynik::Zakonczono;
     PrzebiegWPaczce([&] {
@@ -318,7 +320,7 @@ TFrmVatR2VAT::TFrmVatR2VAT(QWidget* parent)
     GroupBox1->setTitle("| Opcje |");
     Opcje()->addWidget(cb_blok2import, 4, 0, 1, 2);
 
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    PrzyciskPrzebiegu(Button2, [this] { Button2Click(); });
 }
 
 void TFrmVatR2VAT::showEvent(QShowEvent* e)
@@ -351,9 +353,25 @@ void TFrmVatR2VAT::Wykonaj()
         ed_wyb_plik->setText(plik);
     }
     Button2->setText("Importuj");
-    engine.WczytajPlik(plik);
-    if (!engine.SprawdzLiczbePol())
+    // A file refused whole is a run of its own that read nothing: it ends
+    // with its account and box (the button's guard), not with a log line.
+    QString odmowa;
+    try {
+        engine.WczytajPlik(plik);
+        if (!engine.SprawdzLiczbePol())
+            odmowa = Engine().Linie.isEmpty() ? "plik jest pusty"
+                                              : "zbyt mało pól w pliku VAT_R (powinno być " +
+                                                    QString::number(VatRMinPol) + ")";
+    } catch (const QzError& e) {
+        if (BladZatrzymujePrace(e))
+            throw;
+        odmowa = e.Message();
+    }
+    if (!odmowa.isEmpty()) {
+        engine.NowyPrzebieg();
+        engine.Rozliczenie.NieOdczytano("plik \"" + plik + "\"", odmowa);
         return;
+    }
     if (cb_rej_pliku->count() == 0) {
         cb_rej_pliku->addItems(engine.RejestryWPliku());
         return;

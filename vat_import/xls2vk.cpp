@@ -543,7 +543,7 @@ TFrmXLS2VK::TFrmXLS2VK(QWidget* parent)
         gotowe();
     });
     connect(lkDzienniki, qOverload<int>(&QComboBox::activated), this, [gotowe](int) { gotowe(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Krok([this] { Button2Click(); }); });
+    PrzyciskPrzebiegu(Button2, [this] { Button2Click(); });
 }
 
 TFrmXLS2VK::~TFrmXLS2VK() = default;

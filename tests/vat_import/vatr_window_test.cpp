@@ -195,9 +195,7 @@ TEST_F(VatRWindowUse, AFullDiskEndsTheRunInAnErrorBoxThatSaysWhatWasNotBooked)
 {
     TFrmVatR2VAT f;
     ChooseFile(f, WriteFile(1000));
-    QSqlQuery limit(DM->AC.Database());
-    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
-    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 40)));
+    DyskPelnyZa(40);
     ui->shown.clear();
     QTest::mouseClick(f.Button2, Qt::LeftButton);
 
@@ -219,7 +217,49 @@ TEST_F(VatRWindowUse, AFullDiskEndsTheRunInAnErrorBoxThatSaysWhatWasNotBooked)
     EXPECT_TRUE(f.Button2->isEnabled());
 
     // Room again: the next click books the rest, each document once.
-    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+    DyskWolny();
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 1000);
+}
+
+// A file refused whole is a run that read nothing: the window ends it with
+// its account and a warning box naming the file and why, as every import
+// ends, not with a log line alone.
+TEST_F(VatRWindowUse, AFileRefusedWholeEndsWithItsAccountAndABox)
+{
+    const struct {
+        const char* name;
+        QByteArray content;
+        QString reason;
+    } cases[] = {
+        {"empty", "", "plik jest pusty"},
+        {"first line too short", "1,S1,25/03/01,25/03/01\r\n" + Line(2, "1234563218") + "\r\n",
+         "zbyt mało pól w pliku VAT_R (powinno być 64)"},
+    };
+    for (const auto& c : cases) {
+        const QString path = data.path() + "/odrzucony_" + QString::number(&c - cases) + ".txt";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        TFrmVatR2VAT f;
+        f.show();
+        ui->shown.clear();
+        ui->fileAnswers << path;
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+
+        ASSERT_EQ(ui->shown.size(), 2) << c.name;  // the open dialog, then the end box
+        EXPECT_EQ(ui->shown[1].icon, UiService::Icon::Warning) << c.name;
+        EXPECT_TRUE(ui->shown[1].text.startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."))
+            << c.name << ": " << ui->shown[1].text.toStdString();
+        EXPECT_TRUE(ui->shown[1].text.contains("Nie odczytano: plik \"" + path + "\": " + c.reason))
+            << c.name << ": " << ui->shown[1].text.toStdString();
+        const QStringList memo = Memo(f);
+        EXPECT_TRUE(memo.contains("Rozliczenie importu: przeczytano 0, zaksięgowano 0, już były 0, odrzucono 0, "
+                                  "zmieniono 0."))
+            << c.name << ": " << memo.join('\n').toStdString();
+        EXPECT_TRUE(memo.contains("Nie odczytano: plik \"" + path + "\": " + c.reason)) << c.name;
+        EXPECT_EQ(f.cb_rej_pliku->count(), 0) << c.name;
+        EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 0) << c.name;
+    }
 }

@@ -886,7 +886,9 @@ TFrmImport_z_XLS::TFrmImport_z_XLS(QWidget* parent) : QDialog(parent)
             ZastosujSzerokosci(DBGrid1, engine_.cfg.Str_szerokosci);
     };
     engine_.DopasujTowarOkno = [this](const TTowarZrodlowy& z, QString& kod) { return DopasujTowarOknem(this, z, kod); };
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    PrzyciskImportu(
+        Button1, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { Button1Click(); });
     DopiszWersjeDoTytulu(this);
 }
 
