@@ -211,3 +211,20 @@ bool CzytajLinieRozliczenia(const QString& linia, TLiczbyRozliczenia& wynik)
     wynik.Zmieniono = m.captured(5).toInt();
     return true;
 }
+
+QString RegulaNul(const QList<TPoleRekordu>& pola, const QString& gdzie)
+{
+    for (const TPoleRekordu& p : pola)
+        if (p.Klucz && p.Wartosc)
+            RefuseNul(*p.Wartosc, p.Nazwa, gdzie);
+    QStringList ktore;
+    for (const TPoleRekordu& p : pola)
+        if (!p.Klucz && p.Wartosc && p.Wartosc->contains(QChar(0))) {
+            *p.Wartosc = CutAtNul(*p.Wartosc, p.Nazwa, gdzie);
+            if (!ktore.contains(p.Nazwa))
+                ktore << p.Nazwa;
+        }
+    if (ktore.isEmpty())
+        return QString();
+    return "pole " + ktore.join(", pole ") + " obcięte na znaku NUL";
+}

@@ -120,6 +120,21 @@ private:
     QList<Pozycja> nieodczytane_;
 };
 
+// The one rule for a NUL in the fields of a record read from a source (no
+// field of any source holds one). A key field (a number, a tax id, a code)
+// cut short could name another record: the record is refused, QzError
+// ("Pole <field> zawiera znak NUL: ...", class "ENulInField") thrown before
+// anything is cut. A name or a description is cut at its NUL (logged); the
+// result says which fields were cut (empty: none), and the import counts
+// the record as changed with it (TRozliczenieImportu::Zmieniono) once the
+// record is booked.
+struct TPoleRekordu {
+    QString Nazwa;
+    QString* Wartosc = nullptr;
+    bool Klucz = false;
+};
+QString RegulaNul(const QList<TPoleRekordu>& pola, const QString& gdzie = QString());
+
 // The counts of an account line read back from a log (the sample-job
 // runner's check); false when the text is no such line.
 struct TLiczbyRozliczenia {

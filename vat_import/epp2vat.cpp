@@ -196,11 +196,18 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
             throw QzError("Nagłówek dokumentu ma tylko " + QString::number(h.Count()) + " pól (wymagane co najmniej " +
                               QString::number(kPolaNaglowka) + ")",
                           "EEppError");
-        // The document is refused rather than stored with a field cut short.
+        // The one rule for a NUL: a key field (number, tax id, date, amount,
+        // code) refuses the document; the contractor's name and address are
+        // cut at it and the document counted as changed once booked.
         // (The field's name is put together only for a field that holds one.)
+        QString nazwa = h.Pole(14), kodPocztowy = h.Pole(16), ulica = h.Pole(17);
         for (int p = 1; p <= h.Count(); ++p)
-            if (const QString pole = h.Pole(p); pole.contains(QChar(0)))
+            if (const QString pole = h.Pole(p); pole.contains(QChar(0)) && p != 14 && p != 16 && p != 17)
                 RefuseNul(pole, QString::number(p) + " nagłówka dokumentu", "plik EPP");
+        const QString zmiana = RegulaNul({{"14 nagłówka dokumentu", &nazwa, false},
+                                          {"16 nagłówka dokumentu", &kodPocztowy, false},
+                                          {"17 nagłówka dokumentu", &ulica, false}},
+                                         "plik EPP");
         QString nip = h.Pole(18);
         nip.remove('-');
         if (!lotos)
@@ -249,13 +256,13 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
                 QString akronim = "VAT" + nip;
                 akronim.remove(' ');
                 UtworzKontrahenta(
-                    h.Pole(14), akronim, nip,
-                    [&h, &akronim](const std::shared_ptr<erp::BusinessObject>& knt, QString& nr) {
+                    nazwa, akronim, nip,
+                    [&](const std::shared_ptr<erp::BusinessObject>& knt, QString& nr) {
                         knt->Set("Akronim", akronim);
                         const QVariant adres = knt->Get("Adres");
-                        erp::SetProperty(adres, "Ulica", h.Pole(17));
-                        erp::SetProperty(adres, "KodPocztowyZKreska", h.Pole(16));
-                        knt->Set("Nazwa1", h.Pole(14));
+                        erp::SetProperty(adres, "Ulica", ulica);
+                        erp::SetProperty(adres, "KodPocztowyZKreska", kodPocztowy);
+                        knt->Set("Nazwa1", nazwa);
                         return UstawNipKontrahenta(knt, nr);
                     },
                     "zapisuję...", [this, &h] { WriteLog(h.Dane()); });
@@ -321,6 +328,8 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         Pump();
         Pump();
         ZapiszDokument(oVat);
+        if (!zmiana.isEmpty())
+            Rozliczenie.Zmieniono("dokument " + h.Pole(7), zmiana, WierszDokumentu);
         Pump();
         const QString numerPelny = oVat->Get("NumerPelny").toString();
         if (lotos) {

@@ -263,3 +263,42 @@ TEST_F(VatRWindowUse, AFileRefusedWholeEndsWithItsAccountAndABox)
         EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 0) << c.name;
     }
 }
+
+// The one rule for a NUL read from the file: in the number (a key) the
+// document is refused; in the contractor's name it is cut, in the new
+// contractor and the entry alike, and the document counted as changed; the
+// end box shows no control character, the refused number's NUL as its picture.
+TEST_F(VatRWindowUse, ANulRefusesAKeyFieldCutsANameAndNeverReachesTheBox)
+{
+    QByteArray nrZNul = Line(2, "1234563218");
+    nrZNul.replace("W/2", QByteArray("W/2\0X", 5));
+    QByteArray nazwaZNul = Line(3, "5260250274");
+    nazwaZNul.replace("Firma 5260250274", QByteArray("Firma\0 ukryta", 13));
+    const QString path = data.path() + "/vat_r_nul.txt";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Line(1, "1234563218") + "\r\n" + nrZNul + "\r\n" + nazwaZNul + "\r\n");
+    file.close();
+    TFrmVatR2VAT f;
+    ChooseFile(f, path);
+    ui->shown.clear();
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+
+    ASSERT_EQ(ui->shown.size(), 1);
+    const QString box = ui->shown[0].text;
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
+    EXPECT_TRUE(box.contains("Odrzucono: 1\nZaksięgowano ze zmianą: 1")) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("dokument \"W/2\u2400X\""))) << box.toStdString();
+    for (const QChar ch : box)
+        EXPECT_FALSE(ch != u'\n' && ch != u'\t' && ch.unicode() < 0x20) << "control character " << int(ch.unicode());
+    EXPECT_TRUE(Memo(f).contains(
+        "Rozliczenie importu: przeczytano 3, zaksięgowano 2, już były 0, odrzucono 1, zmieniono 1."))
+        << Memo(f).join('\n').toStdString();
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 2);
+    EXPECT_EQ(Committed("select count(*) from VatNag where instr(VaN_Dokument, char(0)) > 0 or "
+                        "instr(VaN_KntNazwa1, char(0)) > 0"),
+              0);
+    EXPECT_EQ(Committed("select count(*) from Kontrahenci where instr(Knt_Nazwa1, char(0)) > 0"), 0);
+    EXPECT_EQ(Committed("select count(*) from Kontrahenci where Knt_Nazwa1 = 'Firma'"), 1);
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument = 'W/3' and VaN_KntNazwa1 = 'Firma'"), 1);
+}
