@@ -464,6 +464,7 @@ QFont Tahoma(int points)
 void ZakonczImport(QWidget* okno, const TRozliczenieImportu& rozliczenie,
                    const std::function<void(const QString&)>& log)
 {
+    rozliczenie.OznaczZakonczony();
     if (log)
         rozliczenie.Wypisz(log);
     else
@@ -476,6 +477,7 @@ void ZakonczImportBledem(QWidget* okno, TRozliczenieImportu& rozliczenie, const 
                          const std::function<void(const QString&)>& log)
 {
     rozliczenie.Zatrzymano(blad);
+    rozliczenie.OznaczZakonczony();
     if (log)
         rozliczenie.Wypisz(log);
     else
@@ -501,6 +503,57 @@ bool PrzebiegImportu(QWidget* okno, TRozliczenieImportu& rozliczenie, const std:
         }
         return false;
     }
+}
+
+void ObsluzPrzebieg(QWidget* okno, const TKontoPrzebiegu& rozliczenie, const std::function<void(const QString&)>& log,
+                    const std::function<void()>& obsluga)
+{
+    const int przed = TRozliczenieImportu::OstatniNumerPrzebiegu();
+    auto trwa = [&] {
+        const TRozliczenieImportu& r = rozliczenie();
+        return r.NumerPrzebiegu() > przed && !r.Zakonczony();
+    };
+    auto blad = [&](const QString& tekst, bool zatrzymuje) {
+        if (log)
+            log("Błąd: " + tekst);
+        else
+            LogToFile("Błąd: " + tekst);
+        TRozliczenieImportu& r = rozliczenie();
+        if (!trwa()) {
+            if (!zatrzymuje) {
+                Ui().Message(okno, okno ? okno->windowTitle() : QString(), tekst, UiService::Icon::Warning,
+                             UiService::Ok);
+                return;
+            }
+            r.Wyczysc();
+        }
+        if (zatrzymuje) {
+            ZakonczImportBledem(okno, r, tekst, log);
+        } else {
+            r.NieOdczytano("import", tekst);
+            ZakonczImport(okno, r, log);
+        }
+    };
+    try {
+        obsluga();
+    } catch (const QzError& e) {
+        blad(e.Message(), BladZatrzymujePrace(e));
+        return;
+    } catch (const std::exception& e) {
+        blad(QString::fromUtf8(e.what()), false);
+        return;
+    }
+    if (trwa())
+        ZakonczImport(okno, rozliczenie(), log);
+}
+
+void PrzyciskImportu(QAbstractButton* przycisk, QWidget* okno, TKontoPrzebiegu rozliczenie,
+                     std::function<void(const QString&)> log, std::function<void()> obsluga)
+{
+    QObject::connect(przycisk, &QAbstractButton::clicked, okno,
+                     [okno, rozliczenie = std::move(rozliczenie), log = std::move(log), obsluga = std::move(obsluga)] {
+                         ObsluzPrzebieg(okno, rozliczenie, log, obsluga);
+                     });
 }
 
 namespace {

@@ -219,6 +219,22 @@ void ZakonczImportBledem(QWidget* okno, TRozliczenieImportu& rozliczenie, const 
 bool PrzebiegImportu(QWidget* okno, TRozliczenieImportu& rozliczenie, const std::function<void()>& przebieg,
                      const std::function<void(const QString&)>& log);
 
+// An import window's button that starts runs. The window's handler runs,
+// and a run it began (its account cleared, TRozliczenieImportu::Wyczysc)
+// ends through that account on every way out of the handler - returned,
+// stopped by the user, or an error thrown (ended as PrzebiegImportu ends
+// one) - unless the handler ended it itself (ZakonczImport,
+// ZakonczImportBledem). So no window can leave a run without its account
+// and end box. An error thrown before any run began is logged and shown in
+// a warning box (one that stops work ends as a stopped run). `rozliczenie`
+// is asked after the handler: the account of the engine the run used.
+using TKontoPrzebiegu = std::function<TRozliczenieImportu&()>;
+void PrzyciskImportu(QAbstractButton* przycisk, QWidget* okno, TKontoPrzebiegu rozliczenie,
+                     std::function<void(const QString&)> log, std::function<void()> obsluga);
+// The same guard around one call of a handler.
+void ObsluzPrzebieg(QWidget* okno, const TKontoPrzebiegu& rozliczenie, const std::function<void(const QString&)>& log,
+                    const std::function<void()>& obsluga);
+
 // A button that waits for something says what while it waits: `powod` is its
 // tooltip while it is disabled, and it has none once it can be pressed.
 void PowodNieaktywnego(QAbstractButton* przycisk, const QString& powod);

@@ -1,8 +1,10 @@
 #include "common/rozliczenie.h"
 
 #include "platform/shell/window_registry.h"
+#include "core/outsidefile.h"
 
 #include <QRegularExpression>
+#include <atomic>
 
 namespace {
 
@@ -33,9 +35,19 @@ void Dodaj(QList<TRozliczenieImportu::Pozycja>& lista, const QString& co, const 
 
 }  // namespace
 
+namespace {
+std::atomic<int> ostatniNumer{0};
+}  // namespace
+
 void TRozliczenieImportu::Wyczysc()
 {
     *this = TRozliczenieImportu();
+    numer_ = ++ostatniNumer;
+}
+
+int TRozliczenieImportu::OstatniNumerPrzebiegu()
+{
+    return ostatniNumer;
 }
 
 void TRozliczenieImportu::Przeczytano(int ile)
@@ -218,4 +230,21 @@ bool CzytajLinieRozliczenia(const QString& linia, TLiczbyRozliczenia& wynik)
     wynik.Odrzucono = m.captured(4).toInt();
     wynik.Zmieniono = m.captured(5).toInt();
     return true;
+}
+
+QString RegulaNul(const QList<TPoleRekordu>& pola, const QString& gdzie)
+{
+    for (const TPoleRekordu& p : pola)
+        if (p.Klucz && p.Wartosc)
+            RefuseNul(*p.Wartosc, p.Nazwa, gdzie);
+    QStringList ktore;
+    for (const TPoleRekordu& p : pola)
+        if (!p.Klucz && p.Wartosc && p.Wartosc->contains(QChar(0))) {
+            *p.Wartosc = CutAtNul(*p.Wartosc, p.Nazwa, gdzie);
+            if (!ktore.contains(p.Nazwa))
+                ktore << p.Nazwa;
+        }
+    if (ktore.isEmpty())
+        return QString();
+    return "pole " + ktore.join(", pole ") + " obcięte na znaku NUL";
 }

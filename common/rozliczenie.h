@@ -30,7 +30,17 @@ public:
     // How many of each kind the end box and the log name one by one.
     static constexpr int Wymienione = 10;
 
+    // A run begins: the account cleared and given the next run number of
+    // the program (the button that started the run knows by it that a run
+    // began and is to be ended, see PrzyciskImportu in common/orvform.h).
     void Wyczysc();
+    // The run number Wyczysc gave (0: no run begun on this account), the
+    // last one given in the program, and whether the run's end was told
+    // (ZakonczImport or ZakonczImportBledem).
+    int NumerPrzebiegu() const { return numer_; }
+    static int OstatniNumerPrzebiegu();
+    bool Zakonczony() const { return zakonczony_; }
+    void OznaczZakonczony() const { zakonczony_ = true; }
 
     // A record read from the source (each record once, whatever becomes of it).
     void Przeczytano(int ile = 1);
@@ -101,6 +111,9 @@ private:
     // the run ends) is no longer among those not reached.
     void RozliczonoPoZatrzymaniu();
 
+    int numer_ = 0;
+    // Telling the end changes nothing in the account itself.
+    mutable bool zakonczony_ = false;
     int przeczytane_ = 0;
     int zaksiegowane_ = 0;
     int juzByly_ = 0;
@@ -115,6 +128,21 @@ private:
     QList<Pozycja> zmienione_lista_;
     QList<Pozycja> nieodczytane_;
 };
+
+// The one rule for a NUL in the fields of a record read from a source (no
+// field of any source holds one). A key field (a number, a tax id, a code)
+// cut short could name another record: the record is refused, QzError
+// ("Pole <field> zawiera znak NUL: ...", class "ENulInField") thrown before
+// anything is cut. A name or a description is cut at its NUL (logged); the
+// result says which fields were cut (empty: none), and the import counts
+// the record as changed with it (TRozliczenieImportu::Zmieniono) once the
+// record is booked.
+struct TPoleRekordu {
+    QString Nazwa;
+    QString* Wartosc = nullptr;
+    bool Klucz = false;
+};
+QString RegulaNul(const QList<TPoleRekordu>& pola, const QString& gdzie = QString());
 
 // The counts of an account line read back from a log (the sample-job
 // runner's check); false when the text is no such line.

@@ -741,3 +741,22 @@ void AppendUtf8(QByteArray& out, QStringView text)
     out.resize(start + text.size() * 3);
     out.resize(Utf8Into(out.data() + start, text) - out.constData());
 }
+
+QString TekstDoOkna(const QString& text)
+{
+    auto sterujacy = [](char16_t c) {
+        return (c < 0x20 && c != u'\n' && c != u'\t') || c == 0x7f || (c >= 0x80 && c <= 0x9f);
+    };
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return sterujacy(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (!sterujacy(c))
+            out += ch;
+        else  // U+2400 to U+241F picture C0, U+2421 DEL; a C1 code has no picture of its own.
+            out += QChar(c < 0x20 ? char16_t(0x2400 + c) : c == 0x7f ? char16_t(0x2421) : char16_t(0xfffd));
+    }
+    return out;
+}

@@ -84,6 +84,11 @@ QString MemoCellByHeader(const QStringList& lines, const QString& delimiter, con
 QString DotToComma(const QString& text);
 // A text between double quotes, as the logs name a value: "FV/1/2024".
 QString Quoted(const QString& text);
+// A text as a message box shows it: a control character (a NUL or another
+// one read from a file, a C1 code) becomes its visible picture (U+2400 and
+// on: "␀"), so no box shows a raw control code or is cut at it. Line ends
+// and tabs stay: they lay the box's text out.
+QString TekstDoOkna(const QString& text);
 // An amount as a Polish file writes it ("1 234,50", "1.234,50", "12.5"),
 // rounded to the four decimals of the ERP's amounts; throws QzConvertError
 // naming the text for no number.

@@ -63,7 +63,9 @@ TFrmDod4Prac::TFrmDod4Prac(QWidget* parent)
 
     connect(lkRodzajDodatku, qOverload<int>(&QComboBox::activated), this,
             [this](int i) { lkRodzajDodatkuCloseUp(i); });
-    connect(STARTBUTTON, &QPushButton::clicked, this, [this] { STARTBUTTONClick(); });
+    PrzyciskImportu(
+        STARTBUTTON, this, [this]() -> TRozliczenieImportu& { return engine_->Rozliczenie; },
+        [this](const QString& l) { engine_->Log(l); }, [this] { STARTBUTTONClick(); });
     connect(STOPBUTTON, &QPushButton::clicked, this, [this] { STOPBUTTONClick(); });
 }
 

@@ -181,7 +181,20 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
     const QString numer = t.AsString("NDOK");
     std::shared_ptr<erp::BusinessObject> oVat;
     try {
+        // The one rule for a NUL: the number, tax id and kind refuse the
+        // document; the name and the address are cut and it counts as changed.
+        auto pole = [&t](const char* p) { return t.HasField(p) ? t.AsString(p) : QString(); };
+        QString numerPola = numer, typd = pole("TYPD"), korygowany = pole("NDKR");
         QString nip = t.AsString("NIPK");
+        QString nazwa = pole("NZWK"), adres = pole("ADRK"), kodp = pole("KODP");
+        const QString zmiana = RegulaNul({{"NDOK", &numerPola, true},
+                                          {"NIPK", &nip, true},
+                                          {"TYPD", &typd, true},
+                                          {"NDKR", &korygowany, true},
+                                          {"NZWK", &nazwa, false},
+                                          {"ADRK", &adres, false},
+                                          {"KODP", &kodp, false}},
+                                         "rekord " + QString::number(WierszDokumentu));
         nip.remove('-');
         if (nip.isEmpty()) {
             WriteLog("brak NIP - dokument otrzyma kontrahenta \"!NIEOKREŚLONY!\"");
@@ -194,9 +207,6 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
                 nip = bezPrefiksu;
             } else {
                 WriteLog("brak kontrahenta - próbuję dodać...");
-                const QString nazwa = t.AsString("NZWK");
-                const QString adres = t.AsString("ADRK");
-                const QString kodp = t.AsString("KODP");
                 WriteLog("pobrano dane z Jet'a");
                 UtworzKontrahenta(nazwa, "VAT" + nip, nip,
                                   [&](const std::shared_ptr<erp::BusinessObject>& knt, QString& n) {
@@ -284,6 +294,8 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
         }
         Pump();
         ZapiszDokument(oVat);
+        if (!zmiana.isEmpty())
+            Rozliczenie.Zmieniono("dokument " + numer, zmiana, WierszDokumentu);
         WriteLog("Importowano dokument: " + oVat->Get("NumerPelny").toString());
     } catch (const QzError& e) {
         PoBledzieDokumentu(numer, e.Message(), {oVat});
@@ -309,7 +321,7 @@ TFrmDBF2VAT::TFrmDBF2VAT(QWidget* parent)
     Opcje()->addWidget(DFV, 4, 1);
     Opcje()->addWidget(lblDkfv, 5, 0);
     Opcje()->addWidget(DKFV, 5, 1);
-    connect(Button2, &QPushButton::clicked, this, [this] { Krok([this] { Button2Click(); }); });
+    PrzyciskPrzebiegu(Button2, [this] { Button2Click(); });
 }
 
 void TFrmDBF2VAT::showEvent(QShowEvent* e)

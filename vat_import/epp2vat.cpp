@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/outsidefile.h"
 #include "core/qzerror.h"
+#include "platform/db/dberror.h"
 #include "core/textutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
@@ -195,11 +196,18 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
             throw QzError("Nagłówek dokumentu ma tylko " + QString::number(h.Count()) + " pól (wymagane co najmniej " +
                               QString::number(kPolaNaglowka) + ")",
                           "EEppError");
-        // The document is refused rather than stored with a field cut short.
+        // The one rule for a NUL: a key field (number, tax id, date, amount,
+        // code) refuses the document; the contractor's name and address are
+        // cut at it and the document counted as changed once booked.
         // (The field's name is put together only for a field that holds one.)
+        QString nazwa = h.Pole(14), kodPocztowy = h.Pole(16), ulica = h.Pole(17);
         for (int p = 1; p <= h.Count(); ++p)
-            if (const QString pole = h.Pole(p); pole.contains(QChar(0)))
+            if (const QString pole = h.Pole(p); pole.contains(QChar(0)) && p != 14 && p != 16 && p != 17)
                 RefuseNul(pole, QString::number(p) + " nagłówka dokumentu", "plik EPP");
+        const QString zmiana = RegulaNul({{"14 nagłówka dokumentu", &nazwa, false},
+                                          {"16 nagłówka dokumentu", &kodPocztowy, false},
+                                          {"17 nagłówka dokumentu", &ulica, false}},
+                                         "plik EPP");
         QString nip = h.Pole(18);
         nip.remove('-');
         if (!lotos)
@@ -248,13 +256,13 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
                 QString akronim = "VAT" + nip;
                 akronim.remove(' ');
                 UtworzKontrahenta(
-                    h.Pole(14), akronim, nip,
-                    [&h, &akronim](const std::shared_ptr<erp::BusinessObject>& knt, QString& nr) {
+                    nazwa, akronim, nip,
+                    [&](const std::shared_ptr<erp::BusinessObject>& knt, QString& nr) {
                         knt->Set("Akronim", akronim);
                         const QVariant adres = knt->Get("Adres");
-                        erp::SetProperty(adres, "Ulica", h.Pole(17));
-                        erp::SetProperty(adres, "KodPocztowyZKreska", h.Pole(16));
-                        knt->Set("Nazwa1", h.Pole(14));
+                        erp::SetProperty(adres, "Ulica", ulica);
+                        erp::SetProperty(adres, "KodPocztowyZKreska", kodPocztowy);
+                        knt->Set("Nazwa1", nazwa);
                         return UstawNipKontrahenta(knt, nr);
                     },
                     "zapisuję...", [this, &h] { WriteLog(h.Dane()); });
@@ -320,6 +328,8 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         Pump();
         Pump();
         ZapiszDokument(oVat);
+        if (!zmiana.isEmpty())
+            Rozliczenie.Zmieniono("dokument " + h.Pole(7), zmiana, WierszDokumentu);
         Pump();
         const QString numerPelny = oVat->Get("NumerPelny").toString();
         if (lotos) {
@@ -349,7 +359,7 @@ TFrmSgt2VAT::TFrmSgt2VAT(QWidget* parent)
     setObjectName("FrmSgt2VAT");
     setWindowTitle("Import rejestru VAT z pliku EPP Subiekta GT");
     LblKodRej->setText("Kod rejestru:");
-    connect(Button2, &QPushButton::clicked, this, [this] { ImportujPlikEpp(); });
+    PrzyciskPrzebiegu(Button2, [this] { ImportujPlikEpp(); });
 }
 
 void TFrmSgt2VAT::showEvent(QShowEvent* e)
@@ -392,6 +402,12 @@ void TFrmSgt2VAT::ImportujPlikEpp()
             e.Importuj(KodRej->text(), TypRejestru(), Mapa());
     } catch (const QzError& ex) {
         e.WriteLog(ex.Message());
+        // A full disk or a company held by another program stops the run
+        // as it stops every VAT import: the rest of the file is not read.
+        if (BladZatrzymujePrace(ex)) {
+            ZakonczPrzebiegBledem(ex.Message());
+            return;
+        }
         e.Rozliczenie.NieOdczytano("import", ex.Message());
     }
     ZakonczPrzebieg();
@@ -424,7 +440,7 @@ TFrmLotos2VAT::TFrmLotos2VAT(QWidget* parent)
     Memo2->viewport()->installEventFilter(this);
     resize(760, 680);
 
-    connect(btnImportAll, &QPushButton::clicked, this, [this] { btnImportAllClick(); });
+    PrzyciskPrzebiegu(btnImportAll, [this] { btnImportAllClick(); });
     connect(btnImportSingle, &QPushButton::clicked, this, [this] { btnImportSingleClick(); });
 }
 
@@ -479,6 +495,9 @@ void TFrmLotos2VAT::btnImportAllClick()
         e.WriteLog(ex.Message());
         return;
     }
+    // The run of all the listed files has one account, ended by the
+    // button's guard (PrzyciskPrzebiegu) however the loop ends.
+    e.NowyPrzebieg();
     // Every pass of the loop takes the head file off the list or ends the
     // run, and no file is taken twice in one run.
     wzieteWBiegu_.clear();
@@ -531,8 +550,11 @@ void TFrmLotos2VAT::btnImportSingleClick()
                            TypRejestru(), e.PozycjaWznowienia, wczesniej + e.Zaimportowane};
         }
     } catch (const QzError& ex) {
-        // The file stays at the head of the list; the run ends.
+        // The file stays at the head of the list; the run ends (a full disk
+        // or a company held by another program through the shared stop).
         e.WriteLog(ex.Message());
         e.STOPFLAGA = 1;
+        if (BladZatrzymujePrace(ex))
+            ZakonczPrzebiegBledem(ex.Message());
     }
 }

@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/qzerror.h"
+#include "platform/db/dberror.h"
 #include "core/scramble.h"
 #include "core/sysutils.h"
 #include "core/textutils.h"
@@ -194,7 +195,7 @@ TFrmFalcon2Vat::TFrmFalcon2Vat(QWidget* parent)
     gb_zmien->setVisible(false);
 
     connect(Odswiez_dokumenty_btn, &QPushButton::clicked, this, [this] { Odswiez_dokumenty_btnClick(); });
-    connect(Importuj_dok, &QPushButton::clicked, this, [this] { ImportujVatClick(); });
+    PrzyciskPrzebiegu(Importuj_dok, [this] { ImportujVatClick(); });
     connect(cbAutomat, &QCheckBox::toggled, this, [this](bool on) { Odswiez_dokumenty_btn->setVisible(!on); });
     connect(btnZmienTowar, &QPushButton::clicked, this, [this] {
         gb_zmien->setVisible(true);
@@ -437,6 +438,12 @@ void TFrmFalcon2Vat::ImportujVatClick()
         Engine().ImportujVatClick(cbAutomat->isChecked());
     } catch (const QzError& e) {
         Engine().WriteLog(e.Message());
+        // A full disk or a company held by another program stops the run:
+        // what was read and not booked is said so, not counted as unread.
+        if (BladZatrzymujePrace(e)) {
+            ZakonczPrzebiegBledem(e.Message());
+            return;
+        }
         Engine().Rozliczenie.NieOdczytano("baza Falcon", e.Message());
     }
     ZakonczPrzebieg();

@@ -100,6 +100,7 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
     TPlikRejestruVat pl;
     pl.NazwaPlikuWe = folder + "/" + plik;
     Linie.clear();
+    odrzucone_.clear();
     faktury_.clear();
     kontrahenci_.clear();
     linie_ = 0;
@@ -141,8 +142,17 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
         }
 
     // First pass: the lines into invoices.
-    const TKomunikatMc blad = [&info](const QString& t) { info(t, true); };
-    auto log = [this](const QString& t) { WriteLog(t); };
+    QString powodLinii;  // what the line's reading said first: the reason it is dropped
+    const TKomunikatMc blad = [&info, &powodLinii](const QString& t) {
+        if (powodLinii.isEmpty())
+            powodLinii = t;
+        info(t, true);
+    };
+    auto log = [this, &powodLinii](const QString& t) {
+        if (powodLinii.isEmpty())
+            powodLinii = t;
+        WriteLog(t);
+    };
     for (int i = 0; i < m1.size(); ++i) {
         if (i % 10 == 0) {
             Progress(i, m1.size());
@@ -150,7 +160,12 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
         }
         try {
             bool nowa = false;
-            const int st = pl.DodajZapisVat(m1[i], numery[i], log, blad, nullptr, &nowa);
+            bool odrzucona = false;
+            powodLinii.clear();
+            const int st = pl.DodajZapisVat(m1[i], numery[i], log, blad, &odrzucona, &nowa);
+            if (odrzucona)
+                odrzucone_.append({"linia pliku MC", numery[i],
+                                   powodLinii.isEmpty() ? QStringLiteral("linia nie do odczytania") : powodLinii});
             if (nowa) {
                 const QString ean = pl.ZapisyVAT.last().EAN_kontrahenta;
                 if (!szukaj(ean, nullptr)) {
@@ -165,6 +180,7 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
                               m1[i] + " Opis: " + e.Message();
             WriteLog(t);
             info(t, true);
+            odrzucone_.append({"linia pliku MC", numery[i], e.Message()});
         }
     }
     m1.clear();
@@ -205,6 +221,7 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
             WriteLog(bladFaktury + " - faktura \"" + z.numer_faktury + "\" nie zostanie zaimportowana.");
             info(bladFaktury + " - faktura \"" + z.numer_faktury + "\" nie zostanie zaimportowana.", true);
             pl.Status = 99;
+            odrzucone_.append({"faktura \"" + z.numer_faktury + "\"", 0, bladFaktury});
             continue;
         }
         faktury_ << z;
@@ -228,6 +245,14 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
         rejestry << kodRej_;
     Progress(0, linie_);
     return true;
+}
+
+void TMcImport::NaPoczatkuPrzebiegu()
+{
+    for (const TRozliczenieImportu::Pozycja& p : std::as_const(odrzucone_)) {
+        Rozliczenie.Przeczytano();
+        Rozliczenie.Odrzucono(p.Co, p.Powod, p.Wiersz);
+    }
 }
 
 // ------------------------------------------------------------------ settings
@@ -447,7 +472,7 @@ TFrmMC2Vat::TFrmMC2Vat(QWidget* parent)
     connect(ZapiszUstawienia, &QPushButton::clicked, this, [this] { ZapiszUstawieniaClick(); });
     connect(lkRokObrach, &QComboBox::activated, this, [this](int) { WybierzPlik->setEnabled(true); });
     connect(WybierzPlik, &QPushButton::clicked, this, [this] { WybierzPlikClick(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    PrzyciskPrzebiegu(Button2, [this] { Button2Click(); });
     connect(cb_rej_pliku, &QComboBox::activated, this, [this](int i) {
         if (i >= 0)
             LogToFile("Wybrano rejestr: " + cb_rej_pliku->itemText(i));

@@ -35,7 +35,13 @@ public:
     // The text of a line as the file form writes it (quoted fields in quotes), for the log.
     static QString TekstLinii(const TVatRLinia& f);
 
+protected:
+    // The invoices and lines the conversion refused are records of the run:
+    // read and refused, each with its reason.
+    void NaPoczatkuPrzebiegu() override;
+
 private:
+    QList<TRozliczenieImportu::Pozycja> odrzucone_;  // refused by the conversion
     QList<TzapisVAT> faktury_;
     QList<TKntMc> kontrahenci_;  // the contractor of each converted invoice
     int linie_ = 0;

@@ -302,7 +302,7 @@ TFrmPetXml2vat::TFrmPetXml2vat(QWidget* parent)
     EksportujPlatnosci->setObjectName("EksportujPlatnosci");
     Opcje()->addWidget(cb_bez_kat, 4, 0, 1, 2);
     Gora()->addWidget(EksportujPlatnosci, 1, 1, Qt::AlignRight);
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    PrzyciskPrzebiegu(Button2, [this] { Button2Click(); });
     connect(EksportujPlatnosci, &QPushButton::clicked, this, [this] { EksportujPlatnosciClick(); });
 }
 

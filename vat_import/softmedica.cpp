@@ -436,7 +436,7 @@ TFrmRVAT_import2::TFrmRVAT_import2(QWidget* parent)
     ck_crknt->setObjectName("ck_crknt");
     ck_crknt->setChecked(false);
     Opcje()->addWidget(ck_crknt, 4, 0, 1, 2);
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    PrzyciskPrzebiegu(Button2, [this] { Button2Click(); });
 }
 
 void TFrmRVAT_import2::showEvent(QShowEvent* e)
@@ -476,7 +476,7 @@ TFrmRVAT_import::TFrmRVAT_import(QWidget* parent)
     KodRej->setVisible(false);
     Label2->setVisible(true);
     SkipToDoc->setVisible(true);
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    PrzyciskPrzebiegu(Button2, [this] { Button2Click(); });
 }
 
 void TFrmRVAT_import::showEvent(QShowEvent* e)

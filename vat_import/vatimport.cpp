@@ -470,7 +470,14 @@ void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& o
                                           const QList<std::shared_ptr<erp::BusinessObject>>& nieudane,
                                           const QString& wciecie, const QStringList& dalszeLinie)
 {
-    OdrzucDokument(numer, opis);
+    // A company held by another program, a full or failing disk: no later
+    // document would fare better, so the run ends here with that error.
+    // The document is not refused: the stop settles it with every document
+    // read and not booked (a batch whose commit failed counted its own back
+    // already, and the document would be counted twice).
+    const bool zatrzymuje = BiezacyBladZatrzymujePrace();
+    if (!zatrzymuje)
+        OdrzucDokument(numer, opis);
     pytana_.reset();
     // The failed entry (and a contractor made for it) would otherwise ride
     // along with the next Save of this session.
@@ -482,9 +489,7 @@ void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& o
                 } catch (...) {
                 }
             }
-    // A company held by another program, a full or failing disk: no later
-    // document would fare better, so the run ends here with that error.
-    if (BiezacyBladZatrzymujePrace())
+    if (zatrzymuje)
         throw;
     WriteLog(VatLog::NieUdaloSie(numer, opis, wciecie));
     for (const QString& l : dalszeLinie)

@@ -149,12 +149,25 @@ bool TVatImportForm::Krok(const std::function<void()>& krok)
         Silnik().WriteLog(e.Message());
         // A company held by another program or a full disk stopped the run
         // part way: the account says what was booked and what was not.
-        if (BladZatrzymujePrace(e))
+        const TRozliczenieImportu& r = Silnik().Rozliczenie;
+        const bool trwa = r.NumerPrzebiegu() > 0 && !r.Zakonczony();
+        if (BladZatrzymujePrace(e)) {
             ZakonczPrzebiegBledem(e.Message());
-        else
+        } else if (trwa) {
+            Silnik().Rozliczenie.NieOdczytano("import", e.Message());
+            ZakonczPrzebieg();
+        } else {
             Ui().Message(this, windowTitle(), e.Message(), UiService::Icon::Warning, UiService::Ok);
+        }
         return false;
     }
+}
+
+void TVatImportForm::PrzyciskPrzebiegu(QAbstractButton* przycisk, std::function<void()> obsluga)
+{
+    PrzyciskImportu(
+        przycisk, this, [this]() -> TRozliczenieImportu& { return Silnik().Rozliczenie; },
+        [this](const QString& l) { Silnik().WriteLog(l); }, std::move(obsluga));
 }
 
 void TVatImportForm::ZakonczPrzebiegBledem(const QString& blad)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -59,9 +60,14 @@ public:
     // off while it runs; a refusal it throws (QzError) is logged and counted
     // as a source not read; the run ends with its account (ZakonczPrzebieg).
     void UruchomImport(const std::function<void()>& przebieg);
+    // A button that starts runs of this importer: its handler runs under
+    // the guard of PrzyciskImportu (common/orvform.h), so a run it began
+    // ends through the engine's account whichever way the handler ends.
+    void PrzyciskPrzebiegu(QAbstractButton* przycisk, std::function<void()> obsluga);
     // A step of a button's handler with the engine's refusals caught: the
-    // message goes to the log and into a warning box, never out of the
-    // handler. False when it was refused.
+    // message goes to the log, never out of the handler; a run under way
+    // ends through its account (the source not read), otherwise the message
+    // is shown in a warning box. False when it was refused.
     bool Krok(const std::function<void()>& krok);
     // Ends a run stopped by an error no later document escapes.
     void ZakonczPrzebiegBledem(const QString& blad);

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/outsidefile.h"
 #include "core/qzerror.h"
+#include "platform/db/dberror.h"
 #include "core/textutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
@@ -113,6 +114,7 @@ TVatRImport::Wynik TVatRImport::Importuj(const QString& rejestrPliku, const QStr
 {
     Odnowa().Reset();
     NowyPrzebieg(Sciezka, wariant_ == TWariantVatR::MC ? "MC" : "VAT_R");
+    NaPoczatkuPrzebiegu();
     OdnowSesje();
     Wynik wynik = Wynik::Zakonczono;
     PrzebiegWPaczce([&] {
@@ -140,6 +142,7 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
 {
     const bool mc = wariant_ == TWariantVatR::MC;
     QString numer = f.Pole(6);
+    QString zmiana;  // the text fields cut at a NUL
     std::shared_ptr<erp::BusinessObject> oVat;
     try {
         OdnowWgReguly(i, "...odnawiam sesję...");
@@ -150,8 +153,28 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
             Rozliczenie.Przerwano();
             return false;
         }
-        // A number cut at a NUL could name another document.
-        RefuseNul(numer, "numer dokumentu", "linia " + QString::number(i + 1));
+        // The one rule for a NUL: a key field refuses the document (a number
+        // cut at it could name another one), a name or an address is cut
+        // and the document counted as changed.
+        {
+            // Fields 14 to 18 (names and the address) are texts, the others keys.
+            static const std::pair<int, const char*> kPola[] = {
+                {6, "numer dokumentu"},     {19, "NIP"},           {3, "data wystawienia"},
+                {4, "data sprzedaży"},      {7, "dokument korygowany"}, {13, "kod kontrahenta"},
+                {38, "forma płatności"},    {39, "termin płatności"},   {14, "nazwa kontrahenta"},
+                {15, "nazwa kontrahenta 2"}, {16, "ulica"},         {17, "kod pocztowy"},
+                {18, "miasto"}};
+            QStringList wartosci;
+            for (const auto& [n, nazwa] : kPola)
+                wartosci << f.Pole(n);
+            QList<TPoleRekordu> pola;
+            for (int k = 0; k < int(std::size(kPola)); ++k)
+                pola.append({QString::fromUtf8(kPola[k].second), &wartosci[k],
+                             kPola[k].first < 14 || kPola[k].first > 18});
+            zmiana = RegulaNul(pola, "linia " + QString::number(i + 1));
+            for (int k = 0; k < int(std::size(kPola)); ++k)
+                f.UstawPole(kPola[k].first, wartosci[k]);
+        }
         // Every line is measured, not only the first: a short line would
         // otherwise be read with fields left over from the line before.
         if (f.Count() < VatRMinPol)
@@ -284,6 +307,8 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
         Pump();
         Pump();
         ZapiszDokument(oVat);
+        if (!zmiana.isEmpty())
+            Rozliczenie.Zmieniono("dokument " + numer, zmiana, i + 1);
         Pump();
         WriteLog(u"Importowano dokument: " % oVat->Get("NumerPelny").toString());
     } catch (const QzError& e) {
@@ -321,7 +346,7 @@ TFrmVatR2VAT::TFrmVatR2VAT(QWidget* parent)
     GroupBox1->setTitle("| Opcje |");
     Opcje()->addWidget(cb_blok2import, 4, 0, 1, 2);
 
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    PrzyciskPrzebiegu(Button2, [this] { Button2Click(); });
 }
 
 void TFrmVatR2VAT::showEvent(QShowEvent* e)
@@ -354,9 +379,25 @@ void TFrmVatR2VAT::Wykonaj()
         ed_wyb_plik->setText(plik);
     }
     Button2->setText("Importuj");
-    engine.WczytajPlik(plik);
-    if (!engine.SprawdzLiczbePol())
+    // A file refused whole is a run of its own that read nothing: it ends
+    // with its account and box (the button's guard), not with a log line.
+    QString odmowa;
+    try {
+        engine.WczytajPlik(plik);
+        if (!engine.SprawdzLiczbePol())
+            odmowa = Engine().Linie.isEmpty() ? "plik jest pusty"
+                                              : "zbyt mało pól w pliku VAT_R (powinno być " +
+                                                    QString::number(VatRMinPol) + ")";
+    } catch (const QzError& e) {
+        if (BladZatrzymujePrace(e))
+            throw;
+        odmowa = e.Message();
+    }
+    if (!odmowa.isEmpty()) {
+        engine.NowyPrzebieg();
+        engine.Rozliczenie.NieOdczytano("plik \"" + plik + "\"", odmowa);
         return;
+    }
     if (cb_rej_pliku->count() == 0) {
         cb_rej_pliku->addItems(engine.RejestryWPliku());
         return;

@@ -49,6 +49,11 @@ public:
     // The file the run's lines came from (empty for lines built elsewhere).
     QString Sciezka;
 
+protected:
+    // Called once the run's account is cleared, before its first line: a
+    // variant counts there what its own reading refused.
+    virtual void NaPoczatkuPrzebiegu() {}
+
 private:
     // One line; false when the run is to end (stop requested).
     bool ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, int typ, bool blokada,

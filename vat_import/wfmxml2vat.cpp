@@ -421,7 +421,7 @@ TFrmWfmXml2vat::TFrmWfmXml2vat(QWidget* parent)
     EksportujPlatnosci->setVisible(false);
     Opcje()->addWidget(cb_bez_kat, 4, 0, 1, 2);
     Opcje()->addWidget(cb_bez_knt, 5, 0, 1, 2);
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    PrzyciskPrzebiegu(Button2, [this] { Button2Click(); });
     connect(EksportujPlatnosci, &QPushButton::clicked, this, [this] { EksportujPlatnosciClick(); });
 }
 

@@ -541,7 +541,7 @@ TFrmXLS2VK::TFrmXLS2VK(QWidget* parent)
         Gotowosc();
     });
     connect(lkDzienniki, qOverload<int>(&QComboBox::activated), this, [this](int) { Gotowosc(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Krok([this] { Button2Click(); }); });
+    PrzyciskPrzebiegu(Button2, [this] { Button2Click(); });
 }
 
 TFrmXLS2VK::~TFrmXLS2VK() = default;

@@ -144,7 +144,13 @@ TFrmRaZozIz::TFrmRaZozIz(QWidget* parent) : QDialog(parent)
         {ImportMPbtn, TRodzajPliku::MultiPlus}, {ImpMT940pkobp, TRodzajPliku::PkoMt940},
         {ImpINGsta, TRodzajPliku::IngOwi1},  {ImpSantanderEuro, TRodzajPliku::Santander}};
     for (const auto& [b, r] : akcje)
-        connect(b, &QPushButton::clicked, this, [this, r = r] { ImportujClick(r); });
+        PrzyciskImportu(
+            b, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+            [this](const QString& t) {
+                LogToFile(t);
+                Memo1->appendPlainText(t);
+            },
+            [this, r = r] { ImportujClick(r); });
     connect(Przerwij, &QPushButton::clicked, this, [this] { engine_.STOPFLAGA = 1; });
     connect(debug, &QCheckBox::toggled, this, [this](bool on) { engine_.Debug = on; });
     connect(dbKP, &QComboBox::currentIndexChanged, this, [this](int i) { engine_.WybranyKP = i; });

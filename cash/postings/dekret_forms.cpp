@@ -230,6 +230,8 @@ bool TFrmDekretBase::UruchomImport(const std::function<bool()>& polecenie, bool 
         ZakonczImport(this, dekret_.Rozliczenie, log);
     else if (dekret_.Rozliczenie.Przeczytane() > 0)
         dekret_.Rozliczenie.Wypisz(log);
+    // Unattended and clean, the account in the log is the run's end.
+    dekret_.Rozliczenie.OznaczZakonczony();
     bladPokazany_ = true;  // the end box told the outcome
     return ok;
 }
@@ -310,7 +312,9 @@ TFrmCLHFFix::TFrmCLHFFix(QWidget* parent) : TFrmDekretBase(engine_.Dekret, paren
     });
     connect(WybierzKatalog, &QPushButton::clicked, this, [this] { WybierzKatalogClick(); });
     connect(WybierzPlik, &QPushButton::clicked, this, [this] { WybierzPlikClick(); });
-    connect(impDekHdBtn, &QPushButton::clicked, this, [this] { impDekHdBtnClick(); });
+    PrzyciskImportu(
+        impDekHdBtn, this, [this]() -> TRozliczenieImportu& { return dekret_.Rozliczenie; },
+        [this](const QString& l) { dekret_.WriteLog(l); }, [this] { impDekHdBtnClick(); });
 }
 
 void TFrmCLHFFix::showEvent(QShowEvent* e)
@@ -455,7 +459,9 @@ TFrmDid2Uv::TFrmDid2Uv(QWidget* parent) : TFrmDekretBase(engine_.Dekret, parent)
     });
     connect(WybierzKatalog, &QPushButton::clicked, this, [this] { WybierzKatalogClick(); });
     connect(WybierzPlik, &QPushButton::clicked, this, [this] { WybierzPlikClick(); });
-    connect(impDekHdBtn, &QPushButton::clicked, this, [this] {
+    PrzyciskImportu(
+        impDekHdBtn, this, [this]() -> TRozliczenieImportu& { return dekret_.Rozliczenie; },
+        [this](const QString& l) { dekret_.WriteLog(l); }, [this] {
         KopiujUstawienia();
         impDekHdBtn->setEnabled(false);
         UruchomImport([&] { return engine_.ImportujM2(); });
@@ -638,7 +644,9 @@ TProXML2Ks::TProXML2Ks(QWidget* parent) : TFrmDekretBase(engine_.Dekret, parent)
     engine_.OnTabele = [this] { PokazTabele(); };
 
     connect(Odswiez_dokumenty_btn, &QPushButton::clicked, this, [this] { Odswiez_dokumenty_btnClick(); });
-    connect(Importuj_dok, &QPushButton::clicked, this, [this] { Importuj_dokClick(); });
+    PrzyciskImportu(
+        Importuj_dok, this, [this]() -> TRozliczenieImportu& { return dekret_.Rozliczenie; },
+        [this](const QString& l) { dekret_.WriteLog(l); }, [this] { Importuj_dokClick(); });
     connect(cbAutomat, &QCheckBox::clicked, this, [this] { cbAutomatClick(); });
     connect(AkcjaImport, &QTimer::timeout, this, [this] { AkcjaImportTimer(); });
     connect(imgSetXmlPath, &QPushButton::clicked, this, [this] { imgSetXmlPathClick(); });

@@ -266,7 +266,9 @@ TFrmVaRar::TFrmVaRar(QWidget* parent) : TFrmRaportyKasowe(parent)
         }
         sciezkatxt->setText(engine_.sciezkatxt);
     });
-    connect(Importuj_dok, &QPushButton::clicked, this, [this] {
+    PrzyciskImportu(
+        Importuj_dok, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] {
         KopiujDoSilnika();
         const auto log = [this](const QString& l) { engine_.WriteLog(l); };
         const bool przeszedl = PrzebiegImportu(this, engine_.Rozliczenie, [this] { engine_.Importuj(); }, log);
@@ -285,6 +287,8 @@ TFrmVaRar::TFrmVaRar(QWidget* parent) : TFrmRaportyKasowe(parent)
         } else if (engine_.Rozliczenie.Przeczytane() > 0) {
             engine_.Rozliczenie.Wypisz(log);
         }
+        // Unattended and clean, the account in the log is the run's end.
+        engine_.Rozliczenie.OznaczZakonczony();
     });
     connect(Zapisz_Konfiguracje, &QPushButton::clicked, this, [this] {
         KopiujDoSilnika();
@@ -571,7 +575,9 @@ TFrmPcmImport::TFrmPcmImport(TPcmWariant w, QWidget* parent) : TFrmRaportyKasowe
     engine_.NowaSesja = [] { return SesjaZKontekstu(); };
 
     connect(Odswiez_dokumenty_btn, &QPushButton::clicked, this, &TFrmPcmImport::OdswiezClick);
-    connect(Importuj_dok, &QPushButton::clicked, this, &TFrmPcmImport::ImportujClick);
+    PrzyciskImportu(
+        Importuj_dok, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { ImportujClick(); });
     connect(Przerwij, &QPushButton::clicked, this, [this] { engine_.STOPFLAGA = 1; });
     connect(Zapisz_Konfiguracje, &QPushButton::clicked, this, [this] {
         KopiujDoSilnika();

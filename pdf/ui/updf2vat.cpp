@@ -141,7 +141,11 @@ TFrmPDF2Vat::TFrmPDF2Vat(QWidget* parent)
     Opcje()->addWidget(lblCfg);
     Opcje()->addWidget(CFG);
 
-    connect(STARTBUTTON, &QPushButton::clicked, this, [this] { STARTBUTTONClick(); });
+    PrzyciskImportu(
+
+        STARTBUTTON, this, [this]() -> TRozliczenieImportu& { return Engine().Rozliczenie; },
+
+        [this](const QString& l) { WriteLog(l); }, [this] { STARTBUTTONClick(); });
     connect(BtnShowDoc, &QPushButton::clicked, this, [this] { BtnShowDocClick(); });
     connect(PdfPreviewBtn, &QPushButton::clicked, this, [this] { PdfPreviewBtnClick(); });
     connect(lkRejVatZak, &TLookupCombo::CloseUp, this, [this] { lkRejVatZakCloseUp(); });

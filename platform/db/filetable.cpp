@@ -143,6 +143,9 @@ public:
             DBFGetFieldInfo(h_, i, name, &width, &dec);
             fields_ << DecodeCodePage(QByteArrayView(name, qstrnlen(name, sizeof name)), RowCP852).trimmed();
             types_ << DBFGetNativeFieldType(h_, i);
+            offsets_ << recordLength_;
+            widths_ << width;
+            recordLength_ += width;
         }
         count_ = DBFGetRecordCount(h_);
     }
@@ -159,7 +162,27 @@ public:
         if (rec_ >= count_)
             return false;
         cells.clear();
+        // The record's own bytes: the library hands a text field over as a C
+        // string, so a NUL inside one would cut it short unseen. A text field
+        // that holds a NUL before its end (NULs at the end are padding) is
+        // read from these bytes, NUL and all, so that the import's rule for
+        // a NUL sees it.
+        const char* krotka = DBFReadTuple(h_, rec_);
+        const QByteArray rekord = krotka ? QByteArray(krotka, recordLength_) : QByteArray();
         for (int i = 0; i < fields_.size(); ++i) {
+            if (types_[i] != 'N' && types_[i] != 'F' && types_[i] != 'D' && !rekord.isEmpty() &&
+                offsets_[i] + widths_[i] <= rekord.size()) {
+                QByteArray pole = rekord.mid(offsets_[i], widths_[i]);
+                while (!pole.isEmpty() && (pole.back() == '\0' || pole.back() == ' '))
+                    pole.chop(1);
+                if (pole.contains('\0')) {
+                    qsizetype od = 0;
+                    while (od < pole.size() && pole[od] == ' ')
+                        ++od;
+                    cells << DecodeCodePage(pole.mid(od), RowCP852);
+                    continue;
+                }
+            }
             const char* raw = DBFReadStringAttribute(h_, rec_, i);
             const QByteArray b = raw ? QByteArray(raw) : QByteArray();
             switch (types_[i]) {
@@ -191,6 +214,9 @@ private:
     QByteArray bytes_;
     DBFHandle h_ = nullptr;
     QList<char> types_;
+    QList<int> offsets_;  // of each field in the record (after its deletion mark)
+    QList<int> widths_;
+    int recordLength_ = 1;
     int count_ = 0;
     int rec_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/log.h"
+#include "core/textutils.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
@@ -88,7 +89,7 @@ const char* const kLastFolder = "qzOstatniFolderPliku";
 
 class QtUi : public UiService {
 public:
-    int Message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons) override
+    int ShowMessage(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons) override
     {
         QMessageBox box(parent);
         box.setWindowTitle(title);
@@ -275,6 +276,11 @@ void PokazujBledyZapisuDziennika()
     });
 }
 
+int UiService::Message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons)
+{
+    return ShowMessage(parent, TekstDoOkna(title), TekstDoOkna(text), icon, buttons);
+}
+
 UiService& Ui()
 {
     return *current();
@@ -287,7 +293,7 @@ std::shared_ptr<UiService> SetUiService(std::shared_ptr<UiService> s)
     return prev;
 }
 
-int ScriptedUi::Message(QWidget*, const QString& title, const QString& text, Icon icon, int buttons)
+int ScriptedUi::ShowMessage(QWidget*, const QString& title, const QString& text, Icon icon, int buttons)
 {
     shown.append({"message", title, text, icon, buttons, QString()});
     if (!messageAnswers.isEmpty())

@@ -17,8 +17,11 @@ public:
     enum Button { Ok = 1, Cancel = 2, Yes = 4, No = 8 };
 
     virtual ~UiService() = default;
-    // Shows a modal message; `buttons` is an or-ed set of Button; returns the chosen one.
-    virtual int Message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons) = 0;
+    // Shows a modal message; `buttons` is an or-ed set of Button; returns the
+    // chosen one. Every box's title and text pass one sanitiser here
+    // (TekstDoOkna): text read from a file never puts a control character
+    // into a box.
+    int Message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons);
     // File dialogs; empty result (or list) when cancelled.
     virtual QString OpenFile(QWidget* parent, const QString& title, const QString& dir, const QString& filter) = 0;
     virtual QStringList OpenFiles(QWidget* parent, const QString& title, const QString& dir, const QString& filter) = 0;
@@ -34,6 +37,10 @@ public:
             *filterIndex = 1;
         return OpenFile(parent, title, dir, filter);
     }
+
+protected:
+    // The box itself, with the sanitised texts.
+    virtual int ShowMessage(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons) = 0;
 };
 
 // The application's title (the title of the module window in use, "QZ"
@@ -83,7 +90,7 @@ public:
     QList<QStringList> filesAnswers;
     QList<int> filterAnswers;      // next filter indexes of OpenFileFiltered (default 1)
 
-    int Message(QWidget*, const QString& title, const QString& text, Icon icon, int buttons) override;
+    int ShowMessage(QWidget*, const QString& title, const QString& text, Icon icon, int buttons) override;
     QString OpenFile(QWidget*, const QString& title, const QString& dir, const QString& filter) override;
     QStringList OpenFiles(QWidget*, const QString& title, const QString& dir, const QString& filter) override;
     QString SaveFile(QWidget*, const QString& title, const QString& dir, const QString& filter) override;

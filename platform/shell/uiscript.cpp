@@ -104,10 +104,10 @@ public:
     QList<PendingAnswer> pending;
     QPointer<QWidget> window;  // the window whose steps run now
 
-    int Message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons) override
+    int ShowMessage(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons) override
     {
         LogToFile("Komunikat: " + text);
-        return ScriptedUi::Message(parent, title, text, icon, buttons);
+        return ScriptedUi::ShowMessage(parent, title, text, icon, buttons);
     }
     QString OpenFile(QWidget* p, const QString& title, const QString& dir, const QString& filter) override
     {

@@ -1,4 +1,5 @@
 #include "common/orvform.h"
+#include "common/rozliczenie.h"
 
 #include "core/globals.h"
 #include "core/log.h"
@@ -457,3 +458,109 @@ TEST(MakeNotifyEvent, ClickRunsTheClosureAndTheWrapperGoesWithTheButton)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The run of an import window's button: every way out of the handler of a
+// run that began ends it through its account, once.
+namespace {
+
+struct GuardCase {
+    const char* name;
+    std::function<void(TRozliczenieImportu&, QWidget*)> handler;
+    int boxes;                      // boxes shown in all
+    UiService::Icon icon;           // the last box's icon
+    const char* boxText;            // in the last box's text
+    const char* accountLine;        // in the log (empty: no account written)
+};
+
+class ImportButtonGuard : public ::testing::TestWithParam<GuardCase> {};
+
+}  // namespace
+
+TEST_P(ImportButtonGuard, EndsARunThatBeganOnceWhicheverWayTheHandlerLeaves)
+{
+    const GuardCase& c = GetParam();
+    auto ui = std::make_shared<ScriptedUi>();
+    auto prev = SetUiService(ui);
+    QWidget okno;
+    okno.setWindowTitle("Okno importu");
+    QPushButton importuj("Importuj", &okno);
+    TRozliczenieImportu konto;
+    QStringList log;
+    PrzyciskImportu(
+        &importuj, &okno, [&]() -> TRozliczenieImportu& { return konto; }, [&](const QString& l) { log << l; },
+        [&] { c.handler(konto, &okno); });
+    // A run before this one, ended: its account is no run of this click.
+    konto.Wyczysc();
+    konto.Przeczytano(5);
+    konto.Zaksiegowano(5);
+    konto.OznaczZakonczony();
+    importuj.click();
+    SetUiService(prev);
+
+    ASSERT_EQ(ui->shown.size(), c.boxes) << c.name;
+    if (c.boxes > 0) {
+        EXPECT_EQ(ui->shown.last().icon, c.icon) << c.name;
+        EXPECT_TRUE(ui->shown.last().text.contains(QString::fromUtf8(c.boxText)))
+            << c.name << ": " << ui->shown.last().text.toStdString();
+        EXPECT_EQ(ui->shown.last().title, "Okno importu");
+    }
+    if (*c.accountLine)
+        EXPECT_EQ(log.filter(QString::fromUtf8(c.accountLine)).size(), 1)
+            << c.name << ": " << log.join('\n').toStdString();
+    else
+        EXPECT_TRUE(log.filter("Rozliczenie importu:").isEmpty()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ImportButtonGuard,
+    ::testing::Values(
+        GuardCase{"returns after the run: ended through the account",
+                  [](TRozliczenieImportu& r, QWidget*) {
+                      r.Wyczysc();
+                      r.Przeczytano(2);
+                      r.Zaksiegowano(2);
+                  },
+                  1, UiService::Icon::Information, "Przetwarzanie zakończone.",
+                  "Rozliczenie importu: przeczytano 2, zaksięgowano 2, już były 0, odrzucono 0, zmieniono 0."},
+        GuardCase{"ends the run itself: one box, not two",
+                  [](TRozliczenieImportu& r, QWidget* w) {
+                      r.Wyczysc();
+                      r.Przeczytano(1);
+                      r.Zaksiegowano(1);
+                      ZakonczImport(w, r, nullptr);
+                  },
+                  1, UiService::Icon::Information, "Przeczytano: 1", ""},
+        GuardCase{"stopped by the user: the stop's box",
+                  [](TRozliczenieImportu& r, QWidget*) {
+                      r.Wyczysc();
+                      r.Przeczytano(3);
+                      r.Zaksiegowano(1);
+                      r.Przerwano();
+                  },
+                  1, UiService::Icon::Warning, "Przetwarzanie przerwane na żądanie użytkownika.",
+                  "Rozliczenie importu: przeczytano 3, zaksięgowano 1,"},
+        GuardCase{"throws inside the run: the source not read",
+                  [](TRozliczenieImportu& r, QWidget*) {
+                      r.Wyczysc();
+                      r.Przeczytano(1);
+                      r.Zaksiegowano(1);
+                      throw QzError("Plik zniknął", "EFOpenError");
+                  },
+                  1, UiService::Icon::Warning, "Nie odczytano: import: Plik zniknął",
+                  "Rozliczenie importu: przeczytano 1, zaksięgowano 1,"},
+        GuardCase{"a full disk inside the run: the shared stop",
+                  [](TRozliczenieImportu& r, QWidget*) {
+                      r.Wyczysc();
+                      r.Przeczytano(4);
+                      r.Zaksiegowano(2);
+                      throw QzError("Brak miejsca na dysku.", "EBrakMiejsca");
+                  },
+                  1, UiService::Icon::Critical, "Nie zaksięgowano (przeczytane przed błędem): 2",
+                  "Rozliczenie importu: przeczytano 4, zaksięgowano 2,"},
+        GuardCase{"refused before a run began: a warning, no account",
+                  [](TRozliczenieImportu&, QWidget*) { throw QzError("Brak sesji Optimy", "EOleError"); }, 1,
+                  UiService::Icon::Warning, "Brak sesji Optimy", ""},
+        GuardCase{"no run began (the dialog cancelled): nothing shown",
+                  [](TRozliczenieImportu&, QWidget*) {}, 0, UiService::Icon::None, "", ""}),
+    [](const ::testing::TestParamInfo<GuardCase>& i) { return std::to_string(i.index); });

@@ -268,8 +268,9 @@ TEST(NumberFormats, FixedSeparatorsWhateverTheLocale)
         ok = ok && std::isfinite(qt) && !plain.contains(u' ') && !plain.startsWith(QLatin1String("+-"));
         double v = -1;
         EXPECT_EQ(TryStrToFloat(QString::fromLatin1(t), v, FmtComma), ok) << t;
-        if (ok)
+        if (ok) {
             EXPECT_EQ(v, qt) << t;
+        }
     }
     EXPECT_EQ(FloatToStr(1234.5, FmtComma), "1234,5");
     EXPECT_EQ(FloatToStr(1234.5, FmtDot), "1234.5");
@@ -380,8 +381,9 @@ TEST(DateToStr, NeverEnglishMonthNames)
     const QString text = DateToStr(QDate(2026, 12, 1), FmtDot);
     for (QChar c : text)
         EXPECT_FALSE(c.isLetter()) << text.toStdString();
-    if (QLocale::system().dateFormat(QLocale::ShortFormat).contains("MMM"))
+    if (QLocale::system().dateFormat(QLocale::ShortFormat).contains("MMM")) {
         EXPECT_EQ(text, "01.12.2026");
+    }
     EXPECT_EQ(DateFromText(text, FmtDot), QDate(2026, 12, 1));
 }
 
@@ -420,4 +422,25 @@ TEST(PersonForms, DayAndAmount)
                  {1234.5, "1234,50"}, {0.5, "0,50"}};
     for (const auto& k : kwoty)
         EXPECT_EQ(KwotaDlaOsoby(k.v), k.text) << k.v;
+}
+
+// What a message box shows of a text: no control character reaches it.
+TEST(TekstDoOkna, ControlCharactersBecomeTheirPictures)
+{
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {QStringLiteral("Zwykły tekst"), QStringLiteral("Zwykły tekst")},
+        {QString("HK/1") + QChar(0) + "01/2025", QStringLiteral("HK/1\u240001/2025")},
+        {QStringLiteral("a\nb\tc"), QStringLiteral("a\nb\tc")},  // the box's own layout stays
+        {QStringLiteral("a\rb\x1b[2Jc\x7f"), QStringLiteral("a\u240db\u241b[2Jc\u2421")},
+        {QString("x") + QChar(0x85) + "y", QStringLiteral("x\ufffdy")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TekstDoOkna(c.in), c.out) << c.in.toStdString();
+        for (const QChar ch : TekstDoOkna(c.in))
+            EXPECT_TRUE(ch == u'\n' || ch == u'\t' ||
+                        !(ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() <= 0x9f)));
+    }
 }

@@ -173,6 +173,31 @@ TEST_F(DbfImport, ImportsInvoicesCorrectionsAndContractorsAndFailsUnusableRecord
     EXPECT_EQ(memo.filter("Dodano kontrahenta").size(), 2);
 }
 
+// The one rule for a NUL in a DBF text field (the reader hands it over,
+// not cut unseen): in the number or the tax id the document is refused, in
+// the contractor's name it is cut and the document counted as changed.
+TEST_F(DbfImport, ANulRefusesTheNumberOrTaxIdAndIsCutFromTheName)
+{
+    QList<Record> r;
+    r << Rec("FZV", "N/1", "5213003700", "10.00", "2.30");
+    r << Rec("FZV", QString("N/2") + QChar(0) + "X", "5213003700", "10.00", "2.30");
+    r << Rec("FZV", "N/3", QString("5213") + QChar(0) + "003700", "10.00", "2.30");
+    Record nazwa = Rec("FZV", "N/4", "5260250274", "10.00", "2.30");
+    nazwa.values["NZWK"] = QString("Firma") + QChar(0) + " ukryta";
+    r << nazwa;
+    const QString file = data.path() + "/nul.dbf";
+    ASSERT_TRUE(dbfwrite::Write(file, dbfwrite::KamsoftFields(), r));
+    TDbf2VatImport e;
+    e.SetLogin(login);
+    ASSERT_EQ(e.Importuj(file, "ZAKUP", "FZV", "KZV", TMapaPlatnosci()), TDbf2VatImport::Wynik::Zakonczono);
+    EXPECT_EQ(e.Rozliczenie.Podsumowanie(),
+              "Rozliczenie importu: przeczytano 4, zaksięgowano 2, już były 0, odrzucono 2, zmieniono 1.");
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument in ('N/1', 'N/4')"), 2);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument like 'N/%'"), 2);
+    EXPECT_EQ(Count("select count(*) from CDN.Kontrahenci where Knt_Nazwa1 = 'Firma' and Knt_Kod = 'VAT5260250274'"), 1);
+    EXPECT_EQ(Count("select count(*) from CDN.Kontrahenci where instr(Knt_Nazwa1, char(0)) > 0"), 0);
+}
+
 TEST_F(DbfImport, RegisterThatNamesNoGroupStopsBeforeAnything)
 {
     const QString file = data.path() + "/REJ.DBF";

@@ -258,13 +258,21 @@ TEST_F(EppImport, NulInAHeaderFieldRefusesTheDocumentAndAHugeFileIsRefused)
 {
     QByteArray nul = Doc("FZ", "N/2", "1234563218");
     nul.replace("\"N/2", QByteArray("\"N/2\0X", 6));
+    // A NUL in the contractor's name is cut (new contractor and entry alike)
+    // and the document counted as changed.
+    const QByteArray nazwa("\"Fir\0ma\"", 8);
     Write(Path("n.epp"), File({{Doc("FZ", "N/1", "1234563218"), {Rate("23", "10.00", "2.30")}},
                                {nul, {Rate("23", "10.00", "2.30")}},
-                               {Doc("FZ", "N/3", "1234563218"), {Rate("23", "10.00", "2.30")}}}));
+                               {Doc("FZ", "N/3", "1234563218"), {Rate("23", "10.00", "2.30")}},
+                               {Doc("FZ", "N/4", "5260250274", nazwa), {Rate("23", "10.00", "2.30")}}}));
     TEppImport e(TEppProfil::SubiektGT);
     const QStringList memo = Run(e, Path("n.epp"), "ZAKUP", 1);
     EXPECT_EQ(Sql("select VaN_Dokument from VatNag where VaN_Dokument not like 'BO/%' order by VaN_VaNID"),
-              (QStringList{"N/1/D", "N/3/D"}));
+              (QStringList{"N/1/D", "N/3/D", "N/4/D"}));
+    EXPECT_EQ(e.Rozliczenie.Podsumowanie(),
+              "Rozliczenie importu: przeczytano 4, zaksięgowano 3, już były 0, odrzucono 1, zmieniono 1.");
+    EXPECT_EQ(Sql("select Knt_Nazwa1 from Kontrahenci where Knt_NipE = '5260250274'"), QStringList{"Fir"});
+    EXPECT_EQ(Sql("select VaN_KntNazwa1 from VatNag where VaN_Dokument = 'N/4/D'"), QStringList{"Fir"});
     EXPECT_GE(memo.filter("Pole 5 nagłówka dokumentu zawiera znak NUL: \"N/2\\0X/D\" (plik EPP)").size(), 1)
         << memo.join('\n').toStdString();
 
@@ -279,7 +287,7 @@ TEST_F(EppImport, NulInAHeaderFieldRefusesTheDocumentAndAHugeFileIsRefused)
     EXPECT_EQ(memo2.last(), "Plik \"" + duzy.fileName() +
                                 "\" jest za duży (2048 MB); największy dopuszczalny rozmiar pliku EPP to 200 MB.");
     EXPECT_TRUE(e2.Rekordy.isEmpty());
-    EXPECT_EQ(Sql("select count(*) from VatNag where VaN_Dokument not like 'BO/%'").value(0), "2");
+    EXPECT_EQ(Sql("select count(*) from VatNag where VaN_Dokument not like 'BO/%'").value(0), "3");
 }
 
 TEST_F(EppImport, EmptyTaxIdCreatesNoContractor)

@@ -116,6 +116,46 @@ TEST_F(EppWindowUse, SubiektFileThenASecondOneInThePurchaseRegister)
     EXPECT_EQ(ui->shown[0].kind, "open");
 }
 
+// A disk without room part way: the run ends through the same stop as
+// every VAT import - an error box naming the cause, the account saying
+// what was booked and that the rest of the file was not read - and each
+// document is counted once (nothing "unaccounted").
+TEST_F(EppWindowUse, SubiektOnAFullDiskEndsInTheSharedStop)
+{
+    const QString file = SalesFile("duzy.epp", "P", 1000);
+    TFrmSgt2VAT f;
+    f.show();
+    DyskPelnyZa(40);
+    ui->shown.clear();
+    ui->fileAnswers << file;
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+
+    ASSERT_EQ(ui->shown.size(), 2);  // the file dialog, then the end box
+    const QString box = ui->shown[1].text;
+    EXPECT_EQ(ui->shown[1].icon, UiService::Icon::Critical);
+    EXPECT_TRUE(box.startsWith("Import zatrzymany przez błąd:\nBrak miejsca na dysku")) << box.toStdString();
+    EXPECT_TRUE(box.contains("Nie zaksięgowano (przeczytane przed błędem): ")) << box.toStdString();
+    EXPECT_TRUE(box.contains(" oraz dalsza część źródła")) << box.toStdString();
+    EXPECT_FALSE(box.contains("Nierozliczone")) << box.toStdString();
+    const QStringList memo = Memo(f);
+    EXPECT_EQ(memo.filter("Import zatrzymany przez błąd: Brak miejsca na dysku").size(), 1);
+    EXPECT_EQ(memo.filter("Nierozliczono").size(), 0) << memo.join('\n').toStdString();
+    const int booked = Count("VaN_Dokument like 'P/%'");
+    EXPECT_GT(booked, 0);
+    EXPECT_LT(booked, 1000);
+    EXPECT_EQ(memo.filter(QRegularExpression("^Rozliczenie importu: przeczytano \\d+, zaksięgowano " +
+                                             QString::number(booked) + ",")).size(), 1)
+        << memo.join('\n').toStdString();
+    EXPECT_TRUE(f.Button2->isEnabled());
+
+    // Room again: the next click books the rest, each document once.
+    DyskWolny();
+    ui->fileAnswers << file;
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    EXPECT_EQ(Count("VaN_Dokument like 'P/%'"), 1000);
+    EXPECT_EQ(Sql("select count(distinct VaN_Dokument) from VatNag where VaN_Dokument like 'P/%'").value(0), "1000");
+}
+
 TEST_F(EppWindowUse, SubiektPrzerwijStopsAfterTheCurrentDocument)
 {
     const QString file = SalesFile("s.epp", "W", 400);
@@ -210,7 +250,33 @@ TEST_F(EppWindowUse, LotosThreeFilesWithARefusedOneInTheMiddle)
     EXPECT_EQ(Count("VaN_Dokument like '%/M/2025'"), 2);
     EXPECT_EQ(Count("VaN_Dokument like '%/X/2025'"), 0);
     EXPECT_EQ(f.pg->value(), f.pg->maximum());
-    EXPECT_FALSE(Shown("Przetwarzanie zakończone.")) << "the multi-file run shows no box";
+    // The run of the three files ends as every VAT import ends: its account
+    // in the memo, and the end box, a warning naming the file not read.
+    EXPECT_EQ(memo.filter(QRegularExpression("^Rozliczenie importu: przeczytano \\d+, zaksięgowano 6, już były 0, "
+                                             "odrzucono 0, zmieniono 0\\.$"))
+                  .size(),
+              1)
+        << memo.join('\n').toStdString();
+    EXPECT_TRUE(memo.contains("Nie odczytano: plik \"" + files[1] +
+                              "\": nagłówek pliku EPP nie do odczytania (szczegóły w logu)"));
+    ASSERT_EQ(ui->shown.size(), 2);  // the file dialog, then the end box
+    EXPECT_EQ(ui->shown[1].icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown[1].text.startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."))
+        << ui->shown[1].text.toStdString();
+    EXPECT_TRUE(ui->shown[1].text.contains("Zaksięgowano: 6")) << ui->shown[1].text.toStdString();
+    EXPECT_EQ(data.LogLines().filter("Rozliczenie importu: ").size(), 1);
+
+    // Files that all go through: the plain end box, the account of this run alone.
+    ui->shown.clear();
+    ui->filesAnswers << QStringList{SalesFile("d.epp", "D", 4)};
+    QTest::mouseClick(f.btnImportAll, Qt::LeftButton);
+    ASSERT_EQ(ui->shown.size(), 2);
+    EXPECT_EQ(ui->shown[1].icon, UiService::Icon::Information);
+    EXPECT_TRUE(ui->shown[1].text.startsWith("Przetwarzanie zakończone.\n\nPrzeczytano: 4\nZaksięgowano: 4\n"))
+        << ui->shown[1].text.toStdString();
+    EXPECT_EQ(Memo(f).filter("Rozliczenie importu: przeczytano 4, zaksięgowano 4, już były 0, odrzucono 0, "
+                             "zmieniono 0.").size(),
+              1);
 }
 
 TEST_F(EppWindowUse, LotosPrzerwijInTheSecondFileThenASecondRun)
@@ -223,7 +289,10 @@ TEST_F(EppWindowUse, LotosPrzerwijInTheSecondFileThenASecondRun)
     ui->filesAnswers << files;
     QTest::mouseClick(f.btnImportAll, Qt::LeftButton);
     ASSERT_TRUE(clicked);
-    EXPECT_EQ(Memo(f).last(), "Przerwano przetwarzanie na żądanie użytkownika.");
+    EXPECT_TRUE(Memo(f).contains("Przerwano przetwarzanie na żądanie użytkownika."));
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_TRUE(ui->shown.last().text.startsWith("Przetwarzanie przerwane na żądanie użytkownika."))
+        << ui->shown.last().text.toStdString();
     EXPECT_EQ(f.pliki->toPlainText().split('\n'), (QStringList{files[1], files[2]}));
     const int b = Count("VaN_Dokument like 'B/%'");
     EXPECT_GE(b, 7);
@@ -286,7 +355,9 @@ TEST_F(EppWindowUse, LotosLostConnectionKeepsTheFileAtTheHead)
     QTest::mouseClick(f.btnImportAll, Qt::LeftButton);
     ASSERT_TRUE(gone);
     ASSERT_TRUE(QFile::rename(moved, company.companyPath));
-    EXPECT_EQ(Memo(f).last(), "Przerwano import pliku: utracono połączenie z bazą danych firmy.");
+    EXPECT_TRUE(Memo(f).contains("Przerwano import pliku: utracono połączenie z bazą danych firmy."));
+    EXPECT_EQ(Memo(f).filter("Rozliczenie importu: przeczytano 4, zaksięgowano 3,").size(), 1)
+        << Memo(f).join('\n').toStdString();
     EXPECT_EQ(f.pliki->toPlainText(), file);
     EXPECT_EQ(Count("VaN_Dokument like 'K/%'"), 3);
 

@@ -299,6 +299,16 @@ TEST_F(McImport, EveryRateGroupIsBookedAndUnsoundInvoicesFail)
     EXPECT_DOUBLE_EQ(Scalar("select VaN_RazemVAT from CDN.VatNag where VaN_Dokument = 'FV/6'").toDouble(), 27.0);
     EXPECT_EQ(linie("FV/7"), (QStringList{"2|23|100|23"}));
     EXPECT_EQ(Scalar("select count(*) from CDN.VatNag where VaN_Dokument in ('FV/8', 'FV/9')").toInt(), 0);
+    // The invoices the conversion refused are records of the run: read and
+    // refused, each with its reason, so the run is no clean success.
+    EXPECT_EQ(e.Rozliczenie.Podsumowanie(),
+              "Rozliczenie importu: przeczytano 4, zaksięgowano 2, już były 0, odrzucono 2, zmieniono 0.");
+    EXPECT_EQ(e.Rozliczenie.Nierozliczone(), 0);
+    EXPECT_FALSE(e.Rozliczenie.Czyste());
+    const QStringList konto = e.Rozliczenie.Linie();
+    EXPECT_EQ(konto.filter(QRegularExpression("^Odrzucono: faktura \"FV/8\": Błąd: nieznana stawka VAT")).size(), 1)
+        << konto.join('\n').toStdString();
+    EXPECT_EQ(konto.filter(QRegularExpression("^Odrzucono: faktura \"FV/9\": Błąd: suma stawek")).size(), 1);
 }
 
 TEST_F(McImport, SettingsDefaultsAndRoundTrip)
@@ -392,8 +402,17 @@ TEST_F(McImport, WindowUsedThroughItsControls)
     EXPECT_TRUE(Boxes().contains("Najpierw należy wybrać jakiś rejestr do importu... Import przerwano."));
     f.cb_rej_pliku->setCurrentIndex(0);
     QTest::mouseClick(f.Button2, Qt::LeftButton);
-    EXPECT_FALSE(Boxes().filter(QRegularExpression("^Przetwarzanie zakończone\\.\n\nPrzeczytano: 5\nZaksięgowano: 5\n")).isEmpty())
+    // The lines the conversion dropped (an invoice without its contractor's
+    // EAN, a rate without its header, a header repeated) are records of the
+    // run refused, each with its reason: the run is no plain success.
+    const QString konto = Boxes().last();
+    EXPECT_TRUE(konto.startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane.\n\nPrzeczytano: 9\n"
+                                 "Zaksięgowano: 5\nJuż były wcześniej (pominięte): 0\nOdrzucono: 4"))
         << Boxes().join('|').toStdString();
+    EXPECT_TRUE(konto.contains("- linia pliku MC (wiersz 14): Nieprawidłowe dane kontrahenta dla faktury: FA/5"))
+        << konto.toStdString();
+    EXPECT_TRUE(konto.contains("- linia pliku MC (wiersz 17): Pominięto linię stawki \" 5\" faktury \"SIEROTA/1\""))
+        << konto.toStdString();
     EXPECT_EQ(Scalar("select count(*) from CDN.VatNag where VaN_Rejestr = 'SPRZEDAŻ' and VaN_Dokument <> 'BO/SPRZEDAŻ'")
                   .toInt(),
               5);

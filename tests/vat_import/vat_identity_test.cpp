@@ -550,7 +550,10 @@ TEST_F(VatIdentity, VatRWindowWarnsOfARefusedDocumentAndOfAFolder)
         ASSERT_EQ(ui->shown.size(), 1);
         EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
         EXPECT_FALSE(ui->shown.last().text.isEmpty());
-        EXPECT_TRUE(f.Memo2->toPlainText().contains(ui->shown.last().text));
+        // A folder is a source refused whole: the run's account, in the box and the memo.
+        const QString powod = "Nie odczytano: plik \"" + data.path() + "\": ";
+        EXPECT_TRUE(ui->shown.last().text.contains(powod)) << ui->shown.last().text.toStdString();
+        EXPECT_TRUE(f.Memo2->toPlainText().contains(powod));
         EXPECT_TRUE(f.Button2->isEnabled());
     }
 }

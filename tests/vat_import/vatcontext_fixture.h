@@ -5,11 +5,13 @@
 // scripted dialogs; all put back after the test.
 #include "common/dm.h"
 #include "common/optimaobj.h"
+#include "platform/db/adodataset.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "tests/testsupport.h"
 
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -39,6 +41,21 @@ protected:
             delete DM;
             DM = nullptr;
         }
+    }
+
+    // A disk without room part way: the company file may grow by `stron`
+    // pages more, then every write fails as on a full disk; DyskWolny gives
+    // the room back.
+    void DyskPelnyZa(int stron)
+    {
+        QSqlQuery limit(DM->AC.Database());
+        ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
+        ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + stron)));
+    }
+    void DyskWolny()
+    {
+        QSqlQuery limit(DM->AC.Database());
+        ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
     }
 
     TempDataDir data;

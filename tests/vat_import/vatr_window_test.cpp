@@ -197,9 +197,7 @@ TEST_F(VatRWindowUse, AFullDiskEndsTheRunInAnErrorBoxThatSaysWhatWasNotBooked)
 {
     TFrmVatR2VAT f;
     ChooseFile(f, WriteFile(1000));
-    QSqlQuery limit(DM->AC.Database());
-    ASSERT_TRUE(limit.exec("pragma CDN.page_count") && limit.next());
-    ASSERT_TRUE(limit.exec(QString("pragma CDN.max_page_count = %1").arg(limit.value(0).toInt() + 40)));
+    DyskPelnyZa(40);
     ui->shown.clear();
     QTest::mouseClick(f.Button2, Qt::LeftButton);
 
@@ -221,7 +219,7 @@ TEST_F(VatRWindowUse, AFullDiskEndsTheRunInAnErrorBoxThatSaysWhatWasNotBooked)
     EXPECT_TRUE(f.Button2->isEnabled());
 
     // Room again: the next click books the rest, each document once.
-    ASSERT_TRUE(limit.exec("pragma CDN.max_page_count = 1073741823"));
+    DyskWolny();
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 1000);
 }
@@ -252,4 +250,85 @@ TEST_F(VatRWindowUse, AReadOnlyCompanyFolderIsToldInPolishInTheEndBox)
         EXPECT_FALSE(box.contains(angielski)) << box.toStdString();
     EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 0);
     EXPECT_TRUE(f.Button2->isEnabled());
+}
+
+// A file refused whole is a run that read nothing: the window ends it with
+// its account and a warning box naming the file and why, as every import
+// ends, not with a log line alone.
+TEST_F(VatRWindowUse, AFileRefusedWholeEndsWithItsAccountAndABox)
+{
+    const struct {
+        const char* name;
+        QByteArray content;
+        QString reason;
+    } cases[] = {
+        {"empty", "", "plik jest pusty"},
+        {"first line too short", "1,S1,25/03/01,25/03/01\r\n" + Line(2, "1234563218") + "\r\n",
+         "zbyt mało pól w pliku VAT_R (powinno być 64)"},
+    };
+    for (const auto& c : cases) {
+        const QString path = data.path() + "/odrzucony_" + QString::number(&c - cases) + ".txt";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        TFrmVatR2VAT f;
+        f.show();
+        ui->shown.clear();
+        ui->fileAnswers << path;
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+
+        ASSERT_EQ(ui->shown.size(), 2) << c.name;  // the open dialog, then the end box
+        EXPECT_EQ(ui->shown[1].icon, UiService::Icon::Warning) << c.name;
+        EXPECT_TRUE(ui->shown[1].text.startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."))
+            << c.name << ": " << ui->shown[1].text.toStdString();
+        EXPECT_TRUE(ui->shown[1].text.contains("Nie odczytano: plik \"" + path + "\": " + c.reason))
+            << c.name << ": " << ui->shown[1].text.toStdString();
+        const QStringList memo = Memo(f);
+        EXPECT_TRUE(memo.contains("Rozliczenie importu: przeczytano 0, zaksięgowano 0, już były 0, odrzucono 0, "
+                                  "zmieniono 0."))
+            << c.name << ": " << memo.join('\n').toStdString();
+        EXPECT_TRUE(memo.contains("Nie odczytano: plik \"" + path + "\": " + c.reason)) << c.name;
+        EXPECT_EQ(f.cb_rej_pliku->count(), 0) << c.name;
+        EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 0) << c.name;
+    }
+}
+
+// The one rule for a NUL read from the file: in the number (a key) the
+// document is refused; in the contractor's name it is cut, in the new
+// contractor and the entry alike, and the document counted as changed; the
+// end box shows no control character, the refused number's NUL as its picture.
+TEST_F(VatRWindowUse, ANulRefusesAKeyFieldCutsANameAndNeverReachesTheBox)
+{
+    QByteArray nrZNul = Line(2, "1234563218");
+    nrZNul.replace("W/2", QByteArray("W/2\0X", 5));
+    QByteArray nazwaZNul = Line(3, "5260250274");
+    nazwaZNul.replace("Firma 5260250274", QByteArray("Firma\0 ukryta", 13));
+    const QString path = data.path() + "/vat_r_nul.txt";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Line(1, "1234563218") + "\r\n" + nrZNul + "\r\n" + nazwaZNul + "\r\n");
+    file.close();
+    TFrmVatR2VAT f;
+    ChooseFile(f, path);
+    ui->shown.clear();
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+
+    ASSERT_EQ(ui->shown.size(), 1);
+    const QString box = ui->shown[0].text;
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Warning);
+    EXPECT_TRUE(box.contains("Odrzucono: 1\nZaksięgowano ze zmianą: 1")) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("dokument \"W/2\u2400X\""))) << box.toStdString();
+    for (const QChar ch : box)
+        EXPECT_FALSE(ch != u'\n' && ch != u'\t' && ch.unicode() < 0x20) << "control character " << int(ch.unicode());
+    EXPECT_TRUE(Memo(f).contains(
+        "Rozliczenie importu: przeczytano 3, zaksięgowano 2, już były 0, odrzucono 1, zmieniono 1."))
+        << Memo(f).join('\n').toStdString();
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 2);
+    EXPECT_EQ(Committed("select count(*) from VatNag where instr(VaN_Dokument, char(0)) > 0 or "
+                        "instr(VaN_KntNazwa1, char(0)) > 0"),
+              0);
+    EXPECT_EQ(Committed("select count(*) from Kontrahenci where instr(Knt_Nazwa1, char(0)) > 0"), 0);
+    EXPECT_EQ(Committed("select count(*) from Kontrahenci where Knt_Nazwa1 = 'Firma'"), 1);
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument = 'W/3' and VaN_KntNazwa1 = 'Firma'"), 1);
 }

@@ -897,7 +897,9 @@ TFrmImport_z_RCP::TFrmImport_z_RCP(QWidget* parent) : QDialog(parent)
     resize(820, 640);
 
     PodlaczOknoRcp(this, engine_, Memo1, PG, model_, DBGrid1);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    PrzyciskImportu(
+        Button1, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { Button1Click(); });
     connect(btnStop, &QPushButton::clicked, this, [this] { engine_.STOPFLAGA = 1; });
     DopiszWersjeDoTytulu(this);
 }

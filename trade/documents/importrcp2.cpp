@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/qzerror.h"
 #include "core/sysutils.h"
+#include "common/orvform.h"
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
@@ -233,7 +234,9 @@ TFrmImportRCP2::TFrmImportRCP2(QWidget* parent) : QDialog(parent)
     resize(760, 560);
 
     PodlaczOknoRcp(this, engine_, Memo1, PG, model_, DBGrid1);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    PrzyciskImportu(
+        Button1, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { Button1Click(); });
     connect(btnStop, &QPushButton::clicked, this, [this] { engine_.STOPFLAGA = 1; });
     DopiszWersjeDoTytulu(this);
 }

@@ -246,6 +246,15 @@ void TXlsImportEngine::WczytajLinieCsv(const QStringList& lines, int filterIndex
     pokazana_ = &clds2;
 }
 
+QString TXlsImportEngine::TekstRekordu(QString tekst, const QString& pole, const TMemTable& ds)
+{
+    const int linia = LiniaPliku(ds);
+    const QString zmiana = RegulaNul({{pole, &tekst, false}}, "wiersz " + QString::number(linia));
+    if (!zmiana.isEmpty())
+        Rozliczenie.Zmieniono("wiersz", zmiana, linia);
+    return tekst;
+}
+
 int TXlsImportEngine::LiniaPliku(const TMemTable& ds) const
 {
     const int id = ds.RowId();
@@ -487,7 +496,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             if (!PoleKolumny(ds, cfg.Str_f_NazwaOdbiorcy, nazwa))
                 WriteLog("Brak pola " + Quoted(cfg.Str_f_NazwaOdbiorcy));
             else if (!nazwa.isEmpty() && knt)
-                erp::SetProperty(dok->Get("Odbiorca"), "Nazwa1", nazwa);
+                erp::SetProperty(dok->Get("Odbiorca"), "Nazwa1", TekstRekordu(nazwa, cfg.Str_f_NazwaOdbiorcy, ds));
         }
         // Warehouse.
         QString kluczMag;
@@ -557,6 +566,25 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             }
             return true;
         };
+        // The one rule for a NUL: a document number or a contractor code cut
+        // at it could name another document, so the document is refused
+        // with every row of it.
+        try {
+            RegulaNul({{cfg.Str_f_NumerDokumentu, &numerDok, true}, {cfg.Str_f_KodKontrahenta, &kluczKnt, true}},
+                      "wiersz " + QString::number(liniaPierwszego));
+        } catch (const QzError& e) {
+            WriteLog("Dokument " + czesc + " odrzucony: " + e.Message());
+            porzuc();
+            while (!ds.Eof() && naszWiersz()) {
+                Rozliczenie.Przeczytano();
+                Rozliczenie.Odrzucono(co, e.Message(), LiniaPliku(ds));
+                ++wierszeZrobione_;
+                if (OnProgress)
+                    OnProgress(wierszeZrobione_, wierszeRazem_);
+                ds.Next();
+            }
+            return true;
+        }
         // The same file imported again: the documents it made before are not made twice.
         QString numerObcy;
         if (!cfg.Str_f_NumerDokumentu.isEmpty() && Flaga(cfg.Str_ustaw_numer_obcy))
@@ -598,7 +626,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     if (!PoleKolumny(ds, cfg.Str_f_Opis, w))
                         WriteLog("Brak pola " + Quoted(cfg.Str_f_Opis));
                     else if (!w.isEmpty() && Flaga(cfg.Str_doklej_opis_do_dok))
-                        dok->Set("Uwagi", w);
+                        dok->Set("Uwagi", TekstRekordu(w, cfg.Str_f_Opis, ds));
                 }
                 if (cfg.Str_f_Waluta.isEmpty()) {
                     dok->Set("WalutaSymbol", "PLN");
@@ -772,7 +800,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     if (!PoleKolumny(ds, cfg.Str_f_Opis, o))
                         WriteLog("Brak pola " + Quoted(cfg.Str_f_Opis));
                     else if (!o.trimmed().isEmpty() && Flaga(cfg.Str_doklejaj_opisy_do_poz))
-                        el->Set("TowarOpis", o.trimmed());
+                        el->Set("TowarOpis", TekstRekordu(o.trimmed(), cfg.Str_f_Opis, ds));
                 }
                 if (!cfg.Str_f_TENATRYBUT_KOD.isEmpty()) {
                     const QString a = cfg.Str_f_TENATRYBUT_KOD;
@@ -897,7 +925,9 @@ TFrmImport_z_XLS::TFrmImport_z_XLS(QWidget* parent) : QDialog(parent)
             ZastosujSzerokosci(DBGrid1, engine_.cfg.Str_szerokosci);
     };
     engine_.DopasujTowarOkno = [this](const TTowarZrodlowy& z, QString& kod) { return DopasujTowarOknem(this, z, kod); };
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    PrzyciskImportu(
+        Button1, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { Button1Click(); });
     DopiszWersjeDoTytulu(this);
 }
 

@@ -82,6 +82,9 @@ public:
     TRozliczenieImportu Rozliczenie;
     // The line of the file (the row of the sheet) the current record of `ds` came from.
     int LiniaPliku(const TMemTable& ds) const;
+    // A name or description of the current record under the one rule for a
+    // NUL (common/rozliczenie.h): cut at it and the record counted as changed.
+    QString TekstRekordu(QString tekst, const QString& pole, const TMemTable& ds);
 
 private:
     void WczytajArkusz(const QString& path);

@@ -564,7 +564,9 @@ TFrmXML_import::TFrmXML_import(QWidget* parent) : QDialog(parent)
     };
 
     connect(Odswiez_dokumenty_btn, &QPushButton::clicked, this, [this] { Odswiez_dokumenty_btnClick(); });
-    connect(Importuj_dok, &QPushButton::clicked, this, [this] { Importuj_dokClick(); });
+    PrzyciskImportu(
+        Importuj_dok, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { Importuj_dokClick(); });
     connect(cbAutomat, &QCheckBox::clicked, this, [this] { cbAutomatClick(); });
     connect(AkcjaImport, &QTimer::timeout, this, [this] { AkcjaImportTimer(); });
     connect(Image1, &QPushButton::clicked, this, [this] { Image1Click(); });
@@ -855,6 +857,7 @@ void ImportujWOknieXml(QWidget* okno, TXmlImportBaza& silnik, const std::functio
             silnik.Rozliczenie.NieOdczytano("import", e.Message());
         if (silnik.automat) {
             silnik.Rozliczenie.Wypisz(log);
+            silnik.Rozliczenie.OznaczZakonczony();
             throw;
         }
         ZakonczImport(okno, silnik.Rozliczenie, log);
@@ -865,6 +868,7 @@ void ImportujWOknieXml(QWidget* okno, TXmlImportBaza& silnik, const std::functio
     if (silnik.automat) {
         if (silnik.Rozliczenie.Przeczytane() > 0)
             silnik.Rozliczenie.Wypisz(log);
+        silnik.Rozliczenie.OznaczZakonczony();  // the log holds the run's end
     } else {
         ZakonczImport(okno, silnik.Rozliczenie, log);
     }

@@ -326,7 +326,9 @@ TFrmXML_import2::TFrmXML_import2(QWidget* parent) : QDialog(parent)
     engine_.DopasujTowarOkno = [this](const TTowarZrodlowy& z, QString& kod) { return DopasujTowarOknem(this, z, kod); };
 
     connect(Odswiez_dokumenty_btn, &QPushButton::clicked, this, [this] { Odswiez_dokumenty_btnClick(); });
-    connect(Importuj_dok, &QPushButton::clicked, this, [this] { Importuj_dokClick(); });
+    PrzyciskImportu(
+        Importuj_dok, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { Importuj_dokClick(); });
     connect(cbAutomat, &QCheckBox::clicked, this, [this] { cbAutomatClick(); });
     connect(AkcjaImport, &QTimer::timeout, this, [this] { AkcjaImportTimer(); });
     connect(dbg1, &QTableView::clicked, this, [this](const QModelIndex& i) { dbg1CellClick(i.row()); });

@@ -288,7 +288,9 @@ TFrmGenRWI::TFrmGenRWI(QWidget* parent) : QDialog(parent)
     connect(cbMagDoc, qOverload<int>(&QComboBox::activated), this, [this] { cbMagDocCloseUp(); });
     connect(btnOdswiezStany, &QPushButton::clicked, this, [this] { btnOdswiezStanyClick(); });
     connect(Odswiez_magazyny, &QPushButton::clicked, this, [this] { Odswiez_magazynyClick(); });
-    connect(DodajPozycje, &QPushButton::clicked, this, [this] { DodajPozycjeClick(); });
+    PrzyciskImportu(
+        DodajPozycje, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { DodajPozycjeClick(); });
     DopiszWersjeDoTytulu(this);
 }
 

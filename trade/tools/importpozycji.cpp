@@ -169,10 +169,18 @@ TFrmImportPozycji::TFrmImportPozycji(QWidget* parent) : QDialog(parent)
     engine_.DopasujTowar = [this](const TTowarZrodlowy& z, QString& kod) { return DopasujTowarOknem(this, z, kod); };
 
     connect(btnImportZeSchowka, &QPushButton::clicked, this, [this] { btnImportZeSchowkaClick(); });
-    connect(DodajPozycje, &QPushButton::clicked, this, [this] { DodajPozycjeClick(); });
-    connect(ImpCsvbtn, &QPushButton::clicked, this, [this] { ImpCsvbtnClick(); });
-    connect(btnKolektor, &QPushButton::clicked, this, [this] { btnKolektorClick(); });
-    connect(btnImportzXLS, &QPushButton::clicked, this, [this] { btnImportzXLSClick(); });
+    PrzyciskImportu(
+        DodajPozycje, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { DodajPozycjeClick(); });
+    PrzyciskImportu(
+        ImpCsvbtn, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { ImpCsvbtnClick(); });
+    PrzyciskImportu(
+        btnKolektor, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { btnKolektorClick(); });
+    PrzyciskImportu(
+        btnImportzXLS, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { btnImportzXLSClick(); });
     connect(btnEksport, &QPushButton::clicked, this, [this] { btnEksportClick(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 

@@ -338,9 +338,15 @@ TFrmPRP::TFrmPRP(QWidget* parent) : QDialog(parent)
         if (Memo1->isVisible())
             Memo1->appendPlainText(t);
     };
-    connect(RabatKwotowy, &QPushButton::clicked, this, [this] { RabatKwotowyClick(); });
-    connect(RabatProcentowy, &QPushButton::clicked, this, [this] { RabatProcentowyClick(); });
-    connect(OdejmijProcenty, &QPushButton::clicked, this, [this] { OdejmijProcentyClick(); });
+    PrzyciskImportu(
+        RabatKwotowy, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { RabatKwotowyClick(); });
+    PrzyciskImportu(
+        RabatProcentowy, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { RabatProcentowyClick(); });
+    PrzyciskImportu(
+        OdejmijProcenty, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { engine_.WriteLog(l); }, [this] { OdejmijProcentyClick(); });
     DopiszWersjeDoTytulu(this);
 }
 

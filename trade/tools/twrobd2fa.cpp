@@ -404,7 +404,9 @@ TFrmTwrObd2Fa1::TFrmTwrObd2Fa1(QWidget* parent) : QDialog(parent)
         Ui().Message(this, windowTitle(), t, error ? UiService::Icon::Critical : UiService::Icon::Information,
                      UiService::Ok);
     };
-    connect(Kopiuj, &QPushButton::clicked, this, [this] { KopiujClick(); });
+    PrzyciskImportu(
+        Kopiuj, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [](const QString& l) { LogToFile(l); }, [this] { KopiujClick(); });
     connect(Anuluj, &QPushButton::clicked, this, [this] { close(); });
     connect(DBGrid1, &QTableWidget::cellClicked, this, [this](int r, int) { WybierzWiersz(r); });
     connect(DBGrid1, &QTableWidget::currentCellChanged, this, [this](int r, int, int, int) { WybierzWiersz(r); });
@@ -517,7 +519,9 @@ TFrmTwrObd2Fa2::TFrmTwrObd2Fa2(QWidget* parent) : QDialog(parent)
     DodajPozycje->setObjectName("DodajPozycje");
     DodajPozycje->hide();
     engine_.Show = [this](const QString& t) { Memo1->appendPlainText(t); };
-    connect(DodajPozycje, &QPushButton::clicked, this, [this] { DodajPozycjeClick(); });
+    PrzyciskImportu(
+        DodajPozycje, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [](const QString& l) { LogToFile(l); }, [this] { DodajPozycjeClick(); });
 }
 
 TFrmTwrObd2Fa2::~TFrmTwrObd2Fa2() = default;

@@ -740,7 +740,11 @@ TFrmXLS2Rabat::TFrmXLS2Rabat(QWidget* parent) : QDialog(parent)
     engine_.SetProgress = [this](int k) { pg->setValue(qMin(k, pg->maximum())); };
     engine_.ProcessEvents = [] { YieldMessages(); };
 
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    PrzyciskImportu(
+
+        Button2, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+
+        [this](const QString& l) { WriteLog(l); }, [this] { Button2Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 

@@ -198,7 +198,9 @@ TFrmZZdok::TFrmZZdok(QWidget* parent) : QDialog(parent)
     engine_.ProcessEvents = [] { YieldMessages(); };
 
     connect(btn1, &QPushButton::clicked, this, [this] { btn1Click(); });
-    connect(Przepompuj_do_Optimy, &QPushButton::clicked, this, [this] { Przepompuj_do_OptimyClick(); });
+    PrzyciskImportu(
+        Przepompuj_do_Optimy, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
+        [this](const QString& l) { WriteLog(l); }, [this] { Przepompuj_do_OptimyClick(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 }
 

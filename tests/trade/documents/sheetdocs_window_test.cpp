@@ -211,6 +211,41 @@ TEST_F(SheetDocsWindow, ARowRefusedOnTheFirstRunIsRefusedAgainOnARerun)
     }
 }
 
+// The one rule for a NUL read from the file: in the invoice number (a key)
+// the document is refused with its rows; in a description it is cut and the
+// row counted as changed; the end box shows no control character.
+TEST_F(SheetDocsWindow, ANulInTheNumberRefusesTheDocumentAndInADescriptionIsCut)
+{
+    static const char kWiersze[] = "DOST-A,KAWA250,2,10,FV/7/2025,zwykly\r\n"
+                                   "DOST-A,HERB100,1,5,HK/1\x00" "01/2025,inny\r\n"
+                                   "DOST-A,HERB100,1,5,HK/1\x00" "01/2025,drugi\r\n"
+                                   "DOST-A,HERB100,1,5,FV/8/2025,Opis\x00ukryty\r\n";
+    Write(data.path() + "/nul.csv",
+          EncodeCodePage(QStringLiteral("Dostawca,ID produktu,Ilość,Cena,Numer faktury,Opis\r\n-\r\n"),
+                         RowWindows1250) +
+              QByteArray(kWiersze, sizeof(kWiersze) - 1));
+    TFrmImport_z_XLS w;
+    w.RDOK->setText("307000");
+    w.show();
+    ui->fileAnswers << data.path() + "/nul.csv";
+    ui->filterAnswers << 1;
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    const QStringList memo = Memo(w.Memo1);
+    EXPECT_TRUE(memo.contains("Rozliczenie importu: przeczytano 4, zaksięgowano 2, już były 0, odrzucono 2, "
+                              "zmieniono 1."))
+        << memo.join('\n').toStdString();
+    EXPECT_EQ(Rows("select TrN_NumerObcy from CDN.TraNag order by TrN_NumerObcy"),
+              QStringList({"FV/7/2025", "FV/8/2025"}));
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag where instr(TrN_NumerObcy, char(0)) > 0"), QStringList({"0"}));
+    EXPECT_EQ(Rows("select TrE_Opis from CDN.TraElem order by TrE_Opis"), QStringList({"Opis", "zwykly"}));
+    ASSERT_FALSE(ui->shown.isEmpty());
+    const QString box = ui->shown.last().text;
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(box.contains(QStringLiteral("nr \"HK/1\u240001/2025\""))) << box.toStdString();
+    for (const QChar ch : box)
+        EXPECT_FALSE(ch != u'\n' && ch != u'\t' && ch.unicode() < 0x20) << "control character " << int(ch.unicode());
+}
+
 TEST_F(SheetDocsWindow, RcpWindowImportsAndCloses)
 {
     Write(data.path() + "/k.rcp", "00012345;2025;3;3;7;0;0;0;\r\n00012345;2025;3;3;16;0;0;16;\r\n");
