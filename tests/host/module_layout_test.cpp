@@ -97,7 +97,7 @@ void ModuleLayout::ForEachModuleWindowOnTheDemoCompany(const std::function<void(
 // The windows open with lists and fields holding real texts.
 TEST_F(ModuleLayout, EveryModuleWindowShowsItsTextsWhole)
 {
-    ForEachModuleWindowOnTheDemoCompany([this](const QString& cls, QWidget* w) {
+    ForEachModuleWindowOnTheDemoCompany([](const QString& cls, QWidget* w) {
         // A window given its size keeps it (its controls fit into it); one
         // that sets none takes what its layout needs.
         const bool sized = w->testAttribute(Qt::WA_Resized);

@@ -281,7 +281,7 @@ TEST_F(McImport, EveryRateGroupIsBookedAndUnsoundInvoicesFail)
     e.SetLogin(login);
     ASSERT_EQ(e.Importuj("SPRZEDAŻ", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
               TVatRImport::Wynik::Zakonczono);
-    auto linie = [this](const QString& nr) {
+    auto linie = [](const QString& nr) {
         TAdoQuery q(&DM->AC);
         q.SetSQL("select t.VaT_Flaga, t.VaT_Stawka, t.VaT_Netto, t.VaT_VAT from CDN.VatTab t join CDN.VatNag v "
                  "on v.VaN_VaNID = t.VaT_VaNID where v.VaN_Dokument = :nr order by t.VaT_Stawka desc");
