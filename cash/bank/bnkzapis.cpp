@@ -468,7 +468,8 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
     }
 }
 
-QString TZapisyRaportu::Klucz(const QString& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)
+QString TZapisyRaportu::Klucz(const QString& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
+                              const QString& nazwa)
 {
     // Made for every operation of a statement: one text, its room taken once.
     const QStringView dzien = QStringView(data).left(10);
@@ -486,6 +487,17 @@ QString TZapisyRaportu::Klucz(const QString& data, double kwotaZeZnakiem, const 
             k += c.toUpper();
     k += u'|';
     k += tresc;
+    // Without names the key is the one records of every kind had before.
+    // The names without their blanks: the record keeps them cut into parts
+    // of 50, where a blank may fall at a cut.
+    bool pierwszy = true;
+    for (const QChar c : nazwa)
+        if (!c.isSpace()) {
+            if (pierwszy)
+                k += u'|';
+            pierwszy = false;
+            k += c;
+        }
     return k;
 }
 
@@ -511,10 +523,15 @@ QString DataIso(const QDate& d)
 void TZapisyRaportu::Wczytaj(int brpId)
 {
     zapisane_.clear();
-    widziane_.clear();
     TAdoQuery q(&DM->AC);
-    q.SetSQL("select BZp_DataDok, BZp_Kwota, BZp_Kierunek, BZp_RachunekNr, BZp_Opis from CDN.BnkZapisy"
-             " where BZp_BRpID = :id");
+    q.SetSQL("select Knt_KntId from CDN.Kontrahenci where Knt_Kod = :kod");
+    q.SetParam("kod", QStringLiteral("!NIEOKREŚLONY!"));
+    q.Open();
+    const int bezDanych = q.IsEmpty() ? 0 : q.AsInteger("Knt_KntId");
+    q.Close();
+    q.SetSQL("select BZp_DataDok, BZp_Kwota, BZp_Kierunek, BZp_RachunekNr, BZp_Opis, BZp_PodmiotTyp, BZp_PodmiotID,"
+             " BZp_Nazwa1, BZp_Nazwa2, BZp_Nazwa3 from CDN.BnkZapisy where BZp_BRpID = :id");
+    q.ClearParams();
     q.SetParam("id", brpId);
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) {
@@ -523,21 +540,33 @@ void TZapisyRaportu::Wczytaj(int brpId)
                              : d.typeId() == QMetaType::QDate   ? d.toDate().toString(Qt::ISODate)
                                                                 : d.toString();
         const double kwota = q.Value("BZp_Kwota").toDouble() * (q.AsInteger("BZp_Kierunek") < 0 ? -1 : 1);
-        ++zapisane_[Klucz(data, kwota, q.AsString("BZp_RachunekNr"), q.AsString("BZp_Opis"))];
+        const bool ogolny = bezDanych > 0 && q.AsInteger("BZp_PodmiotTyp") == 1 && q.AsInteger("BZp_PodmiotID") == bezDanych;
+        const QString nazwa =
+            ogolny ? q.AsString("BZp_Nazwa1") + q.AsString("BZp_Nazwa2") + q.AsString("BZp_Nazwa3") : QString();
+        ++zapisane_[Klucz(data, kwota, q.AsString("BZp_RachunekNr"), q.AsString("BZp_Opis"), nazwa)];
     }
 }
 
-bool TZapisyRaportu::JuzJest(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)
+bool TZapisyRaportu::JuzJest(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
+                             const QString& nazwa)
 {
     // Only operations the report holds are counted: one it does not hold is
     // new however often it comes (a report empty before the run, mostly).
     if (zapisane_.isEmpty())
         return false;
-    const QString k = Klucz(DataIso(data), kwotaZeZnakiem, konto, opis);
+    const QString k = Klucz(DataIso(data), kwotaZeZnakiem, konto, opis, nazwa);
     const auto zapisane = zapisane_.constFind(k);
     if (zapisane == zapisane_.cend())
         return false;
-    return ++widziane_[k] <= *zapisane;
+    // Those recorded before this file, the n-th occurrence in the file
+    // compared with them.
+    return ++widziane_[k] <= *zapisane - wlasne_.value(k);
+}
+
+void TZapisyRaportu::Zaksiegowana(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
+                                  const QString& nazwa)
+{
+    ++wlasne_[Klucz(DataIso(data), kwotaZeZnakiem, konto, opis, nazwa)];
 }
 
 QString TZapisyRaportu::Pominieto(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)

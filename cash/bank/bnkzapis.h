@@ -158,22 +158,37 @@ void FillBankData(TWierszBnk& row, int id, int typ, const QString& nazwa, const 
 // time (or read again after a crash) books none of them twice. An operation
 // is known by its booking date, signed amount, counter-account (digits) and
 // the record's description (the statement's title, or the operation's text;
-// with no counter-account the bank's own reference or SIMP id is part of it).
+// with no counter-account the bank's own reference or SIMP id is part of it),
+// and, on the contractor without data, by the payer's names the record
+// holds: two strangers' equal payments of one day are two operations.
 // The same operation may honestly occur several times in one statement (two
 // equal card payments a day): the n-th occurrence in the statement is taken
 // as recorded only when the report holds at least n records of that identity.
+// One object counts over one file: a file of several statements reads the
+// report again before each, and the records the file itself booked meanwhile
+// are not taken for its later operations (a card payment of the same shop
+// and amount in two statements of one day is two operations).
 class TZapisyRaportu {
 public:
     // Reads the report's records (the data module's connection). Throws QzError.
     void Wczytaj(int brpId);
     // True when the report holds this occurrence already (the caller skips it).
-    bool JuzJest(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis);
-    static QString Klucz(const QString& data, double kwotaZeZnakiem, const QString& konto, const QString& opis);
+    // `nazwa`: the payer's names of a record on the contractor without data
+    // (as its Nazwa1 to Nazwa3 hold them together), else empty.
+    bool JuzJest(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
+                 const QString& nazwa = QString());
+    // An operation of this file was just recorded (its report read again
+    // later holds it as the file's own, not as one booked before).
+    void Zaksiegowana(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
+                      const QString& nazwa = QString());
+    static QString Klucz(const QString& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
+                         const QString& nazwa = QString());
     // The log line of a skipped operation.
     static QString Pominieto(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis);
 
 private:
     QHash<QString, int> zapisane_;
     QHash<QString, int> widziane_;
+    QHash<QString, int> wlasne_;  // recorded by this file
 };
 

@@ -17,6 +17,8 @@
 #include "platform/db/jednostkapracy.h"
 #include "platform/erp/session.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 
@@ -157,6 +159,30 @@ QString CoOperacji(const TmtWyciag& s, int i)
 QString CzescWyciagu(const TmtWyciag& s)
 {
     return "wyciąg " + s.numer_wyciagu + " rachunku " + CyfryRachunku(s.nr_naszego_rach);
+}
+
+// The parts of the file's statements, one per statement. Some banks number
+// every statement of a file alike (":28C:0"): a statement is then known by
+// its number and account with its own opening day and balances, and by its
+// line when even they repeat. The first statement of a number keeps the
+// part of number and account alone, the one the register holds of files
+// booked before.
+QStringList CzesciWyciagow(const QList<const TmtWyciag*>& wyciagi)
+{
+    QStringList czesci;
+    QSet<QString> uzyte;
+    for (const TmtWyciag* w : wyciagi) {
+        const TmtWyciag& s = *w;
+        QString c = CzescWyciagu(s);
+        if (uzyte.contains(c))
+            c += " z dnia " + s.data_ksiegowania.toString("yyyy-MM-dd") + ", saldo " + KwotaWyciagu(s.saldo_poczatkowe) +
+                 " - " + KwotaWyciagu(s.saldo_koncowe);
+        if (uzyte.contains(c))
+            c += ", wiersz " + QString::number(s.wiersz);
+        uzyte.insert(c);
+        czesci << c;
+    }
+    return czesci;
 }
 
 }  // namespace
@@ -626,7 +652,10 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             // The same operation recorded before (the statement picked again):
             // skipped, as the report's records identify it.
             opis = CutAtNul(opis, kOpis, kWyciag);
-            if (wRaporcie.JuzJest(op.data_ksiegowania, op.kwota_transakcji, ogolny ? QString() : konto, opis)) {
+            // The names as the record keeps them (three parts of 50).
+            const QString nazwaKlucza = ogolny ? nazwa.left(150) : QString();
+            if (wRaporcie.JuzJest(op.data_ksiegowania, op.kwota_transakcji, ogolny ? QString() : konto, opis,
+                                  nazwaKlucza)) {
                 LogDebug(TZapisyRaportu::Pominieto(op.data_ksiegowania, op.kwota_transakcji, konto, opis));
                 sesja->RestoreState(0);
                 wynik.los = Los::JuzByla;
@@ -637,6 +666,8 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             if (Debug)  // the texts are made only for a log that shows them
                 LogDebug("Zapisuję...|" + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             sesja->Save();
+            wRaporcie.Zaksiegowana(op.data_ksiegowania, op.kwota_transakcji, ogolny ? QString() : konto, opis,
+                                   nazwaKlucza);
             wynik.los = Los::Zaksiegowana;
             wynik.lp = z->Get("Lp").toInt();
             wynik.id = z->ID();
@@ -654,6 +685,13 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
 
     const TTozsamoscPliku tozsamosc = TozsamoscPliku(plik);
     TRejestrImportowPlikow rejestr(DM->AC, QStringLiteral("RaZozIz"));
+    // Only the statements that reach the register are named in it.
+    QList<const TmtWyciag*> doRejestru;
+    for (const TmtWyciag& s : Wyciagi)
+        if (!s.Operacje.isEmpty() && BladWyciagu(s, nullptr, nullptr).isEmpty())
+            doRejestru << &s;
+    const QStringList czesci = CzesciWyciagow(doRejestru);
+    int nrWRejestrze = 0;
     for (const TmtWyciag& s : Wyciagi) {
         const int ile = int(s.Operacje.size());
         Rozliczenie.Przeczytano(ile);
@@ -674,7 +712,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         }
         if (ile == 0)
             continue;
-        const QString czesc = CzescWyciagu(s);
+        const QString czesc = czesci.value(nrWRejestrze++);
         QString komunikat;
         if (rejestr.Sprawdz(plik, tozsamosc, czesc, komunikat)) {
             LogDebug(komunikat);

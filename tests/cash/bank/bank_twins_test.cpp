@@ -1,0 +1,220 @@
+// Two operations or statements that share what a careless key shares (a
+// statement number, a day, an amount, a title) and differ in what makes them
+// two (another day or balance, another counter-account, another card, another
+// payer) are both booked, in every statement kind; a run of the same files
+// again books nothing and counts them as already there. On a company
+// database made by the ERP stand-in.
+#include "tests/cash/cash_fixture.h"
+
+#include "common/dm.h"
+#include "platform/db/adodataset.h"
+
+#include <QRegularExpression>
+
+using namespace cashtest;
+
+namespace {
+
+const QString kRachunek = QStringLiteral(":25:/PL12114020040000310276543210");
+
+// One ING statement: number, opening day (yymmdd), opening balance, its
+// operations (":61:" and ":86:" lines) and closing balance.
+QStringList Wyciag(const QString& numer, const QString& dzien, const QString& otwarcie, const QStringList& operacje,
+                   const QString& zamkniecie)
+{
+    return QStringList{":20:MT940", kRachunek, ":28C:" + numer, ":60F:C" + dzien + "PLN" + otwarcie} + operacje +
+           QStringList{":62F:C" + dzien + "PLN" + zamkniecie};
+}
+
+// The PKO BP form of an ING statement: the type mark N in place of S.
+QStringList Pko(QStringList l)
+{
+    for (QString& s : l)
+        if (s.startsWith(":61:"))
+            s.replace(QRegularExpression("([0-9,])S([0-9]{3})"), "\\1N\\2");
+    return l;
+}
+
+// Two statements that the bank numbers alike (":28C:0" on each): 5,00 in on
+// the 3rd of March, 7,00 in on the 4th.
+QStringList DwaWyciagiZero()
+{
+    return Wyciag("0", "250303", "1000,00", {":61:2503030303C5,00S034R1", ":86:034~20Wpłata A~32JAN NOWAK"}, "1005,00") +
+           Wyciag("0", "250304", "1005,00", {":61:2503040304C7,00S034R2", ":86:034~20Wpłata B~32ANNA NOWAK"}, "1012,00");
+}
+
+const QStringList kKarta = {":61:2503050305D12,50S073R1", ":86:073~20Karta sklep~3899888877776666555544443333~32SKLEP"};
+
+QByteArray MultiPlus(const QStringList& rows)
+{
+    QStringList mp(37);
+    mp[0] = "mBank S.A. Bankowość Detaliczna;;;";
+    mp[10] = "Elektroniczne zestawienie operacji;";
+    mp[12] = "#Za okres:;";
+    mp[13] = "01.03.2025;31.03.2025;";
+    mp[16] = "#Waluta;";
+    mp[17] = "PLN;";
+    mp[18] = "#Numer rachunku;";
+    mp[19] = "'12 1140 2004 0000 3102 7654 3210';";
+    mp[29] = "#Podsumowanie obrotów na rachunku;#Liczba operacji;#Wartość operacji;";
+    mp[32] = "Łącznie;" + QString::number(rows.size()) + ";";
+    mp[36] = "#Data operacji;#Data księgowania;#Opis operacji;#Tytuł;#Nadawca/Odbiorca;#Numer konta;#Kwota;#Saldo po "
+             "operacji;";
+    return EncodeCodePage((mp + rows).join("\r\n") + "\r\n", RowWindows1250);
+}
+
+QByteArray Santander(const QStringList& rows)
+{
+    double suma = 0;
+    for (const QString& r : rows)
+        suma += r.section(';', 3, 3).toDouble();
+    return EncodeCodePage(QString::number(rows.size()) + ";" + QString::number(suma, 'f', 2) + "\r\n" +
+                              rows.join("\r\n") + "\r\n",
+                          RowWindows1250);
+}
+
+class BankTwins : public CashTest {
+protected:
+    TRozliczenieImportu Importuj(TRodzajPliku rodzaj, const QString& plik)
+    {
+        TRaZozIz e;
+        QStringList memo;
+        e.OnMemo1 = [&memo](const QString& t) { memo << t; };
+        e.WczytajDaneRaportu(ctx);
+        e.SantanderKonto = "29101010100165992223000000";
+        e.Importuj(rodzaj, plik);
+        memo_ = memo;
+        return e.Rozliczenie;
+    }
+    // The signed amounts the report's records hold, in position order.
+    QList<double> Kwoty()
+    {
+        QList<double> k;
+        for (const auto& r : Rows())
+            k << r["bzp_kwota"].toDouble() * r["bzp_kierunek"].toInt();
+        return k;
+    }
+    QStringList memo_;
+};
+
+// Each case: the files of one kind, imported one after another (each with
+// what it must book and find already there), and the amounts the report then
+// holds; every file run once more books nothing.
+TEST_F(BankTwins, EveryStatementKindBooksBothTwinsAndARerunNothing)
+{
+    struct Plik {
+        QByteArray bajty;
+        int ksiegowane;
+        int juzByly;
+    };
+    struct Przypadek {
+        const char* nazwa;
+        TRodzajPliku rodzaj;
+        QList<Plik> pliki;
+        QList<double> kwoty;
+    };
+    const QList<Przypadek> przypadki = {
+        {"ING: two statements numbered 0 in one file, on two days",
+         TRodzajPliku::IngMt940,
+         {{Cp852(DwaWyciagiZero()), 2, 0}},
+         {5, 7}},
+        {"PKO BP: the same",
+         TRodzajPliku::PkoMt940,
+         {{Cp852(Pko(DwaWyciagiZero())), 2, 0}},
+         {5, 7}},
+        {"ING: two statements of one number and one day, the same card payment in each",
+         TRodzajPliku::IngMt940,
+         {{Cp852(Wyciag("0", "250305", "1000,00", kKarta, "987,50") + Wyciag("0", "250305", "987,50", kKarta, "975,00")),
+           2, 0}},
+         {-12.5, -12.5}},
+        {"ING: statements numbered 0 in two files",
+         TRodzajPliku::IngMt940,
+         {{Cp852(DwaWyciagiZero().mid(0, 7)), 1, 0}, {Cp852(DwaWyciagiZero().mid(7)), 1, 0}},
+         {5, 7}},
+        {"ING: a statement of the file booked before in a file of its own, then the file",
+         TRodzajPliku::IngMt940,
+         {{Cp852(DwaWyciagiZero().mid(0, 7)), 1, 0}, {Cp852(DwaWyciagiZero()), 1, 1}},
+         {5, 7}},
+        {"ING: two files of one day, each a cash payment of one amount and title by a stranger",
+         TRodzajPliku::IngMt940,
+         {{Cp852(Wyciag("1", "250305", "1000,00", {":61:2503050305C50,00S034R1", ":86:034~20Czynsz~32JAN KOWALSKI"},
+                        "1050,00")),
+           1, 0},
+          {Cp852(Wyciag("2", "250305", "1050,00", {":61:2503050305C50,00S034R2", ":86:034~20Czynsz~32ANNA NOWAK"},
+                        "1100,00")),
+           1, 0},
+          // Both again in a file of the day: nothing new.
+          {Cp852(Wyciag("3", "250305", "1000,00",
+                        {":61:2503050305C50,00S034R1", ":86:034~20Czynsz~32JAN KOWALSKI",
+                         ":61:2503050305C50,00S034R2", ":86:034~20Czynsz~32ANNA NOWAK"},
+                        "1100,00")),
+           0, 2}},
+         {50, 50}},
+        {"mBank: one day, amount and title, two counter-accounts",
+         TRodzajPliku::MBiznes,
+         {{MBiznes({"2025-03-05;2025-03-05;PRZELEW;Zapłata FV 1/2025;FIRMA A;11222233334444555566667777;10,00;0,00;",
+                    "2025-03-05;2025-03-05;PRZELEW;Zapłata FV 1/2025;FIRMA B;99888877776666555544443333;10,00;0,00;"},
+                   "2"),
+           2, 0}},
+         {10, 10}},
+        {"mBank MultiPlus: the same",
+         TRodzajPliku::MultiPlus,
+         {{MultiPlus({"2025-03-05;2025-03-05;PRZELEW;Zapłata FV 1/2025;FIRMA A;'11222233334444555566667777';10,00;0;",
+                      "2025-03-05;2025-03-05;PRZELEW;Zapłata FV 1/2025;FIRMA B;'99888877776666555544443333';10,00;0;"}),
+           2, 0}},
+         {10, 10}},
+        {"Santander: one day and amount, two cards",
+         TRodzajPliku::Santander,
+         {{Santander({"JAN NOWAK;1234;1234XXXXXXXX5678;12.50;K1;Warszawa;2025-03-03 10:11:12;A;B;;SKLEP 1;",
+                      "ANNA NOWAK;9876;9876XXXXXXXX0000;12.50;K1;Warszawa;2025-03-03 10:11:12;A;B;;SKLEP 1;"}),
+           2, 0}},
+         {12.5, 12.5}},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.nazwa);
+        Exec("delete from CDN.BnkZapisy");
+        QStringList sciezki;
+        for (int i = 0; i < c.pliki.size(); ++i) {
+            SCOPED_TRACE(i);
+            sciezki << Write(QString("plik%1_%2.sta").arg(&c - przypadki.data()).arg(i), c.pliki[i].bajty);
+            const TRozliczenieImportu r = Importuj(c.rodzaj, sciezki.last());
+            const std::string konto = r.Linie().join('\n').toStdString() + "\n" + memo_.join('\n').toStdString();
+            EXPECT_EQ(r.Zaksiegowane(), c.pliki[i].ksiegowane) << konto;
+            EXPECT_EQ(r.JuzBylo(), c.pliki[i].juzByly) << konto;
+            EXPECT_EQ(r.Odrzucone(), 0) << konto;
+            EXPECT_TRUE(r.Czyste()) << konto;
+        }
+        EXPECT_EQ(Kwoty(), c.kwoty);
+        for (int i = 0; i < c.pliki.size(); ++i) {
+            SCOPED_TRACE("again " + std::to_string(i));
+            const TRozliczenieImportu r = Importuj(c.rodzaj, sciezki[i]);
+            EXPECT_EQ(r.Zaksiegowane(), 0) << r.Linie().join('\n').toStdString();
+            EXPECT_EQ(r.JuzBylo(), c.pliki[i].ksiegowane + c.pliki[i].juzByly) << r.Linie().join('\n').toStdString();
+        }
+        EXPECT_EQ(Kwoty(), c.kwoty);
+    }
+}
+
+// The register keeps knowing a statement by its number and account, as it
+// did before statements of one number were told apart: the first statement
+// of that number in a file is still recorded so, and a file whose second
+// statement an earlier run lost (counted then as already there) books just
+// that one now.
+TEST_F(BankTwins, TheFirstStatementOfANumberKeepsTheIdentityEarlierRunsStored)
+{
+    const QString plik = Write("zero.sta", Cp852(DwaWyciagiZero()));
+    EXPECT_EQ(Importuj(TRodzajPliku::IngMt940, plik).Zaksiegowane(), 2);
+    EXPECT_EQ(Scalar("select count(*) from CDN.QZ_ImportyPlikow where QIP_Czesc = "
+                     "'wyciąg 0 rachunku 12114020040000310276543210'")
+                  .toInt(),
+              1);
+    // What an earlier run left: the first statement alone.
+    Exec("delete from CDN.BnkZapisy where BZp_DataDok >= '2025-03-04'");
+    Exec("delete from CDN.QZ_ImportyPlikow where QIP_Czesc <> 'wyciąg 0 rachunku 12114020040000310276543210'");
+    const TRozliczenieImportu r = Importuj(TRodzajPliku::IngMt940, plik);
+    EXPECT_EQ(r.Zaksiegowane(), 1) << r.Linie().join('\n').toStdString();
+    EXPECT_EQ(r.JuzBylo(), 1) << r.Linie().join('\n').toStdString();
+    EXPECT_EQ(Kwoty(), (QList<double>{5, 7}));
+}
+
+}  // namespace
