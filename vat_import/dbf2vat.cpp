@@ -196,6 +196,10 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
                                           {"KODP", &kodp, false}},
                                          "rekord " + QString::number(WierszDokumentu));
         nip.remove('-');
+        // The document's identity names the tax id of its record, whatever
+        // becomes of the contractor below (one that cannot be made leaves
+        // the entry on the contractor without data).
+        const QString nipPliku = nip;
         if (nip.isEmpty()) {
             WriteLog("brak NIP - dokument otrzyma kontrahenta \"!NIEOKREŚLONY!\"");
         } else {
@@ -243,7 +247,7 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
                               TekstKwotyDwaMiejsca(p13),
                           "EDbfError");
 
-        if (JuzZaimportowany({kodRej, nip, numer, DataIso(t.AsString("DTA2")), double(p12 + p13) / 10000.0}))
+        if (JuzZaimportowany({kodRej, nipPliku, numer, DataIso(t.AsString("DTA2")), double(p12 + p13) / 10000.0}))
             return;
 
         oVat = RejestryVat->AddNew();

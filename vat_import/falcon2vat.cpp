@@ -1035,7 +1035,12 @@ void TFalconImport::ImportujDokument()
 
         // A document booked before (an earlier run, another workstation) is
         // passed over by its identity, checked in the batch its insert uses.
-        if (JuzZaimportowany({rejestr, podmiot->Get("NipE").toString(), numerDok, data,
+        // A contractor that could not be made leaves the entry on the one
+        // without data: it keeps the tax id Falcon names.
+        QString nipDok = podmiot->Get("NipE").toString();
+        if (NormalizujNip(nipDok).isEmpty())
+            nipDok = nip;
+        if (JuzZaimportowany({rejestr, nipDok, numerDok, data,
                               oVat->Get("RazemBrutto").toDouble()})) {
             Sesja->RemoveObject(oVat);
             return;

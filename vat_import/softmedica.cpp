@@ -258,6 +258,11 @@ void TSoftMedicaImport::ImportujZapis(const TXmlNode& d, const QString& rejestr,
     try {
         QString nip = d.PathText("NIP");
         nip.remove('-');
+        // A buyer the company lacks (or could not get) is booked on the
+        // contractor without data; the entry keeps the tax id the file names,
+        // the document's identity: another buyer's document of the same
+        // number and day is another document.
+        const QString nipPliku = d.PathText("PODMIOT") == "!NIEOKREŚLONY!" ? QString() : nip;
         if (d.PathText("PODMIOT") == "!NIEOKREŚLONY!") {
             nip.clear();
         } else if (!SzukajKntPoNip(DM->AQ, nip)) {
@@ -267,7 +272,7 @@ void TSoftMedicaImport::ImportujZapis(const TXmlNode& d, const QString& rejestr,
             else
                 nip.clear();
         }
-        if (JuzJest(d, rejestr, nip, numer))
+        if (JuzJest(d, rejestr, nipPliku, numer))
             return;
         oVat = RejestryVat->AddNew();
         const int typ = TypRejestru(rejestr, "Przypisano typu rejestru VAT: ");
@@ -389,10 +394,13 @@ void TSoftMedicaImport::ImportujStaryZapis(const TXmlNode& d, const QString& num
     try {
         QString nip = d.PathText("NIP");
         nip.remove('-');
+        // A contractor that could not be made leaves the entry on the one
+        // without data, with the file's tax id.
+        const QString nipPliku = nip;
         if (!SzukajKntPoNip(DM->AQ, nip))
             TworzKontrahenta(d, nip);
         const QString rejestr = d.PathText("REJESTR");
-        if (JuzJest(d, rejestr, nip, numer))
+        if (JuzJest(d, rejestr, nipPliku, numer))
             return;
         oVat = RejestryVat->AddNew();
         const int typ = TypRejestru(rejestr, "Przypisano typ rejestru VAT: ");

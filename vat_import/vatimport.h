@@ -165,6 +165,9 @@ public:
     // asked with (JuzZaimportowany), so that a later run, also one that
     // finds that contractor in the company, asks for what was written.
     void ZapiszDokument(const std::shared_ptr<erp::BusinessObject>& oVat);
+    // The tax id rule of ZapiszDokument alone, for an importer that saves
+    // the entry through a unit of its own (called before that save).
+    void ZachowajNipWpisu(const std::shared_ptr<erp::BusinessObject>& oVat);
     // The same count for an entry an importer saved through a unit of its
     // own (with what it saves along with the entry).
     void Zaksiegowany(const std::shared_ptr<erp::BusinessObject>& oVat);
@@ -266,7 +269,6 @@ private:
     // The identity the document being imported was asked with (found
     // nowhere); written with its entry by ZapiszDokument.
     std::optional<TTozsamoscDokVat> pytana_;
-    void ZachowajNipWpisu(const std::shared_ptr<erp::BusinessObject>& oVat);
     TTozsamoscPliku zrodlo_;
     QString modul_;
     // The sessions renewed inside the open batch: released after its commit

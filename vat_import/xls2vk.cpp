@@ -272,8 +272,9 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             TCurrency bruttoStawek = 0;
             for (int s : stawki)
                 bruttoStawek += KwotaZTekstu(Kom(s, 10)) + KwotaZTekstu(Kom(s, 11));
-            const bool znany = nip.isEmpty() || !IdyKntPoNip(DM->AQ, nip).isEmpty();
-            if (JuzZaimportowany({u.Rejestr, znany ? nip : QString(), numer, daty[2], double(bruttoStawek) / 10000.0}))
+            // Also for a contractor the company lacks: the entry on the
+            // contractor without data keeps the sheet's tax id.
+            if (JuzZaimportowany({u.Rejestr, nip, numer, daty[2], double(bruttoStawek) / 10000.0}))
                 return;
         }
 
@@ -414,6 +415,7 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
 
         // The entry, the posting and the statements that link them are one
         // unit: a failure anywhere leaves none of them.
+        ZachowajNipWpisu(oVat);
         SprawdzElementy(oVat);
         jednostka.emplace(DM->AC);
         Sesja->Save();

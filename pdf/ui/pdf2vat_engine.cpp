@@ -506,10 +506,12 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
         return false;
     }
     std::shared_ptr<erp::BusinessObject> oPodmiot;
+    bool bezDanych = false;
     try {
         oPodmiot = Kontrahenci->ItemWhere({{"Knt_KntId", podmiotId}});
     } catch (const QzError&) {
         oPodmiot = Kontrahenci->Item("Knt_Kod='!NIEOKREŚLONY!'");
+        bezDanych = true;
     }
 
     std::shared_ptr<erp::BusinessObject> oVAT;
@@ -525,6 +527,10 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
         oVAT->Set("DataOpe", dataSprz);
         oVAT->Set("DataZap", dataWys);
         oVAT->Set("Podmiot", erp::ToVariant(oPodmiot));
+        // On the contractor without data the entry keeps the invoice's tax
+        // id: it is what tells it from another supplier's equal number.
+        if (bezDanych)
+            oVAT->Set("KntNipE", nipFaktury);
         oVAT->Set("Dokument", h.nr_dok.s);
         oVAT->Set("KntKonto", h.sprz_nrkonta.s);
         oVAT->Set("PlatnikRachunekNr", h.sprz_nrkonta.s);

@@ -238,6 +238,55 @@ TEST_F(FalconImport, ALongListIsReadAheadByAFewQueriesWithEveryDocumentItsOwnRow
                      "where v.VaN_Dokument = 'L/" + QString::number(TFalconImport::kOkno - 2) + "/M'").toInt());
 }
 
+// Two customers the ERP lacks, whose contractors cannot be made (their codes
+// are taken), with one number on one day and one gross: both documents are
+// booked on the contractor without data, each keeping its customer's tax id,
+// and a second run finds both.
+TEST_F(FalconImport, TwinsOfTwoCustomersOnTheContractorWithoutDataAreBothBooked)
+{
+    FALCON_SERWER(s);
+    pg = s;
+    QStringList sql = {"insert into custom (numer, skr, kod, nazwa, miasto, ulica, tel, email, nip_kraj, nip, ue, "
+                       "jpkpp_list) values (4001, 'A', '90-001', 'Klient A', 'Łódź', 'Ulica 1', '', '', 'PL', "
+                       "'521-300-37-00', false, null), (4002, 'B', '90-001', 'Klient B', 'Łódź', 'Ulica 2', '', '', "
+                       "'PL', '7777777777', false, null)"};
+    for (int kl : {4001, 4002})
+        sql << QString("insert into fak (numer, nr_rach, dop, data, typ, ilpoz, f_plat, netto, vat, kl, exp, mg, anul, "
+                       "zatw) values (%1, 'FS/20', 'MG', '2025-03-04', 'WZ', 1, 'gotówka', 100.00, 23.00, %2, '', '01', "
+                       "false, '+')")
+                   .arg(kl + 1000).arg(kl)
+            << QString("insert into poz values (%1, 1, 1, 100.00, 23, 23.00, 0)").arg(kl + 1000);
+    baza = falcontest::Utworz(pg, sql);
+    {
+        auto sesja = erp::Login::Create(company.companyConnStr, company.operatorCode)->CreateSession();
+        auto kontrahenci = sesja->CreateObject("CDN.Kontrahenci");
+        for (const char* kod : {"EAN4001", "EAN4002"}) {
+            auto k = kontrahenci->AddNew();
+            k->Set("Akronim", QString(kod));
+            k->Set("Nazwa1", "Inny kontrahent " + QString(kod));
+            k->Set("NipE", "1111111111");
+        }
+        sesja->Save();
+    }
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        TFalconImport e;
+        QStringList memo;
+        e.OnMemo = [&](const QString& l) { memo << l; };
+        Engine(e);
+        ASSERT_TRUE(e.Odswiez("2025-03-04", ""));
+        ASSERT_EQ(e.aq1.Liczba(), 2);
+        e.ImportujVatClick(true);
+        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), run ? 0 : 2) << memo.join('\n').toStdString();
+        EXPECT_EQ(e.Rozliczenie.JuzBylo(), run ? 2 : 0) << memo.join('\n').toStdString();
+        EXPECT_EQ(Scalar("select group_concat(v.VaN_KntNipE || '/' || k.Knt_Kod, ' ') from (select * from CDN.VatNag "
+                         "where VaN_Dokument = 'FS/20/MG' order by VaN_KntNipE) v join CDN.Kontrahenci k on "
+                         "k.Knt_KntId = v.VaN_PodID")
+                      .toString(),
+                  "5213003700/!NIEOKREŚLONY! 7777777777/!NIEOKREŚLONY!");
+    }
+}
+
 TEST_F(FalconImport, EachGoodsCodeIsAttachedOnceWhetherTheCodesGridShowsAllGoodsOrOnlyCoded)
 {
     FALCON_SERWER(s);
