@@ -63,11 +63,18 @@ TEST_F(WyborTowaru, RatesAndPricesAreReadOrRefused)
     EXPECT_EQ(c, 12345000);
 }
 
+// The list shows what the filter typed selects once the delayed filter has
+// run (a busy machine runs it later, never differently).
+bool ListSettled(TFrmWyborTowaru& d)
+{
+    return QTest::qWaitFor([&] { return !d.Timer1->isActive(); }, 60000);
+}
+
 // Runs the dialog with the actions, each after the list settled.
 int Pokaz(TFrmWyborTowaru& d, std::function<void()> act)
 {
-    QTimer::singleShot(50, &d, [&] {
-        QTest::qWait(1200);  // the delayed filter
+    QTimer::singleShot(0, &d, [&] {
+        EXPECT_TRUE(ListSettled(d));
         act();
     });
     return d.exec();
@@ -114,7 +121,7 @@ TEST_F(WyborTowaru, ResultsOfTheDialog)
                       d.lcb_ceny->setCurrentIndex(1);
                       QTest::mouseClick(d.BtnAdd, Qt::LeftButton);
                       EXPECT_FALSE(d.BtnAdd->isEnabled());
-                      QTest::qWait(700);
+                      EXPECT_TRUE(ListSettled(d));
                       EXPECT_EQ(d.LblIlosc->text(), "[1]");
                       QTest::mouseClick(d.BtnOK, Qt::LeftButton);
                   }),
