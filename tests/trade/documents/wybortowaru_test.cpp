@@ -70,13 +70,21 @@ bool ListSettled(TFrmWyborTowaru& d)
     return QTest::qWaitFor([&] { return !d.Timer1->isActive(); }, 60000);
 }
 
-// Runs the dialog with the actions, each after the list settled.
+// Runs the dialog with the actions once it is shown and its list settled.
+// The dialog pumps events before it is shown: an action run then (as a
+// timer of a fixed length did on a busy machine) ended the dialog before
+// its loop began, and the loop then waited for ever.
 int Pokaz(TFrmWyborTowaru& d, std::function<void()> act)
 {
-    QTimer::singleShot(0, &d, [&] {
-        EXPECT_TRUE(ListSettled(d));
+    auto* poll = new QTimer(&d);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, &d, [&d, poll, act] {
+        if (!d.isVisible() || d.Timer1->isActive())
+            return;
+        poll->stop();
         act();
     });
+    poll->start();
     return d.exec();
 }
 
