@@ -33,7 +33,7 @@ struct DemoRun {
 };
 
 // Runs it; answers its output (the exit code is checked).
-QString Run(const DemoRun& r)
+QString RunScript(const DemoRun& r)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -113,7 +113,7 @@ QString RunDemo(const QString& home, const QString& dataHome, const QString& log
     r.log = log;
     r.bin = bin;
     r.exitCode = exitCode;
-    return Run(r);
+    return RunScript(r);
 }
 
 QString RunDemo(const QString& home)
@@ -263,7 +263,7 @@ TEST(Demo, EveryRunEndsWithItsVerdict)
             ASSERT_TRUE(QFile::link(QString(QZ_BINARY_DIR) + "/bin/qz", r.bin + "/qz"));
             WriteProgram(r.bin + "/optima-sim", "#!/bin/sh\necho 'optima-sim: nie można zapisać firmy' >&2\nexit 1\n");
         }
-        const QString out = Run(r);
+        const QString out = RunScript(r);
         EXPECT_TRUE(out.contains(QString::fromUtf8(c.said))) << out.toStdString();
         const QStringList marks = Marks(out);
         ASSERT_FALSE(marks.isEmpty()) << out.toStdString();
@@ -286,7 +286,7 @@ TEST(Demo, AJobThatAddsOnPurposeIsDoneOnEveryRun)
     r.log = dir.path() + "/demo.log";
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        const QString out = Run(r);
+        const QString out = RunScript(r);
         EXPECT_EQ(Marks(out), QStringList{"--- zadanie wykonane"}) << out.toStdString();
         EXPECT_TRUE(out.contains("na nowej firmie demonstracyjnej")) << out.toStdString();
     }
@@ -308,7 +308,7 @@ TEST(Demo, ARelativeDataHomeIsTakenAsUnset)
         r.home = home;
         r.dataHome = "dane-wzgledne";
         r.log = dir.path() + "/demo.log";
-        const QString out = Run(r);
+        const QString out = RunScript(r);
         EXPECT_EQ(Marks(out), QStringList{"--- zadanie wykonane"}) << out.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir.path() + "/tree/dane-wzgledne"));
         EXPECT_TRUE(QFileInfo::exists(shared + "/optima-sim/company.db"));
@@ -355,7 +355,7 @@ TEST(Demo, TwoDemosInTheSameSecondGetLogsOfTheirOwn)
         r.home = dir.path() + "/" + who;
         r.dataHome = r.home + "/data";
         r.env.insert("PATH", fake + ":" + qEnvironmentVariable("PATH"));
-        const QString out = Run(r);
+        const QString out = RunScript(r);
         const QString first = out.section('\n', 0, 0);
         ASSERT_TRUE(first.startsWith("Pełny przebieg (pakiety, kompilacja, dziennik dodatku): ")) << out.toStdString();
         logs << first.section(": ", 1);
