@@ -40,6 +40,12 @@ void TSplitFields::Clear()
 
 QString LocalAppDataFolder()
 {
+    // A relative XDG_DATA_HOME is invalid under the XDG rule and ignored:
+    // taken as it is, the data would land under whatever folder the program
+    // was started in, where the session bus and the ERP never look.
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdg.isEmpty() && QDir::isRelativePath(xdg))
+        return QDir::homePath() + "/.local/share";
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 

@@ -24,7 +24,11 @@ cd "$(dirname "$0")/.."
 # elsewhere (a test home, sudo -E, a container) the bus would not find the
 # add-on. The folder named here is the one the bus, the add-on and the ERP
 # stand-in all use; a desktop's bus, started with the login home, gets a
-# private bus in its place.
+# private bus in its place. A relative XDG_DATA_HOME is invalid under the XDG
+# rule and taken as unset, as the add-on and the stand-in take it.
+if [ -n "${XDG_DATA_HOME:-}" ] && [[ "$XDG_DATA_HOME" != /* ]]; then
+  unset XDG_DATA_HOME
+fi
 if [ -z "${XDG_DATA_HOME:-}" ]; then
   login_home="$(getent passwd "$(id -u)" | cut -d: -f6 || true)"
   if [ "$(cd "${HOME:-/}" 2>/dev/null && pwd -P)" != "$(cd "${login_home:-/}" 2>/dev/null && pwd -P)" ]; then
@@ -39,8 +43,19 @@ CHOICE="${2:-}"
 # lines a person reads.
 if [ -z "${QZ_DEMO_LOG:-}" ]; then
   mkdir -p build
-  QZ_DEMO_LOG="$PWD/build/demo-$(date +%Y%m%d-%H%M%S).log"
-  : > "$QZ_DEMO_LOG"
+  stamp="$(date +%Y%m%d-%H%M%S)"
+  QZ_DEMO_LOG="$PWD/build/demo-$stamp.log"
+  # Made only where no other file is (two demos started in the same second
+  # each get a log of their own): "-2", "-3", ... after the time.
+  n=1
+  until (set -C; : > "$QZ_DEMO_LOG") 2>/dev/null; do
+    n=$((n + 1))
+    if [ "$n" -gt 100 ]; then
+      echo "Nie można utworzyć pliku przebiegu w $PWD/build" >&2
+      exit 1
+    fi
+    QZ_DEMO_LOG="$PWD/build/demo-$stamp-$n.log"
+  done
 fi
 # The first line names the log, given or made; the runs this script starts
 # for itself write to the same file and do not name it again.
@@ -171,7 +186,37 @@ header() { [ -n "$JOB" ] && sed -n "s/^# $1: *//p" "$JOB" || true; }
 # What the run leaves behind is removed when it ends, whatever way it ends.
 CLEANUP=()
 cleanup() { local c; for c in "${CLEANUP[@]}"; do eval "$c"; done; }
-trap cleanup EXIT
+
+# Every run of a sample job ends with its verdict, and a run that stops
+# before it says why: the file $QZ_DEMO_VERDICT (shared by the script's runs
+# for one job) records that the verdict was said.
+FAILED_AT=""
+SAID_WHY=""
+set -E
+trap 'rc_=$?; [[ $- != *e* ]] || FAILED_AT="wiersz $LINENO skryptu demo.sh: $BASH_COMMAND (kod $rc_)"' ERR
+verdict() {
+  if [ "$1" = 0 ]; then echo "--- zadanie wykonane"; else echo "--- zadanie NIE wykonane"; fi
+  if [ -n "${QZ_DEMO_VERDICT:-}" ]; then echo 1 > "$QZ_DEMO_VERDICT"; fi
+}
+# Ends the run with the reason given (the verdict follows).
+give_up() {
+  echo "$1"
+  SAID_WHY=1
+  exit 1
+}
+on_exit() {
+  local rc=$?
+  if [ -n "${QZ_DEMO_VERDICT:-}" ] && [ -f "$QZ_DEMO_VERDICT" ] && [ ! -s "$QZ_DEMO_VERDICT" ]; then
+    if [ -n "$FAILED_AT" ] || [ -z "$SAID_WHY" ]; then
+      echo "    PRZEBIEG PRZERWANY: ${FAILED_AT:-kod wyjścia $rc}; szczegóły w $QZ_DEMO_LOG"
+    fi
+    verdict 1
+    [ "$rc" != 0 ] || rc=1
+  fi
+  cleanup
+  exit "$rc"
+}
+trap on_exit EXIT
 
 # "# postgres: FILE": the job reads a PostgreSQL database. A private cluster
 # of its own (the test command's script: its folders under /tmp, no TCP)
@@ -180,11 +225,10 @@ trap cleanup EXIT
 # $FALCON_PASSWORD name it in the job; PGPORT its port (the add-on names none).
 start_postgres() {
   local sqlfile="scripts/demo/$1"
-  [ -f "$sqlfile" ] || { echo "Brak pliku bazy zadania: $sqlfile" >&2; exit 1; }
+  [ -f "$sqlfile" ] || give_up "Brak pliku bazy zadania: $sqlfile"
   local lines
   if ! lines="$(bash scripts/pg_test_cluster.sh start 2>>"$QZ_DEMO_LOG")"; then
-    echo "Nie udało się uruchomić serwera PostgreSQL na potrzeby zadania (pakiet postgresql); przyczyna w $QZ_DEMO_LOG" >&2
-    exit 1
+    give_up "Nie udało się uruchomić serwera PostgreSQL na potrzeby zadania (pakiet postgresql); przyczyna w $QZ_DEMO_LOG"
   fi
   eval "$lines"
   CLEANUP+=("bash scripts/pg_test_cluster.sh stop '$QZ_TEST_PGPID' '$QZ_TEST_PGDIR'")
@@ -194,8 +238,7 @@ start_postgres() {
       >>"$QZ_DEMO_LOG" 2>&1 ||
     ! PGPASSWORD="$QZ_TEST_PGPASSWORD" PGCLIENTENCODING=UTF8 psql -X -q -v ON_ERROR_STOP=1 \
       -h "$QZ_TEST_PGHOST" -p "$QZ_TEST_PGPORT" -U "$QZ_TEST_PGUSER" -d "$db" -f "$sqlfile" >>"$QZ_DEMO_LOG" 2>&1; then
-    echo "Nie udało się założyć bazy zadania z pliku $sqlfile; przyczyna w $QZ_DEMO_LOG" >&2
-    exit 1
+    give_up "Nie udało się założyć bazy zadania z pliku $sqlfile; przyczyna w $QZ_DEMO_LOG"
   fi
   export FALCON_HOST="$QZ_TEST_PGHOST" FALCON_DB="$db" FALCON_USER="$QZ_TEST_PGUSER"
   export FALCON_PASSWORD="$QZ_TEST_PGPASSWORD" PGPORT="$QZ_TEST_PGPORT"
@@ -204,17 +247,34 @@ start_postgres() {
 }
 
 if [ -z "${QZ_DEMO_INNER:-}" ]; then
+  # Without a display the job runs by itself and ends with its verdict, also
+  # when the build or the set-up stops it.
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -n "$JOB" ]; then
+    QZ_DEMO_VERDICT="$(mktemp)"
+    export QZ_DEMO_VERDICT
+    CLEANUP+=('rm -f "$QZ_DEMO_VERDICT"')
+  fi
   [ -z "${QZ_DEMO_SKIP_BUILD:-}" ] && prepare
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     SKIP="$(header skip)"
     if [ -n "$SKIP" ]; then
       echo "Zadanie przykładowe $(basename "$JOB") nie da się wykonać na firmie demonstracyjnej: $SKIP"
       echo "--- zadanie pominięte"
+      [ -z "${QZ_DEMO_VERDICT:-}" ] || echo 1 > "$QZ_DEMO_VERDICT"
       exit 0
     fi
     detail "Brak ekranu: okna dodatku zostaną narysowane poza ekranem i obsłużone samoczynnie."
     export QT_QPA_PLATFORM=offscreen
     export QZ_DEMO_HEADLESS=1
+    # A job that adds to an open document on purpose ("# repeat:") would add
+    # again on the same company and fail its checks: it runs on a demo
+    # company of its own, made for the run, as the test of the sample jobs
+    # runs it.
+    if [ -n "$(header repeat)" ]; then
+      QZ_DEMO_OWN_COMPANY="$(mktemp -d)"
+      export QZ_DEMO_OWN_COMPANY XDG_DATA_HOME="$QZ_DEMO_OWN_COMPANY"
+      CLEANUP+=('rm -rf "$QZ_DEMO_OWN_COMPANY"')
+    fi
     # The bus hands its environment to the add-on it starts: the script's
     # file is named here and written once the sample files are known.
     QZ_UI_SCRIPT="$(mktemp)"
@@ -244,10 +304,11 @@ DATAHOME="$XDG_DATA_HOME"
 # Register the add-on with the session bus for this user (the bus starts it
 # on the first call), create the demo company and its sample files.
 if ! "$BIN/qz" -regserverperuser >> "$QZ_DEMO_LOG" 2>&1; then
-  echo "Nie udało się zarejestrować dodatku na magistrali sesji (qz -regserverperuser); przyczyna w $QZ_DEMO_LOG"
-  exit 1
+  give_up "Nie udało się zarejestrować dodatku na magistrali sesji (qz -regserverperuser); przyczyna w $QZ_DEMO_LOG"
 fi
-INIT="$("$BIN/optima-sim" init)"
+if ! INIT="$("$BIN/optima-sim" init 2>>"$QZ_DEMO_LOG")"; then
+  give_up "Nie udało się przygotować firmy demonstracyjnej (optima-sim init); przyczyna w $QZ_DEMO_LOG"
+fi
 DB="$(sed -n 1p <<<"$INIT")"
 SAMPLES="$(sed -n 3p <<<"$INIT")"
 COMPANY="$(dirname "$DB")"
@@ -273,8 +334,7 @@ if [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$(header smtp)" ]; then
     sleep 0.1
   done
   if [ -z "$SMTP_PORT" ]; then
-    echo "Nie udało się uruchomić serwera SMTP na potrzeby zadania (python3-aiosmtpd, openssl)."
-    exit 1
+    give_up "Nie udało się uruchomić serwera SMTP na potrzeby zadania (python3-aiosmtpd, openssl)."
   fi
   detail "Serwer SMTP zadania: 127.0.0.1:$SMTP_PORT (bez szyfrowania, tylko ten komputer)"
 fi
@@ -305,6 +365,9 @@ if [ -n "${QZ_DEMO_HEADLESS:-}" ]; then
   if [ -n "$JOB" ]; then
     subst "$(cat "$JOB")" > "$QZ_UI_SCRIPT"
     echo "Zadanie przykładowe $(basename "$JOB" .ui): $(header title)"
+    if [ -n "${QZ_DEMO_OWN_COMPANY:-}" ]; then
+      echo "    na nowej firmie demonstracyjnej (zadanie dopisuje przy każdym uruchomieniu: $(header repeat))"
+    fi
   else
     printf 'wait 1500\nselect close\n' > "$QZ_UI_SCRIPT"
   fi
@@ -322,22 +385,39 @@ if [ "$PRINT_RC" != 0 ]; then
   why="$(sed -n 's/^optima-sim: //p' "$PRINT_ERR" | tail -n 1)"
   echo "    ${why:-Nie udało się uruchomić dodatku przez magistralę sesji (optima-sim: kod wyjścia $PRINT_RC)}"
 fi
-# Wait for the add-on to end.
-for _ in $(seq 1 100); do
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:QZ.QZ 2>/dev/null | grep -q 'boolean true' || break
+# The add-on ends after the call returns and leaves the company then: the
+# checks wait for it, as long as a slow or busy machine takes (bounded).
+addon_running() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:QZ.QZ 2>/dev/null | grep -q 'boolean true'
+}
+WAIT_LIMIT="${QZ_DEMO_WAIT:-180}"
+STILL_RUNNING=""
+waited=$SECONDS
+while addon_running; do
+  if [ $((SECONDS - waited)) -ge "$WAIT_LIMIT" ]; then
+    STILL_RUNNING=1
+    break
+  fi
   sleep 0.2
 done
 
 NEW=""
 if [ -f "$LOG" ]; then NEW="$(tail -n +"$((SEEN + 1))" "$LOG")"; fi
+# A query of the company; a company still locked for a moment is waited for.
 sql() {
-  sqlite3 -cmd ".load $BIN/qz_sqlite" -cmd "ATTACH '${DB//\'/\'\'}' AS CDN" "$@"
+  sqlite3 -cmd ".timeout 60000" -cmd ".load $BIN/qz_sqlite" -cmd "ATTACH '${DB//\'/\'\'}' AS CDN" "$@"
 }
 RC=0
 if [ "$PRINT_RC" != 0 ]; then
   # Nothing of the job ran: its checks would only repeat that.
   RC=1
-  [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$JOB" ] && echo "--- zadanie NIE wykonane"
+  [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$JOB" ] && verdict 1
+elif [ -n "$STILL_RUNNING" ] && [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$JOB" ]; then
+  # The company is still the add-on's: checks now would read it half done.
+  RC=1
+  echo "    dodatek nie zakończył pracy w ciągu $WAIT_LIMIT s po wywołaniu; sprawdzenia pominięte"
+  verdict 1
 elif [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$JOB" ]; then
   # The run's account, as the import wrote it in the log.
   ACCOUNT="$(grep -o 'Rozliczenie importu: .*' <<<"$NEW" | tail -n 1 || true)"
@@ -373,7 +453,9 @@ elif [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$JOB" ]; then
       want="${q##* => }"
       q="${q% => *}"
     fi
-    N="$(sql -separator '|' :memory: "$q" 2>&1 | head -n 1)"
+    # The first row (the rest read to the end: a query's error or a long
+    # answer is a result to compare, never an end of the demo).
+    N="$(sql -separator '|' :memory: "$q" 2>&1 | sed -n 1p)" || true
     detail "--- sprawdzenie: $q -> $N"
     if [ -n "$want" ]; then
       if [ "$N" = "$want" ]; then
@@ -408,10 +490,14 @@ elif [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$JOB" ]; then
     echo "    $(grep -o 'Skrypt UI przerwany.*' <<<"$NEW" | head -n 1)"
     RC=1
   fi
-  if [ "$RC" = 0 ]; then echo "--- zadanie wykonane"; else echo "--- zadanie NIE wykonane"; fi
+  verdict "$RC"
 fi
 if [ -n "$NEW" ]; then
   detail "--- dziennik dodatku: $LOG" "$NEW"
-  echo "Dziennik dodatku: $LOG"
+  if [ -n "${QZ_DEMO_OWN_COMPANY:-}" ]; then
+    echo "Dziennik dodatku (firma zadania usunięta po przebiegu): w $QZ_DEMO_LOG"
+  else
+    echo "Dziennik dodatku: $LOG"
+  fi
 fi
 exit "$RC"

@@ -1,5 +1,6 @@
 #include "platform/automation/activation.h"
 
+#include "core/globals.h"
 #include "core/qzerror.h"
 #include "core/outsidefile.h"
 
@@ -7,14 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace automation {
 
 QString ServicesFolder(bool perUser, const QString& program)
 {
     if (perUser)
-        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/dbus-1/services";
+        return LocalAppDataFolder() + "/dbus-1/services";
     const QString dir = QFileInfo(program).absolutePath();
     if (dir.startsWith("/usr/") && !dir.startsWith("/usr/local/"))
         return "/usr/share/dbus-1/services";

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
@@ -33,9 +34,13 @@ namespace {
 struct UiScript {
     bool loaded = false;
     bool active = false;
+    int waitMs = 60000;
     QString error;
     QList<UiScriptStep> steps;
 };
+
+// How often a waiting step looks again at its window or control.
+constexpr int kPollMs = 20;
 
 UiScript& uiScript()
 {
@@ -48,6 +53,10 @@ void loadUiScript()
     UiScript& s = uiScript();
     s = UiScript();
     s.loaded = true;
+    bool isNumber = false;
+    const int waitMs = qEnvironmentVariable("QZ_UI_SCRIPT_WAIT_MS").trimmed().toInt(&isNumber);
+    if (isNumber && waitMs >= 0)
+        s.waitMs = waitMs;
     const QString path = qEnvironmentVariable("QZ_UI_SCRIPT");
     if (path.isEmpty())
         return;
@@ -576,6 +585,79 @@ QString carryOut(QWidget* target, const UiScriptStep& st)
     return "nieznany krok \"" + cmd + "\"";
 }
 
+// The steps that act on a control named in their first word.
+bool isControlStep(const QString& cmd)
+{
+    return isWindowStep(cmd) && !isAnswerStep(cmd) && cmd != "copy";
+}
+
+// Whether the control a step acts on can be used now: there, visible and
+// enabled, as a person waits for a list to fill or a button to unlock.
+bool controlReady(QWidget* target, const UiScriptStep& st)
+{
+    const QString name = st.argument.section(' ', 0, 0, QString::SectionSkipEmpty);
+    if (name.isEmpty())
+        return true;  // nothing to wait for: the step fails with its reason
+    QWidget* c = target->findChild<QWidget*>(name);
+    return c && c->isVisibleTo(target) && c->isEnabled();
+}
+
+// Whether a window has been shown and its own showing is over. A window may
+// pump events while it is being shown (connecting to a database, logging):
+// a step run then acts on a window half made, and a close there is lost, as
+// the dialog's own loop starts only after it, with nobody left to end it.
+class ShownWatch : public QObject {
+public:
+    explicit ShownWatch(QWidget* w) : QObject(w), shown(w->isVisible()), wasShown(shown)
+    {
+        setObjectName("QzUiScriptShownWatch");
+        w->installEventFilter(this);
+    }
+    bool shown;     // shown, the showing over
+    bool wasShown;  // shown at some time (hidden since: closed)
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        // Sent to the window itself (not by the window system) when it
+        // starts being shown; ShowToParent once it is.
+        if (e->type() == QEvent::Show && !e->spontaneous())
+            shown = false;
+        else if (e->type() == QEvent::ShowToParent)
+            shown = wasShown = true;
+        else if (e->type() == QEvent::Hide && !e->spontaneous())
+            shown = false;
+        return false;
+    }
+};
+
+using StepAction = std::function<void(QWidget*, const UiScriptStep&)>;
+
+void whenShown(QPointer<QWidget> w, QPointer<ShownWatch> watch, const UiScriptStep& st, const StepAction& act,
+               QDeadlineTimer deadline)
+{
+    if (!w || !watch)
+        return;
+    if (watch->shown && w->isVisible()) {
+        act(w, st);
+        return;
+    }
+    if (watch->wasShown && !w->isVisible())
+        return;  // the window closed itself before its step: nothing to answer
+    if (deadline.hasExpired()) {
+        // Closing it now could interrupt its showing: it is closed once shown.
+        const int ms = uiScript().waitMs;
+        FailUiScript(nullptr, "okno " + windowName(w) + " nie zostało pokazane w ciągu " +
+                                  (ms % 1000 ? QString::number(ms) + " ms" : QString::number(ms / 1000) + " s"));
+        whenShown(w, watch, {"close", QString(), 0}, [](QWidget* t, const UiScriptStep&) { t->close(); },
+                  QDeadlineTimer(QDeadlineTimer::Forever));
+        return;
+    }
+    QTimer::singleShot(kPollMs, w, [w, watch, st, act, deadline] { whenShown(w, watch, st, act, deadline); });
+}
+
+void runWindowStep(QPointer<QWidget> target, const UiScriptStep& st, QDeadlineTimer deadline);
+
 }  // namespace
 
 void FailUiScript(QWidget* window, const QString& reason)
@@ -598,8 +680,42 @@ QString UiScriptError()
 
 void RunUiScriptWindowStep(QPointer<QWidget> target, const UiScriptStep& st)
 {
+    runWindowStep(target, st, QDeadlineTimer(UiScriptWaitMs()));
+}
+
+void RunUiScriptStepWhenShown(QWidget* window, const UiScriptStep& step,
+                              std::function<void(QWidget*, const UiScriptStep&)> act)
+{
+    if (!window)
+        return;
+    if (!act)
+        act = [](QWidget* w, const UiScriptStep& st) { RunUiScriptWindowStep(w, st); };
+    QPointer<ShownWatch> watch = window->findChild<ShownWatch*>("QzUiScriptShownWatch", Qt::FindDirectChildrenOnly);
+    if (!watch)
+        watch = new ShownWatch(window);
+    const QDeadlineTimer deadline(step.delayMs + UiScriptWaitMs());
+    QPointer<QWidget> w = window;
+    QTimer::singleShot(step.delayMs, window, [w, watch, step, act, deadline] { whenShown(w, watch, step, act, deadline); });
+}
+
+int UiScriptWaitMs()
+{
+    UiScriptActive();
+    return uiScript().waitMs;
+}
+
+namespace {
+
+void runWindowStep(QPointer<QWidget> target, const UiScriptStep& st, QDeadlineTimer deadline)
+{
     if (!target)
         return;
+    // The control of the step is looked for again until it can be used or
+    // the wait is over (then the step fails naming why).
+    if (isControlStep(st.command) && !controlReady(target, st) && !deadline.hasExpired()) {
+        QTimer::singleShot(kPollMs, target, [target, st, deadline] { runWindowStep(target, st, deadline); });
+        return;
+    }
     ScriptAnswers* answers = answersInUse();
     if (answers)
         answers->window = target;
@@ -660,6 +776,8 @@ void RunUiScriptWindowStep(QPointer<QWidget> target, const UiScriptStep& st)
         return;
     QTimer::singleShot(next->delayMs, target, [target, n = *next] { RunUiScriptWindowStep(target, n); });
 }
+
+}  // namespace
 
 bool UiScriptActive()
 {

@@ -51,9 +51,18 @@
 // script is used up, every further window is closed at once too. While a
 // script is active, message boxes are not shown: each is answered with its
 // default button and its text goes to the program log ("Komunikat: ...").
+//
+// No step depends on the machine's speed: "wait" is only a pause. A window's
+// first step waits until the window is shown, its own start-up done (a
+// window that connects to a database while it is shown takes longer on a
+// slow or busy machine); a step on a control waits until the control is
+// there, visible and enabled (a list filled, a button unlocked after a run).
+// The wait is bounded: QZ_UI_SCRIPT_WAIT_MS milliseconds (default 60000);
+// past it the step cannot be carried out and the run ends as above.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 struct UiScriptStep {
@@ -74,6 +83,13 @@ void InstallUiScriptAnswers();
 // Runs one step in a module window that is shown; the window steps go on
 // with the next step in the same window until one closes it.
 void RunUiScriptWindowStep(QPointer<QWidget> target, const UiScriptStep& step);
+// The first step of a window about to be shown: `act` runs it after the
+// step's pause, once the window is shown and its own showing is over. A
+// window that closes itself before that takes no step.
+void RunUiScriptStepWhenShown(QWidget* window, const UiScriptStep& step,
+                              std::function<void(QWidget*, const UiScriptStep&)> act);
+// How long a step waits for its window or control (QZ_UI_SCRIPT_WAIT_MS).
+int UiScriptWaitMs();
 // Ends the run: logs "Skrypt UI przerwany: <reason>", drops the rest of the
 // script and closes the window (when given).
 void FailUiScript(QWidget* window, const QString& reason);

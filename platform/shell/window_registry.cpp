@@ -8,7 +8,6 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QPointer>
-#include <QTimer>
 
 namespace {
 
@@ -103,18 +102,9 @@ int ShowModalWindow(QWidget* w, std::function<void(QWidget*, const UiScriptStep&
 {
     if (!w)
         return 0;
-    if (auto step = TakeUiScriptStep()) {
-        QPointer<QWidget> target = w;
-        const UiScriptStep st = *step;
-        QTimer::singleShot(st.delayMs, w, [target, st, scripted] {
-            if (!target)
-                return;
-            if (scripted)
-                scripted(target, st);
-            else
-                RunUiScriptWindowStep(target, st);
-        });
-    }
+    // The window's first step waits for the window to be shown.
+    if (auto step = TakeUiScriptStep())
+        RunUiScriptStepWhenShown(w, *step, scripted);
     // Modal windows nest strictly: each one returns only after those opened in its loop.
     const qsizetype depth = modalStack().size();
     modalStack().append(w);

@@ -54,9 +54,9 @@ void FreeModuleWindows();
 // Shows the window modally and returns when it has been closed (a QDialog
 // through exec, with its result; any other window through an event loop that
 // ends when the window is hidden or destroyed, with 0). When a UI script is
-// active (platform/shell/uiscript.h), the window is answered from it:
-// `scripted` answers the window's first step; without it, the script's own
-// window steps run in the window.
+// active (platform/shell/uiscript.h), the window is answered from it once
+// it is shown: `scripted` answers the window's first step; without it, the
+// script's own window steps run in the window.
 int ShowModalWindow(QWidget* w, std::function<void(QWidget*, const UiScriptStep&)> scripted = {});
 
 // The modal windows that are shown now, outermost first.

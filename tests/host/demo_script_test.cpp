@@ -7,14 +7,97 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
+
+// One run of the demo script: which script (the source tree's, or a copy
+// with jobs of a test's own), its arguments and the environment differing
+// from a person's without a display.
+struct DemoRun {
+    QString script = QString(QZ_SOURCE_DIR) + "/scripts/demo.sh";
+    QStringList args;
+    QString home;
+    QString dataHome;  // XDG_DATA_HOME, none when empty
+    QString log;       // QZ_DEMO_LOG, none when empty
+    QString bin = QString(QZ_BINARY_DIR) + "/bin";
+    QMap<QString, QString> env;
+    int exitCode = 0;
+};
+
+// Runs it; answers its output (the exit code is checked).
+QString RunScript(const DemoRun& r)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QZ_UI_SCRIPT", "QT_QPA_PLATFORM",
+                          "XDG_DATA_HOME", "QZ_DEMO_LOG_NAMED", "QZ_DEMO_LOG", "QZ_DEMO_VERDICT", "QZ_DEMO_INNER",
+                          "QZ_DEMO_OWN_COMPANY"})
+        env.remove(v);
+    env.insert("HOME", r.home);
+    if (!r.dataHome.isEmpty())
+        env.insert("XDG_DATA_HOME", r.dataHome);
+    env.insert("QZ_DEMO_SKIP_BUILD", "1");
+    env.insert("QZ_BIN", r.bin);
+    if (!r.log.isEmpty())
+        env.insert("QZ_DEMO_LOG", r.log);
+    for (auto it = r.env.constBegin(); it != r.env.constEnd(); ++it)
+        env.insert(it.key(), it.value());
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("bash", QStringList{r.script} + r.args);
+    // Generous: the add-on and its bus under the sanitizers on a busy machine.
+    EXPECT_TRUE(p.waitForFinished(400000));
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_EQ(p.exitCode(), r.exitCode) << out.toStdString();
+    return out;
+}
+
+// A copy of the demo script with the sample jobs named, in a folder of its
+// own (the script works in the folder above its own): a job changed by a
+// test, and what a run writes beside the script, stay there.
+QString DemoTree(const QString& root, const QStringList& jobs)
+{
+    const QString src = QString(QZ_SOURCE_DIR) + "/scripts";
+    EXPECT_TRUE(QDir().mkpath(root + "/scripts/demo"));
+    EXPECT_TRUE(QFile::copy(src + "/demo.sh", root + "/scripts/demo.sh"));
+    for (const QString& j : jobs)
+        EXPECT_TRUE(QFile::copy(src + "/demo/" + j, root + "/scripts/demo/" + j)) << j.toStdString();
+    return root + "/scripts/demo.sh";
+}
+
+void Append(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(text);
+}
+
+void WriteProgram(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// The lines of the output beginning with "---" (the verdict is the last).
+QStringList Marks(const QString& out)
+{
+    QStringList m;
+    for (const QString& l : out.split('\n'))
+        if (l.startsWith("---"))
+            m << l;
+    return m;
+}
 
 // The demo's first command as a person runs it without a display, with
 // `home` as HOME; `dataHome` as XDG_DATA_HOME, none when empty (the data
@@ -24,31 +107,13 @@ namespace {
 QString RunDemo(const QString& home, const QString& dataHome, const QString& log,
                 const QString& bin = QString(QZ_BINARY_DIR) + "/bin", int exitCode = 0)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    env.remove("QZ_UI_SCRIPT");
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("XDG_DATA_HOME");
-    env.insert("HOME", home);
-    if (!dataHome.isEmpty())
-        env.insert("XDG_DATA_HOME", dataHome);
-    env.insert("QZ_DEMO_SKIP_BUILD", "1");
-    env.insert("QZ_BIN", bin);
-    env.remove("QZ_DEMO_LOG_NAMED");
-    if (log.isEmpty())
-        env.remove("QZ_DEMO_LOG");
-    else
-        env.insert("QZ_DEMO_LOG", log);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start("bash", {QString(QZ_SOURCE_DIR) + "/scripts/demo.sh"});
-    EXPECT_TRUE(p.waitForFinished(120000));
-    const QString out = QString::fromUtf8(p.readAll());
-    EXPECT_EQ(p.exitCode(), exitCode) << out.toStdString();
-    return out;
+    DemoRun r;
+    r.home = home;
+    r.dataHome = dataHome;
+    r.log = log;
+    r.bin = bin;
+    r.exitCode = exitCode;
+    return RunScript(r);
 }
 
 QString RunDemo(const QString& home)
@@ -150,4 +215,159 @@ TEST(Demo, FirstLineNamesTheLogGivenOrMade)
     const QString first = made.section('\n', 0, 0);
     ASSERT_TRUE(first.startsWith("Pełny przebieg (pakiety, kompilacja, dziennik dodatku): ")) << made.toStdString();
     EXPECT_TRUE(QFile::exists(first.section(": ", 1))) << first.toStdString();
+}
+
+// Every run ends with its verdict, and one that cannot go on says why:
+// a check whose answer is long (the shell's first-line reading ended the
+// demo by a broken pipe), a check the database refuses, a stand-in that
+// cannot make the company.
+TEST(Demo, EveryRunEndsWithItsVerdict)
+{
+    struct Case {
+        const char* name;
+        QByteArray extraCheck;  // appended to the job's header
+        bool brokenStandIn;
+        int exitCode;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a long answer", "# check: WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
+                          "SELECT i, 'wiersz ' || i FROM n => 1|wiersz 1\n",
+         false, 0, "sprawdzenie: 1|wiersz 1 - zgodne"},
+        {"a refused query", "# check: SELECT x FROM CDN.BrakTakiejTabeli => 1\n", false, 1,
+         "SPRAWDZENIE NIEZGODNE: oczekiwano \"1\", w bazie \"Error: in prepare, no such table"},
+        {"a broken stand-in", "", true, 1, "Nie udało się przygotować firmy demonstracyjnej (optima-sim init)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        DemoRun r;
+        r.script = DemoTree(dir.path() + "/tree", {"20100-8.ui"});
+        // The job's header ends where its script begins: a check goes first.
+        const QString job = dir.path() + "/tree/scripts/demo/20100-8.ui";
+        {
+            QFile f(job);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray text = c.extraCheck + f.readAll();
+            f.close();
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text);
+        }
+        r.home = dir.path() + "/home";
+        r.dataHome = dir.path() + "/data";
+        r.log = dir.path() + "/demo.log";
+        r.exitCode = c.exitCode;
+        if (c.brokenStandIn) {
+            r.bin = dir.path() + "/bin";
+            ASSERT_TRUE(QDir().mkpath(r.bin));
+            ASSERT_TRUE(QFile::link(QString(QZ_BINARY_DIR) + "/bin/qz", r.bin + "/qz"));
+            WriteProgram(r.bin + "/optima-sim", "#!/bin/sh\necho 'optima-sim: nie można zapisać firmy' >&2\nexit 1\n");
+        }
+        const QString out = RunScript(r);
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.said))) << out.toStdString();
+        const QStringList marks = Marks(out);
+        ASSERT_FALSE(marks.isEmpty()) << out.toStdString();
+        EXPECT_EQ(marks.last(), c.exitCode == 0 ? "--- zadanie wykonane" : "--- zadanie NIE wykonane")
+            << out.toStdString();
+        EXPECT_EQ(marks.filter("--- zadanie").size(), 1) << out.toStdString();
+    }
+}
+
+// A job that adds to an open document on purpose ("# repeat:") is done on
+// every run, as in the test of the sample jobs: each on a company of its own.
+TEST(Demo, AJobThatAddsOnPurposeIsDoneOnEveryRun)
+{
+    QTemporaryDir dir;
+    DemoRun r;
+    r.script = DemoTree(dir.path() + "/tree", {"25004-2.ui"});
+    r.args = QStringList{"25004", "2"};
+    r.home = dir.path() + "/home";
+    r.dataHome = dir.path() + "/data";
+    r.log = dir.path() + "/demo.log";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const QString out = RunScript(r);
+        EXPECT_EQ(Marks(out), QStringList{"--- zadanie wykonane"}) << out.toStdString();
+        EXPECT_TRUE(out.contains("na nowej firmie demonstracyjnej")) << out.toStdString();
+    }
+    // The person's own demo company is not where the job added.
+    EXPECT_FALSE(QFileInfo::exists(r.dataHome + "/optima-sim/company.db"));
+}
+
+// A relative XDG_DATA_HOME is invalid under the XDG rule and taken as unset
+// by the script, the add-on and the stand-in: nothing is written under the
+// folder they were started in, and the demo reaches the add-on.
+TEST(Demo, ARelativeDataHomeIsTakenAsUnset)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/home";
+    const QString shared = home + "/.local/share";
+    {
+        DemoRun r;
+        r.script = DemoTree(dir.path() + "/tree", {"20100-8.ui"});
+        r.home = home;
+        r.dataHome = "dane-wzgledne";
+        r.log = dir.path() + "/demo.log";
+        const QString out = RunScript(r);
+        EXPECT_EQ(Marks(out), QStringList{"--- zadanie wykonane"}) << out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/tree/dane-wzgledne"));
+        EXPECT_TRUE(QFileInfo::exists(shared + "/optima-sim/company.db"));
+        EXPECT_TRUE(QFileInfo::exists(shared + "/QZ/log"));
+    }
+    // Each program by itself, started in a folder of its own.
+    const QString work = dir.path() + "/praca";
+    ASSERT_TRUE(QDir().mkpath(work));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path() + "/home2");
+    env.insert("XDG_DATA_HOME", "dane-wzgledne");
+    for (const QStringList& cmd : {QStringList{"optima-sim", "init"}, QStringList{"qz", "-regserverperuser"}}) {
+        SCOPED_TRACE(cmd.join(' ').toStdString());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(work);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QString(QZ_BINARY_DIR) + "/bin/" + cmd[0], cmd.mid(1));
+        ASSERT_TRUE(p.waitForFinished(300000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(work + "/dane-wzgledne"));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/home2/.local/share/optima-sim/company.db"));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/home2/.local/share/QZ/qz_host.ini"));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/home2/.local/share/dbus-1/services/QZ.QZ.service"));
+}
+
+// Two demos started in the same second (the clock stopped at one second by
+// a `date` of the test's own) each get a log of their own.
+TEST(Demo, TwoDemosInTheSameSecondGetLogsOfTheirOwn)
+{
+    QTemporaryDir dir;
+    const QString fake = dir.path() + "/zegar";
+    ASSERT_TRUE(QDir().mkpath(fake));
+    const QString date = QStandardPaths::findExecutable("date");
+    ASSERT_FALSE(date.isEmpty());
+    WriteProgram(fake + "/date", "#!/bin/sh\nif [ \"$1\" = \"+%Y%m%d-%H%M%S\" ]; then echo 20261216-124947; exit 0; fi\nexec " +
+                                     date.toUtf8() + " \"$@\"\n");
+    const QString script = DemoTree(dir.path() + "/tree", {"20100-8.ui"});
+    QStringList logs;
+    for (const char* who : {"pierwsza", "druga"}) {
+        DemoRun r;
+        r.script = script;
+        r.home = dir.path() + "/" + who;
+        r.dataHome = r.home + "/data";
+        r.env.insert("PATH", fake + ":" + qEnvironmentVariable("PATH"));
+        const QString out = RunScript(r);
+        const QString first = out.section('\n', 0, 0);
+        ASSERT_TRUE(first.startsWith("Pełny przebieg (pakiety, kompilacja, dziennik dodatku): ")) << out.toStdString();
+        logs << first.section(": ", 1);
+    }
+    EXPECT_EQ(logs[0], dir.path() + "/tree/build/demo-20261216-124947.log");
+    EXPECT_NE(logs[0], logs[1]);
+    for (int i = 0; i < 2; ++i) {
+        QFile f(logs[i]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << logs[i].toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        EXPECT_EQ(text.count("Firma demonstracyjna: "), 1) << logs[i].toStdString();
+        EXPECT_TRUE(text.contains("Firma demonstracyjna: " + dir.path() + "/" + (i ? "druga" : "pierwsza")))
+            << text.toStdString();
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -257,6 +260,8 @@ TEST(UiScriptFailures, AStepThatCannotBeCarriedOutEndsTheRun)
         {"select 3", "krok \"select 3\" nie dotyczy okna OknoTestowe"},
         {"skacz Nazwa", "nieznany krok \"skacz\""},
     };
+    // A control that is not there waits for it a while (below); here it never comes.
+    qputenv("QZ_UI_SCRIPT_WAIT_MS", "100");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
         QTemporaryFile file;
@@ -285,6 +290,127 @@ TEST(UiScriptFailures, AStepThatCannotBeCarriedOutEndsTheRun)
         ReloadUiScript();
         SetUiService(previous);
     }
+    qunsetenv("QZ_UI_SCRIPT_WAIT_MS");
+}
+
+// A dialog that pumps events while it is being shown, as windows do that
+// connect to a database and log as they open: until `release` says so.
+class WolneOkno : public QDialog {
+public:
+    std::function<bool()> release = [] { return true; };
+    int clicks = 0;
+    int clicksWhileShowing = 0;
+    bool showing = false;
+    QPushButton* przycisk = new QPushButton("Dalej", this);
+    WolneOkno()
+    {
+        setObjectName("WolneOkno");
+        przycisk->setObjectName("Dalej");
+        connect(przycisk, &QPushButton::clicked, this, [this] {
+            ++clicks;
+            clicksWhileShowing += showing;
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QDialog::showEvent(e);
+        showing = true;
+        QCoreApplication::processEvents();
+        QTest::qWaitFor(release, 30000);
+        showing = false;
+    }
+};
+
+// Runs the script on the dialog; a dialog the script never ends is ended
+// after a while (the test then fails).
+int RunOnDialog(QDialog& d, const QByteArray& script, bool* endedByScript)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return -1;
+    file.write(script);
+    file.flush();
+    qputenv("QZ_UI_SCRIPT", file.fileName().toUtf8());
+    ReloadUiScript();
+    const std::shared_ptr<UiService> previous = SetUiService(nullptr);
+    InstallUiScriptAnswers();
+    *endedByScript = true;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &d, [&] {
+        *endedByScript = false;
+        d.show();
+        d.reject();
+    });
+    guard.start(60000);
+    const int result = ShowModalWindow(&d);
+    qunsetenv("QZ_UI_SCRIPT");
+    ReloadUiScript();
+    SetUiService(previous);
+    return result;
+}
+
+// A window's first step waits until the window is shown: a close that came
+// while the window was still being shown was lost and the dialog stayed
+// open for ever (the ERP's call then failed after minutes).
+TEST(UiScriptWaits, TheFirstStepWaitsForTheWindowToBeShown)
+{
+    for (const char* script : {"wait 0\nclose\n", "wait 0\nclick Dalej\nclose\n"}) {
+        SCOPED_TRACE(script);
+        WolneOkno okno;
+        bool endedByScript = false;
+        RunOnDialog(okno, script, &endedByScript);
+        EXPECT_TRUE(endedByScript) << "the script's close was lost";
+        EXPECT_EQ(okno.clicksWhileShowing, 0);
+        EXPECT_EQ(UiScriptError(), "");
+        EXPECT_FALSE(okno.isVisible());
+    }
+}
+
+// A window that is not shown within the bound ends the run with the reason,
+// and is closed once it is shown.
+TEST(UiScriptWaits, AWindowNotShownInTimeEndsTheRun)
+{
+    qputenv("QZ_UI_SCRIPT_WAIT_MS", "50");
+    WolneOkno okno;
+    bool endedByScript = false;
+    QString reason;
+    okno.release = [&reason] {
+        reason = UiScriptError();
+        return !reason.isEmpty();
+    };
+    RunOnDialog(okno, "wait 0\nclick Dalej\nclose\n", &endedByScript);
+    qunsetenv("QZ_UI_SCRIPT_WAIT_MS");
+    EXPECT_TRUE(endedByScript);
+    EXPECT_EQ(okno.clicks, 0);
+    EXPECT_EQ(reason, "okno WolneOkno nie zostało pokazane w ciągu 50 ms");
+}
+
+// A step on a control waits until the control is there, visible and
+// enabled, as a person waits for a button to unlock after a run.
+TEST_F(UiScriptRun, AStepWaitsForItsControl)
+{
+    QPushButton* pozniej = nullptr;
+    QObject::connect(okno.nic, &QPushButton::clicked, &okno, [&] {
+        // Some time later, whatever the machine's speed: after several turns
+        // of the event loop.
+        QTimer::singleShot(150, &okno, [&] {
+            okno.wylaczony->setEnabled(true);
+            okno.ukryty->show();
+            pozniej = new QPushButton("Później", &okno);
+            pozniej->setObjectName("Pozniej");
+            pozniej->show();
+        });
+    });
+    int clicks = 0;
+    for (QPushButton* b : {okno.wylaczony, okno.ukryty})
+        QObject::connect(b, &QPushButton::clicked, &okno, [&clicks] { ++clicks; });
+    Run("wait 0\nclick Nic\nwait 0\nclick Wylaczony\nclick Ukryty\nclick Pozniej\nclose\n");
+    EXPECT_EQ(UiScriptError(), "");
+    EXPECT_EQ(clicks, 2);
+    EXPECT_FALSE(okno.isVisible());
 }
 
 }  // namespace

@@ -63,13 +63,28 @@ TEST_F(WyborTowaru, RatesAndPricesAreReadOrRefused)
     EXPECT_EQ(c, 12345000);
 }
 
-// Runs the dialog with the actions, each after the list settled.
+// The list shows what the filter typed selects once the delayed filter has
+// run (a busy machine runs it later, never differently).
+bool ListSettled(TFrmWyborTowaru& d)
+{
+    return QTest::qWaitFor([&] { return !d.Timer1->isActive(); }, 60000);
+}
+
+// Runs the dialog with the actions once it is shown and its list settled.
+// The dialog pumps events before it is shown: an action run then (as a
+// timer of a fixed length did on a busy machine) ended the dialog before
+// its loop began, and the loop then waited for ever.
 int Pokaz(TFrmWyborTowaru& d, std::function<void()> act)
 {
-    QTimer::singleShot(50, &d, [&] {
-        QTest::qWait(1200);  // the delayed filter
+    auto* poll = new QTimer(&d);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, &d, [&d, poll, act] {
+        if (!d.isVisible() || d.Timer1->isActive())
+            return;
+        poll->stop();
         act();
     });
+    poll->start();
     return d.exec();
 }
 
@@ -114,7 +129,7 @@ TEST_F(WyborTowaru, ResultsOfTheDialog)
                       d.lcb_ceny->setCurrentIndex(1);
                       QTest::mouseClick(d.BtnAdd, Qt::LeftButton);
                       EXPECT_FALSE(d.BtnAdd->isEnabled());
-                      QTest::qWait(700);
+                      EXPECT_TRUE(ListSettled(d));
                       EXPECT_EQ(d.LblIlosc->text(), "[1]");
                       QTest::mouseClick(d.BtnOK, Qt::LeftButton);
                   }),

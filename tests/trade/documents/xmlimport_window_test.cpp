@@ -272,7 +272,7 @@ TEST_F(XmlImportWindow, AutomaticModeImportsEveryFileAndLocksTheControls)
     EXPECT_TRUE(w->ck_strict_tow->isChecked());
     EXPECT_FALSE(w->ck_strict_tow->isEnabled());
     EXPECT_FALSE(w->Importuj_dok->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Files(folder).isEmpty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Files(folder).isEmpty(); }, 120000));
     QTest::mouseClick(w->cbAutomat, Qt::LeftButton);
     EXPECT_TRUE(w->Importuj_dok->isEnabled());
     EXPECT_EQ(Rows("select TrN_NumerObcy from CDN.TraNag"), QStringList{""});
@@ -440,7 +440,7 @@ TEST_F(XmlImportWindow, AFifoInTheFolderBlocksNeitherTheRefreshNorAutomaticMode)
     Write(folder + "/c.xml", OptimaXml("FA/2", 302000, "KNT1", "", Pozycja("KAWA250", "", "1", "1")));
     w->AkcjaImport->setInterval(20);
     QTest::mouseClick(w->cbAutomat, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(folder + "/c.xml"); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(folder + "/c.xml"); }, 120000));
     QTest::mouseClick(w->cbAutomat, Qt::LeftButton);
     EXPECT_TRUE(w->Odswiez_dokumenty_btn->isEnabled());
     EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"2"}) << Memo(*w).join("\n").toStdString();
