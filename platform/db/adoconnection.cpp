@@ -3,6 +3,7 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "platform/db/adoconnection.h"
 
+#include "core/outsidefile.h"
 #include "core/qzerror.h"
 #include "core/textutils.h"
 #include "platform/db/dberror.h"
@@ -517,6 +518,11 @@ void TAdoConnection::Open()
     // Outside files (a dBASE folder, a workbook) are read through the file
     // tables; connecting only checks that the file or folder is there.
     if (const TFileTableTarget ft = MapFileTableConnStr(connStr_); ft.kind != TFileTableKind::None) {
+        // A workbook's name that leads to a FIFO, a device or a folder is
+        // named as what it is (and never waited at), as every reader of an
+        // outside file names it; a dBASE connection names a folder.
+        if (ft.kind != TFileTableKind::Dbf)
+            CheckOutsideFileKind(ft.path);
         const QFileInfo fi(ft.path);
         if (ft.kind == TFileTableKind::Dbf ? !fi.isDir() : !fi.isFile())
             throw QzError("Nie odnaleziono " + QString(ft.kind == TFileTableKind::Dbf ? "folderu" : "pliku") + " \"" +
