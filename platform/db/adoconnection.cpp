@@ -270,6 +270,19 @@ struct TSharedSqlite {
         sqlite3* h = Handle();
         return h && sqlite3_file_control(h, "CDN", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
     }
+    // SQLite's count of rows written when the outermost transaction began:
+    // a commit that writes nothing loses nothing, wherever the file went.
+    sqlite3_int64 changesAtBegin = -1;
+    void NoteBegin()
+    {
+        sqlite3* h = Handle();
+        changesAtBegin = h ? sqlite3_total_changes64(h) : -1;
+    }
+    bool WroteSinceBegin() const
+    {
+        sqlite3* h = Handle();
+        return !h || changesAtBegin < 0 || sqlite3_total_changes64(h) != changesAtBegin;
+    }
     QzError MovedError() const { return BladZniknieciaBazy(QString::fromUtf8(sqlite3_db_filename(Handle(), "CDN"))); }
     void CommitBatch()
     {
@@ -300,7 +313,7 @@ struct TSharedSqlite {
         }
         ResetStatements();
         QString error;
-        const bool moved = FileMoved();
+        const bool moved = WroteSinceBegin() && FileMoved();
         if (moved || !Run("COMMIT", &error)) {
             // Not committed (a full disk, a failing disk, the file gone):
             // nothing of the batch stays pending for a later commit to write
@@ -978,6 +991,8 @@ void TAdoConnection::BeginUnit()
         }
         throw shared_->Error(error, "Nie można rozpocząć transakcji");
     }
+    if (!nested)
+        shared_->NoteBegin();
     shared_->units << nested;
 }
 
@@ -1012,7 +1027,7 @@ void TAdoConnection::CommitUnit()
         throw QzError("Nie można zatwierdzić transakcji: brak otwartej transakcji", "EOleException");
     const bool savepoint = shared_->units.last();
     if (!savepoint) {
-        if (shared_->FileMoved())
+        if (shared_->WroteSinceBegin() && shared_->FileMoved())
             throw shared_->MovedError();
         shared_->ResetStatements();
     }
@@ -1089,6 +1104,7 @@ void TAdoConnection::Begin(bool read)
     shared_->Unmark();
     if (!ok)
         throw shared_->Error(error, "Nie można rozpocząć transakcji");
+    shared_->NoteBegin();
     shared_->batch = true;
     shared_->batchLost = false;
     shared_->readBatch = read;

@@ -143,17 +143,19 @@ QzError BladOtwarciaBazy(const QString& plik, int rc, const QString& tekst)
 
 QzError BladZniknieciaBazy(const QString& plik)
 {
+    // It begins as the lost connection it is to the importers that stop on
+    // one by its text (PetroRetail/Lotos) and resume there later.
     const QFileInfo fi(plik);
     const QString nazwa = QDir::toNativeSeparators(fi.absoluteFilePath());
     if (!fi.absoluteDir().exists())
-        return QzError("Folder bazy danych firmy \"" + QDir::toNativeSeparators(fi.absolutePath()) +
+        return QzError("Błąd połączenia z bazą danych firmy: folder \"" + QDir::toNativeSeparators(fi.absolutePath()) +
                            "\" zniknął w trakcie pracy (usunięty, przeniesiony albo dysk został odłączony) razem z "
                            "plikiem bazy \"" + nazwa +
-                           "\": dalszych dokumentów nie da się w nim zapisać. Przywróć folder firmy (albo podłącz dysk "
-                           "z danymi), sprawdź w Optimie, co zostało zapisane, a potem uruchom import ponownie.",
+                           "\". Dalszych dokumentów nie da się zapisać. Przywróć folder firmy (albo podłącz dysk z "
+                           "danymi), sprawdź w Optimie, co zostało zapisane, a potem uruchom import ponownie.",
                        kBladDyskuBazy);
-    return QzError("Plik bazy danych firmy \"" + nazwa +
-                       "\" zniknął w trakcie pracy (usunięty albo przeniesiony): dalszych dokumentów nie da się w nim "
+    return QzError("Błąd połączenia z bazą danych firmy: plik bazy \"" + nazwa +
+                       "\" zniknął w trakcie pracy (usunięty albo przeniesiony). Dalszych dokumentów nie da się w nim "
                        "zapisać. Przywróć plik firmy na jego miejsce, sprawdź w Optimie, co zostało zapisane, a potem "
                        "uruchom import ponownie.",
                    kBladDyskuBazy);

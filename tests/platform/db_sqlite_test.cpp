@@ -599,7 +599,7 @@ TEST(DbConnection, ACompanyRemovedUnderAnOpenConnectionStopsEveryWrite)
             EXPECT_TRUE(e.Message().contains("zniknął w trakcie pracy")) << e.Message().toStdString();
             EXPECT_TRUE(e.Message().contains("uruchom import ponownie")) << e.Message().toStdString();
             if (p.folder)
-                EXPECT_TRUE(e.Message().startsWith("Folder bazy danych firmy \"" + dir.filePath("firma") + "\""))
+                EXPECT_TRUE(e.Message().contains("folder \"" + dir.filePath("firma") + "\" zniknął"))
                     << e.Message().toStdString();
         };
         bool refused = false;

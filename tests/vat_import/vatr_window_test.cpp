@@ -2,6 +2,7 @@
 // the register picked in the combo, "Importuj" and "Przerwij" clicked, and
 // what the window then shows.
 #include "common/dm.h"
+#include "common/rozliczenie.h"
 #include "common/optimaobj.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/sqlitecompat.h"
@@ -196,8 +197,17 @@ TEST_F(VatRWindowUse, ACompanyFolderRemovedPartWayStopsTheRunAtOnce)
     EXPECT_TRUE(box.contains(" oraz dalsza część źródła")) << box.toStdString();
     EXPECT_EQ(memo.filter("Nie udało się dodać zapisu do R.Vat").size(), 0) << memo.join('\n').toStdString();
     EXPECT_EQ(memo.filter("Import zatrzymany przez błąd: ").size(), 1);
-    // Stopped at once: a batch at most was written after the removal.
-    EXPECT_LT(memo.filter("Importowano dokument: ").size(), 40 + 25) << memo.join('\n').toStdString();
+    // Stopped at once: the document under way when the removal was found
+    // is the one not booked, the rest of the file was not read. (The
+    // removal came with the lines of a batch already committed.)
+    TLiczbyRozliczenia r;
+    const QStringList konto = memo.filter(QRegularExpression("^Rozliczenie importu: "));
+    ASSERT_EQ(konto.size(), 1) << memo.join('\n').toStdString();
+    ASSERT_TRUE(CzytajLinieRozliczenia(konto[0], r)) << konto[0].toStdString();
+    EXPECT_LT(r.Przeczytano, 1000);
+    EXPECT_EQ(r.Przeczytano - r.Zaksiegowano, 1) << konto[0].toStdString();
+    EXPECT_EQ(r.Odrzucono, 0);
+    EXPECT_EQ(memo.filter(QRegularExpression("^Importowano dokument: ")).size(), r.Zaksiegowano);
     EXPECT_TRUE(f.Button2->isEnabled());
 }
 
