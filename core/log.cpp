@@ -138,6 +138,20 @@ bool& writeFailing()
     return failing;
 }
 
+// What stands at the log's path when it is no regular file (a FIFO, a
+// device, a folder), for the warning; null when it is a file or nothing.
+const char* NotAFileKind(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return nullptr;
+    return S_ISDIR(st.st_mode)                             ? "folder"
+           : S_ISFIFO(st.st_mode)                          ? "kolejka FIFO"
+           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "urządzenie"
+           : S_ISSOCK(st.st_mode)                          ? "gniazdo"
+                                                           : "plik specjalny";
+}
+
 void WriteFailed(const QString& path, int err)
 {
     if (writeFailing())
@@ -147,6 +161,14 @@ void WriteFailed(const QString& path, int err)
     if (!h)
         return;
     QString przyczyna, rada;
+    if (const char* rodzaj = NotAFileKind(path)) {
+        h("Nie można zapisać dziennika programu (plik \"" + path + "\"): pod tą nazwą nie ma zwykłego pliku (" +
+          QString::fromUtf8(rodzaj) +
+          "), więc dziennik nie jest w nim zapisywany. Dalsze wiersze dziennika są tracone; przebieg pracy widać "
+          "nadal w oknie. Usuń to, co jest pod tą nazwą (albo poproś o to administratora), a dziennik zacznie się "
+          "zapisywać od nowa.");
+        return;
+    }
     switch (err) {
     case ENOSPC:
     case EDQUOT:
@@ -183,15 +205,26 @@ int LogFd(const QString& dir, const QString& name)
     }
     l.Close();
     makeDir(dir);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Without waiting: a FIFO at the log's name would otherwise hold the
+    // open (and the whole program, at start-up) until some reader came. Its
+    // kind is read from the opened descriptor, and only a regular file is
+    // written to: a device or a FIFO with a reader would swallow the lines.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
     if (fd < 0)
         return -1;
+    struct stat st {};
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        const int e = stated ? ENXIO : errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // The log names contractors, tax ids and amounts: the owner's alone, a
-    // day's file made readable to others by an older version included. Only
-    // a file: the name may lead to a device, whose mode is the system's.
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        ::fchmod(fd, S_IRUSR | S_IWUSR);
+    // day's file made readable to others by an older version included.
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
     l.path = path;
     l.fd = fd;
     return fd;

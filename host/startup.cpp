@@ -1,6 +1,7 @@
 #include "host/startup.h"
 
 #include "platform/db/sqlitelocks.h"
+#include "platform/shell/log_warning.h"
 #include "platform/shell/ui_service.h"
 #include "platform/shell/window_registry.h"
 #include "platform/shell/uiscript.h"
@@ -62,8 +63,9 @@ int QzMain(int argc, char** argv)
     // The server reads its switches from the command line.
     TComServer server(app.arguments().mid(1));
 
-    // Program folders and the log; a log that cannot be written is told.
-    PokazujBledyZapisuDziennika();
+    // Program folders and the log; a log that cannot be written is told,
+    // but only once the name on the bus is taken (below).
+    WstrzymajBledyZapisuDziennika();
     InitProgramFolders();
     PrepareLogFolders();
     QDir::setCurrent(DataDir);
@@ -94,6 +96,9 @@ int QzMain(int argc, char** argv)
         if (!server.RegisterOnBus(QDBusConnection::sessionBus()))
             LogToFile("QZ:Init:ComServer creation failed");
     }
+    // Started by the ERP, the warning comes over the window its call opens;
+    // started by hand, at once.
+    ZwolnijBledyZapisuDziennika(StartedByAutomation());
 
     int rc = 0;
     if (!TerminationRequested())

@@ -475,7 +475,11 @@ void TVatImportEngine::PoBledzieDokumentu(const QString& numer, const QString& o
     // The document is not refused: the stop settles it with every document
     // read and not booked (a batch whose commit failed counted its own back
     // already, and the document would be counted twice).
-    const bool zatrzymuje = BiezacyBladZatrzymujePrace();
+    // The PetroRetail/Lotos import stops on a lost connection by its own
+    // rule, which also knows where to take the file up again: a company gone
+    // from under the run is one.
+    const bool wlasnyStop = poBledzie_ == TPoBledzie::StopPrzyBledziePolaczenia && BladPolaczenia(opis);
+    const bool zatrzymuje = !wlasnyStop && BiezacyBladZatrzymujePrace();
     if (!zatrzymuje)
         OdrzucDokument(numer, opis);
     pytana_.reset();
@@ -566,7 +570,8 @@ bool TVatImportEngine::UtworzKontrahenta(const QString& nazwa, const QString& ko
         WriteLog(VatLog::DodanoKontrahenta(nazwa, prefiks, nip, kod));
         return true;
     } catch (const QzError& e) {
-        if (BladZatrzymujePrace(e)) {
+        if (BladZatrzymujePrace(e) &&
+            !(poBledzie_ == TPoBledzie::StopPrzyBledziePolaczenia && BladPolaczenia(e.Message()))) {
             if (knt)
                 Sesja->RemoveObject(knt);
             throw;

@@ -68,6 +68,7 @@ bool TXls2VkImport::WczytajArkusz(const QString& plik)
 {
     Wiersze.clear();
     Sciezka = plik;
+    BladOdczytu.clear();
     TAdoQuery& t = DM->atDBF;
     try {
         t.Close();
@@ -80,6 +81,7 @@ bool TXls2VkImport::WczytajArkusz(const QString& plik)
         t.Open();
     } catch (const QzError& e) {
         WriteLog("Błąd otwarcia pliku imporu\n" + e.Message());
+        BladOdczytu = e.Message();
         return false;
     }
     const QStringList pola = t.FieldNames();
@@ -677,7 +679,11 @@ void TFrmXLS2VK::Button2Click()
     QApplication::restoreOverrideCursor();
     if (!ok) {
         engine.Rozliczenie.Wyczysc();
-        engine.Rozliczenie.NieOdczytano("plik \"" + plik + "\"", "arkusz nie został odczytany (szczegóły w logu)");
+        // The reason itself (a folder, a FIFO, a file that is not there),
+        // not only that the sheet was not read.
+        engine.Rozliczenie.NieOdczytano("plik \"" + plik + "\"", engine.BladOdczytu.isEmpty()
+                                                                    ? "arkusz nie został odczytany (szczegóły w logu)"
+                                                                    : "arkusz nie został odczytany: " + engine.BladOdczytu);
         ZakonczPrzebieg();
         return;
     }

@@ -42,6 +42,8 @@ public:
     QList<QStringList> Wiersze;
     // The workbook Wiersze were read from.
     QString Sciezka;
+    // Why the last WczytajArkusz read nothing (empty when it read the sheet).
+    QString BladOdczytu;
 
 protected:
     void PuscObiektySesji() override;

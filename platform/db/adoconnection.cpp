@@ -3,6 +3,7 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "platform/db/adoconnection.h"
 
+#include "core/outsidefile.h"
 #include "core/qzerror.h"
 #include "core/textutils.h"
 #include "platform/db/dberror.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,6 +30,7 @@
 
 #include <charconv>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The one SQLite connection of a thread to one database file.
@@ -257,7 +260,30 @@ struct TSharedSqlite {
         *error = q.lastError().text();
         return false;
     }
-    QzError Error(const QString& error, const char* przed) const { return BladBazy(lastRc, error, przed); }
+    QzError Error(const QString& error, const char* przed) const { return BladBazy(Handle(), lastRc, error, przed); }
+    // Whether the company file was removed or moved under the connection:
+    // its writes would go into the lost file without an error, so a commit
+    // is refused instead (BladZniknieciaBazy, which stops the run).
+    bool FileMoved() const
+    {
+        int moved = 0;
+        sqlite3* h = Handle();
+        return h && sqlite3_file_control(h, "CDN", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+    }
+    // SQLite's count of rows written when the outermost transaction began:
+    // a commit that writes nothing loses nothing, wherever the file went.
+    sqlite3_int64 changesAtBegin = -1;
+    void NoteBegin()
+    {
+        sqlite3* h = Handle();
+        changesAtBegin = h ? sqlite3_total_changes64(h) : -1;
+    }
+    bool WroteSinceBegin() const
+    {
+        sqlite3* h = Handle();
+        return !h || changesAtBegin < 0 || sqlite3_total_changes64(h) != changesAtBegin;
+    }
+    QzError MovedError() const { return BladZniknieciaBazy(QString::fromUtf8(sqlite3_db_filename(Handle(), "CDN"))); }
     void CommitBatch()
     {
         if (!batch)
@@ -278,7 +304,7 @@ struct TSharedSqlite {
             batchLost = false;
             // Rolled back by the engine on a full or failing disk: that
             // error, which stops the run, not a mere failed commit.
-            const QzError cause = BladBazy(lostRc, QString());
+            const QzError cause = BladBazy(Handle(), lostRc, QString());
             lostRc = SQLITE_OK;
             if (BladZatrzymujePrace(cause))
                 throw cause;
@@ -287,11 +313,12 @@ struct TSharedSqlite {
         }
         ResetStatements();
         QString error;
-        if (!Run("COMMIT", &error)) {
-            // Not committed (a full disk, a failing disk): nothing of the
-            // batch stays pending for a later commit to write after its
-            // lines were logged as withdrawn.
-            const QzError e = Error(error, "Nie można zatwierdzić transakcji");
+        const bool moved = WroteSinceBegin() && FileMoved();
+        if (moved || !Run("COMMIT", &error)) {
+            // Not committed (a full disk, a failing disk, the file gone):
+            // nothing of the batch stays pending for a later commit to write
+            // after its lines were logged as withdrawn.
+            const QzError e = moved ? MovedError() : Error(error, "Nie można zatwierdzić transakcji");
             QString ignored;
             if (InTransaction())
                 Run("ROLLBACK", &ignored);
@@ -377,6 +404,29 @@ void RememberOpened(const QString& openedKey, const TDbTarget& t, const QString&
 }
 
 constexpr int kMaxCachedStatements = 128;
+
+// The database files a connection of this process has opened: one of them
+// missing later was removed or moved while the program worked on it.
+std::mutex gOtwarteMutex;
+QSet<QString>& OtwartePliki()
+{
+    static QSet<QString> pliki;
+    return pliki;
+}
+
+void ZapamietajOtwarta(const QString& plik)
+{
+    const QString p = QFileInfo(plik).absoluteFilePath();
+    std::lock_guard<std::mutex> lock(gOtwarteMutex);
+    OtwartePliki().insert(p);
+}
+
+bool BylaOtwarta(const QString& plik)
+{
+    const QString p = QFileInfo(plik).absoluteFilePath();
+    std::lock_guard<std::mutex> lock(gOtwarteMutex);
+    return OtwartePliki().contains(p);
+}
 
 }  // namespace
 
@@ -481,6 +531,11 @@ void TAdoConnection::Open()
     // Outside files (a dBASE folder, a workbook) are read through the file
     // tables; connecting only checks that the file or folder is there.
     if (const TFileTableTarget ft = MapFileTableConnStr(connStr_); ft.kind != TFileTableKind::None) {
+        // A workbook's name that leads to a FIFO, a device or a folder is
+        // named as what it is (and never waited at), as every reader of an
+        // outside file names it; a dBASE connection names a folder.
+        if (ft.kind != TFileTableKind::Dbf)
+            CheckOutsideFileKind(ft.path);
         const QFileInfo fi(ft.path);
         if (ft.kind == TFileTableKind::Dbf ? !fi.isDir() : !fi.isFile())
             throw QzError("Nie odnaleziono " + QString(ft.kind == TFileTableKind::Dbf ? "folderu" : "pliku") + " \"" +
@@ -497,8 +552,13 @@ void TAdoConnection::Open()
         }
     }
     const TDbTarget t = MapConnectionString(connStr_, defaultDb_);
-    if (t.kind == TDbKind::SQLite && !QFileInfo(t.databaseName).isFile())
+    if (t.kind == TDbKind::SQLite && !QFileInfo(t.databaseName).isFile()) {
+        // Gone since it was open here (a session renewed part way through a
+        // run): no later document escapes that, unlike a name never found.
+        if (BylaOtwarta(t.databaseName))
+            throw BladZniknieciaBazy(t.databaseName);
         throw BladOtwarciaBazy(t.databaseName);
+    }
 
     QString key;
     QString connName = name_;
@@ -581,6 +641,7 @@ void TAdoConnection::Open()
         throw QzError("Nie można połączyć się z bazą danych: " + error, "EOleException");
     }
     if (t.kind == TDbKind::SQLite) {
+        ZapamietajOtwarta(t.databaseName);
         shared_ = std::make_shared<TSharedSqlite>();
         shared_->name = connName;
         shared_->db = QSqlDatabase::database(connName, false);
@@ -627,7 +688,7 @@ void TAdoConnection::ExecScript(const QString& script)
     for (const QString& st : TranslateSqlBatch(script, Dialect())) {
         QSqlQuery q(db);
         if (!q.exec(st))
-            throw BladBazy(q.lastError(), bool(shared_), "Błąd SQL: " + q.lastError().text() + "\n" + st.trimmed());
+            throw BladBazy(q.lastError(), db, "Błąd SQL: " + q.lastError().text() + "\n" + st.trimmed());
     }
 }
 
@@ -649,7 +710,7 @@ QSqlQuery TAdoConnection::Prepared(const QString& sql, bool withSqlInMessage)
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         const QSqlError e = q.lastError();
-        throw BladBazy(e, bool(shared_), withSqlInMessage ? e.text() + " [" + sql + "]" : e.text());
+        throw BladBazy(e, db, withSqlInMessage ? e.text() + " [" + sql + "]" : e.text());
     }
     if (shared_) {
         if (shared_->stmts.size() >= kMaxCachedStatements) {
@@ -830,7 +891,7 @@ std::shared_ptr<sqlite3_stmt> TAdoConnection::NativePrepared(const QString& sql,
         const int rc = sqlite3_extended_errcode(h);
         const QString msg = QString::fromUtf8(sqlite3_errmsg(h)) + " Unable to execute statement";
         sqlite3_finalize(raw);
-        throw BladBazy(rc, withSqlInMessage ? msg + " [" + sql + "]" : msg);
+        throw BladBazy(h, rc, withSqlInMessage ? msg + " [" + sql + "]" : msg);
     }
     if (!raw)
         return nullptr;  // no statement in the text: left to QtSql
@@ -884,13 +945,10 @@ QStringList TAdoConnection::ColumnNames(const QString& sql, const QSqlQuery& exe
 void TAdoConnection::NiePrzeniesiona()
 {
     // A company file moved or deleted under an open connection would take
-    // the writes into the lost file without an error: to its users that
-    // is a lost connection to the company database.
-    int moved = 0;
-    if (sqlite3* h = shared_ ? shared_->Handle() : nullptr;
-        h && sqlite3_file_control(h, "CDN", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
-        throw QzError("Błąd połączenia z bazą danych firmy: plik bazy danych został przeniesiony lub usunięty",
-                      "EOleException");
+    // the writes into the lost file without an error. No later document
+    // could be written where it belongs, so the error stops the run.
+    if (shared_ && shared_->FileMoved())
+        throw shared_->MovedError();
 }
 
 void TAdoConnection::BeginUnit()
@@ -933,6 +991,8 @@ void TAdoConnection::BeginUnit()
         }
         throw shared_->Error(error, "Nie można rozpocząć transakcji");
     }
+    if (!nested)
+        shared_->NoteBegin();
     shared_->units << nested;
 }
 
@@ -966,8 +1026,11 @@ void TAdoConnection::CommitUnit()
     if (shared_->units.isEmpty())
         throw QzError("Nie można zatwierdzić transakcji: brak otwartej transakcji", "EOleException");
     const bool savepoint = shared_->units.last();
-    if (!savepoint)
+    if (!savepoint) {
+        if (shared_->WroteSinceBegin() && shared_->FileMoved())
+            throw shared_->MovedError();
         shared_->ResetStatements();
+    }
     QString error;
     if (!shared_->Run(savepoint ? UnitText("RELEASE", shared_->units.size() - 1) : QStringLiteral("COMMIT"),
                       &error))
@@ -1041,6 +1104,7 @@ void TAdoConnection::Begin(bool read)
     shared_->Unmark();
     if (!ok)
         throw shared_->Error(error, "Nie można rozpocząć transakcji");
+    shared_->NoteBegin();
     shared_->batch = true;
     shared_->batchLost = false;
     shared_->readBatch = read;
@@ -1200,7 +1264,8 @@ TAdoConnection::TRowAnswer TAdoConnection::RowById(const QString& table, const Q
     sqlite3_bind_int64(st.get(), 1, id);
     const int rc = sqlite3_step(st.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw BladBazy(rc, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st.get()))) + " Unable to fetch row");
+        throw BladBazy(sqlite3_db_handle(st.get()), rc,
+                       QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st.get()))) + " Unable to fetch row");
     TTableRow found;
     if (rc == SQLITE_ROW) {
         found.columns = NativeColumnNames(sql, st.get());

@@ -686,7 +686,8 @@ struct TAdoQuery::Impl {
         }
         auto fetchError = [st] {
             const int rc = sqlite3_reset(st);
-            return BladBazy(rc, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))) + " Unable to fetch row");
+            return BladBazy(sqlite3_db_handle(st), rc,
+                            QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))) + " Unable to fetch row");
         };
         int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -780,7 +781,7 @@ struct TAdoQuery::Impl {
         for (const QString& name : ps.params)
             q.bindValue(bind++, ToBindValue(ParamValue(name), d));
         if (!q.exec())
-            throw BladBazy(q.lastError(), c.Kind() == TDbKind::SQLite);
+            throw BladBazy(q.lastError(), c.Database());
         if (q.isSelect()) {
             gotRows = true;
             if (wantRows) {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QtDebug>
 #include <atomic>
@@ -139,11 +141,56 @@ QzError BladOtwarciaBazy(const QString& plik, int rc, const QString& tekst)
     return BladBazy(rc == 0 ? SQLITE_CANTOPEN : rc, tekst, "Nie można połączyć się z bazą danych");
 }
 
+QzError BladZniknieciaBazy(const QString& plik)
+{
+    // It begins as the lost connection it is to the importers that stop on
+    // one by its text (PetroRetail/Lotos) and resume there later.
+    const QFileInfo fi(plik);
+    const QString nazwa = QDir::toNativeSeparators(fi.absoluteFilePath());
+    if (!fi.absoluteDir().exists())
+        return QzError("Błąd połączenia z bazą danych firmy: folder \"" + QDir::toNativeSeparators(fi.absolutePath()) +
+                           "\" zniknął w trakcie pracy (usunięty, przeniesiony albo dysk został odłączony) razem z "
+                           "plikiem bazy \"" + nazwa +
+                           "\". Dalszych dokumentów nie da się zapisać. Przywróć folder firmy (albo podłącz dysk z "
+                           "danymi), sprawdź w Optimie, co zostało zapisane, a potem uruchom import ponownie.",
+                       kBladDyskuBazy);
+    return QzError("Błąd połączenia z bazą danych firmy: plik bazy \"" + nazwa +
+                       "\" zniknął w trakcie pracy (usunięty albo przeniesiony). Dalszych dokumentów nie da się w nim "
+                       "zapisać. Przywróć plik firmy na jego miejsce, sprawdź w Optimie, co zostało zapisane, a potem "
+                       "uruchom import ponownie.",
+                   kBladDyskuBazy);
+}
+
+QzError BladBazy(sqlite3* h, int rc, const QString& tekst, const QString& przed)
+{
+    if (h && (rc & 0xff) == SQLITE_READONLY) {
+        // Which of the connection's files refused the write: the company's
+        // (attached as CDN) or another one attached beside it.
+        for (int i = 0;; ++i) {
+            const char* schema = sqlite3_db_name(h, i);
+            if (!schema)
+                break;
+            const char* plik = sqlite3_db_filename(h, schema);
+            if (!plik || !*plik)
+                continue;  // in memory, or a temporary database
+            const QString nazwa = QString::fromUtf8(plik);
+            if (rc == SQLITE_READONLY_DBMOVED || !QFileInfo::exists(nazwa))
+                return BladZniknieciaBazy(nazwa);
+            if (sqlite3_db_readonly(h, schema) == 1) {
+                if (!tekst.isEmpty())
+                    qDebug("SQLite %d: %s", rc, qUtf8Printable(tekst));
+                return BladOtwarciaBazy(nazwa, rc);
+            }
+        }
+    }
+    return BladBazy(rc, tekst, przed);
+}
+
 QzError BladBazy(sqlite3* h, const QString& przed)
 {
     if (!h)
         return QzError(przed, "EOleException");
-    return BladBazy(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)), przed);
+    return BladBazy(h, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)), przed);
 }
 
 QzError BladBazy(const QSqlError& e, bool sqlite, const QString& tekst)
@@ -153,6 +200,22 @@ QzError BladBazy(const QSqlError& e, bool sqlite, const QString& tekst)
     if (ok && rc != SQLITE_OK)
         qDebug("SQLite: %s", qUtf8Printable(e.text()));
     return BladBazy(ok ? rc : SQLITE_ERROR, tekst.isNull() ? e.text() : tekst);
+}
+
+QzError BladBazy(const QSqlError& e, const QSqlDatabase& db, const QString& tekst)
+{
+    sqlite3* h = nullptr;
+    if (db.isValid() && db.driver()) {
+        const QVariant v = db.driver()->handle();
+        if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+            h = *static_cast<sqlite3* const*>(v.data());
+    }
+    bool ok = false;
+    const int rc = h ? e.nativeErrorCode().toInt(&ok) : 0;
+    if (!ok || rc == SQLITE_OK)
+        return BladBazy(e, h != nullptr, tekst);
+    qDebug("SQLite: %s", qUtf8Printable(e.text()));
+    return BladBazy(h, rc, tekst.isNull() ? e.text() : tekst);
 }
 
 bool BladZatrzymujePrace(const QzError& e)

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+class QSqlDatabase;
 class QSqlError;
 struct sqlite3;
 
@@ -31,10 +32,19 @@ void UstawCzasCzekaniaNaBaze(int ms);
 QzError BladBazy(int rc, const QString& tekst, const QString& przed = QString());
 // The same for the last error of a SQLite connection.
 QzError BladBazy(sqlite3* h, const QString& przed = QString());
+// The same for the result code `rc` of a statement of connection `h`: an
+// error of a file that cannot be written names that file (one of the files
+// the connection has open read-only) and says what to do, as
+// BladOtwarciaBazy does; a file gone from under the connection is
+// BladZniknieciaBazy.
+QzError BladBazy(sqlite3* h, int rc, const QString& tekst, const QString& przed = QString());
 // The same for an error QtSql reports: its native code is SQLite's result
 // code when `sqlite` (the SQLite driver); other drivers' errors, and those
 // without a sentence of their own, read `tekst` (null: QtSql's text).
 QzError BladBazy(const QSqlError& e, bool sqlite, const QString& tekst = QString());
+// The same for an error QtSql reports on the connection `db`: on a SQLite
+// connection a file that cannot be written is named, as above.
+QzError BladBazy(const QSqlError& e, const QSqlDatabase& db, const QString& tekst = QString());
 
 // The error for a database file (SQLite: the company's, or another
 // program's) that could not be opened: what is wrong with the file or its
@@ -43,6 +53,12 @@ QzError BladBazy(const QSqlError& e, bool sqlite, const QString& tekst = QString
 // refused as before. `rc` and `tekst` are what the engine said (0 and empty
 // when the file was looked at before any opening).
 QzError BladOtwarciaBazy(const QString& plik, int rc = 0, const QString& tekst = QString());
+
+// The error for a database file that was open and is gone: removed or
+// moved, alone or with its folder, while the add-on worked on it. No later
+// document can be written to it, so it stops a run; the sentence names the
+// file (and the folder, when that is gone too) and says what to do.
+QzError BladZniknieciaBazy(const QString& plik);
 
 // Whether the error is one of those that stop a run (see above).
 bool BladZatrzymujePrace(const QzError& e);

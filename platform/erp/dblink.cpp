@@ -61,7 +61,7 @@ namespace {
 // A failed step of a statement: the Polish error of its kind (platform/db/dberror.h).
 QzError StepError(sqlite3_stmt* st, int rc, const char* what = " Unable to fetch row")
 {
-    return BladBazy(rc, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))) + what);
+    return BladBazy(sqlite3_db_handle(st), rc, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))) + what);
 }
 
 // The latest run of each native statement: only that one lets go of the
@@ -247,7 +247,7 @@ DbRows DbLink::Exec(const QString& sql, const QVariantList& params)
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, params[i]);
     if (!q.exec())
-        throw BladBazy(q.lastError(), ado_->Kind() == TDbKind::SQLite);
+        throw BladBazy(q.lastError(), ado_->Database());
     return DbRows(std::move(q));
 }
 

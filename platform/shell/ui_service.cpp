@@ -1,4 +1,5 @@
 #include "platform/shell/ui_service.h"
+#include "platform/shell/log_warning.h"
 
 #include "core/globals.h"
 #include "core/log.h"
@@ -18,6 +19,7 @@
 #include <QStyledItemDelegate>
 #include <QMessageBox>
 #include <QTreeView>
+#include <mutex>
 
 namespace {
 
@@ -258,22 +260,110 @@ void PrepareFileDialog(QFileDialog& dlg)
     }
 }
 
+namespace {
+
+// A warning of the log held back (log_warning.h): whether warnings are
+// held, whether the one held waits for a window, and its text. The log's
+// handler runs on whichever thread logged.
+struct HeldLogWarning {
+    std::mutex m;
+    bool held = false;
+    bool forWindow = false;
+    QString text;
+};
+
+HeldLogWarning& heldLogWarning()
+{
+    static HeldLogWarning h;
+    return h;
+}
+
+// Queued: the code that logged (any thread, inside the log's lock) goes on;
+// the box comes on the window thread, over `parent` while it lives, else
+// over the modal window in front then.
+void QueueLogWarning(const QString& opis, QWidget* parent)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const QPointer<QWidget> over = parent;
+    QMetaObject::invokeMethod(
+        app,
+        [opis, over, hadParent = parent != nullptr] {
+            QWidget* p = hadParent && over ? over.data() : QApplication::activeModalWidget();
+            Ui().Message(p, ApplicationTitle(), opis, UiService::Icon::Warning, UiService::Ok);
+        },
+        Qt::QueuedConnection);
+}
+
+void UstawBledyZapisuDziennika(bool wstrzymaj)
+{
+    {
+        HeldLogWarning& h = heldLogWarning();
+        std::lock_guard<std::mutex> lock(h.m);
+        h.held = wstrzymaj;
+        h.forWindow = false;
+        h.text.clear();
+    }
+    SetLogWriteFailedHandler([](const QString& opis) {
+        HeldLogWarning& h = heldLogWarning();
+        {
+            std::lock_guard<std::mutex> lock(h.m);
+            if (h.held) {
+                if (h.text.isEmpty())
+                    h.text = opis;
+                return;
+            }
+        }
+        QueueLogWarning(opis, nullptr);
+    });
+}
+
+}  // namespace
+
 void PokazujBledyZapisuDziennika()
 {
-    SetLogWriteFailedHandler([](const QString& opis) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
+    UstawBledyZapisuDziennika(false);
+}
+
+void WstrzymajBledyZapisuDziennika()
+{
+    UstawBledyZapisuDziennika(true);
+}
+
+void ZwolnijBledyZapisuDziennika(bool nadOknem)
+{
+    HeldLogWarning& h = heldLogWarning();
+    QString opis;
+    {
+        std::lock_guard<std::mutex> lock(h.m);
+        if (!h.held)
             return;
-        // Queued: the code that logged (any thread, inside the log's lock)
-        // goes on; the box comes on the window thread.
-        QMetaObject::invokeMethod(
-            app,
-            [opis] {
-                Ui().Message(QApplication::activeModalWidget(), ApplicationTitle(), opis, UiService::Icon::Warning,
-                             UiService::Ok);
-            },
-            Qt::QueuedConnection);
-    });
+        if (nadOknem && !h.text.isEmpty()) {
+            h.forWindow = true;  // still held: OknoPokazane lets it go
+            return;
+        }
+        h.held = false;
+        opis.swap(h.text);
+    }
+    if (!opis.isEmpty())
+        QueueLogWarning(opis, nullptr);
+}
+
+void OknoPokazane(QWidget* okno)
+{
+    HeldLogWarning& h = heldLogWarning();
+    QString opis;
+    {
+        std::lock_guard<std::mutex> lock(h.m);
+        if (!h.held || !h.forWindow)
+            return;
+        h.held = false;
+        h.forWindow = false;
+        opis.swap(h.text);
+    }
+    if (!opis.isEmpty())
+        QueueLogWarning(opis, okno);
 }
 
 int UiService::Message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons)

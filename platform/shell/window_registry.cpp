@@ -1,6 +1,7 @@
 #include "platform/shell/window_registry.h"
 
 #include "core/qzerror.h"
+#include "platform/shell/log_warning.h"
 #include "platform/shell/uiscript.h"
 
 #include <QDialog>
@@ -112,6 +113,8 @@ int ShowModalWindow(QWidget* w, std::function<void(QWidget*, const UiScriptStep&
         qsizetype depth;
         ~Pop() { modalStack().resize(depth); }
     } pop{depth};
+    // A warning of the log held back for the first window comes over it.
+    OknoPokazane(w);
     if (auto* d = qobject_cast<QDialog*>(w))
         return d->exec();
     QEventLoop loop;

@@ -180,9 +180,10 @@ TEST_F(FilterFormTest, ThreeSelectedRecordsThreeCallbacksAndTheSummary)
     EXPECT_EQ(form.PG->value(), 3);
 }
 
-// The log's disk is full while a run writes its lines (the day's file leads
-// to /dev/full): the window shows every line in its memo and says once, in a
-// warning box, that the log cannot be written, besides its own end box.
+// The log cannot be written while a run writes its lines (the day's file
+// replaced by a link to a device, /dev/full): the window shows every line in
+// its memo and says once, in a warning box, that the log cannot be written,
+// besides its own end box.
 TEST_F(FilterFormTest, ALogThatCannotBeWrittenIsToldOnceByTheWindow)
 {
     PokazujBledyZapisuDziennika();
@@ -211,7 +212,7 @@ TEST_F(FilterFormTest, ALogThatCannotBeWrittenIsToldOnceByTheWindow)
             ostrzezenia << m.text;
     ASSERT_EQ(ostrzezenia.size(), 1) << ostrzezenia.join('\n').toStdString();
     EXPECT_TRUE(ostrzezenia[0].startsWith("Nie można zapisać dziennika programu (plik \"" + file +
-                                          "\"): brak miejsca na dysku."))
+                                          "\"): pod tą nazwą nie ma zwykłego pliku (urządzenie)"))
         << ostrzezenia[0].toStdString();
     EXPECT_EQ(ui->shown.last().text, "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 3 elementów.");
 }

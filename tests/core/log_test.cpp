@@ -8,9 +8,50 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
+
+// The process's file size limit lowered for as long as it lives: a write
+// past `bytes` fails with EFBIG, as one on a full disk fails (the signal the
+// kernel sends with it ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = old_;
+        r.rlim_cur = rlim_t(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = SIG_DFL;
+};
+
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        if (pred())
+            return true;
+        ::usleep(10000);
+    }
+    return pred();
+}
 
 struct ClockGuard {
     explicit ClockGuard(QDateTime* t) { SetLogClock([t] { return *t; }); }
@@ -95,10 +136,11 @@ TEST(Log, UnwritableLogFileReturnsNormally)
     EXPECT_TRUE(readAll(file).endsWith("third\r\n"));
 }
 
-// The day's file on a disk without room (a name that leads to /dev/full):
+// The day's file on a disk without room (the process's file size limit set
+// to the file's present size, so that every append fails as on a full disk):
 // the lines are lost, and the handler hears of it once for the whole spell,
 // with the file and the reason; once writing works again the next spell is
-// told again. The device keeps its own mode.
+// told again.
 TEST(Log, AFullDiskIsToldOnceForEachSpellOfFailure)
 {
     TempDataDir d;
@@ -111,30 +153,95 @@ TEST(Log, AFullDiskIsToldOnceForEachSpellOfFailure)
     } reset;
     LogToFile("pierwsza");
     const QString file = LogDir + "/" + LogFileName;
-    struct stat before {};
-    ASSERT_EQ(::stat("/dev/full", &before), 0);
-    ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QFile::link("/dev/full", file));
-    for (int i = 0; i < 5; ++i)
-        LogToFile("utracona " + QString::number(i));
-    LogLinesToFile({"a", "b"});
+    {
+        FileSizeLimit full(QFileInfo(file).size());
+        for (int i = 0; i < 5; ++i)
+            LogToFile("utracona " + QString::number(i));
+        LogLinesToFile({"a", "b"});
+    }
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith("Nie można zapisać dziennika programu (plik \"" + file + "\"): brak miejsca na "
                                    "dysku.")) << told[0].toStdString();
     EXPECT_TRUE(told[0].contains("Zwolnij miejsce na dysku.")) << told[0].toStdString();
-    struct stat after {};
-    ASSERT_EQ(::stat("/dev/full", &after), 0);
-    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_FALSE(readAll(file).contains("utracona"));
     // Room again: written, and a later spell is told once more.
-    ASSERT_TRUE(QFile::remove(file));
     LogToFile("znowu zapisana");
     EXPECT_TRUE(readAll(file).endsWith("znowu zapisana\r\n"));
-    ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QFile::link("/dev/full", file));
-    LogToFile("utracona");
-    LogToFile("utracona");
+    {
+        FileSizeLimit full(QFileInfo(file).size());
+        LogToFile("utracona");
+        LogToFile("utracona");
+    }
     EXPECT_EQ(told.size(), 2);
-    QFile::remove(file);
+}
+
+// Something other than a file at the day's file's name (a FIFO, which
+// would hold a blocking open until a reader came, a device, a folder) is
+// never opened for the log nor written to: the line is lost at once and the
+// handler hears that no regular file stands there, naming what does. Once
+// it is gone the log is written again. A device keeps its own mode.
+TEST(Log, ANameThatIsNoRegularFileIsRefusedAtOnce)
+{
+    struct Przypadek {
+        const char* co;
+        std::function<bool(const QString&)> zrob;
+        const char* rodzaj;
+    } przypadki[] = {
+        {"FIFO", [](const QString& f) { return ::mkfifo(QFile::encodeName(f).constData(), 0600) == 0; }, "kolejka FIFO"},
+        {"dowiązanie do /dev/full", [](const QString& f) { return QFile::link("/dev/full", f); }, "urządzenie"},
+        {"folder", [](const QString& f) { return QDir().mkdir(f); }, "folder"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.co);
+        TempDataDir d;
+        QDateTime t(QDate(2025, 3, 14), QTime(8, 0));
+        ClockGuard g(&t);
+        QStringList told;
+        SetLogWriteFailedHandler([&](const QString& opis) { told << opis; });
+        struct Reset {
+            ~Reset() { SetLogWriteFailedHandler({}); }
+        } reset;
+        LogToFile("pierwsza");
+        const QString file = LogDir + "/" + LogFileName;
+        ASSERT_TRUE(QFile::remove(file));
+        struct stat before {};
+        ASSERT_EQ(::stat("/dev/full", &before), 0);
+        ASSERT_TRUE(p.zrob(file));
+
+        // On its own thread: an open that waits for a reader of the FIFO is
+        // let go by one (opened here) and counted as a failure.
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            LogToFile("utracona");
+            LogToFile("utracona");
+            done = true;
+        });
+        const bool inTime = WaitUntil([&] { return done.load(); }, 20000);
+        int reader = -1;
+        if (!inTime)
+            reader = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (reader >= 0)
+            ::close(reader);
+        EXPECT_TRUE(inTime) << "the log waited at the FIFO";
+
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(told[0].startsWith("Nie można zapisać dziennika programu (plik \"" + file +
+                                       "\"): pod tą nazwą nie ma zwykłego pliku (" + QString::fromUtf8(p.rodzaj) + ")"))
+            << told[0].toStdString();
+        struct stat after {};
+        ASSERT_EQ(::stat("/dev/full", &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+
+        // Gone: the log is written again.
+        if (QFileInfo(file).isDir())
+            QDir().rmdir(file);
+        else
+            QFile::remove(file);
+        LogToFile("znowu zapisana");
+        EXPECT_EQ(readAll(file).count("\r\n"), 1);
+        EXPECT_TRUE(readAll(file).endsWith("znowu zapisana\r\n"));
+    }
 }
 
 // A text from outside cannot make lines of its own: every control character

@@ -77,8 +77,10 @@ TEST(OutsideReaders, EveryReaderRefusesAFifoADeviceALinkToOneOrAFolderAtOnce)
             {"folder", w + "/folder.txt", "Wskazano folder \"" + w + "/folder.txt\", a nie plik; wybierz plik."},
         };
         // /dev/zero itself only where the reader takes the one file named.
-        if (!folderowy)
+        if (!folderowy) {
             przypadki.push_back({"/dev/zero", "/dev/zero", niezwykly("/dev/zero", "urządzenie")});
+            przypadki.push_back({"/dev/null", "/dev/null", niezwykly("/dev/null", "urządzenie")});
+        }
         for (const Przypadek& c : przypadki) {
             SCOPED_TRACE(std::string(r.name) + ": " + c.co);
             const QString seen = r.run(c.sciezka);
@@ -86,6 +88,17 @@ TEST(OutsideReaders, EveryReaderRefusesAFifoADeviceALinkToOneOrAFolderAtOnce)
                 EXPECT_FALSE(seen.contains("zaimportowano")) << seen.toStdString();
             else
                 EXPECT_TRUE(seen.contains(c.komunikat)) << seen.toStdString() << "\nexpected: " << c.komunikat.toStdString();
+        }
+        // A file that is not there: refused, naming the file, never as
+        // anything else.
+        if (!folderowy) {
+            SCOPED_TRACE(std::string(r.name) + ": brak pliku");
+            const QString brak = w + "/brak.txt";
+            const QString seen = r.run(brak);
+            EXPECT_FALSE(seen.contains("zaimportowano")) << seen.toStdString();
+            EXPECT_TRUE(seen.contains(brak)) << seen.toStdString();
+            EXPECT_FALSE(seen.contains("nie jest zwykłym plikiem") || seen.contains("Wskazano folder"))
+                << seen.toStdString();
         }
     }
 }

@@ -9,10 +9,12 @@
 #include "platform/automation/activation.h"
 #include "qz_version.h"
 #include "tests/host/dbus_bus.h"
+#include "tests/support/readonly.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -23,6 +25,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
 #include <sstream>
 
 namespace {
@@ -226,6 +231,57 @@ TEST(Program, StartedByHandRegistersThroughItsWorkerAndEnds)
     EXPECT_GE(at("try to regserver. h."), 0);
     EXPECT_GE(at("try to dllregserver at start h."), 0);
     EXPECT_EQ(t.filter("DllRegisterServer nie powiodło się.").size(), 0);
+}
+
+// A log that cannot be written at start-up (its folder read-only, a FIFO at
+// the day's file's name) never keeps the add-on off the bus: it takes its
+// name at once and answers the ERP's calls, with the warning box held for
+// the window the call opens (nobody answers a box here: one shown before
+// the name would hold the program there for ever). The FIFO is never
+// opened for the log, so it holds nothing either.
+TEST(Program, ALogThatCannotBeWrittenNeverKeepsTheAddOnOffTheBus)
+{
+    struct Przypadek {
+        const char* co;
+        std::function<bool(const TestBus&, std::unique_ptr<ReadOnly>&)> zrob;
+    } przypadki[] = {
+        {"folder dziennika tylko do odczytu",
+         [](const TestBus& bus, std::unique_ptr<ReadOnly>& ro) {
+             const QString log = bus.qzDataDir() + "/log";
+             if (!QDir().mkpath(log))
+                 return false;
+             ro = std::make_unique<ReadOnly>(log);
+             return ro->ok();
+         }},
+        {"kolejka FIFO w miejscu pliku dziennika",
+         [](const TestBus& bus, std::unique_ptr<ReadOnly>&) {
+             const QDate d = QDate::currentDate();
+             const QString folder = bus.qzDataDir() + "/log/" + d.toString("yyyy") + "/" + d.toString("MM");
+             return QDir().mkpath(folder) &&
+                    ::mkfifo(QFile::encodeName(folder + "/log" + d.toString("yyMMdd") + ".txt").constData(), 0600) == 0;
+         }},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.co);
+        TestBus bus;
+        ASSERT_TRUE(bus.ok());
+        std::unique_ptr<ReadOnly> ro;
+        if (!c.zrob(bus, ro)) {
+            std::printf("pominięto: %s - nie da się tu tego przygotować\n", c.co);
+            continue;
+        }
+        std::unique_ptr<QProcess> qz = bus.start(QzProgram(), {"-Embedding"});
+        const bool onBus = WaitFor([&] { return bus.hasOwner("QZ.QZ"); }, 30000);
+        EXPECT_TRUE(onBus) << "the add-on did not take its name on the bus";
+        if (onBus) {
+            const QDBusMessage reply = CallAndWait(
+                bus.connection(), QDBusMessage::createMethodCall("QZ.QZ", "/QZ", "QZ.ClassFactory", "CreateObject"), 20000);
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        }
+        qz->kill();
+        qz->waitForFinished(10000);
+        ro.reset();
+    }
 }
 
 }  // namespace

@@ -558,6 +558,86 @@ TEST(DbConnection, OpensOnlyExistingFiles)
     EXPECT_EQ(q.AsInteger("n"), 0);
 }
 
+// The company's folder (or its file alone) removed while a connection holds
+// it open: SQLite would go on writing into the lost file without an error.
+// The next unit, the commit of a batch under way and a connection opened
+// anew are refused with an error that stops a run (no later document could
+// be written), naming the file and saying what to do.
+TEST(DbConnection, ACompanyRemovedUnderAnOpenConnectionStopsEveryWrite)
+{
+    enum class Gdzie { MiedzyJednostkami, WPaczce, NowePolaczenie };
+    const struct {
+        const char* nazwa;
+        bool folder;  // the whole folder, else the file alone
+        Gdzie gdzie;
+    } przypadki[] = {
+        {"folder, next unit", true, Gdzie::MiedzyJednostkami},
+        {"folder, batch commit", true, Gdzie::WPaczce},
+        {"folder, new connection", true, Gdzie::NowePolaczenie},
+        {"file, next unit", false, Gdzie::MiedzyJednostkami},
+        {"file, batch commit", false, Gdzie::WPaczce},
+        {"file, new connection", false, Gdzie::NowePolaczenie},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("firma")));
+        const QString plik = EmptyCompanyFile(dir, "firma/firma.db");
+        const QString cs = "Provider=QZSQLite;Data Source=" + plik;
+        TAdoConnection c;
+        c.SetConnectionString(cs);
+        c.ExecScript("create table CDN.T (a TEXT)");
+        const auto usun = [&] {
+            if (p.folder)
+                ASSERT_TRUE(QDir(dir.filePath("firma")).removeRecursively());
+            else
+                ASSERT_TRUE(QFile::remove(plik));
+        };
+        const auto sprawdz = [&](const QzError& e) {
+            EXPECT_TRUE(BladZatrzymujePrace(e)) << e.ClassName().toStdString();
+            EXPECT_TRUE(e.Message().contains("\"" + QFileInfo(plik).absoluteFilePath() + "\"")) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains("zniknął w trakcie pracy")) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains("uruchom import ponownie")) << e.Message().toStdString();
+            if (p.folder)
+                EXPECT_TRUE(e.Message().contains("folder \"" + dir.filePath("firma") + "\" zniknął"))
+                    << e.Message().toStdString();
+        };
+        bool refused = false;
+        try {
+            switch (p.gdzie) {
+            case Gdzie::MiedzyJednostkami:
+                c.BeginUnit();
+                c.ExecScript("insert into CDN.T (a) values ('przed')");
+                c.CommitUnit();
+                usun();
+                c.BeginUnit();
+                c.ExecScript("insert into CDN.T (a) values ('po')");
+                c.CommitUnit();
+                break;
+            case Gdzie::WPaczce:
+                c.BeginBatch();
+                c.ExecScript("insert into CDN.T (a) values ('w paczce')");
+                usun();
+                c.ExecScript("insert into CDN.T (a) values ('w paczce po')");
+                c.CommitBatch();
+                break;
+            case Gdzie::NowePolaczenie: {
+                c.Close();
+                usun();
+                TAdoConnection d;
+                d.SetConnectionString(cs);
+                d.Open();
+                break;
+            }
+            }
+        } catch (const QzError& e) {
+            refused = true;
+            sprawdz(e);
+        }
+        EXPECT_TRUE(refused) << "written into a company that is gone";
+    }
+}
+
 // A company file that cannot be opened or written is named in a Polish
 // sentence that says what to do, never in SQLite's English; one that is
 // there but cannot be used stops a run (its class is one of those that no
@@ -578,6 +658,15 @@ TEST(DbConnection, ACompanyFileThatCannotBeOpenedIsToldInPolishWithWhatToDo)
         QFile f(tekst);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("To nie jest baza danych, tylko tekst.\n").repeated(200));
+    }
+    // A company file in WAL mode (as the ERP leaves it) that cannot be
+    // written, in a folder that can.
+    const QString wal = dir.filePath("wal/firma.db");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("wal")));
+    {
+        TAdoConnection c;
+        c.SetConnectionString("Provider=QZSQLite;Data Source=" + EmptyCompanyFile(dir, "wal/firma.db"));
+        c.ExecScript("create table CDN.T (a TEXT)");
     }
     // A company file outside WAL mode that cannot be written.
     const QString stara = dir.filePath("stara/stara.db");
@@ -604,6 +693,8 @@ TEST(DbConnection, ACompanyFileThatCannotBeOpenedIsToldInPolishWithWhatToDo)
          "Folder bazy danych \"" + dir.filePath("firma") + "\" jest tylko do odczytu", "prawo zapisu"},
         {"read-only file", stara, stara, "Plik bazy danych \"" + stara + "\" jest tylko do odczytu",
          "prawo zapisu"},
+        {"read-only file in WAL mode", wal, wal, "Plik bazy danych \"" + wal + "\" jest tylko do odczytu",
+         "prawo zapisu"},
     };
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
@@ -619,23 +710,27 @@ TEST(DbConnection, ACompanyFileThatCannotBeOpenedIsToldInPolishWithWhatToDo)
         }
         TAdoConnection c;
         c.SetConnectionString("Provider=QZSQLite;Data Source=" + p.plik);
+        bool otwarta = false;
         try {
             c.Open();
+            otwarta = true;
             // Some systems open a read-only file for reading: the first
-            // write is then refused, also in Polish.
+            // write is then refused, in the same sentence with the file's
+            // name and what to do.
             c.ExecScript("insert into CDN.T (a) values ('x')");
             ADD_FAILURE() << "opened and wrote";
         } catch (const QzError& e) {
-            EXPECT_TRUE(e.Message().startsWith(p.poczatek) || (p.blokowany == p.plik &&
-                                                               e.Message().contains("tylko do odczytu")))
-                << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().startsWith(p.poczatek)) << e.Message().toStdString();
             EXPECT_TRUE(e.Message().contains(p.rada)) << e.Message().toStdString();
             for (const char* angielski : {"unable to open", "database file", "readonly", "not a database"})
                 EXPECT_FALSE(e.Message().contains(angielski)) << e.Message().toStdString();
             // A file that is there but cannot be used stops a run; a missing one is refused.
             EXPECT_EQ(BladZatrzymujePrace(e), QFileInfo(p.plik).isFile()) << e.ClassName().toStdString();
         }
-        EXPECT_FALSE(c.Connected());
+        // Refused at the open: nothing stays connected (a file opened for
+        // reading stays open for reads).
+        if (!otwarta)
+            EXPECT_FALSE(c.Connected());
     }
 }
 

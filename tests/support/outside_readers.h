@@ -19,10 +19,13 @@
 #include "vat_import/softmedica.h"
 #include "vat_import/vatpattern.h"
 #include "vat_import/vatr2vat.h"
+#include "vat_import/xls2vk.h"
+#include "common/dm.h"
 
 #include <QFileInfo>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace outside {
@@ -105,6 +108,27 @@ inline std::vector<Reader> Readers()
         {"PDF", Pdf, [](const QString& p) { return Thrown([&] { TPDFimp().Import(p, false, false); }); }},
         {"DBF", Dbf, [](const QString& p) { return Thrown([&] { TFileTable::OpenDbf(p); }); }},
         {"XLS", Sheet, [](const QString& p) { return Thrown([&] { TFileTable::OpenXls(p, "[Arkusz1$]", true); }); }},
+        {"XLS VAT i DK", Sheet,
+         [](const QString& p) {
+             // Read through the data module's file connection, as its window does.
+             std::unique_ptr<TDM> own;
+             if (!DM) {
+                 own = std::make_unique<TDM>();
+                 DM = own.get();
+             }
+             QStringList seen;
+             {
+                 TXls2VkImport e;
+                 e.OnMemo = [&](const QString& t) { seen << t; };
+                 if (e.WczytajArkusz(p))
+                     seen << "zaimportowano";
+             }
+             DM->atDBF.Close();
+             DM->ACJet.Close();
+             if (own)
+                 DM = nullptr;
+             return seen.join('\n');
+         }},
         {"XLS (arkusze)", Sheet, [](const QString& p) { return Thrown([&] { TFileTable::XlsSheetNames(p); }); }},
         {"CSV (arkusz)", Sheet, [](const QString& p) { return Thrown([&] { CzytajPlikCaly(p); }); }},
         {"pozycje", Positions, [](const QString& p) { return Thrown([&] { WczytajTekstPozycji(p); }); }},

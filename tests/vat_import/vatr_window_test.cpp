@@ -2,6 +2,7 @@
 // the register picked in the combo, "Importuj" and "Przerwij" clicked, and
 // what the window then shows.
 #include "common/dm.h"
+#include "common/rozliczenie.h"
 #include "common/optimaobj.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/sqlitecompat.h"
@@ -9,6 +10,7 @@
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "tests/support/readonly.h"
+#include "tests/support/removed_folder.h"
 #include "tests/testsupport.h"
 #include "tests/vat_import/vatcontext_fixture.h"
 #include "vat_import/vatr2vat.h"
@@ -168,6 +170,45 @@ TEST_F(VatRWindowUse, PrzerwijDuringARunStopsItAfterTheCurrentDocument)
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 500);
     EXPECT_EQ(Memo(f).filter("Pominięto zdublowany zapis:").size(), imported);
+}
+
+// The company's folder removed part way through a run (after the 40th
+// document's line): no later document can be booked, so the run stops at
+// the next one through the shared stop, without trying document after
+// document. The box is an error that names the company's file and says
+// what to do; the account counts the rest as not reached, none as refused.
+TEST_F(VatRWindowUse, ACompanyFolderRemovedPartWayStopsTheRunAtOnce)
+{
+    TFrmVatR2VAT f;
+    ChooseFile(f, WriteFile(1000));
+    const QString folder = QFileInfo(company.companyPath).absolutePath();
+    RemoveFolderAtLine usun(f.Memo2, folder, "Importowano dokument: ", 40);
+    ui->shown.clear();
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+
+    ASSERT_TRUE(usun.removed());
+    const QStringList memo = Memo(f);
+    ASSERT_EQ(ui->shown.size(), 1) << memo.join('\n').toStdString();
+    const QString box = ui->shown[0].text;
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical) << box.toStdString();
+    EXPECT_TRUE(box.startsWith("Import zatrzymany przez błąd:\n")) << box.toStdString();
+    EXPECT_TRUE(box.contains("\"" + folder + "\" zniknął w trakcie pracy")) << box.toStdString();
+    EXPECT_TRUE(box.contains("Odrzucono: 0\n")) << box.toStdString();
+    EXPECT_TRUE(box.contains(" oraz dalsza część źródła")) << box.toStdString();
+    EXPECT_EQ(memo.filter("Nie udało się dodać zapisu do R.Vat").size(), 0) << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter("Import zatrzymany przez błąd: ").size(), 1);
+    // Stopped at once: the document under way when the removal was found
+    // is the one not booked, the rest of the file was not read. (The
+    // removal came with the lines of a batch already committed.)
+    TLiczbyRozliczenia r;
+    const QStringList konto = memo.filter(QRegularExpression("^Rozliczenie importu: "));
+    ASSERT_EQ(konto.size(), 1) << memo.join('\n').toStdString();
+    ASSERT_TRUE(CzytajLinieRozliczenia(konto[0], r)) << konto[0].toStdString();
+    EXPECT_LT(r.Przeczytano, 1000);
+    EXPECT_EQ(r.Przeczytano - r.Zaksiegowano, 1) << konto[0].toStdString();
+    EXPECT_EQ(r.Odrzucono, 0);
+    EXPECT_EQ(memo.filter(QRegularExpression("^Importowano dokument: ")).size(), r.Zaksiegowano);
+    EXPECT_TRUE(f.Button2->isEnabled());
 }
 
 TEST_F(VatRWindowUse, WithoutARegisterImportujWritesNothing)
