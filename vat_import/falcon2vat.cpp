@@ -1027,6 +1027,13 @@ void TFalconImport::ImportujDokument()
             const TCurrency brutto = Waluta4(erp::GetProperty(pierwszy, "Netto").toDouble() +
                                              erp::GetProperty(pierwszy, "VAT").toDouble());
             erp::SetProperty(pierwszy, "Brutto", KwotaErp(brutto + roznica));
+            // In PLN the gross is the PLN gross too: the entry's PLN total
+            // and its payment follow it.
+            if (w.Waluta.isEmpty()) {
+                const TCurrency bruttoSys = Waluta4(erp::GetProperty(pierwszy, "NettoSys").toDouble() +
+                                                    erp::GetProperty(pierwszy, "VATSys").toDouble());
+                erp::SetProperty(pierwszy, "BruttoSys", KwotaErp(bruttoSys + roznica));
+            }
         }
         if (aq1.Wartosc("is_split_payment").toBool()) {
             oVat->Set("SplitPay", 1);

@@ -283,6 +283,8 @@ void OwnerColumnsReady(BusinessObject::Layout& lay, const BusinessObject* owner)
         for (const DeriveDef& d : lay.def->derived) {
             if (d.kind == DeriveKind::GrossPriced)
                 lay.ownerColumns << d.a;
+            else if (d.kind == DeriveKind::AtOwnerRate)
+                lay.ownerColumns << d.b.split(u';');
             else if (d.kind == DeriveKind::ListPriceIfEmpty)
                 lay.ownerColumns << d.b.section(u'|', 0, 0).split(u';');
         }
@@ -478,7 +480,19 @@ double BusinessObject::ColumnNow(const QString& column) const
         if (d.column.compare(column, Qt::CaseInsensitive) != 0)
             continue;
         if (d.kind == DeriveKind::Add || (d.kind == DeriveKind::AddUnlessSet && !written_.contains(k)))
-            return std::round((NumberOf(Column(d.a)) + NumberOf(Column(d.b))) * 10000.0) / 10000.0;
+            return std::round((ColumnNow(d.a) + ColumnNow(d.b)) * 10000.0) / 10000.0;
+        if (d.kind == DeriveKind::AtOwnerRate && !written_.contains(k)) {
+            const QStringList rate = d.b.split(u';');
+            const auto owner = Owner();
+            double r = 1.0;
+            if (owner && rate.size() == 2) {
+                const double l = NumberOf(owner->Column(rate[0]));
+                const double m = NumberOf(owner->Column(rate[1]));
+                if (l > 0)
+                    r = l / (m > 0 ? m : 1.0);
+            }
+            return std::round(NumberOf(Column(d.a)) * r * 100.0) / 100.0;
+        }
     }
     return NumberOf(Slot(k));
 }

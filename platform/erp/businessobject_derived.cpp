@@ -331,6 +331,20 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 SetSlot(net, std::round(gross / (1.0 + NumberOf(Slot(c[2])) / 100.0) * 100.0) / 100.0);
             break;
         }
+        case DeriveKind::AtOwnerRate: {
+            if (written_.contains(x.column) || x.parts.size() != 2)
+                break;
+            const auto owner = Owner();
+            double rate = 1.0;
+            if (owner) {
+                const double l = NumberOf(owner->Column(x.parts[0]));
+                const double m = NumberOf(owner->Column(x.parts[1]));
+                if (l > 0)
+                    rate = l / (m > 0 ? m : 1.0);
+            }
+            SetSlot(x.column, std::round(NumberOf(Slot(x.a)) * rate * 100.0) / 100.0);
+            break;
+        }
         case DeriveKind::CoveringReport: {
             const SlotValue& cur = Slot(x.column);
             if (cur.isValid() && !cur.isNull() && cur.toLongLong() != 0)

@@ -443,9 +443,11 @@ QList<ClassDef> Build()
         {"VaN_KntNipE", D::FromRefIfEmpty, "Podmiot", "Knt_NipE"},
         {"VaN_KntNipKraj", D::FromRef, "Podmiot", "Knt_NipKraj"},
         {"VaN_KntNazwa1", D::FromRef, "Podmiot", "Knt_Nazwa1"},
-        {"VaN_RazemNetto", D::SumChildren, "Elementy", "VaT_Netto"},
-        {"VaN_RazemVAT", D::SumChildren, "Elementy", "VaT_VAT"},
-        {"VaN_RazemBrutto", D::SumChildren, "Elementy", "VaT_Brutto"},
+        // The totals in PLN (the lines' system amounts) and in the entry's
+        // currency (the lines' amounts); in PLN both are the same.
+        {"VaN_RazemNetto", D::SumChildren, "Elementy", "VaT_NettoSys"},
+        {"VaN_RazemVAT", D::SumChildren, "Elementy", "VaT_VATSys"},
+        {"VaN_RazemBrutto", D::SumChildren, "Elementy", "VaT_BruttoSys"},
         {"VaN_Waluta", D::FromRef, "Waluta", "WNa_Symbol"},
         {"VaN_WalutaDoVAT", D::FromRef, "WalutaDoVAT", "WNa_Symbol"},
         {"VaN_RazemNettoWal", D::SumChildren, "Elementy", "VaT_Netto"},
@@ -463,9 +465,13 @@ QList<ClassDef> Build()
         " and d.DKV7_ParentID = VaN_VaNID and d.DKV7_KV7ID = KV7_KV7ID)",
         // A new entry with a payment form gets its payment in the schedule (a
         // purchase is paid out, a sale comes in), due at the entry's term; once.
+        // The payment is in the entry's currency, with its PLN amount at the
+        // entry's rate.
         "insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_DokumentID, BZd_Kierunek, BZd_Kwota, BZd_KwotaSys,"
         " BZd_Termin, BZd_DataDok, BZd_NumerPelny, BZd_NumerObcy, BZd_PodmiotTyp, BZd_PodmiotID, BZd_FPlId, BZd_Waluta)"
-        " select 2, VaN_VaNID, case when VaN_Typ = 1 then -1 else 1 end, VaN_RazemBrutto, VaN_RazemBrutto,"
+        " select 2, VaN_VaNID, case when VaN_Typ = 1 then -1 else 1 end, VaN_RazemBruttoWal,"
+        " case when VaN_Waluta = '' or VaN_Waluta = 'PLN' or VaN_KursL <= 0 then VaN_RazemBrutto"
+        " else round(VaN_RazemBruttoWal * VaN_KursL / (case when VaN_KursM > 0 then VaN_KursM else 1 end), 2) end,"
         " coalesce(VaN_Termin, VaN_DataWys), VaN_DataWys, VaN_IdentKsieg, VaN_Dokument, VaN_PodmiotTyp, VaN_PodID,"
         " VaN_FPlId, case when VaN_Waluta = '' then 'PLN' else VaN_Waluta end"
         " from CDN.VatNag where VaN_VaNID = ? and VaN_FPlId is not null and not exists (select 1 from"
@@ -486,6 +492,10 @@ QList<ClassDef> Build()
         T("KatOpis", "VaT_KatOpis"), {"Typ", K::OwnerValue, "VaN_Typ", {}},
     };
     vat.derived = {
+        // The amounts in PLN, unless given: the line's amounts at the entry's
+        // rate (the VAT at the rate for VAT), as the ERP works them out.
+        {"VaT_NettoSys", D::AtOwnerRate, "VaT_Netto", "VaN_KursL;VaN_KursM"},
+        {"VaT_VATSys", D::AtOwnerRate, "VaT_VAT", "VaN_KursLDoVAT;VaN_KursMDoVAT"},
         // A gross set on the line (a rounding difference moved into it) stays.
         {"VaT_Brutto", D::AddUnlessSet, "VaT_Netto", "VaT_VAT"},
         {"VaT_BruttoSys", D::AddUnlessSet, "VaT_NettoSys", "VaT_VATSys"},

@@ -69,6 +69,9 @@ enum class DeriveKind {
     NetOfGrossOnInsert, // on insert, when not set and column `a` (a gross value) is: a / (1 + column `b` / 100),
                         // rounded to 2 decimals
     CopyIfEmpty,     // when empty: column := column `a`
+    AtOwnerRate,     // unless the column's own property was set: column := column `a` times the owner's
+                     // rate, its columns `b` "multiplier;divisor" (a divisor of 0 counts as 1), rounded
+                     // to 2 decimals (a line's amount in PLN from its amount in the document's currency)
     MustExist,       // the save fails unless a row of table `a` has key column `b` equal to the column
     SignedUnlessSet, // unless the column's own property was set, and only when column `b`'s was:
                      // column := column `b` with the sign of column `a` (a direction -1 or 1)

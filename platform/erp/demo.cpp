@@ -316,6 +316,11 @@ void SeedPurchases(DbLink& db)
                      f.rolnik, f.van, f.van, f.van, f.van, now, now});
             DbRows vq = db.Exec("select max(VaN_VaNID) from CDN.VatNag");
             const qint64 van = vq.next() ? vq.value(0).toLongLong() : 0;
+            // Its rate line, whose sums are the entry's totals (no VAT:
+            // the totals are net and gross alike).
+            db.Exec("insert into CDN.VatTab (VaT_VaNID, VaT_Lp, VaT_Stawka, VaT_Flaga, VaT_Netto, VaT_VAT, VaT_Brutto,"
+                    " VaT_NettoSys, VaT_VATSys, VaT_BruttoSys) values (?, 1, 0, 2, ?, 0, ?, ?, 0, ?)",
+                    {van, f.van, f.van, f.van, f.van});
             db.Exec("insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_NumerObcy, TrN_DataDok, TrN_DataWys,"
                     " TrN_DataOpe, TrN_Termin, TrN_PodID, TrN_PodNazwa1, TrN_FPlId, TrN_RazemNetto, TrN_RazemBrutto,"
                     " TrN_RazemNettoWal, TrN_RazemBruttoWal, TrN_Waluta, TrN_VaNId, TrN_TS_Zal, TrN_TS_Mod)"

@@ -332,6 +332,7 @@ struct BusinessObject::Layout {
             case DeriveKind::GrossOnInsert:
             case DeriveKind::NetOfGrossOnInsert:
             case DeriveKind::CopyIfEmpty:
+            case DeriveKind::AtOwnerRate:
             case DeriveKind::LookupIfEmpty:  // fills an empty column once; a filled one stays
             case DeriveKind::ListPriceIfEmpty:
                 break;
@@ -404,6 +405,11 @@ struct BusinessObject::Layout {
                 x.parts = d.b.split(u';');
                 for (const QString& c : std::as_const(x.parts))
                     x.partSlots << Slot(c);
+                break;
+            case DeriveKind::AtOwnerRate:
+                // `a` names a column of the row, `b` the owner's rate columns.
+                x.a = Slot(d.a);
+                x.parts = d.b.split(u';');
                 break;
             case DeriveKind::MustExist:
                 break;  // `a` and `b` name another table

@@ -3,6 +3,7 @@
 // with the seeds a test asks for, the data module pointed at it, a login, the
 // context of a call with a session of its own, and scripted dialogs; with
 // readers and writers of the company database.
+#include "tests/support/companyrules.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/db/adodataset.h"
@@ -37,6 +38,9 @@ public:
     }
     void TearDown() override
     {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy && !company.companyPath.isEmpty())
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
         SetUiService(oldUi);
         OptimaObj = nullptr;
         delete ctx;
@@ -81,6 +85,8 @@ public:
 
     TempDataDir data;
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     std::shared_ptr<erp::Login> login;
     std::shared_ptr<erp::Session> sesja;  // the context's session
     TOptimaObj* ctx = nullptr;

@@ -4,6 +4,7 @@
 // it, and through the bus with the ERP stand-in's script print. With
 // QZ_SCREENSHOT_DIR set (e.g. under xvfb-run with -platform xcb) each window
 // is saved there as <window id>.png.
+#include "tests/support/companyrules.h"
 #include "mail_crm/crm_forms.h"
 #include "mail_crm/payroll_forms.h"
 #include "platform/erp/demo_payroll.h"
@@ -54,7 +55,16 @@ protected:
         q.ExecSQL();
         return "RpZ2_GUID = '" + guid + "'";
     }
+    void TearDown() override
+    {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
+        DispatchTest::TearDown();
+    }
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     QString connStr;
 };
 

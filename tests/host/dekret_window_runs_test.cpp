@@ -4,6 +4,7 @@
 // picked and posted), and through the bus with the ERP stand-in's script
 // print. With QZ_SCREENSHOT_DIR set (e.g. under xvfb-run with -platform xcb)
 // each window is saved there after its run as 26001-<choice>.png.
+#include "tests/support/companyrules.h"
 #include "cash/postings/dekret_forms.h"
 #include "core/codepages.h"
 #include "platform/erp/demo.h"
@@ -38,6 +39,9 @@ protected:
     }
     void TearDown() override
     {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
         for (TAdoQuery* q : {&DM->atKonta, &DM->atKontrahenci, &DM->atDzienniki, &DM->atOkresyObrach})
             q->Close();
         DispatchTest::TearDown();
@@ -70,6 +74,8 @@ protected:
     }
     static void Shot(QWidget* w, int choice) { dispatchtest::Shot(w, "26001-" + QString::number(choice)); }
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     QString connStr, rok;
 };
 

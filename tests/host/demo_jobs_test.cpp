@@ -340,6 +340,20 @@ void PutBack(const QString& line)
     }
 }
 
+// After a run: the company keeps every rule the ERP keeps on save, as
+// "optima-sim check" on its folder says; a breach fails the job with the
+// check's lines.
+void CheckCompanyRules(const QString& companyDb, const QString& shown)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QString(QZ_BINARY_DIR) + "/bin/optima-sim", {"check", QFileInfo(companyDb).absolutePath()});
+    ASSERT_TRUE(p.waitForFinished(300000)) << "optima-sim check did not end";
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_TRUE(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        << "optima-sim check:\n" << out.toStdString() << "\n" << shown.toStdString();
+}
+
 class DemoJobs : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DemoJobs, CompletesThroughTheBus)
@@ -420,6 +434,7 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
     EXPECT_TRUE(log.filter("Skrypt UI przerwany").isEmpty()) << shown.toStdString();
     ExpectOpenedAndClosed(log);
     ExpectChecks(job, companyDb, subst, shown);
+    CheckCompanyRules(companyDb, shown);
     if (smtp) {
         EXPECT_GT(smtp->Mails().size(), 0) << "no mail reached the SMTP server\n" << shown.toStdString();
     }
@@ -466,6 +481,7 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
         // What was refused the first time is refused again, not taken for booked.
         EXPECT_EQ(second->Odrzucono, first->Odrzucono) << again.join('\n').toStdString();
         ExpectChecks(job, companyDb, subst, again.join('\n'));
+        CheckCompanyRules(companyDb, again.join('\n'));
     }
 
     // Two sessions of the user run the job at the same moment on a fresh
@@ -510,6 +526,7 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
         EXPECT_EQ(booked, first->Zaksiegowano) << bothText.toStdString();
         std::printf("Dwa przebiegi naraz zaksięgowały razem: %d\n", booked);
         ExpectChecks(job, dbA, substA, bothText);
+        CheckCompanyRules(dbA, bothText);
     }
 }
 

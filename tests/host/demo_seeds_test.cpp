@@ -3,6 +3,7 @@
 // selection window, used through its controls, its memo and boxes read, the
 // rows it wrote read back by SQL. The add-on's data folder is the one init
 // wrote into (a private XDG data folder).
+#include "tests/support/companyrules.h"
 #include "cash/shop/shop_forms.h"
 #include "host/dispatch_table.h"
 #include "platform/erp/dblink.h"
@@ -85,6 +86,13 @@ protected:
         return out;
     }
 
+    void TearDown() override
+    {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (!companyDir.isEmpty())
+            ExpectCompanyRulesHold(companyDir + "/company.db", "po teście");
+        DispatchTest::TearDown();
+    }
     QString companyDir, connStr, samples;
 };
 

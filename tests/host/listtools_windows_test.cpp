@@ -4,6 +4,7 @@
 // made as "optima-sim init" makes it, and through the bus with the ERP
 // stand-in's script print. With QZ_SCREENSHOT_DIR set (e.g. under xvfb-run
 // with -platform xcb) each window is saved there as <window id>.png.
+#include "tests/support/companyrules.h"
 #include "host/dispatch_table.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
@@ -68,7 +69,16 @@ protected:
                 return int(i) + 1;
         return 0;
     }
+    void TearDown() override
+    {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
+        DispatchTest::TearDown();
+    }
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     QString connStr;
 };
 

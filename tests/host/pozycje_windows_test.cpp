@@ -4,6 +4,7 @@
 // company made as "optima-sim init" makes it, and through the bus with the
 // ERP stand-in's script print. With QZ_SCREENSHOT_DIR set (e.g. under
 // xvfb-run with -platform xcb) each window is saved there after its run.
+#include "tests/support/companyrules.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 #include "tests/host/dbus_bus.h"
@@ -46,7 +47,16 @@ protected:
         o->SetrecID(uint32_t(dokId));
         return o;
     }
+    void TearDown() override
+    {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
+        DispatchTest::TearDown();
+    }
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     QString connStr;
     int dokId = 0;
 };

@@ -4,6 +4,7 @@
 // as "optima-sim init" makes it, and through the bus with the ERP stand-in's
 // script print. With QZ_SCREENSHOT_DIR set (e.g. under xvfb-run with -platform
 // xcb) each window is saved there as <window id>.png after a real run.
+#include "tests/support/companyrules.h"
 #include "cash/advances/rozliczka_form.h"
 #include "cash/advances/zmkonpp_form.h"
 #include "platform/db/adoconnection.h"
@@ -60,7 +61,16 @@ protected:
         }
         return "RpZ2_GUID = '" + guid + "'";
     }
+    void TearDown() override
+    {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
+        DispatchTest::TearDown();
+    }
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     erp::DemoCashAdvance adv;
     QString connStr;
 };

@@ -4,6 +4,7 @@
 // first; in process on a company made as "optima-sim init" makes it (each
 // window saved after a real run as <id>-<class>.png when QZ_SCREENSHOT_DIR is
 // set), and through the bus with the ERP stand-in's script print.
+#include "tests/support/companyrules.h"
 #include "core/codepages.h"
 #include "platform/erp/demo_sheetdocs.h"
 #include "platform/erp/session.h"
@@ -40,6 +41,9 @@ protected:
     }
     void TearDown() override
     {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
         if (DM)
             DM->AC.Close();
         DispatchTest::TearDown();
@@ -59,6 +63,8 @@ protected:
     }
     static QStringList Memo(QPlainTextEdit* m) { return m->toPlainText().split('\n'); }
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     QString connStr;
 };
 

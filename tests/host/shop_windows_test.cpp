@@ -5,6 +5,7 @@
 // print. With QZ_SCREENSHOT_DIR set (under Xvfb) each window is pictured
 // after its import:
 //   QZ_SCREENSHOT_DIR=/tmp/shots xvfb-run -a build/tests/host/test_host -platform xcb --gtest_filter='ShopWindows*'
+#include "tests/support/companyrules.h"
 #include "cash/shop/shop_forms.h"
 #include "core/scramble.h"
 #include "platform/erp/dblink.h"
@@ -80,7 +81,16 @@ protected:
             f->close();
         };
     }
+    void TearDown() override
+    {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
+        DispatchTest::TearDown();
+    }
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     QString pcm;
 };
 

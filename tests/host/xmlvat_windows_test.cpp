@@ -2,6 +2,7 @@
 // the VAT register list (window id 20100), choices 3, 6 and 9 of the
 // selection window; choice 3 opens the older SoftMedica window when the
 // host settings ask for it. QZ_XMLVAT_SCREENSHOT_DIR set: a picture of each.
+#include "tests/support/companyrules.h"
 #include "platform/erp/demo.h"
 #include "tests/host/dispatch_fixture.h"
 #include "vat_import/petxml2vat.h"
@@ -29,7 +30,16 @@ protected:
         c->SetFiltr("VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'");
     }
     static void Shot(QWidget* w, const char* name) { dispatchtest::Shot(w, name, "QZ_XMLVAT_SCREENSHOT_DIR"); }
+    void TearDown() override
+    {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
+        DispatchTest::TearDown();
+    }
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
 };
 
 TEST_F(XmlVatWindows, ChoiceSixOpensThePetraxImportWithTheFilteredRegister)

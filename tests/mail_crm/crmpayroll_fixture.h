@@ -2,6 +2,7 @@
 // A company made as "optima-sim init" makes it (demo documents, CRM and
 // payroll records), the data module pointed at it, a context with the ERP's
 // session and a scripted dialog service.
+#include "tests/support/companyrules.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/db/adoconnection.h"
@@ -40,6 +41,9 @@ protected:
     }
     void TearDown() override
     {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(demo.companyPath, "po teście");
         SetUiService(prevUi);
         OptimaObj = nullptr;
         ctx.reset();
@@ -95,6 +99,8 @@ protected:
 
     TempDataDir data;
     erp::DemoCompany demo;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     std::unique_ptr<TDM> dm;
     std::shared_ptr<erp::Login> login;
     std::unique_ptr<TOptimaObj> ctx;

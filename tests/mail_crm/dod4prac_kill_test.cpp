@@ -4,6 +4,7 @@
 #include "platform/db/adodataset.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/demo_payroll.h"
+#include "tests/support/companyrules.h"
 #include "tests/support/killtest.h"
 #include "tests/testsupport.h"
 
@@ -65,6 +66,7 @@ TEST_P(Dod4PracKill, TheFileGoesInWholeOrNotAtAll)
     ASSERT_TRUE(r.killed) << "the import ended before the kill point: " << r.exitCode;
     const QString sql = "select count(*) from CDN.DodatkiHist where DOH_TwpId = 52";
     const int n = Count(company.companyConnStr, sql);
+    ExpectCompanyRulesHold(company.companyPath, "po przerwaniu");
     const bool finished = !killtest::After(r.log, "Przetwarzanie zakończone").isEmpty();
     if (finished) {
         EXPECT_EQ(n, 60);
@@ -84,6 +86,7 @@ TEST_P(Dod4PracKill, TheFileGoesInWholeOrNotAtAll)
     EXPECT_EQ(Count(company.companyConnStr, "select count(*) from CDN.DodatkiHist where DOH_TwpId = 52 and"
                                             " DOH_WaznyDo like '%23:59:59.999'"),
               60);
+    ExpectCompanyRulesHold(company.companyPath, "po drugim przebiegu");
 }
 
 std::string PointName(const ::testing::TestParamInfo<Point>& i)

@@ -2,6 +2,7 @@
 // The mail tests' world: a demo company (optima-sim's seeds) with the data
 // module and the ERP context pointed at it, and a real SMTP server on
 // loopback (tests/mail_crm/smtp_server.h).
+#include "tests/support/companyrules.h"
 #include "core/globals.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
@@ -77,6 +78,9 @@ protected:
     }
     void TearDown() override
     {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(demo.companyPath, "po teście");
         OptimaObj = nullptr;
         ctx.reset();
         login.reset();
@@ -123,6 +127,8 @@ protected:
     TempDataDir data;
     QTemporaryDir dir;
     erp::DemoCompany demo;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TOptimaObj> ctx;
     std::shared_ptr<erp::Login> login;

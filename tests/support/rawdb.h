@@ -3,6 +3,7 @@
 // and collations the stand-in registers, for checking what an import left in
 // it (after a kill). The connection is removed when this goes.
 #include "platform/db/sqlitecompat.h"
+#include "tests/support/companyrules.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -65,10 +66,12 @@ inline void ExpectContractorsAdded(const RawDb& db, const QStringList& added)
     }
 }
 
-// SQLite's own check finds the file sound after the kill.
+// SQLite's own check finds the file sound after the kill, and what the
+// import left keeps the ERP's own rules (no half-written record).
 inline void ExpectIntact(const RawDb& db)
 {
     EXPECT_EQ(db.Scalar("pragma integrity_check").toString(), "ok");
+    ExpectCompanyRulesHold(db.Db().databaseName(), "po przerwaniu");
 }
 
 }  // namespace killtest

@@ -25,6 +25,7 @@ protected:
         EXPECT_EQ(Rows("select count(*) from CDN.TraNag where not exists"
                        " (select 1 from CDN.TraElem where TrE_TrNId = TrN_TrNID)"),
                   QStringList{"0"});
+        ExpectCompanyRulesHold(company.companyPath, "po przerwaniu");
     }
     // The same folder run to its end after the kills: every source document
     // is there exactly once (a file whose move a kill cut off is recognised).

@@ -2,6 +2,7 @@
 // A company made by the ERP stand-in with the data module and the ERP context
 // pointed at it, the host settings the document importers read, and a watched
 // folder, for the trade document tests.
+#include "tests/support/companyrules.h"
 #include "core/codepages.h"
 #include "core/qzerror.h"
 #include "platform/shell/ui_service.h"
@@ -59,6 +60,9 @@ protected:
     }
     void TearDown() override
     {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
         OptimaObj = oldCtx;
         delete ctx;
         if (ownDm) {
@@ -107,6 +111,8 @@ protected:
 
     TempDataDir data;
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     std::shared_ptr<erp::Login> login;
     TOptimaObj* ctx = nullptr;
     TOptimaObj* oldCtx = nullptr;

@@ -1,6 +1,7 @@
 // The Kamsoft DBF import end to end on a real SQLite company database made by
 // the ERP stand-in, with a dBASE IV table written byte for byte (CP852
 // letters, number and date fields, a deleted record).
+#include "tests/support/companyrules.h"
 #include "core/qzerror.h"
 #include "common/dm.h"
 #include "platform/db/adodataset.h"
@@ -51,6 +52,9 @@ protected:
     }
     void TearDown() override
     {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
         DM->atDBF.Close();
         DM->ACJet.Close();
         DM->AC.Close();
@@ -109,6 +113,8 @@ protected:
 
     TempDataDir data;
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     std::shared_ptr<erp::Login> login;
     bool ownDm = false;
 };

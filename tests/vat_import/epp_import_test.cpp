@@ -3,6 +3,7 @@
 // by tests/fixtures/epp/make_epp.py), PetroRetail/Lotos files, and files the
 // tests write byte for byte. What the import wrote is read back with the
 // sqlite3 shell; the names are checked against iconv's reading of the files.
+#include "tests/support/companyrules.h"
 #include "core/globals.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
@@ -40,6 +41,9 @@ protected:
     }
     void TearDown() override
     {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
         DM->AC.Close();
         if (ownDm) {
             delete DM;
@@ -64,6 +68,8 @@ protected:
 
     TempDataDir data;
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     std::shared_ptr<erp::Login> login;
     bool ownDm = false;
 };

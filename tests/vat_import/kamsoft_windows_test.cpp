@@ -1,6 +1,7 @@
 // The DBF, XLS and payment-tool windows used as a person uses them: the file
 // chosen in the dialog, lists picked with the keyboard, buttons clicked, and
 // what the window then shows.
+#include "tests/support/companyrules.h"
 #include "core/globals.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
@@ -53,6 +54,9 @@ protected:
     }
     void TearDown() override
     {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
         SetUiService(savedUi);
         OptimaObj = savedCtx;
         DM->AQvatnag.Close();
@@ -89,6 +93,8 @@ protected:
 
     TempDataDir data;
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     TOptimaObj ctx;
     TOptimaObj* savedCtx = nullptr;
     std::shared_ptr<ScriptedUi> ui;

@@ -138,10 +138,21 @@ protected:
                      QString::number(q.AsFloat("VaN_RazemBrutto"), 'f', 2);
         return l;
     }
+    // As the ERP deletes an entry: with its rate lines, its payments and its codes.
     void Delete(const QString& numer)
     {
         TAdoQuery q(&DM->AC);
+        for (const char* sql : {"delete from CDN.BnkZdarzenia where BZd_DokumentTyp = 2 and BZd_DokumentID in"
+                                " (select VaN_VaNID from CDN.VatNag where VaN_Dokument=:d)",
+                                "delete from CDN.DokKodyJPKV7 where DKV7_ParentTyp = 2 and DKV7_ParentID in"
+                                " (select VaN_VaNID from CDN.VatNag where VaN_Dokument=:d)"}) {
+            q.SetSQL(sql);
+            q.ClearParams();
+            q.SetParam("d", numer);
+            q.ExecSQL();
+        }
         q.SetSQL("delete from CDN.VatTab where VaT_VaNID in (select VaN_VaNID from CDN.VatNag where VaN_Dokument=:d)");
+        q.ClearParams();
         q.SetParam("d", numer);
         q.ExecSQL();
         q.SetSQL("delete from CDN.VatNag where VaN_Dokument=:d");

@@ -3,6 +3,7 @@
 // company made by the ERP stand-in, the data module on it, the context of
 // the sales register list (the operator's login, the list filter) and
 // scripted dialogs; all put back after the test.
+#include "tests/support/companyrules.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/db/adodataset.h"
@@ -34,6 +35,9 @@ protected:
     }
     void TearDown() override
     {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
         SetUiService(savedUi);
         OptimaObj = savedCtx;
         DM->AC.Close();
@@ -60,6 +64,8 @@ protected:
 
     TempDataDir data;
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     std::shared_ptr<erp::Login> login;
     TOptimaObj ctx;
     TOptimaObj* savedCtx = nullptr;

@@ -2,6 +2,7 @@
 // transaction: what a document saved is seen by the next one's lookups, a
 // failed document is undone alone, and the run leaves everything committed
 // however it ends.
+#include "tests/support/companyrules.h"
 #include "common/dm.h"
 #include "core/qzerror.h"
 #include "platform/db/sqlitecompat.h"
@@ -53,6 +54,9 @@ protected:
     }
     void TearDown() override
     {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
         QSqlDatabase::database(raw, false).close();
         QSqlDatabase::removeDatabase(raw);
         DM->AC.Close();
@@ -78,6 +82,8 @@ protected:
 
     TempDataDir data;
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     std::shared_ptr<erp::Login> login;
     QString raw;
     bool ownDm = false;

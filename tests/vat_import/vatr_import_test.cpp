@@ -1,5 +1,6 @@
 // The VAT_R import end to end on a real SQLite company database made by the
 // ERP stand-in, with a file written in the Mazovia code page.
+#include "tests/support/companyrules.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "platform/db/adodataset.h"
@@ -60,6 +61,9 @@ protected:
     }
     void TearDown() override
     {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
         DM->AC.Close();
         if (ownDm) {
             delete DM;
@@ -99,6 +103,8 @@ protected:
 
     TempDataDir data;
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     std::shared_ptr<erp::Login> login;
     bool ownDm = false;
 };

@@ -1,6 +1,7 @@
 // The XLS VAT-and-posting import on a real SQLite company database made by
 // the ERP stand-in, with a workbook written by python3-xlwt (committed with
 // its script under tests/fixtures/vat_import).
+#include "tests/support/companyrules.h"
 #include "core/qzerror.h"
 #include "common/dm.h"
 #include "platform/db/adodataset.h"
@@ -61,6 +62,9 @@ protected:
     }
     void TearDown() override
     {
+        // After the test's runs the company keeps the ERP's own rules.
+        if (sprawdzRegulyFirmy)
+            ExpectCompanyRulesHold(company.companyPath, "po teście");
         DM->atDBF.Close();
         DM->ACJet.Close();
         DM->AC.Close();
@@ -86,6 +90,8 @@ protected:
 
     TempDataDir data;
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     std::shared_ptr<erp::Login> login;
     TXls2VkUstawienia u;
     bool ownDm = false;

@@ -10,6 +10,10 @@
 //       lists the script prints attached to window N (all attachments without N)
 //   optima-sim windows [--seconds S]
 //       serves the ERP's windows on the session bus (for S seconds, or until ended)
+//   optima-sim check [DIR]
+//       prints every record of the company (in DIR, else the one "init"
+//       made last) that breaks a rule the ERP keeps on save, one a line;
+//       ends with 1 when any does (3 when the company cannot be read)
 //   optima-sim settle NUMBER AMOUNT
 //       settles AMOUNT (in "." notation) of the payment of the VAT register
 //       entry with that full number, as a cash or bank record would
@@ -21,6 +25,7 @@
 #include "platform/erp/demo_advance.h"
 #include "platform/erp/demo_sheetdocs.h"
 #include "platform/erp/dblink.h"
+#include "platform/erp/regulyfirmy.h"
 #include "platform/erp/sim/scriptprint.h"
 #include "platform/erp/sim/samples.h"
 #include "platform/erp/sim/addonsettings.h"
@@ -59,6 +64,7 @@ int Usage()
                 "       optima-sim print --window N [--kont K] [--filter F | --mark ID,ID] [--object KOLEKCJA:ID]\n"
                 "       optima-sim prints [--window N]\n"
                 "       optima-sim windows [--seconds S]\n"
+                "       optima-sim check [FOLDER]\n"
                 "       optima-sim settle NUMER KWOTA");
 }
 
@@ -118,6 +124,39 @@ int RunInit(const QStringList& args)
         return 0;
     } catch (const QzError& e) {
         return Fail(e.Message());
+    }
+}
+
+int RunCheck(const QStringList& args)
+{
+    if (args.size() > 1)
+        return Usage();
+    QString connStr;
+    QString path;
+    if (!args.isEmpty()) {
+        path = QDir(args[0]).absoluteFilePath("company.db");
+        // Never made here: a check creates no empty company.
+        if (!QFileInfo(path).isFile())
+            return Fail("brak bazy firmy: " + path, 3);
+        connStr = erp::SqliteConnectionString(path);
+    } else {
+        SimState st;
+        if (!LoadSimState(st))
+            return Fail("brak firmy demonstracyjnej - najpierw: optima-sim init", 3);
+        connStr = st.companyConnStr;
+    }
+    try {
+        const QList<erp::TNaruszenie> list = erp::SprawdzRegulyFirmy(connStr);
+        for (const erp::TNaruszenie& n : list)
+            std::printf("%s\n", qPrintable(n.Linia()));
+        if (list.isEmpty()) {
+            std::printf("Firma spójna: żaden zapis nie narusza reguł ERP.\n");
+            return 0;
+        }
+        std::printf("Naruszeń reguł ERP: %lld\n", static_cast<long long>(list.size()));
+        return 1;
+    } catch (const QzError& e) {
+        return Fail("nie udało się sprawdzić firmy: " + e.Message(), 3);
     }
 }
 
@@ -350,6 +389,8 @@ int main(int argc, char** argv)
         return RunPrints(args.mid(1));
     if (args.first() == "windows")
         return RunWindows(args.mid(1));
+    if (args.first() == "check")
+        return RunCheck(args.mid(1));
     if (args.first() == "settle")
         return RunSettle(args.mid(1));
     return Usage();

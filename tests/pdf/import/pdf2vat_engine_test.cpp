@@ -257,6 +257,9 @@ TEST_F(Pdf2VatEngineRun, ASecondRunBooksNothingAndADeletedEntryComesAgain)
     // The user deletes one note in the ERP: that one, and only it, comes again.
     const qint64 id = Sql("select VaN_VaNID from VatNag where VaN_Dokument='12/2024'").toLongLong();
     ASSERT_GT(id, 0);
+    // As the ERP deletes it: with its rate lines, payments and codes.
+    Sql("delete from BnkZdarzenia where BZd_DokumentTyp = 2 and BZd_DokumentID=" + QString::number(id));
+    Sql("delete from DokKodyJPKV7 where DKV7_ParentTyp = 2 and DKV7_ParentID=" + QString::number(id));
     Sql("delete from VatTab where VaT_VaNID=" + QString::number(id));
     Sql("delete from VatNag where VaN_VaNID=" + QString::number(id));
     ASSERT_EQ(Run(files), TPdf2VatEngine::Wynik::Zakonczono);

@@ -36,6 +36,7 @@ TEST_P(Pdf2VatKill, EverythingTheLogCallsImportedIsInTheDatabase)
     EXPECT_EQ(Count("select count(*) from VatNag where VaN_ImportAppId='qzpdf2vat' and "
                     "(select count(*) from VatTab where VaT_VaNID=VaN_VaNID) <> 2"),
               0);
+    ExpectCompanyRulesHold(company.companyPath, "po przerwaniu");
     // Run again to its end: what the killed run booked is not booked twice,
     // the rest is booked once.
     QProcess again;

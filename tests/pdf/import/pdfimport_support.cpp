@@ -71,6 +71,9 @@ void PdfImportTest::SetUp()
 
 void PdfImportTest::TearDown()
 {
+    // After the test's runs the company keeps the ERP's own rules.
+    if (sprawdzRegulyFirmy)
+        ExpectCompanyRulesHold(company.companyPath, "po teście");
     SetUiService(savedUi);
     OptimaObj = savedCtx;
     DM->AC.Close();

@@ -3,6 +3,7 @@
 // invoice layouts (one found by its own bank account, the others by their
 // payment schedules, five of them sharing one account), the context and data module bound to it, invoices written to
 // files, and reading the company back by SQL.
+#include "tests/support/companyrules.h"
 #include "common/optimaobj.h"
 #include "platform/erp/demo.h"
 #include "tests/pdf/invoicelayouts.h"
@@ -36,6 +37,8 @@ protected:
 
     TempDataDir data;
     erp::DemoCompany company;
+    // Off only in a test that leaves a record breaking the rules on purpose.
+    bool sprawdzRegulyFirmy = true;
     TOptimaObj ctx;
     TOptimaObj* savedCtx = nullptr;
     std::shared_ptr<ScriptedUi> ui;

@@ -56,6 +56,7 @@ TEST_F(RabatKill, DiscountImportKilledAtSeveralMoments)
         EXPECT_EQ(Rows("select count(*) from (select Rab_TwrId from CDN.Rabaty group by Rab_TwrId"
                        " having count(*) > 1) d"),
                   QStringList{"0"});
+        ExpectCompanyRulesHold(company.companyPath, "po przerwaniu");
     }
 }
 

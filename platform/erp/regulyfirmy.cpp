@@ -1,0 +1,505 @@
+#include "platform/erp/regulyfirmy.h"
+
+#include "platform/erp/dblink.h"
+#include "platform/erp/schema.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+namespace erp {
+
+namespace {
+
+const char* const kKwotaSystemowa = "kwota-systemowa";
+const char* const kKursWaluty = "kurs-waluty";
+const char* const kDekretBezLinii = "dekret-bez-linii";
+const char* const kDekretBilans = "dekret-bilans";
+const char* const kDekretSumy = "dekret-sumy";
+const char* const kSumaStawek = "suma-stawek";
+const char* const kHarmonogram = "harmonogram";
+const char* const kZnakSterujacy = "znak-sterujacy";
+const char* const kOdwolanie = "odwolanie";
+
+QString Kwota(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+// Two amounts of 2 decimals are equal when they differ by less than half a grosz.
+bool Rowne(double a, double b)
+{
+    return std::fabs(a - b) < 0.005;
+}
+
+// --- Amounts and their system amounts ------------------------------------
+
+// One amount with its system amount; `kurs` is the SQL of the rate that
+// turns the amount into the system amount (empty: the pair is checked only
+// in the system currency).
+struct TPara {
+    const char* kwota;
+    const char* sys;
+    const char* kurs;
+    bool zeroToBrak = false;  // an amount of 0 is no amount (checked only when given)
+};
+
+// A table whose rows hold amounts in a currency: `waluta` is the SQL of the
+// row's currency symbol ('' counts as the system currency), `from` what the
+// select reads (the table, joined with what gives the currency and rate).
+struct TKwotyWaluty {
+    const char* tabela;
+    const char* id;
+    const char* from;
+    const char* waluta;
+    QList<TPara> pary;
+};
+
+const QList<TKwotyWaluty>& KwotyWalut()
+{
+    static const QList<TKwotyWaluty> list = {
+        // Cash and bank records: in the currency of their account, at their own rate.
+        {"CDN.BnkZapisy", "BZp_BZpID", "CDN.BnkZapisy", "BZp_Waluta",
+         {{"BZp_Kwota", "BZp_KwotaSys", "BZp_KursL * 1.0 / nullif(BZp_KursM, 0)"},
+          {"BZp_KwotaKierunkowa", "BZp_KwotaKierunkowaSys", "BZp_KursL * 1.0 / nullif(BZp_KursM, 0)"}}},
+        // Payments of the schedule: at the rate of their document when in its currency.
+        {"CDN.BnkZdarzenia", "BZd_BZdID",
+         "CDN.BnkZdarzenia left join CDN.VatNag on BZd_DokumentTyp = 2 and VaN_VaNID = BZd_DokumentID"
+         " left join CDN.TraNag on BZd_DokumentTyp = 1 and TrN_TrNID = BZd_DokumentID",
+         "BZd_Waluta",
+         {{"BZd_Kwota", "BZd_KwotaSys",
+           "case when BZd_DokumentTyp = 2 and VaN_Waluta = BZd_Waluta then VaN_KursL * 1.0 / nullif(VaN_KursM, 0)"
+           " when BZd_DokumentTyp = 1 and TrN_Waluta = BZd_Waluta then TrN_KursL end"}}},
+        // VAT entries: their totals in currency and in PLN.
+        {"CDN.VatNag", "VaN_VaNID", "CDN.VatNag", "VaN_Waluta",
+         {{"VaN_RazemNettoWal", "VaN_RazemNetto", "VaN_KursL * 1.0 / nullif(VaN_KursM, 0)"},
+          {"VaN_RazemBruttoWal", "VaN_RazemBrutto", ""}}},
+        // Rate lines of VAT entries: in the currency of their entry; the net
+        // at the entry's rate, the VAT at the rate for VAT.
+        {"CDN.VatTab", "VaT_VaTID", "CDN.VatTab left join CDN.VatNag on VaN_VaNID = VaT_VaNID", "VaN_Waluta",
+         {{"VaT_Netto", "VaT_NettoSys", "VaN_KursL * 1.0 / nullif(VaN_KursM, 0)"},
+          {"VaT_VAT", "VaT_VATSys", "VaN_KursLDoVAT * 1.0 / nullif(VaN_KursMDoVAT, 0)"},
+          {"VaT_Brutto", "VaT_BruttoSys", ""}}},
+        // Trade documents: their totals in currency and in PLN.
+        {"CDN.TraNag", "TrN_TrNID", "CDN.TraNag", "TrN_Waluta",
+         {{"TrN_RazemNettoWal", "TrN_RazemNetto", "TrN_KursL"}, {"TrN_RazemBruttoWal", "TrN_RazemBrutto", "TrN_KursL"}}},
+        // Posting lines: the amount in PLN against the amount in the line's
+        // currency at the line's rate (lines in PLN keep no amount in currency).
+        {"CDN.DekretyElem", "DeE_DeEId", "CDN.DekretyElem left join CDN.Waluty on WNa_WNaID = DeE_WNaId",
+         "coalesce(WNa_Symbol, '')",
+         {{"DeE_KwotaWal", "DeE_Kwota", "DeE_Kurs", true}}},
+    };
+    return list;
+}
+
+bool WalutaSystemowa(const QString& symbol)
+{
+    const QString s = symbol.trimmed();
+    return s.isEmpty() || s.compare(QLatin1String("PLN"), Qt::CaseInsensitive) == 0;
+}
+
+void SprawdzKwotyWalut(DbLink& db, QList<TNaruszenie>& out)
+{
+    for (const TKwotyWaluty& t : KwotyWalut()) {
+        QStringList cols = {t.id, t.waluta};
+        for (const TPara& p : t.pary)
+            cols << p.kwota << p.sys << (*p.kurs ? QString("(%1)").arg(p.kurs) : QStringLiteral("null"));
+        DbRows r = db.Exec("select " + cols.join(", ") + " from " + t.from + " order by " + t.id);
+        while (r.next()) {
+            const qint64 id = r.value(0).toLongLong();
+            const QString waluta = r.value(1).toString();
+            const bool pln = WalutaSystemowa(waluta);
+            // One line per record and rule, naming every pair that breaks it.
+            QStringList sysZle, kursZle;
+            for (int i = 0; i < t.pary.size(); ++i) {
+                const TPara& p = t.pary[i];
+                const double kwota = r.value(2 + 3 * i).toDouble();
+                const double sys = r.value(3 + 3 * i).toDouble();
+                const QVariant kursV = r.value(4 + 3 * i);
+                const QString para =
+                    QString("%1=%2 %3=%4").arg(QLatin1String(p.kwota), Kwota(kwota), QLatin1String(p.sys), Kwota(sys));
+                if (p.zeroToBrak && kwota == 0)
+                    continue;
+                if (pln) {
+                    if (!Rowne(kwota, sys))
+                        sysZle << para;
+                    continue;
+                }
+                if (kursV.isNull())
+                    continue;
+                const double kurs = kursV.toDouble();
+                if (kurs <= 0)
+                    continue;
+                // The amount in currency is itself rounded to a grosz: its
+                // half grosz at the rate, and the system amount's own rounding.
+                if (std::fabs(sys - kwota * kurs) > 0.01 + 0.005 * kurs + 1e-9)
+                    kursZle << para + QString(" kurs=%1 oczekiwano %2").arg(QString::number(kurs, 'g', 10), Kwota(kwota * kurs));
+            }
+            const QString w = " waluta=" + (waluta.isEmpty() ? QStringLiteral("(PLN)") : waluta);
+            if (!sysZle.isEmpty())
+                out.append({t.tabela, id, kKwotaSystemowa, sysZle.join(", ") + w});
+            if (!kursZle.isEmpty())
+                out.append({t.tabela, id, kKursWaluty, kursZle.join(", ") + w});
+        }
+    }
+}
+
+// --- Postings -------------------------------------------------------------
+
+void SprawdzDekrety(DbLink& db, QList<TNaruszenie>& out)
+{
+    {
+        DbRows r = db.Exec("select DeN_DeNId, DeN_Dokument from CDN.DekretyNag where not exists (select 1 from"
+                           " CDN.DekretyElem where DeE_DeNId = DeN_DeNId) order by DeN_DeNId");
+        while (r.next())
+            out.append({"CDN.DekretyNag", r.value(0).toLongLong(), kDekretBezLinii,
+                        "DeN_Dokument=" + r.value(1).toString() + " linii=0"});
+    }
+    DbRows r = db.Exec("select DeN_DeNId, DeN_KwotaWn, DeN_KwotaMa, sum(DeE_KwotaWn), sum(DeE_KwotaMa)"
+                       " from CDN.DekretyNag join CDN.DekretyElem on DeE_DeNId = DeN_DeNId"
+                       " group by DeN_DeNId, DeN_KwotaWn, DeN_KwotaMa order by DeN_DeNId");
+    while (r.next()) {
+        const qint64 id = r.value(0).toLongLong();
+        const double nWn = r.value(1).toDouble(), nMa = r.value(2).toDouble();
+        const double wn = r.value(3).toDouble(), ma = r.value(4).toDouble();
+        if (!Rowne(wn, ma))
+            out.append({"CDN.DekretyNag", id, kDekretBilans,
+                        QString("suma DeE_KwotaWn=%1 suma DeE_KwotaMa=%2").arg(Kwota(wn), Kwota(ma))});
+        if (!Rowne(nWn, wn) || !Rowne(nMa, ma))
+            out.append({"CDN.DekretyNag", id, kDekretSumy,
+                        QString("DeN_KwotaWn=%1 DeN_KwotaMa=%2 suma DeE_KwotaWn=%3 suma DeE_KwotaMa=%4")
+                            .arg(Kwota(nWn), Kwota(nMa), Kwota(wn), Kwota(ma))});
+    }
+}
+
+// --- VAT entries: totals and schedule -------------------------------------
+
+void SprawdzRejestryVat(DbLink& db, QList<TNaruszenie>& out)
+{
+    {
+        struct TSuma {
+            const char* naglowek;
+            const char* linie;
+        };
+        static const TSuma sumy[] = {{"VaN_RazemNetto", "VaT_NettoSys"},   {"VaN_RazemVAT", "VaT_VATSys"},
+                                     {"VaN_RazemBrutto", "VaT_BruttoSys"}, {"VaN_RazemNettoWal", "VaT_Netto"},
+                                     {"VaN_RazemBruttoWal", "VaT_Brutto"}};
+        QStringList cols = {"VaN_VaNID"};
+        for (const TSuma& s : sumy)
+            cols << s.naglowek << QString("coalesce((select sum(%1) from CDN.VatTab where VaT_VaNID = VaN_VaNID), 0)")
+                                      .arg(QLatin1String(s.linie));
+        DbRows r = db.Exec("select " + cols.join(", ") + " from CDN.VatNag order by VaN_VaNID");
+        while (r.next()) {
+            QStringList zle;
+            for (int i = 0; i < int(std::size(sumy)); ++i) {
+                const double n = r.value(1 + 2 * i).toDouble(), l = r.value(2 + 2 * i).toDouble();
+                if (!Rowne(n, l))
+                    zle << QString("%1=%2 suma %3=%4")
+                               .arg(QLatin1String(sumy[i].naglowek), Kwota(n), QLatin1String(sumy[i].linie), Kwota(l));
+            }
+            if (!zle.isEmpty())
+                out.append({"CDN.VatNag", r.value(0).toLongLong(), kSumaStawek, zle.join(", ")});
+        }
+    }
+    // The payments the ERP makes for an entry, in the entry's currency and in
+    // PLN, add up to the entry's gross. (A trade document's schedule is not
+    // its gross by design: the payment tools of the register move it to the
+    // VAT entry's gross and take fund deductions off it.)
+    DbRows r = db.Exec(
+        "select VaN_VaNID, VaN_Waluta, VaN_RazemBruttoWal, VaN_RazemBrutto, VaN_KursL * 1.0 / nullif(VaN_KursM, 0),"
+        " sum(case when (case when BZd_Waluta = '' then 'PLN' else BZd_Waluta end) ="
+        " (case when VaN_Waluta = '' then 'PLN' else VaN_Waluta end) then BZd_Kwota else 0 end),"
+        " sum(BZd_KwotaSys), count(*)"
+        " from CDN.VatNag join CDN.BnkZdarzenia on BZd_DokumentTyp = 2 and BZd_DokumentID = VaN_VaNID"
+        " group by VaN_VaNID, VaN_Waluta, VaN_RazemBruttoWal, VaN_RazemBrutto, VaN_KursL, VaN_KursM"
+        " order by VaN_VaNID");
+    while (r.next()) {
+        const QString waluta = r.value(1).toString();
+        const double bruttoWal = r.value(2).toDouble(), brutto = r.value(3).toDouble();
+        const double kurs = r.value(4).toDouble();
+        const double zdWal = r.value(5).toDouble(), zdSys = r.value(6).toDouble();
+        const int zdarzen = r.value(7).toInt();
+        // In PLN the gross itself; in a foreign currency the gross at the
+        // entry's rate, each payment rounded on its own.
+        bool sysOk = true;
+        double sysOczekiwana = brutto;
+        if (WalutaSystemowa(waluta) || kurs <= 0) {
+            sysOk = Rowne(brutto, zdSys);
+        } else {
+            sysOczekiwana = bruttoWal * kurs;
+            sysOk = std::fabs(zdSys - sysOczekiwana) <= zdarzen * (0.01 + 0.005 * kurs) + 1e-9;
+        }
+        if (!Rowne(bruttoWal, zdWal) || !sysOk)
+            out.append({"CDN.VatNag", r.value(0).toLongLong(), kHarmonogram,
+                        QString("VaN_RazemBruttoWal=%1 suma BZd_Kwota=%2 oczekiwana suma BZd_KwotaSys=%3 suma "
+                                "BZd_KwotaSys=%4 waluta=%5 zdarzen=%6")
+                            .arg(Kwota(bruttoWal), Kwota(zdWal), Kwota(sysOczekiwana), Kwota(zdSys),
+                                 waluta.isEmpty() ? QStringLiteral("(PLN)") : waluta, QString::number(zdarzen))});
+    }
+}
+
+// --- Texts ----------------------------------------------------------------
+
+// The ERP's tables: one schema file each (the company's, not the
+// configuration's or the archive's).
+QStringList TabeleErp()
+{
+    QStringList out;
+    for (const auto& f : EmbeddedSchemaFiles())
+        if (!f.first.contains(u'/') && f.first.endsWith(QLatin1String(".sql")))
+            out << QFileInfo(f.first).completeBaseName();
+    out.sort();
+    return out;
+}
+
+// Descriptions may run over lines (the ERP's description fields are
+// multi-line edits); every other text is one line.
+bool WieleLinii(const QString& kolumna)
+{
+    return kolumna.endsWith(QLatin1String("_Opis"), Qt::CaseInsensitive) ||
+           kolumna.endsWith(QLatin1String("_Uwagi"), Qt::CaseInsensitive);
+}
+
+QString Widoczny(const QString& s)
+{
+    QString out;
+    for (const QChar c : s) {
+        if (c.category() == QChar::Other_Control)
+            out += QString("\\x%1").arg(c.unicode(), 2, 16, QChar('0'));
+        else
+            out += c;
+    }
+    if (out.size() > 60)
+        out = out.left(57) + "...";
+    return out;
+}
+
+void SprawdzTeksty(DbLink& db, QList<TNaruszenie>& out)
+{
+    for (const QString& tabela : TabeleErp()) {
+        QStringList teksty;
+        QString id;
+        DbRows info = db.Exec("pragma CDN.table_info(" + tabela + ")");
+        while (info.next()) {
+            const QString name = info.value(1).toString();
+            if (info.value(5).toInt() == 1 && id.isEmpty())
+                id = name;
+            if (info.value(2).toString().startsWith(QLatin1String("TEXT"), Qt::CaseInsensitive))
+                teksty << name;
+        }
+        if (teksty.isEmpty() || id.isEmpty())
+            continue;
+        DbRows r = db.Exec("select " + id + ", " + teksty.join(", ") + " from CDN." + tabela + " order by " + id);
+        while (r.next()) {
+            for (int i = 0; i < teksty.size(); ++i) {
+                const QString v = r.value(1 + i).toString();
+                const bool linie = WieleLinii(teksty[i]);
+                for (const QChar c : v) {
+                    if (c.category() != QChar::Other_Control)
+                        continue;
+                    if (linie && (c == u'\t' || c == u'\r' || c == u'\n'))
+                        continue;
+                    out.append({"CDN." + tabela, r.value(0).toLongLong(), kZnakSterujacy,
+                                QString("%1=\"%2\" znak=\\x%3")
+                                    .arg(teksty[i], Widoczny(v))
+                                    .arg(c.unicode(), 2, 16, QChar('0'))});
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// --- References -----------------------------------------------------------
+
+// A column holding the id of a record of another table; `warunek` limits
+// the rows (a column whose target depends on a kind column). 0 and NULL
+// name no record.
+struct TOdwolanie {
+    const char* tabela;
+    const char* id;
+    const char* kolumna;
+    const char* cel;
+    const char* celId;
+    const char* warunek;
+};
+
+// The kinds of "Podmiot" (PodmiotTyp) and the tables that hold them.
+struct TPodmiot {
+    int typ;
+    const char* cel;
+    const char* celId;
+};
+const TPodmiot kPodmioty[] = {{1, "CDN.Kontrahenci", "Knt_KntId"},
+                              {2, "CDN.BnkNazwy", "BNa_BNaId"},
+                              {3, "CDN.PracKod", "PRA_PraId"},
+                              {5, "CDN.Urzedy", "Urz_UrzId"}};
+
+// The columns naming a "Podmiot" of the kind in the row's kind column.
+struct TOdwolaniePodmiotu {
+    const char* tabela;
+    const char* id;
+    const char* kolumna;
+    const char* typ;
+};
+
+QList<TOdwolanie> Odwolania()
+{
+    static const TOdwolanie stale[] = {
+        {"CDN.BnkRachunki", "BRa_BRaID", "BRa_BNaID", "CDN.BnkNazwy", "BNa_BNaId", ""},
+        {"CDN.BnkRaporty", "BRp_BRpID", "BRp_BRaID", "CDN.BnkRachunki", "BRa_BRaID", ""},
+        {"CDN.BnkZapisy", "BZp_BZpID", "BZp_BRpID", "CDN.BnkRaporty", "BRp_BRpID", ""},
+        {"CDN.BnkZapisy", "BZp_BZpID", "BZp_BRaID", "CDN.BnkRachunki", "BRa_BRaID", ""},
+        {"CDN.BnkZapisy", "BZp_BZpID", "BZp_DDfID", "CDN.DokDefinicje", "DDf_DDfID", ""},
+        {"CDN.BnkZdarzenia", "BZd_BZdID", "BZd_DokumentID", "CDN.TraNag", "TrN_TrNID", "BZd_DokumentTyp = 1"},
+        {"CDN.BnkZdarzenia", "BZd_BZdID", "BZd_DokumentID", "CDN.VatNag", "VaN_VaNID", "BZd_DokumentTyp = 2"},
+        {"CDN.BnkZdarzenia", "BZd_BZdID", "BZd_FPlId", "CDN.FormyPlatnosci", "FPl_FPlId", ""},
+        {"CDN.BnkZdarzenia", "BZd_BZdID", "BZd_DDfId", "CDN.DokDefinicje", "DDf_DDfID", ""},
+        {"CDN.BnkZdarzenia", "BZd_BZdID", "BZd_BRaID", "CDN.BnkRachunki", "BRa_BRaID", ""},
+        {"CDN.CrmKontakty", "CRK_CRKId", "CRK_CyklParentId", "CDN.CrmKontaktyCykl", "CRC_CRCId", ""},
+        {"CDN.CrmKontaktyCykl", "CRC_CRCId", "CRC_CRKId", "CDN.CrmKontakty", "CRK_CRKId", ""},
+        {"CDN.CrmKontaktyCykl", "CRC_CRCId", "CRC_CrKWylaczonyId", "CDN.CrmKontakty", "CRK_CRKId", ""},
+        {"CDN.DekretyElem", "DeE_DeEId", "DeE_DeNId", "CDN.DekretyNag", "DeN_DeNId", ""},
+        {"CDN.DekretyElem", "DeE_DeEId", "DeE_KontoWnId", "CDN.Konta", "Acc_AccId", ""},
+        {"CDN.DekretyElem", "DeE_DeEId", "DeE_KontoMaId", "CDN.Konta", "Acc_AccId", ""},
+        {"CDN.DekretyElem", "DeE_DeEId", "DeE_WNaId", "CDN.Waluty", "WNa_WNaID", ""},
+        {"CDN.DekretyNag", "DeN_DeNId", "DeN_OObId", "CDN.OkresyObrach", "OOb_OObID", ""},
+        {"CDN.DekretyNag", "DeN_DeNId", "DeN_DziId", "CDN.Dzienniki", "Dzi_DziId", ""},
+        {"CDN.DekretyNag", "DeN_DeNId", "DeN_IdentKsiegDDfID", "CDN.DokDefinicje", "DDf_DDfID", ""},
+        {"CDN.Dodatki", "DOD_DodId", "DOD_PraId", "CDN.PracKod", "PRA_PraId", ""},
+        {"CDN.DodatkiHist", "DOH_DohId", "DOH_DodId", "CDN.Dodatki", "DOD_DodId", ""},
+        {"CDN.DodatkiHist", "DOH_DohId", "DOH_TwpId", "CDN.TypWyplata", "TWP_TwpId", ""},
+        {"CDN.DokAtrybuty", "DAt_DAtId", "DAt_TrNId", "CDN.TraNag", "TrN_TrNID", ""},
+        {"CDN.DokAtrybuty", "DAt_DAtId", "DAt_CrKId", "CDN.CrmKontakty", "CRK_CRKId", ""},
+        {"CDN.DokAtrybuty", "DAt_DAtId", "DAt_VaNId", "CDN.VatNag", "VaN_VaNID", ""},
+        {"CDN.DokAtrybuty", "DAt_DAtId", "DAt_DeAId", "CDN.DefAtrybuty", "DeA_DeAId", ""},
+        {"CDN.DokKodyJPKV7", "DKV7_DKV7ID", "DKV7_ParentID", "CDN.VatNag", "VaN_VaNID", "DKV7_ParentTyp = 2"},
+        {"CDN.DokKodyJPKV7", "DKV7_DKV7ID", "DKV7_KV7ID", "CDN.KodyJPKV7", "KV7_KV7ID", ""},
+        {"CDN.DokNagPliki", "DnP_DnPID", "DnP_DoNID", "CDN.DokNag", "DoN_DoNID", ""},
+        {"CDN.Dzienniki", "Dzi_DziId", "Dzi_OObId", "CDN.OkresyObrach", "OOb_OObID", ""},
+        {"CDN.KntAtrybuty", "KnA_KnAId", "KnA_DeAId", "CDN.DefAtrybuty", "DeA_DeAId", ""},
+        {"CDN.KntOdbiorcy", "KOd_KOdId", "KOd_KntId", "CDN.Kontrahenci", "Knt_KntId", ""},
+        {"CDN.KntOdbiorcy", "KOd_KOdId", "KOd_OdbId", "CDN.Kontrahenci", "Knt_KntId", ""},
+        {"CDN.KntOsoby", "KnO_KnOId", "KnO_KntId", "CDN.Kontrahenci", "Knt_KntId", ""},
+        {"CDN.Konta", "Acc_AccId", "Acc_OObId", "CDN.OkresyObrach", "OOb_OObID", ""},
+        {"CDN.Konta", "Acc_AccId", "Acc_ParId", "CDN.Konta", "Acc_AccId", ""},
+        {"CDN.Kontrahenci", "Knt_KntId", "Knt_BnaID", "CDN.BnkNazwy", "BNa_BNaId", ""},
+        {"CDN.Kontrahenci", "Knt_KntId", "Knt_FPlId", "CDN.FormyPlatnosci", "FPl_FPlId", ""},
+        {"CDN.Kontrahenci", "Knt_KntId", "Knt_OdbiorcaID", "CDN.Kontrahenci", "Knt_KntId", ""},
+        {"CDN.PracEtaty", "PRE_PreId", "PRE_PraId", "CDN.PracKod", "PRA_PraId", ""},
+        {"CDN.Towary", "Twr_TwrId", "Twr_DstId", "CDN.Kontrahenci", "Knt_KntId", ""},
+        {"CDN.TraElem", "TrE_TrEID", "TrE_TrNId", "CDN.TraNag", "TrN_TrNID", ""},
+        {"CDN.TraElem", "TrE_TrEID", "TrE_TwrId", "CDN.Towary", "Twr_TwrId", ""},
+        {"CDN.TraElem", "TrE_TrEID", "TrE_MagId", "CDN.Magazyny", "Mag_MagId", ""},
+        {"CDN.TraElemAtr", "TEA_TEAId", "TEA_TrEId", "CDN.TraElem", "TrE_TrEID", ""},
+        {"CDN.TraElemAtr", "TEA_TEAId", "TEA_DeAId", "CDN.DefAtrybuty", "DeA_DeAId", ""},
+        {"CDN.TraElemDostawy", "TED_TEDId", "TED_TrEId", "CDN.TraElem", "TrE_TrEID", ""},
+        {"CDN.TraElemDostawy", "TED_TEDId", "TED_DeAId", "CDN.DefAtrybuty", "DeA_DeAId", ""},
+        {"CDN.TraNag", "TrN_TrNID", "TrN_DDfId", "CDN.DokDefinicje", "DDf_DDfID", ""},
+        {"CDN.TraNag", "TrN_TrNID", "TrN_OdbID", "CDN.Kontrahenci", "Knt_KntId", ""},
+        {"CDN.TraNag", "TrN_TrNID", "TrN_MagZrdId", "CDN.Magazyny", "Mag_MagId", ""},
+        {"CDN.TraNag", "TrN_TrNID", "TrN_MagDocId", "CDN.Magazyny", "Mag_MagId", ""},
+        {"CDN.TraNag", "TrN_TrNID", "TrN_FPlId", "CDN.FormyPlatnosci", "FPl_FPlId", ""},
+        {"CDN.TraNag", "TrN_TrNID", "TrN_WKuId", "CDN.TypyKursowWalut", "WKu_WKuID", ""},
+        {"CDN.TraNag", "TrN_TrNID", "TrN_VaNId", "CDN.VatNag", "VaN_VaNID", ""},
+        {"CDN.TraNag", "TrN_TrNID", "TrN_FaId", "CDN.TraNag", "TrN_TrNID", ""},
+        {"CDN.TraNag", "TrN_TrNID", "TrN_ZwrId", "CDN.TraNag", "TrN_TrNID", ""},
+        {"CDN.TwrAtrybuty", "TwA_TwAId", "TwA_DeAId", "CDN.DefAtrybuty", "DeA_DeAId", ""},
+        {"CDN.TwrAtrybuty", "TwA_TwAId", "TwA_TwrId", "CDN.Towary", "Twr_TwrId", ""},
+        {"CDN.TwrCeny", "TwC_TwCID", "TwC_TwrID", "CDN.Towary", "Twr_TwrId", ""},
+        {"CDN.TwrEan", "TwE_TwEId", "TwE_TwrId", "CDN.Towary", "Twr_TwrId", ""},
+        {"CDN.TwrKntAtrybuty", "TKA_TKAId", "TKA_TwAId", "CDN.TwrAtrybuty", "TwA_TwAId", ""},
+        {"CDN.TwrZasoby", "TwZ_TwZId", "TwZ_TwrId", "CDN.Towary", "Twr_TwrId", ""},
+        {"CDN.TwrZasoby", "TwZ_TwZId", "TwZ_MagId", "CDN.Magazyny", "Mag_MagId", ""},
+        {"CDN.UrzRachunki", "URa_URaId", "URa_UrzId", "CDN.Urzedy", "Urz_UrzId", ""},
+        {"CDN.VatNag", "VaN_VaNID", "VaN_FPlId", "CDN.FormyPlatnosci", "FPl_FPlId", ""},
+        {"CDN.VatNag", "VaN_VaNID", "VaN_KatID", "CDN.Kategorie", "Kat_KatID", ""},
+        {"CDN.VatNag", "VaN_VaNID", "VaN_WaNID", "CDN.Waluty", "WNa_WNaID", ""},
+        {"CDN.VatNag", "VaN_VaNID", "VaN_WaNIDDoVAT", "CDN.Waluty", "WNa_WNaID", ""},
+        {"CDN.VatNag", "VaN_VaNID", "VaN_WKuID", "CDN.TypyKursowWalut", "WKu_WKuID", ""},
+        {"CDN.VatNag", "VaN_VaNID", "VaN_WKuIDDoVAT", "CDN.TypyKursowWalut", "WKu_WKuID", ""},
+        {"CDN.VatNag", "VaN_VaNID", "VaN_DekID", "CDN.DekretyNag", "DeN_DeNId", ""},
+        {"CDN.VatTab", "VaT_VaTID", "VaT_VaNID", "CDN.VatNag", "VaN_VaNID", ""},
+        {"CDN.VatTab", "VaT_VaTID", "VaT_KatID", "CDN.Kategorie", "Kat_KatID", ""},
+        {"CDN.WypElementy", "WPE_WpeId", "WPE_WplId", "CDN.Wyplaty", "WPL_WplId", ""},
+        {"CDN.Wyplaty", "WPL_WplId", "WPL_LplID", "CDN.ListyPlac", "LPL_LplId", ""},
+        {"CDN.Wyplaty", "WPL_WplId", "WPL_PraID", "CDN.PracKod", "PRA_PraId", ""},
+        {"CDN.Wyplaty", "WPL_WplId", "WPL_KatID", "CDN.Kategorie", "Kat_KatID", ""},
+    };
+    static const TOdwolaniePodmiotu podmioty[] = {
+        {"CDN.BnkZapisy", "BZp_BZpID", "BZp_PodmiotID", "BZp_PodmiotTyp"},
+        {"CDN.BnkZdarzenia", "BZd_BZdID", "BZd_PodmiotID", "BZd_PodmiotTyp"},
+        {"CDN.CrmKontakty", "CRK_CRKId", "CRK_PodId", "CRK_PodmiotTyp"},
+        {"CDN.DekretyNag", "DeN_DeNId", "DeN_PodmiotID", "DeN_PodmiotTyp"},
+        {"CDN.DokNag", "DoN_DoNID", "DoN_PodID", "DoN_PodmiotTyp"},
+        {"CDN.KntAtrybuty", "KnA_KnAId", "KnA_PodmiotId", "KnA_PodmiotTyp"},
+        {"CDN.SchematPlatnosci", "SPL_SplId", "SPL_PodmiotID", "SPL_PodmiotTyp"},
+        {"CDN.TraNag", "TrN_TrNID", "TrN_PodID", "TrN_PodmiotTyp"},
+        {"CDN.TwrKntAtrybuty", "TKA_TKAId", "TKA_PodmiotId", "TKA_PodmiotTyp"},
+        {"CDN.VatNag", "VaN_VaNID", "VaN_PodID", "VaN_PodmiotTyp"},
+    };
+    static const QList<TOdwolanie> all = [] {
+        QList<TOdwolanie> l(std::begin(stale), std::end(stale));
+        static QList<QByteArray> warunki;  // the conditions' text outlives the list
+        for (const TOdwolaniePodmiotu& p : podmioty)
+            for (const TPodmiot& k : kPodmioty) {
+                warunki.append(QByteArray(p.typ) + " = " + QByteArray::number(k.typ));
+                l.append({p.tabela, p.id, p.kolumna, k.cel, k.celId, nullptr});
+            }
+        int i = 0;
+        for (qsizetype j = std::size(stale); j < l.size(); ++j)
+            l[j].warunek = warunki[i++].constData();
+        return l;
+    }();
+    return all;
+}
+
+void SprawdzOdwolania(DbLink& db, QList<TNaruszenie>& out)
+{
+    for (const TOdwolanie& o : Odwolania()) {
+        const QString sql = QString("select t.%1, t.%2 from %3 t where t.%2 is not null and t.%2 <> 0%4"
+                                    " and not exists (select 1 from %5 x where x.%6 = t.%2) order by t.%1")
+                                .arg(QLatin1String(o.id), QLatin1String(o.kolumna), QLatin1String(o.tabela),
+                                     *o.warunek ? QString(" and t.") + o.warunek : QString(), QLatin1String(o.cel),
+                                     QLatin1String(o.celId));
+        DbRows r = db.Exec(sql);
+        while (r.next())
+            out.append({o.tabela, r.value(0).toLongLong(), kOdwolanie,
+                        QString("%1=%2 brak w %3%4")
+                            .arg(QLatin1String(o.kolumna), r.value(1).toString(), QLatin1String(o.cel),
+                                 *o.warunek ? QString(" (%1)").arg(o.warunek) : QString())});
+    }
+}
+
+}  // namespace
+
+QString TNaruszenie::Linia() const
+{
+    return tabela + " " + QString::number(id) + " " + regula + ": " + wartosci;
+}
+
+QStringList RegulyFirmy()
+{
+    return {kKwotaSystemowa, kKursWaluty, kDekretBezLinii, kDekretBilans, kDekretSumy,
+            kSumaStawek,     kHarmonogram, kZnakSterujacy, kOdwolanie};
+}
+
+QList<TNaruszenie> SprawdzRegulyFirmy(DbLink& db)
+{
+    // Read outside any transaction: the check runs after the work it
+    // checks, and it takes no lock a writer would have to wait for.
+    QList<TNaruszenie> out;
+    SprawdzKwotyWalut(db, out);
+    SprawdzDekrety(db, out);
+    SprawdzRejestryVat(db, out);
+    SprawdzTeksty(db, out);
+    SprawdzOdwolania(db, out);
+    return out;
+}
+
+QList<TNaruszenie> SprawdzRegulyFirmy(const QString& companyConnStr)
+{
+    DbLink db(companyConnStr);
+    return SprawdzRegulyFirmy(db);
+}
+
+}  // namespace erp

@@ -1,0 +1,244 @@
+// The check of the company's own rules: a company with one breach of each
+// rule is reported with the table, record and rule, a clean company passes,
+// and `optima-sim check` says so by its lines and exit status.
+#include "platform/erp/dblink.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/regulyfirmy.h"
+#include "platform/erp/session.h"
+#include "tests/testsupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RegulyFirmy : public ::testing::Test {
+protected:
+    void SetUp() override { company = erp::InitDemoCompany(data.path() + "/optima", true); }
+
+    TempDataDir data;
+    erp::DemoCompany company;
+};
+
+// Inserts a VAT entry in PLN with one rate line (net 100, VAT 23) and
+// returns its id; `brutto` is the entry's gross total.
+const char* const kVatNag =
+    "insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodID, VaN_RazemNetto, VaN_RazemVAT,"
+    " VaN_RazemBrutto, VaN_RazemNettoWal, VaN_RazemBruttoWal, VaN_Waluta) values (1, 'ZAKUP', 'FV/1', 1, 100, 23,"
+    " %1, 100, %1, 'PLN')";
+const char* const kVatTab =
+    "insert into CDN.VatTab (VaT_VaNID, VaT_Lp, VaT_Stawka, VaT_Netto, VaT_VAT, VaT_Brutto, VaT_NettoSys, VaT_VATSys,"
+    " VaT_BruttoSys) values ((select max(VaN_VaNID) from CDN.VatNag), 1, 23, 100, 23, 123, 100, 23, 123)";
+const char* const kDekret =
+    "insert into CDN.DekretyNag (DeN_OObId, DeN_DziId, DeN_Dokument, DeN_KwotaWn, DeN_KwotaMa) values ((select"
+    " min(OOb_OObID) from CDN.OkresyObrach), (select min(Dzi_DziId) from CDN.Dzienniki), 'PK/1', %1, %2)";
+const char* const kDekretElem =
+    "insert into CDN.DekretyElem (DeE_DeNId, DeE_Lp, DeE_KontoWnId, DeE_KontoMaId, DeE_Kwota, DeE_KwotaWn, DeE_KwotaMa)"
+    " values ((select max(DeN_DeNId) from CDN.DekretyNag), 1, %1, %2, 100, %3, %4)";
+const char* const kKonto =
+    "insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa) values ((select min(OOb_OObID) from CDN.OkresyObrach),"
+    " '%1', 'konto')";
+
+struct Przypadek {
+    const char* nazwa;
+    QStringList sql;
+    QString tabela;  // the table and rule of the one breach expected ("" for none)
+    QString regula;
+};
+
+TEST_F(RegulyFirmy, EachRuleNamesTheRecordThatBreaksIt)
+{
+    const QString konta = QString(kKonto).arg("201") + ";" + QString(kKonto).arg("700");
+    const QString wn = "(select Acc_AccId from CDN.Konta where Acc_Numer = '201')";
+    const QString ma = "(select Acc_AccId from CDN.Konta where Acc_Numer = '700')";
+    const QString zdarzenie =
+        "insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_DokumentID, BZd_Kierunek, BZd_Kwota, BZd_KwotaSys,"
+        " BZd_Waluta) values (2, (select max(VaN_VaNID) from CDN.VatNag), -1, %1, %2, '%3')";
+    const QList<Przypadek> cases = {
+        {"a clean entry with its payment", {QString(kVatNag).arg(123), kVatTab, zdarzenie.arg(123).arg(123).arg("PLN")},
+         "", ""},
+        {"a PLN payment whose system amount differs",
+         {"insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_Kierunek, BZd_Kwota, BZd_KwotaSys, BZd_Waluta) values"
+          " (2, -1, 10, 40, 'PLN')"},
+         "CDN.BnkZdarzenia", "kwota-systemowa"},
+        {"a bank record in EUR off its rate",
+         {"insert into CDN.BnkZapisy (BZp_BRpID, BZp_BRaID, BZp_Kierunek, BZp_Kwota, BZp_KwotaSys, BZp_Waluta,"
+          " BZp_KursL, BZp_KursM) values ((select max(BRp_BRpID) from CDN.BnkRaporty), (select max(BRa_BRaID) from"
+          " CDN.BnkRachunki), 1, 100, 100, 'EUR', 4.3, 1)"},
+         "CDN.BnkZapisy", "kurs-waluty"},
+        {"a bank record in EUR at its rate",
+         {"insert into CDN.BnkZapisy (BZp_BRpID, BZp_BRaID, BZp_Kierunek, BZp_Kwota, BZp_KwotaSys, BZp_Waluta,"
+          " BZp_KursL, BZp_KursM) values ((select max(BRp_BRpID) from CDN.BnkRaporty), (select max(BRa_BRaID) from"
+          " CDN.BnkRachunki), 1, 100.01, 430.06, 'EUR', 4.3, 1)"},
+         "", ""},
+        {"a posting without lines", {QString(kDekret).arg(0).arg(0)}, "CDN.DekretyNag", "dekret-bez-linii"},
+        {"a posting whose sides differ",
+         {konta, QString(kDekret).arg(100).arg(0), QString(kDekretElem).arg(wn, "null").arg(100).arg(0)},
+         "CDN.DekretyNag", "dekret-bilans"},
+        {"a balanced posting whose header sums differ",
+         {konta, QString(kDekret).arg(50).arg(100), QString(kDekretElem).arg(wn, ma).arg(100).arg(100)},
+         "CDN.DekretyNag", "dekret-sumy"},
+        {"a balanced posting", {konta, QString(kDekret).arg(100).arg(100), QString(kDekretElem).arg(wn, ma).arg(100).arg(100)},
+         "", ""},
+        {"a VAT entry whose gross is not its lines'", {QString(kVatNag).arg(130), kVatTab}, "CDN.VatNag", "suma-stawek"},
+        {"a schedule short of the entry's gross",
+         {QString(kVatNag).arg(123), kVatTab,
+          zdarzenie.arg(100).arg(100).arg("PLN")},
+         "CDN.VatNag", "harmonogram"},
+        {"a line of a document pointing nowhere",
+         {"insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrNazwa) values (99999, 1, 'Kawa')"}, "CDN.TraElem",
+         "odwolanie"},
+        {"a VAT entry of a contractor that is not there",
+         {"insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodmiotTyp, VaN_PodID) values (1, 'ZAKUP',"
+          " 'FV/2', 1, 4242)"},
+         "CDN.VatNag", "odwolanie"},
+    };
+    for (const Przypadek& c : cases) {
+        SCOPED_TRACE(c.nazwa);
+        erp::DbLink db(company.companyConnStr);
+        db.Begin();
+        for (const QString& one : c.sql)
+            for (const QString& s : one.split(';'))
+                db.Exec(s);
+        const QList<erp::TNaruszenie> found = erp::SprawdzRegulyFirmy(db);
+        db.Rollback();
+        QStringList lines;
+        for (const auto& n : found)
+            lines << n.Linia();
+        if (c.tabela.isEmpty()) {
+            EXPECT_TRUE(found.isEmpty()) << lines.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_EQ(found[0].tabela, c.tabela);
+        EXPECT_EQ(found[0].regula, c.regula);
+        EXPECT_GT(found[0].id, 0);
+        EXPECT_TRUE(found[0].Linia().startsWith(c.tabela + " " + QString::number(found[0].id) + " " + c.regula + ": "))
+            << found[0].Linia().toStdString();
+    }
+}
+
+TEST_F(RegulyFirmy, ControlCharactersOnlyLineEndsInDescriptions)
+{
+    struct Tekst {
+        const char* kolumna;
+        QString wartosc;
+        bool naruszenie;
+    };
+    const QList<Tekst> cases = {
+        {"Knt_Nazwa1", QString("Kawa") + QChar(0) + QString::fromUtf8("łódzka"), true},
+        {"Knt_Nazwa1", "Kawa\tzbożowa", true},
+        {"Knt_Miasto", QString("Łódź") + QChar(0x1b), true},
+        {"Knt_Nazwa1", QString("Kawa") + QChar(0x85), true},
+        {"Knt_Opis", "pierwsza linia\r\ndruga\tz tabulatorem", false},
+        {"Knt_Opis", QString("opis") + QChar(0), true},
+        {"Knt_Nazwa1", QString::fromUtf8("Zażółć gęślą jaźń"), false},
+    };
+    for (const Tekst& c : cases) {
+        SCOPED_TRACE(std::string(c.kolumna) + " " + c.wartosc.toStdString());
+        erp::DbLink db(company.companyConnStr);
+        db.Begin();
+        db.Exec(QString("insert into CDN.Kontrahenci (Knt_Kod, %1) values ('TEKST', ?)").arg(c.kolumna), {c.wartosc});
+        const QList<erp::TNaruszenie> found = erp::SprawdzRegulyFirmy(db);
+        db.Rollback();
+        if (!c.naruszenie) {
+            EXPECT_TRUE(found.isEmpty()) << (found.isEmpty() ? "" : found[0].Linia().toStdString());
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0].tabela, "CDN.Kontrahenci");
+        EXPECT_EQ(found[0].regula, "znak-sterujacy");
+        EXPECT_TRUE(found[0].wartosci.startsWith(QString(c.kolumna) + "=")) << found[0].Linia().toStdString();
+    }
+}
+
+// An entry in euro saved through the ERP's objects, its lines given in euro
+// only: the ERP works out the amounts in PLN at the entry's rates, its
+// totals in PLN and in euro, and its payment in euro with its PLN amount.
+TEST_F(RegulyFirmy, AnEntryInEuroSavedThroughTheObjectsKeepsTheRules)
+{
+    auto login = erp::Login::Create(company.companyConnStr, company.operatorCode);
+    auto s = login->CreateSession();
+    auto vat = s->CreateObject("CDN.RejestryVat")->AddNew();
+    vat->Set("Rejestr", "ZAKUP");
+    vat->Set("Typ", 1);
+    vat->Set("Dokument", "FV/EUR/1");
+    vat->Set("DataZap", QDate(2025, 3, 14));
+    vat->Set("Podmiot", erp::ToVariant(s->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_KntId", 1}})));
+    vat->Set("FormaPlatnosci",
+             erp::ToVariant(s->CreateObject("CDN.FormyPlatnosci")->ItemWhere({{"FPl_Nazwa", "przelew"}})));
+    const auto eur = erp::ToVariant(s->CreateObject("CDN.Waluty")->ItemWhere({{"WNa_Symbol", "EUR"}}));
+    vat->Set("Waluta", eur);
+    vat->Set("WalutaDoVAT", eur);
+    vat->Set("KursL", 4.0);
+    vat->Set("KursM", 1);
+    vat->Set("KursLDoVAT", 4.1);
+    vat->Set("KursMDoVAT", 1);
+    auto rate = erp::CallMethod(vat->Get("Elementy"), "AddNew");
+    erp::SetProperty(rate, "Stawka", 23);
+    erp::SetProperty(rate, "Netto", 200.0);
+    erp::SetProperty(rate, "VAT", 46.0);
+    s->Save();
+
+    erp::DbLink db(company.companyConnStr);
+    erp::DbRows r = db.Exec("select VaN_RazemNetto, VaN_RazemVAT, VaN_RazemBrutto, VaN_RazemNettoWal, VaN_RazemBruttoWal,"
+                            " BZd_Kwota, BZd_KwotaSys, BZd_Waluta from CDN.VatNag join CDN.BnkZdarzenia on"
+                            " BZd_DokumentTyp = 2 and BZd_DokumentID = VaN_VaNID where VaN_Dokument = 'FV/EUR/1'");
+    ASSERT_TRUE(r.next());
+    EXPECT_DOUBLE_EQ(r.value(0).toDouble(), 800.0);   // 200 EUR at 4.0
+    EXPECT_DOUBLE_EQ(r.value(1).toDouble(), 188.6);   // 46 EUR at 4.1
+    EXPECT_DOUBLE_EQ(r.value(2).toDouble(), 988.6);
+    EXPECT_DOUBLE_EQ(r.value(3).toDouble(), 200.0);
+    EXPECT_DOUBLE_EQ(r.value(4).toDouble(), 246.0);
+    EXPECT_DOUBLE_EQ(r.value(5).toDouble(), 246.0);   // the payment in euro
+    EXPECT_DOUBLE_EQ(r.value(6).toDouble(), 984.0);   // and in PLN, at the entry's rate
+    EXPECT_EQ(r.value(7).toString(), "EUR");
+    QStringList lines;
+    for (const auto& n : erp::SprawdzRegulyFirmy(db))
+        lines << n.Linia();
+    EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+}
+
+// The program as a person runs it: on the company "init" made, then with one
+// breach in it.
+TEST(RegulyFirmyProgram, CheckOfTheDemoCompanyPassesAndABreachFailsIt)
+{
+    TempDataDir data;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", data.path() + "/home");
+    env.insert("XDG_CONFIG_HOME", data.path() + "/home/.config");
+    env.insert("XDG_DATA_HOME", data.path() + "/xdg");
+    const QString program = QString(QZ_BINARY_DIR) + "/bin/optima-sim";
+    const QString dir = data.path() + "/optima";
+    auto run = [&](const QStringList& args, QString* out) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(300000));
+        *out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString out;
+    ASSERT_EQ(run({"init", dir}, &out), 0) << out.toStdString();
+    EXPECT_EQ(run({"check", dir}, &out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QString::fromUtf8("Firma spójna"))) << out.toStdString();
+    // Without a folder: the company "init" made last.
+    EXPECT_EQ(run({"check"}, &out), 0) << out.toStdString();
+
+    {
+        erp::DbLink db(erp::SqliteConnectionString(dir + "/company.db"));
+        db.Exec("update CDN.Kontrahenci set Knt_Nazwa1 = ? where Knt_Kod = 'KLIENT-PL'",
+                {QString("Klient") + QChar(0) + "Krajowy"});
+    }
+    EXPECT_EQ(run({"check", dir}, &out), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains("CDN.Kontrahenci ")) << out.toStdString();
+    EXPECT_TRUE(out.contains(" znak-sterujacy: Knt_Nazwa1=\"Klient\\x00Krajowy\"")) << out.toStdString();
+    EXPECT_TRUE(out.contains(QString::fromUtf8("Naruszeń reguł ERP: 1"))) << out.toStdString();
+
+    EXPECT_EQ(run({"check", data.path() + "/nowhere"}, &out), 3) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data.path() + "/nowhere/company.db"));
+}
+
+}  // namespace
