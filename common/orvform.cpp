@@ -7,6 +7,7 @@
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "common/rozliczenie.h"
+#include "common/zatrzymanie.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/dberror.h"
 #include "platform/shell/ui_service.h"
@@ -176,13 +177,14 @@ QString TOrvFilterEngine::Run(TOptimaObj& ctx, TAdoQuery& selection)
     global_stop = false;
     rows_ = 0;
     ok_ = 0;
+    int wszystkie = 0;
     try {
         if (!selection.Active())
             throw QzError("Brak zaznaczonych pozycji listy Optimy", "EDatabaseError");
         selection.First();
-        rows_ = selection.RecordCount();
+        wszystkie = selection.RecordCount();
         if (SetProgressMax)
-            SetProgressMax(rows_);
+            SetProgressMax(wszystkie);
         const erp::ObjectPtr login = erp::FromVariant(erp::GetProperty(ctx.Sesja(), "Login"));
         const erp::ObjectPtr session = CreateSessionFromLogin(login);
         while (!selection.Eof() && !global_stop) {
@@ -193,19 +195,33 @@ QString TOrvFilterEngine::Run(TOptimaObj& ctx, TAdoQuery& selection)
                 break;
             if (!CallBackProc)
                 throw QzError("Nie ustawiono procedury przetwarzania pozycji", "EAccessViolation");
+            // The record counts as processed once its callback was called,
+            // whatever it answered: the summary names only the records done.
+            ++rows_;
             if (CallBackProc(session, selection.AsInteger("RpZ2_GIDNumer")))
                 ++ok_;
             selection.Next();
             if (SetProgress)
                 SetProgress(ok_);
         }
-        if (SetProgress)
-            SetProgress(rows_);
+        if (SetProgress && rows_ == wszystkie)
+            SetProgress(wszystkie);
     } catch (...) {
         WriteLog("CallBackErr: " + ExceptionMessage(std::current_exception()));
     }
-    const QString summary = Summary(rows_, ok_);
-    WriteLog(summary);
+    QString summary = Summary(rows_, ok_);
+    // A stopped run (the person's Stop, or its window closed by the program)
+    // says how far it got before the summary; it never claims the selection.
+    if (rows_ < wszystkie && global_stop) {
+        const QString przerwano = TekstPrzerwania();
+        const QString postep = TekstPostepu(rows_, wszystkie, "elementów");
+        WriteLog(przerwano);
+        WriteLog(postep);
+        WriteLog(summary);
+        summary = przerwano + "\n" + postep + "\n" + summary;
+    } else {
+        WriteLog(summary);
+    }
     return summary;
 }
 

@@ -6,6 +6,7 @@
 // (reading the list filter, the selection query, the record loop with its
 // stop flag and counters, the summary) lives in TOrvFilterEngine, which has no
 // widgets. MakeNotifyEvent attaches a closure to a button's click.
+#include "common/zatrzymanie.h"
 #include "platform/erp/erpobject.h"
 
 #include <QDialog>
@@ -65,7 +66,7 @@ public:
     std::function<void()> ProcessEvents;              // between records
 
     TOrvCallBackProc CallBackProc;
-    bool global_stop = false;
+    TFlagaStopu global_stop;
 
     // Show time: logs the context's filter and interprets it. A selection opens
     // `selection` on the selected rows and returns their number (one row also

@@ -237,10 +237,19 @@ QString TCrmCykliczneEngine::Uruchom(const erp::ObjectPtr& sesja)
         if (ProcessEvents)
             ProcessEvents();
     }
-    if (STOPFLAGA)
-        WriteLog("Przerwano na żądanie użytkownika");
-    const QString wynik =
+    QString wynik =
         "Przetworzono " + QString::number(ok_) + " elementów. Liczba błędów: " + QString::number(errors_);
+    // A stopped run (its Stop, or its window closed by the program when a
+    // later call from the ERP ended) says how far it got.
+    if (STOPFLAGA && pos < n) {
+        const QString przerwano =
+            STOPFLAGA.UstawionaWOknie() ? QStringLiteral("Przerwano na żądanie użytkownika") : TekstPrzerwania();
+        const QString postep = TekstPostepu(pos, n, "wystąpień");
+        WriteLog(przerwano);
+        WriteLog(postep);
+        WriteLog(wynik);
+        return przerwano + "\n" + postep + "\n" + wynik;
+    }
     WriteLog(wynik);
     return wynik;
 }

@@ -3,6 +3,7 @@
 // contractors marked in the ERP's list (TCrmSenderEngine), and tasks split off
 // the occurrences of cyclic contacts (TCrmCykliczneEngine). Both engines work
 // without widgets; their windows wire the callbacks.
+#include "common/zatrzymanie.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/erpobject.h"
@@ -59,7 +60,7 @@ public:
     std::function<void(int)> SetProgressMax;
     std::function<void(int)> SetProgress;
     std::function<void()> ProcessEvents;
-    bool STOPFLAGA = false;
+    TFlagaStopu STOPFLAGA;
 
     void SetConnectionString(const QString& connStr);
 

@@ -1,5 +1,7 @@
 #include "mail_crm/dokmailsender.h"
 
+#include "common/zatrzymanie.h"
+
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/qzerror.h"
@@ -327,6 +329,7 @@ bool TDokMailSender::ImplicitTls() const
 int TDokMailSender::Wyslij()
 {
     StopFlag = false;
+    OknoZamkniete = false;
     TAdoQuery& q = DM->AQzaznaczenia;
     if (!q.Active())
         throw QzError("Brak zaznaczonych dokumentów: zbiór zaznaczeń jest zamknięty", "EDatabaseError");
@@ -341,22 +344,36 @@ int TDokMailSender::Wyslij()
     for (; !q.Eof(); q.Next())
         ids_ << q.AsInteger("Trn_TrnID");
     int sent = 0;
+    int processed = 0;
     if (OnProgress)
         OnProgress(0, total);
     for (int i = 0; i < ids_.size() && !StopFlag; ++i) {
         Pump();
         if (StopFlag)
             break;
+        ++processed;
         if (DrukujDok(ids_[i]))
             ++sent;
         if (OnProgress)
             OnProgress(sent, total);
     }
-    if (OnProgress)
-        OnProgress(total, total);
-    const QString done = "Zakończono przetwarzanie " + QString::number(total) + " wpisów. Wysłano " +
-                         QString::number(sent) + " dokumentów";
-    Log(done);
+    // The end line names the entries tried, never the whole selection: a
+    // stopped run (its "Przerwij", or its window closed by the program)
+    // first says so and how far it got.
+    QString done = "Zakończono przetwarzanie " + QString::number(processed) + " wpisów. Wysłano " +
+                   QString::number(sent) + " dokumentów";
+    if (processed < total && StopFlag) {
+        const QString przerwano = TekstPrzerwania();
+        const QString postep = TekstPostepu(processed, total, "wpisów");
+        Log(przerwano);
+        Log(postep);
+        Log(done);
+        done = przerwano + "\n" + postep + "\n" + done;
+    } else {
+        if (OnProgress)
+            OnProgress(total, total);
+        Log(done);
+    }
     if (OnMessage)
         OnMessage(done);
     return sent;
@@ -378,9 +395,10 @@ TSmtpResult TDokMailSender::SndEml(const TSmtpMessage& m, bool& attachError)
     srv.totalTimeoutSec = TotalTimeoutSec;
     if (kind_ == TSenderKind::Batch)
         srv.heloName = HeloName;
-    const TSmtpResult r = SendSmtpMail(m, srv, [this](const QString& t) { Log(t); }, [this] { Pump(); });
+    const TSmtpResult r =
+        SendSmtpMail(m, srv, [this](const QString& t) { Log(t); }, [this] { Pump(); }, [this] { return KoniecTeraz(); });
     attachError = r.attachError;
-    if (!r.ok && !r.attachError)
+    if (!r.ok && !r.attachError && !r.cancelled)
         Log(" Błąd wysyłania emaila:" + r.error);
     Log(" all freed ok");
     return r;
@@ -467,6 +485,11 @@ bool TDokMailSender::DrukujDok(int docId)
 
         for (int i = 0; i < 14; ++i) {
             Pump();
+            // The window closed while waiting: nothing more is sent.
+            if (KoniecTeraz()) {
+                Log("NIE wysyłam " + numer + " - " + TekstPrzerwania());
+                return false;
+            }
             QThread::msleep(ulong(WaitMs / 14));
         }
 
@@ -492,6 +515,14 @@ bool TDokMailSender::DrukujDok(int docId)
             if (r.ok) {
                 Log("   ...wysłano poprawnie");
                 ok = true;
+            } else if (r.cancelled) {
+                // A closed window ends its attempt and makes no other.
+                Log("   " + QString::number(n) + " próba wysyłki przerwana: " + r.error + " " + TekstPrzerwania());
+                break;
+            } else if (StopFlag) {
+                // Stopped meanwhile: the failed attempt is not tried again.
+                Log("   " + QString::number(n) + " próba wysyłki nieudana - bez ponawiania: " + TekstPrzerwania());
+                break;
             } else {
                 Log("   " + QString::number(n) + " próba wysyłki nieudana");
                 if (n < 3)

@@ -4,6 +4,7 @@
 // to their contractors, then marked with the document attribute
 // "WYSLANO_EML". The invoice sender and the notification sender are one
 // engine with the notifier's differences as a kind.
+#include "common/zatrzymanie.h"
 #include "mail_crm/smtpmail.h"
 
 #include <QDateTime>
@@ -51,7 +52,12 @@ public:
     std::function<void(int value, int maximum)> OnProgress;
     std::function<void(const QString&)> OnMessage;     // a plain message box with OK
     std::function<void()> OnPump;                      // process pending window messages
-    bool StopFlag = false;                             // "Przerwij"
+    TFlagaStopu StopFlag;                              // "Przerwij", or the window closed
+    // The window was closed during the run (by the person, or by the program
+    // when a later call from the ERP ended): unlike "Przerwij", which lets
+    // the current document finish, the current wait and transfer end at once.
+    bool OknoZamkniete = false;
+    bool KoniecTeraz() const { return OknoZamkniete || ProgramZamykaOkna(); }
     int WaitMs = 2800;                                 // the wait before each mail
     QString HeloName = "[127.0.0.1]";                  // the invoice sender's fixed EHLO literal
     int ConnectTimeoutSec = 10;

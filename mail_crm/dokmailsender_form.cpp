@@ -349,6 +349,7 @@ void TDokMailSenderForm::Button2Click()
 void TDokMailSenderForm::done(int r)
 {
     engine_->StopFlag = true;
+    engine_->OknoZamkniete = true;
     QDialog::done(r);
 }
 

@@ -1,4 +1,5 @@
 #include "mail_crm/payroll.h"
+#include "common/zatrzymanie.h"
 #include "platform/db/dberror.h"
 
 #include "core/codepages.h"
@@ -202,7 +203,7 @@ TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStr
                 return o;
             });
         if (przerwano) {
-            WriteLog("Przerwano na żądanie użytkownika...");
+            WriteLog(STOPFLAGA.UstawionaWOknie() ? QStringLiteral("Przerwano na żądanie użytkownika...") : TekstPrzerwania());
             Rozliczenie.Przerwano();
             return Wynik::Przerwano;
         }
@@ -253,7 +254,7 @@ bool TDod4PracEngine::Sprawdz(const QStringList& lines, QList<Pozycja>& pozycje,
         if (ProcessEvents)
             ProcessEvents();
         if (STOPFLAGA) {
-            WriteLog("Przerwano na żądanie użytkownika...");
+            WriteLog(STOPFLAGA.UstawionaWOknie() ? QStringLiteral("Przerwano na żądanie użytkownika...") : TekstPrzerwania());
             wynik = Wynik::Przerwano;
             return false;
         }

@@ -3,6 +3,7 @@
 // a CSV file (TDod4PracEngine) and the memo of an employee's payout
 // categories on an open payroll list (TKipMemoEngine). Engines without
 // widgets; the windows wire the callbacks.
+#include "common/zatrzymanie.h"
 #include "common/rozliczenie.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
@@ -56,7 +57,7 @@ public:
     std::function<void(int)> SetProgressMax;
     std::function<void(int)> SetProgress;
     std::function<void()> ProcessEvents;  // between lines
-    bool STOPFLAGA = false;
+    TFlagaStopu STOPFLAGA;
 
     // The company database (DM's AC in the window) and the module's session.
     void SetConnectionString(const QString& connStr);

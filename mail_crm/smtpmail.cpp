@@ -84,6 +84,9 @@ struct Transfer {
     // out: the watchdog's measure of a server that stopped answering.
     std::atomic<qint64> lastActivityMs{0};
     std::atomic<bool> cutOff{false};
+    // The caller asked to end the transfer (its window closed or stopped):
+    // libcurl's progress callback ends it at its next step.
+    std::atomic<bool> cancelled{false};
     // The connection's socket while it is open. The watchdog shuts it down
     // from the caller's thread; the lock keeps it from touching a number
     // the worker has closed (and the system may have given to another file).
@@ -97,6 +100,11 @@ struct Transfer {
         return socket >= 0 && ::shutdown(socket, SHUT_RDWR) == 0;
     }
 };
+
+int XferInfoCb(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<Transfer*>(user)->cancelled ? 1 : 0;
+}
 
 int SockOptCb(void* user, curl_socket_t fd, curlsocktype)
 {
@@ -349,7 +357,7 @@ QByteArray BuildMailMessage(const TSmtpMessage& m, const QDateTime& at, QString*
 }
 
 TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std::function<void(const QString&)>& log,
-                         const std::function<void()>& pump)
+                         const std::function<void()>& pump, const std::function<bool()>& przerwij)
 {
     TSmtpResult res;
     auto L = [&](const QString& t) {
@@ -409,6 +417,9 @@ TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std:
     curl_easy_setopt(c.get(), CURLOPT_DEBUGDATA, &tr);
     curl_easy_setopt(c.get(), CURLOPT_VERBOSE, 1L);  // feeds DebugCb only
     curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c.get(), CURLOPT_XFERINFOFUNCTION, XferInfoCb);
+    curl_easy_setopt(c.get(), CURLOPT_XFERINFODATA, &tr);
+    curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
 
     const QByteArray from = "<" + Address(m.replyTo) + ">";
     curl_easy_setopt(c.get(), CURLOPT_MAIL_FROM, from.constData());
@@ -497,6 +508,12 @@ TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std:
         if (!tr.cutOff && TerazMs() - tr.lastActivityMs > limitMs && tr.Cut())
             tr.cutOff = true;
         P();
+        // Asked to stop while events were processed: the transfer ends now
+        // (its connection cut, so a server that stalls holds nothing up).
+        if (!tr.cancelled && przerwij && przerwij()) {
+            tr.cancelled = true;
+            tr.Cut();
+        }
     }
     worker.join();
     if (tr.greeted && !saidConnected)
@@ -509,6 +526,12 @@ TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std:
     if (result == CURLE_OK) {
         L(" after send:" + tr.lastReply);
         res.ok = true;
+    } else if (tr.cancelled) {
+        res.cancelled = true;
+        res.error = QString::fromUtf8("wysyłkę przerwano przed jej końcem - wiadomość nie została potwierdzona przez "
+                                      "serwer.");
+        LogToFile("SMTP: transfer przerwany na żądanie" +
+                  (tr.lastReply.isEmpty() ? QString() : " (" + tr.lastReply + ")"));
     } else {
         const CURLcode kod = tr.cutOff ? CURLE_OPERATION_TIMEDOUT : result;
         const QString biblioteka = errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curl_easy_strerror(result));

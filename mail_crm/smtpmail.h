@@ -46,6 +46,9 @@ struct TSmtpResult {
     QString lastReply;  // the server's last reply line
     QString error;      // the reason when not ok
     bool attachError = false;
+    // The transfer was ended on the caller's request before the server
+    // confirmed the message.
+    bool cancelled = false;
     // Recipients the server refused (address, its reply); with ok the
     // message went to the others.
     QList<QPair<QString, QString>> refused;
@@ -54,9 +57,10 @@ struct TSmtpResult {
 // Sends one message. `log` receives the progress lines (" connected",
 // " after send:" ...) and a line for each refused recipient; `pump` is
 // called while the transfer runs (the window processes its events there).
-// Never throws.
+// `przerwij`, asked after each `pump`, ends the transfer in progress when it
+// answers true (the result is then `cancelled`). Never throws.
 TSmtpResult SendSmtpMail(const TSmtpMessage& m, const TSmtpServer& s, const std::function<void(const QString&)>& log,
-                         const std::function<void()>& pump);
+                         const std::function<void()>& pump, const std::function<bool()>& przerwij = {});
 
 // The Polish sentence a person reads for a failed transfer (libcurl's error
 // code, its text and the server's last reply), saying what to do.

@@ -4,6 +4,7 @@
 // by which it is renewed, the contractor resolution with the fall-back
 // contractor, the payment form through the map, and what happens after a
 // document fails. Each importer adds the reading of its source.
+#include "common/zatrzymanie.h"
 #include "common/importyplikow.h"
 #include "common/rozliczenie.h"
 #include "vat_import/vatpattern.h"
@@ -88,7 +89,7 @@ public:
     static constexpr int DomyslnieDokumentowNaPaczke = 200;
     int DokumentowNaPaczke = DomyslnieDokumentowNaPaczke;
 
-    int STOPFLAGA = 0;
+    TFlagaStopu STOPFLAGA;  // "Przerwij", and the program closing the window (common/zatrzymanie.h)
 
     // The account of the run: every document read ends booked (counted once
     // its batch committed), already there, refused or not reached. Cleared

@@ -1,4 +1,5 @@
 #include "vat_import/vatpattern.h"
+#include "common/zatrzymanie.h"
 #include "platform/shell/window_registry.h"
 
 #include "core/globals.h"
@@ -292,12 +293,7 @@ bool TOdnowaSesji::CzyOdnowic(int indeks)
 namespace VatLog {
 QString Przerwano()
 {
-    // Stopped by the program (its window closed by a later invocation from
-    // the ERP): the log says so instead of naming the user.
-    const QString powod = ClosingReason();
-    if (!powod.isEmpty())
-        return "Przerwano przetwarzanie: " + powod + ".";
-    return "Przerwano przetwarzanie na żądanie użytkownika.";
+    return TekstPrzerwania();
 }
 QString Zakonczono()
 {

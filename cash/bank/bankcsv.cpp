@@ -1,6 +1,7 @@
 // The three CSV statement kinds: header checks against the open report and
 // the row loop that hands each operation to DodajZapisBnk.
 #include "cash/bank/razoziz.h"
+#include "common/zatrzymanie.h"
 #include "platform/db/dberror.h"
 
 #include "core/globals.h"
@@ -531,7 +532,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
         if (BladZatrzymujePrace(e))
             throw;
         if (e.ClassName() == QLatin1String("EAbort")) {
-            LogDebug("Przerwano przetwarzanie na żądanie użytkownika.");
+            LogDebug(TekstPrzerwania());
             Rozliczenie.Przerwano();
             return false;
         }

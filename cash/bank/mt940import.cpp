@@ -2,6 +2,7 @@
 // the open report, through the ERP's record objects in a session of the
 // import's own.
 #include "cash/bank/razoziz.h"
+#include "common/zatrzymanie.h"
 #include "platform/db/dberror.h"
 
 #include "core/log.h"
@@ -788,7 +789,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             if (BladZatrzymujePrace(e))
                 throw;
             if (e.ClassName() == QLatin1String("EAbort")) {
-                LogDebug("Przerwano przetwarzanie na żądanie użytkownika.");
+                LogDebug(TekstPrzerwania());
                 Rozliczenie.Przerwano();
                 return false;
             }

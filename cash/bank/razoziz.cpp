@@ -1,4 +1,5 @@
 #include "cash/bank/razoziz.h"
+#include "common/zatrzymanie.h"
 #include "platform/db/dberror.h"
 
 #include "core/codepages.h"
@@ -397,7 +398,7 @@ bool TRaZozIz::Importuj(TRodzajPliku rodzaj, const QString& plik)
         }
     } catch (const QzError& e) {
         if (e.ClassName() == QLatin1String("EAbort")) {
-            LogDebug("Przerwano przetwarzanie na żądanie użytkownika.");
+            LogDebug(TekstPrzerwania());
             Rozliczenie.Przerwano();
         } else if (BladZatrzymujePrace(e)) {
             // What was read and not booked is named by the end box.

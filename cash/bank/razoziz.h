@@ -4,6 +4,7 @@
 // numbers), the settings file "qz_razoziz.cfg", the fee texts, and the six
 // actions over a statement file (three CSV kinds, two MT940 banks, the OWI1
 // check). The window binds the callbacks and copies its controls in.
+#include "common/zatrzymanie.h"
 #include "cash/bank/bnkzapis.h"
 #include "cash/bank/mt940.h"
 #include "common/rozliczenie.h"
@@ -103,7 +104,7 @@ public:
     bool Debug = true;           // the "Debug" box
     QStringList PlatneOperacje;  // the fee texts, as the window holds them now
     QStringList Lista;           // the file memo
-    int STOPFLAGA = 0;
+    TFlagaStopu STOPFLAGA;
 
     // The report context.
     TRaportKontekst Ctx;

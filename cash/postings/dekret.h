@@ -6,6 +6,7 @@
 // one routine that builds an ERP posting ("CDN.Dekrety") with its lines. The
 // hotel conversion and both production imports build their postings through
 // TDekretEngine; what differs between them are the lines they hand over.
+#include "common/zatrzymanie.h"
 #include "common/importyplikow.h"
 #include "common/rozliczenie.h"
 #include "core/qzerror.h"
@@ -181,7 +182,7 @@ struct TPrzerwanie {};
 class TDekretEngine {
 public:
     bool OstatniBladZapisu = false;  // the last Zapisz failed
-    int STOPFLAGA = 0;  // set by "Przerwij"; cleared by the window when a run starts
+    TFlagaStopu STOPFLAGA;  // set by "Przerwij"; cleared by the window when a run starts
     // Where the engine reports; the window binds them.
     std::function<void(const QString&)> OnLog;    // the window's log memo (the program log is written here)
     std::function<void(const QString&)> OnInfo;   // an information box

@@ -19,6 +19,7 @@
 // the batches committed before stay booked, those of a batch that could not
 // be committed are counted back, and the list stands on the first report
 // not booked, so the next run begins there.
+#include "common/zatrzymanie.h"
 #include "cash/shop/shopsales.h"
 #include "common/rozliczenie.h"
 #include "platform/db/adoconnection.h"
@@ -77,7 +78,7 @@ public:
     bool wczorajszy_raport = false;
     bool cbAutomat = false;
     int Rodzaj = 305000;
-    int STOPFLAGA = 0;
+    TFlagaStopu STOPFLAGA;
     bool Ladowanie = false;
     QString Memo2;  // everything shown in the memo since the window opened
     TRozliczenieImportu Rozliczenie;  // the account of the last Importuj

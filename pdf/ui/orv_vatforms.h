@@ -84,7 +84,7 @@ public:
     } OD;
 
     TVatImportEngine& Silnik() { return *engine_; }
-    int& STOPFLAGA() { return engine_->STOPFLAGA; }
+    TFlagaStopu& STOPFLAGA() { return engine_->STOPFLAGA; }
 
     // "<DataDir>/<MODULENAME>.cfg".
     QString SettingsPath() const;

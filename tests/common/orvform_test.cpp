@@ -231,7 +231,9 @@ TEST_F(FilterFormTest, StopDuringTheLoopEndsItAfterTheCurrentRecord)
     form.STARTBUTTON->click();
     EXPECT_EQ(ids, QList<int>{11});
     EXPECT_TRUE(form.global_stop());
-    EXPECT_EQ(form.LastSummary(), "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 1 elementów.");
+    // The summary names the records done, never the whole selection.
+    EXPECT_EQ(form.LastSummary(), "Przerwano przetwarzanie na żądanie użytkownika.\nPrzetworzono 1 z 3 elementów.\n"
+              "Zakończono przetwarzanie 1 elementów. Przetworzono poprawnie 1 elementów.");
 
     // A new start clears the stop flag.
     ids.clear();
@@ -258,7 +260,8 @@ TEST_F(FilterFormTest, ClosingTheWindowDuringTheLoopEndsItAfterTheCurrentRecord)
     };
     form.STARTBUTTON->click();
     EXPECT_EQ(ids, QList<int>{11});
-    EXPECT_EQ(form.LastSummary(), "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 1 elementów.");
+    EXPECT_EQ(form.LastSummary(), "Przerwano przetwarzanie na żądanie użytkownika.\nPrzetworzono 1 z 3 elementów.\n"
+              "Zakończono przetwarzanie 1 elementów. Przetworzono poprawnie 1 elementów.");
 }
 
 TEST_F(FilterFormTest, EngineStopsWhenStopArrivesWhileEventsAreProcessed)
@@ -275,7 +278,11 @@ TEST_F(FilterFormTest, EngineStopsWhenStopArrivesWhileEventsAreProcessed)
             engine.global_stop = true;
     };
     engine.CallBackProc = [&](const erp::ObjectPtr&, int) { return ++calls > 0; };
-    EXPECT_EQ(engine.Run(*ctx, selection), TOrvFilterEngine::Summary(3, 2));
+    EXPECT_EQ(engine.Run(*ctx, selection),
+              "Przerwano przetwarzanie na żądanie użytkownika.\nPrzetworzono 2 z 3 elementów.\n" +
+                  TOrvFilterEngine::Summary(2, 2));
+    EXPECT_EQ(log.mid(log.size() - 3), (QStringList{"Przerwano przetwarzanie na żądanie użytkownika.",
+                                                    "Przetworzono 2 z 3 elementów.", TOrvFilterEngine::Summary(2, 2)}));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(engine.OkCount(), 2);
 }
@@ -288,7 +295,8 @@ TEST_F(FilterFormTest, NoCallbackSetIsLoggedAndNothingCounts)
     form.STARTBUTTON->click();
     const QStringList lines = data.LogLines();
     EXPECT_TRUE(HasLine(lines, " CallBackErr: \\S"));
-    EXPECT_EQ(form.LastSummary(), "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 0 elementów.");
+    // No record was processed: the summary does not claim the selection.
+    EXPECT_EQ(form.LastSummary(), "Zakończono przetwarzanie 0 elementów. Przetworzono poprawnie 0 elementów.");
     EXPECT_TRUE(form.STARTBUTTON->isEnabled());
     EXPECT_EQ(ui->shown.size(), 1);
 }

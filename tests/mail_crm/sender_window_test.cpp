@@ -172,14 +172,18 @@ TEST_F(SenderWindow, StopEndsTheRunWithinOneDocument)
     QTest::mouseClick(w.Wyslij_Faktury, Qt::LeftButton);
     const QString memo = w.Memo1->toPlainText();
     EXPECT_EQ(memo.count("Wysyłam "), 1) << memo.toStdString();
-    EXPECT_TRUE(memo.contains("Zakończono przetwarzanie 4 wpisów. Wysłano 1 dokumentów"));
+    // The current document is finished; the end lines name how far the run
+    // got, never the whole selection.
+    EXPECT_TRUE(memo.endsWith("Przerwano przetwarzanie na żądanie użytkownika.\nPrzetworzono 1 z 4 wpisów.\n"
+                              "Zakończono przetwarzanie 1 wpisów. Wysłano 1 dokumentów"))
+        << memo.toStdString();
     EXPECT_EQ(smtp.Mails().size(), 1);
     EXPECT_TRUE(w.Wyslij_Faktury->isEnabled());
 }
 
 // The window closed while the first document waits (the program closes it
-// when a later call from the ERP ended): the sending stops there, as with
-// "Przerwij", instead of mailing the rest behind a closed window.
+// when a later call from the ERP ended): the sending stops there, instead of
+// mailing behind a closed window, and the end lines say how far it got.
 TEST_F(SenderWindow, ClosingTheWindowStopsTheSendingWithinOneDocument)
 {
     ASSERT_TRUE(smtp.ok());
@@ -199,8 +203,12 @@ TEST_F(SenderWindow, ClosingTheWindowStopsTheSendingWithinOneDocument)
     QTest::mouseClick(w.Wyslij_Faktury, Qt::LeftButton);
     const QString memo = w.Memo1->toPlainText();
     EXPECT_EQ(memo.count("Wysyłam "), 1) << memo.toStdString();
-    EXPECT_TRUE(memo.contains("Zakończono przetwarzanie 3 wpisów. Wysłano 1 dokumentów")) << memo.toStdString();
-    EXPECT_EQ(smtp.Mails().size(), 1);
+    EXPECT_TRUE(memo.contains("NIE wysyłam FA/1/2024 - Przerwano przetwarzanie na żądanie użytkownika."))
+        << memo.toStdString();
+    EXPECT_TRUE(memo.endsWith("Przerwano przetwarzanie na żądanie użytkownika.\nPrzetworzono 1 z 3 wpisów.\n"
+                              "Zakończono przetwarzanie 1 wpisów. Wysłano 0 dokumentów"))
+        << memo.toStdString();
+    EXPECT_EQ(smtp.Mails().size(), 0);
     EXPECT_FALSE(w.isVisible());
 }
 

@@ -4,6 +4,7 @@
 // algorithms, one PZ document per card whose shifts are positions of the
 // goods item standing for the card. The work-time CSV import (RCP2) shares
 // the import loop.
+#include "common/zatrzymanie.h"
 #include "common/importyplikow.h"
 #include "common/rozliczenie.h"
 #include "trade/documents/utworzdok.h"
@@ -76,7 +77,7 @@ public:
     void UstawMagazynZFiltra(const QString& filtr);
     int MagazynId() const { return magId_; }
 
-    int STOPFLAGA = 0;
+    TFlagaStopu STOPFLAGA;
     Tqz_config cfg;
     TMemTable clds2;
     QStringList Memo2;

@@ -1,4 +1,5 @@
 #include "trade/documents/importxls.h"
+#include "common/zatrzymanie.h"
 
 #include "platform/db/dberror.h"
 
@@ -275,6 +276,8 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
     clds1.Close();
     pokazana_ = nullptr;
     enum class Tryb { Nic, Arkusz, Csv } tryb = Tryb::Nic;
+    int przerwanoOd = 0;  // the file's line a stopped run did not reach
+    int nieWczytano = 0;
     try {
         if (ext == ".xls") {
             if (filterIndex == 2)
@@ -366,7 +369,8 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
             TRejestrDokumentowPliku& r;
             ~Zamknij() { r.Zamknij(); }
         } zamknij{rejestr_};
-        while (start && dalej && !ds.Eof()) {
+        STOPFLAGA = 0;
+        while (start && dalej && !ds.Eof() && !STOPFLAGA) {
             if (tryb == Tryb::Csv && filterIndex == 4) {
                 // Rows without a quantity are left out before a document starts; zero is
                 // compared as a number ("0.000" too), other text goes on to the position test.
@@ -388,8 +392,14 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
                 ZatwierdzPaczke();
             Pump();
         }
+        // A stopped run (its window closed) leaves the rest unread, and says
+        // from which line of the file.
+        if (STOPFLAGA && !ds.Eof()) {
+            przerwanoOd = LiniaPliku(ds);
+            nieWczytano = ds.RecordCount() - ds.RecNo() + 1;
+        }
         // A stop before the end leaves rows unread: the user is told how many.
-        if (!ds.Eof()) {
+        else if (!ds.Eof()) {
             const int zostalo = ds.RecordCount() - ds.RecNo() + 1;
             WriteLog("Uwaga: import zatrzymany w wierszu " + QString::number(LiniaPliku(ds)) + " - nie wczytano " +
                      QString::number(zostalo) + " wierszy pliku.");
@@ -402,6 +412,14 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
         ZatwierdzPaczke();
         logPaczki_.reset();  // nothing in it: the commit wrote the batch's lines
         sesjaPaczki_.reset();
+        if (przerwanoOd > 0) {
+            WriteLog(TekstPrzerwania());
+            WriteLog("Przetworzono " + QString::number(wierszeZrobione_) + " z " + QString::number(wierszeRazem_) +
+                     " wierszy pliku; nie wczytano " + QString::number(nieWczytano) + " wierszy od wiersza " +
+                     QString::number(przerwanoOd) + ".");
+            Rozliczenie.Przerwano();
+            return;
+        }
     } else if (tryb == Tryb::Csv) {
         // A CSV file under a sheet filter is shown, not imported.
         Rozliczenie.NieOdczytano("plik " + Quoted(path),

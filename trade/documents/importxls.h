@@ -3,6 +3,7 @@
 // "Import dokumentu z arkusza XLS lub pliku CSV"): four fixed column profiles
 // chosen by the file type picked in the open dialog; every run of rows of one
 // contractor and warehouse becomes one buffered ERP document.
+#include "common/zatrzymanie.h"
 #include "common/rozliczenie.h"
 #include "core/logjednostki.h"
 #include "trade/documents/utworzdok.h"
@@ -52,6 +53,9 @@ public:
 
     // Settings the window copies in.
     bool sortujMagKnt = false;  // cb_sort_mag_knt (CSV only)
+    // The window has no stop button; the run stops (after its current
+    // document) when the program closes the window.
+    TFlagaStopu STOPFLAGA;
 
     void WriteLog(const QString& text);
     void Pump();

@@ -1,4 +1,5 @@
 #include "trade/tools/pozycje.h"
+#include "common/zatrzymanie.h"
 
 #include "core/codepages.h"
 #include "core/globals.h"
@@ -371,7 +372,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                         odczyt.Zakoncz();
                         zatwierdzPaczke();
                         logGrupy.reset();
-                        WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
+                        WriteLog(TekstPrzerwania());
                         czekajace_.clear();
                         Rozliczenie.Przerwano();
                         return false;
@@ -489,7 +490,7 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
                 OnProgress(row, n);
             const QString klucz = c.value(0).trimmed();
             if (stop) {
-                WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
+                WriteLog(TekstPrzerwania());
                 czekajace_.clear();
                 Rozliczenie.Przerwano();
                 return false;
@@ -617,7 +618,7 @@ QStringList TImportPozycjiEngine::EksportujPozycjeDokumentu(bool& ok)
                 WriteLog("Nie udało się eksportować " + Quoted(klucz) + ". Błąd: " + Quoted(e.Message()));
             }
             if (stop) {
-                WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
+                WriteLog(TekstPrzerwania());
                 return out;
             }
         }

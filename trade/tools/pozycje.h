@@ -5,6 +5,7 @@
 // and the data collector's transfer program whose file brings the lines.
 // The engine has no widgets; the window copies its controls into the
 // settings below and shows the log, the progress and the messages.
+#include "common/zatrzymanie.h"
 #include "common/rozliczenie.h"
 #include "platform/erp/oledecimal.h"
 #include "trade/tools/pozycjelinia.h"
@@ -47,7 +48,7 @@ public:
     void SetLogin(std::shared_ptr<erp::Login> l) { login_ = std::move(l); }
 
     // STOPFLAGA: set by "przerwij", cleared when a run starts.
-    bool stop = false;
+    TFlagaStopu stop;
 
     void WriteLog(const QString& text);
 

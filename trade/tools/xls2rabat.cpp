@@ -1,4 +1,5 @@
 #include "trade/tools/xls2rabat.h"
+#include "common/zatrzymanie.h"
 
 #include "core/globals.h"
 #include "core/log.h"
@@ -295,7 +296,7 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
                     // The rows before the stop stay imported.
                     if (!zatwierdz())
                         return Wynik::Blad;
-                    WriteLog("Przerwano przetwarzanie na żądanie użytkownika.");
+                    WriteLog(TekstPrzerwania());
                     Rozliczenie.Przerwano();
                     return Wynik::Przerwano;
                 }

@@ -3,6 +3,7 @@
 // Rabatów lub Atrybutów z plików XLS"): the filter chosen in the open dialog
 // picks the kind; the sheet "Rabaty" writes CDN.Rabaty, the sheet
 // "AtrybutyElem" the goods attributes (CDN.TwrAtrybuty), row by row.
+#include "common/zatrzymanie.h"
 #include "common/rozliczenie.h"
 #include "platform/erp/oledecimal.h"
 
@@ -32,7 +33,7 @@ public:
     std::function<void(int)> SetProgress;
     std::function<void()> ProcessEvents;              // after each row, so "Przerwij" is seen
 
-    bool STOPFLAGA = false;
+    TFlagaStopu STOPFLAGA;
 
     // Reads the sheet of the kind from the workbook and imports its rows.
     // The query is the one the writers use (the data module's AQ).

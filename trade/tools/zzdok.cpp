@@ -1,4 +1,5 @@
 #include "trade/tools/zzdok.h"
+#include "common/zatrzymanie.h"
 
 #include "core/log.h"
 #include "core/qzerror.h"
@@ -114,9 +115,11 @@ QString TZZdokEngine::Zatwierdz(TOptimaObj& ctx, TAdoQuery& zaznaczenia)
         SetProgressMax(n_);
     if (SetProgress)
         SetProgress(0);
+    int zrobione = 0;
     while (zaznaczenia.Active() && !zaznaczenia.Eof() && !stop) {
         const int id = zaznaczenia.AsInteger("Trn_TrnId");
         const QString numer = zaznaczenia.AsString("Trn_NumerPelny");
+        ++zrobione;
         const bool ok = ZatwierdzDokument(ctx, id, numer);
         zaznaczenia.Next();
         if (ok)
@@ -127,13 +130,26 @@ QString TZZdokEngine::Zatwierdz(TOptimaObj& ctx, TAdoQuery& zaznaczenia)
         if (ProcessEvents)
             ProcessEvents();
     }
-    if (stop)
+    // The end line names the entries processed, never the whole selection:
+    // a stopped run ("Przerwij", or its window closed by the program) first
+    // says so and how far it got.
+    QString text = "Zakończono przetwarzanie " + QString::number(zrobione) + " wpisów. Zatwierdzono " +
+                   QString::number(k_) + " dokumentów";
+    if (stop && zrobione < n_) {
         Rozliczenie.Przerwano();
-    if (SetProgress)
-        SetProgress(n_);
-    const QString text = "Zakończono przetwarzanie " + QString::number(n_) + " wpisów. Zatwierdzono " +
-                         QString::number(k_) + " dokumentów";
-    WriteLog(text);
+        const QString przerwano = TekstPrzerwania();
+        const QString postep = TekstPostepu(zrobione, n_, "wpisów");
+        WriteLog(przerwano);
+        WriteLog(postep);
+        WriteLog(text);
+        text = przerwano + "\n" + postep + "\n" + text;
+    } else {
+        if (stop)
+            Rozliczenie.Przerwano();
+        if (SetProgress)
+            SetProgress(n_);
+        WriteLog(text);
+    }
     if (Message)
         Message(text);
     return text;

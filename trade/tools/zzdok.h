@@ -5,6 +5,7 @@
 // refuses is reported and the run goes on with the next one. A document
 // confirmed already (by an earlier run or another program meanwhile) is
 // counted as already there, never saved again.
+#include "common/zatrzymanie.h"
 #include "common/rozliczenie.h"
 
 #include <QDialog>
@@ -27,7 +28,7 @@ public:
     std::function<void(int)> SetProgress;
     std::function<void()> ProcessEvents;           // between documents, so "Przerwij" is seen
 
-    bool stop = false;
+    TFlagaStopu stop;
 
     // Reads the list filter of the context: one record ("Trn_TrnId=(123)")
     // sets recID; a marking opens `zaznaczenia` on the marked documents with

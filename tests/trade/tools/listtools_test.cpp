@@ -135,8 +135,11 @@ TEST_F(ListTools, PrzerwijStopsBeforeTheNextDocument)
     });
     QTest::mouseClick(w.Przepompuj_do_Optimy, Qt::LeftButton);
     const QStringList memo = Memo(w.Memo1);
-    const int k = int(memo.indexOf("Zakończono przetwarzanie 5 wpisów. Zatwierdzono 1 dokumentów"));
-    ASSERT_GE(k, 0) << memo.join(QChar(10)).toStdString();
+    // The end lines name how far the run got, never the whole selection.
+    const int k = int(memo.indexOf("Zakończono przetwarzanie 1 wpisów. Zatwierdzono 1 dokumentów"));
+    ASSERT_GE(k, 2) << memo.join(QChar(10)).toStdString();
+    EXPECT_EQ(memo.mid(k - 2, 2), (QStringList{"Przerwano przetwarzanie na żądanie użytkownika.",
+                                               "Przetworzono 1 z 5 wpisów."}));
     EXPECT_EQ(memo.value(k + 1), "Rozliczenie importu: przeczytano 1, zaksięgowano 1, już były 0, odrzucono 0, "
                                  "zmieniono 0.");
     EXPECT_EQ(Int("select count(*) from CDN.TraNag where TrN_NumerPelny like 'FA/2_/2024' and TrN_Bufor = 1"), 4);
