@@ -285,12 +285,7 @@ void TRaZozIz::ZapiszUstawienia()
 
 QStringList TRaZozIz::Linie(const QString& text)
 {
-    QString t = text;
-    t.replace("\r\n", "\n").replace(u'\r', u'\n');
-    QStringList l = t.split(u'\n');
-    if (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
-    return l;
+    return LinieTekstu(text);
 }
 
 QStringList TRaZozIz::WczytajCsv(const QByteArray& bytes)
