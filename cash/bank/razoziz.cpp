@@ -295,7 +295,11 @@ QStringList TRaZozIz::WczytajCsv(const QByteArray& bytes)
 
 QStringList TRaZozIz::WczytajMt940(const QByteArray& bytes)
 {
-    return Linie(DecodeCodePage(ConvertPolishChars(bytes, RowCP852, RowWindows1250), RowWindows1250));
+    // A bank that writes its statement in UTF-8 (with or without a mark) is
+    // read as such: valid UTF-8 does not occur in CP852 bank text.
+    return Linie(DecodeTextAuto(bytes, [](QByteArrayView b) {
+        return DecodeCodePage(ConvertPolishChars(b, RowCP852, RowWindows1250), RowWindows1250);
+    }));
 }
 
 bool TRaZozIz::ZaladujPlik(const QString& plik, QByteArray& bytes)
