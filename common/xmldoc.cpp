@@ -6,6 +6,8 @@
 #include "core/qzerror.h"
 
 #include <QFile>
+#include <QSet>
+#include <atomic>
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
@@ -149,6 +151,110 @@ QByteArray DoUtf8(const QByteArray& bytes)
     return utf8;
 }
 
+// The encoding name of an XML declaration at the start of the text (the
+// first characters of the file as the parsers read its declaration).
+// `jest`: whether an encoding is declared at all (an empty name is a name,
+// and refused).
+QString ZadeklarowaneKodowanie(QStringView poczatek, bool& jest)
+{
+    jest = false;
+    if (!poczatek.startsWith(u"<?xml"))
+        return {};
+    qsizetype koniec = poczatek.indexOf(u"?>");
+    if (koniec < 0)
+        koniec = poczatek.size();
+    static const QRegularExpression re(QStringLiteral(R"(\sencoding\s*=\s*(["'])(.*?)\1)"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = re.match(poczatek.left(koniec).toString());
+    if (!m.hasMatch())
+        return {};
+    jest = true;
+    return m.captured(2);
+}
+
+// The encodings of the formats read here, by the names files give them.
+bool KodowanieOsmiobitowe(const QString& nazwa)
+{
+    static const QSet<QString> znane{
+        "utf-8",       "utf8",           "windows-1250", "cp1250",         "x-cp1250",    "win1250",
+        "iso-8859-2",  "iso_8859-2",     "iso8859-2",    "latin2",         "l2",          "iso-ir-101",
+        "csisolatin2", "iso_8859-2:1987", "cp852",       "ibm852",         "852",         "cspcp852",
+        "us-ascii",    "ascii",          "iso646-us",    "ansi_x3.4-1968", "us",          "iso-8859-1",
+        "iso_8859-1",  "iso8859-1",      "latin1",       "l1",             "iso_8859-1:1987"};
+    return znane.contains(nazwa.toLower());
+}
+
+bool KodowanieUtf16(const QString& nazwa, bool le)
+{
+    const QString n = nazwa.toLower();
+    // A UTF-16 file that calls itself UTF-8 is read as UTF-16 by every
+    // parser (the mark or the first bytes decide); an 8-bit name would make
+    // the DOM parser switch over in the middle of the file.
+    return n == "utf-16" || n == "utf16" || n == "utf-8" || n == "utf8" || n == (le ? "utf-16le" : "utf-16be");
+}
+
+// The first characters of an EBCDIC file, for the name its declaration gives.
+QString EbcdicDoTekstu(QByteArrayView b)
+{
+    iconv_t cd = iconv_open("UTF-8", "IBM037");
+    if (cd == iconv_t(-1))
+        return {};
+    QByteArray in = b.first(qMin<qsizetype>(512, b.size())).toByteArray();
+    QByteArray out(in.size() * 4 + 16, Qt::Uninitialized);
+    char* pi = in.data();
+    size_t li = size_t(in.size());
+    char* po = out.data();
+    size_t lo = size_t(out.size());
+    iconv(cd, &pi, &li, &po, &lo);
+    iconv_close(cd);
+    return QString::fromUtf8(out.constData(), out.size() - qsizetype(lo));
+}
+
+// The encoding the parsers would read the bytes in (a mark, the first
+// bytes, the declaration), and whether it is refused.
+QString KodowanieParsera(QByteArrayView b, bool& odrzucone)
+{
+    odrzucone = true;
+    auto bajt = [&b](qsizetype i) { return i < b.size() ? uint(uchar(b[i])) : 0x100u; };
+    const uint b0 = bajt(0), b1 = bajt(1), b2 = bajt(2), b3 = bajt(3);
+    // UTF-32 (UCS-4) by its mark or by "<" in four bytes.
+    if ((b0 == 0 && b1 == 0 && b2 == 0xFE && b3 == 0xFF) || (b0 == 0xFF && b1 == 0xFE && b2 == 0 && b3 == 0) ||
+        (b0 == 0 && b1 == 0 && b2 == 0 && b3 == '<') || (b0 == '<' && b1 == 0 && b2 == 0 && b3 == 0) ||
+        (b0 == 0 && b1 == 0 && b2 == '<' && b3 == 0) || (b0 == 0 && b1 == '<' && b2 == 0 && b3 == 0))
+        return QStringLiteral("UTF-32");
+    // EBCDIC: "<?xm" in its bytes.
+    if (b0 == 0x4C && b1 == 0x6F && b2 == 0xA7 && b3 == 0x94) {
+        bool jest = false;
+        const QString n = ZadeklarowaneKodowanie(EbcdicDoTekstu(b), jest);
+        return jest && !n.isEmpty() ? n : QStringLiteral("EBCDIC");
+    }
+    const bool le = (b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0);
+    const bool be = (b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<');
+    bool jest = false;
+    QString nazwa;
+    if (le || be) {
+        const qsizetype od = (b0 == 0xFF || b0 == 0xFE) ? 2 : 0;
+        QString t;
+        for (qsizetype i = od; i + 1 < b.size() && t.size() < 2048; i += 2)
+            t += QChar(le ? char16_t(uchar(b[i]) | (uchar(b[i + 1]) << 8)) : char16_t((uchar(b[i]) << 8) | uchar(b[i + 1])));
+        nazwa = ZadeklarowaneKodowanie(t, jest);
+        odrzucone = jest && !KodowanieUtf16(nazwa, le);
+        return nazwa;
+    }
+    const qsizetype od = b.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    nazwa = ZadeklarowaneKodowanie(QString::fromLatin1(b.sliced(od).first(qMin<qsizetype>(4096, b.size() - od))), jest);
+    odrzucone = jest && !KodowanieOsmiobitowe(nazwa);
+    return nazwa;
+}
+
+// The refused encoding's name for the message; empty when it passes.
+QString KodowanieOdrzucone(QByteArrayView b)
+{
+    bool odrzucone = false;
+    const QString n = KodowanieParsera(b, odrzucone);
+    return !odrzucone ? QString() : n.isEmpty() ? QStringLiteral("(puste)") : n;
+}
+
 }  // namespace
 
 QString TXmlNode::Name() const
@@ -281,6 +387,11 @@ void TXmlPrzeglad::Znak(char16_t c)
         stan_ = Znacznik;
         break;  // the element's name begins here
     case Wykrzyknik:
+        // "<!DOCTYPE": nothing it declares is ever built.
+        if (c == u'D') {
+            powod_ = Dtd;
+            return;
+        }
         stan_ = c == u'-' ? WykrzyknikMinus : c == u'[' ? Cdata : Znacznik;
         return;
     case WykrzyknikMinus:
@@ -359,6 +470,11 @@ void TXmlPrzeglad::Dodaj(QByteArrayView bajty)
     if (!Dobry() || bajty.isEmpty())
         return;
     if (szerokosc_ == 0) {
+        kodowanie_ = KodowanieOdrzucone(bajty);
+        if (!kodowanie_.isEmpty()) {
+            powod_ = Kodowanie;
+            return;
+        }
         // A byte-order mark, or the first "<" as a 16-bit unit.
         const auto b0 = uchar(bajty[0]);
         const auto b1 = bajty.size() > 1 ? uchar(bajty[1]) : 0xFFu;
@@ -387,6 +503,12 @@ void TXmlPrzeglad::Dodaj(QByteArrayView bajty)
 QString TXmlPrzeglad::Komunikat(const QString& plik) const
 {
     const QString co = plik.isEmpty() ? QStringLiteral("Dokument XML") : "Plik \"" + plik + "\"";
+    if (powod_ == Kodowanie)
+        return co + " nie został wczytany: jest zapisany w kodowaniu \"" + kodowanie_ +
+               "\", którego żaden obsługiwany format XML nie używa; zapisz go ponownie w kodowaniu UTF-8, UTF-16, "
+               "Windows-1250, ISO-8859-2 lub CP852.";
+    if (powod_ == Dtd)
+        return co + " nie został wczytany: dokument XML z deklaracją DTD (<!DOCTYPE>) nie jest obsługiwany.";
     if (powod_ == Nazwy)
         return co + " nie został wczytany: ma ponad " + QString::number(MaxNazw) +
                " różnych nazw elementów i atrybutów, a żaden obsługiwany format XML tylu nie ma.";
@@ -417,6 +539,15 @@ void TXmlPrzeglad::SprawdzPlik(const QString& plik)
         if (!p.Dobry())
             throw QzError(p.Komunikat(plik), "EOleException");
     }
+}
+
+namespace {
+std::atomic<quint64> g_parsowania{0};
+}  // namespace
+
+quint64 TXmlDoc::Parsowania()
+{
+    return g_parsowania;
 }
 
 TXmlDoc::TXmlDoc()
@@ -456,10 +587,13 @@ void TXmlDoc::LoadBytes(const QByteArray& bytes, const QString& name)
     // No network, no DTD loading, no entity substitution, no huge-document mode;
     // blank text between elements is not kept (no reader uses it).
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
-    // Before the parser's context exists: a refusal throws.
+    // Before the parser's context exists: a refusal throws. The look goes
+    // over the bytes as they came, so that their encoding is judged before
+    // anything converts them.
+    TXmlPrzeglad::Sprawdz(bytes, name);
     const QByteArray utf8 = DoUtf8(bytes);
-    TXmlPrzeglad::Sprawdz(utf8, name);
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    ++g_parsowania;
     if (!ctxt)
         throw QzError("Brak pamięci dla parsera XML", "EOutOfMemory");
     xmlDocPtr d = xmlCtxtReadMemory(ctxt, utf8.constData(), int(utf8.size()), name.toUtf8().constData(), nullptr,
@@ -517,6 +651,7 @@ TXmlStrumien::Podsumowanie Walk(const QString& path, const QSet<QString>& zejdz,
         QString text;
     } err;
     xmlTextReaderPtr r = xmlReaderForFile(QFile::encodeName(path).constData(), nullptr, kStreamOptions);
+    ++g_parsowania;
     if (!r)
         throw QzError("Nie można otworzyć pliku: " + path, "EOleException");
     xmlTextReaderSetStructuredErrorHandler(

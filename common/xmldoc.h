@@ -19,18 +19,30 @@
 // element with tens of thousands of attributes, or a file of hundreds of
 // thousands of distinct names, holds a reader for many minutes; no format read
 // here has more than a few dozen attributes on an element or a few hundred
-// names. Every XML reader of the program (the DOM and element-by-element
-// readers below, the settings files) passes its input through it first.
+// names. A document type declaration is refused here too, before any parser
+// builds (and expands) what it declares: no format read here has one. Every
+// XML reader of the program (the DOM and element-by-element readers below,
+// the settings files) passes its input through it first.
+//
+// The look sees the markup only in an encoding whose "<", "=" and quotes are
+// those of ASCII (or of UTF-16), so the encoding the parsers would read the
+// file in is checked first, by the rules they share (a byte-order mark, the
+// first bytes, the declaration): only the encodings of the formats read here
+// (UTF-8, UTF-16, Windows-1250, ISO-8859-2, CP852, ASCII, ISO-8859-1 and
+// their usual names) pass; EBCDIC, UTF-7, UTF-32 and the rest are refused
+// naming the encoding, and so is a UTF-16 file that declares an 8-bit one.
 class TXmlPrzeglad {
 public:
     static constexpr int MaxAtrybutow = 1000;
     static constexpr int MaxNazw = 10000;
 
     // Bytes in 8-bit units (UTF-8 or a single-byte code page) or in UTF-16
-    // units of either byte order (chosen from the first bytes).
+    // units of either byte order (chosen from the first bytes). The first
+    // piece holds the start of the file (the declaration with it).
     void Dodaj(QByteArrayView bajty);
-    // False once some element had more than MaxAtrybutow attributes or the
-    // markup more than MaxNazw distinct element and attribute names.
+    // False once the encoding was refused, some element had more than
+    // MaxAtrybutow attributes, the markup more than MaxNazw distinct element
+    // and attribute names, or a document type declaration was met.
     bool Dobry() const { return powod_ == Brak; }
 
     // The refusal, naming the file (or "Dokument XML" when it has no name).
@@ -47,8 +59,9 @@ private:
 
     enum Stan : unsigned char { Tekst, Lt, Wykrzyknik, WykrzyknikMinus, Komentarz, Komentarz1, Komentarz2, Cdata,
                                 Cdata1, Cdata2, Instrukcja, Instrukcja1, Znacznik, Cudzyslow };
-    enum Powod : unsigned char { Brak, Atrybuty, Nazwy };
+    enum Powod : unsigned char { Brak, Atrybuty, Nazwy, Dtd, Kodowanie };
     Stan stan_ = Tekst;
+    QString kodowanie_;  // the encoding refused
     Powod powod_ = Brak;
     char16_t cudzyslow_ = 0;
     int atrybuty_ = 0;
@@ -105,6 +118,9 @@ public:
     // than MaxFileSize, is not well-formed XML or carries a DTD.
     void LoadFile(const QString& path);
     void LoadBytes(const QByteArray& bytes, const QString& name = QString());
+    // How many times a parser was started on a document, for the checks
+    // that a refused one never reached it.
+    static quint64 Parsowania();
     // Releases the document (the DOM's "inactive").
     void Release();
     bool Active() const { return doc_ != nullptr; }

@@ -342,23 +342,29 @@ bool IsValidUtf8(QByteArrayView bytes)
     return true;
 }
 
-QString DecodeTextAuto(QByteArrayView bytes, int fallbackPage)
+namespace {
+
+// The part of the auto rule that needs no fallback: a byte-order mark, or
+// valid UTF-8 with a byte above 127. False when neither decides.
+bool DecodeMarkedOrUtf8(QByteArrayView bytes, QString& out)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.sliced(3));
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        out = QString::fromUtf8(bytes.sliced(3));
+        return true;
+    }
     if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) {
         QByteArrayView b = bytes.sliced(2);
-        QString out(b.size() / 2, Qt::Uninitialized);
+        out = QString(b.size() / 2, Qt::Uninitialized);
         for (qsizetype i = 0; i < out.size(); ++i)
             out[i] = QChar(char16_t(uchar(b[2 * i]) | (uchar(b[2 * i + 1]) << 8)));
-        return out;
+        return true;
     }
     if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF) {
         QByteArrayView b = bytes.sliced(2);
-        QString out(b.size() / 2, Qt::Uninitialized);
+        out = QString(b.size() / 2, Qt::Uninitialized);
         for (qsizetype i = 0; i < out.size(); ++i)
             out[i] = QChar(char16_t((uchar(b[2 * i]) << 8) | uchar(b[2 * i + 1])));
-        return out;
+        return true;
     }
     bool high = false;
     for (char c : bytes)
@@ -366,8 +372,24 @@ QString DecodeTextAuto(QByteArrayView bytes, int fallbackPage)
             high = true;
             break;
         }
-    if (high && IsValidUtf8(bytes))
-        return QString::fromUtf8(bytes);
-    return DecodeCodePage(bytes, fallbackPage);
+    if (high && IsValidUtf8(bytes)) {
+        out = QString::fromUtf8(bytes);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString DecodeTextAuto(QByteArrayView bytes, int fallbackPage)
+{
+    QString out;
+    return DecodeMarkedOrUtf8(bytes, out) ? out : DecodeCodePage(bytes, fallbackPage);
+}
+
+QString DecodeTextAuto(QByteArrayView bytes, QString (*fallback)(QByteArrayView))
+{
+    QString out;
+    return DecodeMarkedOrUtf8(bytes, out) ? out : fallback(bytes);
 }
 

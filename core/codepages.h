@@ -50,3 +50,7 @@ bool IsValidUtf8(QByteArrayView bytes);
 // and hold any byte above 127 are UTF-8, since a Windows-1250 or ISO-8859-2
 // text with Polish letters is almost never valid UTF-8; else fallbackPage.
 QString DecodeTextAuto(QByteArrayView bytes, int fallbackPage = RowWindows1250);
+// The same rule where the fallback is a reading of the caller's own (bank
+// statements in CP852, whose Polish letters are taken into Windows-1250 and
+// whose other bytes read as Windows-1250).
+QString DecodeTextAuto(QByteArrayView bytes, QString (*fallback)(QByteArrayView));

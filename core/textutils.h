@@ -81,6 +81,20 @@ int SplitDelimited(const QString& line, const QString& delimiter, TSplitFields& 
 // for a line index outside the lines. The shared buffers are not touched.
 QString MemoCellByHeader(const QStringList& lines, const QString& delimiter, const QString& name, int lineIndex);
 
+// How a lone CR (one not followed by LF) is read: most formats take it for a
+// line end, as old DOS and Mac programs wrote it; a file the program writes
+// itself ends its lines with LF or CR LF, and a CR inside such a line stays.
+enum class SamotneCR { KoniecLinii, ZostajeWLinii };
+// The lines of a text in one pass over it (no copy made per line end): CR LF
+// and LF end a line, a lone CR as told. The line ends are not kept; an empty
+// line between two line ends is kept; what follows the last line end is a
+// line only when it is not empty, so a text with or without its final line
+// end gives the same lines, and an empty text none.
+QStringList LinieTekstu(QStringView text, SamotneCR cr = SamotneCR::KoniecLinii);
+// The text with every line end (CR LF, LF, a lone CR as told) written as
+// `koniec`, in one pass.
+QString UjednolicKonceLinii(QStringView text, QStringView koniec = u"\n", SamotneCR cr = SamotneCR::KoniecLinii);
+
 QString DotToComma(const QString& text);
 // A text between double quotes, as the logs name a value: "FV/1/2024".
 QString Quoted(const QString& text);

@@ -1,6 +1,7 @@
 #include "mail_crm/crm.h"
 
 #include "core/log.h"
+#include "core/textutils.h"
 #include "core/qzerror.h"
 #include "core/sysutils.h"
 #include "common/lookups.h"
@@ -22,7 +23,7 @@ std::shared_ptr<erp::Session> AsSession(const erp::ObjectPtr& sesja)
     return s;
 }
 
-QDate DateFromText(const QString& text)
+QDate DzienIso(const QString& text)
 {
     return QDate::fromString(text.trimmed(), "yyyy-MM-dd");
 }
@@ -32,11 +33,7 @@ QDate DateFromText(const QString& text)
 QString OpisWiadomosciCrm(const QString& tresc, const QString& odpowiedzi)
 {
     // The memo's lines as CR LF text, as the phone application reads them.
-    auto crlf = [](QString t) {
-        t.replace("\r\n", "\n");
-        t.replace('\r', '\n');
-        return t.replace("\n", "\r\n");
-    };
+    auto crlf = [](const QString& t) { return UjednolicKonceLinii(t, u"\r\n"); };
     QString t = crlf(tresc);
     const int at = int(t.indexOf("\r\n"));
     if (at >= 0)
@@ -185,8 +182,8 @@ int TCrmCykliczneEngine::OdswiezListe(const QString& sdata, const QString& edata
     edata_ = edata;
     acyk_.Close();
     akon_.Close();
-    const QDate od = DateFromText(sdata);
-    const QDate doDnia = DateFromText(edata);
+    const QDate od = DzienIso(sdata);
+    const QDate doDnia = DzienIso(edata);
     if (!od.isValid() || !doDnia.isValid()) {
         WriteLog("Błąd: niepoprawna data zakresu: " + sdata + " - " + edata + " (oczekiwano RRRR-MM-DD)");
         if (SetProgressMax)

@@ -25,13 +25,7 @@ namespace {
 // The lines of a text (CR LF, LF or CR), without the empty one after a last line end.
 QStringList TextLines(const QString& text)
 {
-    QString t = text;
-    t.replace("\r\n", "\n");
-    t.replace('\r', '\n');
-    QStringList lines = t.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return LinieTekstu(text);
 }
 
 // A text file of another program (or of an older version), decoded by the

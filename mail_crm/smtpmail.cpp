@@ -1,5 +1,6 @@
 #include "mail_crm/smtpmail.h"
 #include "core/outsidefile.h"
+#include "core/textutils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -315,9 +316,7 @@ QByteArray BuildMailMessage(const TSmtpMessage& m, const QDateTime& at, QString*
     GPtr<GMimeTextPart> text(g_mime_text_part_new_with_subtype("plain"));
     // Line ends are made CR LF when the message is written; the body's own
     // mix of CR LF and LF is brought to one form first.
-    QString body = m.body;
-    body.replace("\r\n", "\n");
-    body.replace('\r', '\n');
+    const QString body = UjednolicKonceLinii(m.body);
     SetContent(GMIME_PART(text.get()), body.toUtf8(), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
     g_mime_text_part_set_charset(text.get(), "utf-8");
     g_mime_multipart_add(mixed.get(), GMIME_OBJECT(text.get()));

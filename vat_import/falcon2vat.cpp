@@ -326,12 +326,7 @@ bool TFalconUstawienia::Wczytaj(QString& blad, const QString& path)
         blad = "Nie można otworzyć pliku \"" + path + "\": " + FileErrorText(f);
         return false;
     }
-    QStringList l = QString::fromUtf8(f.readAll()).split('\n');
-    for (QString& s : l)
-        if (s.endsWith('\r'))
-            s.chop(1);
-    if (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
+    const QStringList l = LinieTekstu(QString::fromUtf8(f.readAll()), SamotneCR::ZostajeWLinii);
     if (l.isEmpty())
         return false;
     auto line = [&l](int i) { return i < l.size() ? l[i] : QString(); };

@@ -1,5 +1,6 @@
 #include "vat_import/mc2vat.h"
 #include "common/orvform.h"
+#include "core/textutils.h"
 
 #include "core/codepages.h"
 #include "core/globals.h"
@@ -127,9 +128,7 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
     QStringList m1;
     {
         const QString tekst = DecodeTextAuto(ReadOutsideFile(file, OutsideFiles::TextExport), RowWindows1250);
-        m1 = tekst.split(QRegularExpression("\r\n|\n|\r"));
-        if (!m1.isEmpty() && m1.last().isEmpty() && (tekst.endsWith(u'\n') || tekst.endsWith(u'\r')))
-            m1.removeLast();
+        m1 = LinieTekstu(tekst);
     }
     QList<int> numery;  // each kept line's number in the file, from 1
     for (int i = 0; i < m1.size(); ++i)

@@ -86,13 +86,7 @@ TSoftMedicaBloki PodzielStaryPlik(const QStringList& lines)
 
 QStringList CzytajLinie(const QByteArray& bytes)
 {
-    QString text = DecodeTextAuto(bytes, RowWindows1250);
-    text.replace("\r\n", "\n");
-    text.replace('\r', '\n');
-    QStringList lines = text.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return LinieTekstu(DecodeTextAuto(bytes, RowWindows1250));
 }
 
 TSoftMedicaImport::TSoftMedicaImport() : TVatImportEngine(TRegulaOdnowy::Co16Przejsc, TPoBledzie::NoweKolekcje)

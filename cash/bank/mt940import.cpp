@@ -69,11 +69,55 @@ QString Laczone(const TmtLine& l, std::initializer_list<QStringView> kody)
     return v.trimmed();
 }
 
-// An MT940 amount: digits, one decimal comma and at most two digits after it
-// ("1234," is 1234); nothing else, so that a letter in place of a digit
-// ("1O0,00") is no amount at all rather than the digits before it.
-bool KwotaMt(QStringView t, double& v)
+// A mark some banks group the thousands of an amount with: a no-break blank
+// (the byte 0xFF of a CP852 file, which reads as "˙"; U+00A0 in a UTF-8
+// file; its narrow and figure forms).
+bool ZnakGrupy(QChar c)
 {
+    return c == kKropka || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2007);
+}
+
+// The amount without its thousands' marks, when they stand where grouping
+// puts them: the whole part in groups of three digits, the first of one to
+// three ("1 234 567,89"). Anything else is left as it is, for the strict
+// reading to refuse.
+QString BezGrupowania(QStringView t)
+{
+    if (std::none_of(t.cbegin(), t.cend(), ZnakGrupy))
+        return t.toString();
+    const qsizetype przecinek = t.indexOf(u',');
+    const qsizetype calosc = przecinek < 0 ? t.size() : przecinek;
+    QString out;
+    out.reserve(t.size());
+    qsizetype grupa = 0;
+    bool pierwsza = true;
+    for (qsizetype i = 0; i < calosc; ++i) {
+        if (ZnakGrupy(t[i])) {
+            if (grupa == 0 || (pierwsza ? grupa > 3 : grupa != 3))
+                return t.toString();
+            pierwsza = false;
+            grupa = 0;
+            continue;
+        }
+        if (t[i] < u'0' || t[i] > u'9')
+            return t.toString();
+        ++grupa;
+        out += t[i];
+    }
+    if (!pierwsza && grupa != 3)
+        return t.toString();
+    out += t.sliced(calosc);
+    return out;
+}
+
+// An MT940 amount: digits, one decimal comma and at most two digits after it
+// ("1234," is 1234), its thousands grouped or not ("1 234,56"); nothing
+// else, so that a letter in place of a digit ("1O0,00") is no amount at all
+// rather than the digits before it.
+bool KwotaMt(QStringView surowa, double& v)
+{
+    const QString bez = BezGrupowania(surowa);
+    const QStringView t(bez);
     const qsizetype przecinek = t.indexOf(u',');
     if (przecinek < 1 || t.size() - przecinek - 1 > 2)
         return false;
@@ -264,7 +308,7 @@ void TRaZozIz::CzytajPole61(const QString& dane, const TMt940Wariant& w, TmtOper
     // Anything else in their place makes the line unreadable, so that a
     // letter among the digits ("1O0,00") never books the digits before it.
     qsizetype m = p;
-    while (m < d.size() && ((d[m] >= u'0' && d[m] <= u'9') || d[m] == u','))
+    while (m < d.size() && ((d[m] >= u'0' && d[m] <= u'9') || d[m] == u',' || ZnakGrupy(d[m])))
         ++m;
     auto znacznik = [](QChar c) { return c == u'S' || c == u'N' || c == u'F'; };
     double kwota = 0;

@@ -286,12 +286,7 @@ void TRaZozIz::ZapiszUstawienia()
 
 QStringList TRaZozIz::Linie(const QString& text)
 {
-    QString t = text;
-    t.replace("\r\n", "\n").replace(u'\r', u'\n');
-    QStringList l = t.split(u'\n');
-    if (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
-    return l;
+    return LinieTekstu(text);
 }
 
 QStringList TRaZozIz::WczytajCsv(const QByteArray& bytes)
@@ -301,7 +296,11 @@ QStringList TRaZozIz::WczytajCsv(const QByteArray& bytes)
 
 QStringList TRaZozIz::WczytajMt940(const QByteArray& bytes)
 {
-    return Linie(DecodeCodePage(ConvertPolishChars(bytes, RowCP852, RowWindows1250), RowWindows1250));
+    // A bank that writes its statement in UTF-8 (with or without a mark) is
+    // read as such: valid UTF-8 does not occur in CP852 bank text.
+    return Linie(DecodeTextAuto(bytes, [](QByteArrayView b) {
+        return DecodeCodePage(ConvertPolishChars(b, RowCP852, RowWindows1250), RowWindows1250);
+    }));
 }
 
 bool TRaZozIz::ZaladujPlik(const QString& plik, QByteArray& bytes)

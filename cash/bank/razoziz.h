@@ -164,7 +164,7 @@ public:
 
     // Loading a file into the memo.
     static QStringList WczytajCsv(const QByteArray& bytes);   // by its byte-order mark, else UTF-8 if valid, else Windows-1250
-    static QStringList WczytajMt940(const QByteArray& bytes); // CP852 letters as Windows-1250
+    static QStringList WczytajMt940(const QByteArray& bytes); // by its mark, else UTF-8 if valid, else CP852 letters as Windows-1250
     static QStringList Linie(const QString& text);
 
     // The :61: data of an operation into the operation's fields (dates,

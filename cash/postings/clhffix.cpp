@@ -291,10 +291,7 @@ bool TClhfFix::KonwertujGL(const QString& Katalog, const QString& Nazwa)
     const QString sciezkaSlownika = SciezkaSlownika();
     QFile sf(sciezkaSlownika);
     if (sf.open(QIODevice::ReadOnly)) {
-        m3 = QString::fromUtf8(sf.readAll()).split(u'\n');
-        for (QString& l : m3)
-            if (l.endsWith(u'\r'))
-                l.chop(1);
+        m3 = LinieTekstu(QString::fromUtf8(sf.readAll()), SamotneCR::ZostajeWLinii);
         while (!m3.isEmpty() && m3.back().isEmpty())
             m3.removeLast();
         sf.close();

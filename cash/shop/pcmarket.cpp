@@ -424,11 +424,7 @@ void TPcmImport::WczytajUstawienia()
             Szablon = DomyslnySzablon();
         return;
     }
-    QString t = QString::fromUtf8(f.readAll());
-    t.replace("\r\n", "\n");
-    QStringList l = t.split('\n');
-    if (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
+    const QStringList l = LinieTekstu(QString::fromUtf8(f.readAll()), SamotneCR::ZostajeWLinii);
     if (l.isEmpty()) {
         WriteLog("Uwaga - pusty plik konfiguracji ");
     } else {

@@ -1,6 +1,7 @@
 #include "cash/shop/tillreport.h"
 
 #include "cash/shop/shopsales.h"
+#include "core/textutils.h"
 #include "core/codepages.h"
 #include "core/globals.h"
 #include "core/log.h"
@@ -30,12 +31,7 @@ QString DekodujRaportTxt(const QByteArray& bytes)
 
 bool LinieRaportuTxt(const QByteArray& bytes, QStringList& linie)
 {
-    QString t = DekodujRaportTxt(bytes);
-    t.replace("\r\n", "\n");
-    t.replace('\r', '\n');
-    linie = t.split('\n');
-    if (!linie.isEmpty() && linie.last().isEmpty())
-        linie.removeLast();  // the line break after the last line
+    linie = LinieTekstu(DekodujRaportTxt(bytes));
     return linie.size() == 6;
 }
 
@@ -100,11 +96,7 @@ bool CzytajLinie(const QString& plik, QStringList& linie, QString& blad)
         blad = "Nie można otworzyć pliku " + plik + ": " + f.errorString();
         return false;
     }
-    QString t = QString::fromUtf8(f.readAll());
-    t.replace("\r\n", "\n");
-    linie = t.split('\n');
-    if (!linie.isEmpty() && linie.last().isEmpty())
-        linie.removeLast();
+    linie = LinieTekstu(QString::fromUtf8(f.readAll()), SamotneCR::ZostajeWLinii);
     return true;
 }
 

@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/stat.h>
 
 namespace {
@@ -313,4 +315,176 @@ TEST(XmlDoc, AFileOfTooManyDistinctNamesIsRefusedBeforeAnyParserReadsIt)
     TXmlDoc doc;
     ASSERT_NO_THROW(doc.LoadBytes(repeated, "ok.xml"));
     EXPECT_EQ(doc.Root().Children().size(), 1100);
+}
+
+namespace {
+
+// Bytes of a text in an encoding iconv knows (the system's converter, as a
+// hostile file's author would use it).
+QByteArray Iconv(const QByteArray& utf8, const char* kodowanie)
+{
+    iconv_t cd = iconv_open(kodowanie, "UTF-8");
+    EXPECT_NE(cd, iconv_t(-1)) << kodowanie;
+    if (cd == iconv_t(-1))
+        return {};
+    QByteArray in = utf8;
+    QByteArray out(in.size() * 8 + 64, Qt::Uninitialized);
+    char* pi = in.data();
+    size_t li = size_t(in.size());
+    char* po = out.data();
+    size_t lo = size_t(out.size());
+    const size_t r = iconv(cd, &pi, &li, &po, &lo);
+    iconv(cd, nullptr, nullptr, &po, &lo);  // UTF-7 ends its last run
+    iconv_close(cd);
+    EXPECT_NE(r, size_t(-1)) << kodowanie;
+    out.truncate(out.size() - qsizetype(lo));
+    return out;
+}
+
+// A document whose one element has more attributes than any format has,
+// with its markup in `kodowanie`: EBCDIC whole, UTF-7 after its ASCII
+// declaration (the parsers switch to it there).
+QByteArray UkryteAtrybuty(const char* kodowanie, int atrybutow)
+{
+    QByteArray tresc = "\n<ROOT><D";
+    for (int i = 0; i < atrybutow; ++i)
+        tresc += " a" + QByteArray::number(i) + "=\"1\"";
+    tresc += "/></ROOT>\n";
+    const QByteArray deklaracja = QByteArray("<?xml version=\"1.0\" encoding=\"") + kodowanie + "\"?>";
+    if (QByteArray(kodowanie) == "UTF-7")
+        return deklaracja + Iconv(tresc, kodowanie);
+    return Iconv(deklaracja + tresc, kodowanie);
+}
+
+QByteArray Fixture(const QString& name)
+{
+    QFile f(FixturePath("xml/" + name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+}
+
+// Runs every XML reader of the program over the bytes: the message of the
+// first to refuse, or empty when a reader took them (the settings readers
+// log a refusal and give no keys).
+struct Odczyty {
+    QStringList bledy;      // per reader: its refusal, empty when it read the file
+    quint64 parsowania = 0; // parsers started meanwhile
+};
+
+Odczyty CzytajWszedzie(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    Odczyty o;
+    const quint64 przed = TXmlDoc::Parsowania();
+    const QString path = Write(dir, bytes);
+    auto blad = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const QzError& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    TXmlDoc d;
+    o.bledy << blad([&] { d.LoadBytes(bytes, "s.xml"); });
+    o.bledy << blad([&] { d.LoadFile(path); });
+    o.bledy << blad([&] { TXmlStrumien::Sprawdz(path); });
+    o.bledy << blad([&] { TXmlStrumien::Przejdz(path, {}, [](const QString&, const TXmlNode&) { return true; }); });
+    TXmlKeyValueFile cfg;
+    cfg.Reload(path);
+    o.bledy << (cfg.Has("haslo") || cfg.Has("D") ? QString() : QStringLiteral("brak kluczy"));
+    o.parsowania = TXmlDoc::Parsowania() - przed;
+    return o;
+}
+
+}  // namespace
+
+// An encoding whose "<", "=" and quotes are not ASCII's would hide the
+// markup from the look before parsing: EBCDIC and UTF-7 files (and UTF-32,
+// and UTF-16 declaring an 8-bit page) are refused by every reader before any
+// parser starts, naming the encoding. The formats' own encodings still read.
+TEST(XmlPrzeglad, EncodingsThatHideTheMarkupAreRefusedByEveryReader)
+{
+    QTemporaryDir dir;
+    struct Przypadek {
+        const char* nazwa;
+        QByteArray bajty;
+        QString kodowanie;
+    } przypadki[] = {
+        {"EBCDIC, 2000 atrybutów", UkryteAtrybuty("IBM037", 2000), "IBM037"},
+        {"UTF-7, 2000 atrybutów", UkryteAtrybuty("UTF-7", 2000), "UTF-7"},
+        {"EBCDIC (plik)", Fixture("ibm037.xml"), "IBM037"},
+        {"UTF-7 (plik)", Fixture("utf7.xml"), "UTF-7"},
+        {"UTF-7, ustawienia (plik)", Fixture("ustawienia_utf7.xml"), "UTF-7"},
+        {"UTF-32 (plik)", Fixture("utf32.xml"), "UTF-32"},
+        {"UTF-16 deklarujący windows-1250 (plik)", Fixture("utf16_jako_1250.xml"), "windows-1250"},
+        {"UTF-8 ze znacznikiem deklarujący UTF-7", "\xEF\xBB\xBF" + UkryteAtrybuty("UTF-7", 10), "UTF-7"},
+        {"kodowanie puste", "<?xml version=\"1.0\" encoding=\"\"?><R/>", "(puste)"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        const Odczyty o = CzytajWszedzie(dir, p.bajty);
+        EXPECT_EQ(o.parsowania, 0u);
+        for (const QString& b : o.bledy.mid(0, 4))
+            EXPECT_TRUE(b.contains("w kodowaniu \"" + p.kodowanie + "\", którego żaden obsługiwany format XML nie używa"))
+                << b.toStdString();
+        EXPECT_EQ(o.bledy.value(4), "brak kluczy");
+    }
+    // The formats' own encodings, declared in any usual name, still read.
+    const QString tekst = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<configuration><haslo>Łódź</haslo></configuration>\n");
+    struct Dobry {
+        QString kodowanie;
+        QByteArray bajty;
+    };
+    QList<Dobry> dobre;
+    for (const char* n : {"UTF-8", "utf8", "windows-1250", "CP1250", "ISO-8859-2", "latin2", "CP852", "IBM852"}) {
+        const QString t = tekst.arg(n);
+        const QString ln = QString(n).toLower();
+        const int strona = ln.contains("1250") ? RowWindows1250 : ln.contains("852") ? RowCP852
+                           : ln.startsWith("utf") ? 0 : RowISO8859_2;
+        dobre.append({n, strona ? EncodeCodePage(t, strona) : t.toUtf8()});
+    }
+    QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+    for (QChar c : tekst.arg("UTF-16"))
+        le += char(c.unicode() & 0xFF), le += char(c.unicode() >> 8), be += char(c.unicode() >> 8), be += char(c.unicode() & 0xFF);
+    dobre.append({"UTF-16 LE", le});
+    dobre.append({"UTF-16 BE", be});
+    dobre.append({"US-ASCII", tekst.arg("US-ASCII").replace("Łódź", "Lodz").toLatin1()});
+    for (const Dobry& p : dobre) {
+        SCOPED_TRACE(p.kodowanie.toStdString());
+        const Odczyty o = CzytajWszedzie(dir, p.bajty);
+        EXPECT_EQ(o.bledy, QStringList(5, QString())) << o.bledy.join('\n').toStdString();
+        TXmlDoc d;
+        d.LoadBytes(p.bajty);
+        EXPECT_EQ(d.Root().Child("haslo").Text(), p.kodowanie == "US-ASCII" ? "Lodz" : "Łódź");
+    }
+}
+
+// A document type declaration is refused before any parser builds a tree or
+// expands an entity: the same message from every reader, and no parser run.
+TEST(XmlPrzeglad, DoctypeIsRefusedBeforeAnyTreeIsBuilt)
+{
+    QTemporaryDir dir;
+    // Entities of entities, referred to many times (about 2 MB of references).
+    QByteArray odwolania;
+    while (odwolania.size() < 2 * 1024 * 1024)
+        odwolania += "&c;&c;&c;&c;&c;&c;&c;&c;\n";
+    const QByteArray duzy = "<?xml version=\"1.0\"?><!DOCTYPE ROOT [<!ENTITY a \"aaaaaaaaaa\">"
+                            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+                            "<ROOT><D>" + odwolania + "</D></ROOT>";
+    QByteArray utf16("\xFF\xFE");
+    for (char c : QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE R [<!ENTITY x \"y\">]><R>&x;</R>"))
+        utf16 += c, utf16 += '\0';
+    for (const QByteArray& b : {duzy, Fixture("doctype.xml"), utf16,
+                                QByteArray("<!DOCTYPE configuration><configuration><haslo>x</haslo></configuration>")}) {
+        SCOPED_TRACE(b.left(60).toStdString());
+        const Odczyty o = CzytajWszedzie(dir, b);
+        EXPECT_EQ(o.parsowania, 0u);
+        for (const QString& m : o.bledy.mid(0, 4))
+            EXPECT_TRUE(m.contains("dokument XML z deklaracją DTD (<!DOCTYPE>) nie jest obsługiwany")) << m.toStdString();
+        EXPECT_EQ(o.bledy.value(4), "brak kluczy");
+    }
+    // The same words inside a comment or a CDATA section are text.
+    TXmlDoc d;
+    d.LoadBytes("<R><!-- <!DOCTYPE R> --><![CDATA[<!DOCTYPE R>]]></R>");
+    EXPECT_EQ(d.Root().Text(), "<!DOCTYPE R>");
 }

@@ -444,3 +444,39 @@ TEST(TekstDoOkna, ControlCharactersBecomeTheirPictures)
                         !(ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() <= 0x9f)));
     }
 }
+
+// Every reader splits its text into lines with one routine: the line ends a
+// file may use, empty lines kept where they stand, the last line with or
+// without its end.
+TEST(LinieTekstu, LineEndsOfEveryKind)
+{
+    const QChar cr(u'\r');
+    struct Przypadek {
+        const char* tekst;
+        QStringList zCr;     // a lone CR ends a line
+        QStringList bezCr;   // a lone CR stays in its line
+    } przypadki[] = {
+        {"", {}, {}},
+        {"a", {"a"}, {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}, {"a", "b"}},
+        {"a\nb\n", {"a", "b"}, {"a", "b"}},
+        {"a\r\nb", {"a", "b"}, {"a", "b"}},
+        {"a\rb\r", {"a", "b"}, {"a\rb\r"}},
+        {"a\r\n\r\nb\n\nc", {"a", "", "b", "", "c"}, {"a", "", "b", "", "c"}},
+        {"\r\n", {""}, {""}},
+        {"\n\n", {"", ""}, {"", ""}},
+        {"a\n\r\nb\r\r\n", {"a", "", "b", ""}, {"a", "", "b\r"}},
+        {"a\n\rb", {"a", "", "b"}, {"a", "\rb"}},
+        {"x;y\r\nZażółć;\r\n", {"x;y", "Zażółć;"}, {"x;y", "Zażółć;"}},
+    };
+    for (const Przypadek& p : przypadki) {
+        const QString t = QString::fromUtf8(p.tekst);
+        SCOPED_TRACE(QString(t).replace(cr, "<CR>").replace(u'\n', "<LF>").toStdString());
+        EXPECT_EQ(LinieTekstu(t), p.zCr);
+        EXPECT_EQ(LinieTekstu(t, SamotneCR::ZostajeWLinii), p.bezCr);
+        // The same lines written with one kind of end, read back.
+        EXPECT_EQ(LinieTekstu(UjednolicKonceLinii(t, u"\r\n")), p.zCr);
+        EXPECT_EQ(UjednolicKonceLinii(t), p.zCr.join(u'\n') + (t.endsWith(u'\n') || t.endsWith(cr) ? "\n" : ""));
+    }
+    EXPECT_EQ(UjednolicKonceLinii(u"a\rb\r\nc\n", u"\r\n", SamotneCR::ZostajeWLinii), QString("a\rb\r\nc\r\n"));
+}

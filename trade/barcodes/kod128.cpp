@@ -295,7 +295,7 @@ void TFrmKod128::JedenClick()
 void TFrmKod128::btnZPLClick()
 {
     QString z = DefaultLabel().GetZPLCode();
-    z.replace("\r\n", "\n");
+    z = UjednolicKonceLinii(z, u"\n", SamotneCR::ZostajeWLinii);
     if (z.endsWith('\n'))
         z.chop(1);
     Memo1->setPlainText(z);

@@ -1,6 +1,7 @@
 #include "trade/tools/importpozycji.h"
 
 #include "core/globals.h"
+#include "core/textutils.h"
 #include "core/qzerror.h"
 #include "core/sysutils.h"
 #include "common/orvform.h"
@@ -191,7 +192,7 @@ TFrmImportPozycji::TFrmImportPozycji(QWidget* parent) : QDialog(parent)
     }
     QFile f(PlikUstawien());
     if (f.open(QIODevice::ReadOnly)) {
-        const QStringList l = QString::fromUtf8(f.readAll()).split(QRegularExpression("\r\n|\n"));
+        const QStringList l = LinieTekstu(QString::fromUtf8(f.readAll()), SamotneCR::ZostajeWLinii);
         if (l.size() > 2) {
             n_cechy->setText(l[0]);
             n_kuk->setText(l[1]);

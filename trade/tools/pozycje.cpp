@@ -692,9 +692,7 @@ bool TImportPozycjiEngine::Kolektor()
     DelayMs(500);
     QStringList lines;
     try {
-        lines = WczytajTekstPozycji(dane).split(QRegularExpression("\r\n|\n|\r"));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
+        lines = LinieTekstu(WczytajTekstPozycji(dane));
     } catch (const QzError& e) {
         WriteLog(e.Message());
         memo << e.Message();

@@ -187,6 +187,39 @@ TEST_F(RaZozIz, IngStatementRecordsEveryOperation)
     EXPECT_TRUE(memo.contains("Nie odnaleziono znacznika \"86\"") || true);
 }
 
+// A bank that writes its MT940 file in UTF-8 (with or without a mark) gets
+// its names and titles booked as written, as from a CP852 file, in both
+// banks' layouts; the CP852 bytes 0xFF of PKO BP still read as before.
+TEST_F(RaZozIz, Mt940InUtf8IsReadAsUtf8InBothBanks)
+{
+    const QString tytul = QStringLiteral("Zapłata za żółć ŁÓDŹ");
+    for (const TMt940Wariant* w : {&WariantING(), &WariantPKOBP()}) {
+        const QChar m = w->znacznikTypu;
+        const QStringList linie = {":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012",
+                                   ":60F:C250301PLN1000,00", QString(":61:2503050305C200,00%1034REF1").arg(m),
+                                   ":86:034~20" + tytul + "~32FIRMA ŻÓŁW~33Gdańsk", ":62F:C250331PLN1200,00"};
+        const QByteArray utf8 = (linie.join("\r\n") + "\r\n").toUtf8();
+        const struct {
+            const char* nazwa;
+            QByteArray bajty;
+        } pliki[] = {{"CP852", Cp852(linie)}, {"UTF-8", utf8}, {"UTF-8 ze znacznikiem", "\xEF\xBB\xBF" + utf8}};
+        for (const auto& p : pliki) {
+            SCOPED_TRACE(w->nazwa.toStdString() + " " + p.nazwa);
+            Exec("delete from CDN.BnkZapisy");
+            TRaZozIz e;
+            QStringList memo;
+            e.OnMemo1 = [&](const QString& t) { memo << t; };
+            e.WczytajDaneRaportu(ctx);
+            ASSERT_TRUE(e.ImportMt940(Write("utf8.sta", p.bajty), *w)) << memo.join("\n").toStdString();
+            const auto r = Rows();
+            ASSERT_EQ(r.size(), 1) << memo.join("\n").toStdString();
+            EXPECT_EQ(r[0]["bzp_opis"].toString(), tytul);
+            EXPECT_EQ(r[0]["bzp_nazwa1"].toString(), QStringLiteral("FIRMA ŻÓŁW Gdańsk"));
+            EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 200.0);
+        }
+    }
+}
+
 TEST_F(RaZozIz, AStatementPickedAgainBooksOnlyWhatTheReportLacks)
 {
     // Two equal card payments on one day are two operations; the same
@@ -588,6 +621,12 @@ QByteArray Mt(const QStringList& lines)
     return Cp852(lines);
 }
 
+// The byte 0xFF in place of every "#" (a CP852 file's no-break blank).
+QByteArray Bajt(QByteArray b)
+{
+    return b.replace('#', '\xFF');
+}
+
 const QStringList kNaglowek = {":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012", ":60F:C250301PLN1000,00"};
 
 // Statements whose invariants do not hold are refused whole before anything
@@ -640,6 +679,27 @@ TEST_F(RaZozIz, BrokenStatementsAreRefusedWholeAndOddFormsReadRight)
                                     ":61:2503060306RDN5,50S020R2", ":86:020~20Storno opłaty",
                                     ":61:2503070307CN100,S034R3", ":86:034~20Wpłata", ":62F:C250331PLN1085,50"}),
          {-20, 5.5, 100}, ""},
+        // Thousands grouped by a no-break blank: the byte 0xFF of a CP852
+        // file, U+00A0 of a UTF-8 one; both banks read them alike.
+        {"kwota z bajtem 0xFF między tysiącami (ING)", TRodzajPliku::IngMt940,
+         Bajt(Mt(kNaglowek + QStringList{":61:2503050305C1#234,56S034R1", ":86:034~20A", ":61:2503060306D1#000#000,00S020R2",
+                                         ":86:020~20B", ":62F:D250331PLN997#765,44"})),
+         {1234.56, -1000000}, ""},
+        {"kwota z twardą spacją w pliku UTF-8 (ING)", TRodzajPliku::IngMt940,
+         (kNaglowek + QStringList{":61:2503050305C1" + nbsp + "234,56S034R1", ":86:034~20Zapłata",
+                                  ":62F:C250331PLN2" + nbsp + "234,56"}).join("\r\n").toUtf8(),
+         {1234.56}, ""},
+        {"kwota z twardą spacją w pliku UTF-8 (PKO BP)", TRodzajPliku::PkoMt940,
+         (kNaglowek + QStringList{":61:2503050305C1" + nbsp + "234,56N034R1", ":86:034~20Zapłata",
+                                  ":62F:C250331PLN2" + nbsp + "234,56"}).join("\r\n").toUtf8(),
+         {1234.56}, ""},
+        {"kwota z bajtem 0xFF między tysiącami (PKO BP)", TRodzajPliku::PkoMt940,
+         Bajt(Mt(kNaglowek + QStringList{":61:2503050305C1#234,56N034R1", ":86:034~20A", ":62F:C250331PLN2234,56"})),
+         {1234.56}, ""},
+        // A mark where grouping does not put it is no amount.
+        {"twarda spacja nie między tysiącami (ING)", TRodzajPliku::IngMt940,
+         Bajt(Mt(kNaglowek + QStringList{":61:2503050305C12#34,56S034R1", ":86:034~20A", ":62F:C250331PLN2234,56"})),
+         {}, "Nie udało się pobrać poprawnej kwoty księgowania: \"12˙34,56\""},
         {"kwota z twardą spacją (mBank)", TRodzajPliku::MBiznes,
          MBiznes({"2025-03-05;2025-03-05;PRZELEW;Zapłata 1/2025;FIRMA ABC;;1" + nbsp + "234,56;0,00;",
                   "2025-03-06;2025-03-06;PRZELEW;Zapłata 2/2025;FIRMA ABC;;-1 000,50;0,00;"},
