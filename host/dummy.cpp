@@ -35,6 +35,13 @@ int DummyTicks = 0;
 
 namespace {
 QPointer<TRunThread> gRunThread;
+HandStartHooks gHandStartHooks;
+}
+
+HandStartHooks SetHandStartHooks(HandStartHooks hooks)
+{
+    std::swap(gHandStartHooks, hooks);
+    return hooks;
 }
 
 namespace {
@@ -317,9 +324,15 @@ void TDummy::Timer1Timer()
         if (!IsDeveloperBuild()) {
             const qulonglong h = Handle();
             LogToFile("try to run regserver thread. h." + QString::number(h));
-            StartRunThread(h);
+            if (gHandStartHooks.startWorker)
+                gHandStartHooks.startWorker(h);
+            else
+                StartRunThread(h);
             LogToFile("try to install in O! h." + QString::number(h));
-            InstallInOptima();
+            if (gHandStartHooks.install)
+                gHandStartHooks.install();
+            else
+                InstallInOptima();
         } else if (DeveloperMarkerExists()) {
             resize(890, 500);
             Timer2->start();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QThread>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -69,6 +70,17 @@ private:
 // Starts a worker thread that starts the program once more with "install"
 // (never freed; the end of the program waits for the last one started).
 void StartRunThread(qulonglong handle);
+// What the second tick of a start by hand does once the window shows
+// "Moduł QZ - instalacja": start the worker (StartRunThread) and run the
+// installation, which ends the program (InstallInOptima). Tests replace
+// them, since a test may neither start its own program again nor end
+// itself; empty functions restore the program's own. Answers the hooks
+// replaced.
+struct HandStartHooks {
+    std::function<void(qulonglong handle)> startWorker;
+    std::function<void()> install;
+};
+HandStartHooks SetHandStartHooks(HandStartHooks hooks);
 // Waits (at most `ms`) for a worker thread that is still starting the
 // program, so that the process does not end under it.
 void WaitForRunThread(int ms = 5000);

@@ -142,15 +142,16 @@ QString TOptimaInstaller::ConnectFailureMessage(const QString& error)
 TInstallResult TOptimaInstaller::Run(const TInstallSettings& s)
 {
     result_ = TInstallResult();
+    const QString pwdPath = DataDir + "/pwd.txt";
+    // "pwd.txt" is rewritten only once the print set is in place: a failed
+    // installation leaves the stored password as it was, so the add-on never
+    // logs in with a password of an installation that did not happen.
+    QByteArray pwdContent;
     try {
-        // Before any connection attempt, whatever comes of the installation.
-        const QString pwdPath = DataDir + "/pwd.txt";
-        // A reversible scramble of a password: readable by its owner only.
-        QString blad;
-        if (!WriteOwnerOnlyFile(pwdPath, ScrambleStr(s.cdnOperatorPassword).toUtf8(), &blad))
-            throw QzError("Nie można zapisać pliku " + pwdPath + ": " + blad, "EInOutError");
+        pwdContent = ScrambleStr(s.cdnOperatorPassword).toUtf8();
     } catch (...) {
-        const QString msg = DescribeException(std::current_exception()).message;
+        const QString msg = QString::fromUtf8("Nie można zapisać hasła CDNOperator'a: ")
+                            + DescribeException(std::current_exception()).message;
         Log("QZ:Błąd instalacji:" + msg);
         result_.outcome = TInstallOutcome::Failed;
         result_.message = msg;
@@ -192,6 +193,9 @@ TInstallResult TOptimaInstaller::Run(const TInstallSettings& s)
 
     const QString name = QString::fromUtf8(InstalledSetName);
     const QString description = QString::fromUtf8(InstalledSetDescription);
+    // What is being done, for the message when it fails.
+    QString krok = QString::fromUtf8("odczytać zestawów wydruków");
+    TInstallOutcome outcome = TInstallOutcome::Installed;
     // Outside the try: a rollback that fails is logged in its handler.
     std::optional<TJednostkaPracy> jednostka;
     try {
@@ -205,6 +209,15 @@ TInstallResult TOptimaInstaller::Run(const TInstallSettings& s)
             if (!open)
                 q.ExecSQL();
         };
+        // Whether an id is held by any row of the table, standard ones included.
+        auto zajete = [&](const QString& table, const QString& column, const QList<qint64>& ids) {
+            QStringList in;
+            for (qint64 id : ids)
+                in << QString::number(id);
+            run({" SELECT count(*) as ile FROM [CDN].[" + table + "] where " + column + " in (" + in.join(',') + ")"},
+                {}, true);
+            return MaxOf(q, "ile") > 0;
+        };
 
         jednostka.emplace(conn);
         run({" SELECT * FROM [CDN].[WdrZestawy] where WdZ_Standardowy=0 ",
@@ -214,90 +227,142 @@ TInstallResult TOptimaInstaller::Run(const TInstallSettings& s)
         if (!q.IsEmpty()) {
             result_.setId = q.Value("WdZ_ID").toLongLong();
             q.Close();
+            krok = QString::fromUtf8("zakończyć odczytu bazy konfiguracyjnej");
             jednostka->Zatwierdz();
             Log("Zestaw zainstalowany. ID: " + QString::number(result_.setId));
-            Log("QZ:zainstalowano poprawnie.");
-            result_.outcome = TInstallOutcome::AlreadyInstalled;
-            return result_;
-        }
-        q.Close();
-        Log("Brak zestawu.");
+            outcome = TInstallOutcome::AlreadyInstalled;
+        } else {
+            q.Close();
+            Log("Brak zestawu.");
 
-        run({" SELECT max(WdZ_ID) as maxwdz FROM [CDN].[WdrZestawy] where Wdz_Standardowy=0"}, {}, true);
-        const qint64 setId = MaxOf(q, "maxwdz") + 1;
-        const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+            krok = QString::fromUtf8("ustalić identyfikatora zestawu wydruków");
+            run({" SELECT max(WdZ_ID) as maxwdz FROM [CDN].[WdrZestawy] where Wdz_Standardowy=0"}, {}, true);
+            qint64 setId = MaxOf(q, "maxwdz") + 1;
+            // The ERP's own (standard) sets may hold the id that follows the
+            // user's sets; the set then takes the first id above all of them.
+            if (zajete("WdrZestawy", "WdZ_ID", {setId})) {
+                run({" SELECT max(WdZ_ID) as maxwdz FROM [CDN].[WdrZestawy]"}, {}, true);
+                const qint64 wolny = MaxOf(q, "maxwdz") + 1;
+                Log(QString::fromUtf8("Identyfikator zestawu %1 jest zajęty przez zestaw standardowy - zestaw otrzyma "
+                                      "identyfikator %2")
+                        .arg(setId)
+                        .arg(wolny));
+                setId = wolny;
+            }
+            const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
 
-        run({"Insert into [CDN].[WdrZestawy]",
-             "  (WdZ_ID,WdZ_Standardowy,WdZ_Rodzaj,WdZ_Nazwa,WdZ_Opis,WdZ_TS_Zal,WdZ_TS_Mod)",
-             "  values (" + QString::number(setId) + ",0,2,:nazwa,:opis,:ts_zal,:ts_mod )"},
-            {{"nazwa", name}, {"opis", description}, {"ts_zal", now}, {"ts_mod", now}}, false);
+            krok = QString::fromUtf8("zapisać zestawu wydruków \"%1\" (identyfikator %2)").arg(name).arg(setId);
+            run({"Insert into [CDN].[WdrZestawy]",
+                 "  (WdZ_ID,WdZ_Standardowy,WdZ_Rodzaj,WdZ_Nazwa,WdZ_Opis,WdZ_TS_Zal,WdZ_TS_Mod)",
+                 "  values (" + QString::number(setId) + ",0,2,:nazwa,:opis,:ts_zal,:ts_mod )"},
+                {{"nazwa", name}, {"opis", description}, {"ts_zal", now}, {"ts_mod", now}}, false);
 
-        run({" SELECT max(Wdr_ID) as maxwdr FROM [CDN].[Wydruki] where Wdr_Standardowy=0"}, {}, true);
-        const qint64 base = MaxOf(q, "maxwdr");
+            krok = QString::fromUtf8("ustalić identyfikatorów wydruków");
+            run({" SELECT max(Wdr_ID) as maxwdr FROM [CDN].[Wydruki] where Wdr_Standardowy=0"}, {}, true);
+            qint64 base = MaxOf(q, "maxwdr");
+            if (zajete("Wydruki", "Wdr_ID", {base + 1, base + 2})) {
+                run({" SELECT max(Wdr_ID) as maxwdr FROM [CDN].[Wydruki]"}, {}, true);
+                const qint64 wolny = MaxOf(q, "maxwdr");
+                Log(QString::fromUtf8("Identyfikatory wydruków %1 i %2 są zajęte przez wydruki standardowe - wydruki "
+                                      "otrzymają identyfikatory %3 i %4")
+                        .arg(base + 1)
+                        .arg(base + 2)
+                        .arg(wolny + 1)
+                        .arg(wolny + 2));
+                base = wolny;
+            }
 
-        const QString script = InstalledScriptText();
-        const QString size = QString::number(script.size());
-        const struct {
-            qint64 id;
-            const char* name;
-            int selections;
-            const char* logName;
-        } prints[] = {{base + 1, "Quzant OPTIMA", 0, "id_wydruku1="},
-                      {base + 2, "Quzant OPTIMA (obsługa zaznaczeń)", 1, "id_wydruku2="}};
-        for (const auto& p : prints) {
-            run({"Insert into [CDN].[Wydruki]",
-                 "  (Wdr_ID,Wdr_Standardowy,Wdr_Rodzaj,Wdr_Nazwa,Wdr_Opis,WdR_TS_Zal,WdR_TS_Mod,",
-                 "   Wdr_RpWID,Wdr_RpFID,Wdr_Typ,Wdr_PodTyp,Wdr_TypObslugiZaznaczen,Wdr_ObslugaKolejki,Wdr_Seryjny,"
-                 "Wdr_Kompresja,",
-                 "   Wdr_RozmiarDefinicji,Wdr_Definicja  )",
-                 "  values (" + QString::number(p.id) + ",0,2,:nazwa,:opis,:ts_zal,:ts_mod,",
-                 "  NULL,NULL, 12,0," + QString::number(p.selections) + ",0,0,0,    ",
-                 "  " + size + ", :def_str)"},
-                {{"nazwa", QString::fromUtf8(p.name)}, {"opis", description}, {"ts_zal", now}, {"ts_mod", now},
-                 {"def_str", script}},
-                false);
-            Log(QString::fromLatin1(p.logName) + QString::number(p.id));
-        }
+            const QString script = InstalledScriptText();
+            const QString size = QString::number(script.size());
+            const struct {
+                qint64 id;
+                const char* name;
+                int selections;
+                const char* logName;
+            } prints[] = {{base + 1, "Quzant OPTIMA", 0, "id_wydruku1="},
+                          {base + 2, "Quzant OPTIMA (obsługa zaznaczeń)", 1, "id_wydruku2="}};
+            for (const auto& p : prints) {
+                krok = QString::fromUtf8("zapisać wydruku \"%1\" (identyfikator %2)")
+                           .arg(QString::fromUtf8(p.name))
+                           .arg(p.id);
+                run({"Insert into [CDN].[Wydruki]",
+                     "  (Wdr_ID,Wdr_Standardowy,Wdr_Rodzaj,Wdr_Nazwa,Wdr_Opis,WdR_TS_Zal,WdR_TS_Mod,",
+                     "   Wdr_RpWID,Wdr_RpFID,Wdr_Typ,Wdr_PodTyp,Wdr_TypObslugiZaznaczen,Wdr_ObslugaKolejki,Wdr_Seryjny,"
+                     "Wdr_Kompresja,",
+                     "   Wdr_RozmiarDefinicji,Wdr_Definicja  )",
+                     "  values (" + QString::number(p.id) + ",0,2,:nazwa,:opis,:ts_zal,:ts_mod,",
+                     "  NULL,NULL, 12,0," + QString::number(p.selections) + ",0,0,0,    ",
+                     "  " + size + ", :def_str)"},
+                    {{"nazwa", QString::fromUtf8(p.name)}, {"opis", description}, {"ts_zal", now}, {"ts_mod", now},
+                     {"def_str", script}},
+                    false);
+                Log(QString::fromLatin1(p.logName) + QString::number(p.id));
+            }
 
-        run({" SELECT max(WdPZ_Lp) as maxlp FROM [CDN].[WdrPodlaczeniaZestawow] ",
-             " where WdPZ_Standardowy=0 and WdPZ_ProcID=0 and WdPZ_KontID=0",
-             "  and WdPZ_WdZID=" + QString::number(setId) + " "},
-            {}, true);
-        const qint64 setLp = MaxOf(q, "maxlp") + 1;
-        run({"Insert into [CDN].[WdrPodlaczeniaZestawow]",
-             "  (WdPZ_Standardowy,WdPZ_ProcID,WdPZ_KontID,WdPZ_Warunek,WdPZ_Lp,WdPZ_Edycja,WdPZ_WdZID)",
-             "  values (0,0,0,''," + QString::number(setLp) + ",''," + QString::number(setId) + ")"},
-            {}, false);
-
-        run({" SELECT max(WdPW_Lp) as maxlp FROM [CDN].[WdrPodlaczeniaWydrukow] ", " where WdPW_Standardowy=0",
-             "  and WdPW_WdZID=" + QString::number(setId) + " "},
-            {}, true);
-        const qint64 printLp = MaxOf(q, "maxlp");
-        for (int i = 0; i < 2; ++i)
-            run({"Insert into [CDN].[WdrPodlaczeniaWydrukow]",
-                 "  (WdPW_Standardowy,WdPW_WdrID,WdPW_Warunek, WdPW_Lp ,WdPW_Edycja,WdPW_WdZID)",
-                 "  values (0," + QString::number(prints[i].id) + ",''," + QString::number(printLp + 1 + i) + ",'',"
-                     + QString::number(setId) + ")"},
+            krok = QString::fromUtf8("podłączyć zestawu wydruków \"%1\" do okien programu").arg(name);
+            run({" SELECT max(WdPZ_Lp) as maxlp FROM [CDN].[WdrPodlaczeniaZestawow] ",
+                 " where WdPZ_Standardowy=0 and WdPZ_ProcID=0 and WdPZ_KontID=0",
+                 "  and WdPZ_WdZID=" + QString::number(setId) + " "},
+                {}, true);
+            const qint64 setLp = MaxOf(q, "maxlp") + 1;
+            run({"Insert into [CDN].[WdrPodlaczeniaZestawow]",
+                 "  (WdPZ_Standardowy,WdPZ_ProcID,WdPZ_KontID,WdPZ_Warunek,WdPZ_Lp,WdPZ_Edycja,WdPZ_WdZID)",
+                 "  values (0,0,0,''," + QString::number(setLp) + ",''," + QString::number(setId) + ")"},
                 {}, false);
-        jednostka->Zatwierdz();
-        result_.setId = setId;
+
+            krok = QString::fromUtf8("podłączyć wydruków do zestawu \"%1\"").arg(name);
+            run({" SELECT max(WdPW_Lp) as maxlp FROM [CDN].[WdrPodlaczeniaWydrukow] ", " where WdPW_Standardowy=0",
+                 "  and WdPW_WdZID=" + QString::number(setId) + " "},
+                {}, true);
+            const qint64 printLp = MaxOf(q, "maxlp");
+            for (int i = 0; i < 2; ++i)
+                run({"Insert into [CDN].[WdrPodlaczeniaWydrukow]",
+                     "  (WdPW_Standardowy,WdPW_WdrID,WdPW_Warunek, WdPW_Lp ,WdPW_Edycja,WdPW_WdZID)",
+                     "  values (0," + QString::number(prints[i].id) + ",''," + QString::number(printLp + 1 + i) + ",'',"
+                         + QString::number(setId) + ")"},
+                    {}, false);
+            krok = QString::fromUtf8("zatwierdzić zapisów w bazie konfiguracyjnej");
+            jednostka->Zatwierdz();
+            result_.setId = setId;
+        }
     } catch (...) {
         const QString msg = DescribeException(std::current_exception()).message;
+        bool wycofano = true;
         if (jednostka && jednostka->Otwarta()) {
             try {
                 jednostka->Wycofaj();
             } catch (...) {
+                wycofano = false;
                 Log("QZ:Błąd instalacji: wycofanie zmian nie powiodło się: "
                     + DescribeException(std::current_exception()).message);
             }
         }
         Log("QZ:Błąd instalacji:" + msg);
         result_.outcome = TInstallOutcome::Failed;
+        result_.message = QString::fromUtf8("Nie udało się %1 w bazie konfiguracyjnej \"%2\".\nPrzyczyna: %3\n")
+                              .arg(krok, s.database, msg)
+                          + (wycofano ? QString::fromUtf8("Instalacja nie zapisała niczego: ani wydruków w bazie, ani "
+                                                          "hasła CDNOperator'a (pwd.txt).\n")
+                                      : QString::fromUtf8("Wycofanie zmian w bazie nie powiodło się; hasła "
+                                                          "CDNOperator'a (pwd.txt) nie zapisano.\n"))
+                          + QString::fromUtf8("Usuń przyczynę i ponów instalację modułu QZ.");
+        return result_;
+    }
+
+    // A reversible scramble of a password: readable by its owner only.
+    QString blad;
+    if (!WriteOwnerOnlyFile(pwdPath, pwdContent, &blad)) {
+        const QString msg = QString::fromUtf8("Zestaw wydruków \"%1\" jest zainstalowany w bazie konfiguracyjnej "
+                                              "\"%2\", ale nie udało się zapisać hasła CDNOperator'a w pliku %3: %4\n"
+                                              "Usuń przyczynę i ponów instalację modułu QZ.")
+                                .arg(name, s.database, pwdPath, blad);
+        Log("QZ:Błąd instalacji:" + msg);
+        result_.outcome = TInstallOutcome::Failed;
         result_.message = msg;
         return result_;
     }
     Log("QZ:zainstalowano poprawnie.");
-    result_.outcome = TInstallOutcome::Installed;
+    result_.outcome = outcome;
     return result_;
 }
 
@@ -393,10 +458,8 @@ TInstallResult RunInstallInOptima()
 {
     auto* obejscie = new TPusta;
     auto* dialog = new TORV_ChFormReg(obejscie);
-    if (Dummy && Dummy->Label1) {
-        Dummy->Label1->setText("...");
-        Dummy->Label1->adjustSize();
-    }
+    // The window of the start by hand keeps saying what runs
+    // ("Moduł QZ - instalacja") while the dialog is open.
     QCoreApplication::processEvents();
 
     DataDir = LocalAppDataFolder() + "/QZ";

@@ -52,11 +52,15 @@ struct TInstallResult {
     QStringList log;           // the lines logged, in order
 };
 
-// The work of the installation without windows: "pwd.txt" rewritten in
-// DataDir (owner-only), a connection of its own to the configuration
-// database, the rows written in one transaction (nothing when the set exists
-// already, nothing left behind when a statement fails). Every line goes to
-// the program log and into the result; statements are logged before they run.
+// The work of the installation without windows: a connection of its own to
+// the configuration database, the rows written in one transaction (nothing
+// when the set exists already, nothing left behind when a statement fails),
+// then "pwd.txt" rewritten in DataDir (owner-only); a failed installation
+// leaves "pwd.txt" as it was. The set takes the id after the largest of the
+// user's sets, or, when a standard set holds that id, the id after the
+// largest of all; the prints likewise. A failure's message names in Polish
+// what could not be done. Every line goes to the program log and into the
+// result; statements are logged before they run.
 class TOptimaInstaller {
 public:
     TInstallResult Run(const TInstallSettings& s);

@@ -9,6 +9,7 @@
 #include "common/dm.h"
 #include "common/optimaobj.h"
 #include "common/writers.h"
+#include "platform/db/connstr.h"
 #include "platform/db/jednostkapracy.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
@@ -115,7 +116,7 @@ void TRVatPlatnosciEngine::PolaczZbazami()
         return;
     DM->AC.Close();
     if (DebugLevel > 1)
-        Log("ACStr:" + OptimaObj->AdoConnectionString());
+        Log("ACStr:" + MaskConnectionString(OptimaObj->AdoConnectionString()));
     if (!OptimaObj->AdoConnectionString().isEmpty())
         DM->AC.SetConnectionString(OptimaObj->AdoConnectionString());
     DM->AC.Open();

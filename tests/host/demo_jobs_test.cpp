@@ -23,8 +23,12 @@
 #include "tests/mail_crm/smtp_server.h"
 
 #include "common/rozliczenie.h"
+#include "core/globals.h"
+#include "core/scramble.h"
+#include "core/sysutils.h"
 #include "platform/db/sqlitecompat.h"
 
+#include <QDBusMetaType>
 #include <QDir>
 #include <cstdio>
 #include <QFileInfo>
@@ -354,6 +358,125 @@ void CheckCompanyRules(const QString& companyDb, const QString& shown)
         << "optima-sim check:\n" << out.toStdString() << "\n" << shown.toStdString();
 }
 
+// Secrets a person stores, which may stay only in their own files: the ERP
+// operator's password in "pwd.txt" (scrambled, the host adds it to the
+// company's connection string), the password of a job's database server
+// (typed into its window, or stored in the point-of-sale windows' settings)
+// and an SMTP password (typed into the mail settings). The first run of
+// every job keeps them at the debug level "2", the level that logs
+// connection strings and step traces; afterwards no log line, box (the UI
+// script logs each one), temporary or output file may hold one of them in
+// clear.
+class SecretsProbe {
+public:
+    SecretsProbe(WindowBus& run, const QString& serverPassword, bool smtp)
+    {
+        const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(10);
+        operator_ = "OpSekret-" + suffix;
+        if (smtp)
+            smtp_ = "SmtpSekret-" + suffix;
+        server_ = serverPassword;
+        const QString data = run.bus().qzDataDir();
+        QDir().mkpath(data);
+        // Scrambled with the key of that folder, as the installation does.
+        const QString oldDataDir = DataDir;
+        DataDir = data;
+        const QByteArray scrambled = ScrambleStr(operator_).toUtf8();
+        DataDir = oldDataDir;
+        EXPECT_TRUE(WriteOwnerOnlyFile(data + "/pwd.txt", scrambled));
+        EXPECT_TRUE(WriteOwnerOnlyFile(data + "/debug.txt", "2\r\n"));
+        // The point-of-sale database's password in the settings "optima-sim
+        // init" wrote for its windows (empty there): the line that holds it.
+        pos_ = "PosSekret-" + suffix;
+        for (const auto& [file, line] : {std::pair<const char*, int>{"pa2_cfg.txt", 5}, {"pa3_cfg.txt", 5},
+                                         {"pcm2rapkas_cfg.txt", 3}}) {
+            QFile f(data + "/" + file);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            QList<QByteArray> lines = f.readAll().split('\n');
+            f.close();
+            if (lines.size() <= line || !lines[line].trimmed().isEmpty()) {
+                ADD_FAILURE() << file << ": the demo's empty password is not where it was";
+                continue;
+            }
+            DataDir = data;
+            lines[line] = ScrambleStr(pos_).toUtf8() + "\r";
+            DataDir = oldDataDir;
+            EXPECT_TRUE(WriteOwnerOnlyFile(f.fileName(), lines.join('\n')));
+        }
+        // The add-on's temporary files go to a folder of the probe: the bus
+        // starts it with this TMPDIR.
+        EXPECT_TRUE(tmp_.isValid());
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                           "org.freedesktop.DBus", "UpdateActivationEnvironment");
+        call << QVariant::fromValue(QMap<QString, QString>{{"TMPDIR", tmp_.path()}});
+        const QDBusMessage reply = run.bus().connection().call(call, QDBus::Block, 10000);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+
+    // The job's UI script; a job that sends mail also types the SMTP
+    // password before it saves the mail settings.
+    QString Script(const QString& text) const
+    {
+        if (smtp_.isEmpty())
+            return text;
+        QStringList lines = text.split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].trimmed() == "click saveCfg") {
+                lines.insert(i, "type smtppassword " + smtp_);
+                return lines.join('\n');
+            }
+        ADD_FAILURE() << "the mail job saves no mail settings (click saveCfg)";
+        return text;
+    }
+
+    // None of the secrets in the log of the run (the host read the debug
+    // level), nor in any file under `roots` or the add-on's temporary folder.
+    void ExpectNoneLeft(const QStringList& log, QStringList roots) const
+    {
+        EXPECT_TRUE(log.contains("DEBUG: \"2\"")) << log.join('\n').toStdString();
+        QList<QByteArray> secrets;
+        for (const QString& s : {operator_, server_, smtp_, pos_})
+            if (!s.isEmpty()) {
+                EXPECT_GE(s.size(), 8) << "a secret too short to be told from other text";
+                secrets << s.toUtf8();
+            }
+        roots << tmp_.path();
+        for (const QString& root : roots) {
+            QStringList files;
+            if (QFileInfo(root).isFile())
+                files << root;
+            QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                files << it.next();
+            for (const QString& f : files) {
+                const QFileInfo info(f);
+                if (info.isSymLink() || !info.isFile())
+                    continue;
+                QFile file(f);
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray bytes = file.readAll();
+                for (const QByteArray& s : secrets) {
+                    const qsizetype at = bytes.indexOf(s);
+                    if (at < 0)
+                        continue;
+                    const qsizetype from = qMax<qsizetype>(0, bytes.lastIndexOf('\n', at) + 1);
+                    const qsizetype to = bytes.indexOf('\n', at);
+                    ADD_FAILURE() << "a secret in clear in " << f.toStdString() << ":\n"
+                                  << bytes.mid(from, qMin<qsizetype>(to < 0 ? bytes.size() - from : to - from, 400))
+                                         .toStdString();
+                }
+            }
+        }
+    }
+
+private:
+    QTemporaryDir tmp_;
+    QString operator_, server_, smtp_, pos_;
+};
+
 class DemoJobs : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DemoJobs, CompletesThroughTheBus)
@@ -429,7 +552,8 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
     };
     for (QString& a : args)
         a = subst(a);
-    const QStringList log = run.Print(window, args, subst(job.text).toUtf8());
+    const SecretsProbe secrets(run, pg ? pg->password : QString(), bool(smtp));
+    const QStringList log = run.Print(window, args, secrets.Script(subst(job.text)).toUtf8());
     const QString shown = log.join('\n');
     EXPECT_TRUE(log.filter("Skrypt UI przerwany").isEmpty()) << shown.toStdString();
     ExpectOpenedAndClosed(log);
@@ -448,6 +572,14 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
     }
     for (const QString& f : job.files)
         ExpectOwnerOnly(subst(f));
+    {
+        QStringList outputs{run.bus().qzDataDir(), QFileInfo(companyDb).absolutePath(), init[2].trimmed()};
+        for (const QString& f : job.files)
+            outputs << subst(f);
+        if (smtp)
+            outputs << smtp->MsgDir();
+        secrets.ExpectNoneLeft(log, outputs);
+    }
 
     // An import accounts for its run; its job says what the account of its
     // sample is, so that a record the run leaves out or doubles is seen.

@@ -9,6 +9,7 @@
 #include "platform/shell/window_registry.h"
 #include "platform/db/connstr.h"
 #include "platform/shell/ui_service.h"
+#include "qz_version.h"
 #include "tests/host/dbus_bus.h"
 #include "tests/testsupport.h"
 
@@ -18,6 +19,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -99,10 +102,14 @@ protected:
             *out = QString::fromUtf8(p.readAll());
         return p.exitCode();
     }
-    void InitStandIn()
+    // The stand-in as "optima-sim init" makes it; `bare`: without the
+    // demo configuration's own print sets.
+    void InitStandIn(bool bare = true)
     {
         QString out;
         ASSERT_EQ(Run(OptimaSimProgram(), {"init", ErpDir()}, &out), 0) << out.toStdString();
+        if (!bare)
+            return;
         // The demo configuration comes with print sets of its own (the e-mail
         // senders' prints); these tests start from one that has none.
         Sql("delete from WdrPodlaczeniaWydrukow; delete from WdrPodlaczeniaZestawow; delete from Wydruki;"
@@ -252,6 +259,72 @@ TEST_F(Installer, WritesTheSetItsPrintsAndAttachmentsAndThePasswordFile)
     EXPECT_EQ(ui->shown[0].text, "Zainstalowano poprawnie");
 }
 
+// The configuration database exactly as "optima-sim init" makes it: the
+// ERP's standard sets hold ids above the user's own, so the id after the
+// largest user set (3) is taken; the set goes to the first free id after
+// all of them, the prints after the largest user print, and the stand-in's
+// print menu then runs the installed print.
+TEST_F(Installer, InstallsOnTheDemoConfiguration)
+{
+    InitStandIn(false);
+    const QString before = Sql("select group_concat(x, ',') from"
+                               " (select WdZ_ID || ':' || WdZ_Standardowy as x from WdrZestawy order by WdZ_ID)");
+    ASSERT_EQ(before, "1:1,2:0,3:1") << "the demo configuration changed: adjust this case";
+    const QString printsBefore = Sql("select max(Wdr_ID) from Wydruki where Wdr_Standardowy = 0");
+    const QString rowsBefore = RowCounts();
+
+    // Not installed yet: the stand-in's print says so before it runs its own copy.
+    auto printLine = [&](const QString& window) {
+        QProcess p;
+        QProcessEnvironment e = Env();
+        e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tmp.path() + "/no-bus");
+        p.setProcessEnvironment(e);
+        p.start(OptimaSimProgram(), {"print", "--window", window});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QString::fromUtf8(p.readAllStandardOutput()).split('\n').filter("Wydruk:").join('\n');
+    };
+    EXPECT_EQ(printLine("25004"),
+              QString::fromUtf8("Wydruk: dodatek QZ nie jest zainstalowany w oknie 25004 (brak jego wydruku; "
+                                "instalacja: uruchom qz) - optima-sim uruchamia własną kopię skryptu dodatku"));
+
+    const TInstallResult r = InstallWith("admin", "cdn-demo");
+    ASSERT_EQ(r.outcome, TInstallOutcome::Installed) << r.message.toStdString() << "\n"
+                                                     << r.log.join('\n').toStdString();
+    EXPECT_EQ(r.setId, 4);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_EQ(ui->shown[0].text, "Zainstalowano poprawnie");
+    EXPECT_TRUE(r.log.contains(QString::fromUtf8(
+        "Identyfikator zestawu 3 jest zajęty przez zestaw standardowy - zestaw otrzyma identyfikator 4")))
+        << r.log.join('\n').toStdString();
+
+    // The ERP's own rows are untouched; one set, two prints, their attachments added.
+    const QStringList was = rowsBefore.split(','), now = RowCounts().split(',');
+    ASSERT_EQ(now.size(), 4);
+    EXPECT_EQ(now[0].toInt(), was[0].toInt() + 1);
+    EXPECT_EQ(now[1].toInt(), was[1].toInt() + 2);
+    EXPECT_EQ(now[2].toInt(), was[2].toInt() + 1);
+    EXPECT_EQ(now[3].toInt(), was[3].toInt() + 2);
+    EXPECT_EQ(Sql("select group_concat(x, ',') from (select WdZ_ID || ':' || WdZ_Standardowy || ':' || WdZ_Nazwa as x"
+                  " from WdrZestawy order by WdZ_ID)"),
+              QString::fromUtf8("1:1:Faktura - wydruki standardowe,2:0:Wydruki własne,"
+                                "3:1:Przyjęcie zewnętrzne - wydruki standardowe,4:0:Vantrel-ORV"));
+    const int base = printsBefore.toInt();
+    EXPECT_EQ(Sql("select group_concat(Wdr_ID, ',') from (select Wdr_ID from Wydruki where Wdr_Typ = 12"
+                  " order by Wdr_ID)"),
+              QString("%1,%2").arg(base + 1).arg(base + 2));
+    EXPECT_EQ(Sql("select group_concat(x, ',') from (select WdPW_WdrID || ':' || WdPW_Lp as x from"
+                  " WdrPodlaczeniaWydrukow where WdPW_WdZID = 4 order by WdPW_Lp)"),
+              QString("%1:1,%2:2").arg(base + 1).arg(base + 2));
+    EXPECT_EQ(Sql("select WdPZ_ProcID || ':' || WdPZ_Lp from WdrPodlaczeniaZestawow where WdPZ_WdZID = 4"), "0:1");
+
+    QFile pwd(PwdPath());
+    ASSERT_TRUE(pwd.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pwd.readAll(), ScrambleStr("cdn-demo").toUtf8());
+
+    // The print of a window runs the installed script print.
+    EXPECT_EQ(printLine("25004"), QString("Wydruk: Quzant OPTIMA (ID %1, zestaw Vantrel-ORV)").arg(base + 1));
+}
+
 TEST_F(Installer, CancelWritesNothing)
 {
     InitStandIn();
@@ -270,22 +343,87 @@ TEST_F(Installer, AFailedStatementLeavesNoRow)
     InitStandIn();
     Sql("create trigger odrzuc_drugi before insert on Wydruki when new.Wdr_TypObslugiZaznaczen = 1"
         " begin select raise(abort, 'drugi wydruk odrzucony'); end;");
+    // The password stored by an earlier installation.
+    QDir().mkpath(QFileInfo(PwdPath()).absolutePath());
+    QFile old(PwdPath());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(ScrambleStr("poprzednie").toUtf8());
+    old.close();
     const TInstallResult r = InstallWith("admin1", "cdn");
     EXPECT_EQ(r.outcome, TInstallOutcome::Failed);
     EXPECT_TRUE(r.message.contains("drugi wydruk odrzucony")) << r.message.toStdString();
     EXPECT_EQ(RowCounts(), "0,0,0,0");
+    // One box, in Polish, naming what could not be done.
     ASSERT_EQ(ui->shown.size(), 1);
-    EXPECT_TRUE(ui->shown[0].text.startsWith(QString::fromUtf8("Błąd instalacji:\n"))) << ui->shown[0].text.toStdString();
     EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical);
+    EXPECT_TRUE(ui->shown[0].text.startsWith(QString::fromUtf8(
+        "Błąd instalacji:\nNie udało się zapisać wydruku \"Quzant OPTIMA (obsługa zaznaczeń)\" (identyfikator 2)"
+        " w bazie konfiguracyjnej \"config\".\nPrzyczyna: ")))
+        << ui->shown[0].text.toStdString();
+    EXPECT_TRUE(ui->shown[0].text.contains(QString::fromUtf8(
+        "Instalacja nie zapisała niczego: ani wydruków w bazie, ani hasła CDNOperator'a (pwd.txt).")))
+        << ui->shown[0].text.toStdString();
     const QStringList log = Texts(data.LogLines());
     EXPECT_FALSE(log.contains("QZ:zainstalowano poprawnie."));
     EXPECT_FALSE(log.filter(QString::fromUtf8("QZ:Błąd instalacji:")).isEmpty());
-    // "pwd.txt" was written before the attempt all the same.
-    EXPECT_TRUE(QFile::exists(PwdPath()));
+    // "pwd.txt" keeps the password of the installation that is in place.
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), ScrambleStr("poprzednie").toUtf8());
+    old.close();
     // With the fault gone, the next run installs everything.
     Sql("drop trigger odrzuc_drugi;");
     EXPECT_EQ(InstallWith("admin1", "cdn").outcome, TInstallOutcome::Installed);
     EXPECT_EQ(RowCounts(), "1,2,1,2");
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), ScrambleStr("cdn").toUtf8());
+}
+
+// Started by hand: the program's window shows itself with its title and
+// "Moduł QZ - instalacja" and keeps saying so while the installation
+// dialog is open; the dialog installs, and a box says how it went.
+TEST_F(Installer, StartByHandShowsTheInstallationWindowAndTheDialog)
+{
+    InitStandIn(false);
+    QStringList started;
+    const HandStartHooks old = SetHandStartHooks(
+        {[&](qulonglong) { started << "worker"; }, [&] { started << "install"; RunInstallInOptima(); }});
+    {
+        TDummy window;
+        window.Timer1->stop();
+        TDummy* const oldDummy = Dummy;
+        Dummy = &window;
+        QString title, label, dialogTitle;
+        bool shown = false;
+        WhenDialogShown([&](TORV_ChFormReg* d) {
+            shown = window.isVisible();
+            title = window.windowTitle();
+            label = window.Label1->text();
+            dialogTitle = d->windowTitle();
+            QTest::keyClicks(d->haslo_uzytkownika, "admin");
+            d->haslo_cdno->setText("cdn-reka");
+            QTest::mouseClick(d->BTN1, Qt::LeftButton);
+        });
+        // Nothing at the first tick; the second shows the window and installs.
+        window.Timer1Timer();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(ui->shown.isEmpty());
+        window.Timer1Timer();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(title, "QZ     v" QZ_VERSION_STRING);
+        EXPECT_EQ(label, QString::fromUtf8("Moduł QZ - instalacja"));
+        EXPECT_EQ(dialogTitle, QString::fromUtf8("Quzant OPTIMA - Instalacja modułu"));
+        EXPECT_EQ(started, QStringList({"worker", "install"}));
+        ASSERT_EQ(ui->shown.size(), 1);
+        EXPECT_EQ(ui->shown[0].text, "Zainstalowano poprawnie");
+        EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Information);
+        EXPECT_EQ(window.Label1->text(), QString::fromUtf8("Moduł QZ - instalacja"));
+        Dummy = oldDummy;
+    }
+    SetHandStartHooks(old);
+    EXPECT_EQ(Sql("select count(*) from WdrZestawy where WdZ_Rodzaj = 2 and WdZ_Standardowy = 0"), "1");
+    QFile pwd(PwdPath());
+    ASSERT_TRUE(pwd.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pwd.readAll(), ScrambleStr("cdn-reka").toUtf8());
 }
 
 // No SQL Server runs here: the provider strings are checked against the ODBC
@@ -337,7 +475,8 @@ TEST_F(Installer, SqlServerRouteMapsToOdbcAndReportsAnUnreachableServer)
     ASSERT_EQ(ui->shown.size(), 1);
     EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical);
     EXPECT_TRUE(ui->shown[0].text.startsWith(QString::fromUtf8("QZ:Błąd instalacji:\n\"")));
-    EXPECT_TRUE(QFile::exists(PwdPath()));
+    // Nothing installed: no password stored either.
+    EXPECT_FALSE(QFile::exists(PwdPath()));
 }
 
 TEST(KonfigConnectStr, ServerAndDatabaseFromTheValue)

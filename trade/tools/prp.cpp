@@ -9,6 +9,7 @@
 #include "common/orvform.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
+#include "platform/db/connstr.h"
 #include "platform/db/jednostkapracy.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
@@ -124,7 +125,7 @@ bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
     } catch (const QzError&) {
     }
     if (DebugLevel > 1 && OptimaObj)
-        WriteLog("ACStr:" + OptimaObj->AdoConnectionString());
+        WriteLog("ACStr:" + MaskConnectionString(OptimaObj->AdoConnectionString()));
     const auto odmowa = [&](const QString& powod) {
         WriteLog(powod);
         Rozliczenie.Odrzucono(co, powod);

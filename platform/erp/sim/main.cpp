@@ -263,20 +263,35 @@ int RunPrint(QStringList args)
     }
 
     // The ERP runs the script of the print attached to the window; the
-    // add-on's print is found when it is installed, otherwise the runner's
-    // own copy of the script stands in for it.
+    // add-on's print is found when it is installed, otherwise the stand-in
+    // runs its own copy of the script, and says so: a demo that works
+    // without the installation must not hide that the add-on is not
+    // installed.
     try {
-        bool found = false;
-        for (const SimScriptPrint& sp : ScriptPrintsOfWindow(st.configConnStr, window))
-            if (sp.runnable && !found) {
-                std::printf("Wydruk: %s (ID %lld, zestaw %s)\n", qPrintable(sp.printName), sp.printId,
-                            qPrintable(sp.setName));
-                found = true;
-            }
-        if (!found)
-            std::printf("Wydruk: brak zainstalowanego wydruku QZ w oknie %d - skrypt wbudowany\n", window);
+        const SimScriptPrint* found = nullptr;
+        const SimScriptPrint* other = nullptr;
+        const QList<SimScriptPrint> prints = ScriptPrintsOfWindow(st.configConnStr, window);
+        for (const SimScriptPrint& sp : prints) {
+            if (sp.runnable && !found)
+                found = &sp;
+            if (!sp.runnable && !other)
+                other = &sp;
+        }
+        if (found)
+            std::printf("Wydruk: %s (ID %lld, zestaw %s)\n", qPrintable(found->printName), found->printId,
+                        qPrintable(found->setName));
+        else if (other)
+            std::printf("Wydruk: dodatek QZ nie jest zainstalowany w oknie %d (wydruk \"%s\" ma inny skrypt) - "
+                        "optima-sim uruchamia własną kopię skryptu dodatku\n",
+                        window, qPrintable(other->printName));
+        else
+            std::printf("Wydruk: dodatek QZ nie jest zainstalowany w oknie %d (brak jego wydruku; instalacja: "
+                        "uruchom qz) - optima-sim uruchamia własną kopię skryptu dodatku\n",
+                        window);
     } catch (const QzError& e) {
-        std::printf("Wydruk: baza konfiguracyjna niedostępna (%s) - skrypt wbudowany\n", qPrintable(e.Message()));
+        std::printf("Wydruk: baza konfiguracyjna niedostępna (%s) - nie wiadomo, czy dodatek QZ jest zainstalowany; "
+                    "optima-sim uruchamia własną kopię skryptu dodatku\n",
+                    qPrintable(e.Message()));
     }
     std::fflush(stdout);
 
