@@ -197,17 +197,37 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
                               QString::number(kPolaNaglowka) + ")",
                           "EEppError");
         // The one rule for a NUL: a key field (number, tax id, date, amount,
-        // code) refuses the document; the contractor's name and address are
-        // cut at it and the document counted as changed once booked.
-        // (The field's name is put together only for a field that holds one.)
+        // kind) refuses the document; a name, an address or a description is
+        // cut at it and the document counted as changed once booked, whether
+        // the entry stores that text or not. A rate line holds only codes and
+        // amounts. (A field's name is put together only for a field that
+        // holds a NUL.)
         QString nazwa = h.Pole(14), kodPocztowy = h.Pole(16), ulica = h.Pole(17);
-        for (int p = 1; p <= h.Count(); ++p)
-            if (const QString pole = h.Pole(p); pole.contains(QChar(0)) && p != 14 && p != 16 && p != 17)
+        QStringList inneTeksty;  // the other texts with a NUL: cut for the account only
+        QList<int> inneNumery;
+        for (int p = 1; p <= h.Count(); ++p) {
+            const QString pole = h.Pole(p);
+            if (!pole.contains(QChar(0)))
+                continue;
+            if (!PoleTekstoweNaglowkaEpp(p))
                 RefuseNul(pole, QString::number(p) + " nagłówka dokumentu", "plik EPP");
-        const QString zmiana = RegulaNul({{"14 nagłówka dokumentu", &nazwa, false},
-                                          {"16 nagłówka dokumentu", &kodPocztowy, false},
-                                          {"17 nagłówka dokumentu", &ulica, false}},
-                                         "plik EPP");
+            else if (p != 14 && p != 16 && p != 17) {
+                inneTeksty << pole;
+                inneNumery << p;
+            }
+        }
+        for (int k = w + 1; k < n && !Rekordy[k].Naglowek; ++k)
+            for (int p = 1; p <= Rekordy[k].Count(); ++p)
+                if (const QString pole = Rekordy[k].Pole(p); pole.contains(QChar(0))) {
+                    czytany = &Rekordy[k];
+                    RefuseNul(pole, QString::number(p) + " pozycji dokumentu", "plik EPP");
+                }
+        QList<TPoleRekordu> teksty = {{"14 nagłówka dokumentu", &nazwa, false},
+                                      {"16 nagłówka dokumentu", &kodPocztowy, false},
+                                      {"17 nagłówka dokumentu", &ulica, false}};
+        for (int k = 0; k < inneTeksty.size(); ++k)
+            teksty.append({QString::number(inneNumery[k]) + " nagłówka dokumentu", &inneTeksty[k], false});
+        const QString zmiana = RegulaNul(teksty, "plik EPP");
         QString nip = h.Pole(18);
         nip.remove('-');
         if (!lotos)

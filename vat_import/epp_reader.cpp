@@ -356,3 +356,21 @@ QList<TEppRekord> TEppCzytnik::Przebieg2(QStringList lista2)
     }
     return rekordy;
 }
+
+bool PoleTekstoweNaglowkaEpp(int n)
+{
+    // 12 the contractor's code, 13 short name, 14 full name, 15 city, 16 post
+    // code, 17 street; 19, 20 the category and its subtitle; 21 place of
+    // issue; 32 the discount's name; 34 the payment form's name; 42, 43 the
+    // issuer and the receiver; 44 the basis of issue; 49 remarks; 50 comment;
+    // 51 subtitle; 56, 58 the card and credit payments' names; 60 the
+    // contractor's country. The import finds its contractor by the tax id and
+    // the payment by its map, so none of these names another record.
+    switch (n) {
+    case 12: case 13: case 14: case 15: case 16: case 17: case 19: case 20: case 21: case 32: case 34:
+    case 42: case 43: case 44: case 49: case 50: case 51: case 56: case 58: case 60:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -87,6 +87,14 @@ private:
     QString rodzaj_;
 };
 
+// Whether field n (from 1) of a document header is a name, an address or a
+// description (the contractor's code and names, city, post code, street,
+// the category, place, people, remarks, payment and country names): a NUL
+// there is cut and the document counted as changed. Every other field is a
+// number, date, amount, kind, tax id or flag, where a NUL refuses the
+// document; so is every field of a VAT-rate line.
+bool PoleTekstoweNaglowkaEpp(int n);
+
 // The texts of the header check.
 namespace EppLog {
 QString BrakNaglowka();  // "Brak nagłówka pliku EPP."

@@ -43,6 +43,22 @@ void Log(const QString& t)
     LogToFile(t);
 }
 
+// The system currency; an event or entry without a symbol is in it.
+const QString kPLN = QStringLiteral("PLN");
+QString Waluta(const QString& symbol)
+{
+    const QString s = symbol.trimmed();
+    return s.isEmpty() ? kPLN : s.toUpper();
+}
+
+// An amount of one currency in another at the rate `kwota` : `kwotaSys` of
+// an event, rounded to the grosz.
+TCurrency WgKursu(TCurrency sys, TCurrency kwota, TCurrency kwotaSys)
+{
+    const double v = double(sys) * double(kwota) / double(kwotaSys);
+    return static_cast<TCurrency>(std::llround(v / 100.0)) * 100;
+}
+
 }  // namespace
 
 const TRodzajPlatnosciRVat& RodzajPPL()
@@ -168,19 +184,27 @@ QString TRVatPlatnosciEngine::ZapytanieListy() const
         throw QzError("Filtr listy Optimy nie jest pojedynczym warunkiem: \"" + filtr + "\"", "EOleException");
     QStringList l;
     if (!r_.Fundusz) {
+        // What the schedule lacks in the entry's own currency: an event in
+        // that currency counts with its amount, an event in another one with
+        // its system amount at the entry's rate (in a system-currency entry:
+        // as it is). Amounts of different currencies are never added as
+        // they stand.
+        const QString wKwocieWpisu =
+            "(select sum(Bzd_Kierunek*case when coalesce(nullif(BZd_Waluta,''),'PLN')=coalesce(nullif(VaN_Waluta,''),"
+            "'PLN') then BZd_Kwota when coalesce(nullif(VaN_Waluta,''),'PLN')='PLN' then BZd_KwotaSys else "
+            "BZd_KwotaSys*1.0*VaN_RazemBruttoWal/nullif(VaN_RazemBrutto,0) end) from CDN.BnkZdarzenia where "
+            "BZd_DokumentID=TrN_TrNID and BZd_DokumentTyp=1)";
         l << "SELECT TrN_TrNID,Knt_Kod,TrN_PodNazwa1,TrN_VaNId,trn_datadok,  cast(VaN_RazemBrutto-TrN_RazemBrutto as "
              "decimal(9,2)) as vat_fa_diff ,cast(VaN_RazemBruttoWal-TrN_RazemBruttoWal as decimal(9,2)) as "
              "vat_fa_diff_wal,cast((select sum(BZd_KwotaSys*Bzd_Kierunek) from CDN.BnkZdarzenia where "
              "BZd_DokumentID=TrN_TrNID  and BZd_DokumentTyp=1)+Van_RazemBrutto as decimal(9,2)) as bz_vat_diff,  "
-             "cast((select sum(BZd_Kwota*Bzd_Kierunek) from CDN.BnkZdarzenia  where BZd_DokumentID=TrN_TrNID and "
-             "BZd_DokumentTyp=1)+Van_RazemBruttoWal as decimal(9,2)) as bz_vat_diff_wal,     Van_Waluta, "
+             "cast(" + wKwocieWpisu + "+Van_RazemBruttoWal as decimal(9,2)) as bz_vat_diff_wal,     Van_Waluta, "
              "Trn_Waluta,Trn_NumerPelny  ,TrN_RazemBrutto,VaN_VaNID,VaN_Rejestr,VaN_Dokument,VaN_RazemBrutto "
           << "FROM [CDN].[TraNag] inner join [CDN].[VatNag]"
           << "  on  (VaN_VaNID=[TrN_VaNId] and TrN_TypDokumentu='301'"
           << "  and [TrN_RazemBrutto]<>[VaN_RazemBrutto])"
           << "  inner join [CDN].[Kontrahenci] on TrN_PodID=Knt_KntId"
-          << "where (select sum(BZd_Kwota*Bzd_Kierunek) from [CDN].[BnkZdarzenia]"
-          << "        where BZd_DokumentID=TrN_TrNID and BZd_DokumentTyp=1)+[Van_RazemBrutto]<>0";
+          << "where cast(" + wKwocieWpisu + "+[Van_RazemBruttoWal] as decimal(9,2))<>0";
         if (!filtr.isEmpty())
             l << "  and " + filtr;
         l << "order by TrN_trNID";
@@ -270,7 +294,7 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
     const qint64 van = q.Value("VaN_VaNID").toLongLong();
     const QString vanDok = q.AsString("VaN_Dokument");
 
-    TCurrency kwotaSys = 0, kwota = 0, roznica = 0;
+    TCurrency kwotaSys = 0, kwota = 0, roznica = 0, roznicaWal = 0;
     QString frr;
     if (r_.Fundusz) {
         const TCurrency fundusz = Curr(q.Value("Fundusz"));
@@ -279,8 +303,9 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
         frr = q.AsString("Numer_FRR");
     } else {
         roznica = Curr(q.Value("bz_vat_diff"));
+        roznicaWal = Curr(q.Value("bz_vat_diff_wal"));
         kwotaSys = std::abs(roznica);
-        kwota = std::abs(Curr(q.Value("bz_vat_diff_wal")));
+        kwota = std::abs(roznicaWal);
     }
 
     // The new event, the reduction of the existing one and the renaming of
@@ -322,17 +347,58 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
     try {
         int kierunek;
         QString symbol;
+        // The currency of the new event, and its amount in that currency:
+        // an amount of one currency is never written as another's. The
+        // existing event's amounts give its rate.
+        const QString walutaIstn = Waluta(erp::GetProperty(istn->Get("Waluta"), "Symbol").toString());
+        const QString walutaNowego = uzyjPLN ? kPLN : walutaIstn;
+        const TCurrency kwotaIstn = Curr(istn->Get("Kwota"));
+        const TCurrency kwotaSysIstn = Curr(istn->Get("KwotaSys"));
+        auto kursIstn = [&] {
+            if (kwotaIstn == 0 || kwotaSysIstn == 0 || (kwotaIstn < 0) != (kwotaSysIstn < 0))
+                throw QzError("zdarzenie w walucie " + walutaIstn + " nie ma kursu (kwota " +
+                                  KrotkiTekstKwoty(kwotaIstn) + ", w PLN " + KrotkiTekstKwoty(kwotaSysIstn) +
+                                  ") - nie da się przeliczyć kwoty",
+                              "EOleException");
+        };
+        TCurrency potracenieIstn = 0;  // the fund deduction in the existing event's currency
         if (r_.Fundusz) {
             kierunek = istn->Get("Kierunek").toInt() > 0 ? 1 : -1;
-            const TCurrency pozostanie = Curr(istn->Get("Kwota")) - kwota;
-            if (pozostanie < Curr(istn->Get("KwotaRozSys")))
-                throw QzError("potrącenie " + KrotkiTekstKwoty(kwota) +
+            // The deduction is in złoty; the event it comes off keeps its own currency.
+            potracenieIstn = kwotaSys;
+            if (walutaIstn != kPLN) {
+                kursIstn();
+                potracenieIstn = WgKursu(kwotaSys, kwotaIstn, kwotaSysIstn);
+            }
+            kwota = walutaNowego == kPLN ? kwotaSys : potracenieIstn;
+            const TCurrency rozliczono = Curr(istn->Get("KwotaRozSys"));
+            if (kwotaSysIstn - kwotaSys < rozliczono)
+                throw QzError("potrącenie " + KrotkiTekstKwoty(kwotaSys) +
                                   " zmniejszyłoby zdarzenie poniżej jego rozliczonej części " +
-                                  KrotkiTekstKwoty(Curr(istn->Get("KwotaRozSys"))),
+                                  KrotkiTekstKwoty(rozliczono),
                               "EOleException");
         } else {
             kierunek = roznica >= 0 ? -1 : 1;
+            const QString walutaWpisu = Waluta(q.AsString("Van_Waluta"));
+            if (walutaNowego == kPLN) {
+                kwota = kwotaSys;
+            } else if (walutaNowego == walutaWpisu) {
+                // The schedule's lack in the entry's currency and in złoty
+                // must point the same way, or one event cannot make it up.
+                if (roznicaWal == 0 || roznica == 0 || (roznicaWal < 0) != (roznica < 0))
+                    throw QzError("brak w harmonogramie w walucie " + walutaWpisu + " (" + KrotkiTekstKwoty(roznicaWal) +
+                                      ") i w PLN (" + KrotkiTekstKwoty(roznica) +
+                                      ") nie dają jednej płatności - wybierz walutę PLN lub popraw harmonogram",
+                                  "EOleException");
+                kwota = std::abs(roznicaWal);
+            } else {
+                kursIstn();
+                kwota = WgKursu(kwotaSys, kwotaIstn, kwotaSysIstn);
+            }
         }
+        if (kwota == 0 || kwotaSys == 0)
+            throw QzError("kwota płatności w walucie " + walutaNowego + " wynosi 0 - płatność nie zostanie dodana",
+                          "EOleException");
         symbol = kierunek > 0 ? kp : kw;
         sesja_->SaveState();
         stan = true;
@@ -349,7 +415,7 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
         nowe->Set("DokumentID", istn->Get("DokumentID"));
         nowe->Set("Stan", 1);
         erp::SetProperty(nowe->Get("Waluta"), "Symbol",
-                         uzyjPLN ? QVariant("PLN") : erp::GetProperty(istn->Get("Waluta"), "Symbol"));
+                         uzyjPLN ? QVariant(kPLN) : erp::GetProperty(istn->Get("Waluta"), "Symbol"));
         nowe->Set("Kierunek", kierunek);
         try {
             const qint64 bra = erp::GetProperty(istn->Get("Rachunek"), "ID").toLongLong();
@@ -376,8 +442,9 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
             opis = "Potrącenie na Fundusz Promocji Owoców i Warzyw z rejestru VAT zakupu do dokumentu: " + frr +
                    " na kwotę " + KrotkiTekstKwoty(kwota) + " " + waluta;
         } else {
+            // The amount in the event's own currency, signed as the schedule's lack.
             opis = "Płatność różnicowa wygenerowana na podstawie dodatkowej pozycji w zapisie w rej. VAT na kwotę " +
-                   KrotkiTekstKwoty(roznica) + " " + waluta;
+                   KrotkiTekstKwoty(roznica < 0 ? -kwota : kwota) + " " + waluta;
             Log(opis);
         }
         nowe->Set("Opis", opis);
@@ -385,12 +452,13 @@ bool TRVatPlatnosciEngine::Wiersz(const QString& kp, const QString& kw, bool uzy
         if (r_.Fundusz) {
             const QString sql = "update [CDN].[BnkZdarzenia] set bzd_Kwota=bzd_Kwota-:kw , \n"
                                 " bzd_KwotaSys=bzd_KwotaSys-:kws\n  where bzd_bzdid=:id and Bzd_DokumentID=:dok";
-            Log(sql + " [" + KrotkiTekstKwoty(kwota) + ", " + QString::number(istn->ID()) + "]");
+            Log(sql + " [" + KrotkiTekstKwoty(potracenieIstn) + ", " + KrotkiTekstKwoty(kwotaSys) + ", " +
+                QString::number(istn->ID()) + "]");
             DM->AQc3.Close();
             DM->AQc3.SetTableName(QString());
             DM->AQc3.SetSQL(sql);
-            DM->AQc3.SetParam("kw", double(kwota) / 10000.0);
-            DM->AQc3.SetParam("kws", double(kwota) / 10000.0);
+            DM->AQc3.SetParam("kw", double(potracenieIstn) / 10000.0);
+            DM->AQc3.SetParam("kws", double(kwotaSys) / 10000.0);
             DM->AQc3.SetParam("id", istn->ID());
             DM->AQc3.SetParam("dok", istn->Get("DokumentID"));
             if (DM->AQc3.ExecSQL() < 1)

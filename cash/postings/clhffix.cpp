@@ -184,6 +184,7 @@ bool TClhfFix::KonwertujCL(const QString& Katalog, const QString& Nazwa)
     // a message is shown and before anything is written.
     TTransakcjaOdczytu odczyt(&DM->AC);
     QList<int> wierszFaktury;  // the file's line of each invoice
+    QList<TRozliczenieImportu::Pozycja> powtorzone;  // lines of an invoice number met again
     for (int i = 0; i < m1.size(); ++i) {
         if (m1[i].trimmed().isEmpty())
             continue;
@@ -232,10 +233,19 @@ bool TClhfFix::KonwertujCL(const QString& Katalog, const QString& Nazwa)
         if (f.FaStatus > 98)
             dek.Status = f.FaStatus;
         // An invoice number met again is not posted a second time: the file
-        // is booked without that line, and the account says so.
-        if (f.FaStatus == 90)
-            Dekret.Rozliczenie.Zmieniono("faktura " + f.numer_faktury + " w pliku " + Nazwa,
-                                         QStringLiteral("powtórzony numer faktury - wiersz nie wszedł do dekretu"), i + 1);
+        // is booked without that line. Its amount is then booked nowhere, so
+        // the line is refused by name (and the run ends in a warning), not
+        // passed as a change of the file.
+        if (f.FaStatus == 90) {
+            int pierwszy = 0;
+            for (int j = 0; j < dek.FakturyCount() - 1 && pierwszy == 0; ++j)
+                if (dek.Faktury(j).numer_faktury == f.numer_faktury)
+                    pierwszy = wierszFaktury.value(j);
+            powtorzone.append({"faktura " + f.numer_faktury + " (" + f.KwotaBruttoTekst() + ") z pliku " + Nazwa,
+                               i + 1,
+                               "powtórzony numer faktury (pierwszy raz w wierszu " + QString::number(pierwszy) +
+                                   ") - wiersz nie został zaksięgowany; popraw plik lub zaksięguj fakturę ręcznie"});
+        }
     }
     odczyt.Zakoncz();
     // An invoice without a contractor code would leave the posting short of
@@ -272,6 +282,12 @@ bool TClhfFix::KonwertujCL(const QString& Katalog, const QString& Nazwa)
     ZapiszLinie8bit(DataDir + "/dek_clhf.hd", M2);
     if (dek.Status <= 90)
         Dekret.WriteLog(QStringLiteral("Przetwarzanie pośrednie zakończone poprawnie."));
+    for (const auto& p : powtorzone) {
+        Dekret.WriteLog("Pominięto wiersz " + QString::number(p.Wiersz) + " pliku " + Nazwa + ": " + p.Co + " - " +
+                        p.Powod + ".");
+        Dekret.Rozliczenie.Przeczytano();
+        Dekret.Rozliczenie.Odrzucono(p.Co, p.Powod, p.Wiersz);
+    }
     Dekret.IndeksWczytany = true;
     return ImportujM2();
 }

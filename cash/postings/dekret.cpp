@@ -403,6 +403,12 @@ void TDekretEngine::Info(const QString& text) const
         OnInfo(text);
 }
 
+void TDekretEngine::PowodOdrzucenia(const QString& text) const
+{
+    WriteLog(text);
+    ostatniPowod_ = text;
+}
+
 void TDekretEngine::Pump() const
 {
     if (OnPump)
@@ -803,6 +809,12 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
             wn += zapisy.last().kwota;
         if (!zapisy.last().kontoMa.isEmpty())
             ma += zapisy.last().kwota;
+    }
+    // A posting with no line books nothing: it is not saved, and the file is
+    // refused with the reason.
+    if (zapisy.isEmpty()) {
+        Info("Plik " + m1.value(0) + " nie zawiera żadnej linii dekretu. Dekret nie został zapisany.");
+        return false;
     }
     // A posting whose sides differ would be booked wrong: nothing of it is saved.
     if (wn != ma) {

@@ -267,6 +267,8 @@ public:
     // run ("BRAK w Optimie ...", "Błąd w linii ...", "Wystąpił błąd ...").
     const QString& OstatniPowod() const { return ostatniPowod_; }
     void NowyRekord() { ostatniPowod_.clear(); }
+    // Logs why the current source is not booked; Rozlicz then gives it as the reason.
+    void PowodOdrzucenia(const QString& text) const;
     // Settles one source read (Przeczytano made by the caller): booked when
     // `ok`, else refused with OstatniPowod (its line of the file, when the
     // reason names one).

@@ -301,12 +301,33 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
         Dekret.WriteLog(QStringLiteral("Błąd numeru dziennika lub okresu obrachunkowego."));
         return false;
     }
-    if (!f.Active() || f.IsEmpty())
+    if (!f.Active() || f.IsEmpty()) {
+        Dekret.PowodOdrzucenia("Plik " + weplik + " nie ma pozycji do zaksięgowania (szczegóły w logu) - dekret nie "
+                               "został utworzony.");
         return false;
+    }
     Dekret.DziId = id_Dziennik;
     Dekret.OObId = id_OkresuObr;
     const int n = f.RecordCount();
     Dekret.Progress(0, n);
+    // Only documents of the group "PRO" are posted: a file without one
+    // would give a posting with no line, which books nothing. The file is
+    // refused and said why (it goes to the errors folder).
+    auto pominiety = [&] {
+        Dekret.WriteLog(" Zapis \"" + f.AsString("Number") + "\" z grupy \"" + f.AsString("Group") +
+                        "\" - nie importujemy go.");
+    };
+    int pro = 0;
+    for (f.First(); !f.Eof(); f.Next())
+        if (f.AsString("Group") == QLatin1String("PRO"))
+            ++pro;
+    if (pro == 0) {
+        for (f.First(); !f.Eof(); f.Next())
+            pominiety();
+        Dekret.PowodOdrzucenia("Plik " + weplik + " nie zawiera dokumentów grupy \"PRO\" (" +
+                               QString::number(n) + " dokumentów innych grup) - dekret nie został utworzony.");
+        return false;
+    }
     f.First();
     const QDate data = DataIso(f.AsString("CreateDate"));
     if (!data.isValid()) {
@@ -327,7 +348,7 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
         try {
             const QString numer = f.AsString("Number");
             if (f.AsString("Group") != QLatin1String("PRO")) {
-                Dekret.WriteLog(" Zapis \"" + numer + "\" z grupy \"" + f.AsString("Group") + "\" - nie importujemy go.");
+                pominiety();
                 continue;
             }
             const bool rw = f.AsString("Type") == QLatin1String("RW");

@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace epptest;
@@ -294,6 +295,53 @@ TEST_F(EppImport, NulInAHeaderFieldRefusesTheDocumentAndAHugeFileIsRefused)
                                 "\" jest za duży (2048 MB); największy dopuszczalny rozmiar pliku EPP to 200 MB.");
     EXPECT_TRUE(e2.Rekordy.isEmpty());
     EXPECT_EQ(Sql("select count(*) from VatNag where VaN_Dokument not like 'BO/%'").value(0), "3");
+}
+
+// The NUL rule over every field of a document header (the kind, which
+// selects the document, aside) and a rate line: a name, an address or a
+// description is cut and its document booked as changed, whether the entry
+// stores it or not (the contractor's code and short name, the city); a
+// number, date, amount, tax id or flag refuses its document by name.
+TEST_F(EppImport, NulRuleOverEveryFieldOfAHeaderAndARateLine)
+{
+    const QSet<int> teksty = {12, 13, 14, 15, 16, 17, 19, 20, 21, 32, 34, 42, 43, 44, 49, 50, 51, 56, 58, 60};
+    QList<Document> docs;
+    for (int p = 2; p <= 61; ++p) {
+        const QByteArray nr = "N/" + QByteArray::number(p);
+        QByteArray h = Doc("FZ", nr, "1234563218");
+        // The field's own value with a NUL inside it; an empty field gets a text.
+        QList<QByteArray> pola = h.split(',');
+        QByteArray& v = pola[p - 1];
+        if (v == "\"\"")
+            v = QByteArray("\"A\0B\"", 5);
+        else
+            v.insert(v.startsWith('"') ? 2 : 1, '\0');
+        docs.append({pola.join(','), {Rate("23", "10.00", "2.30")}});
+    }
+    docs.append({Doc("FZ", "N/R", "1234563218"), {"\"A\",23,10.00,2.30,0." + QByteArray("\0", 1) + "00"}});
+    Write(Path("n.epp"), File(docs));
+    TEppImport e(TEppProfil::SubiektGT);
+    const QStringList memo = Run(e, Path("n.epp"), "ZAKUP", 1);
+    QStringList zaksiegowane;
+    for (int p = 2; p <= 61; ++p) {
+        SCOPED_TRACE(p);
+        const qsizetype odmowy = memo.filter("Pole " + QString::number(p) + " nagłówka dokumentu zawiera znak NUL: ").size();
+        if (teksty.contains(p)) {
+            zaksiegowane << "N/" + QString::number(p) + "/D";
+            EXPECT_EQ(odmowy, 0);
+        } else {
+            EXPECT_GE(odmowy, 1);
+        }
+    }
+    EXPECT_GE(memo.filter("Pole 5 pozycji dokumentu zawiera znak NUL: \"0.\\000\" (plik EPP)").size(), 1);
+    EXPECT_EQ(Sql("select VaN_Dokument from VatNag where VaN_Dokument not like 'BO/%' order by VaN_VaNID"), zaksiegowane);
+    EXPECT_EQ(e.Rozliczenie.Podsumowanie(), QString("Rozliczenie importu: przeczytano 61, zaksięgowano %1, już były 0, "
+                                                    "odrzucono %2, zmieniono %1.")
+                                                .arg(teksty.size())
+                                                .arg(61 - teksty.size()));
+    EXPECT_EQ(Sql("select count(*) from VatNag where instr(VaN_KntNazwa1, char(0)) > 0 or instr(VaN_Dokument, "
+                  "char(0)) > 0"),
+              QStringList{"0"});
 }
 
 TEST_F(EppImport, EmptyTaxIdCreatesNoContractor)

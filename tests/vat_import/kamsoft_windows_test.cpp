@@ -23,11 +23,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -264,6 +267,80 @@ TEST_F(KamsoftWindows, DifferentialPaymentsWindowListsCopiesGeneratesAndCloses)
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(Count("select count(*) from CDN.BnkZdarzenia b join CDN.DokDefinicje d on d.DDf_DDfID = b.BZd_DDfId "
                     "where d.DDf_Symbol = 'KP' and BZd_KwotaSys = 12.34"),
+              1);
+}
+
+// Invoices paid in euro (one event of 250.00 EUR for 1000.00 PLN; a
+// farmer's one of 3000.00 EUR for 12 345.67 PLN) beside the demo's.
+void FakturyWEuro(TAdoConnection& c)
+{
+    QSqlQuery q(c.Database());
+    for (const QString& sql :
+         {QString("insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodID, VaN_RazemBrutto, "
+                  "VaN_RazemBruttoWal, VaN_Waluta, VaN_KursL, VaN_KursM) values (1, 'ZAKUP', 'OBCY/EUR', 2, 960, 240, "
+                  "'EUR', 4, 1)"),
+          QString("insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_PodID, TrN_RazemBrutto, "
+                  "TrN_RazemBruttoWal, TrN_Waluta, TrN_KursL, TrN_VaNId) values (301, 'FZ/EUR', 2, 1000, 250, 'EUR', 4, "
+                  "(select max(VaN_VaNID) from CDN.VatNag))"),
+          QString("insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodID, VaN_Rolnik, VaN_RazemBrutto, "
+                  "VaN_RazemBruttoWal, VaN_Waluta) values (1, 'ZAKUP', 'OBCY/ROL', 2, 1, 12345.67, 12345.67, 'PLN')"),
+          QString("insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_PodID, TrN_RazemNetto, TrN_RazemBrutto, "
+                  "TrN_Waluta, TrN_VaNId) values (301, 'FZ/ROL', 2, 12345.67, 12345.67, 'PLN', (select max(VaN_VaNID) "
+                  "from CDN.VatNag))"),
+          QString("insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_FaId) values (350, 'FRR/ROL', "
+                  "(select TrN_TrNID from CDN.TraNag where TrN_NumerPelny = 'FZ/ROL'))")})
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+    for (const auto& [faktura, kwota, sys] : {std::tuple{"FZ/EUR", 250.0, 1000.0}, std::tuple{"FZ/ROL", 3000.0, 12345.67}})
+        EXPECT_TRUE(q.exec(QString("insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_DokumentID, BZd_Kierunek, "
+                                   "BZd_Kwota, BZd_KwotaSys, BZd_PodmiotTyp, BZd_PodmiotID, BZd_FPlId, BZd_Waluta, "
+                                   "BZd_BRaID) values (1, (select TrN_TrNID from CDN.TraNag where TrN_NumerPelny = "
+                                   "'%1'), -1, %2, %3, 1, 2, 2, 'EUR', 2)")
+                               .arg(faktura, QString::number(kwota, 'f', 2), QString::number(sys, 'f', 2))));
+}
+
+// The differential payment of an invoice paid in euro, with the schedule's
+// currency chosen in the window: 10.00 EUR worth 40.00 PLN, not 10 PLN.
+TEST_F(KamsoftWindows, DifferentialPaymentsWindowWritesTheScheduleCurrencyWithItsOwnAmount)
+{
+    FakturyWEuro(DM->AC);
+    TFrmRVAT_PPL f;
+    f.show();
+    ASSERT_EQ(f.dbgRejVat->rowCount(), 2);
+    EXPECT_EQ(f.dbgRejVat->item(1, 8)->text(), "-40,00");
+    QTest::mouseClick(f.PobierzWalutezPreliminarza, Qt::LeftButton);
+    EXPECT_FALSE(f.UzyjPLN->isChecked());
+    f.dbKP->setFocus();
+    QTest::keyClick(f.dbKP, Qt::Key_Down);
+    QTest::keyClick(f.dbKW, Qt::Key_Down);
+    ASSERT_TRUE(f.Generuj->isEnabled());
+    QTest::mouseClick(f.Generuj, Qt::LeftButton);
+    EXPECT_EQ(ui->shown.last().text, "Przetwarzanie zakończone.");
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(Count("select count(*) from CDN.BnkZdarzenia where BZd_Waluta = 'EUR' and BZd_Kwota = 10 and "
+                    "BZd_KwotaSys = 40 and BZd_Kierunek = 1 and BZd_Opis like '% na kwotę -10 EUR'"),
+              1);
+    EXPECT_EQ(Count("select count(*) from CDN.BnkZdarzenia where BZd_Waluta = 'PLN' and BZd_Kwota = 12.34"), 1);
+}
+
+// The fund deduction of a farmer's invoice paid in euro, złoty chosen (the
+// window's default): 12 PLN of its own, 2.92 EUR (12 PLN) off the payment.
+TEST_F(KamsoftWindows, FundWindowTakesTheDeductionOffAnEuroPaymentAtItsRate)
+{
+    FakturyWEuro(DM->AC);
+    TFrmRVAT_FuPrOWa f;
+    f.show();
+    ASSERT_EQ(f.dbgRejVat->rowCount(), 2);
+    EXPECT_TRUE(f.UzyjPLN->isChecked());
+    f.dbKP->setFocus();
+    QTest::keyClick(f.dbKP, Qt::Key_Down);
+    QTest::keyClick(f.dbKW, Qt::Key_Down);
+    QTest::mouseClick(f.Generuj, Qt::LeftButton);
+    EXPECT_EQ(ui->shown.last().text, "Przetwarzanie zakończone.");
+    EXPECT_EQ(Count("select count(*) from CDN.BnkZdarzenia where BZd_Waluta = 'EUR' and BZd_Kwota = 2997.08 and "
+                    "BZd_KwotaSys = 12333.67 and BZd_NumerObcy = 'FRR/ROL'"),
+              1);
+    EXPECT_EQ(Count("select count(*) from CDN.BnkZdarzenia where BZd_Waluta = 'PLN' and BZd_Kwota = 12 and "
+                    "BZd_KwotaSys = 12 and BZd_NumerObcy = 'FRR/ROL'"),
               1);
 }
 

@@ -147,16 +147,28 @@ TImportPozycjiEngine::TTowar TImportPozycjiEngine::Szukaj(const QString& klucz, 
     return t;
 }
 
+void TImportPozycjiEngine::Zaksiegowane(const QList<QPair<QString, int>>& pozycje)
+{
+    Rozliczenie.Zaksiegowano(int(pozycje.size()));
+    for (const auto& [co, wiersz] : pozycje)
+        if (const auto z = zmiany_.constFind(wiersz); z != zmiany_.cend()) {
+            Rozliczenie.Zmieniono(co, *z, wiersz);
+            zmiany_.erase(z);
+        }
+}
+
 void TImportPozycjiEngine::Zapisane()
 {
-    Rozliczenie.Zaksiegowano(int(czekajace_.size()));
+    Zaksiegowane(czekajace_);
     czekajace_.clear();
 }
 
 void TImportPozycjiEngine::Niezapisane(const QString& powod)
 {
-    for (const auto& [co, wiersz] : czekajace_)
+    for (const auto& [co, wiersz] : czekajace_) {
         Rozliczenie.Odrzucono(co, powod, wiersz);
+        zmiany_.remove(wiersz);
+    }
     czekajace_.clear();
 }
 
@@ -165,6 +177,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
     zapisy_ = 0;
     Rozliczenie.Wyczysc();
     czekajace_.clear();
+    zmiany_.clear();
     QString numer;
     bool blad = false;
     try {
@@ -223,14 +236,16 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                 // Rolled back: the saves of the batch are not in the database,
                 // and the session's objects no longer match it.
                 bladPaczki = true;
-                for (const auto& [co, wiersz] : ksiegowane)
+                for (const auto& [co, wiersz] : ksiegowane) {
                     Rozliczenie.Odrzucono(co, "nie udało się zatwierdzić zapisu: " + e.Message(), wiersz);
+                    zmiany_.remove(wiersz);
+                }
                 LogWycofane(zapisane);
                 logGrupy.emplace();
                 LogWstrzymany(niezapisane);
                 throw;
             }
-            Rozliczenie.Zaksiegowano(int(ksiegowane.size()));
+            Zaksiegowane(ksiegowane);
             LogLinesToFile(zapisane);
             logGrupy.emplace();
             LogWstrzymany(niezapisane);
@@ -253,12 +268,33 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
         // refused and logged as withdrawn) before it goes on.
         try {
             for (int i = 0; i < lines.size(); ++i) {
-                const TLiniaPozycji l = ParsujLiniePozycji(lines[i], i);
+                TLiniaPozycji l = ParsujLiniePozycji(lines[i], i);
                 if (l.rodzaj != TLiniaPozycji::Pozycja)
                     continue;
-                QString klucz = l.klucz;
                 Rozliczenie.Przeczytano();
                 const QString co = QString(u"pozycja " % Quoted(l.klucz));
+                // The one rule for a NUL: in the goods key, the quantity or
+                // the price (or a delivery feature, which names a lot) the
+                // line is refused; in the name it is cut there and the
+                // position counted as changed once it is saved.
+                QString zmiana;
+                if (Q_UNLIKELY(lines[i].contains(QChar(0)))) {
+                    try {
+                        zmiana = RegulaNul({{QStringLiteral("kod towaru"), &l.klucz, true},
+                                            {QStringLiteral("ilość"), &l.iloscTekst, true},
+                                            {QStringLiteral("cena"), &l.cenaTekst, true},
+                                            {cb_cecha ? QStringLiteral("wartość cechy") : QStringLiteral("nazwa"),
+                                             &l.tekst, cb_cecha}},
+                                           "linia " + QString::number(i + 1));
+                    } catch (const QzError& e) {
+                        blad = true;
+                        WriteLog("Nie udało się dodać pozycji z linii " + QString::number(i + 1) + ". Błąd: " +
+                                 Quoted(e.Message()));
+                        Rozliczenie.Odrzucono(co, e.Message(), i + 1);
+                        continue;
+                    }
+                }
+                QString klucz = l.klucz;
                 bool rozliczona = false;  // refused, or waiting for the save
                 // First look-up and the goods dialog.
                 // The goods found stay in DM->AQ for the line; looked up again
@@ -338,6 +374,8 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                             }
                         }
                         czekajace_ << qMakePair(co, i + 1);
+                        if (!zmiana.isEmpty())
+                            zmiany_.insert(i + 1, zmiana);
                         rozliczona = true;
                     }
                     if (i % 20 == 0) {
@@ -386,6 +424,7 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                     // stay in the session for its next save.
                     if (!czekajace_.isEmpty() && czekajace_.last().second == i + 1) {
                         czekajace_.removeLast();
+                        zmiany_.remove(i + 1);
                         rozliczona = false;
                     }
                     if (!rozliczona)

@@ -11,6 +11,7 @@
 #include "trade/tools/pozycjelinia.h"
 #include "trade/documents/utworzdok.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -88,6 +89,10 @@ private:
     TTowar Szukaj(const QString& klucz, int podId);
     // Lines added since the last save: what they are and their line.
     QList<QPair<QString, int>> czekajace_;
+    // How the lines waiting for their save were changed on the way (a text
+    // cut at NUL), by their line: counted as changed once their save commits.
+    QHash<int, QString> zmiany_;
+    void Zaksiegowane(const QList<QPair<QString, int>>& pozycje);
     void Zapisane();                          // the save committed them
     void Niezapisane(const QString& powod);   // the save failed: refused
     std::shared_ptr<erp::Login> login_;

@@ -63,7 +63,15 @@ TLiniaPozycji ParsujLiniePozycji(const QString& line, int index)
     // first n are read.
     thread_local TSplitFields f;
     static const QString kPrzecinek = QStringLiteral(",");
-    const int n = SplitDelimited(t, kPrzecinek, f, true);
+    // A NUL is kept in the field it stands in, also at a field's end (the
+    // split trims control characters there): the import's rule for a NUL
+    // must see it. It stands in as a noncharacter while the line is split.
+    constexpr QChar kZaNul(0xFFFF);
+    const bool nul = t.contains(QChar(0)) && !t.contains(kZaNul);
+    const int n = SplitDelimited(nul ? QString(t).replace(QChar(0), kZaNul) : t, kPrzecinek, f, true);
+    if (nul)
+        for (int k = 1; k <= n && k <= 4; ++k)
+            f[k].replace(kZaNul, QChar(0));
     r.klucz = n >= 1 ? f[1] : QString();
     if (index == 0 && r.klucz.compare(QLatin1String("ean"), Qt::CaseInsensitive) == 0) {
         r.rodzaj = TLiniaPozycji::Naglowek;
@@ -74,8 +82,11 @@ TLiniaPozycji ParsujLiniePozycji(const QString& line, int index)
     r.iloscOk = CzytajLiczbePozycji(r.iloscTekst, r.ilosc);
     if (!r.iloscOk)
         r.ilosc = 0;
-    if (n >= 3 && !CzytajKwotePozycji(f[3], r.cena))
-        r.cena = 0;
+    if (n >= 3) {
+        r.cenaTekst = f[3];
+        if (!CzytajKwotePozycji(r.cenaTekst, r.cena))
+            r.cena = 0;
+    }
     if (n >= 4)
         r.tekst = f[4];
     return r;

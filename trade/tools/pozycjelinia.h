@@ -16,6 +16,7 @@ struct TLiniaPozycji {
     QString iloscTekst;   // field 2 as written
     double ilosc = 0;
     bool iloscOk = false; // field 2 is a number ("." separator)
+    QString cenaTekst;    // field 3 as written
     TCurrency cena = 0;   // field 3 (0: missing or unreadable, the ERP's own price stays)
     QString tekst;        // field 4: the name on the position or the delivery feature value
 };

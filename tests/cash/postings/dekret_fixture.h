@@ -12,6 +12,13 @@
 
 namespace dekrettest {
 
+// One CLHF invoice line of the hotel system (fixed width).
+inline QString ClhfLine(const QString& ean, const QString& nr, const QString& data, const QString& kwota)
+{
+    return QString("000001 ") + ean.leftJustified(8) + " " + nr.leftJustified(17) + " " + data + " " + data + " " +
+           data + " " + kwota.rightJustified(15) + " 00 90 ";
+}
+
 struct Linia {
     QString wn, ma;
     double kwota = 0, kwotaWal = 0, kurs = 0;

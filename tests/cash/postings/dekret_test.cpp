@@ -15,12 +15,6 @@ using namespace dekrettest;
 
 namespace {
 
-QString ClhfLine(const QString& ean, const QString& nr, const QString& data, const QString& kwota)
-{
-    return QString("000001 ") + ean.leftJustified(8) + " " + nr.leftJustified(17) + " " + data + " " + data + " " +
-           data + " " + kwota.rightJustified(15) + " 00 90 ";
-}
-
 QString Gl(const QString& konto, const QString& kwota, const QString& opis)
 {
     return konto.leftJustified(6) + " 000000 20250131 " + kwota.rightJustified(16) + " " + opis.leftJustified(25);
@@ -344,6 +338,8 @@ TEST_F(Dekret, MainAccountFilterMeansNoParent)
     EXPECT_EQ(DM->atKonta.RecordCount(), 0);
 }
 
+QString LinieDekretu(DekretTest& t, int n);
+
 class ClhfConv : public DekretTest {
 protected:
     void SetUp() override
@@ -356,6 +352,22 @@ protected:
     TClhfFix c;
     QStringList bledy;
 };
+
+// A posting file whose posting lines are all empty would give a posting
+// with no line: nothing is saved, and the file is refused with the reason.
+TEST_F(ClhfConv, PostingFileWithoutLinesSavesNothing)
+{
+    const QString p = Write("pusty.hd", {"2025-01-31", "", "  "});
+    c.Dekret.Rozliczenie.Wyczysc();
+    EXPECT_FALSE(c.ImportujPlikHd(p));
+    EXPECT_EQ(Postings(), 0);
+    EXPECT_TRUE(Messages().contains("Plik pusty nie zawiera żadnej linii dekretu. Dekret nie został zapisany."))
+        << Messages().join("|").toStdString();
+    const TRozliczenieImportu& r = c.Dekret.Rozliczenie;
+    EXPECT_EQ(r.Podsumowanie(), "Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 0, odrzucono 1, zmieniono 0.");
+    ASSERT_EQ(r.ListaOdrzuconych().size(), 1);
+    EXPECT_EQ(r.ListaOdrzuconych()[0].Co, "plik \"pusty.hd\"");
+}
 
 TEST_F(ClhfConv, InvoicesBalanceAgainstTheClosingAccount)
 {
@@ -374,6 +386,33 @@ TEST_F(ClhfConv, InvoicesBalanceAgainstTheClosingAccount)
     EXPECT_DOUBLE_EQ(Imbalance(), 0.0);
     EXPECT_TRUE(QFile::exists(DataDir + "/dek_clhf.hd"));
     EXPECT_TRUE(log.contains("Przetwarzanie pośrednie zakończone poprawnie."));
+}
+
+// An invoice number met again in one file: the line is not posted (the
+// posting holds the first one), and its amount is booked nowhere, so the
+// line is refused by name and the run ends in a warning, not as a success
+// with a change.
+TEST_F(ClhfConv, ARepeatedInvoiceNumberIsRefusedByName)
+{
+    Write("in/clhf20250131.txt", {ClhfLine("10000001", "A/1", "20250131", "100,00"),
+                                  ClhfLine("10000001", "A/1", "20250131", "300,00")});
+    c.Dekret.Rozliczenie.Wyczysc();
+    ASSERT_TRUE(c.PrzetwarzajPlikCL(data.path() + "/in", "clhf20250131.txt")) << log.join("\n").toStdString();
+    EXPECT_EQ(LinieDekretu(*this, 0), "201-1/ 100.00 A/1 - 10000001; /243-04 100.00 clhf20250131");
+    const TRozliczenieImportu& r = c.Dekret.Rozliczenie;
+    EXPECT_EQ(r.Podsumowanie(), "Rozliczenie importu: przeczytano 2, zaksięgowano 1, już były 0, odrzucono 1, zmieniono 0.");
+    ASSERT_EQ(r.ListaOdrzuconych().size(), 1);
+    EXPECT_EQ(r.ListaOdrzuconych()[0].Co, "faktura A/1 (300.00) z pliku clhf20250131.txt");
+    EXPECT_EQ(r.ListaOdrzuconych()[0].Wiersz, 2);
+    EXPECT_TRUE(r.ListaOdrzuconych()[0].Powod.startsWith("powtórzony numer faktury (pierwszy raz w wierszu 1)"))
+        << r.ListaOdrzuconych()[0].Powod.toStdString();
+    EXPECT_FALSE(r.Czyste());
+    EXPECT_TRUE(r.TekstOkna().startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."));
+    // Run again: the first invoice was booked, the repeated line is still refused.
+    c.Dekret.Rozliczenie.Wyczysc();
+    EXPECT_FALSE(c.PrzetwarzajPlikCL(data.path() + "/in", "clhf20250131.txt"));
+    EXPECT_EQ(r.Podsumowanie(), "Rozliczenie importu: przeczytano 2, zaksięgowano 0, już były 1, odrzucono 1, zmieniono 0.");
+    EXPECT_EQ(Postings(), 1);
 }
 
 TEST_F(ClhfConv, InvoiceWithoutCodeOrAccountPostsNothing)
@@ -767,6 +806,32 @@ TEST_F(Produkcja, XmlFileBecomesOnePostingAndMoves)
     EXPECT_TRUE(x.Dekret.Rozliczenie.Czyste());
     EXPECT_FALSE(QFile::exists(data.path() + "/xml/ponownie.xml"));
     EXPECT_EQ(Postings(), 1);
+}
+
+// A production file with no document of the group "PRO" books nothing: no
+// posting is saved (not one without lines), the file goes to the errors
+// folder and the account refuses it with the reason.
+TEST_F(Produkcja, XmlFileWithoutProDocumentsBooksNothingAndSaysWhy)
+{
+    Xml(*this, "inne.xml", Doc("A1", "RW", "INNE", "10.50") + Doc("A2", "PW", "MAG", "20.00"));
+    Write("csv/inne.csv", {"A1,0"});
+    x.sciezka_xml = data.path() + "/xml";
+    x.sciezka_csv = data.path() + "/csv";
+    x.Odswiez();
+    ASSERT_EQ(x.clds1.RecordCount(), 1);
+    x.Dekret.Rozliczenie.Wyczysc();
+    EXPECT_FALSE(x.Importuj());
+    EXPECT_EQ(Postings(), 0);
+    EXPECT_EQ(Scalar("select count(*) from CDN.DekretyElem").toInt(), 0);
+    const TRozliczenieImportu& r = x.Dekret.Rozliczenie;
+    EXPECT_EQ(r.Podsumowanie(), "Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 0, odrzucono 1, zmieniono 0.");
+    ASSERT_EQ(r.ListaOdrzuconych().size(), 1);
+    EXPECT_EQ(r.ListaOdrzuconych()[0].Co, "plik \"inne.xml\"");
+    EXPECT_EQ(r.ListaOdrzuconych()[0].Powod,
+              "Plik inne.xml nie zawiera dokumentów grupy \"PRO\" (2 dokumentów innych grup) - dekret nie został "
+              "utworzony.");
+    EXPECT_TRUE(log.contains(" Zapis \"N-A2\" z grupy \"MAG\" - nie importujemy go."));
+    EXPECT_EQ(QDir(data.path() + "/xml/Errors").entryList({"inne_*.xml"}).size(), 1);
 }
 
 // A refresh keeps what it read of a file's root while the file is unchanged;

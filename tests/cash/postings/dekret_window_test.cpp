@@ -295,6 +295,53 @@ TEST_F(DekretWindow, ProductionPositionsShowDaysAndAmountsInOneForm)
     EXPECT_EQ(m->index(0, opis).data().toString(), "x");
 }
 
+// A hotel file whose invoice number repeats: the posting is saved without
+// the repeated line, and the end box is a warning that names it.
+TEST_F(DekretWindow, ClhfWindowWarnsOfARepeatedInvoiceLine)
+{
+    Write("in/clhf20250131.txt", {ClhfLine("10000001", "A/1", "20250131", "100,00"),
+                                  ClhfLine("10000001", "A/1", "20250131", "300,00")});
+    TFrmCLHFFix w;
+    w.show();
+    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+    ui->fileAnswers = {data.path() + "/in/clhf20250131.txt"};
+    QTest::mouseClick(w.WybierzPlik, Qt::LeftButton);
+    EXPECT_EQ(Postings(), 1);
+    ASSERT_EQ(Messages().size(), 1) << Messages().join("|").toStdString();
+    EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(Messages()[0].startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."));
+    EXPECT_TRUE(Messages()[0].contains("Odrzucono: 1"));
+    EXPECT_TRUE(Messages()[0].contains("faktura A/1 (300.00) z pliku clhf20250131.txt (wiersz 2): powtórzony numer "
+                                       "faktury"))
+        << Messages()[0].toStdString();
+    EXPECT_FALSE(Messages()[0].contains("Zaksięgowano ze zmianą"));
+}
+
+// A production file without a "PRO" document: no posting, and the end box
+// is a warning that says why, not "Zaksięgowano: 1".
+TEST_F(DekretWindow, ProductionXmlWindowWarnsOfAFileWithoutProDocuments)
+{
+    Write("xml/inne.xml", {"<?xml version=\"1.0\"?>",
+                           "<Documents><Document><Id>1</Id><Type>RW</Type><Number>RW/1</Number>"
+                           "<CreateDate>2025-01-31</CreateDate><Group>MAG</Group><FixedValue>5.00</FixedValue>"
+                           "</Document></Documents>"});
+    Write("csv/inne.csv", {"1,0"});
+    TProXML2Ks w;
+    w.show();
+    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+    w.sciezkaxml->setText(data.path() + "/xml");
+    w.sciezkacsv->setText(data.path() + "/csv");
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    EXPECT_EQ(Postings(), 0);
+    ASSERT_EQ(Messages().size(), 1) << Messages().join("|").toStdString();
+    EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(Messages()[0].contains("Zaksięgowano: 0"));
+    EXPECT_TRUE(Messages()[0].contains("nie zawiera dokumentów grupy \"PRO\"")) << Messages()[0].toStdString();
+    EXPECT_TRUE(w.mlog->toPlainText().contains("Błąd przetwarzania pliku"));
+    EXPECT_TRUE(w.isVisible());
+}
+
 TEST_F(DekretWindow, StopButtonEndsTheRunWithoutSaving)
 {
     QStringList linie = {"gl20250131"};

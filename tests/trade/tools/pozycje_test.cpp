@@ -94,6 +94,58 @@ TEST_F(PozycjeTest, UnreadableQuantityAddsNothingAndKeepsTheWindowOpen)
     EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[1].Co, "pozycja \"CUKIER1\"");
 }
 
+// The one rule for a NUL, field by field (at a field's end too, where the
+// split trims control characters): in the goods key, the quantity, the
+// price or a delivery feature (it names a lot) the line is refused and
+// named; in the goods name it is cut there and the position counted as
+// changed once saved.
+TEST_F(PozycjeTest, NulInAFieldRefusesTheLineOrCutsTheName)
+{
+    const QString nul(QChar(0));
+    const struct {
+        QString linia;
+        bool cecha;
+        QString pozycja;  // "code|quantity|name" of the position added; empty: refused
+        QString powod;    // the account's reason
+    } przypadki[] = {
+        {"KAWA250,1,2,Kawa" + nul + "łódzka", false, "KAWA250|1|Kawa", "pole nazwa obcięte na znaku NUL"},
+        {"KAWA250,1,2,Kawa łódzka" + nul, false, "KAWA250|1|Kawa łódzka", "pole nazwa obcięte na znaku NUL"},
+        {"KAWA" + nul + "250,1", false, "", "Pole kod towaru zawiera znak NUL: \"KAWA\\0250\" (linia 1)"},
+        {"KAWA250" + nul + ",1", false, "", "Pole kod towaru zawiera znak NUL: \"KAWA250\\0\" (linia 1)"},
+        {"KAWA250,1" + nul + "0", false, "", "Pole ilość zawiera znak NUL: \"1\\00\" (linia 1)"},
+        {"KAWA250,1,2" + nul + "5", false, "", "Pole cena zawiera znak NUL: \"2\\05\" (linia 1)"},
+        {"KAWA250,1,2,L" + nul + "01", true, "", "Pole wartość cechy zawiera znak NUL: \"L\\001\" (linia 1)"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(QString(p.linia).replace(QChar(0), "<NUL>").toStdString());
+        Exec("delete from CDN.TraElem where TrE_Lp > 2;");
+        e.cb_cecha = p.cecha;
+        const bool ok = e.DodajPozycjeDokumentu({p.linia, "HERB100,1"});
+        const TRozliczenieImportu& r = e.Rozliczenie;
+        if (!p.pozycja.isEmpty()) {
+            EXPECT_TRUE(ok) << log.join('\n').toStdString();
+            EXPECT_EQ(Nowe("TrE_TwrKod, TrE_Ilosc, TrE_TwrNazwa").value(0), p.pozycja);
+            EXPECT_EQ(r.Podsumowanie(),
+                      "Rozliczenie importu: przeczytano 2, zaksięgowano 2, już były 0, odrzucono 0, zmieniono 1.");
+            ASSERT_EQ(r.ListaZmienionych().size(), 1);
+            EXPECT_EQ(r.ListaZmienionych()[0].Wiersz, 1);
+            EXPECT_EQ(r.ListaZmienionych()[0].Powod, p.powod);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(Nowe("TrE_TwrKod"), QStringList{"HERB100"});
+            EXPECT_EQ(r.Podsumowanie(),
+                      "Rozliczenie importu: przeczytano 2, zaksięgowano 1, już były 0, odrzucono 1, zmieniono 0.");
+            ASSERT_EQ(r.ListaOdrzuconych().size(), 1);
+            EXPECT_EQ(r.ListaOdrzuconych()[0].Wiersz, 1);
+            EXPECT_EQ(r.ListaOdrzuconych()[0].Powod, p.powod);
+        }
+    }
+    // No text of the positions holds a NUL.
+    EXPECT_EQ(Rows("select count(*) from CDN.TraElem where instr(TrE_TwrNazwa, char(0)) > 0 or "
+                   "instr(TrE_TwrKod, char(0)) > 0"),
+              QStringList{"0"});
+}
+
 TEST_F(PozycjeTest, ConfirmedDocumentTakesNoPosition)
 {
     Exec("update CDN.TraNag set TrN_Bufor = 0;");

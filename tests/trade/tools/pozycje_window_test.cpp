@@ -200,6 +200,25 @@ TEST_F(PozycjeWindow, ClipboardAndCsvFileAreImportedAndAMissingKeyKeepsTheWindow
     EXPECT_TRUE(w.Memo1->toPlainText().startsWith("HERB100,2,1.5,Herbata źródlana"));
 }
 
+// A CSV file whose goods name holds a NUL: the name is stored up to it, and
+// the end box counts the position as booked with a change.
+TEST_F(PozycjeWindow, CsvNameWithANulIsCutAndCountedAsChanged)
+{
+    TFrmImportPozycji w;
+    w.show();
+    Write(data.path() + "/nul.csv", EncodeCodePage(QString("KAWA250,2,1.5,Kawa") + QChar(0) + "łódzka\r\n", RowWindows1250));
+    ui->fileAnswers << data.path() + "/nul.csv";
+    QTest::mouseClick(w.ImpCsvbtn, Qt::LeftButton);
+    EXPECT_EQ(Rows("select TrE_TwrNazwa from CDN.TraElem where TrE_TwrKod = 'KAWA250' and TrE_Lp > 2"),
+              QStringList{"Kawa"});
+    ASSERT_EQ(ui->shown.size(), 2);
+    EXPECT_TRUE(ui->shown[1].text.startsWith("Przetwarzanie zakończone.")) << ui->shown[1].text.toStdString();
+    EXPECT_TRUE(ui->shown[1].text.contains("Zaksięgowano ze zmianą: 1")) << ui->shown[1].text.toStdString();
+    EXPECT_TRUE(Lines(w.mlog).contains(
+        "Rozliczenie importu: przeczytano 1, zaksięgowano 1, już były 0, odrzucono 0, zmieniono 1."))
+        << w.mlog->toPlainText().toStdString();
+}
+
 TEST_F(PozycjeWindow, StopButtonEndsALongRunAtTheLastSave)
 {
     TFrmImportPozycji w;
