@@ -213,12 +213,8 @@ QString TOrvFilterEngine::Run(TOptimaObj& ctx, TAdoQuery& selection)
     // A stopped run (the person's Stop, or its window closed by the program)
     // says how far it got before the summary; it never claims the selection.
     if (rows_ < wszystkie && global_stop) {
-        const QString przerwano = TekstPrzerwania();
-        const QString postep = TekstPostepu(rows_, wszystkie, "elementów");
-        WriteLog(przerwano);
-        WriteLog(postep);
-        WriteLog(summary);
-        summary = przerwano + "\n" + postep + "\n" + summary;
+        summary = KoniecPrzerwanego(TekstPrzerwania(), rows_, wszystkie, "elementów", summary,
+                                    [this](const QString& l) { WriteLog(l); });
     } else {
         WriteLog(summary);
     }

@@ -26,3 +26,12 @@ QString TekstPostepu(int zrobione, int wszystkie, const QString& czego)
 {
     return "Przetworzono " + QString::number(zrobione) + " z " + QString::number(wszystkie) + " " + czego + ".";
 }
+
+QString KoniecPrzerwanego(const QString& przerwano, int zrobione, int wszystkie, const QString& czego,
+                          const QString& podsumowanie, const std::function<void(const QString&)>& log)
+{
+    const QString postep = TekstPostepu(zrobione, wszystkie, czego);
+    for (const QString& linia : {przerwano, postep, podsumowanie})
+        log(linia);
+    return przerwano + "\n" + postep + "\n" + podsumowanie;
+}

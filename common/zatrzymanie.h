@@ -10,6 +10,8 @@
 // too, after its current record.
 #include <QString>
 
+#include <functional>
+
 class TFlagaStopu {
 public:
     TFlagaStopu(int v = 0) : v_(v) {}  // NOLINT: written as the int flag it replaces
@@ -40,3 +42,9 @@ QString TekstPrzerwania();
 // How far a stopped run got, for its last lines: "Przetworzono N z M " +
 // czego + "." - never the whole selection.
 QString TekstPostepu(int zrobione, int wszystkie, const QString& czego);
+
+// The last lines of a stopped run: why it stopped, how far it got, then the
+// run's own summary, each written through `log`; returned as one text for
+// the end box, the reason first.
+QString KoniecPrzerwanego(const QString& przerwano, int zrobione, int wszystkie, const QString& czego,
+                          const QString& podsumowanie, const std::function<void(const QString&)>& log);

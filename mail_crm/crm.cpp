@@ -241,11 +241,7 @@ QString TCrmCykliczneEngine::Uruchom(const erp::ObjectPtr& sesja)
     if (STOPFLAGA && pos < n) {
         const QString przerwano =
             STOPFLAGA.UstawionaWOknie() ? QStringLiteral("Przerwano na żądanie użytkownika") : TekstPrzerwania();
-        const QString postep = TekstPostepu(pos, n, "wystąpień");
-        WriteLog(przerwano);
-        WriteLog(postep);
-        WriteLog(wynik);
-        return przerwano + "\n" + postep + "\n" + wynik;
+        return KoniecPrzerwanego(przerwano, pos, n, "wystąpień", wynik, [this](const QString& l) { WriteLog(l); });
     }
     WriteLog(wynik);
     return wynik;

@@ -363,12 +363,8 @@ int TDokMailSender::Wyslij()
     QString done = "Zakończono przetwarzanie " + QString::number(processed) + " wpisów. Wysłano " +
                    QString::number(sent) + " dokumentów";
     if (processed < total && StopFlag) {
-        const QString przerwano = TekstPrzerwania();
-        const QString postep = TekstPostepu(processed, total, "wpisów");
-        Log(przerwano);
-        Log(postep);
-        Log(done);
-        done = przerwano + "\n" + postep + "\n" + done;
+        done = KoniecPrzerwanego(TekstPrzerwania(), processed, total, "wpisów", done,
+                                 [this](const QString& l) { Log(l); });
     } else {
         if (OnProgress)
             OnProgress(total, total);

@@ -345,6 +345,13 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             SetSlot(x.column, std::round(NumberOf(Slot(x.a)) * rate * 100.0) / 100.0);
             break;
         }
+        case DeriveKind::AtRowRate: {
+            const double rate = NumberOf(Slot(x.b));
+            if (rate == 0.0 || rate == 1.0)
+                break;
+            SetSlot(x.column, std::round(NumberOf(Slot(x.a)) * rate * 100.0) / 100.0);
+            break;
+        }
         case DeriveKind::CoveringReport: {
             const SlotValue& cur = Slot(x.column);
             if (cur.isValid() && !cur.isNull() && cur.toLongLong() != 0)

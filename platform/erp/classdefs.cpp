@@ -251,11 +251,14 @@ QList<ClassDef> Build()
         {"TrN_PodNazwa1", D::FromRef, "Podmiot", "Knt_Nazwa1"},
         // The recipient's name on the document: the contractor's unless written through Odbiorca.Nazwa1.
         {"TrN_OdbNazwa1", D::FromRefIfEmpty, "Odbiorca", "Knt_Nazwa1"},
+        // The lines are in the document's currency; its PLN totals are theirs at its rate.
         {"TrN_RazemNetto", D::SumChildren, "Elementy", "TrE_WartoscNetto"},
         {"TrN_RazemBrutto", D::SumChildren, "Elementy", "TrE_WartoscBrutto"},
-        {"TrN_RazemVat", D::Diff, "TrN_RazemBrutto", "TrN_RazemNetto"},
         {"TrN_RazemNettoWal", D::SumChildren, "Elementy", "TrE_WartoscNetto"},
         {"TrN_RazemBruttoWal", D::SumChildren, "Elementy", "TrE_WartoscBrutto"},
+        {"TrN_RazemNetto", D::AtRowRate, "TrN_RazemNettoWal", "TrN_KursL"},
+        {"TrN_RazemBrutto", D::AtRowRate, "TrN_RazemBruttoWal", "TrN_KursL"},
+        {"TrN_RazemVat", D::Diff, "TrN_RazemBrutto", "TrN_RazemNetto"},
         // Without a definition chosen the document takes the first one of its type.
         {"TrN_DDfId", D::LookupIfEmpty, "TrN_TypDokumentu", "CDN.DokDefinicje|DDf_Klasa|DDf_DDfID"},
         {"TrN_Symbol", D::FromRef, "DefinicjaDokumentu", "DDf_Symbol"},

@@ -72,6 +72,9 @@ enum class DeriveKind {
     AtOwnerRate,     // unless the column's own property was set: column := column `a` times the owner's
                      // rate, its columns `b` "multiplier;divisor" (a divisor of 0 counts as 1), rounded
                      // to 2 decimals (a line's amount in PLN from its amount in the document's currency)
+    AtRowRate,       // when column `b` (the row's own rate) is neither 0 nor 1: column := column `a`
+                     // times it, rounded to 2 decimals (a document's PLN total from its total in its
+                     // currency; a PLN document keeps what the derivations before gave it)
     MustExist,       // the save fails unless a row of table `a` has key column `b` equal to the column
     SignedUnlessSet, // unless the column's own property was set, and only when column `b`'s was:
                      // column := column `b` with the sign of column `a` (a direction -1 or 1)

@@ -333,6 +333,7 @@ struct BusinessObject::Layout {
             case DeriveKind::NetOfGrossOnInsert:
             case DeriveKind::CopyIfEmpty:
             case DeriveKind::AtOwnerRate:
+            case DeriveKind::AtRowRate:
             case DeriveKind::LookupIfEmpty:  // fills an empty column once; a filled one stays
             case DeriveKind::ListPriceIfEmpty:
                 break;

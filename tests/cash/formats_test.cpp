@@ -203,6 +203,8 @@ TEST(Pole61, BothBanksSplitTheStatementLine)
 TEST_F(Formats, PkoSwrkAndAFailingThirdOperationLeavesNothing)
 {
     // A payment scheme naming a contractor that does not exist: the third operation cannot be recorded.
+    // The dangling scheme is the fixture's own breach, not the import's.
+    sprawdzRegulyFirmy = false;
     Exec("insert into CDN.SchematPlatnosci (SPL_PodmiotTyp, SPL_PodmiotID, SPL_RachunekNr0) values (1, 999, "
          "'55555555555555555555555555')");
     const QStringList head = {":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012", ":60F:C250301PLN0,00"};
@@ -399,6 +401,8 @@ TEST_F(Formats, CommittedFixturesImport)
 // column, so that the payer an import takes is always the same one.
 TEST_F(Formats, PayerLookUpsByAccountMatchAsWrittenInAFixedOrder)
 {
+    // Schemes of payers that are not in the company: only the look-ups are asked.
+    sprawdzRegulyFirmy = false;
     Exec(R"(
         insert into CDN.Kontrahenci (Knt_KntId, Knt_Kod, Knt_RachunekNr0, Knt_IBAN) values (300, 'R300', '55501', 0);
         insert into CDN.Kontrahenci (Knt_KntId, Knt_Kod, Knt_RachunekNr0, Knt_IBAN) values (250, 'R250', '55501', 1);

@@ -9,6 +9,7 @@
 #include "common/xmlcfg.h"
 #include "host/installer.h"
 #include "pdf/ui/updf2vat.h"
+#include "tests/host/dbus_bus.h"
 #include "tests/testsupport.h"
 #include "vat_import/falcon2vat.h"
 #include "vat_import/mc2vat.h"
@@ -117,10 +118,19 @@ TEST(OwnerOnlySettings, EverySettingsWriterLeavesOwnerOnlyFiles)
          }},
         {"pwd.txt",
          [] {
+             // "pwd.txt" is written by a successful installation only: into
+             // a configuration database as "optima-sim init" makes it.
+             const QString erp = DataDir + "/erp";
+             if (!QFileInfo::exists(erp + "/config.db")) {
+                 QProcess p;
+                 p.start(OptimaSimProgram(), {"init", erp});
+                 ASSERT_TRUE(p.waitForFinished(60000));
+                 ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+             }
              TInstallSettings s;
              s.adminUser = "sa";
              s.cdnOperatorPassword = "tajne";
-             s.server = DataDir + "/brak-serwera";
+             s.server = erp;
              s.database = "config";
              TOptimaInstaller().Run(s);
          }},

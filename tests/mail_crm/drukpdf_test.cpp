@@ -33,9 +33,10 @@ protected:
     {
         MailCompanyTest::SetUp();
         Exec("insert into CDN.TraNag (TrN_TrNID, TrN_TypDokumentu, TrN_Rodzaj, TrN_NumerPelny, TrN_DataWys, TrN_DataDok,"
-             " TrN_PodID, TrN_OdbID, TrN_RazemNetto, TrN_RazemVat, TrN_RazemBrutto, TrN_Waluta) select 4385, 302, 302000,"
-             " 'FA/4385/2024', '2024-03-05 00:00:00.000', '2024-03-05 00:00:00.000', Knt_KntId, Knt_KntId, 10, 2.3,"
-             " 12.3, 'PLN' from CDN.Kontrahenci where Knt_Kod = 'KLIENT-PL'");
+             " TrN_PodID, TrN_OdbID, TrN_RazemNetto, TrN_RazemVat, TrN_RazemBrutto, TrN_RazemNettoWal, TrN_RazemBruttoWal,"
+             " TrN_Waluta) select 4385, 302, 302000, 'FA/4385/2024', '2024-03-05 00:00:00.000',"
+             " '2024-03-05 00:00:00.000', Knt_KntId, Knt_KntId, 10, 2.3, 12.3, 10, 12.3, 'PLN' from CDN.Kontrahenci"
+             " where Knt_Kod = 'KLIENT-PL'");
         base = data.path() + "/x/";
         target = base + "fa/2024/03/4385.pdf";
     }

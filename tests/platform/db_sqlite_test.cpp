@@ -598,9 +598,10 @@ TEST(DbConnection, ACompanyRemovedUnderAnOpenConnectionStopsEveryWrite)
             EXPECT_TRUE(e.Message().contains("\"" + QFileInfo(plik).absoluteFilePath() + "\"")) << e.Message().toStdString();
             EXPECT_TRUE(e.Message().contains("zniknął w trakcie pracy")) << e.Message().toStdString();
             EXPECT_TRUE(e.Message().contains("uruchom import ponownie")) << e.Message().toStdString();
-            if (p.folder)
+            if (p.folder) {
                 EXPECT_TRUE(e.Message().contains("folder \"" + dir.filePath("firma") + "\" zniknął"))
                     << e.Message().toStdString();
+            }
         };
         bool refused = false;
         try {
@@ -729,8 +730,9 @@ TEST(DbConnection, ACompanyFileThatCannotBeOpenedIsToldInPolishWithWhatToDo)
         }
         // Refused at the open: nothing stays connected (a file opened for
         // reading stays open for reads).
-        if (!otwarta)
+        if (!otwarta) {
             EXPECT_FALSE(c.Connected());
+        }
     }
 }
 

@@ -318,7 +318,8 @@ protected:
         QDialog::showEvent(e);
         showing = true;
         QCoreApplication::processEvents();
-        QTest::qWaitFor(release, 30000);
+        // The test's own condition ends the wait; a bound reached is seen by its checks.
+        (void)QTest::qWaitFor(release, 30000);
         showing = false;
     }
 };

@@ -276,17 +276,25 @@ void FakturyWEuro(TAdoConnection& c)
 {
     QSqlQuery q(c.Database());
     for (const QString& sql :
-         {QString("insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodID, VaN_RazemBrutto, "
-                  "VaN_RazemBruttoWal, VaN_Waluta, VaN_KursL, VaN_KursM) values (1, 'ZAKUP', 'OBCY/EUR', 2, 960, 240, "
-                  "'EUR', 4, 1)"),
+         {QString("insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodID, VaN_RazemNetto, VaN_RazemVAT, "
+                  "VaN_RazemBrutto, VaN_RazemNettoWal, VaN_RazemBruttoWal, VaN_Waluta, VaN_KursL, VaN_KursM, "
+                  "VaN_KursLDoVAT, VaN_KursMDoVAT) values (1, 'ZAKUP', 'OBCY/EUR', 2, 780.49, 179.51, 960, 195.12, 240, "
+                  "'EUR', 4, 1, 4, 1)"),
+          QString("insert into CDN.VatTab (VaT_VaNID, VaT_Stawka, VaT_Netto, VaT_VAT, VaT_Brutto, VaT_NettoSys, "
+                  "VaT_VATSys, VaT_BruttoSys) values ((select max(VaN_VaNID) from CDN.VatNag), 23, 195.12, 44.88, 240, "
+                  "780.49, 179.51, 960)"),
           QString("insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_PodID, TrN_RazemBrutto, "
                   "TrN_RazemBruttoWal, TrN_Waluta, TrN_KursL, TrN_VaNId) values (301, 'FZ/EUR', 2, 1000, 250, 'EUR', 4, "
                   "(select max(VaN_VaNID) from CDN.VatNag))"),
-          QString("insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodID, VaN_Rolnik, VaN_RazemBrutto, "
-                  "VaN_RazemBruttoWal, VaN_Waluta) values (1, 'ZAKUP', 'OBCY/ROL', 2, 1, 12345.67, 12345.67, 'PLN')"),
+          QString("insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodID, VaN_Rolnik, VaN_RazemNetto, "
+                  "VaN_RazemBrutto, VaN_RazemNettoWal, VaN_RazemBruttoWal, VaN_Waluta) values (1, 'ZAKUP', 'OBCY/ROL', "
+                  "2, 1, 12345.67, 12345.67, 12345.67, 12345.67, 'PLN')"),
+          QString("insert into CDN.VatTab (VaT_VaNID, VaT_Stawka, VaT_Flaga, VaT_Netto, VaT_Brutto, VaT_NettoSys, "
+                  "VaT_BruttoSys) values ((select max(VaN_VaNID) from CDN.VatNag), 0, 1, 12345.67, 12345.67, 12345.67, "
+                  "12345.67)"),
           QString("insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_PodID, TrN_RazemNetto, TrN_RazemBrutto, "
-                  "TrN_Waluta, TrN_VaNId) values (301, 'FZ/ROL', 2, 12345.67, 12345.67, 'PLN', (select max(VaN_VaNID) "
-                  "from CDN.VatNag))"),
+                  "TrN_RazemNettoWal, TrN_RazemBruttoWal, TrN_Waluta, TrN_VaNId) values (301, 'FZ/ROL', 2, 12345.67, "
+                  "12345.67, 12345.67, 12345.67, 'PLN', (select max(VaN_VaNID) from CDN.VatNag))"),
           QString("insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_FaId) values (350, 'FRR/ROL', "
                   "(select TrN_TrNID from CDN.TraNag where TrN_NumerPelny = 'FZ/ROL'))")})
         EXPECT_TRUE(q.exec(sql)) << sql.toStdString();

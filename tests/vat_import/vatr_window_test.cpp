@@ -183,6 +183,8 @@ TEST_F(VatRWindowUse, ACompanyFolderRemovedPartWayStopsTheRunAtOnce)
     ChooseFile(f, WriteFile(1000));
     const QString folder = QFileInfo(company.companyPath).absolutePath();
     RemoveFolderAtLine usun(f.Memo2, folder, "Importowano dokument: ", 40);
+    // The company is gone at the end: there is nothing left to check.
+    sprawdzRegulyFirmy = false;
     ui->shown.clear();
     QTest::mouseClick(f.Button2, Qt::LeftButton);
 

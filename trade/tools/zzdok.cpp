@@ -137,12 +137,8 @@ QString TZZdokEngine::Zatwierdz(TOptimaObj& ctx, TAdoQuery& zaznaczenia)
                    QString::number(k_) + " dokumentów";
     if (stop && zrobione < n_) {
         Rozliczenie.Przerwano();
-        const QString przerwano = TekstPrzerwania();
-        const QString postep = TekstPostepu(zrobione, n_, "wpisów");
-        WriteLog(przerwano);
-        WriteLog(postep);
-        WriteLog(text);
-        text = przerwano + "\n" + postep + "\n" + text;
+        text = KoniecPrzerwanego(TekstPrzerwania(), zrobione, n_, "wpisów", text,
+                                 [this](const QString& l) { WriteLog(l); });
     } else {
         if (stop)
             Rozliczenie.Przerwano();
