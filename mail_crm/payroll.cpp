@@ -649,6 +649,11 @@ int TKipMemoEngine::Przywroc()
         }
     }
     int zapisane = 0;
+    // Lines of this list that found no payout, or more than one, are left
+    // as they are; the end box names them, so that a restore that put back
+    // less than it was asked is never taken for a whole one.
+    QStringList pominiete;
+    int listy = 0;
     TAdoQuery& z = DM->AQzaznaczenia;
     for (const QString& line : lines) {
         TKipMemoLinia l;
@@ -661,12 +666,14 @@ int TKipMemoEngine::Przywroc()
             l.katId.toInt(&okK);
         if (!okL || !okP || !okK) {
             WriteLog("Pominięto wiersz z niepoprawnym identyfikatorem: [" + line + "]");
+            pominiete << Quoted(l.nazwa) + " (niepoprawny wiersz pliku)";
             continue;
         }
         if (lpl != lplId_) {
             WriteLog("Pominięto wiersz innej listy płac: " + l.lplId);
             continue;
         }
+        ++listy;
         z.Close();
         z.ClearParams();
         z.SetSQL("select Wyplaty.* FROM [CDN].[Wyplaty]   inner join [CDN].[ListyPlac] on Lpl_LplID=Wpl_LplID "
@@ -679,8 +686,14 @@ int TKipMemoEngine::Przywroc()
         WriteLog("q=" + z.SQL());
         z.Open();
         WriteLog("reccnt=" + QString::number(z.RecordCount()));
-        if (z.RecordCount() != 1)
+        if (z.RecordCount() != 1) {
+            pominiete << Quoted(l.nazwa) +
+                             (z.RecordCount() == 0 ? QString(" (nie ma jej już w wypłacie)")
+                                                   : " (występuje " + QString::number(z.RecordCount()) +
+                                                         " razy: w kilku wypłatach pracownika na liście lub pod "
+                                                         "powtórzoną nazwą)");
             continue;
+        }
         WriteLog("znaleziono=" + z.AsString("WPL_WplID"));
         try {
             z.Edit();
@@ -694,6 +707,15 @@ int TKipMemoEngine::Przywroc()
             WriteAndShow("Błąd podczas przywracania:" + Quoted(ExceptionMessage(std::current_exception())), true);
         }
     }
-    WriteAndShow("Przetwarzanie zakończone.", false);
+    if (pominiete.isEmpty()) {
+        WriteAndShow("Przetwarzanie zakończone.", false);
+    } else {
+        const int ile = int(pominiete.size());
+        pominiete.removeDuplicates();
+        WriteAndShow("Przetwarzanie zakończone.\nNie przywrócono kategorii " + QString::number(ile) + " z " +
+                         QString::number(qMax(listy, ile)) +
+                         " zapamiętanych pozycji: " + pominiete.join(", ") + ".",
+                     true);
+    }
     return zapisane;
 }

@@ -985,9 +985,16 @@ void TFalconImport::ImportujDokument()
                 net = Waluta4(double(netSys) / 10000.0 / w.Kurs);
                 vat = Waluta4(double(vatSys) / 10000.0 / w.Kurs);
             }
-            erp::SetProperty(el, "NettoSys", KwotaErp(netSys));
+            // Without the net mode a foreign document's lines are in its
+            // currency: the element takes its PLN amounts at the entry's rate
+            // itself, as for every other entry in a currency. Written here
+            // they would be the currency amounts stored as PLN.
+            const bool walutaBezNetto = !w.Waluta.isEmpty() && !w.Netto;
+            if (!walutaBezNetto)
+                erp::SetProperty(el, "NettoSys", KwotaErp(netSys));
             erp::SetProperty(el, "Netto", KwotaErp(net));
-            erp::SetProperty(el, "VATSys", KwotaErp(vatSys));
+            if (!walutaBezNetto)
+                erp::SetProperty(el, "VATSys", KwotaErp(vatSys));
             erp::SetProperty(el, "VAT", KwotaErp(vat));
             WriteLog(u"    Dodano Element:  STAWKA_VAT = \"" % stawkaTekst % u"\"," % u"  STATUS_VAT = \"" % status %
                      u"\", " % u"  Kat:\"" % kat % u"\" [" % klasa % u"," % QString::number(tr) % u"," %

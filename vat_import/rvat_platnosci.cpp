@@ -270,8 +270,17 @@ QString TRVatPlatnosciEngine::Generuj(const QString& kp, const QString& kw, bool
     if (!r_.ZnacznikGenerowania.isEmpty())
         Log(r_.ZnacznikGenerowania);
     QString podsumowanie;
+    przerwanie_.clear();
     TAdoQuery& q = DM->AQvatnag;
+    const int wszystkie = q.RecordCount();
+    int zrobione = 0;
+    bool przerwano = false;
     for (q.First(); !q.Eof(); q.Next()) {
+        if (STOPFLAGA) {
+            przerwano = true;
+            break;
+        }
+        ++zrobione;
         try {
             Wiersz(kp, kw, uzyjPLN, podsumowanie);
         } catch (const QzError& e) {
@@ -280,6 +289,11 @@ QString TRVatPlatnosciEngine::Generuj(const QString& kp, const QString& kw, bool
         }
         YieldMessages();
     }
+    // Each row is its own unit: a stopped run names the rows it reached.
+    if (przerwano && zrobione < wszystkie)
+        przerwanie_ = KoniecPrzerwanego(TekstPrzerwania(), zrobione, wszystkie, QStringLiteral("wpisów"),
+                                        "Zakończono przetwarzanie " + QString::number(zrobione) + " wpisów.",
+                                        [](const QString& l) { Log(l); });
     return podsumowanie;
 }
 
@@ -640,6 +654,13 @@ void TFrmRVAT_Platnosci::GenerujClick()
     }
     Generuj->setEnabled(false);
     const QString podsumowanie = engine_.Generuj(dbKP->currentText(), dbKW->currentText(), UzyjPLN->isChecked());
+    if (!engine_.Przerwanie().isEmpty()) {
+        // The stop lines are logged already; the box says the same first.
+        Ui().Message(this, windowTitle(), engine_.Przerwanie() + podsumowanie, UiService::Icon::Warning,
+                     UiService::Ok);
+        close();
+        return;
+    }
     const QString tekst = "Przetwarzanie zakończone." + podsumowanie;
     if (ppl)
         Log(tekst);

@@ -5,6 +5,7 @@
 // deductions for the Fruit and Vegetable Promotion Fund (0.1 % of a farmer's
 // invoice net moved from the invoice's payment into a payment of its own).
 // One engine; what differs between the two is data.
+#include "common/zatrzymanie.h"
 #include "platform/erp/oledecimal.h"
 
 #include <QDialog>
@@ -64,14 +65,21 @@ public:
     QStringList LinieListy();
 
     // One run over every listed row with the chosen definition symbols;
-    // returns the summary of errors (empty when none).
+    // returns the summary of errors (empty when none). Window events are
+    // processed between two rows; a run stopped meanwhile (the program
+    // closing the window: a later call from the ERP ended this one) ends
+    // after its current row, and Przerwanie() says why and how far it got.
     QString Generuj(const QString& symbolKP, const QString& symbolKW, bool uzyjPLN);
+    TFlagaStopu STOPFLAGA;
+    // The last run's stop lines (logged by the run), empty when it went through.
+    const QString& Przerwanie() const { return przerwanie_; }
 
 private:
     bool Wiersz(const QString& kp, const QString& kw, bool uzyjPLN, QString& podsumowanie);
     void Blad(const QString& tekst, QString& podsumowanie);
     const TRodzajPlatnosciRVat& r_;
     std::shared_ptr<erp::Session> sesja_;
+    QString przerwanie_;
 };
 
 // The shared window of the two tools: list, definition choices, currency

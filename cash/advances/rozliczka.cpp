@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/qzerror.h"
 #include "core/textutils.h"
+#include "common/dm.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/oledecimal.h"
 #include "platform/erp/session.h"
@@ -101,6 +102,11 @@ QString TRozliczka::NazwaPliku(const QString& dataDir, const QString& numer)
     return dataDir + "/xml/" + n + ".xml";
 }
 
+QString TRozliczka::TozsamoscZaliczki() const
+{
+    return (DM ? DM->AC.DefaultDatabase() : QString()) + ":" + QString::number(zal_.ID);
+}
+
 void TRozliczka::ZapiszLogRozliczki(const QString& text)
 {
     QFile f(DataDir + "/log.txt");
@@ -134,6 +140,26 @@ void TRozliczka::Wczytaj(const QVariant& dokHaMag)
         ZapiszLogRozliczki("Nie udało się utworzyć folderu: " + folder);
     ZapiszLogRozliczki("cds2:sciezka1=" + plik_);
     ZapiszLogRozliczki("cds3");
+    // The list of the number belongs to the advance it names; another advance
+    // of that number (in another company or register) keeps its list in a
+    // file of its own, named after its id too, and is never shown as settled
+    // by another's record. A list written without a name stays the number's.
+    for (int proba = 0; proba < 2; ++proba) {
+        OutsideFile f(plik_);
+        if (!f.exists())
+            break;
+        QString czyja;
+        try {
+            if (f.open(QIODevice::ReadOnly))
+                RozliczkaPakiet::Czytaj(f.readAll(), &czyja);
+        } catch (const QzError&) {
+            czyja.clear();  // read again below, where its error is reported
+        }
+        if (proba > 0 || czyja.isEmpty() || czyja == TozsamoscZaliczki())
+            break;
+        ZapiszLogRozliczki("Lista " + plik_ + " należy do innej zaliczki o tym numerze (" + czyja + ")");
+        plik_ = NazwaPliku(DataDir, z.NumerPelny + "_" + QString::number(z.ID));
+    }
     OutsideFile f(plik_);
     if (f.exists()) {
         ZapiszLogRozliczki("cds4");
@@ -241,7 +267,7 @@ void TRozliczka::ZapiszListe()
     QSaveFile f(plik_);
     if (!f.open(QIODevice::WriteOnly))
         throw QzError("Nie można zapisać pliku " + plik_ + ": " + FileErrorText(f), "EFCreateError");
-    f.write(RozliczkaPakiet::Zapisz(wydatki_));
+    f.write(RozliczkaPakiet::Zapisz(wydatki_, TozsamoscZaliczki()));
     if (!f.commit())
         throw QzError("Nie można zapisać pliku " + plik_ + ": " + FileErrorText(f), "EFCreateError");
     zmieniona_ = false;

@@ -24,11 +24,14 @@ struct TWydatek {
 // The expense list file: a client-dataset XML data packet (DATAPACKET with
 // METADATA/FIELDS for lp, OpisDokumentu, Kwota, nrdok and ROWDATA with one ROW
 // per expense; amounts with "." as decimal separator).
+// `zaliczka`, when given, names the advance the list belongs to (an
+// attribute of the packet's PARAMS that other readers pass over).
 namespace RozliczkaPakiet {
-QByteArray Zapisz(const QList<TWydatek>& wydatki);
+QByteArray Zapisz(const QList<TWydatek>& wydatki, const QString& zaliczka = QString());
 // Throws QzError (Polish text) for a file that is no such packet or holds an
-// amount that is no number. Rows are taken in file order.
-QList<TWydatek> Czytaj(const QByteArray& bytes);
+// amount that is no number. Rows are taken in file order. `zaliczka`, when
+// given, gets the advance the file names (empty in a file written without).
+QList<TWydatek> Czytaj(const QByteArray& bytes, QString* zaliczka = nullptr);
 }  // namespace RozliczkaPakiet
 
 class TRozliczka {
@@ -55,6 +58,9 @@ public:
 
     // "<dataDir>/xml/" + the number with every "/" replaced by "_" + ".xml".
     static QString NazwaPliku(const QString& dataDir, const QString& numer);
+    // What tells this advance from another of the same number (another
+    // company's, another register's): the company database and the record's id.
+    QString TozsamoscZaliczki() const;
 
     // Loads the advance from the current object and its list from the file
     // (an empty list when there is none). Throws QzError when the object

@@ -70,7 +70,7 @@ void Field(xmlNodePtr fields, const char* name, const char* type, const char* wi
 
 namespace RozliczkaPakiet {
 
-QByteArray Zapisz(const QList<TWydatek>& wydatki)
+QByteArray Zapisz(const QList<TWydatek>& wydatki, const QString& zaliczka)
 {
     xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
     if (!doc)
@@ -86,6 +86,8 @@ QByteArray Zapisz(const QList<TWydatek>& wydatki)
     Field(fields, "nrdok", "string", "20", nullptr, false);
     xmlNodePtr params = xmlNewChild(meta, nullptr, reinterpret_cast<const xmlChar*>("PARAMS"), nullptr);
     Prop(params, "LCID", "1045");
+    if (!zaliczka.isEmpty())
+        Prop(params, "QZ_ZALICZKA", zaliczka);
     xmlNodePtr rows = xmlNewChild(root, nullptr, reinterpret_cast<const xmlChar*>("ROWDATA"), nullptr);
     for (const TWydatek& w : wydatki) {
         xmlNodePtr r = xmlNewChild(rows, nullptr, reinterpret_cast<const xmlChar*>("ROW"), nullptr);
@@ -105,13 +107,15 @@ QByteArray Zapisz(const QList<TWydatek>& wydatki)
     return out;
 }
 
-QList<TWydatek> Czytaj(const QByteArray& bytes)
+QList<TWydatek> Czytaj(const QByteArray& bytes, QString* zaliczka)
 {
     TXmlDoc doc;
     doc.LoadBytes(bytes);
     const TXmlNode root = doc.Root();
     if (root.Name() != QLatin1String("DATAPACKET"))
         throw QzError("Plik nie jest listą wydatków (brak elementu DATAPACKET)", "EDBClient");
+    if (zaliczka)
+        *zaliczka = root.Child("METADATA").Child("PARAMS").Attr("QZ_ZALICZKA");
     QList<TWydatek> out;
     const TXmlNode rows = root.Child("ROWDATA");
     int n = 0;

@@ -135,10 +135,19 @@ int TZmKonPP::PozmieniajZaznaczone(const std::function<QString(TAdoQuery&)>& zmi
 {
     TAdoQuery& z = DM->AQzaznaczenia;
     int zmienione = 0;
+    int zrobione = 0;
+    int wszystkie = 0;
+    bool przerwano = false;
     if (z.Active()) {
         z.First();
-        LogToFile("reccnt=" + QString::number(z.RecordCount()));
+        wszystkie = z.RecordCount();
+        LogToFile("reccnt=" + QString::number(wszystkie));
         for (; !z.Eof(); z.Next()) {
+            if (STOPFLAGA) {
+                przerwano = true;
+                break;
+            }
+            ++zrobione;
             try {
                 z.Edit();
                 const QString po = zmien(z);
@@ -154,7 +163,22 @@ int TZmKonPP::PozmieniajZaznaczone(const std::function<QString(TAdoQuery&)>& zmi
                 LogToFile(t);
                 Komunikat(t, "QZ", true);
             }
+            if (ProcessEvents)
+                ProcessEvents();
         }
+    }
+    // Each entry was posted on its own: a stopped change names the entries
+    // it reached, never the whole selection.
+    if (przerwano && zrobione < wszystkie) {
+        const QString tekst = KoniecPrzerwanego(TekstPrzerwania(), zrobione, wszystkie, QStringLiteral("wpisów"),
+                                                "Zmieniono " + QString::number(zmienione) + " wpisów.",
+                                                [this](const QString& l) {
+                                                    LogToFile(l);
+                                                    if (OnMemo)
+                                                        OnMemo(l);
+                                                });
+        Komunikat(tekst);
+        return zmienione;
     }
     LogToFile(QStringLiteral("Przetwarzanie zakończone."));
     Komunikat(QStringLiteral("Przetwarzanie zakończone."));

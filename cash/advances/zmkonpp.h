@@ -2,6 +2,8 @@
 // Changes the payer or the date of realisation of the payment-schedule
 // entries the user selected in the ERP's list; each entry is written by its
 // own post, so entries changed before an error stay changed.
+#include "common/zatrzymanie.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -24,6 +26,12 @@ public:
     // Where the engine reports; the window binds them to its memo and boxes.
     std::function<void(const QString&)> OnMemo;                          // a line of "Przebieg zamiany"
     std::function<void(const QString& text, const QString& title, bool error)> OnMessage;
+    // Pending window events, between two entries: the ERP's later call is
+    // heard during a long change, and the window stays alive.
+    std::function<void()> ProcessEvents;
+    // Set while the program closes the window (a later call from the ERP
+    // ended this one): the change stops after its current entry.
+    TFlagaStopu STOPFLAGA;
 
     // Checks the filter, connects the data module to the company and opens the
     // selection, then the contractor list. False when the window is to close
@@ -37,7 +45,8 @@ public:
     int LiczbaZaznaczonych() const;
 
     // The two changes over every selected entry; each ends with
-    // "Przetwarzanie zakończone.". Answer: the number of entries changed.
+    // "Przetwarzanie zakończone.", or, stopped, with why and how far it got
+    // (TekstPostepu). Answer: the number of entries changed.
     int PozmieniajKontrahentow(const TPozycja& podmiot);
     int PozmieniajDaty(const QDate& data);
 

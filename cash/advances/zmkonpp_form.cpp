@@ -9,6 +9,7 @@
 #include "platform/shell/ui_service.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -78,6 +79,7 @@ TFrmZmKonPP::TFrmZmKonPP(QWidget* parent) : QDialog(parent)
     Pokaz->hide();
 
     engine_.OnMemo = [this](const QString& t) { Memo1->appendPlainText(t); };
+    engine_.ProcessEvents = [] { QCoreApplication::processEvents(); };
     engine_.OnMessage = [this](const QString& text, const QString& title, bool error) {
         Ui().Message(this, title, text, error ? UiService::Icon::Critical : UiService::Icon::None, UiService::Ok);
     };

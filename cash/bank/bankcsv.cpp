@@ -492,7 +492,14 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
                     // What the record's description will be (DodajZapisBnk's rule).
                     const QString opisZapisu =
                         op.kontoPrzeciw.isEmpty() ? op.opisOperacji + "\r\n" + op.tytul : op.opis;
-                    if (wRaporcie.JuzJest(op.data, op.kwota, op.kontoPrzeciw, opisZapisu)) {
+                    // Without a counter-account the payer tells two operations
+                    // of one day, amount and title apart: the home bank of a
+                    // fee, else the payer's names as the record keeps them.
+                    const QString kto = !op.kontoPrzeciw.isEmpty() ? QString()
+                                        : IsPlatnaOperacja(op.opisOperacji)
+                                            ? TZapisyRaportu::KtoPodmiot(2, BankId)
+                                            : op.nazwaPlatnika.left(op.nazwaPlatnika.indexOf(QChar(0))).left(150);
+                    if (wRaporcie.JuzJest(op.data, op.kwota, op.kontoPrzeciw, opisZapisu, kto)) {
                         LogDebug(TZapisyRaportu::Pominieto(op.data, op.kwota, op.kontoPrzeciw, opisZapisu));
                         x.los = Los::JuzByla;
                         x.powod = "jest już zapisana w raporcie " + Ctx.numerPelny;

@@ -468,30 +468,73 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
     }
 }
 
+namespace {
+
+// The end of a description of a record on the contractor without data that
+// holds what a known payer's record keeps elsewhere: " Konto:" and the
+// counter-account, or " SIMP:" and the SIMP id. The rest of the text, and
+// the value, when it ends so.
+bool KoncowkaOpisu(QStringView opis, QLatin1StringView znacznik, QStringView& reszta, QStringView& wartosc)
+{
+    const qsizetype p = opis.lastIndexOf(znacznik);
+    if (p < 0)
+        return false;
+    const QStringView w = opis.mid(p + znacznik.size());
+    if (w.isEmpty())
+        return false;
+    for (const QChar c : w)
+        if (c.isSpace())
+            return false;
+    reszta = opis.left(p);
+    wartosc = w;
+    return true;
+}
+
+}  // namespace
+
 QString TZapisyRaportu::Klucz(const QString& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
-                              const QString& nazwa)
+                              const QString& kto)
 {
     // Made for every operation of a statement: one text, its room taken once.
     const QStringView dzien = QStringView(data).left(10);
-    const QStringView tresc = QStringView(opis).trimmed();
+    QStringView tresc = QStringView(opis).trimmed();
+    QStringView rachunek = konto;
+    QString simp;
+    if (!std::any_of(konto.cbegin(), konto.cend(), [](QChar c) { return c.isLetterOrNumber(); })) {
+        // A record without the account in its column: the account or the
+        // SIMP id its description ends with is the one a known payer's
+        // record holds.
+        QStringView reszta, wartosc;
+        if (KoncowkaOpisu(tresc, QLatin1StringView(" Konto:"), reszta, wartosc)) {
+            rachunek = wartosc;
+            tresc = reszta.trimmed();
+        } else if (KoncowkaOpisu(tresc, QLatin1StringView(" SIMP:"), reszta, wartosc)) {
+            simp = KtoSimp(wartosc.toString());
+            tresc = reszta.trimmed();
+        }
+    }
     char grosze[24];
     const auto r = std::to_chars(grosze, grosze + sizeof grosze, qint64(std::llround(kwotaZeZnakiem * 100.0)));
     QString k;
-    k.reserve(dzien.size() + (r.ptr - grosze) + konto.size() + tresc.size() + 3);
+    k.reserve(dzien.size() + (r.ptr - grosze) + rachunek.size() + tresc.size() + kto.size() + 4);
     k += dzien;
     k += u'|';
     k += QLatin1String(grosze, r.ptr - grosze);
     k += u'|';
-    for (const QChar c : konto)
+    for (const QChar c : rachunek)
         if (c.isLetterOrNumber())
             k += c.toUpper();
+    const bool zKontem = !k.endsWith(u'|');
     k += u'|';
     k += tresc;
-    // Without names the key is the one records of every kind had before.
-    // The names without their blanks: the record keeps them cut into parts
-    // of 50, where a blank may fall at a cut.
+    if (zKontem)
+        return k;  // the account tells the party
+    // Without an account, who the party is. The names without their blanks:
+    // the record keeps them cut into parts of 50, where a blank may fall at
+    // a cut.
+    const QString& kim = simp.isEmpty() ? kto : simp;
     bool pierwszy = true;
-    for (const QChar c : nazwa)
+    for (const QChar c : kim)
         if (!c.isSpace()) {
             if (pierwszy)
                 k += u'|';
@@ -524,13 +567,25 @@ void TZapisyRaportu::Wczytaj(int brpId)
 {
     zapisane_.clear();
     TAdoQuery q(&DM->AC);
-    q.SetSQL("select Knt_KntId from CDN.Kontrahenci where Knt_Kod = :kod");
+    q.SetSQL("select Knt_KntId, Knt_Nazwa1, Knt_Nazwa2, Knt_Nazwa3 from CDN.Kontrahenci where Knt_Kod = :kod");
     q.SetParam("kod", QStringLiteral("!NIEOKREŚLONY!"));
     q.Open();
     const int bezDanych = q.IsEmpty() ? 0 : q.AsInteger("Knt_KntId");
+    // The names the ERP gives a record of that contractor saved without any.
+    auto bezBialych = [](const QString& t) {
+        QString w;
+        for (const QChar c : t)
+            if (!c.isSpace())
+                w += c;
+        return w;
+    };
+    const QString nazwyBezDanych =
+        q.IsEmpty() ? QString() : bezBialych(q.AsString("Knt_Nazwa1") + q.AsString("Knt_Nazwa2") + q.AsString("Knt_Nazwa3"));
     q.Close();
-    q.SetSQL("select BZp_DataDok, BZp_Kwota, BZp_Kierunek, BZp_RachunekNr, BZp_Opis, BZp_PodmiotTyp, BZp_PodmiotID,"
-             " BZp_Nazwa1, BZp_Nazwa2, BZp_Nazwa3 from CDN.BnkZapisy where BZp_BRpID = :id");
+    q.SetSQL("select z.BZp_DataDok, z.BZp_Kwota, z.BZp_Kierunek, z.BZp_RachunekNr, z.BZp_Opis, z.BZp_PodmiotTyp,"
+             " z.BZp_PodmiotID, z.BZp_Nazwa1, z.BZp_Nazwa2, z.BZp_Nazwa3, k.Knt_Zezwolenie"
+             " from CDN.BnkZapisy z left join CDN.Kontrahenci k on k.Knt_KntId = z.BZp_PodmiotID and z.BZp_PodmiotTyp = 1"
+             " where z.BZp_BRpID = :id");
     q.ClearParams();
     q.SetParam("id", brpId);
     q.Open();
@@ -540,21 +595,34 @@ void TZapisyRaportu::Wczytaj(int brpId)
                              : d.typeId() == QMetaType::QDate   ? d.toDate().toString(Qt::ISODate)
                                                                 : d.toString();
         const double kwota = q.Value("BZp_Kwota").toDouble() * (q.AsInteger("BZp_Kierunek") < 0 ? -1 : 1);
-        const bool ogolny = bezDanych > 0 && q.AsInteger("BZp_PodmiotTyp") == 1 && q.AsInteger("BZp_PodmiotID") == bezDanych;
-        const QString nazwa =
-            ogolny ? q.AsString("BZp_Nazwa1") + q.AsString("BZp_Nazwa2") + q.AsString("BZp_Nazwa3") : QString();
-        ++zapisane_[Klucz(data, kwota, q.AsString("BZp_RachunekNr"), q.AsString("BZp_Opis"), nazwa)];
+        const int typ = q.AsInteger("BZp_PodmiotTyp");
+        const qint64 id = q.Value("BZp_PodmiotID").toLongLong();
+        // The other party, as an operation without counter-account tells it
+        // (Klucz takes it only for a record without one): a payer nobody
+        // knows (no id, or the contractor without data) by the names the
+        // record holds, a contractor by its SIMP id, any other by itself.
+        QString kto;
+        if (typ == 1 && (id == 0 || id == bezDanych)) {
+            kto = bezBialych(q.AsString("BZp_Nazwa1") + q.AsString("BZp_Nazwa2") + q.AsString("BZp_Nazwa3"));
+            if (id != 0 && kto == nazwyBezDanych)
+                kto.clear();
+        } else if (typ == 1 && !q.AsString("Knt_Zezwolenie").trimmed().isEmpty()) {
+            kto = KtoSimp(q.AsString("Knt_Zezwolenie").trimmed());
+        } else {
+            kto = KtoPodmiot(typ, id);
+        }
+        ++zapisane_[Klucz(data, kwota, q.AsString("BZp_RachunekNr"), q.AsString("BZp_Opis"), kto)];
     }
 }
 
 bool TZapisyRaportu::JuzJest(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
-                             const QString& nazwa)
+                             const QString& kto)
 {
     // Only operations the report holds are counted: one it does not hold is
     // new however often it comes (a report empty before the run, mostly).
     if (zapisane_.isEmpty())
         return false;
-    const QString k = Klucz(DataIso(data), kwotaZeZnakiem, konto, opis, nazwa);
+    const QString k = Klucz(DataIso(data), kwotaZeZnakiem, konto, opis, kto);
     const auto zapisane = zapisane_.constFind(k);
     if (zapisane == zapisane_.cend())
         return false;
@@ -564,9 +632,9 @@ bool TZapisyRaportu::JuzJest(const QDate& data, double kwotaZeZnakiem, const QSt
 }
 
 void TZapisyRaportu::Zaksiegowana(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
-                                  const QString& nazwa)
+                                  const QString& kto)
 {
-    ++wlasne_[Klucz(DataIso(data), kwotaZeZnakiem, konto, opis, nazwa)];
+    ++wlasne_[Klucz(DataIso(data), kwotaZeZnakiem, konto, opis, kto)];
 }
 
 QString TZapisyRaportu::Pominieto(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)

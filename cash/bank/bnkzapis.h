@@ -158,9 +158,16 @@ void FillBankData(TWierszBnk& row, int id, int typ, const QString& nazwa, const 
 // time (or read again after a crash) books none of them twice. An operation
 // is known by its booking date, signed amount, counter-account (digits) and
 // the record's description (the statement's title, or the operation's text;
-// with no counter-account the bank's own reference or SIMP id is part of it),
-// and, on the contractor without data, by the payer's names the record
-// holds: two strangers' equal payments of one day are two operations.
+// with no counter-account the bank's own reference is part of it). Without a
+// counter-account the other party is part of it too: the SIMP id, the party
+// the ERP knows (a contractor of no SIMP id, the home bank of a fee), or for
+// a payer nobody knows the names the record holds: two strangers' equal
+// payments of one day are two operations.
+// Whether the payer was found does not change the identity: a record of the
+// contractor without data keeps the counter-account or SIMP id at the end of
+// its description (" Konto:..." and " SIMP:..."), and these are read back as
+// the account or the SIMP id, so a statement read again after the payer was
+// entered (or removed) finds the operation it booked.
 // The same operation may honestly occur several times in one statement (two
 // equal card payments a day): the n-th occurrence in the statement is taken
 // as recorded only when the report holds at least n records of that identity.
@@ -173,16 +180,22 @@ public:
     // Reads the report's records (the data module's connection). Throws QzError.
     void Wczytaj(int brpId);
     // True when the report holds this occurrence already (the caller skips it).
-    // `nazwa`: the payer's names of a record on the contractor without data
-    // (as its Nazwa1 to Nazwa3 hold them together), else empty.
+    // `konto` and `opis` as the record will hold them (its BZp_RachunekNr
+    // and BZp_Opis); `kto` the other party when the record has no
+    // counter-account (KtoSimp, KtoPodmiot, or the payer's names as the
+    // record will hold them, Nazwa1 to Nazwa3 together).
     bool JuzJest(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
-                 const QString& nazwa = QString());
+                 const QString& kto = QString());
     // An operation of this file was just recorded (its report read again
     // later holds it as the file's own, not as one booked before).
     void Zaksiegowana(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
-                      const QString& nazwa = QString());
+                      const QString& kto = QString());
     static QString Klucz(const QString& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
-                         const QString& nazwa = QString());
+                         const QString& kto = QString());
+    // The other party of an operation without counter-account: its SIMP id,
+    // or a party of the ERP (kind and id) that has none.
+    static QString KtoSimp(const QString& idSimp) { return "SIMP:" + idSimp; }
+    static QString KtoPodmiot(int typ, qint64 id) { return "#" + QString::number(typ) + ":" + QString::number(id); }
     // The log line of a skipped operation.
     static QString Pominieto(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis);
 

@@ -659,7 +659,9 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             std::shared_ptr<erp::BusinessObject> knt;
             int iban = 0, lp = 0;
             QString nazwa;
+            bool poSimp = false;
             if (SzukajKntPoZezwoleniu(simp, op.id_simp)) {
+                poSimp = true;
                 knt = kontrahenci->ItemWhere({{"Knt_KntId", simp.AsInteger("Knt_KntId")}});
                 if (Debug)  // the texts are made only for a log that shows them
                     LogDebug("Knt SIMP found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
@@ -697,10 +699,14 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             // The same operation recorded before (the statement picked again):
             // skipped, as the report's records identify it.
             opis = CutAtNul(opis, kOpis, kWyciag);
-            // The names as the record keeps them (three parts of 50).
-            const QString nazwaKlucza = ogolny ? nazwa.left(150) : QString();
-            if (wRaporcie.JuzJest(op.data_ksiegowania, op.kwota_transakcji, ogolny ? QString() : konto, opis,
-                                  nazwaKlucza)) {
+            // Who the party is when there is no account (the names as the
+            // record keeps them, three parts of 50): the same whether the
+            // payer is found now or was not when it was booked.
+            const QString kto = ogolny  ? nazwa.left(150)
+                                : poSimp ? TZapisyRaportu::KtoSimp(op.id_simp.trimmed())
+                                         : TZapisyRaportu::KtoPodmiot(1, knt->ID());
+            const QString kontoZapisu = ogolny ? QString() : konto;
+            if (wRaporcie.JuzJest(op.data_ksiegowania, op.kwota_transakcji, kontoZapisu, opis, kto)) {
                 LogDebug(TZapisyRaportu::Pominieto(op.data_ksiegowania, op.kwota_transakcji, konto, opis));
                 sesja->RestoreState(0);
                 wynik.los = Los::JuzByla;
@@ -711,8 +717,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             if (Debug)  // the texts are made only for a log that shows them
                 LogDebug("Zapisuję...|" + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             sesja->Save();
-            wRaporcie.Zaksiegowana(op.data_ksiegowania, op.kwota_transakcji, ogolny ? QString() : konto, opis,
-                                   nazwaKlucza);
+            wRaporcie.Zaksiegowana(op.data_ksiegowania, op.kwota_transakcji, kontoZapisu, opis, kto);
             wynik.los = Los::Zaksiegowana;
             wynik.lp = z->Get("Lp").toInt();
             wynik.id = z->ID();

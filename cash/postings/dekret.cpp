@@ -414,7 +414,10 @@ void TDekretEngine::Pump() const
     if (OnPump)
         OnPump();
     if (STOPFLAGA) {
-        WriteLog(QStringLiteral("Import przerwany przez użytkownika."));
+        // The person's "Przerwij", or the program closing the window (a
+        // later call from the ERP ended this one), named as such.
+        WriteLog(STOPFLAGA.UstawionaWOknie() ? QStringLiteral("Import przerwany przez użytkownika.")
+                                             : TekstPrzerwania());
         throw TPrzerwanie{};
     }
 }

@@ -766,12 +766,15 @@ void TProXML2Ks::AkcjaImportTimer()
     try {
         Odswiez_dokumenty_btnClick();
         QApplication::processEvents();
-        Importuj_dokClick();
+        if (isVisible())  // not closed during the refresh
+            Importuj_dokClick();
         QApplication::processEvents();
     } catch (...) {
     }
-    // Only while the box is checked: unchecking during a tick ends the mode.
-    if (cbAutomat->isChecked())
+    // Only while the box is checked and the window open: unchecking during a
+    // tick ends the mode, and a window closed meanwhile (also by the
+    // program, when a later call from the ERP ended) imports nothing more.
+    if (cbAutomat->isChecked() && isVisible())
         AkcjaImport->start();
 }
 

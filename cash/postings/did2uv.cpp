@@ -8,6 +8,7 @@
 #include "common/orvform.h"
 #include "common/xmlcfg.h"
 #include "platform/db/adoconnection.h"
+#include "platform/db/adodataset.h"
 #include "platform/db/jednostkapracy.h"
 #include "platform/erp/businessobject.h"
 #include "platform/erp/session.h"
@@ -164,7 +165,75 @@ bool TDid2Uv::ImportujM2()
 
 QString TDid2Uv::KluczDokumentu(const TDokProdukcji& d)
 {
+    return "dokument produkcji " + QLatin1String(d.rws ? "RWS " : "PWP ") + d.numer.trimmed() + " z dnia " +
+           d.data.toString("yyyy-MM-dd");
+}
+
+QString TDid2Uv::KluczDokumentuDawny(const TDokProdukcji& d)
+{
     return "dokument produkcji " + d.numer.trimmed() + " z dnia " + d.data.toString("yyyy-MM-dd");
+}
+
+QList<TStanZapisu> TDid2Uv::StanyDokumentow(TRejestrImportowPlikow& rejestr, const QList<TDokProdukcji>& doki,
+                                            const QList<int>& ktore, const QList<TZapisZrodla>& tozsamosci,
+                                            QList<qint64>* zastepowane) const
+{
+    QList<TZapisZrodla> swoje;
+    for (int i : ktore)
+        swoje << tozsamosci[i];
+    QList<TStanZapisu> stany = StanyZapisow(rejestr, swoje, zastepowane);
+    // A document not found by its own identity may have been booked by an
+    // earlier version, under its number and day alone (numbered in the order
+    // of its file), which an issue and a receipt of one number and day
+    // shared. Such records stand for as many documents of this kind as the
+    // company holds postings of that number and day on this kind's debit
+    // account: the n-th document of its kind is taken as booked when both
+    // the records and the postings count at least n.
+    TAdoQuery q(&rejestr.Baza());
+    q.SetSQL("select count(*) as ile from CDN.DekretyNag n join CDN.DekretyElem e on e.DeE_DeNId = n.DeN_DeNId"
+             " join CDN.Konta w on w.Acc_AccId = e.DeE_KontoWnId"
+             " where n.DeN_Dokument = :dok and n.DeN_DataDok >= :od and n.DeN_DataDok < :do and w.Acc_Numer = :wn");
+    QHash<QString, QPair<int, QString>> dawneWpisy;  // base key -> records found, when and where the first was
+    for (int n = 0; n < ktore.size(); ++n) {
+        if (stany[n].rodzaj != TStanZapisu::Nowy)
+            continue;
+        const int i = ktore[n];
+        const TDokProdukcji& d = doki[i];
+        const QString baza = KluczDokumentuDawny(d);
+        if (!dawneWpisy.contains(baza)) {
+            QList<TZapisZrodla> pytane;
+            for (const TDokProdukcji& inny : doki)
+                if (KluczDokumentuDawny(inny) == baza)
+                    pytane.append({pytane.isEmpty() ? baza : baza + " #" + QString::number(pytane.size() + 1),
+                                   QString(), QString(), 0});
+            int ile = 0;
+            QString gdzie;
+            for (const TStanZapisu& st : StanyZapisow(rejestr, pytane))
+                if (st.rodzaj != TStanZapisu::Nowy) {
+                    if (ile++ == 0)
+                        gdzie = st.gdzieKiedy;
+                }
+            dawneWpisy.insert(baza, {ile, gdzie});
+        }
+        const auto [rekordy, gdzie] = dawneWpisy.value(baza);
+        if (rekordy == 0)
+            continue;
+        int ktory = 0;  // which document of this kind, number and day in the file
+        for (int j = 0; j <= i; ++j)
+            if (KluczDokumentu(doki[j]) == KluczDokumentu(d))
+                ++ktory;
+        q.Close();
+        q.SetParam("dok", d.numer);
+        q.SetParam("od", d.data);
+        q.SetParam("do", d.data.addDays(1));
+        q.SetParam("wn", d.zapis.kontoWn);
+        q.Open();
+        if (ktory <= std::min(rekordy, q.AsInteger("ile"))) {
+            stany[n].rodzaj = TStanZapisu::JuzByl;
+            stany[n].gdzieKiedy = gdzie;
+        }
+    }
+    return stany;
 }
 
 bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, const TTozsamoscPliku& zrodlo)
@@ -212,14 +281,17 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
     // A document is known by its number and date, equal rows numbered; its
     // amount must be the same when it is met again.
     QList<TZapisZrodla> tozsamosci;
-    for (int i = 0; i < doki.size(); ++i)
+    QList<int> wszystkie;
+    for (int i = 0; i < doki.size(); ++i) {
         tozsamosci.append({KluczDokumentu(doki[i]), "kwota " + KwotaNaTekst(doki[i].zapis.kwota),
-                        "dokument " + doki[i].numer + " z pliku " + plik, linie[i]});
+                           "dokument " + doki[i].numer + " z pliku " + plik, linie[i]});
+        wszystkie << i;
+    }
     NumerujWystapienia(tozsamosci);
     std::unique_ptr<TRejestrImportowPlikow> rejestr = TDekretEngine::Rejestr(sesja, ModulRejestru());
     QList<int> nowe;
     int inne = 0;  // met again with another amount: refused
-    const QList<TStanZapisu> stany = StanyZapisow(*rejestr, tozsamosci);
+    const QList<TStanZapisu> stany = StanyDokumentow(*rejestr, doki, wszystkie, tozsamosci);
     for (int i = 0; i < doki.size(); ++i) {
         const TStanZapisu& st = stany[i];
         if (st.rodzaj == TStanZapisu::JuzByl)
@@ -289,7 +361,7 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
         for (int i : nowe)
             nowych << tozsamosci[i];
         QList<qint64> zastepowane;
-        const QList<TStanZapisu> teraz = StanyZapisow(*rejestr, nowych, &zastepowane);
+        const QList<TStanZapisu> teraz = StanyDokumentow(*rejestr, doki, nowe, tozsamosci, &zastepowane);
         for (int n = 0; n < nowe.size(); ++n)
             if (teraz[n].rodzaj != TStanZapisu::Nowy)
                 throw QzError("dokument " + doki[nowe[n]].numer +
@@ -340,6 +412,7 @@ bool TDid2Uv::CzytajWiersze(QStringList wiersze, QList<TDokProdukcji>& doki, QLi
             return false;
         }
         const bool rws = pola[0] == QLatin1String("RWS");
+        d.rws = rws;
         d.zapis.kontoWn = rws ? konto_prod : konto_mag_got;
         d.zapis.kontoMa = rws ? konto_mag_sur : konto_prod;
         try {

@@ -49,6 +49,7 @@ public:
         QString numer;
         QDate data;
         QString zlecenie;
+        bool rws = false;  // a raw-material issue ("RWS"), else a receipt of finished goods
         TZapisDekretu zapis;
     };
     // The data rows of a file (row 0 the header row; empty rows at the end are
@@ -64,6 +65,18 @@ public:
     // before books nothing.
     bool UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, const TTozsamoscPliku& zrodlo = {});
     static QString ModulRejestru() { return QStringLiteral("Did2Uv"); }
-    // The identity of a production document in the register.
+    // The identity of a production document in the register: its kind,
+    // number and date (an issue and a receipt of one number and day are two
+    // documents).
     static QString KluczDokumentu(const TDokProdukcji& d);
+    // The identity earlier versions recorded: number and date alone.
+    static QString KluczDokumentuDawny(const TDokProdukcji& d);
+
+private:
+    // What the register knows of the documents doki[ktore[i]] (tozsamosci
+    // their records, as KluczDokumentu numbered them), with the records of
+    // earlier versions. `zastepowane` as StanyZapisow gives it.
+    QList<TStanZapisu> StanyDokumentow(TRejestrImportowPlikow& rejestr, const QList<TDokProdukcji>& doki,
+                                       const QList<int>& ktore, const QList<TZapisZrodla>& tozsamosci,
+                                       QList<qint64>* zastepowane = nullptr) const;
 };

@@ -125,7 +125,10 @@ QString ListaNowaFaktury()
 QString PozycjeStare()
 {
     const QString kod = "case when tt.AsId <> 320 then '1' else tt.Kod end";
-    return Zmienne({"tdok1", "data", "nrsklepu", "nrkasy"}) +
+    // An invoice's lines are those of its own document: two invoices of one
+    // till and day each hold only their own goods (a receipts report, with
+    // all_documents 1, holds every receipt of the till and day).
+    return Zmienne({"tdok1", "data", "nrsklepu", "nrkasy", "all_documents", "nrdokumentu"}) +
            "select td.Data as DATA, kk.Numer as NR_SKLEPU, " + QString(kKasa) + " as NR_KASY, pd.Stawka/100 as Stawka,\n " +
            kod +
            " as Kod, pd.IloscPlus as ilosc, pd.Wartosc as WartoscNetto,\n"
@@ -146,7 +149,7 @@ QString PozycjeStare()
            " where dk.KasaId = kk.KasaId and td.DokId = dk.DokId and pd.DokId = td.DokId and tt.TowId = pd.TowId\n"
            " and td.TypDok = @tdok1 and td.Data = @data and kk.Numer = @nrsklepu and " +
            kKasa +
-           " = @nrkasy\n"
+           " = @nrkasy and (@all_documents = 1 or td.DokId = @nrdokumentu)\n"
            " order by " +
            kod + ", td.Data, kk.Numer, " + kKasa + ", kk.MagId, pd.Stawka";
 }
@@ -775,8 +778,17 @@ void TPcmImport::ImportujListe()
             Rozliczenie.Zaksiegowano(n);
         };
         int ile = cbAutomat ? aq1.RecordCount() : 1;
+        // The stop as the loop met it: the program's flag reads as set only
+        // while it closes the windows, which may be over when the loop ends.
+        bool przerwany = false, przezOsobe = false;
         try {
-            while (!aq1.Eof() && ile-- > 0 && STOPFLAGA == 0) {
+            while (!aq1.Eof() && ile > 0) {
+                if (STOPFLAGA != 0) {
+                    przerwany = true;
+                    przezOsobe = STOPFLAGA.UstawionaWOknie();
+                    break;
+                }
+                --ile;
                 if (!logPartii && Baza) {
                     logPartii.emplace();
                     pierwszyWPartii = aq1.RecNo();
@@ -845,8 +857,9 @@ void TPcmImport::ImportujListe()
             throw;
         }
         zatwierdz();
-        if (STOPFLAGA != 0 && !aq1.Eof() && ile > 0) {
-            WriteLog("Import przerwany przez użytkownika.");
+        if (przerwany) {
+            // The person's "Przerwij", or the program closing the window.
+            WriteLog(przezOsobe ? QStringLiteral("Import przerwany przez użytkownika.") : TekstPrzerwania());
             Rozliczenie.Przerwano();
         }
     }

@@ -9,6 +9,7 @@
 #include "common/dm.h"
 #include "common/orvform.h"
 #include "common/optimaobj.h"
+#include "common/zatrzymanie.h"
 #include "platform/db/connstr.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
@@ -370,11 +371,13 @@ void TFrmVaRar::AkcjaImportTimer()
     AkcjaImport->stop();
     Odswiez_dokumenty_btn->click();
     QCoreApplication::processEvents();
-    if (!cbAutomat->isChecked())
-        return;  // the refresh stopped the automatic mode
+    // The refresh stopped the automatic mode, or the window was closed
+    // meanwhile (also by the program): nothing more is imported.
+    if (!cbAutomat->isChecked() || !isVisible())
+        return;
     Importuj_dok->click();
     QCoreApplication::processEvents();
-    if (cbAutomat->isChecked())
+    if (cbAutomat->isChecked() && isVisible())
         AkcjaImport->start();
 }
 
@@ -726,7 +729,11 @@ void TFrmPcmImport::ImportujClick()
     // could not be read on) ends in the shared routine's box: what it read
     // before is accounted, the rest of the list was not read.
     const auto log = [this](const QString& l) { engine_.WriteLog(l); };
+    wImporcie_ = true;
     const bool przeszedl = PrzebiegImportu(this, engine_.Rozliczenie, [this] { engine_.Importuj(); }, log);
+    wImporcie_ = false;
+    if (!isVisible())
+        engine_.aq1.Close();  // closed during the run: the list is let go now
     Importuj_dok->show();
     Odswiez_dokumenty_btn->setVisible(!cbAutomat->isChecked());
     wczorajszy_raport->setChecked(false);
@@ -780,7 +787,14 @@ void TFrmPcmImport::showEvent(QShowEvent* e)
 
 void TFrmPcmImport::closeEvent(QCloseEvent* e)
 {
-    engine_.STOPFLAGA = 1;
-    engine_.aq1.Close();
+    // The program closing the window (a later call from the ERP) is not the
+    // person's stop: the run reads the program's flag and names its reason.
+    if (!ProgramZamykaOkna())
+        engine_.STOPFLAGA = 1;
+    // A run on (the close came through its processing of events) still
+    // builds its current report from the list: the list is closed when the
+    // run has stopped after that report, not under it.
+    if (!wImporcie_)
+        engine_.aq1.Close();
     QDialog::closeEvent(e);
 }

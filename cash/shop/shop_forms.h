@@ -109,6 +109,7 @@ private:
     void PokazListe();
     TPcmImport engine_;  // before the controls it is wired to
     bool shown_ = false;
+    bool wImporcie_ = false;  // a run is on: its list stays open until it ends
 };
 
 class TFrmVaRar2 : public TFrmPcmImport {

@@ -430,6 +430,18 @@ bool TVaRar::Importuj()
     // What the report is: a report of that store, till and day booked from
     // another file (the same report exported again) is not booked twice.
     const TTozsamoscPliku raport = TozsamoscZrodla(KluczRaportu(sklep, r.NR_KASY, data.date()));
+    // Its amounts, recorded with it: a report of that store, till and day
+    // with other amounts is another report (or a corrected one), never
+    // taken for the one booked.
+    auto kwotaRaportu = [](const QString& t) {
+        double v = 0;
+        return t.trimmed().isEmpty() ? QStringLiteral("0.00")
+               : KwotaZTekstu(t, v)  ? QString::number(v, 'f', 2)
+                                     : t.trimmed();
+    };
+    const QString kwotyRaportu = "kwoty: gotówka " + kwotaRaportu(r.SPRZEDAZ_GOTOWKA) + ", karta " +
+                                 kwotaRaportu(r.SPRZEDAZ_KARTA) + ", wypłata " + kwotaRaportu(r.WYPLATA);
+    QString innyRaport;  // why the report is refused as another of the same store, till and day
 
     // One report is one unit: both receipts, the KW and the records of the
     // file, or nothing. Its log lines are written once it committed.
@@ -448,17 +460,25 @@ bool TVaRar::Importuj()
             if (rejestr.Sprawdz(r.PLIK, tozsamosc, QString(), komunikatWczesniej)) {
                 bylWczesniej = true;
             } else if (rejestr.Wpis(raport, QString(), kiedy, dokumenty)) {
-                bylWczesniej = true;
-                komunikatWczesniej = "Raport sklepu " + QString::number(sklep) + ", kasy " + r.NR_KASY.trimmed() +
-                                     " z dnia " + data.date().toString("yyyy-MM-dd") + " zaimportowano już " +
-                                     kiedy.toString("yyyy-MM-dd HH:mm:ss") +
-                                     (dokumenty.isEmpty() ? QString() : " (" + dokumenty + ")") +
-                                     " - plik " + Cytat(r.PLIK) + " nie zostanie zaimportowany ponownie.";
+                const QString raportu = "Raport sklepu " + QString::number(sklep) + ", kasy " + r.NR_KASY.trimmed() +
+                                        " z dnia " + data.date().toString("yyyy-MM-dd") + " zaimportowano już " +
+                                        kiedy.toString("yyyy-MM-dd HH:mm:ss") +
+                                        (dokumenty.isEmpty() ? QString() : " (" + dokumenty + ")");
+                // A record of an earlier version holds no amounts: it stands
+                // for the report of that store, till and day.
+                const qsizetype k = dokumenty.lastIndexOf(QLatin1String("kwoty: "));
+                if (k >= 0 && dokumenty.mid(k) != kwotyRaportu) {
+                    innyRaport = raportu + ", a plik " + Cytat(r.PLIK) + " ma inne " + kwotyRaportu +
+                                 " - nie został zaimportowany; sprawdź oba raporty i zaksięguj różnicę ręcznie";
+                } else {
+                    bylWczesniej = true;
+                    komunikatWczesniej = raportu + " - plik " + Cytat(r.PLIK) + " nie zostanie zaimportowany ponownie.";
+                }
             }
-            if (bylWczesniej)
+            if (bylWczesniej || !innyRaport.isEmpty())
                 jednostka->Wycofaj();
         }
-        if (ok && !bylWczesniej) {
+        if (ok && !bylWczesniej && innyRaport.isEmpty()) {
             auto sesja = NowaSesja();
             TAdoQuery lookup(Baza);
             QList<TObiektImportu> obiekty;
@@ -489,8 +509,9 @@ bool TVaRar::Importuj()
             if (ok) {
                 const QString dokumenty = utworzone_.join(", ");
                 rejestr.Zapisz(tozsamosc, QString(), dokumenty, obiekty);
-                rejestr.Zapisz(raport, QString(), dokumenty + (dokumenty.isEmpty() ? "" : "; ") + "plik " +
-                                                      QFileInfo(r.PLIK).fileName(),
+                rejestr.Zapisz(raport, QString(),
+                               dokumenty + (dokumenty.isEmpty() ? "" : "; ") + "plik " + QFileInfo(r.PLIK).fileName() +
+                                   "; " + kwotyRaportu,
                                obiekty);
                 jednostka->Zatwierdz();
                 logJednostki.Zatwierdz();
@@ -524,6 +545,15 @@ bool TVaRar::Importuj()
     if (bylWczesniej)
         return juzByl(komunikatWczesniej);
     Biezacy = 1;
+    if (!innyRaport.isEmpty()) {
+        // Refused by name; the file stays in the folder for the person to look at.
+        WriteLog(innyRaport + ".");
+        Rozliczenie.Odrzucono(co, innyRaport);
+        if (tozsamosc.Ok())
+            nieudane_.insert(tozsamosc.Skrot, innyRaport);
+        plikdoimportu.clear();
+        return false;
+    }
 
     if (!ok) {
         const QString powod = powod_.isEmpty() ? QStringLiteral("dokumenty raportu nie zostały utworzone - szczegóły w logu")

@@ -118,7 +118,9 @@ bool TPdf2VatEngine::Przerwano()
     Pump();
     if (STOPFLAGA != 1)
         return false;
-    Log(kPrzerwano);
+    // The person's "Przerwij", or the program closing the window (a later
+    // call from the ERP ended this one), named as such.
+    Log(ProgramZamykaOkna() ? TekstPrzerwania() : kPrzerwano);
     Rozliczenie.Przerwano();
     return true;
 }

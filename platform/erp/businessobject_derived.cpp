@@ -238,10 +238,13 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             SetSlot(x.column, std::round((NumberOf(Slot(x.a)) - NumberOf(Slot(x.b))) * 10000.0) / 10000.0);
             break;
         case DeriveKind::FromRef:
-        case DeriveKind::FromRefIfEmpty: {
+        case DeriveKind::FromRefIfEmpty:
+        case DeriveKind::FromRefUnlessSet: {
             if (!x.prop)
                 break;
             if (d.kind == DeriveKind::FromRefIfEmpty && !TextEmpty(Slot(x.column)))
+                break;
+            if (d.kind == DeriveKind::FromRefUnlessSet && written_.contains(x.column))
                 break;
             const std::shared_ptr<BusinessObject>* t = nullptr;
             for (const auto& e : targets)

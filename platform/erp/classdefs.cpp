@@ -235,6 +235,7 @@ QList<ClassDef> Build()
         I("Bufor", "TrN_Bufor"), I("Anulowany", "TrN_Anulowany"), T("NumerPelny", "TrN_NumerPelny"),
         T("NumerObcy", "TrN_NumerObcy"), Dt("DataDok", "TrN_DataDok"), Dt("DataWys", "TrN_DataWys"),
         Dt("DataOpe", "TrN_DataOpe"), Dt("Termin", "TrN_Termin"), R("Podmiot", "TrN_PodID", "CDN.Kontrahenci"),
+        T("PodNazwa1", "TrN_PodNazwa1"), T("PodNipE", "TrN_PodNipE"),
         RV("Odbiorca", "TrN_OdbID", "CDN.Kontrahenci", "OdbiorcaDokumentu"), I("PodID", "TrN_PodID"), I("OdbID", "TrN_OdbID"),
         I("MagazynZrodlowyID", "TrN_MagZrdId"), I("MagazynDocelowyID", "TrN_MagDocId"),
         R("FormaPlatnosci", "TrN_FPlId", "CDN.FormyPlatnosci"), M("RazemNetto", "TrN_RazemNetto"),
@@ -248,7 +249,11 @@ QList<ClassDef> Build()
     };
     dok.insertDefaults = {{"TrN_PodmiotTyp", 1}};
     dok.derived = {
-        {"TrN_PodNazwa1", D::FromRef, "Podmiot", "Knt_Nazwa1"},
+        // The payer's name and tax id on the document: the contractor's, unless
+        // written on the document (a one-off party on the contractor without
+        // data keeps its own; the tax id, once there, stays).
+        {"TrN_PodNazwa1", D::FromRefUnlessSet, "Podmiot", "Knt_Nazwa1"},
+        {"TrN_PodNipE", D::FromRefIfEmpty, "Podmiot", "Knt_NipE"},
         // The recipient's name on the document: the contractor's unless written through Odbiorca.Nazwa1.
         {"TrN_OdbNazwa1", D::FromRefIfEmpty, "Odbiorca", "Knt_Nazwa1"},
         // The lines are in the document's currency; its PLN totals are theirs at its rate.

@@ -48,6 +48,7 @@ enum class DeriveKind {
     Diff,         // column := column `a` - column `b` (numbers)
     FromRef,      // column := column `b` of the object that Ref property `a` points at
     FromRefIfEmpty, // the same, only while the column is empty (a value set by the caller stays)
+    FromRefUnlessSet, // as FromRef, unless the column's own property was set on the object
     SumChildren,  // column := sum of column `b` over the children of property `a`
     IfSet,        // column := column `b` when column `a` holds a value, else 0
     Stamp,        // column := the time of the save (every save)

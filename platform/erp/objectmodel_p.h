@@ -345,6 +345,7 @@ struct BusinessObject::Layout {
             switch (d.kind) {
             case DeriveKind::FromRef:
             case DeriveKind::FromRefIfEmpty:
+            case DeriveKind::FromRefUnlessSet:
             case DeriveKind::SumChildren: {
                 x.prop = def->Prop(d.a);
                 const ClassDef* t = !x.prop ? nullptr

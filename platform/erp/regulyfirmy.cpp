@@ -4,6 +4,8 @@
 #include "platform/erp/schema.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <cmath>
 
 namespace erp {
@@ -19,6 +21,8 @@ const char* const kSumaStawek = "suma-stawek";
 const char* const kHarmonogram = "harmonogram";
 const char* const kZnakSterujacy = "znak-sterujacy";
 const char* const kOdwolanie = "odwolanie";
+const char* const kRelacja = "relacja";
+const char* const kDrzewoGrup = "drzewo-grup";
 
 QString Kwota(double v)
 {
@@ -318,10 +322,22 @@ struct TOdwolanie {
     const char* tabela;
     const char* id;
     const char* kolumna;
-    const char* cel;
+    const char* cel;  // a table, or "(select ... from TABLE where ...)": its records of one kind
     const char* celId;
     const char* warunek;
 };
+
+// How a line names the target: the table, and the kind a select keeps.
+QString NazwaCelu(const char* cel)
+{
+    const QString c = QLatin1String(cel);
+    if (!c.startsWith(u'('))
+        return c;
+    const qsizetype from = c.indexOf(QLatin1String(" from ")), where = c.indexOf(QLatin1String(" where "));
+    if (from < 0 || where < 0)
+        return c;
+    return c.mid(from + 6, where - from - 6) + " (" + c.mid(where + 7).chopped(1) + ")";
+}
 
 // The kinds of "Podmiot" (PodmiotTyp) and the tables that hold them.
 struct TPodmiot {
@@ -424,6 +440,21 @@ QList<TOdwolanie> Odwolania()
         {"CDN.Wyplaty", "WPL_WplId", "WPL_LplID", "CDN.ListyPlac", "LPL_LplId", ""},
         {"CDN.Wyplaty", "WPL_WplId", "WPL_PraID", "CDN.PracKod", "PRA_PraId", ""},
         {"CDN.Wyplaty", "WPL_WplId", "WPL_KatID", "CDN.Kategorie", "Kat_KatID", ""},
+        // A discount names goods or a goods group, and a contractor or a
+        // contractor group, each by its type (the types' table of the
+        // discount import).
+        {"CDN.Rabaty", "Rab_RabId", "Rab_TwrId", "CDN.Towary", "Twr_TwrId", "Rab_Typ in (4, 6, 8, 11, 12, 13)"},
+        {"CDN.Rabaty", "Rab_RabId", "Rab_TwrId", "(select TwG_GIDNumer from CDN.TwrGrupy where TwG_GIDTyp = -16)",
+         "TwG_GIDNumer", "Rab_Typ in (3, 5, 7)"},
+        {"CDN.Rabaty", "Rab_RabId", "Rab_PodmiotId", "CDN.Kontrahenci", "Knt_KntId", "Rab_Typ in (2, 5, 6, 13)"},
+        {"CDN.Rabaty", "Rab_RabId", "Rab_PodmiotId", "(select Gru_GruID from CDN.Grupy where Gru_Typ = 31)",
+         "Gru_GruID", "Rab_Typ in (1, 3, 4, 12)"},
+        // Goods name their group; a group's member row names its goods and group.
+        {"CDN.Towary", "Twr_TwrId", "Twr_TwGGIDNumer",
+         "(select TwG_GIDNumer from CDN.TwrGrupy where TwG_GIDTyp = -16)", "TwG_GIDNumer", ""},
+        {"CDN.TwrGrupy", "TwG_TwGID", "TwG_GIDNumer", "CDN.Towary", "Twr_TwrId", "TwG_GIDTyp = 16"},
+        {"CDN.TwrGrupy", "TwG_TwGID", "TwG_GrONumer",
+         "(select TwG_GIDNumer from CDN.TwrGrupy where TwG_GIDTyp = -16)", "TwG_GIDNumer", "TwG_GIDTyp = 16"},
     };
     static const TOdwolaniePodmiotu podmioty[] = {
         {"CDN.BnkZapisy", "BZp_BZpID", "BZp_PodmiotID", "BZp_PodmiotTyp"},
@@ -436,6 +467,10 @@ QList<TOdwolanie> Odwolania()
         {"CDN.TraNag", "TrN_TrNID", "TrN_PodID", "TrN_PodmiotTyp"},
         {"CDN.TwrKntAtrybuty", "TKA_TKAId", "TKA_PodmiotId", "TKA_PodmiotTyp"},
         {"CDN.VatNag", "VaN_VaNID", "VaN_PodID", "VaN_PodmiotTyp"},
+        // The dictionary record of a posting line and of an account (a
+        // contractor's sub-account names its contractor).
+        {"CDN.DekretyElem", "DeE_DeEId", "DeE_SlownikId", "DeE_SlownikTyp"},
+        {"CDN.Konta", "Acc_AccId", "Acc_SlownikId", "Acc_SlownikTyp"},
     };
     static const QList<TOdwolanie> all = [] {
         QList<TOdwolanie> l(std::begin(stale), std::end(stale));
@@ -465,8 +500,80 @@ void SprawdzOdwolania(DbLink& db, QList<TNaruszenie>& out)
         while (r.next())
             out.append({o.tabela, r.value(0).toLongLong(), kOdwolanie,
                         QString("%1=%2 brak w %3%4")
-                            .arg(QLatin1String(o.kolumna), r.value(1).toString(), QLatin1String(o.cel),
+                            .arg(QLatin1String(o.kolumna), r.value(1).toString(),
+                                 NazwaCelu(o.cel),
                                  *o.warunek ? QString(" (%1)").arg(o.warunek) : QString())});
+    }
+}
+
+// --- Document relations ---------------------------------------------------
+
+// The kinds of document a relation joins: an OBD document (750) or a trade
+// document of that kind (its TrN_TypDokumentu, 3xx).
+void SprawdzRelacje(DbLink& db, QList<TNaruszenie>& out)
+{
+    struct TStrona {
+        const char* typ;
+        const char* id;
+    };
+    static const TStrona strony[] = {{"DoR_ParentTyp", "DoR_ParentId"}, {"DoR_DokumentTyp", "DoR_DokumentId"}};
+    DbRows r = db.Exec("select DoR_DoRId, DoR_ParentTyp, DoR_ParentId, DoR_DokumentTyp, DoR_DokumentId,"
+                       " case when DoR_ParentTyp = 750 then (select count(*) from CDN.DokNag where DoN_DoNID ="
+                       " DoR_ParentId) else (select count(*) from CDN.TraNag where TrN_TrNID = DoR_ParentId and"
+                       " TrN_TypDokumentu = DoR_ParentTyp) end,"
+                       " case when DoR_DokumentTyp = 750 then (select count(*) from CDN.DokNag where DoN_DoNID ="
+                       " DoR_DokumentId) else (select count(*) from CDN.TraNag where TrN_TrNID = DoR_DokumentId and"
+                       " TrN_TypDokumentu = DoR_DokumentTyp) end"
+                       " from CDN.DokRelacje order by DoR_DoRId");
+    while (r.next()) {
+        QStringList zle;
+        for (int i = 0; i < 2; ++i) {
+            const int typ = r.value(1 + 2 * i).toInt();
+            const QString dok = QString("%1=%2 %3=%4")
+                                    .arg(QLatin1String(strony[i].typ), QString::number(typ),
+                                         QLatin1String(strony[i].id), r.value(2 + 2 * i).toString());
+            if (typ != 750 && (typ < 300 || typ > 399))
+                zle << dok + " nieznany rodzaj dokumentu";
+            else if (r.value(5 + i).toInt() == 0)
+                zle << dok + (typ == 750 ? " brak w CDN.DokNag" : " brak w CDN.TraNag dokumentu tego rodzaju");
+        }
+        if (!zle.isEmpty())
+            out.append({"CDN.DokRelacje", r.value(0).toLongLong(), kRelacja, zle.join(", ")});
+    }
+}
+
+// --- The goods group tree -------------------------------------------------
+
+// A group (TwG_GIDTyp -16, its number TwG_GIDNumer) hangs under the group
+// TwG_GrONumer (0: under the root); that group exists and the way up ends
+// at the root.
+void SprawdzDrzewoGrup(DbLink& db, QList<TNaruszenie>& out)
+{
+    QHash<qint64, qint64> rodzic;        // group number -> parent group number
+    QList<std::pair<qint64, qint64>> grupy;  // row id, group number, in row order
+    DbRows r = db.Exec("select TwG_TwGID, TwG_GIDNumer, TwG_GrONumer from CDN.TwrGrupy where TwG_GIDTyp = -16"
+                       " order by TwG_TwGID");
+    while (r.next()) {
+        rodzic.insert(r.value(1).toLongLong(), r.value(2).toLongLong());
+        grupy.append({r.value(0).toLongLong(), r.value(1).toLongLong()});
+    }
+    for (const auto& [id, numer] : grupy) {
+        const qint64 par = rodzic.value(numer);
+        if (par != 0 && !rodzic.contains(par)) {
+            out.append({"CDN.TwrGrupy", id, kDrzewoGrup,
+                        QString("TwG_GIDNumer=%1 TwG_GrONumer=%2 brak grupy nadrzędnej").arg(numer).arg(par)});
+            continue;
+        }
+        // Up the tree: a number met twice is a cycle (no group can reach the root).
+        QSet<qint64> droga = {numer};
+        for (qint64 g = par; g != 0 && rodzic.contains(g); g = rodzic.value(g)) {
+            if (droga.contains(g)) {
+                out.append({"CDN.TwrGrupy", id, kDrzewoGrup,
+                            QString("TwG_GIDNumer=%1 TwG_GrONumer=%2 cykl w drzewie grup").arg(numer).arg(par)});
+                break;
+            }
+            droga.insert(g);
+        }
     }
 }
 
@@ -479,8 +586,8 @@ QString TNaruszenie::Linia() const
 
 QStringList RegulyFirmy()
 {
-    return {kKwotaSystemowa, kKursWaluty, kDekretBezLinii, kDekretBilans, kDekretSumy,
-            kSumaStawek,     kHarmonogram, kZnakSterujacy, kOdwolanie};
+    return {kKwotaSystemowa, kKursWaluty,    kDekretBezLinii, kDekretBilans, kDekretSumy, kSumaStawek,
+            kHarmonogram,    kZnakSterujacy, kOdwolanie,      kRelacja,      kDrzewoGrup};
 }
 
 QList<TNaruszenie> SprawdzRegulyFirmy(DbLink& db)
@@ -493,6 +600,8 @@ QList<TNaruszenie> SprawdzRegulyFirmy(DbLink& db)
     SprawdzRejestryVat(db, out);
     SprawdzTeksty(db, out);
     SprawdzOdwolania(db, out);
+    SprawdzRelacje(db, out);
+    SprawdzDrzewoGrup(db, out);
     return out;
 }
 

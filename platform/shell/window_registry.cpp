@@ -29,7 +29,7 @@ QList<QPointer<QWidget>>& modalStack()
     return s;
 }
 
-// Ends the loop of a plain window when it is hidden or closed.
+// Ends the loop of a modal window when it is hidden or closed.
 class HideWatcher : public QObject {
 public:
     HideWatcher(QWidget* w, QEventLoop* loop) : QObject(w), loop_(loop) { w->installEventFilter(this); }
@@ -115,19 +115,27 @@ int ShowModalWindow(QWidget* w, std::function<void(QWidget*, const UiScriptStep&
     } pop{depth};
     // A warning of the log held back for the first window comes over it.
     OknoPokazane(w);
-    if (auto* d = qobject_cast<QDialog*>(w))
-        return d->exec();
+    // The window's own loop, also for a dialog (not QDialog::exec): a window
+    // whose show handling processes events can be closed before its loop
+    // begins - a later call from the ERP closes every open window - and exec
+    // would then wait for ever on the hidden dialog, so that the ERP's call
+    // never returned. The loop is entered only while the window is shown,
+    // and ends when it is hidden, closed or deleted.
+    auto* dialog = qobject_cast<QDialog*>(w);
+    if (dialog)
+        dialog->setResult(0);
     QEventLoop loop;
     QPointer<QWidget> guard = w;
     auto* watcher = new HideWatcher(w, &loop);
     QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
     w->setWindowModality(Qt::ApplicationModal);
     w->show();
-    if (w->isVisible())
+    if (guard && w->isVisible())
         loop.exec(QEventLoop::DialogExec);
-    if (guard)
-        delete watcher;
-    return 0;
+    if (!guard)
+        return 0;
+    delete watcher;
+    return dialog ? dialog->result() : 0;
 }
 
 QList<QPointer<QWidget>> OpenModalWindows()

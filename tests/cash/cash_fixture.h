@@ -7,6 +7,7 @@
 #include "tests/cash/company_fixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace cashtest {
@@ -24,6 +25,14 @@ protected:
     }
     // Rows of the report's records: selected columns, in position order.
     QList<QVariantMap> Rows() { return CompanyCallTest::Rows("select * from CDN.BnkZapisy order by BZp_BRpLp"); }
+    // The signed amounts the report's records hold, in position order.
+    QList<double> Kwoty()
+    {
+        QList<double> k;
+        for (const auto& r : Rows())
+            k << r["bzp_kwota"].toDouble() * r["bzp_kierunek"].toInt();
+        return k;
+    }
     QString Write(const QString& name, const QByteArray& bytes)
     {
         const QString p = data.path() + "/" + name;
@@ -52,6 +61,45 @@ inline QByteArray MBiznes(const QStringList& rows, const QString& count)
     return EncodeCodePage(l.join("\r\n") + "\r\n", RowWindows1250);
 }
 
+// An mBank MultiPlus export of the report's month and account with these
+// operation rows.
+inline QByteArray MultiPlus(const QStringList& rows)
+{
+    QStringList mp(37);
+    mp[0] = "mBank S.A. Bankowość Detaliczna;;;";
+    mp[10] = "Elektroniczne zestawienie operacji;";
+    mp[12] = "#Za okres:;";
+    mp[13] = "01.03.2025;31.03.2025;";
+    mp[16] = "#Waluta;";
+    mp[17] = "PLN;";
+    mp[18] = "#Numer rachunku;";
+    mp[19] = "'12 1140 2004 0000 3102 7654 3210';";
+    mp[29] = "#Podsumowanie obrotów na rachunku;#Liczba operacji;#Wartość operacji;";
+    mp[32] = "Łącznie;" + QString::number(rows.size()) + ";";
+    mp[36] = "#Data operacji;#Data księgowania;#Opis operacji;#Tytuł;#Nadawca/Odbiorca;#Numer konta;#Kwota;#Saldo po "
+             "operacji;";
+    return EncodeCodePage((mp + rows).join("\r\n") + "\r\n", RowWindows1250);
+}
+
+// A Santander Euronet export of these operation rows, with their count and total.
+inline QByteArray Santander(const QStringList& rows)
+{
+    double suma = 0;
+    for (const QString& r : rows)
+        suma += r.section(';', 3, 3).toDouble();
+    return EncodeCodePage(QString::number(rows.size()) + ";" + QString::number(suma, 'f', 2) + "\r\n" +
+                              rows.join("\r\n") + "\r\n",
+                          RowWindows1250);
+}
+
+// The PKO BP form of an ING MT940 statement: the type mark N in place of S.
+inline QStringList Pko(QStringList l)
+{
+    for (QString& s : l)
+        if (s.startsWith(":61:"))
+            s.replace(QRegularExpression("([0-9,])S([0-9]{3})"), "\\1N\\2");
+    return l;
+}
 
 inline QByteArray Cp852(const QStringList& lines)
 {

@@ -58,6 +58,17 @@ struct ClockGuard {
     ~ClockGuard() { SetLogClock({}); }
 };
 
+// A data folder of its own on the 14th of March, and the handler of a log
+// that cannot be written recording what it is told.
+struct FailingLogDay {
+    TempDataDir d;
+    QDateTime t{QDate(2025, 3, 14), QTime(8, 0)};
+    ClockGuard g{&t};
+    QStringList told;
+    FailingLogDay() { SetLogWriteFailedHandler([this](const QString& opis) { told << opis; }); }
+    ~FailingLogDay() { SetLogWriteFailedHandler({}); }
+};
+
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
@@ -143,14 +154,8 @@ TEST(Log, UnwritableLogFileReturnsNormally)
 // told again.
 TEST(Log, AFullDiskIsToldOnceForEachSpellOfFailure)
 {
-    TempDataDir d;
-    QDateTime t(QDate(2025, 3, 14), QTime(8, 0));
-    ClockGuard g(&t);
-    QStringList told;
-    SetLogWriteFailedHandler([&](const QString& opis) { told << opis; });
-    struct Reset {
-        ~Reset() { SetLogWriteFailedHandler({}); }
-    } reset;
+    FailingLogDay day;
+    QStringList& told = day.told;
     LogToFile("pierwsza");
     const QString file = LogDir + "/" + LogFileName;
     {
@@ -193,14 +198,8 @@ TEST(Log, ANameThatIsNoRegularFileIsRefusedAtOnce)
     };
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(p.co);
-        TempDataDir d;
-        QDateTime t(QDate(2025, 3, 14), QTime(8, 0));
-        ClockGuard g(&t);
-        QStringList told;
-        SetLogWriteFailedHandler([&](const QString& opis) { told << opis; });
-        struct Reset {
-            ~Reset() { SetLogWriteFailedHandler({}); }
-        } reset;
+        FailingLogDay day;
+        QStringList& told = day.told;
         LogToFile("pierwsza");
         const QString file = LogDir + "/" + LogFileName;
         ASSERT_TRUE(QFile::remove(file));

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMap>
+#include <QSet>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -126,13 +127,16 @@ private:
 };
 
 // Answers the host's modal windows: each action runs on the next modal window
-// that is shown (innermost). Windows shown after the actions are used up are
-// closed, so a test never waits for a person.
+// that is shown (innermost), once its own show handling has ended - a window
+// that connects and logs as it opens processes events while it is shown,
+// and a person acts on it only after. Windows shown after the actions are
+// used up are closed, so a test never waits for a person.
 class ModalDriver {
 public:
     using Action = std::function<void(QWidget*)>;
     explicit ModalDriver(std::deque<Action> actions) : actions_(std::move(actions))
     {
+        qApp->installEventFilter(&pokazywane_);
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start();
@@ -151,7 +155,7 @@ private:
         if (open.isEmpty())
             return;
         QWidget* top = open.last();
-        if (!top || !top->isVisible() || top == last_)
+        if (!top || !top->isVisible() || top == last_ || pokazywane_.okna.contains(top))
             return;
         last_ = top;
         ++handled_;
@@ -171,7 +175,27 @@ private:
     }
 
 
+    // The windows whose show handling runs: from the show event the window
+    // itself gets to the one its parent is told of, sent when it has ended.
+    class Pokazywane : public QObject {
+    public:
+        QSet<QObject*> okna;
+
+    protected:
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && !e->spontaneous() && o->isWidgetType() &&
+                static_cast<QWidget*>(o)->isWindow())
+                okna.insert(o);
+            else if (e->type() == QEvent::ShowToParent || e->type() == QEvent::Hide ||
+                     e->type() == QEvent::Destroy)
+                okna.remove(o);
+            return false;
+        }
+    };
+
     std::deque<Action> actions_;
+    Pokazywane pokazywane_;
     QTimer timer_;
     QPointer<QWidget> last_;
     int handled_ = 0;

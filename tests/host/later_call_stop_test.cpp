@@ -13,6 +13,15 @@
 #include "mail_crm/crm_forms.h"
 #include "mail_crm/dokmailsender_form.h"
 #include "mail_crm/xmlcfg.h"
+#include "cash/advances/zmkonpp_form.h"
+#include "cash/bank/razoziz_form.h"
+#include "cash/postings/dekret_forms.h"
+#include "cash/shop/shop_forms.h"
+#include "core/scramble.h"
+#include "platform/erp/demo_shop.h"
+#include "platform/erp/pcmarket.h"
+#include "mail_crm/payroll_forms.h"
+#include "vat_import/rvat_platnosci.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/demo_payroll.h"
 #include "platform/erp/demo_sheetdocs.h"
@@ -21,10 +30,45 @@
 #include "trade/tools/importpozycji.h"
 #include "vat_import/vatr2vat.h"
 #include "tests/host/dispatch_fixture.h"
+#include "tests/vat_import/vatr_lines.h"
+#include "tests/vat_import/dbfwrite.h"
+#include "tests/vat_import/epp_support.h"
+#include "tests/vat_import/xmlvat_files.h"
+#include "tests/pdf/import/pdfimport_support.h"
+#include "tests/pdf/invoicelayouts.h"
+#include "pdf/ui/updf2vat.h"
+#include "vat_import/dbf2vat.h"
+#include "vat_import/epp2vat.h"
+#include "vat_import/petxml2vat.h"
+#include "vat_import/softmedica.h"
+#include "vat_import/wfmxml2vat.h"
+#include "vat_import/xls2vk.h"
+#include "vat_import/mc2vat.h"
+#include "tests/vat_import/mc_lines.h"
+#include "vat_import/falcon2vat_form.h"
+#include "tests/vat_import/falcon_pg.h"
+#include "tests/vat_import/xlsregister.h"
 #include "tests/mail_crm/smtp_server.h"
 #include "trade/tools/zzdok.h"
+#include "common/dm.h"
+#include "core/globals.h"
+#include "trade/documents/importrcp.h"
+#include "trade/documents/importrcp2.h"
+#include "trade/documents/xmlimport2.h"
+#include "trade/tools/genrwi.h"
+#include "trade/tools/prp.h"
+#include "trade/tools/twrobd2fa.h"
+#include "trade/tools/xls2rabat.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTableView>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -93,6 +137,34 @@ int Linie(const QStringList& lines, const QRegularExpression& re)
         n += re.match(l).hasMatch() ? 1 : 0;
     return n;
 }
+
+// The memo's lines that match, counted as the memo grows: the lines before
+// its last are read once, the last (which may still change) every time. A
+// run logs thousands of lines; reading the whole memo at each one would make
+// a row's wait grow with the square of its log.
+class LicznikLinii {
+public:
+    LicznikLinii(QPlainTextEdit* memo, QRegularExpression re) : memo_(memo), re_(std::move(re)) {}
+    int Ile()
+    {
+        const QTextDocument* d = memo_->document();
+        const int bloki = d->blockCount();
+        if (bloki - 1 < przeczytane_) {  // the memo was cleared
+            przeczytane_ = 0;
+            ile_ = 0;
+        }
+        for (QTextBlock b = d->findBlockByNumber(przeczytane_); b.isValid() && przeczytane_ < bloki - 1;
+             b = b.next(), ++przeczytane_)
+            ile_ += re_.match(b.text()).hasMatch() ? 1 : 0;
+        return ile_ + (re_.match(d->lastBlock().text()).hasMatch() ? 1 : 0);
+    }
+
+private:
+    QPlainTextEdit* memo_;
+    QRegularExpression re_;
+    int przeczytane_ = 0;  // blocks counted into ile_
+    int ile_ = 0;
+};
 
 class LaterCallStops : public DispatchTest {
 public:
@@ -212,6 +284,9 @@ void Nadawca(QWidget* w)
     f->smtppassword->setText(mailtest::SmtpServer::Password);
     QTest::mouseClick(f->Wyslij_Faktury, Qt::LeftButton);
 }
+
+#include "tests/host/later_call_stop_trade_rows.inc"
+#include "tests/host/later_call_stop_cash_vat.inc"
 
 QList<Wiersz> Tabela()
 {
@@ -343,20 +418,8 @@ QList<Wiersz> Tabela()
     t << Wiersz{"import VAT_R", 20100, 8, "TFrmVatR2VAT", "Memo2",
                 [](LaterCallStops& s) {
                     QList<QByteArray> lines;
-                    for (int n = 1; n <= 300; ++n) {
-                        QList<QByteArray> f;
-                        for (int i = 1; i <= 60; ++i)
-                            f << "0";
-                        f[0] = QByteArray::number(n);
-                        f[1] = "S1";
-                        f[2] = f[3] = f[38] = "25/03/01";
-                        f[5] = "W/" + QByteArray::number(n);
-                        f[13] = "Firma 1234563218";
-                        f[18] = "1234563218";
-                        f[37] = "3";
-                        f << "2" << "23.00" << "100.00" << "23.00";
-                        lines << f.join(',');
-                    }
+                    for (int n = 1; n <= 300; ++n)
+                        lines << vatrtest::Linia(n, "1234563218");
                     s.Dialogi().fileAnswers << s.Plik("vat_r.txt", lines.join("\r\n") + "\r\n");
                     return QString("VaN_Typ = 2 AND VaN_Rejestr = 'SPRZEDAŻ'");
                 },
@@ -373,6 +436,7 @@ QList<Wiersz> Tabela()
                     return s.Int("select count(*) from CDN.VatNag where VaN_Dokument like 'W/%'");
                 },
                 {}};
+    WierszeKasyIVat(t);
     // Documents from a CSV file (25023, choice 2): 60 invoices of the Action layout.
     t << Wiersz{"import dokumentów z CSV", 25023, 2, "TFrmImport_z_XLS", "Memo1",
                 [](LaterCallStops& s) {
@@ -418,6 +482,7 @@ QList<Wiersz> Tabela()
                            s.baza;
                 },
                 {}, false};
+    t << OknaHandlowe();
     return t;
 }
 
@@ -442,16 +507,26 @@ TEST_F(LaterCallStops, EveryRunStopsAfterTheCurrentRecordAndSaysHowFarItGot)
         std::unique_ptr<KolejneWywolanie> wywolanie;
         QStringList memo;
         QString klasa;
+        QPointer<QPlainTextEdit> memoOkna;
         ModalDriver::Action okno = [&](QWidget* win) {
             klasa = win->metaObject()->className();
+            if (qEnvironmentVariableIsSet("QZ_LATER_CALL_DUMP"))
+                fprintf(stderr, "== %s: %s shown\n", w.nazwa, qPrintable(klasa));
             auto* m = win->findChild<QPlainTextEdit*>(w.memo);
             ASSERT_NE(m, nullptr);
-            wywolanie = std::make_unique<KolejneWywolanie>(m, [&, m] {
-                return w.kiedy ? w.kiedy(*this, m)
-                               : Linie(m->toPlainText().split('\n'), rekord) >= w.poIlu;
+            memoOkna = m;
+            auto licznik = std::make_shared<LicznikLinii>(m, rekord);
+            wywolanie = std::make_unique<KolejneWywolanie>(m, [&, m, licznik] {
+                return w.kiedy ? w.kiedy(*this, m) : licznik->Ile() >= w.poIlu;
             });
             w.uruchom(win, *this);
             memo = m->toPlainText().split('\n');
+            if (qEnvironmentVariableIsSet("QZ_LATER_CALL_DUMP")) {
+                fprintf(stderr, "== %s: the start returned, later call made: %d, window visible: %d\n%s\n", w.nazwa, int(wywolanie->Wywolane()), int(win->isVisible()),
+                        qPrintable(memo.join('\n').right(3000)));
+                for (const auto& b : ui_->shown)
+                    fprintf(stderr, "box: %s\n", qPrintable(b.text));
+            }
         };
         std::deque<ModalDriver::Action> akcje;
         if (w.wybor > 0)
@@ -464,6 +539,10 @@ TEST_F(LaterCallStops, EveryRunStopsAfterTheCurrentRecordAndSaysHowFarItGot)
         } catch (const QzError& e) {
             blad = e.Message();
         }
+        // A run that began as its window was shown ends after its start was
+        // made: the lines it wrote since count too.
+        if (memoOkna && memoOkna->toPlainText().startsWith(memo.join('\n')))
+            memo = memoOkna->toPlainText().split('\n');
         ASSERT_EQ(klasa, w.klasa);
         ASSERT_TRUE(wywolanie && wywolanie->Wywolane()) << memo.join('\n').toStdString();
         const QString all = memo.join('\n');

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -171,7 +172,15 @@ TEST_F(KipMemo, AnElementNameWithAnApostropheIsRestoredAndADoubleOneSkipped)
     const QStringList log = data.LogLines();
     EXPECT_EQ(log.filter("reccnt=2").size(), 2);
     EXPECT_EQ(log.filter("reccnt=1").size(), 1);
-    EXPECT_EQ(log.filter("przywrócono").size(), 1);
+    EXPECT_EQ(log.filter(QRegularExpression("przywrócono$")).size(), 1);
+    // The box says what was not put back, never "completed" alone.
+    ASSERT_FALSE(Messages().isEmpty());
+    const ScriptedUi::Shown koniec = Messages().last();
+    EXPECT_EQ(koniec.icon, UiService::Icon::Critical);
+    EXPECT_TRUE(koniec.text.startsWith("Przetwarzanie zakończone.\nNie przywrócono kategorii 2 z 3 zapamiętanych "
+                                       "pozycji: \"Wynagrodzenie zasadnicze\" (występuje 2 razy"))
+        << koniec.text.toStdString();
+    EXPECT_TRUE(koniec.text.contains("\"Dodatek funkcyjny\" (występuje 2 razy")) << koniec.text.toStdString();
 }
 
 TEST_F(KipMemo, AClosedListAndLinesOfOtherListsAreNotTouched)

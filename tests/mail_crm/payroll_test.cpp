@@ -353,6 +353,63 @@ TEST_F(Dod4Prac, ASecondRunBooksNothingAndSaysSo)
     EXPECT_EQ(Hist(), after);
 }
 
+// Twins: two additions that share an employee's name, or an employee and a
+// month, and differ in the employee, the kind or the month are two entries:
+// each file books both, and the same bytes again book nothing.
+TEST_F(Dod4Prac, TwinsOfNameKindAndMonthAreBookedApartAndOnceOnly)
+{
+    // A second "Kowalski Jan" (another code) with the allowances of the list.
+    Exec("insert into CDN.PracKod (PRA_Kod, PRA_Nazwisko, PRA_Imie1, PRA_NazwiskoImie) values"
+         " ('P004', 'Kowalski', 'Jan', 'Kowalski Jan')");
+    for (const char* dod : {"Premia uznaniowa", "Dodatek funkcyjny"})
+        Exec("insert into CDN.Dodatki (DOD_PraId, DOD_Nazwa) values (:p, :n)",
+             {{"p", Pra("P004")}, {"n", QString::fromUtf8(dod)}});
+    struct Przypadek {
+        const char* nazwa;
+        QStringList pliki;  // "kind|file content", imported in turn
+        QStringList wpisy;  // DOH rows of the two employees afterwards: "code|kind|from|amount"
+    };
+    const QList<Przypadek> przypadki = {
+        {"two employees of one name",
+         {"Premia uznaniowa|kod,dodatek,od,kwota\nP001,Premia uznaniowa,2024-10-01,100\n"
+          "P004,Premia uznaniowa,2024-10-01,100\n"},
+         {"P001|68|2024-10-01|100", "P004|68|2024-10-01|100"}},
+        {"one employee, two kinds of one month",
+         {"Premia uznaniowa|kod,dodatek,od,kwota\nP004,Premia uznaniowa,2024-11-01,50\n",
+          "Dodatek funkcyjny|kod,dodatek,od,kwota\nP004,Dodatek funkcyjny,2024-11-01,50\n"},
+         {"P004|246|2024-11-01|50", "P004|68|2024-11-01|50"}},
+        {"one employee, one kind, two months",
+         {"Premia uznaniowa|kod,dodatek,od,kwota\nP001,Premia uznaniowa,2024-12-01,70\n"
+          "P001,Premia uznaniowa,2025-01-01,70\n"},
+         {"P001|68|2024-12-01|70", "P001|68|2025-01-01|70"}},
+    };
+    int n = 0;
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.nazwa);
+        Exec("delete from CDN.DodatkiHist");
+        for (int powtorka = 0; powtorka < 2; ++powtorka) {
+            for (const QString& plik : c.pliki) {
+                const QString rodzaj = plik.section('|', 0, 0);
+                const QByteArray tresc = plik.section('|', 1).toUtf8();
+                const int linie = int(tresc.count('\n')) - 1;
+                Choose(rodzaj);
+                Import(File(QString("twin%1.csv").arg(++n), tresc));
+                const TRozliczenieImportu& r = w->Silnik().Rozliczenie;
+                const std::string konto = (r.Linie().join('\n') + "\n" + w->LOG->toPlainText()).toStdString();
+                // The first time every line is booked; the same bytes again book none.
+                EXPECT_EQ(r.Zaksiegowane(), powtorka ? 0 : linie) << konto;
+                EXPECT_EQ(r.JuzBylo(), powtorka ? linie : 0) << konto;
+                EXPECT_EQ(r.Zmienione(), 0) << konto;
+                EXPECT_EQ(r.Odrzucone(), 0) << konto;
+            }
+            EXPECT_EQ(Rows("select p.PRA_Kod, h.DOH_TwpId, substr(h.DOH_WaznyOd, 1, 10), h.DOH_Wartosc1 from"
+                           " CDN.DodatkiHist h join CDN.Dodatki d on d.DOD_DodId = h.DOH_DodId join CDN.PracKod p on"
+                           " p.PRA_PraId = d.DOD_PraId order by p.PRA_Kod, h.DOH_TwpId desc, h.DOH_WaznyOd"),
+                      c.wpisy);
+        }
+    }
+}
+
 TEST_F(Dod4Prac, OnlyTheHeaderMovesTheFileWithNothingWritten)
 {
     const int before = Hist();

@@ -94,6 +94,69 @@ TEST_F(RegulyFirmy, EachRuleNamesTheRecordThatBreaksIt)
          {"insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodmiotTyp, VaN_PodID) values (1, 'ZAKUP',"
           " 'FV/2', 1, 4242)"},
          "CDN.VatNag", "odwolanie"},
+        // Dictionary records of postings and accounts, by their kind.
+        {"a posting line naming a contractor that is not there",
+         {konta, QString(kDekret).arg(100).arg(100), QString(kDekretElem).arg(wn, ma).arg(100).arg(100),
+          "update CDN.DekretyElem set DeE_SlownikTyp = 1, DeE_SlownikId = 4242"},
+         "CDN.DekretyElem", "odwolanie"},
+        {"a sub-account of a contractor that is not there",
+         {QString(kKonto).arg("201-9"), "update CDN.Konta set Acc_SlownikTyp = 1, Acc_SlownikId = 4242 where"
+                                        " Acc_Numer = '201-9'"},
+         "CDN.Konta", "odwolanie"},
+        {"a sub-account of a contractor", {QString(kKonto).arg("201-1"),
+                                           "update CDN.Konta set Acc_SlownikTyp = 1, Acc_SlownikId = (select"
+                                           " min(Knt_KntId) from CDN.Kontrahenci) where Acc_Numer = '201-1'"},
+         "", ""},
+        // Discounts: each key by the discount's type.
+        {"a discount of goods and a contractor group that are there",
+         {"insert into CDN.Grupy (Gru_Typ, Gru_Nazwa) values (31, 'HURT')",
+          "insert into CDN.Towary (Twr_Kod, Twr_Nazwa) values ('RAB1', 'Kawa')",
+          "insert into CDN.Rabaty (Rab_Typ, Rab_TwrId, Rab_PodmiotTyp, Rab_PodmiotId, Rab_Rabat) values (4, (select"
+          " max(Twr_TwrId) from CDN.Towary), 1, (select max(Gru_GruID) from CDN.Grupy), 5)"},
+         "", ""},
+        {"a discount for a contractor that is not there",
+         {"insert into CDN.Rabaty (Rab_Typ, Rab_PodmiotTyp, Rab_PodmiotId, Rab_Rabat) values (2, 1, 4242, 5)"},
+         "CDN.Rabaty", "odwolanie"},
+        {"a discount of a goods group naming goods instead",
+         {"insert into CDN.Towary (Twr_Kod, Twr_Nazwa) values ('RAB2', 'Kawa')",
+          "insert into CDN.Rabaty (Rab_Typ, Rab_TwrId, Rab_Rabat) values (7, (select max(Twr_TwrId) from"
+          " CDN.Towary) + 50000, 5)"},
+         "CDN.Rabaty", "odwolanie"},
+        // Relations join existing documents of their kinds.
+        {"a relation of an OBD document that is not there",
+         {"insert into CDN.DokNag (DoN_Typ, DoN_NumerPelny) values (1, 'OBD/9')",
+          "insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny) values (302, 'FA/9')",
+          "insert into CDN.DokRelacje (DoR_ParentTyp, DoR_ParentId, DoR_DokumentTyp, DoR_DokumentId) values (750,"
+          " 4242, 302, (select max(TrN_TrNID) from CDN.TraNag where TrN_TypDokumentu = 302))"},
+         "CDN.DokRelacje", "relacja"},
+        {"a relation naming a document of another kind",
+         {"insert into CDN.DokNag (DoN_Typ, DoN_NumerPelny) values (1, 'OBD/9')",
+          "insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny) values (302, 'FA/9')",
+          "insert into CDN.DokRelacje (DoR_ParentTyp, DoR_ParentId, DoR_DokumentTyp, DoR_DokumentId) values (750,"
+          " (select max(DoN_DoNID) from CDN.DokNag), 307, (select min(TrN_TrNID) from CDN.TraNag where"
+          " TrN_TypDokumentu = 302))"},
+         "CDN.DokRelacje", "relacja"},
+        {"a relation of documents that are there",
+         {"insert into CDN.DokNag (DoN_Typ, DoN_NumerPelny) values (1, 'OBD/9')",
+          "insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny) values (302, 'FA/9')",
+          "insert into CDN.DokRelacje (DoR_ParentTyp, DoR_ParentId, DoR_DokumentTyp, DoR_DokumentId) values (750,"
+          " (select max(DoN_DoNID) from CDN.DokNag), 302, (select min(TrN_TrNID) from CDN.TraNag where"
+          " TrN_TypDokumentu = 302))"},
+         "", ""},
+        // The goods group tree.
+        {"a group under a group that is not there",
+         {"insert into CDN.TwrGrupy (TwG_GIDTyp, TwG_GIDNumer, TwG_GrONumer, TwG_Kod) values (-16, 7001, 7999, 'A')"},
+         "CDN.TwrGrupy", "drzewo-grup"},
+        {"a group under itself",
+         {"insert into CDN.TwrGrupy (TwG_GIDTyp, TwG_GIDNumer, TwG_GrONumer, TwG_Kod) values (-16, 7002, 7002, 'B')"},
+         "CDN.TwrGrupy", "drzewo-grup"},
+        {"a group under a group under the root",
+         {"insert into CDN.TwrGrupy (TwG_GIDTyp, TwG_GIDNumer, TwG_GrONumer, TwG_Kod) values (-16, 7003, 0, 'C'),"
+          " (-16, 7004, 7003, 'D')"},
+         "", ""},
+        {"goods in a group that is not there",
+         {"insert into CDN.Towary (Twr_Kod, Twr_Nazwa, Twr_TwGGIDNumer) values ('GRP1', 'Kawa', 7998)"},
+         "CDN.Towary", "odwolanie"},
     };
     for (const Przypadek& c : cases) {
         SCOPED_TRACE(c.nazwa);

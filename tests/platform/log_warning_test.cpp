@@ -35,26 +35,38 @@ protected:
     }
 };
 
-TEST(LogWarning, HeldAtStartUpItComesOverTheFirstWindowShown)
-{
-    TempDataDir data;
-    auto ui = std::make_shared<OverWhichWindow>();
-    const auto saved = SetUiService(ui);
-    struct Reset {
-        std::shared_ptr<UiService> saved;
-        ~Reset()
-        {
-            SetLogWriteFailedHandler({});
-            SetUiService(saved);
-        }
-    } reset{saved};
+// Holds the warning back, as at start-up, then makes the day's log file a
+// folder, so that no line can be written, and loses one line.
+class LogWarning : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = SetUiService(ui); }
+    void TearDown() override
+    {
+        QDir().rmdir(file);
+        SetLogWriteFailedHandler({});
+        SetUiService(saved_);
+    }
+    void LoseALineWhileHeld()
+    {
+        WstrzymajBledyZapisuDziennika();
+        LogToFile("zapisana");
+        file = LogDir + "/" + LogFileName;
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkdir(file));
+        LogToFile("utracona");
+    }
 
-    WstrzymajBledyZapisuDziennika();
-    LogToFile("zapisana");
-    const QString file = LogDir + "/" + LogFileName;
-    ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QDir().mkdir(file));  // a folder where the day's file was: no line can be written
-    LogToFile("utracona");
+    TempDataDir data;
+    std::shared_ptr<OverWhichWindow> ui = std::make_shared<OverWhichWindow>();
+    QString file;
+
+private:
+    std::shared_ptr<UiService> saved_;
+};
+
+TEST_F(LogWarning, HeldAtStartUpItComesOverTheFirstWindowShown)
+{
+    ASSERT_NO_FATAL_FAILURE(LoseALineWhileHeld());
     QCoreApplication::processEvents();
     EXPECT_TRUE(ui->shown.isEmpty()) << "told while held";
 
@@ -79,37 +91,18 @@ TEST(LogWarning, HeldAtStartUpItComesOverTheFirstWindowShown)
     ShowModalWindow(&drugie);
     QCoreApplication::processEvents();
     EXPECT_EQ(ui->shown.size(), 1);
-    QDir().rmdir(file);
 }
 
 // Let go without a window to wait for (started by hand): at once.
-TEST(LogWarning, LetGoWithoutAWindowItComesAtOnce)
+TEST_F(LogWarning, LetGoWithoutAWindowItComesAtOnce)
 {
-    TempDataDir data;
-    auto ui = std::make_shared<OverWhichWindow>();
-    const auto saved = SetUiService(ui);
-    struct Reset {
-        std::shared_ptr<UiService> saved;
-        ~Reset()
-        {
-            SetLogWriteFailedHandler({});
-            SetUiService(saved);
-        }
-    } reset{saved};
-
-    WstrzymajBledyZapisuDziennika();
-    LogToFile("zapisana");
-    const QString file = LogDir + "/" + LogFileName;
-    ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QDir().mkdir(file));
-    LogToFile("utracona");
+    ASSERT_NO_FATAL_FAILURE(LoseALineWhileHeld());
     QCoreApplication::processEvents();
     EXPECT_TRUE(ui->shown.isEmpty());
     ZwolnijBledyZapisuDziennika(false);
     QCoreApplication::processEvents();
     ASSERT_EQ(ui->shown.size(), 1);
     EXPECT_TRUE(ui->shown[0].text.contains("pod tą nazwą nie ma zwykłego pliku (folder)")) << ui->shown[0].text.toStdString();
-    QDir().rmdir(file);
 }
 
 }  // namespace

@@ -370,6 +370,33 @@ TEST(UiScriptWaits, TheFirstStepWaitsForTheWindowToBeShown)
     }
 }
 
+// A dialog closed while it is still being shown - its show handling
+// processes events, and a later call from the ERP closes every open window -
+// ends its modal run at once, with its result; it waited for ever, hidden.
+TEST(ShowModal, ADialogClosedWhileBeingShownEndsItsRun)
+{
+    for (const int wynik : {int(QDialog::Rejected), int(QDialog::Accepted)}) {
+        WolneOkno okno;
+        okno.release = [&okno, wynik] {
+            okno.done(wynik);
+            return true;
+        };
+        bool ended = true;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &okno, [&] {
+            ended = false;
+            okno.release = [] { return true; };
+            okno.show();
+            okno.reject();
+        });
+        guard.start(20000);
+        EXPECT_EQ(ShowModalWindow(&okno), wynik);
+        EXPECT_TRUE(ended) << "the run waited on the hidden dialog";
+        EXPECT_FALSE(okno.isVisible());
+    }
+}
+
 // A window that is not shown within the bound ends the run with the reason,
 // and is closed once it is shown.
 TEST(UiScriptWaits, AWindowNotShownInTimeEndsTheRun)

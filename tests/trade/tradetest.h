@@ -10,6 +10,7 @@
 #include "common/optimaobj.h"
 #include "platform/db/adodataset.h"
 #include "platform/erp/demo.h"
+#include "platform/erp/demo_sheetdocs.h"
 #include "platform/erp/session.h"
 #include "tests/support/rowstext.h"
 #include "tests/testsupport.h"
@@ -161,5 +162,27 @@ inline QString Pozycja(const QString& kod, const QString& ean, const QString& il
         .arg(kod, ean, ilosc, cena, atr.isEmpty() ? QString() : "<ATRYBUTY><ATRYBUT><KOD>SN</KOD><WARTOSC>" + atr +
                                                                        "</WARTOSC></ATRYBUT></ATRYBUTY>");
 }
+
+// A company with the sheet documents' seed, a supplier "DOST-A" and a
+// second warehouse "MAG2", with the dialogs answered by a script.
+class SheetDocsCompany : public TradeTest {
+protected:
+    void SetUp() override
+    {
+        TradeTest::SetUp();
+        erp::SeedDemoSheetDocuments(company);
+        Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_PodmiotTyp) values ('DOST-A', 'Dostawca A', 1);"
+             "insert into CDN.Magazyny (Mag_Symbol, Mag_Nazwa, Mag_Typ, Mag_Nieaktywny) values ('MAG2', 'Drugi', 1, 0);");
+        ui = std::make_shared<ScriptedUi>();
+        prevUi = SetUiService(ui);
+    }
+    void TearDown() override
+    {
+        SetUiService(prevUi);
+        TradeTest::TearDown();
+    }
+    std::shared_ptr<ScriptedUi> ui;
+    std::shared_ptr<UiService> prevUi;
+};
 
 }  // namespace tradetest

@@ -99,9 +99,6 @@ protected:
 
 TEST_F(FalconImport, ADayOfDocumentsIntoTheSixRegisters)
 {
-    // Not yet kept by the import: an entry in a currency without the net
-    // mode gets its PLN amounts equal to the currency's.
-    sprawdzRegulyFirmy = false;
     FALCON_SERWER(s);
     pg = s;
     baza = falcontest::Utworz(pg, falcontest::Przyklad());
@@ -163,6 +160,17 @@ TEST_F(FalconImport, ADayOfDocumentsIntoTheSixRegisters)
     EXPECT_EQ(jeden("FS/5/MG", "VaN_TrybNettoVAT").toInt(), 0);
     EXPECT_EQ(jeden("FS/6/MG", "VaN_TrybNettoVAT").toInt(), 0);
     EXPECT_EQ(jeden("FS/6/MG", "VaN_Waluta").toString(), "EUR");
+    // EUR without net mode: Falcon's amounts are in EUR, and PLN is at the
+    // rate (100.00 EUR at 4.321 is 432.10 PLN, never 100.00 PLN).
+    EXPECT_EQ(Scalar("select printf('%.2f/%.2f/%.2f/%.2f', t.VaT_Netto, t.VaT_VAT, t.VaT_NettoSys, t.VaT_VATSys) "
+                     "from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID where v.VaN_Dokument = "
+                     "'FS/6/MG'").toString(),
+              "100.00/23.00/432.10/99.38");
+    EXPECT_EQ(jeden("FS/6/MG", "printf('%.2f/%.2f/%.2f/%.2f', VaN_RazemNettoWal, VaN_RazemBruttoWal, "
+                                "VaN_RazemNetto, VaN_RazemBrutto)").toString(),
+              "100.00/123.00/432.10/531.48");
+    // Net mode keeps Falcon's PLN amounts as they are.
+    EXPECT_EQ(jeden("FS/4/MG", "printf('%.2f/%.2f', VaN_RazemNetto, VaN_RazemVAT)").toString(), "432.10/99.38");
     // A cent of rounding goes into the first line; five zloty fail the document.
     EXPECT_EQ(jeden("FS/5/MG", "VaN_KategoriaOpis").toString(), "Uwaga: różnica kwoty BruttoWal: 0.01");
     EXPECT_DOUBLE_EQ(jeden("FS/5/MG", "VaN_RazemBrutto").toDouble(), 12.37);
@@ -183,7 +191,7 @@ TEST_F(FalconImport, ADayOfDocumentsIntoTheSixRegisters)
     for (const char* nr : {"FS/1", "FS/2", "FS/3", "KS/1", "KS/2", "FS/6", "FS/7"}) {
         const double brutto =
             falcontest::Psql(pg, baza, "select netto + vat from fak where nr_rach = '" + QString(nr) + "'").toDouble();
-        EXPECT_DOUBLE_EQ(jeden(QString(nr) + "/MG", "VaN_RazemBrutto").toDouble(), brutto) << nr;
+        EXPECT_DOUBLE_EQ(jeden(QString(nr) + "/MG", "VaN_RazemBruttoWal").toDouble(), brutto) << nr;
     }
     EXPECT_DOUBLE_EQ(jeden("FS/4/MG", "round(VaN_RazemBruttoWal, 2)").toDouble(),
                      falcontest::Psql(pg, baza, "select wal_netto + wal_vat from fak where numer = 106").toDouble());
@@ -493,9 +501,6 @@ TEST_F(FalconImport, AFailedReadIsLedByAPolishSentence)
 
 TEST_F(FalconImport, WindowUsedThroughItsControls)
 {
-    // Not yet kept by the import: an entry in a currency without the net
-    // mode gets its PLN amounts equal to the currency's.
-    sprawdzRegulyFirmy = false;
     FALCON_SERWER(s);
     pg = s;
     baza = falcontest::Utworz(pg, falcontest::Przyklad());

@@ -6,6 +6,7 @@
 #include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 #include "tests/vat_import/falcon_pg.h"
+#include "tests/vat_import/mc_lines.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -41,16 +42,6 @@ void CheckLogAgainstDatabase(const erp::DemoCompany& company, const killtest::Re
     }
 }
 
-QString McLine(const QString& nr, const QString& id, const QString& ean)
-{
-    auto pad = [](const QString& s, int w, bool right = false) {
-        return right ? s.rightJustified(w, ' ') : s.leftJustified(w, ' ');
-    };
-    return pad(ean, 10) + "|" + pad(nr, 20) + "|" + pad("1", 6) + "|20250301|20250315|20250301|" +
-           pad("100.00", 20, true) + "|" + pad("123.00", 20, true) + "|00|" + pad("23.00", 20, true) +
-           "|210000      |" + pad(id, 2, true) + "|543";
-}
-
 class McKill : public ::testing::TestWithParam<int> {};
 
 TEST_P(McKill, EverythingTheLogCallsImportedIsInTheDatabase)
@@ -64,8 +55,8 @@ TEST_P(McKill, EverythingTheLogCallsImportedIsInTheDatabase)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         for (int i = 0; i < 200; ++i) {
             const QString ean = i % 2 ? "5900000001" : "5900000002";
-            f.write(EncodeCodePage(McLine("M/" + QString::number(i), "  ", ean), 1) + "\r\n");
-            f.write(EncodeCodePage(McLine("M/" + QString::number(i), "5", ean), 1) + "\r\n");
+            f.write(EncodeCodePage(mctest::McLine(ean, "M/" + QString::number(i), "  "), 1) + "\r\n");
+            f.write(EncodeCodePage(mctest::McLine(ean, "M/" + QString::number(i), "5"), 1) + "\r\n");
         }
     }
     const QString child = QString(QZ_BINARY_DIR) + "/tests/vat_import/kill/mc_kill_child";

@@ -12,6 +12,7 @@
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
 #include "tests/testsupport.h"
+#include "tests/vat_import/mc_lines.h"
 #include "tests/vat_import/vatcontext_fixture.h"
 #include "vat_import/mc2vat.h"
 
@@ -29,19 +30,7 @@
 
 namespace {
 
-QString Pad(const QString& s, int w, bool right = false)
-{
-    return right ? s.rightJustified(w, ' ') : s.leftJustified(w, ' ');
-}
-
-// One MC line, every field at its full width.
-QString McLine(const QString& ean, const QString& nr, const QString& id, const QString& netto,
-               const QString& brutto, const QString& vat, const QString& przed00 = "|")
-{
-    return Pad(ean, 10) + "|" + Pad(nr, 20) + "|" + Pad("123", 6) + "|20250301|20250315|20250228|" +
-           Pad(netto, 20, true) + "|" + Pad(brutto, 20, true) + przed00 + "00|" + Pad(vat, 20, true) +
-           "|210000      |" + Pad(id, 2, true) + "|543";
-}
+using mctest::McLine;
 
 class McImport : public VatContextTest {
 protected:

@@ -6,11 +6,7 @@
 // that document. On a company database made by the ERP stand-in.
 #include "platform/db/adodataset.h"
 #include "tests/vat_import/epp_support.h"
-#include "tests/vat_import/xmlvat_fixture.h"
-#include "vat_import/epp2vat.h"
-#include "vat_import/petxml2vat.h"
-#include "vat_import/vatr2vat.h"
-#include "vat_import/wfmxml2vat.h"
+#include "tests/vat_import/vatimport_runs.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -72,57 +68,11 @@ QByteArray WfMagPlik(const QStringList& numery)
         .toUtf8();
 }
 
-class VatIdentity : public XmlVatTest {
+class VatIdentity : public VatImportRuns {
 protected:
     QString Write(const QString& name, const QList<QByteArray>& lines)
     {
         return WriteFile(name, lines.join("\r\n") + "\r\n", false);
-    }
-    TRozliczenieImportu RunVatR(const QString& file, QStringList* memo = nullptr)
-    {
-        TVatRImport e;
-        e.OnMemo = [memo](const QString& l) {
-            if (memo)
-                *memo << l;
-        };
-        e.SetLogin(login);
-        e.WczytajPlik(file);
-        EXPECT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
-                  TVatRImport::Wynik::Zakonczono);
-        return e.Rozliczenie;
-    }
-    TRozliczenieImportu RunEpp(const QString& file)
-    {
-        TEppImport e(TEppProfil::SubiektGT);
-        e.SetLogin(login);
-        e.NowyPrzebieg(file, "EPP");
-        EXPECT_TRUE(e.WczytajPlik(file, 1));
-        e.Importuj("ZAKUP", 1, TMapaPlatnosci());
-        return e.Rozliczenie;
-    }
-    TRozliczenieImportu RunPetrax(const QString& file)
-    {
-        TPetraxImport e;
-        e.SetLogin(login);
-        TPetraxUstawienia u;
-        u.Rejestr = "SPRZEDAŻ";
-        u.Typ = 2;
-        u.BezKategorii = true;
-        e.Importuj(file, u);
-        return e.Rozliczenie;
-    }
-    TRozliczenieImportu RunWfMag(const QString& file)
-    {
-        TWfMagImport e;
-        e.SetLogin(login);
-        TWfmUstawienia u;
-        u.RejestrSprzedazy = "SPRZEDAŻ";
-        u.RejestrZakupu = "ZAKUP";
-        u.BezKategorii = true;
-        u.BezKontrahentow = true;
-        u.ConnStr = company.companyConnStr;
-        e.Importuj(file, u);
-        return e.Rozliczenie;
     }
     // Each entry of those numbers as "number|contractor's tax id|gross".
     QStringList Entries(const QString& like)
@@ -177,7 +127,7 @@ TEST_F(VatIdentity, VatRSecondRunRenamedCopyLongerFileAndADeletedDocument)
     Counts(RunVatR(first), 2, 0, 0);
 
     QStringList memo;
-    const TRozliczenieImportu again = RunVatR(first, &memo);
+    const TRozliczenieImportu again = RunVatR(first, TWariantVatR::VatR, &memo);
     Counts(again, 0, 2, 0);
     EXPECT_TRUE(again.Linie().first().contains("zaksięgowano 0, już były 2"));
     EXPECT_EQ(memo.filter(QRegularExpression("^Dokument \"W/1\" .*już zaimportowany .* - pomijam$")).size(), 1)
@@ -187,7 +137,7 @@ TEST_F(VatIdentity, VatRSecondRunRenamedCopyLongerFileAndADeletedDocument)
     const QString copy = data.path() + "/kopia.txt";
     ASSERT_TRUE(QFile::copy(first, copy));
     memo.clear();
-    Counts(RunVatR(copy, &memo), 0, 2, 0);
+    Counts(RunVatR(copy, TWariantVatR::VatR, &memo), 0, 2, 0);
     EXPECT_EQ(memo.filter("zaimportowano już").filter("jako \"vat_r.txt\"").size(), 1) << memo.join('\n').toStdString();
 
     // A longer file: the new document, and another supplier's equal number.

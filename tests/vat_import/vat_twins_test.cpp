@@ -8,13 +8,9 @@
 #include "platform/db/adodataset.h"
 #include "tests/vat_import/epp_support.h"
 #include "tests/vat_import/dbfwrite.h"
-#include "tests/vat_import/xmlvat_fixture.h"
+#include "tests/vat_import/vatimport_runs.h"
 #include "vat_import/dbf2vat.h"
-#include "vat_import/epp2vat.h"
-#include "vat_import/petxml2vat.h"
 #include "vat_import/softmedica.h"
-#include "vat_import/vatr2vat.h"
-#include "vat_import/wfmxml2vat.h"
 #include "vat_import/xls2vk.h"
 
 #include <QProcess>
@@ -125,11 +121,11 @@ dbfwrite::Record Dbf(const QString& numer, const QString& nip)
     return r;
 }
 
-class VatTwins : public XmlVatTest {
+class VatTwins : public VatImportRuns {
 protected:
     void SetUp() override
     {
-        XmlVatTest::SetUp();
+        VatImportRuns::SetUp();
         auto s = login->CreateSession();
         auto kontrahenci = s->CreateObject("CDN.Kontrahenci");
         for (const QString& nip : {kNipA, kNipB}) {
@@ -144,7 +140,7 @@ protected:
     {
         DM->atDBF.Close();
         DM->ACJet.Close();
-        XmlVatTest::TearDown();
+        VatImportRuns::TearDown();
     }
     // Each entry of that number as "tax id|gross|contractor's code".
     QStringList Entries(const QString& numer)
@@ -172,46 +168,14 @@ protected:
             e.Importuj(file, false, TMapaPlatnosci());
         return e.Rozliczenie;
     }
-    TRozliczenieImportu RunPetrax(const QString& file)
+    // PetroRetail/Lotos: the sales register, each document a unit of its own.
+    TRozliczenieImportu RunLotos(const QString& file)
     {
-        TPetraxImport e;
-        e.SetLogin(login);
-        TPetraxUstawienia u;
-        u.Rejestr = "SPRZEDAŻ";
-        u.Typ = 2;
-        u.BezKategorii = true;
-        e.Importuj(file, u);
-        return e.Rozliczenie;
-    }
-    TRozliczenieImportu RunWfMag(const QString& file)
-    {
-        TWfMagImport e;
-        e.SetLogin(login);
-        TWfmUstawienia u;
-        u.RejestrSprzedazy = "SPRZEDAŻ";
-        u.RejestrZakupu = "ZAKUP";
-        u.BezKategorii = true;
-        u.BezKontrahentow = true;
-        u.ConnStr = company.companyConnStr;
-        e.Importuj(file, u);
-        return e.Rozliczenie;
-    }
-    TRozliczenieImportu RunVatR(const QString& file, TWariantVatR wariant)
-    {
-        TVatRImport e(wariant);
-        e.SetLogin(login);
-        e.WczytajPlik(file);
-        EXPECT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
-                  TVatRImport::Wynik::Zakonczono);
-        return e.Rozliczenie;
-    }
-    TRozliczenieImportu RunEpp(const QString& file)
-    {
-        TEppImport e(TEppProfil::SubiektGT);
+        TEppImport e(TEppProfil::Lotos);
         e.SetLogin(login);
         e.NowyPrzebieg(file, "EPP");
-        EXPECT_TRUE(e.WczytajPlik(file, 1));
-        e.Importuj("ZAKUP", 1, TMapaPlatnosci());
+        EXPECT_TRUE(e.WczytajPlik(file, 2));
+        e.Importuj("SPRZEDAŻ", 2, TMapaPlatnosci());
         return e.Rozliczenie;
     }
     TRozliczenieImportu RunDbf(const QString& file)
@@ -316,6 +280,16 @@ TEST_F(VatTwins, EveryImportBooksBothTwinsOfUnknownPartiesAndFindsThemAgain)
              return f;
          },
          [&](const QString& f) { return RunEpp(f); }},
+        {"PetroRetail/Lotos", "FS/112/2024",
+         [&] {
+             const QString f = data.path() + "/twins_lotos.epp";
+             epptest::Write(f, epptest::File({{epptest::Doc("FS", "FS/112/2024", kNipA.toUtf8()),
+                                               {"\"23\",23.00,100.00,23.00,0.00"}},
+                                              {epptest::Doc("FS", "FS/112/2024", kNipB.toUtf8()),
+                                               {"\"23\",23.00,100.00,23.00,0.00"}}}));
+             return f;
+         },
+         [&](const QString& f) { return RunLotos(f); }},
         {"Kamsoft DBF", "FV/108/2024",
          [&] {
              const QString f = data.path() + "/twins.dbf";

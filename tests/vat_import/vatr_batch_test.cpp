@@ -10,6 +10,7 @@
 #include "platform/erp/session.h"
 #include "tests/testsupport.h"
 #include "vat_import/vatr2vat.h"
+#include "tests/vat_import/vatr_lines.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -21,18 +22,7 @@ namespace {
 
 QByteArray Line(int n, const QByteArray& dok, const QByteArray& nip, const QByteArray& platnosc = "1")
 {
-    QList<QByteArray> f;
-    for (int i = 1; i <= 60; ++i)
-        f << "0";
-    f[0] = QByteArray::number(n);
-    f[1] = "S1";
-    f[2] = f[3] = f[38] = "25/03/01";
-    f[5] = dok;
-    f[13] = "Firma " + nip;
-    f[18] = nip;
-    f[37] = platnosc;
-    f << "2" << "23.00" << "100.00" << "23.00";
-    return f.join(',');
+    return vatrtest::LiniaDokumentu(n, dok, nip, platnosc);
 }
 
 class VatRBatch : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 #include "tests/vat_import/epp_support.h"
+#include "tests/vat_import/vatr_lines.h"
 #include "vat_import/vatimport.h"
 
 #include <QFile>
@@ -13,22 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Line(int n, const QByteArray& nip)
-{
-    QList<QByteArray> f;
-    for (int i = 1; i <= 60; ++i)
-        f << "0";
-    f[0] = QByteArray::number(n);
-    f[1] = "S1";
-    f[2] = f[3] = f[38] = "25/03/01";
-    f[5] = "K/" + QByteArray::number(n);
-    f[13] = "Firma " + nip;
-    f[18] = nip;
-    f[37] = "1";
-    f << "2" << "23.00" << "100.00" << "23.00";
-    return f.join(',');
-}
 
 struct Point {
     const char* marker;
@@ -52,7 +37,7 @@ TEST_P(VatRKill, EverythingTheLogCallsImportedIsInTheDatabase)
     // so contractors are added all through the run.
     QList<QByteArray> lines;
     for (int i = 0; i < 1000; ++i)
-        lines << Line(i + 1, "52130" + QByteArray::number(10000 + i / 3));
+        lines << vatrtest::Linia(i + 1, "52130" + QByteArray::number(10000 + i / 3), "K/", "1");
     const QString file = data.path() + "/vat_r.txt";
     {
         QFile f(file);
@@ -116,7 +101,7 @@ protected:
     {
         QList<QByteArray> lines;
         for (int i = 0; i < n; ++i) {
-            QByteArray l = Line(i + 1, "52130" + QByteArray::number(10000 + i / 3));
+            QByteArray l = vatrtest::Linia(i + 1, "52130" + QByteArray::number(10000 + i / 3), "K/", "1");
             l.replace(",K/" + QByteArray::number(i + 1) + ",", "," + prefix + QByteArray::number(i + 1) + ",");
             lines << l;
         }

@@ -13,6 +13,7 @@
 #include "tests/support/removed_folder.h"
 #include "tests/testsupport.h"
 #include "tests/vat_import/vatcontext_fixture.h"
+#include "tests/vat_import/vatr_lines.h"
 #include "vat_import/vatr2vat.h"
 
 #include <QComboBox>
@@ -32,29 +33,13 @@
 
 namespace {
 
-QByteArray Line(int n, const QByteArray& nip)
-{
-    QList<QByteArray> f;
-    for (int i = 1; i <= 60; ++i)
-        f << "0";
-    f[0] = QByteArray::number(n);
-    f[1] = "S1";
-    f[2] = f[3] = f[38] = "25/03/01";
-    f[5] = "W/" + QByteArray::number(n);
-    f[13] = "Firma " + nip;
-    f[18] = nip;
-    f[37] = "3";
-    f << "2" << "23.00" << "100.00" << "23.00";
-    return f.join(',');
-}
-
 class VatRWindowUse : public VatContextTest {
 protected:
     QString WriteFile(int documents)
     {
         QList<QByteArray> lines;
         for (int i = 0; i < documents; ++i)
-            lines << Line(i + 1, "1234563218");
+            lines << vatrtest::Linia(i + 1, "1234563218");
         const QString path = data.path() + "/vat_r.txt";
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -306,7 +291,7 @@ TEST_F(VatRWindowUse, AFileRefusedWholeEndsWithItsAccountAndABox)
         QString reason;
     } cases[] = {
         {"empty", "", "plik jest pusty"},
-        {"first line too short", "1,S1,25/03/01,25/03/01\r\n" + Line(2, "1234563218") + "\r\n",
+        {"first line too short", "1,S1,25/03/01,25/03/01\r\n" + vatrtest::Linia(2, "1234563218") + "\r\n",
          "zbyt mało pól w pliku VAT_R (powinno być 64)"},
     };
     for (const auto& c : cases) {
@@ -343,14 +328,14 @@ TEST_F(VatRWindowUse, AFileRefusedWholeEndsWithItsAccountAndABox)
 // end box shows no control character, the refused number's NUL as its picture.
 TEST_F(VatRWindowUse, ANulRefusesAKeyFieldCutsANameAndNeverReachesTheBox)
 {
-    QByteArray nrZNul = Line(2, "1234563218");
+    QByteArray nrZNul = vatrtest::Linia(2, "1234563218");
     nrZNul.replace("W/2", QByteArray("W/2\0X", 5));
-    QByteArray nazwaZNul = Line(3, "5260250274");
+    QByteArray nazwaZNul = vatrtest::Linia(3, "5260250274");
     nazwaZNul.replace("Firma 5260250274", QByteArray("Firma\0 ukryta", 13));
     const QString path = data.path() + "/vat_r_nul.txt";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Line(1, "1234563218") + "\r\n" + nrZNul + "\r\n" + nazwaZNul + "\r\n");
+    file.write(vatrtest::Linia(1, "1234563218") + "\r\n" + nrZNul + "\r\n" + nazwaZNul + "\r\n");
     file.close();
     TFrmVatR2VAT f;
     ChooseFile(f, path);

@@ -376,7 +376,14 @@ void TRcpEngineBase::PetlaDokumentow()
         Pump();
         ++licznik;
         if (STOPFLAGA) {
-            WriteLog("Przerwano na życzenie użytkownika na pozycji " + QString::number(licznik));
+            // The person's "Przerwij" is told as ever; a window the program
+            // closed says why. Then how far the run got, never the whole file.
+            const QString przerwano = STOPFLAGA.UstawionaWOknie()
+                                          ? "Przerwano na życzenie użytkownika na pozycji " + QString::number(licznik)
+                                          : TekstPrzerwania();
+            KoniecPrzerwanego(przerwano, wierszeZrobione_, wierszeRazem_, "wierszy pliku",
+                              "Utworzono " + QString::number(utworzone_) + " dokumentów.",
+                              [this](const QString& l) { WriteLog(l); });
             Rozliczenie.Przerwano();
             return;
         }
@@ -487,6 +494,8 @@ void TRcpEngineBase::DokumentDni(const std::shared_ptr<erp::Session>& sesja, TMe
                         sesja, rodzaj, typNB,
                         o.kntId > 0 ? sesja->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_KntId", o.kntId}})
                                     : nullptr);
+                    if (o.naZastepczym)
+                        TTworcaDokumentu::ZachowajStronePliku(dok, QString(), o.klucz);
                     dok->Set("MagazynZrodlowyID", magId);
                     elementy = dok->Children("Elementy");
                 }
@@ -708,6 +717,7 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
             } else {
                 WriteLog("Brak kontrahenta: EAN=" + Quoted(o.klucz));
                 o.kntId = tworca_.KontrahentZastepczy();
+                o.naZastepczym = o.kntId > 0;
                 if (o.kntId > 0)
                     WriteLog("Zmieniam na " + Quoted(cfg.StrNIEOKRESLONY) + ".");
             }

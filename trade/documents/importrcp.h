@@ -123,6 +123,7 @@ protected:
     struct TDniKarty {
         QString klucz;          // the card (contractor code) of the document
         qint64 kntId = 0;       // its contractor (0: none)
+        bool naZastepczym = false;  // that contractor is the catch-all: the document keeps the card as its party
         QString nazwa;          // "karta" or "kontrahent", for the account's names
         QString nazwaDla;       // "karty" or "kontrahenta", for the log
         bool tylkoDaty = true;  // a day that is no date refuses its rows (else they go on)

@@ -94,6 +94,7 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
             } else {
                 WriteLog("Brak kontrahenta: KOD=" + Quoted(o.klucz));
                 o.kntId = tworca_.KontrahentZastepczy();
+                o.naZastepczym = o.kntId > 0;
                 if (o.kntId > 0)
                     WriteLog("Zmieniam na " + Quoted(cfg.StrNIEOKRESLONY) + ".");
             }

@@ -483,6 +483,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         // Contractor.
         QString kluczKnt;
         qint64 kntId = 0;
+        bool naZastepczym = false;
         QString v;
         if (!PoleKolumny(ds, cfg.Str_f_KodKontrahenta, v)) {
             WriteLog("Brak pola " + Quoted(cfg.Str_f_KodKontrahenta));
@@ -499,6 +500,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             } else {
                 WriteLog("Brak kontrahenta: " + Quoted(kluczKnt));
                 kntId = tworca_.KontrahentZastepczy();
+                naZastepczym = kntId > 0;
                 if (kntId > 0)
                     WriteLog("Zmieniam na " + Quoted(cfg.StrNIEOKRESLONY) + ".");
             }
@@ -509,6 +511,9 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
 
         // Head.
         dok = TTworcaDokumentu::NowyDokument(sesja, rodzaj, typNB, knt);
+        // The file names its party by the code only: the document keeps it.
+        if (naZastepczym)
+            TTworcaDokumentu::ZachowajStronePliku(dok, QString(), kluczKnt);
         if (!cfg.Str_f_NazwaOdbiorcy.isEmpty()) {
             QString nazwa;
             if (!PoleKolumny(ds, cfg.Str_f_NazwaOdbiorcy, nazwa))
@@ -607,8 +612,18 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         QString numerObcy;
         if (!cfg.Str_f_NumerDokumentu.isEmpty() && Flaga(cfg.Str_ustaw_numer_obcy))
             PoleKolumny(ds, cfg.Str_f_NumerDokumentu, numerObcy);
+        // A number is its party's (kept on the document when that is the
+        // catch-all contractor) and its day's: a supplier's number that comes
+        // again on another day is another document.
+        const QString stronaPliku = naZastepczym ? kluczKnt : QString();
+        QDate dzien;
+        {
+            QString d;
+            if (!cfg.Str_f_Data.isEmpty() && PoleKolumny(ds, cfg.Str_f_Data, d) && !d.trimmed().isEmpty())
+                dzien = TekstNaDate(d).date();
+        }
         QString numerByl;
-        if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt, &numerByl))
+        if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt, &numerByl, dzien, false, stronaPliku))
             return pominDokument("dokument " + numerByl);
         // A document with its own foreign number is known by it in the
         // database; one without (PW and sheet profiles) by its part of the file.
@@ -863,7 +878,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         QString gdzie;
         const bool zapisany = rejestr_.Zapisz(czescRejestru, sesja, dok, gdzie, [&](QString& gdzieJest) {
             QString numer;
-            if (!tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt, &numer, QDate(), true))
+            if (!tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt, &numer, dzien, true, stronaPliku))
                 return false;
             gdzieJest = "dokument " + numer + " zaksięgowany w międzyczasie przez inny program";
             return true;

@@ -341,6 +341,14 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
         }
         dok->Set("Podmiot", erp::ToVariant(knt));
         dok->Set("Odbiorca", erp::ToVariant(knt));
+        if (kod == cfg_.StrNIEOKRESLONY) {
+            QString nazwa;
+            try {
+                nazwa = Naglowek("NAZWA").trimmed();
+            } catch (const QzError&) {
+            }
+            ZachowajStronePliku(dok, nip, nazwa);
+        }
 
         auto formy = sesja->CreateObject("CDN.FormyPlatnosci");
         auto gotowka = [&] {
@@ -779,13 +787,22 @@ std::shared_ptr<erp::BusinessObject> TTworcaDokumentu::NowyDokument(const std::s
 }
 
 bool TTworcaDokumentu::JuzUtworzony(int rodzaj, const QString& numerObcy, qint64 kntId, const QString& kodKnt,
-                                    QString* numer, const QDate& dzien, bool cichy)
+                                    QString* numer, const QDate& dzien, bool cichy, const QString& stronaPliku)
 {
     if (numerObcy.isEmpty())
         return false;
+    // On the catch-all contractor a document is its party's: the one the
+    // source names, kept on the document. One that keeps none (booked
+    // before parties were kept) may be any party's, and stands for each.
+    QString nazwaZastepczego;
+    const QString strona = stronaPliku.trimmed();
+    const bool naZastepczym = kntId > 0 && !strona.isEmpty() && SzukajKntPoKodzie(aq_, cfg_.StrNIEOKRESLONY) &&
+                              aq_.AsInteger("Knt_KntId") == kntId;
+    if (naZastepczym)
+        nazwaZastepczego = aq_.AsString("Knt_Nazwa1");
     const int typ = int(std::lround(rodzaj / 1000.0));
     if (!OpenSql(aq_,
-                 {" select TrN_TrNID, TrN_NumerPelny, TrN_DataWys from CDN.TraNag",
+                 {" select TrN_TrNID, TrN_NumerPelny, TrN_DataWys, TrN_PodNazwa1, TrN_PodNipE from CDN.TraNag",
                   "    where TrN_TypDokumentu=:typ and TrN_NumerObcy=:obcy and coalesce(TrN_PodID,0)=:pod",
                   "      and TrN_Anulowany=0 order by TrN_TrNID"},
                  {{"typ", typ}, {"obcy", numerObcy}, {"pod", kntId}}))
@@ -801,6 +818,13 @@ bool TTworcaDokumentu::JuzUtworzony(int rodzaj, const QString& numerObcy, qint64
             if (d != dzien)
                 continue;
         }
+        if (naZastepczym) {
+            const QString nip = NormalizujNip(aq_.AsString("TrN_PodNipE"));
+            const QString nazwa = aq_.AsString("TrN_PodNazwa1").trimmed();
+            const bool bezStrony = nip.isEmpty() && (nazwa.isEmpty() || nazwa == nazwaZastepczego.trimmed());
+            if (!bezStrony && nip != NormalizujNip(strona) && nazwa.compare(strona, Qt::CaseInsensitive) != 0)
+                continue;
+        }
         if (numer)
             *numer = aq_.AsString("TrN_NumerPelny");
         if (!cichy)
@@ -809,6 +833,15 @@ bool TTworcaDokumentu::JuzUtworzony(int rodzaj, const QString& numerObcy, qint64
         return true;
     }
     return false;
+}
+
+void TTworcaDokumentu::ZachowajStronePliku(const std::shared_ptr<erp::BusinessObject>& dok, const QString& nip,
+                                           const QString& nazwa)
+{
+    if (!NormalizujNip(nip).isEmpty())
+        dok->Set("PodNipE", NormalizujNip(nip));
+    if (!nazwa.trimmed().isEmpty())
+        dok->Set("PodNazwa1", nazwa.trimmed());
 }
 
 qint64 TTworcaDokumentu::KontrahentZastepczy()

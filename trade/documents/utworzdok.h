@@ -104,6 +104,12 @@ public:
                              const QString& kod, const QString& wartosc);
     // Id of the catch-all contractor StrNIEOKRESLONY; 0 when the ERP has none.
     qint64 KontrahentZastepczy();
+    // A document on the catch-all contractor keeps the party the source
+    // names (its tax id, its name or the code the source knows it by) as
+    // the document's own payer data: the document stays that party's, and
+    // another party's document of the same number is not taken for it.
+    static void ZachowajStronePliku(const std::shared_ptr<erp::BusinessObject>& dok, const QString& nip,
+                                    const QString& nazwa);
     // Protection against a file imported again (twice in one window, or
     // again after an interruption): a document of the kind with the foreign
     // number this import writes and the contractor (0: none) that an earlier
@@ -114,9 +120,12 @@ public:
     // `numer` gets the full number of the document found. With `dzien` only
     // a document issued that day counts (a foreign number that reads as more
     // than one day, made by an earlier version, is told apart by its date);
-    // `cichy`: nothing logged.
+    // `cichy`: nothing logged. `stronaPliku`: the party the source names
+    // (tax id or code); on the catch-all contractor only a document that
+    // keeps that party (ZachowajStronePliku), or keeps none, counts.
     bool JuzUtworzony(int rodzaj, const QString& numerObcy, qint64 kntId, const QString& kodKnt,
-                      QString* numer = nullptr, const QDate& dzien = QDate(), bool cichy = false);
+                      QString* numer = nullptr, const QDate& dzien = QDate(), bool cichy = false,
+                      const QString& stronaPliku = QString());
     void NowyPrzebieg() { tegoPrzebiegu_.clear(); }
     void Utworzony(qint64 id) { tegoPrzebiegu_.insert(id); }
     // A new document of kind `rodzaj` in the buffer, dated now, priced by

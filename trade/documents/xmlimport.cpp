@@ -779,12 +779,14 @@ void TFrmXML_import::AkcjaImportTimer()
     try {
         Odswiez_dokumenty_btnClick();
         YieldMessages();
-        Importuj_dokClick();
+        if (!zamknieto_)  // not closed during the refresh
+            Importuj_dokClick();
         YieldMessages();
     } catch (const std::exception&) {
     }
-    // A file that could not be moved after its import stops automatic mode.
-    if (cbAutomat->isChecked())
+    // A file that could not be moved after its import stops automatic mode;
+    // a window closed meanwhile (also by the program) imports nothing more.
+    if (cbAutomat->isChecked() && !zamknieto_)
         AkcjaImport->start();
 }
 

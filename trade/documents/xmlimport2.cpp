@@ -146,7 +146,20 @@ int TPetraxImportEngine::Importuj()
     QHash<QString, TTozsamoscPliku> tozsamosci;
     QSet<QString> zabrane;
     int utworzone = 0;
+    const int wszystkie = clds1.RecordCount();
+    int zrobione = 0;
+    STOPFLAGA = 0;
     while (!clds1.IsEmpty()) {
+        if (STOPFLAGA) {
+            // The files of the documents not reached stay in the folder; the
+            // next run books only those (the register knows the rest).
+            KoniecPrzerwanego(TekstPrzerwania(), zrobione, wszystkie, "dokumentów",
+                              "Nie przetworzono " + QString::number(clds1.RecordCount()) +
+                                  " dokumentów - ich pliki pozostają w folderze.",
+                              [this](const QString& l) { WriteLog(l); });
+            Rozliczenie.Przerwano();
+            break;
+        }
         const QString plik = clds1.AsString("PLIK");
         const QString numer = clds1.AsString("NUMER_PELNY");
         const QString czesc = numer + " [" + clds1.AsString("NR_W_PLIKU") + "]";
@@ -164,6 +177,7 @@ int TPetraxImportEngine::Importuj()
         const TTozsamoscPliku tozsamosc = tozsamosci.value(plik);
         const QString co = "dokument " + numer + " z pliku " + Quoted(QFileInfo(plik).fileName());
         Rozliczenie.Przeczytano();
+        ++zrobione;
         bool ok = false;
         QString komunikat;
         if (rejestr.Sprawdz(plik, tozsamosc, czesc, komunikat)) {
@@ -202,6 +216,8 @@ int TPetraxImportEngine::Importuj()
         } else if (komunikat.isEmpty()) {
             WriteLog("Przetwarzanie zakończone poprawnie: " + numer);
         }
+        if (OnProgress)
+            OnProgress(zrobione, wszystkie);
         Pump();
         if (--zostalo[plik] > 0)
             continue;
@@ -425,6 +441,11 @@ void TFrmXML_import2::dbg1CellClick(int row)
 void TFrmXML_import2::Importuj_dokClick()
 {
     KopiujUstawienia();
+    importuje_ = true;
+    struct Koniec {
+        bool& b;
+        ~Koniec() { b = false; }
+    } koniec{importuje_};
     ImportujWOknieXml(this, engine_, [this] { engine_.Importuj(); }, [this] {
         if (cbAutomat->isChecked()) {
             cbAutomat->setChecked(false);
@@ -450,7 +471,8 @@ void TFrmXML_import2::AkcjaImportTimer()
     try {
         Odswiez_dokumenty_btnClick();
         YieldMessages();
-        Importuj_dokClick();
+        if (!zamknieto_)  // not closed during the refresh
+            Importuj_dokClick();
         YieldMessages();
     } catch (const QzError& e) {
         // Automatic mode stays stopped after an error, which the log shows.
@@ -459,7 +481,8 @@ void TFrmXML_import2::AkcjaImportTimer()
         cbAutomatClick();
         return;
     }
-    if (cbAutomat->isChecked())
+    // A window closed meanwhile (also by the program) imports nothing more.
+    if (cbAutomat->isChecked() && !zamknieto_)
         AkcjaImport->start();
 }
 
@@ -489,6 +512,9 @@ void TFrmXML_import2::FormClose()
 void TFrmXML_import2::done(int r)
 {
     AkcjaImport->stop();
+    // Closed during a run: the run stops before its next document.
+    if (importuje_)
+        engine_.STOPFLAGA = 1;
     if (!zamknieto_) {
         zamknieto_ = true;
         FormClose();

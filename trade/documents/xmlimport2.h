@@ -3,6 +3,7 @@
 // XML"): every DokumentWZ of every file in the folder becomes one buffered
 // goods-issue document; each file is moved once all its documents were
 // processed, to "imported" when all succeeded, else to "errors".
+#include "common/zatrzymanie.h"
 #include "trade/documents/xmlimport.h"
 
 #include <QDialog>
@@ -26,6 +27,10 @@ public:
     TPetraxImportEngine();
 
     bool gotowy = false;
+    // The window has no stop button: the run stops before its next document
+    // when its window is closed (by the person, or by the program when a
+    // later call from the ERP ended).
+    TFlagaStopu STOPFLAGA;
 
     void PrzyPokazaniu(const QString& rdok);
 
@@ -80,4 +85,5 @@ private:
     TMemTableModel* model1_ = nullptr;
     TMemTableModel* model2_ = nullptr;
     bool zamknieto_ = true;
+    bool importuje_ = false;
 };

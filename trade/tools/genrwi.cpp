@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <algorithm>
@@ -126,10 +127,7 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
             throw QzError("Brak sesji Optimy: nie można otworzyć sesji", "EOleException");
         auto sesja = login->CreateSession();
         WriteLog("x1");
-        // The unit holds the company's write lock from the question whether
-        // this release is made already to the save: two runs make it once.
         baza.SetConnectionString(sesja->GetConnection()->ConnectionString());
-        jednostka.emplace(baza);
         auto dokumenty = sesja->CreateObject("CDN.DokumentyHaMag");
         WriteLog("x2:" + QString::number(OptimaObj ? OptimaObj->recID() : 0));
         auto dok = dokumenty->AddNew();
@@ -157,7 +155,25 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
         } else {
             WriteLog("Nie znaleziono magazynu o symbolu " + Quoted(magazyn));
         }
+        STOPFLAGA = 0;
+        const int wszystkie = int(lines.size());
         for (int i = 0; i < lines.size(); ++i) {
+            // Between lines the window's events are served (a later call from
+            // the ERP among them); the positions so far live in the session
+            // only, so a stop leaves nothing in the company.
+            if (i > 0) {
+                if (OnProgress)
+                    OnProgress(i, wszystkie);
+                if (ProcessEvents)
+                    ProcessEvents();
+                if (STOPFLAGA) {
+                    KoniecPrzerwanego(TekstPrzerwania(), i, wszystkie, "pozycji",
+                                      "Dokument RWI nie został zapisany - żadna pozycja nie została wydana.",
+                                      [this](const QString& l) { WriteLog(l); });
+                    Rozliczenie.Przerwano();
+                    return 0;
+                }
+            }
             const QString line = lines[i];
             if (line.trimmed().isEmpty())
                 continue;
@@ -210,12 +226,16 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
                 }
             }
         }
+        if (OnProgress)
+            OnProgress(wszystkie, wszystkie);
         if (czekajace.isEmpty()) {
             // A release without a position releases nothing.
-            jednostka->Wycofaj();
             WriteLog("Brak pozycji do dodania - dokument nie został zapisany.");
             return 0;
         }
+        // The unit holds the company's write lock from the question whether
+        // this release is made already to the save: two runs make it once.
+        jednostka.emplace(baza);
         const QString byl = TakieSamoRwi(baza, int(dok->Get("MagazynZrodlowyID").toInt()), towary);
         if (!byl.isEmpty()) {
             jednostka->Wycofaj();
@@ -278,13 +298,38 @@ TFrmGenRWI::TFrmGenRWI(QWidget* parent) : QDialog(parent)
     Odswiez_magazyny = new QPushButton("Odswiez_magazyny", this);
     Odswiez_magazyny->setObjectName("Odswiez_magazyny");
     Odswiez_magazyny->hide();
+    btnPrzerwij = new QPushButton("Przerwij", this);
+    btnPrzerwij->setObjectName("btnPrzerwij");
+    btnPrzerwij->setEnabled(false);
+    PowodNieaktywnego(btnPrzerwij, QStringLiteral("Dostępny podczas tworzenia dokumentu."));
+    mlog = new QPlainTextEdit(this);
+    mlog->setObjectName("mlog");
+    mlog->setReadOnly(true);
+    mlog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mlog->setMaximumHeight(110);
+    pg = new QProgressBar(this);
+    pg->setObjectName("pg");
+    pg->setRange(0, 1);
+    pg->setValue(0);
     g->addWidget(Label1, 0, 0);
     g->addWidget(cbMagDoc, 0, 1);
     g->addWidget(PW_w_buforze, 0, 2);
     g->addWidget(DodajPozycje, 0, 3);
-    g->addWidget(Memo1, 1, 0, 1, 4);
-    g->addWidget(StatusBar1, 2, 0, 1, 4);
-    engine_.OnStatus = [this](const QString& t) { StatusBar1->showMessage(t); };
+    g->addWidget(btnPrzerwij, 0, 4);
+    g->addWidget(Memo1, 1, 0, 1, 5);
+    g->addWidget(mlog, 2, 0, 1, 5);
+    g->addWidget(pg, 3, 0, 1, 5);
+    g->addWidget(StatusBar1, 4, 0, 1, 5);
+    engine_.OnStatus = [this](const QString& t) {
+        StatusBar1->showMessage(t);
+        mlog->appendPlainText(t);
+    };
+    engine_.OnProgress = [this](int k, int n) {
+        pg->setRange(0, qMax(n, 1));
+        pg->setValue(qMin(k, pg->maximum()));
+    };
+    engine_.ProcessEvents = [] { YieldMessages(); };
+    connect(btnPrzerwij, &QPushButton::clicked, this, [this] { engine_.STOPFLAGA = 1; });
     connect(cbMagDoc, qOverload<int>(&QComboBox::activated), this, [this] { cbMagDocCloseUp(); });
     connect(btnOdswiezStany, &QPushButton::clicked, this, [this] { btnOdswiezStanyClick(); });
     connect(Odswiez_magazyny, &QPushButton::clicked, this, [this] { Odswiez_magazynyClick(); });
@@ -344,8 +389,25 @@ void TFrmGenRWI::DodajPozycjeClick()
     engine_.OnKomunikat = [this](const QString& t) { Ui().Message(this, windowTitle(), t, UiService::Icon::None, UiService::Ok); };
     auto log = [this](const QString& l) { engine_.WriteLog(l); };
     engine_.Rozliczenie.Wyczysc();
-    if (PrzebiegImportu(
-            this, engine_.Rozliczenie,
-            [&] { engine_.DodajPozycjeDokumentu(lines, cbMagDoc->currentText(), PW_w_buforze->isChecked()); }, log))
+    // While the run serves the window's events, it is not started again.
+    dziala_ = true;
+    DodajPozycje->setEnabled(false);
+    btnPrzerwij->setEnabled(true);
+    const bool bezBledu = PrzebiegImportu(
+        this, engine_.Rozliczenie,
+        [&] { engine_.DodajPozycjeDokumentu(lines, cbMagDoc->currentText(), PW_w_buforze->isChecked()); }, log);
+    dziala_ = false;
+    DodajPozycje->setEnabled(true);
+    btnPrzerwij->setEnabled(false);
+    if (bezBledu)
         ZakonczImport(this, engine_.Rozliczenie, log);
+}
+
+void TFrmGenRWI::done(int r)
+{
+    // Closed during a run (by the person, or by the program when a later
+    // call from the ERP ended): the run stops after its current line.
+    if (dziala_)
+        engine_.STOPFLAGA = 1;
+    QDialog::done(r);
 }

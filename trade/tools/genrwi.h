@@ -4,6 +4,7 @@
 // whole quantity. The engine lists the stock lines and makes the document;
 // the window picks the warehouse and shows the lines for editing.
 #include "common/rozliczenie.h"
+#include "common/zatrzymanie.h"
 
 #include <QDialog>
 #include <QString>
@@ -15,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QStatusBar;
 namespace erp {
@@ -23,7 +25,12 @@ class Login;
 
 class TGenRwiEngine {
 public:
-    std::function<void(const QString&)> OnStatus;     // the status bar
+    std::function<void(const QString&)> OnStatus;     // the status bar and the window's log
+    std::function<void(int, int)> OnProgress;         // lines done, lines in all
+    std::function<void()> ProcessEvents;              // after each line, so a stop is seen
+    // Set by "Przerwij"; reads set also while the program closes the window.
+    // The run stops after its current line and saves nothing.
+    TFlagaStopu STOPFLAGA;
     std::function<void(const QString&)> OnKomunikat;  // a message box (default: the dialog service)
     void SetLogin(std::shared_ptr<erp::Login> l) { login_ = std::move(l); }
 
@@ -61,6 +68,10 @@ public:
     QStatusBar* StatusBar1 = nullptr;
     QPushButton* btnOdswiezStany = nullptr;
     QPushButton* Odswiez_magazyny = nullptr;
+    // The run's own lines, its progress and its stop.
+    QPlainTextEdit* mlog = nullptr;
+    QProgressBar* pg = nullptr;
+    QPushButton* btnPrzerwij = nullptr;
 
     TGenRwiEngine& Engine() { return engine_; }
     void cbMagDocCloseUp();
@@ -68,10 +79,13 @@ public:
     void Odswiez_magazynyClick();
     void DodajPozycjeClick();
 
+    void done(int r) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
     TGenRwiEngine engine_;
     bool zaladowano_ = false;
+    bool dziala_ = false;
 };

@@ -131,70 +131,126 @@ bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
         Rozliczenie.Odrzucono(co, powod);
         return false;
     };
-    // The unit holds the company's write lock from reading the document to
-    // its save: a discount another run gives meanwhile is seen, not doubled.
-    const bool zapisano = WJednostce(sesja->GetConnection()->ConnectionString(), [&] {
-        auto lista = sesja->CreateObject("CDN.DokumentyHaMag");
-        WriteLog(" dokumenty list obj created");
-        auto dok = lista->Item("Trn_TrnId=" + QString::number(id));
-        WriteLog(" dokument obj created");
-        const QString numer = dok->Get("NumerPelny").toString();
-        co = "rabat dokumentu " + numer;
-        // A confirmed document cannot take a discount.
-        if (dok->Get("Bufor").toInt() != 1)
-            return odmowa("Dokument " + numer + " NIE jest w buforze.");
-        const QString uwagiPrzed = dok->Get("Uwagi").toString();
-        if (JuzByl(uwagiPrzed, kZnakRabatu, co, numer, "rabat proporcjonalny"))
-            return false;
-        const bool odNetto = dok->Get("TypNB").toInt() == 1;
-        const QString pole = odNetto ? "WartoscNettoWal" : "WartoscBruttoWal";
-        const auto pozycje = dok->Children("Elementy")->All();
-        TCurrency S = 0;
-        for (const auto& p : pozycje)
-            S += Cur(p->Get(pole).toDouble());
-        WriteLog(Quoted(odNetto ? "od Netto" : "od Brutto") + ", ilosc el.: " + QString::number(pozycje.size()) +
-                 ", suma: " + Kwota(S));
-        if (S == 0)
-            return odmowa("Suma wartości pozycji dokumentu wynosi 0 - nie ma czego rabatować.");
-        // An amount beyond the total would turn prices negative.
-        if (D < 0 || D > S)
-            return odmowa("Kwota rabatu " + Kwota(D) + " musi mieścić się w przedziale od 0 do " + Kwota(S) + ".");
-        TCurrency C = 0;
-        for (int i = 0; i < pozycje.size(); ++i) {
-            const auto& p = pozycje[i];
-            const TCurrency V = Cur(p->Get(pole).toDouble());
-            const double cenaPrzed = p->Get("CenaWWD").toDouble();
-            const long double r = static_cast<long double>(V) / static_cast<long double>(S);
-            const TCurrency T0 = static_cast<TCurrency>(std::llround(static_cast<long double>(V) - r * D + C));
-            const TCurrency T = Obetnij(T0);
-            const double ilosc = p->Get("Ilosc").toDouble();
-            if (opRabatem) {
-                const double c0 = p->Get("Cena0WD").toDouble();
-                // The percent is worked out per unit, so any quantity reaches T.
-                if (c0 != 0 && ilosc != 0)
-                    p->Set("Rabat", 100.0 * (1.0 - (double(T) / 10000.0 / ilosc) / c0));
-            } else {
-                p->Set(pole, double(T) / 10000.0);
-            }
-            const double cenaPo = p->Get("CenaWWD").toDouble();
-            const TCurrency P = Obetnij(Cur(cenaPo));
-            const TCurrency W = static_cast<TCurrency>(std::llround(ilosc * double(P)));
-            C = T - W;
-            if (Cur(p->Get(pole).toDouble()) != W)
-                p->Set(pole, double(W) / 10000.0);
-            WriteLog("poz[" + QString::number(i) + "]: cena:" + FloatToStr(cenaPrzed, FmtDot) + ",  wartość:" + Kwota(V) +
-                     ", po rabacie: " + Kwota(T0) + ", cena po rab= " + FloatToStr(cenaPo, FmtDot) +
-                     ", cena po obcieciu= " + Kwota(P) + ", ilosc= " + FloatToStr(ilosc, FmtDot) +
-                     ", iloscJM= " + FloatToStr(p->Get("IloscJM").toDouble(), FmtDot) + ", wart_test= " + Kwota(W) +
-                     ", roznica= " + Kwota(C));
+    // The positions are worked out in the session, outside any unit (nothing
+    // is written until the save), serving the window's events between them;
+    // a stop withdraws them all.
+    // The positions as the database holds them, taken before the document is
+    // read and again in the unit that saves it: positions another program
+    // saved in between would be overwritten by the ones worked out here.
+    const QString polaczenie = sesja->GetConnection()->ConnectionString();
+    const auto stanPozycji = [&polaczenie, id] {
+        TAdoConnection baza;
+        baza.SetConnectionString(polaczenie);
+        TAdoQuery q(&baza);
+        q.SetSQL("select TrE_TrEID, TrE_TwrKod, TrE_Ilosc, TrE_Cena0, TrE_CenaT, TrE_Rabat, TrE_WartoscNetto,"
+                 " TrE_WartoscBrutto from CDN.TraElem where TrE_TrNId = :id order by TrE_TrEID");
+        q.SetParam("id", id);
+        q.Open();
+        QStringList stan;
+        for (; !q.Eof(); q.Next()) {
+            QStringList wiersz;
+            for (const QString& pole : q.FieldNames())
+                wiersz << q.Value(pole).toString();
+            stan << wiersz.join(u'|');
         }
-        dok->Call("PrzeliczAgregaty", {0});
-        const TCurrency S2 = Cur(dok->Get(odNetto ? "RazemNettoWal" : "RazemBruttoWal").toDouble());
-        const QString waluta = dok->Get("WalutaSymbol").toString();
-        const QString tekst = trybProcentowy ? kZnakRabatu + procentTekst + " procentowego w wysokości " +
-                                                   Kwota(S - S2) + " " + waluta
-                                             : kZnakRabatu + "kwotowego w wysokości " + Kwota(S - S2) + " " + waluta;
-        const QString uwagi = NowaUwaga(uwagiPrzed, tekst);
+        return stan;
+    };
+    const QStringList pozycjePrzed = stanPozycji();
+    auto lista = sesja->CreateObject("CDN.DokumentyHaMag");
+    WriteLog(" dokumenty list obj created");
+    auto dok = lista->Item("Trn_TrnId=" + QString::number(id));
+    WriteLog(" dokument obj created");
+    const QString numer = dok->Get("NumerPelny").toString();
+    co = "rabat dokumentu " + numer;
+    // A confirmed document cannot take a discount.
+    if (dok->Get("Bufor").toInt() != 1)
+        return odmowa("Dokument " + numer + " NIE jest w buforze.");
+    const QString uwagiPrzed = dok->Get("Uwagi").toString();
+    if (JuzByl(uwagiPrzed, kZnakRabatu, co, numer, "rabat proporcjonalny"))
+        return false;
+    const bool odNetto = dok->Get("TypNB").toInt() == 1;
+    const QString pole = odNetto ? "WartoscNettoWal" : "WartoscBruttoWal";
+    const auto pozycje = dok->Children("Elementy")->All();
+    TCurrency S = 0;
+    for (const auto& p : pozycje)
+        S += Cur(p->Get(pole).toDouble());
+    WriteLog(Quoted(odNetto ? "od Netto" : "od Brutto") + ", ilosc el.: " + QString::number(pozycje.size()) +
+             ", suma: " + Kwota(S));
+    if (S == 0)
+        return odmowa("Suma wartości pozycji dokumentu wynosi 0 - nie ma czego rabatować.");
+    // An amount beyond the total would turn prices negative.
+    if (D < 0 || D > S)
+        return odmowa("Kwota rabatu " + Kwota(D) + " musi mieścić się w przedziale od 0 do " + Kwota(S) + ".");
+    STOPFLAGA = 0;
+    TCurrency C = 0;
+    for (int i = 0; i < pozycje.size(); ++i) {
+        if (i > 0) {
+            if (ProcessEvents)
+                ProcessEvents();
+            if (STOPFLAGA) {
+                KoniecPrzerwanego(TekstPrzerwania(), i, int(pozycje.size()), "pozycji",
+                                  "Rabat nie został udzielony - dokument " + numer + " pozostaje bez zmian.",
+                                  [this](const QString& l) { WriteLog(l); });
+                Rozliczenie.Przerwano();
+                return false;
+            }
+        }
+        const auto& p = pozycje[i];
+        const TCurrency V = Cur(p->Get(pole).toDouble());
+        const double cenaPrzed = p->Get("CenaWWD").toDouble();
+        const long double r = static_cast<long double>(V) / static_cast<long double>(S);
+        const TCurrency T0 = static_cast<TCurrency>(std::llround(static_cast<long double>(V) - r * D + C));
+        const TCurrency T = Obetnij(T0);
+        const double ilosc = p->Get("Ilosc").toDouble();
+        if (opRabatem) {
+            const double c0 = p->Get("Cena0WD").toDouble();
+            // The percent is worked out per unit, so any quantity reaches T.
+            if (c0 != 0 && ilosc != 0)
+                p->Set("Rabat", 100.0 * (1.0 - (double(T) / 10000.0 / ilosc) / c0));
+        } else {
+            p->Set(pole, double(T) / 10000.0);
+        }
+        const double cenaPo = p->Get("CenaWWD").toDouble();
+        const TCurrency P = Obetnij(Cur(cenaPo));
+        const TCurrency W = static_cast<TCurrency>(std::llround(ilosc * double(P)));
+        C = T - W;
+        if (Cur(p->Get(pole).toDouble()) != W)
+            p->Set(pole, double(W) / 10000.0);
+        WriteLog("poz[" + QString::number(i) + "]: cena:" + FloatToStr(cenaPrzed, FmtDot) + ",  wartość:" + Kwota(V) +
+                 ", po rabacie: " + Kwota(T0) + ", cena po rab= " + FloatToStr(cenaPo, FmtDot) +
+                 ", cena po obcieciu= " + Kwota(P) + ", ilosc= " + FloatToStr(ilosc, FmtDot) +
+                 ", iloscJM= " + FloatToStr(p->Get("IloscJM").toDouble(), FmtDot) + ", wart_test= " + Kwota(W) +
+                 ", roznica= " + Kwota(C));
+    }
+    dok->Call("PrzeliczAgregaty", {0});
+    const TCurrency S2 = Cur(dok->Get(odNetto ? "RazemNettoWal" : "RazemBruttoWal").toDouble());
+    const QString waluta = dok->Get("WalutaSymbol").toString();
+    const QString tekst = trybProcentowy ? kZnakRabatu + procentTekst + " procentowego w wysokości " +
+                                               Kwota(S - S2) + " " + waluta
+                                         : kZnakRabatu + "kwotowego w wysokości " + Kwota(S - S2) + " " + waluta;
+    const QString uwagi = NowaUwaga(uwagiPrzed, tekst);
+    // The unit holds the company's write lock from asking the database
+    // whether the document is still in the buffer and without a discount to
+    // its save: a discount another run saved meanwhile is seen, not doubled.
+    const bool zapisano = WJednostce(polaczenie, [&] {
+        TAdoConnection baza;
+        baza.SetConnectionString(polaczenie);
+        TAdoQuery q(&baza);
+        q.SetSQL("select TrN_Uwagi, TrN_Bufor from CDN.TraNag where TrN_TrNID = :id");
+        q.SetParam("id", id);
+        q.Open();
+        if (!q.IsEmpty()) {
+            const QString uwagiWBazie = q.AsString("TrN_Uwagi");
+            const int bufor = q.AsInteger("TrN_Bufor");
+            q.Close();
+            if (bufor != 1)
+                return odmowa("Dokument " + numer + " NIE jest w buforze.");
+            if (JuzByl(uwagiWBazie, kZnakRabatu, co, numer, "rabat proporcjonalny"))
+                return false;
+        }
+        if (stanPozycji() != pozycjePrzed)
+            return odmowa("Pozycje dokumentu " + numer +
+                          " zmieniono w czasie liczenia rabatu - rabat nie został udzielony. Uruchom go ponownie.");
         WriteLog("opis:" + uwagi);
         dok->Set("Uwagi", uwagi);
         sesja->Save();
@@ -336,9 +392,12 @@ TFrmPRP::TFrmPRP(QWidget* parent) : QDialog(parent)
     g->addWidget(OdejmijProcenty, 3, 1);
     g->addWidget(Memo1, 4, 0, 1, 2);
     engine_.OnLog = [this](const QString& t) {
-        if (Memo1->isVisible())
+        // Shown by Ctrl+Shift+U: it keeps its lines also once the window is
+        // closed (a stopped run's last lines among them).
+        if (!Memo1->isHidden())
             Memo1->appendPlainText(t);
     };
+    engine_.ProcessEvents = [] { YieldMessages(); };
     PrzyciskImportu(
         RabatKwotowy, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
         [this](const QString& l) { engine_.WriteLog(l); }, [this] { RabatKwotowyClick(); });
@@ -369,6 +428,9 @@ void TFrmPRP::keyReleaseEvent(QKeyEvent* e)
 
 void TFrmPRP::Rozlicz(const std::function<bool()>& f, bool zawszeZamknij)
 {
+    // While a tool serves the window's events, no tool is started again.
+    if (dziala_)
+        return;
     engine_.opRabatem = op_rabatem->isChecked();
     engine_.Rozliczenie.Wyczysc();
     auto log = [this](const QString& l) { engine_.WriteLog(l); };
@@ -376,11 +438,24 @@ void TFrmPRP::Rozlicz(const std::function<bool()>& f, bool zawszeZamknij)
     // A failed ERP call ends the run with its reason: nothing was saved. An
     // error no later run escapes (the company held by another program, a
     // full disk) ends it as a stop.
-    if (!PrzebiegImportu(this, engine_.Rozliczenie, [&] { zapisano = f(); }, log))
+    dziala_ = true;
+    const bool bezBledu = PrzebiegImportu(this, engine_.Rozliczenie, [&] { zapisano = f(); }, log);
+    dziala_ = false;
+    if (!bezBledu)
         return;
     ZakonczImport(this, engine_.Rozliczenie, log);
     if (zapisano && (zawszeZamknij || !Memo1->isVisible()))
         accept();
+}
+
+void TFrmPRP::done(int r)
+{
+    // Closed during a tool's run (by the person, or by the program when a
+    // later call from the ERP ended): the run stops after its current
+    // position, and nothing of the document is saved.
+    if (dziala_)
+        engine_.STOPFLAGA = 1;
+    QDialog::done(r);
 }
 
 void TFrmPRP::RabatKwotowyClick()

@@ -6,6 +6,7 @@
 // points added to every position's discount. Each tool notes what it did in
 // the document's remarks and saves the document.
 #include "common/rozliczenie.h"
+#include "common/zatrzymanie.h"
 #include "platform/erp/oledecimal.h"
 
 #include <QDialog>
@@ -30,6 +31,11 @@ public:
     int recID = 0;                // 0: the context's
 
     std::function<void(const QString&)> OnLog;
+    std::function<void()> ProcessEvents;  // between positions, so a stop is seen
+    // Reads set while the program closes the window (and when the person
+    // closes it during a run): the amount tool stops after its current
+    // position and saves nothing - a document is discounted whole or not at all.
+    TFlagaStopu STOPFLAGA;
     void SetLogin(std::shared_ptr<erp::Login> l) { login_ = std::move(l); }
 
     void WriteLog(const QString& text);
@@ -95,6 +101,7 @@ public:
     void RabatKwotowyClick();
     void RabatProcentowyClick();
     void OdejmijProcentyClick();
+    void done(int r) override;
 
 protected:
     void keyReleaseEvent(QKeyEvent* e) override;
@@ -105,4 +112,5 @@ private:
     // window unless Memo1 is shown (`zawszeZamknij`: also then).
     void Rozlicz(const std::function<bool()>& f, bool zawszeZamknij = false);
     TPrpEngine engine_;
+    bool dziala_ = false;
 };

@@ -249,7 +249,23 @@ bool TTwrObdEngine::DodajPozycjeDokumentu(TOptimaObj& ctx)
         }
         TAdoQuery& q = DM->AQ;
         TAdoQuery rel(&baza);
+        STOPFLAGA = 0;
+        int dodane = 0;
         for (int i = 1; i <= n; ++i) {
+            // Between positions (each relation is a unit of its own, none
+            // open here) the window's events are served, a later call from
+            // the ERP among them.
+            if (i > 1) {
+                if (ProcessEvents)
+                    ProcessEvents();
+                if (STOPFLAGA) {
+                    KoniecPrzerwanego(TekstPrzerwania(), i - 1, n, "pozycji",
+                                      "Dodano " + QString::number(dodane) + " relacji dokumentów OBD.",
+                                      [this](const QString& l) { Pokaz(l); });
+                    Rozliczenie.Przerwano();
+                    return true;
+                }
+            }
             const QVariant poz = erp::CallMethod(elementy, "Item", {i - 1});
             const QVariant atrybuty = erp::GetProperty(poz, "Atrybuty");
             const int m = erp::GetProperty(atrybuty, "Count").toInt();
@@ -289,6 +305,7 @@ bool TTwrObdEngine::DodajPozycjeDokumentu(TOptimaObj& ctx)
                     jednostka.Zatwierdz();
                     Pokaz("Dodano OBDID[" + id + "]");
                     Rozliczenie.Zaksiegowano();
+                    ++dodane;
                 } else {
                     jednostka.Wycofaj();
                     Pokaz(" NIE dodano OBDID[" + id + "]");
@@ -519,9 +536,19 @@ TFrmTwrObd2Fa2::TFrmTwrObd2Fa2(QWidget* parent) : QDialog(parent)
     DodajPozycje->setObjectName("DodajPozycje");
     DodajPozycje->hide();
     engine_.Show = [this](const QString& t) { Memo1->appendPlainText(t); };
+    engine_.ProcessEvents = [] { YieldMessages(); };
     PrzyciskImportu(
         DodajPozycje, this, [this]() -> TRozliczenieImportu& { return engine_.Rozliczenie; },
         [](const QString& l) { LogToFile(l); }, [this] { DodajPozycjeClick(); });
+}
+
+void TFrmTwrObd2Fa2::done(int r)
+{
+    // Closed during its run (by the person, or by the program when a later
+    // call from the ERP ended): the run stops after its current position.
+    if (dziala_)
+        engine_.STOPFLAGA = 1;
+    QDialog::done(r);
 }
 
 TFrmTwrObd2Fa2::~TFrmTwrObd2Fa2() = default;
@@ -560,7 +587,13 @@ void TFrmTwrObd2Fa2::DodajPozycjeClick()
         Memo1->appendPlainText(l);
     };
     bool gotowe = false;
-    if (PrzebiegImportu(this, engine_.Rozliczenie, [&] { gotowe = engine_.DodajPozycjeDokumentu(*OptimaObj); }, log)) {
+    if (dziala_)
+        return;
+    dziala_ = true;
+    const bool bezBledu =
+        PrzebiegImportu(this, engine_.Rozliczenie, [&] { gotowe = engine_.DodajPozycjeDokumentu(*OptimaObj); }, log);
+    dziala_ = false;
+    if (bezBledu) {
         ZakonczImport(this, engine_.Rozliczenie, log);
         if (gotowe)
             close();

@@ -8,6 +8,7 @@
 // - TFrmTwrObd2Fa2: the "OBDID" attributes of the open document's positions
 //   become relations between the OBD documents and the trade document.
 #include "common/rozliczenie.h"
+#include "common/zatrzymanie.h"
 
 #include <QDialog>
 #include <functional>
@@ -25,6 +26,11 @@ public:
     std::function<void(const QString&)> Log;                 // default: the program log only
     std::function<void(const QString&)> Show;                // a line the window's memo also shows
     std::function<void(const QString&, bool error)> Message; // a message box
+    std::function<void()> ProcessEvents;                     // between positions, so a stop is seen
+    // Reads set while the program closes the window (and when the person
+    // closes it during a run): the run over the document's positions stops
+    // after its current position.
+    TFlagaStopu STOPFLAGA;
 
     // --- goods side --------------------------------------------------------
     // The goods of the list filter, the "OBDID" definition and the OBD list
@@ -113,10 +119,12 @@ public:
 
     void FormShow();
     void DodajPozycjeClick();
+    void done(int r) override;
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
     TTwrObdEngine engine_;
+    bool dziala_ = false;
 };

@@ -350,6 +350,10 @@ QHash<int, QString> TXls2RabatEngine::SprzeczneWartosci(const QList<QPair<int, Q
         if (dea < 0 || twr < 0)
             continue;
         const int knt = id(kontrahenci, c[3], [&] { return SzukajKntPoKodzie(q, c[3]) ? q.AsInteger("Knt_KntId") : -1; });
+        // A contractor the ERP does not know sets no value (its row is
+        // refused): it is not the goods' own value.
+        if (knt < 0 && !c[3].isEmpty())
+            continue;
         grupy[{dea, twr, knt}].append({nr + przesuniecie, nr, c[4]});
     }
     QHash<int, QString> sprzeczne;
@@ -624,8 +628,17 @@ bool TXls2RabatEngine::ImportujAtrybut(TAdoQuery& q, const QString& atrKod, cons
         }
         const int twr = q.AsInteger("Twr_TwrId");
         int knt = -1;
-        if (!kntKod.isEmpty() && SzukajKntPoKodzie(q, kntKod))
+        if (!kntKod.isEmpty()) {
+            // A contractor's own value for a contractor the company does not
+            // have is no value of the goods for everyone: it is refused,
+            // never written over the goods' own value.
+            if (!SzukajKntPoKodzie(q, kntKod)) {
+                WriteLog(" brak kontrahenta " + Quoted(kntKod) + koniec);
+                Odrzuc("brak kontrahenta " + Quoted(kntKod));
+                return false;
+            }
             knt = q.AsInteger("Knt_KntId");
+        }
         // The value the goods (for that contractor) hold already: nothing to write.
         const bool jest = knt > 0 ? OpenSql(q, {" select TKA_TKAId from CDN.TwrKntAtrybuty join CDN.TwrAtrybuty on"
                                                 " TwA_TwAId = TKA_TwAId where TwA_DeAId=:dea and TwA_TwrId=:twr and"

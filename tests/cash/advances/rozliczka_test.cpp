@@ -200,6 +200,58 @@ TEST(RozliczkaLista, FileNamedAfterTheAdvanceRoundTripsAndSurvivesClosing)
     EXPECT_FALSE(r.Rozliczona());
 }
 
+// Two advances of one number (two companies', two registers') are two:
+// each keeps its own list (one settled is never shown as the other's
+// settlement); the first keeps the file named after the number, and a list
+// written before lists named their advance stays the number's.
+TEST(RozliczkaLista, TwoAdvancesOfOneNumberKeepTheirOwnLists)
+{
+    TempDataDir data;
+    auto zaliczka = [](qint64 id) {
+        auto wal = std::make_shared<Fake>(QVariantMap{{"Symbol", "PLN"}});
+        return erp::ToVariant(std::make_shared<Fake>(QVariantMap{{"ID", id},
+                                                                 {"NumerPelny", "KW/9/2025"},
+                                                                 {"Nazwa1", "Jan"},
+                                                                 {"Nazwa2", "Kowalski"},
+                                                                 {"Kwota", 100},
+                                                                 {"DataDok", QDateTime(QDate(2025, 12, 1), QTime(0, 0))},
+                                                                 {"Waluta", erp::ToVariant(wal)}}));
+    };
+    {
+        // The first advance of the number: its list under the number's name.
+        TRozliczka r;
+        r.Wczytaj(zaliczka(77));
+        EXPECT_EQ(r.Plik(), DataDir + "/xml/KW_9_2025.xml");
+        r.DodajWydatek("Hotel", 120);
+        r.ZamknijListe();
+    }
+    {
+        TRozliczka r;
+        r.Wczytaj(zaliczka(78));
+        EXPECT_TRUE(r.Wydatki().isEmpty());
+        EXPECT_NE(r.Plik(), DataDir + "/xml/KW_9_2025.xml");
+        r.DodajWydatek("Bilety", 30);
+        r.ZamknijListe();
+    }
+    for (const qint64 id : {77, 78}) {
+        SCOPED_TRACE(id);
+        TRozliczka r;
+        r.Wczytaj(zaliczka(id));
+        ASSERT_EQ(r.Wydatki().size(), 1);
+        EXPECT_DOUBLE_EQ(r.Wydatki()[0].Kwota, id == 77 ? 120 : 30);
+    }
+    // A list of the number written without its advance's name is the number's.
+    QFile f(DataDir + "/xml/KW_9_2025.xml");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(RozliczkaPakiet::Zapisz({{1, "Taxi", 15, ""}}));
+    f.close();
+    TRozliczka r;
+    r.Wczytaj(zaliczka(79));
+    EXPECT_EQ(r.Plik(), DataDir + "/xml/KW_9_2025.xml");
+    ASSERT_EQ(r.Wydatki().size(), 1);
+    EXPECT_DOUBLE_EQ(r.Wydatki()[0].Kwota, 15);
+}
+
 TEST(RozliczkaLista, UnreadableFileIsReportedAndKeptAsItWas)
 {
     TempDataDir data;

@@ -2,14 +2,13 @@
 // statement number, a day, an amount, a title) and differ in what makes them
 // two (another day or balance, another counter-account, another card, another
 // payer) are both booked, in every statement kind; a run of the same files
-// again books nothing and counts them as already there. On a company
-// database made by the ERP stand-in.
+// again books nothing and counts them as already there, also after the
+// payer was entered on a contractor (or taken off one) between two files.
+// On a company database made by the ERP stand-in.
 #include "tests/cash/cash_fixture.h"
 
 #include "common/dm.h"
 #include "platform/db/adodataset.h"
-
-#include <QRegularExpression>
 
 using namespace cashtest;
 
@@ -26,15 +25,6 @@ QStringList Wyciag(const QString& numer, const QString& dzien, const QString& ot
            QStringList{":62F:C" + dzien + "PLN" + zamkniecie};
 }
 
-// The PKO BP form of an ING statement: the type mark N in place of S.
-QStringList Pko(QStringList l)
-{
-    for (QString& s : l)
-        if (s.startsWith(":61:"))
-            s.replace(QRegularExpression("([0-9,])S([0-9]{3})"), "\\1N\\2");
-    return l;
-}
-
 // Two statements that the bank numbers alike (":28C:0" on each): 5,00 in on
 // the 3rd of March, 7,00 in on the 4th.
 QStringList DwaWyciagiZero()
@@ -44,34 +34,6 @@ QStringList DwaWyciagiZero()
 }
 
 const QStringList kKarta = {":61:2503050305D12,50S073R1", ":86:073~20Karta sklep~3899888877776666555544443333~32SKLEP"};
-
-QByteArray MultiPlus(const QStringList& rows)
-{
-    QStringList mp(37);
-    mp[0] = "mBank S.A. Bankowość Detaliczna;;;";
-    mp[10] = "Elektroniczne zestawienie operacji;";
-    mp[12] = "#Za okres:;";
-    mp[13] = "01.03.2025;31.03.2025;";
-    mp[16] = "#Waluta;";
-    mp[17] = "PLN;";
-    mp[18] = "#Numer rachunku;";
-    mp[19] = "'12 1140 2004 0000 3102 7654 3210';";
-    mp[29] = "#Podsumowanie obrotów na rachunku;#Liczba operacji;#Wartość operacji;";
-    mp[32] = "Łącznie;" + QString::number(rows.size()) + ";";
-    mp[36] = "#Data operacji;#Data księgowania;#Opis operacji;#Tytuł;#Nadawca/Odbiorca;#Numer konta;#Kwota;#Saldo po "
-             "operacji;";
-    return EncodeCodePage((mp + rows).join("\r\n") + "\r\n", RowWindows1250);
-}
-
-QByteArray Santander(const QStringList& rows)
-{
-    double suma = 0;
-    for (const QString& r : rows)
-        suma += r.section(';', 3, 3).toDouble();
-    return EncodeCodePage(QString::number(rows.size()) + ";" + QString::number(suma, 'f', 2) + "\r\n" +
-                              rows.join("\r\n") + "\r\n",
-                          RowWindows1250);
-}
 
 class BankTwins : public CashTest {
 protected:
@@ -86,14 +48,6 @@ protected:
         memo_ = memo;
         return e.Rozliczenie;
     }
-    // The signed amounts the report's records hold, in position order.
-    QList<double> Kwoty()
-    {
-        QList<double> k;
-        for (const auto& r : Rows())
-            k << r["bzp_kwota"].toDouble() * r["bzp_kierunek"].toInt();
-        return k;
-    }
     QStringList memo_;
 };
 
@@ -106,6 +60,7 @@ TEST_F(BankTwins, EveryStatementKindBooksBothTwinsAndARerunNothing)
         QByteArray bajty;
         int ksiegowane;
         int juzByly;
+        QString przed = {};  // what changes in the company before the file is read
     };
     struct Przypadek {
         const char* nazwa;
@@ -150,6 +105,59 @@ TEST_F(BankTwins, EveryStatementKindBooksBothTwinsAndARerunNothing)
                         "1100,00")),
            0, 2}},
          {50, 50}},
+        {"mBank: two files of one day, each a payment of one amount and title by a stranger without an account",
+         TRodzajPliku::MBiznes,
+         {{MBiznes({"2025-03-05;2025-03-05;WPŁATA;Czynsz marzec;JAN KOWALSKI;;50,00;0,00;"}, "1"), 1, 0},
+          {MBiznes({"2025-03-05;2025-03-05;WPŁATA;Czynsz marzec;ANNA NOWAK;;50,00;0,00;"}, "1"), 1, 0},
+          {MBiznes({"2025-03-05;2025-03-05;WPŁATA;Czynsz marzec;JAN KOWALSKI;;50,00;0,00;",
+                    "2025-03-05;2025-03-05;WPŁATA;Czynsz marzec;ANNA NOWAK;;50,00;0,00;"},
+                   "2"),
+           0, 2}},
+         {50, 50}},
+        {"mBank MultiPlus: the same",
+         TRodzajPliku::MultiPlus,
+         {{MultiPlus({"2025-03-05;2025-03-05;WPŁATA;Czynsz marzec;JAN KOWALSKI;;50,00;0;"}), 1, 0},
+          {MultiPlus({"2025-03-05;2025-03-05;WPŁATA;Czynsz marzec;ANNA NOWAK;;50,00;0;"}), 1, 0},
+          {MultiPlus({"2025-03-05;2025-03-05;WPŁATA;Czynsz marzec;JAN KOWALSKI;;50,00;0;",
+                      "2025-03-05;2025-03-05;WPŁATA;Czynsz marzec;ANNA NOWAK;;50,00;0;"}),
+           0, 2}},
+         {50, 50}},
+        {"ING: a stranger's payment from an account, then the account entered on a contractor",
+         TRodzajPliku::IngMt940,
+         {{Cp852(Wyciag("1", "250305", "1000,00",
+                        {":61:2503050305C50,00S034R1", ":86:034~20Czynsz~2955666677778888999900001111~32JAN KOWALSKI"},
+                        "1050,00")),
+           1, 0},
+          {Cp852(Wyciag("2", "250305", "1000,00",
+                        {":61:2503050305C50,00S034R1", ":86:034~20Czynsz~2955666677778888999900001111~32JAN KOWALSKI"},
+                        "1050,00")),
+           0, 1, "update CDN.Kontrahenci set Knt_RachunekNr0 = '55666677778888999900001111' where Knt_Kod = 'ABC'"}},
+         {50}},
+        {"ING: a contractor's payment from its account, then the account taken off the contractor",
+         TRodzajPliku::IngMt940,
+         {{Cp852(Wyciag("1", "250305", "1000,00",
+                        {":61:2503050305C50,00S034R1", ":86:034~20Czynsz~2911222233334444555566667777~32FIRMA ABC"},
+                        "1050,00")),
+           1, 0},
+          {Cp852(Wyciag("2", "250305", "1000,00",
+                        {":61:2503050305C50,00S034R1", ":86:034~20Czynsz~2911222233334444555566667777~32FIRMA ABC"},
+                        "1050,00")),
+           0, 1, "update CDN.Kontrahenci set Knt_RachunekNr0 = '' where Knt_Kod = 'ABC'"}},
+         {50}},
+        {"ING: a stranger's payment with a SIMP id, then the id entered on a contractor",
+         TRodzajPliku::IngMt940,
+         {{Cp852(Wyciag("1", "250305", "1000,00", {":61:2503050305C50,00S034R1//SIMP777", ":86:034~20Czynsz~32JAN KOWALSKI"},
+                        "1050,00")),
+           1, 0},
+          {Cp852(Wyciag("2", "250305", "1000,00", {":61:2503050305C50,00S034R1//SIMP777", ":86:034~20Czynsz~32JAN KOWALSKI"},
+                        "1050,00")),
+           0, 1, "update CDN.Kontrahenci set Knt_Zezwolenie = 'SIMP777' where Knt_Kod = 'ABC'"}},
+         {50}},
+        {"ING: a payment of nobody named, without an account, in two files",
+         TRodzajPliku::IngMt940,
+         {{Cp852(Wyciag("1", "250305", "1000,00", {":61:2503050305C50,00S034R1", ":86:034~20Czynsz"}, "1050,00")), 1, 0},
+          {Cp852(Wyciag("2", "250305", "1000,00", {":61:2503050305C50,00S034R1", ":86:034~20Czynsz"}, "1050,00")), 0, 1}},
+         {50}},
         {"mBank: one day, amount and title, two counter-accounts",
          TRodzajPliku::MBiznes,
          {{MBiznes({"2025-03-05;2025-03-05;PRZELEW;Zapłata FV 1/2025;FIRMA A;11222233334444555566667777;10,00;0,00;",
@@ -173,9 +181,13 @@ TEST_F(BankTwins, EveryStatementKindBooksBothTwinsAndARerunNothing)
     for (const Przypadek& c : przypadki) {
         SCOPED_TRACE(c.nazwa);
         Exec("delete from CDN.BnkZapisy");
+        Exec("update CDN.Kontrahenci set Knt_RachunekNr0 = '11222233334444555566667777', Knt_Zezwolenie = 'SIMP123'"
+             " where Knt_Kod = 'ABC'");
         QStringList sciezki;
         for (int i = 0; i < c.pliki.size(); ++i) {
             SCOPED_TRACE(i);
+            if (!c.pliki[i].przed.isEmpty())
+                Exec(c.pliki[i].przed);
             sciezki << Write(QString("plik%1_%2.sta").arg(&c - przypadki.data()).arg(i), c.pliki[i].bajty);
             const TRozliczenieImportu r = Importuj(c.rodzaj, sciezki.last());
             const std::string konto = r.Linie().join('\n').toStdString() + "\n" + memo_.join('\n').toStdString();

@@ -607,15 +607,6 @@ TEST(PlatneOperacje, FeeTextsAreSubstrings)
 
 namespace {
 
-// The signed amounts the report's records hold, in position order.
-QList<double> Kwoty(const QList<QVariantMap>& rows)
-{
-    QList<double> k;
-    for (const auto& r : rows)
-        k << r["bzp_kwota"].toDouble() * r["bzp_kierunek"].toInt();
-    return k;
-}
-
 QByteArray Mt(const QStringList& lines)
 {
     return Cp852(lines);
@@ -731,7 +722,7 @@ TEST_F(RaZozIz, BrokenStatementsAreRefusedWholeAndOddFormsReadRight)
         e.OnMemo1 = [&](const QString& t) { memo << t; };
         e.WczytajDaneRaportu(ctx);
         e.Importuj(c.rodzaj, Write(QString("w%1.sta").arg(&c - przypadki), c.plik));
-        EXPECT_EQ(Kwoty(Rows()), c.kwoty) << memo.join("\n").toStdString();
+        EXPECT_EQ(Kwoty(), c.kwoty) << memo.join("\n").toStdString();
         const TRozliczenieImportu& r = e.Rozliczenie;
         EXPECT_EQ(r.Zaksiegowane(), c.kwoty.size());
         EXPECT_EQ(r.Nierozliczone(), 0);
@@ -770,13 +761,13 @@ TEST_F(RaZozIz, AStatementIsKnownByItsContentUntilItsRecordsAreDeleted)
         EXPECT_TRUE(r.ListaJuzBylo()[0].Powod.contains("zaimportowano już")) << r.ListaJuzBylo()[0].Powod.toStdString();
         EXPECT_EQ(r.ListaJuzBylo()[0].Wiersz, 5);
         EXPECT_TRUE(r.Czyste());
-        EXPECT_EQ(Kwoty(Rows()), (QList<double>{200, -50}));
+        EXPECT_EQ(Kwoty(), (QList<double>{200, -50}));
     }
     // Deleted in the ERP: the statement comes again, once.
     Exec("delete from CDN.BnkZapisy");
     r = importuj(drugi);
     EXPECT_EQ(r.Zaksiegowane(), 2);
-    EXPECT_EQ(Kwoty(Rows()), (QList<double>{200, -50}));
+    EXPECT_EQ(Kwoty(), (QList<double>{200, -50}));
 
     // The CSV kinds alike.
     const QString csv = Write("mbank.csv", MBiznes({"2025-03-05;2025-03-05;PRZELEW;Zapłata 9/2025;FIRMA ABC;;10,00;0,00;"}, "1"));

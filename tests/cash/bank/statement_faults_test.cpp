@@ -32,29 +32,11 @@ protected:
         e.Importuj(rodzaj, Write(QString("plik%1.sta").arg(++n_), bytes));
         return e.Rozliczenie;
     }
-    // The signed amounts the report's records hold, in position order.
-    QList<double> Kwoty()
-    {
-        QList<double> k;
-        for (const auto& r : Rows())
-            k << r["bzp_kwota"].toDouble() * r["bzp_kierunek"].toInt();
-        return k;
-    }
-
 private:
     int n_ = 0;
 };
 
 const QStringList kNaglowek = {":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012", ":60F:C250301PLN1000,00"};
-
-// The PKO BP form of an ING statement: the type mark N in place of S.
-QStringList Pko(QStringList l)
-{
-    for (QString& s : l)
-        if (s.startsWith(":61:"))
-            s.replace(QRegularExpression("([0-9,])S([0-9]{3})"), "\\1N\\2");
-    return l;
-}
 
 // An amount that is not digits with one decimal comma, or one that no S, N
 // or F mark follows, refuses its statement whole, naming the line; in both
@@ -279,21 +261,6 @@ TEST_F(StatementFaults, CsvRecordsHoldTheirSignedAmounts)
             EXPECT_EQ(rows[i]["bzp_kierunek"].toInt(), kwoty[i] < 0 ? -1 : 1);
         }
     };
-    QStringList mp(37);
-    mp[0] = "mBank S.A. Bankowość Detaliczna;;;";
-    mp[10] = "Elektroniczne zestawienie operacji;";
-    mp[12] = "#Za okres:;";
-    mp[13] = "01.03.2025;31.03.2025;";
-    mp[16] = "#Waluta;";
-    mp[17] = "PLN;";
-    mp[18] = "#Numer rachunku;";
-    mp[19] = "'12 1140 2004 0000 3102 7654 3210';";
-    mp[29] = "#Podsumowanie obrotów na rachunku;#Liczba operacji;#Wartość operacji;";
-    mp[32] = "Łącznie;2;";
-    mp[36] = "#Data operacji;#Data księgowania;#Opis operacji;#Tytuł;#Nadawca/Odbiorca;#Numer konta;#Kwota;#Saldo po "
-             "operacji;";
-    mp << "2025-03-04;2025-03-05;PRZELEW;Zapłata FV 7;FIRMA X;;2 000,00;0;"
-       << "2025-03-09;2025-03-10;PRZELEW;Za czynsz;Y;;-300,10;0;";
     struct Przypadek {
         const char* nazwa;
         TRodzajPliku rodzaj;
@@ -305,7 +272,9 @@ TEST_F(StatementFaults, CsvRecordsHoldTheirSignedAmounts)
                   "2025-03-06;2025-03-06;PRZELEW;Czynsz;FIRMA ABC;;-120,00;0,00;"},
                  "2"),
          {1200.5, -120}},
-        {"mBank MultiPlus", TRodzajPliku::MultiPlus, EncodeCodePage(mp.join("\r\n") + "\r\n", RowWindows1250),
+        {"mBank MultiPlus", TRodzajPliku::MultiPlus,
+         MultiPlus({"2025-03-04;2025-03-05;PRZELEW;Zapłata FV 7;FIRMA X;;2 000,00;0;",
+                    "2025-03-09;2025-03-10;PRZELEW;Za czynsz;Y;;-300,10;0;"}),
          {2000, -300.1}},
         {"Santander Euronet", TRodzajPliku::Santander,
          EncodeCodePage(QStringLiteral("2;10.00\r\nJAN NOWAK;1234;1234XXXXXXXX5678;12.50;K1;Warszawa;2025-03-03 10:11:12;A;B;;SKLEP 1;\r\n"

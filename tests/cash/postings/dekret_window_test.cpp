@@ -30,6 +30,22 @@ protected:
                 return ui->shown[i];
         return {};
     }
+    // The production window shown on the year's journal "INNE", over the
+    // test's XML and CSV folders.
+    void OtworzProdukcje(TProXML2Ks& w)
+    {
+        w.show();
+        ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+        w.sciezkaxml->setText(data.path() + "/xml");
+        w.sciezkacsv->setText(data.path() + "/csv");
+    }
+    // Lists the folders' documents and imports them, as the two buttons do.
+    void ImportujProdukcje(TProXML2Ks& w)
+    {
+        ASSERT_NO_FATAL_FAILURE(OtworzProdukcje(w));
+        QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+        QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    }
 };
 
 TEST_F(DekretWindow, ClhfWindowImportsAPickedPostingFile)
@@ -211,7 +227,26 @@ TEST_F(DekretWindow, AutomaticModeImportsOneFilePerTickAndStopsWhenUnchecked)
     EXPECT_FALSE(w.AkcjaImport->isActive());
     EXPECT_TRUE(w.Importuj_dok->isEnabled());
     EXPECT_TRUE(w.mlog->toPlainText().contains("Przetwarzanie zakończone poprawnie"));
-    w.close();
+    // Closed while a tick runs (a later call from the ERP closes the window
+    // during the import's processing of events): the file it was on is
+    // booked, the timer is not started again, and no other file is begun -
+    // the hidden window went on importing the folder.
+    for (const QString n : {"e", "f"}) {
+        Write("xml/" + n + ".xml", {"<?xml version=\"1.0\"?>", "<Documents>" + doc(n) + "</Documents>"});
+        Write("csv/" + n + ".csv", {n + ",0"});
+    }
+    QTest::mouseClick(w.cbAutomat, Qt::LeftButton);
+    bool zamkniete = false;
+    w.Engine().Dekret.OnPump = [&] {
+        if (!zamkniete) {
+            zamkniete = true;
+            w.close();
+        }
+    };
+    w.AkcjaImportTimer();
+    EXPECT_TRUE(zamkniete);
+    EXPECT_FALSE(w.AkcjaImport->isActive());
+    EXPECT_EQ(Postings(), 5);
     EXPECT_TRUE(QFile::exists(DataDir + "/qz_proxml2ks.xml"));
 }
 
@@ -224,10 +259,7 @@ TEST_F(DekretWindow, AutomaticModeBooksAFileOnceWhenItsImportedFolderCannotBeMad
     Write("xml/Imported", {"x"});  // a file where the folder would be made
     {
         TProXML2Ks w;
-        w.show();
-        ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
-        w.sciezkaxml->setText(data.path() + "/xml");
-        w.sciezkacsv->setText(data.path() + "/csv");
+        ASSERT_NO_FATAL_FAILURE(OtworzProdukcje(w));
         QTest::mouseClick(w.cbAutomat, Qt::LeftButton);
         for (int i = 0; i < 4; ++i)
             w.AkcjaImportTimer();
@@ -245,12 +277,7 @@ TEST_F(DekretWindow, AutomaticModeBooksAFileOnceWhenItsImportedFolderCannotBeMad
     // and the file moves once the folder can be made.
     QFile::remove(data.path() + "/xml/Imported");
     TProXML2Ks w;
-    w.show();
-    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
-    w.sciezkaxml->setText(data.path() + "/xml");
-    w.sciezkacsv->setText(data.path() + "/csv");
-    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
-    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ImportujProdukcje(w));
     EXPECT_EQ(Postings(), 1);
     EXPECT_FALSE(QFile::exists(data.path() + "/xml/a.xml"));
     EXPECT_EQ(Scalar("select count(*) from CDN.QZ_ImportyPlikow where QIP_Modul = 'ProXML2KS'").toInt(), 1);
@@ -327,12 +354,7 @@ TEST_F(DekretWindow, ProductionXmlWindowWarnsOfAFileWithoutProDocuments)
                            "</Document></Documents>"});
     Write("csv/inne.csv", {"1,0"});
     TProXML2Ks w;
-    w.show();
-    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
-    w.sciezkaxml->setText(data.path() + "/xml");
-    w.sciezkacsv->setText(data.path() + "/csv");
-    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
-    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ImportujProdukcje(w));
     EXPECT_EQ(Postings(), 0);
     ASSERT_EQ(Messages().size(), 1) << Messages().join("|").toStdString();
     EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Warning);

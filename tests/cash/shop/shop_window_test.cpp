@@ -43,6 +43,24 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(l.join("\r\n").toUtf8());
     }
+    // `ile` TXT reports of store 089 for the day, tills 1, 2, ..., each of
+    // 30.00 (3 cash, 1 card), in the folder the window reads (its
+    // sciezka_pa.txt names it); answers the folder.
+    QString RaportyTxt(int ile)
+    {
+        const QString folder = data.path() + "/txt";
+        QDir().mkpath(folder);
+        QFile sp(DataDir + "/sciezka_pa.txt");
+        EXPECT_TRUE(sp.open(QIODevice::WriteOnly));
+        sp.write(folder.toUtf8() + "\r\n");
+        const QString d = day.toString("yyyy-MM-dd");
+        for (int n = 1; n <= ile; ++n) {
+            QFile f(folder + "/r" + QString::number(n) + ".txt");
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write((d + "\r\n089\r\n" + QString::number(n) + "\r\n30\r\n3\r\n1\r\n").toLatin1());
+        }
+        return folder;
+    }
     // A company file with no free page left and room for `strony` more: the
     // first saves that need more fail as on a full disk.
     void BrakMiejsca(int strony)
@@ -185,18 +203,7 @@ TEST_F(ShopWindow, Pcm2RapKasBooksTheListedReports)
 
 TEST_F(ShopWindow, VaRarListsImportsAndRunsAutomatically)
 {
-    const QString folder = data.path() + "/txt";
-    QDir().mkpath(folder);
-    QFile sp(DataDir + "/sciezka_pa.txt");
-    ASSERT_TRUE(sp.open(QIODevice::WriteOnly));
-    sp.write(folder.toUtf8() + "\r\n");
-    sp.close();
-    const QString d = day.toString("yyyy-MM-dd");
-    for (const QString n : {"1", "2"}) {
-        QFile f(folder + "/r" + n + ".txt");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write((d + "\r\n089\r\n" + n + "\r\n30\r\n3\r\n1\r\n").toLatin1());
-    }
+    const QString folder = RaportyTxt(2);
     TFrmVaRar w;
     w.show();
     EXPECT_EQ(w.sciezkatxt->text(), folder);
@@ -226,6 +233,31 @@ TEST_F(ShopWindow, VaRarListsImportsAndRunsAutomatically)
     w.cbAutomat->setChecked(false);
     EXPECT_FALSE(w.AkcjaImport->isActive());
     EXPECT_TRUE(w.Importuj_dok->isVisible());
+}
+
+// A later call from the ERP closes the window during automatic mode (the
+// report's import serves the window's events): the report it was on is
+// booked, and no other is begun - the timer was started again after the
+// close, and the hidden window went on importing the folder.
+TEST_F(ShopWindow, VaRarAutomaticModeClosedDuringAnImportBeginsNoOtherReport)
+{
+    RaportyTxt(4);
+    TFrmVaRar w;
+    w.show();
+    w.AkcjaImport->setInterval(20);
+    bool zamkniete = false;
+    QObject::connect(w.Memo2, &QPlainTextEdit::textChanged, &w, [&] {
+        if (zamkniete || !w.Memo2->toPlainText().contains("Przetwarzanie zakończone poprawnie"))
+            return;
+        zamkniete = true;
+        // Served at the import's next processing of events, as the ERP's call is.
+        QTimer::singleShot(0, &w, [&] { w.close(); });
+    });
+    w.cbAutomat->setChecked(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zamkniete && !w.isVisible(); }, 120000));
+    QTest::qWait(300);  // many ticks of the timer
+    EXPECT_FALSE(w.AkcjaImport->isActive());
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 2) << w.Memo2->toPlainText().toStdString();
 }
 
 // The lists before the import show a day and an amount in one form in every

@@ -402,4 +402,67 @@ TEST_F(Pdf2VatEngineRun, DatesReadWhateverTheLocale)
     EXPECT_FALSE(TPdf2VatEngine::CzytajDate("31 maja", d));
 }
 
+// Twins: two notes or invoices that share a number, a day and a gross and
+// differ in what makes them two (the seller, the issue day) are two entries,
+// each booked once; the same files again book nothing and say so.
+TEST_F(Pdf2VatEngineRun, TwinsOfOneNumberAreBookedApartAndFoundAgain)
+{
+    // A second housing community, with an account of its own.
+    {
+        auto s = erp::Login::Create(company.companyConnStr, company.operatorCode)->CreateSession();
+        auto k = s->CreateObject("CDN.Kontrahenci")->AddNew();
+        k->Set("Akronim", "WSPOLNOTA2");
+        k->Set("Nazwa1", QStringLiteral("Wspólnota Mieszkaniowa ul. Lipowa 3"));
+        k->Set("NipE", "5260250995");
+        k->Set("RachunekNr", "98 7654 3210 9876 5432 1098 7654");
+        s->Save();
+    }
+    WsMWrocData rozana;
+    rozana.nr = "7/2024";
+    WsMWrocData lipowa = rozana;
+    lipowa.name = QStringLiteral("Wspólnota Mieszkaniowa ul. Lipowa 3");
+    lipowa.nip = "526-025-09-95";
+    lipowa.account = "98 7654 3210 9876 5432 1098 7654";
+    KmdData maj;
+    maj.nr = "FV/TWIN/1";
+    KmdData czerwiec = maj;
+    czerwiec.dataWys = czerwiec.dataSprz = "30.06.2024";
+    struct Przypadek {
+        const char* nazwa;
+        QString numer;
+        QStringList pliki;
+        QStringList wpisy;  // "seller's code|issue day|gross" of the entries of that number
+    };
+    const QList<Przypadek> przypadki = {
+        {"two communities' notes on two pages of one file", "7/2024",
+         {Plik("noty.pdf", BuildLayoutPdf({WsMWrocPage(rozana), WsMWrocPage(lipowa)}))},
+         {"WSPOLNOTA|2024-03-01|250.00", "WSPOLNOTA2|2024-03-01|250.00"}},
+        {"one seller's invoices of one number and two issue days", "FV/TWIN/1",
+         {Plik("maj.pdf", BuildLayoutPdf({KmdPage(maj)})), Plik("czerwiec.pdf", BuildLayoutPdf({KmdPage(czerwiec)}))},
+         {"TELEKOM|2024-05-31|369.00", "TELEKOM|2024-06-30|369.00"}},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.nazwa);
+        auto wpisy = [&] {
+            QStringList l;
+            const int n = Count("select count(*) from VatNag where VaN_Dokument = '" + c.numer + "'");
+            for (int i = 0; i < n; ++i)
+                l << Sql("select k.Knt_Kod || '|' || substr(v.VaN_DataWys, 1, 10) || '|' || printf('%.2f', "
+                         "v.VaN_RazemBrutto) from VatNag v join Kontrahenci k on k.Knt_KntId = v.VaN_PodID where "
+                         "v.VaN_Dokument = '" + c.numer + "' order by k.Knt_Kod, v.VaN_DataWys limit 1 offset " +
+                         QString::number(i))
+                         .toString();
+            return l;
+        };
+        ASSERT_EQ(Run(c.pliki), TPdf2VatEngine::Wynik::Zakonczono);
+        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 2) << memo.join('\n').toStdString();
+        EXPECT_EQ(e.Rozliczenie.JuzBylo(), 0) << memo.join('\n').toStdString();
+        EXPECT_EQ(wpisy(), c.wpisy);
+        ASSERT_EQ(Run(c.pliki), TPdf2VatEngine::Wynik::Zakonczono);
+        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 0) << memo.join('\n').toStdString();
+        EXPECT_EQ(e.Rozliczenie.JuzBylo(), 2) << memo.join('\n').toStdString();
+        EXPECT_EQ(wpisy(), c.wpisy);
+    }
+}
+
 }  // namespace

@@ -21,25 +21,9 @@
 
 namespace {
 
-class SheetDocsWindow : public tradetest::TradeTest {
+class SheetDocsWindow : public tradetest::SheetDocsCompany {
 protected:
-    void SetUp() override
-    {
-        TradeTest::SetUp();
-        erp::SeedDemoSheetDocuments(company);
-        Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_PodmiotTyp) values ('DOST-A', 'Dostawca A', 1);"
-             "insert into CDN.Magazyny (Mag_Symbol, Mag_Nazwa, Mag_Typ, Mag_Nieaktywny) values ('MAG2', 'Drugi', 1, 0);");
-        ui = std::make_shared<ScriptedUi>();
-        prev = SetUiService(ui);
-    }
-    void TearDown() override
-    {
-        SetUiService(prev);
-        TradeTest::TearDown();
-    }
     static QStringList Memo(QPlainTextEdit* m) { return m->toPlainText().split('\n'); }
-    std::shared_ptr<ScriptedUi> ui;
-    std::shared_ptr<UiService> prev;
 };
 
 }  // namespace

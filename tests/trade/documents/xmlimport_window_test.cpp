@@ -285,6 +285,33 @@ TEST_F(XmlImportWindow, AutomaticModeImportsEveryFileAndLocksTheControls)
               3);
 }
 
+// A later call from the ERP closes the window during automatic mode (its
+// import serves the window's events): the file it was on is booked, and no
+// other is begun - the timer was started again after the close, and the
+// hidden window went on importing the folder.
+TEST_F(XmlImportWindow, AutomaticModeClosedDuringAnImportBeginsNoOtherFile)
+{
+    for (int i = 1; i <= 5; ++i)
+        Write(folder + QString("/f%1.xml").arg(i),
+              OptimaXml(QString("FA/%1").arg(i), 302000, "KNT1", "", Pozycja("KAWA250", "", "1", "1")));
+    auto w = Open("302000");
+    w->AkcjaImport->setInterval(20);
+    bool zamkniete = false;
+    QObject::connect(w->Memo2, &QPlainTextEdit::textChanged, w.get(), [&] {
+        if (zamkniete || !w->Memo2->toPlainText().contains("Przetwarzanie zakończone poprawnie"))
+            return;
+        zamkniete = true;
+        // Served at the import's next processing of events, as the ERP's call is.
+        QTimer::singleShot(0, w.get(), [&] { w->close(); });
+    });
+    QTest::mouseClick(w->cbAutomat, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zamkniete && !w->isVisible(); }, 120000));
+    QTest::qWait(300);  // many ticks of the timer
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"1"});
+    EXPECT_EQ(Files(folder + "/Imported").size(), 1);
+    EXPECT_EQ(Files(folder).size(), 4);
+}
+
 TEST_F(XmlImportWindow, ForeignCurrencyRateAndGoodsByPlu)
 {
     auto eur = [](const QString& typ) {

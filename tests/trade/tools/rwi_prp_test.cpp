@@ -250,6 +250,34 @@ TEST_F(PrpTest, SecondDiscountOfTheSameDocumentIsAlreadyThereUntilItsNoteIsRemov
     EXPECT_EQ(Wartosci(id), (QStringList{"8.1", "16.2", "24.3"}));
 }
 
+// The positions are worked out outside the write lock, serving the window's
+// events: a position another program saved meanwhile is not overwritten -
+// the discount is refused, nothing of it saved, and a rerun gives it.
+TEST_F(PrpTest, PositionsChangedWhileTheDiscountIsWorkedOutAreNotOverwritten)
+{
+    const int id = Dokument({{1, 10, 10}, {1, 20, 20}, {1, 30, 30}});
+    bool zmieniono = false;
+    e.ProcessEvents = [&] {
+        if (!zmieniono) {
+            zmieniono = true;
+            Exec(QString("update CDN.TraElem set TrE_Ilosc = 2, TrE_WartoscNetto = 40, TrE_WartoscBrutto = 40"
+                         " where TrE_TrNId = %1 and TrE_Lp = 2;")
+                     .arg(id));
+        }
+    };
+    EXPECT_FALSE(e.RabatKwotowy("10"));
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 0);
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 1);
+    EXPECT_TRUE(e.Rozliczenie.ListaOdrzuconych()[0].Powod.startsWith("Pozycje dokumentu FA/P zmieniono w czasie"))
+        << e.Rozliczenie.ListaOdrzuconych()[0].Powod.toStdString();
+    EXPECT_EQ(Wartosci(id), (QStringList{"10", "40", "30"}));
+    EXPECT_EQ(Uwagi(id), "");
+    e.ProcessEvents = nullptr;
+    e.Rozliczenie.Wyczysc();
+    EXPECT_TRUE(e.RabatKwotowy("8"));
+    EXPECT_EQ(Wartosci(id), (QStringList{"9", "36", "27"}));
+}
+
 // The window ends the run with its account: the end box of a repeated
 // discount says the document had it already.
 TEST_F(PrpTest, WindowEndsWithTheAccountOfTheDocument)
