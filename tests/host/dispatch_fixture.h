@@ -187,8 +187,7 @@ private:
             if (e->type() == QEvent::Show && !e->spontaneous() && o->isWidgetType() &&
                 static_cast<QWidget*>(o)->isWindow())
                 okna.insert(o);
-            else if (e->type() == QEvent::ShowToParent || e->type() == QEvent::Hide ||
-                     e->type() == QEvent::Destroy)
+            else if (e->type() == QEvent::ShowToParent || e->type() == QEvent::Hide)
                 okna.remove(o);
             return false;
         }

@@ -510,8 +510,6 @@ TEST_F(LaterCallStops, EveryRunStopsAfterTheCurrentRecordAndSaysHowFarItGot)
         QPointer<QPlainTextEdit> memoOkna;
         ModalDriver::Action okno = [&](QWidget* win) {
             klasa = win->metaObject()->className();
-            if (qEnvironmentVariableIsSet("QZ_LATER_CALL_DUMP"))
-                fprintf(stderr, "== %s: %s shown\n", w.nazwa, qPrintable(klasa));
             auto* m = win->findChild<QPlainTextEdit*>(w.memo);
             ASSERT_NE(m, nullptr);
             memoOkna = m;
@@ -521,12 +519,6 @@ TEST_F(LaterCallStops, EveryRunStopsAfterTheCurrentRecordAndSaysHowFarItGot)
             });
             w.uruchom(win, *this);
             memo = m->toPlainText().split('\n');
-            if (qEnvironmentVariableIsSet("QZ_LATER_CALL_DUMP")) {
-                fprintf(stderr, "== %s: the start returned, later call made: %d, window visible: %d\n%s\n", w.nazwa, int(wywolanie->Wywolane()), int(win->isVisible()),
-                        qPrintable(memo.join('\n').right(3000)));
-                for (const auto& b : ui_->shown)
-                    fprintf(stderr, "box: %s\n", qPrintable(b.text));
-            }
         };
         std::deque<ModalDriver::Action> akcje;
         if (w.wybor > 0)

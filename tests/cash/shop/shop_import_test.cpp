@@ -625,17 +625,7 @@ TEST_F(ShopImportTest, TwoStoresWithEqualDocumentIdsAreEachBookedOnceWithTheirOw
         EXPECT_EQ(e.Rozliczenie.Odrzucone(), 0);
     }
     // One invoice per buyer, each with the goods its own store sold.
-    const auto fv = Rows("select Knt_Nip, TrE_TwrKod, TrE_Ilosc, TrE_WartoscBrutto from CDN.TraNag"
-                         " inner join CDN.Kontrahenci on Knt_KntId = TrN_PodID"
-                         " inner join CDN.TraElem on TrE_TrNId = TrN_TrNID where TrN_Rodzaj = 302000 order by Knt_Nip");
-    ASSERT_EQ(fv.size(), 2);
-    EXPECT_EQ(fv[0]["knt_nip"].toString(), "5250000000");
-    EXPECT_EQ(fv[0]["tre_twrkod"].toString(), "MYDLO");
-    EXPECT_DOUBLE_EQ(fv[0]["tre_ilosc"].toDouble(), 2);
-    EXPECT_DOUBLE_EQ(fv[0]["tre_wartoscbrutto"].toDouble(), 9.84);
-    EXPECT_EQ(fv[1]["knt_nip"].toString(), "7740001454");
-    EXPECT_EQ(fv[1]["tre_twrkod"].toString(), "PROSZEK");
-    EXPECT_DOUBLE_EQ(fv[1]["tre_wartoscbrutto"].toDouble(), 24.60);
+    ExpectEachBuyersOwnGoods();
     EXPECT_EQ(LogCount("już zaimportowany"), 2);
 }
 
