@@ -302,15 +302,22 @@ public:
                                   jest.first().Gdzie;
                 continue;
             }
-            if (jest.size() != 1) {
+            // Records of a file that the format holds equal and books each
+            // (not marked as repeating an earlier one) are as many in the company.
+            const Odczyt ma = Spodziewany(r);
+            int razy = 0;
+            for (const Rekord& x : rekordy)
+                if (x.Kopia < 0 && x.Odrzucony.isEmpty() && Rowne(Spodziewany(x), ma))
+                    ++razy;
+            if (jest.size() != razy) {
                 QStringList gdzie;
                 for (const Odczyt& o : jest)
                     gdzie << o.Gdzie;
                 bledy_ << po + ": " + Opis(r, i) + " jest w firmie " + QString::number(jest.size()) + " razy" +
+                              (razy != 1 ? " (ma być " + QString::number(razy) + ")" : QString()) +
                               (gdzie.isEmpty() ? QString() : " (" + gdzie.join(", ") + ")");
                 continue;
             }
-            const Odczyt ma = f_.Spodziewany ? f_.Spodziewany(r) : SpodziewanyZRekordu(r);
             const QStringList roznice = Roznice(ma, jest.first());
             if (!roznice.isEmpty())
                 bledy_ << po + ": " + Opis(r, i) + " zapisany inaczej niż w pliku (" + jest.first().Gdzie +
@@ -365,6 +372,11 @@ public:
     }
 
 private:
+    Odczyt Spodziewany(const Rekord& r) const { return f_.Spodziewany ? f_.Spodziewany(r) : SpodziewanyZRekordu(r); }
+    static bool Rowne(const Odczyt& a, const Odczyt& b)
+    {
+        return Roznice(a, b).isEmpty() && Roznice(b, a).isEmpty();
+    }
     const Format& f_;
     QStringList& bledy_;
 };
@@ -404,7 +416,9 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
     s.Rekordy("pierwszy przebieg", rekordy);
 
     // The same file again books nothing.
-    auto nic = [&](const QString& po, const QString& zrodlo, int oczekiwane) {
+    // Nor does it refuse what it booked before (a record met again is
+    // already there, whatever the order or bytes of its file).
+    auto nic = [&](const QString& po, const QString& zrodlo, int oczekiwane, const QList<Rekord>& teraz) {
         TRozliczenieImportu k;
         int z = 0;
         if (!s.Przebieg(po, zrodlo, k, z))
@@ -412,13 +426,23 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
         if (k.Zaksiegowane() != oczekiwane)
             bledy << po + ": zaksięgowano " + QString::number(k.Zaksiegowane()) + " (ma być " +
                          QString::number(oczekiwane) + "; " + k.Podsumowanie() + ")";
+        const int odrzucic = int(std::count_if(teraz.begin(), teraz.end(), [](const Rekord& x) {
+            return x.Kopia < 0 && !x.Odrzucony.isEmpty();
+        }));
+        if (k.Odrzucone() > odrzucic) {
+            QStringList powody;
+            for (const auto& p : k.ListaOdrzuconych().mid(0, 3))
+                powody << p.Co + ": " + p.Powod;
+            bledy << po + ": odrzucono " + QString::number(k.Odrzucone()) + ", w pliku do odrzucenia " +
+                         QString::number(odrzucic) + " (" + powody.join("; ") + ")";
+        }
     };
-    nic("ten sam plik ponownie", plik, 0);
+    nic("ten sam plik ponownie", plik, 0, rekordy);
     // The same records exported again with other bytes.
     for (const Zapis& z : f.InneZapisy) {
         const QString folder = dir.path() + "/" + Nazwana(z.Nazwa);
         QDir().mkpath(folder);
-        nic("ponowny eksport (" + z.Nazwa + ")", f.Zapisz(rekordy, z, folder), 0);
+        nic("ponowny eksport (" + z.Nazwa + ")", f.Zapisz(rekordy, z, folder), 0, rekordy);
     }
     if (!f.InneZapisy.isEmpty())
         s.Rekordy("po ponownych eksportach", rekordy);
@@ -435,10 +459,10 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
             continue;
         }
         const int nowe = DoKsiegowania(teraz) - DoKsiegowania(rekordy);
-        nic(po, plik, std::max(0, nowe));
+        nic(po, plik, std::max(0, nowe), teraz);
         s.Rekordy(po, teraz);
         if (nowe > 0)
-            nic(po + ", raz jeszcze", plik, 0);
+            nic(po + ", raz jeszcze", plik, 0, teraz);
         rekordy = teraz;
     }
     return bledy;

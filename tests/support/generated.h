@@ -112,7 +112,10 @@ struct Rekord {
     // Not empty: the run refuses the record, and its reason holds this word.
     QString Odrzucony;
     // >= 0: the index of the earlier record of this file that this one
-    // repeats; booked once, the repetition counts as already there.
+    // repeats; booked once, the repetition counts as already there. Where a
+    // format books equal records each (two equal payments of one statement),
+    // they are records of their own (Kopia -1), and the company is to hold
+    // as many of them.
     int Kopia = -1;
 
     bool Obca() const { return !Waluta.isEmpty() && Waluta != QLatin1String("PLN"); }
