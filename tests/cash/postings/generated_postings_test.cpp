@@ -4,6 +4,7 @@
 // days, a row repeated in its file, Polish descriptions, one row or many;
 // each run checked by the shared harness (rules, account, each document
 // once, reruns after other bytes). On the demo company with its postings.
+#include "cash/postings/clhffix.h"
 #include "cash/postings/did2uv.h"
 #include "tests/cash/postings/dekret_fixture.h"
 #include "tests/support/generated.h"
@@ -23,6 +24,8 @@ protected:
         DekretTest::SetUp();
         Wire(d.Dekret);
         d.NowaSesja = [this] { return erp::ObjectPtr(login->CreateSession()); };
+        Wire(c.Dekret);
+        c.NowaSesja = d.NowaSesja;
         rokDokumentow = Scalar("select OOb_Symbol from CDN.OkresyObrach where OOb_OObID = " + QString::number(oob))
                             .toString()
                             .toInt();
@@ -144,7 +147,105 @@ protected:
         return f;
     }
 
+    // The hotel system's GL ledger file (fixed width): each entry a line of
+    // the day's posting on its account, the closing account taking the sum.
+    gen::Format Gl()
+    {
+        gen::Format f;
+        f.Nazwa = "GL Fidelio";
+        f.NowaFirma = [this] {
+            Exec("delete from CDN.DekretyElem");
+            Exec("delete from CDN.DekretyNag");
+            if (Scalar("select count(*) from CDN.sqlite_master where name = 'QZ_ImportyPlikow'").toInt() > 0)
+                Exec("delete from CDN.QZ_ImportyPlikow");
+        };
+        f.BazaFirmy = [this] { return company.companyPath; };
+        const int rok = rokDokumentow;
+        f.Generuj = [rok](gen::Los& los) {
+            QList<gen::Rekord> r;
+            const int n = los.Czy(20) ? 1 : los.Od(2, 10);
+            // One file holds one day's entries.
+            const QDate dzien = los.Data(QDate(rok, 1, 1), QDate(rok, 12, 31));
+            for (int i = 0; i < n; ++i) {
+                gen::Rekord x;
+                x.Rodzaj = "zapis";
+                x.Strona.Kod = los.Czy(50) ? "700-01" : "700-02";
+                x.Data = dzien;
+                x.Kwota = los.Kwota(0.01, 9999) * (los.Czy(25) ? -1 : 1);
+                x.Inne["opis"] = gen::Tekst(los, 25);
+                // Twins: an equal entry (the ledger books it each time),
+                // one amount and text on another account.
+                if (!r.isEmpty() && los.Czy(15))
+                    x = r.last();
+                else if (!r.isEmpty() && los.Czy(15)) {
+                    x.Kwota = r.last().Kwota;
+                    x.Inne = r.last().Inne;
+                }
+                r << x;
+            }
+            return r;
+        };
+        f.Zapisz = [](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
+            QStringList linie;
+            for (const gen::Rekord& x : gen::WKolejnosci(r, z))
+                linie << x.Strona.Kod.leftJustified(6) + " 000000 " + x.Data.toString("yyyyMMdd") + " " +
+                             gen::Kropka(x.Kwota).rightJustified(16) + " " + x.Inne["opis"].toString().leftJustified(25);
+            // The file is named by its day ("gl" and the date); an export
+            // again may add a suffix.
+            const QString nazwa = "gl" + r.first().Data.toString("yyyyMMdd") + (z.NazwaPliku.isEmpty() ? "" : "_2") + ".txt";
+            const QString p = folder + "/" + nazwa;
+            QFile o(p);
+            o.open(QIODevice::WriteOnly);
+            o.write(EncodeCodePage(linie.join(z.Crlf ? "\r\n" : "\n") + (z.Crlf ? "\r\n" : "\n"), RowWindows1250));
+            return p;
+        };
+        f.InneZapisy = gen::InneBajty(false);
+        f.LiczyRekordy = true;
+        f.Importuj = [this](const QString& p) {
+            c.Dekret.Rozliczenie.Wyczysc();
+            c.PrzetwarzajPlik(p);
+            return c.Dekret.Rozliczenie;
+        };
+        // Entries: the posting lines on the hotel accounts.
+        f.Stan = [this] {
+            return Scalar("select count(*) from CDN.DekretyElem e join CDN.Konta k on k.Acc_AccId ="
+                          " coalesce(e.DeE_KontoWnId, e.DeE_KontoMaId) where k.Acc_Numer in ('700-01', '700-02')")
+                .toInt();
+        };
+        f.Odczytaj = [this](const gen::Rekord& r) {
+            QList<gen::Odczyt> o;
+            const auto rows = Rows(
+                "select e.DeE_DeEId as id, n.DeN_DataDok as data, e.DeE_Kwota as kwota, e.DeE_Opis as opis,"
+                " w.Acc_Numer as wn, m.Acc_Numer as ma from CDN.DekretyElem e"
+                " join CDN.DekretyNag n on n.DeN_DeNId = e.DeE_DeNId"
+                " left join CDN.Konta w on w.Acc_AccId = e.DeE_KontoWnId"
+                " left join CDN.Konta m on m.Acc_AccId = e.DeE_KontoMaId"
+                " where (w.Acc_Numer = :k or m.Acc_Numer = :k) and e.DeE_Opis = :o",
+                {{"k", r.Strona.Kod}, {"o", r.Inne["opis"].toString()}});
+            for (const QVariantMap& w : rows) {
+                gen::Odczyt x;
+                // A credit line is the ledger's negative amount.
+                x.Kwota = w["wn"].toString() == r.Strona.Kod ? w["kwota"].toDouble() : -w["kwota"].toDouble();
+                x.Strona = r.Strona.Kod;
+                x.Data = QDate::fromString(w["data"].toString().left(10), Qt::ISODate);
+                x.Gdzie = "DekretyElem " + w["id"].toString();
+                if (std::fabs(x.Kwota - r.Kwota) < 0.005)
+                    o << x;
+            }
+            return o;
+        };
+        f.Spodziewany = [](const gen::Rekord& r) {
+            gen::Odczyt o;
+            o.Strona = r.Strona.Kod;
+            o.Data = r.Data;
+            o.Kwota = r.Kwota;
+            return o;
+        };
+        return f;
+    }
+
     TDid2Uv d;
+    TClhfFix c;
     int rokDokumentow = 0;
 };
 
@@ -154,3 +255,8 @@ TEST_F(GeneratedPostings, ProductionTxtEachDocumentOnceWhateverTheFileRepeatsOrR
 }
 
 }  // namespace
+
+TEST_F(GeneratedPostings, GlLedgerEachEntryOnceWhateverTheFileRepeatsOrReorders)
+{
+    gen::Uruchom(Gl());
+}
