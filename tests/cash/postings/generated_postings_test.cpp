@@ -26,6 +26,12 @@ protected:
         d.NowaSesja = [this] { return erp::ObjectPtr(login->CreateSession()); };
         Wire(c.Dekret);
         c.NowaSesja = d.NowaSesja;
+        // A second guest of the hotel system with its dictionary account.
+        Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Ean) values"
+             " (1, 'GOSC-2', 'Drugi Gość', '10000002')");
+        Exec("insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa, Acc_ParId, Acc_SlownikTyp, Acc_SlownikId)"
+             " select Acc_OObId, '201-3', 'Drugi Gość', Acc_AccId, 1, (select Knt_KntId from CDN.Kontrahenci where"
+             " Knt_Kod = 'GOSC-2') from CDN.Konta where Acc_Numer = '201'");
         rokDokumentow = Scalar("select OOb_Symbol from CDN.OkresyObrach where OOb_OObID = " + QString::number(oob))
                             .toString()
                             .toInt();
@@ -244,6 +250,80 @@ protected:
         return f;
     }
 
+    // The hotel system's CLHF invoice file of one day (fixed width): each
+    // invoice a line of the day's posting on its guest's account.
+    gen::Format Clhf()
+    {
+        gen::Format f = Gl();
+        f.Nazwa = "CLHF Fidelio";
+        const int rok = rokDokumentow;
+        f.Generuj = [rok](gen::Los& los) {
+            QList<gen::Rekord> r;
+            const int n = los.Czy(20) ? 1 : los.Od(2, 10);
+            const QDate dzien = los.Data(QDate(rok, 1, 1), QDate(rok, 12, 31));
+            for (int i = 0; i < n; ++i) {
+                gen::Rekord x;
+                x.Rodzaj = "faktura";
+                x.Strona.Ean = los.Czy(50) ? "10000001" : "10000002";
+                x.Numer = "FV/" + QString::number(i + 1) + "/" + QString::number(rok);
+                x.Data = dzien;
+                x.Kwota = los.Kwota(0.01, 9999);
+                // The hotel never repeats an invoice number: a line that
+                // does (for the same or another guest) is refused by name.
+                if (!r.isEmpty() && los.Czy(15)) {
+                    x.Numer = r.first().Numer;
+                    x.Kwota = r.first().Kwota + 1;
+                    x.Odrzucony = "powtórzony numer faktury";
+                }
+                r << x;
+            }
+            return r;
+        };
+        f.Zapisz = [](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
+            QStringList linie;
+            for (const gen::Rekord& x : r)  // the order of the file decides which repeat is refused
+                linie << ClhfLine(x.Strona.Ean, x.Numer, x.Data.toString("yyyyMMdd"), gen::Kropka(x.Kwota));
+            const QString nazwa = "clhf" + r.first().Data.toString("yyyyMMdd") + (z.NazwaPliku.isEmpty() ? "" : "_2") + ".txt";
+            const QString p = folder + "/" + nazwa;
+            QFile o(p);
+            o.open(QIODevice::WriteOnly);
+            o.write(EncodeCodePage(linie.join(z.Crlf ? "\r\n" : "\n") + (z.Crlf ? "\r\n" : "\n"), RowWindows1250));
+            return p;
+        };
+        f.Stan = [this] {
+            return Scalar("select count(*) from CDN.DekretyElem e join CDN.Konta k on k.Acc_AccId = e.DeE_KontoWnId"
+                          " where k.Acc_Numer like '201-%'")
+                .toInt();
+        };
+        f.Odczytaj = [this](const gen::Rekord& r) {
+            QList<gen::Odczyt> o;
+            const auto rows = Rows("select e.DeE_DeEId as id, n.DeN_DataDok as data, e.DeE_Kwota as kwota"
+                                   " from CDN.DekretyElem e join CDN.DekretyNag n on n.DeN_DeNId = e.DeE_DeNId"
+                                   " where e.DeE_Opis = :o",
+                                   {{"o", r.Numer + " - " + r.Strona.Ean}});
+            for (const QVariantMap& w : rows) {
+                gen::Odczyt x;
+                x.Numer = r.Numer;
+                x.Strona = r.Strona.Ean;
+                x.Kwota = w["kwota"].toDouble();
+                x.Data = QDate::fromString(w["data"].toString().left(10), Qt::ISODate);
+                x.Gdzie = "DekretyElem " + w["id"].toString();
+                if (std::fabs(x.Kwota - r.Kwota) < 0.005)
+                    o << x;
+            }
+            return o;
+        };
+        f.Spodziewany = [](const gen::Rekord& r) {
+            gen::Odczyt o;
+            o.Numer = r.Numer;
+            o.Strona = r.Strona.Ean;
+            o.Data = r.Data;
+            o.Kwota = r.Kwota;
+            return o;
+        };
+        return f;
+    }
+
     TDid2Uv d;
     TClhfFix c;
     int rokDokumentow = 0;
@@ -259,4 +339,9 @@ TEST_F(GeneratedPostings, ProductionTxtEachDocumentOnceWhateverTheFileRepeatsOrR
 TEST_F(GeneratedPostings, GlLedgerEachEntryOnceWhateverTheFileRepeatsOrReorders)
 {
     gen::Uruchom(Gl());
+}
+
+TEST_F(GeneratedPostings, ClhfInvoicesEachOnceARepeatedNumberRefusedByName)
+{
+    gen::Uruchom(Clhf());
 }
