@@ -97,10 +97,6 @@ protected:
                     x.Waluta = "EUR";
                     x.Kurs = los.Kwota(3.9, 4.7);
                     x.Inne["netto"] = waluta >= 85;  // net mode: the lines in PLN
-                    if (waluta >= 96) {
-                        x.Kurs = 0;
-                        x.Odrzucony = "kursu";
-                    }
                 }
                 for (int i = 0; i < linie; ++i) {
                     gen::Linia l;
@@ -120,6 +116,11 @@ protected:
                         l.VatSys = x.Obca() ? gen::Grosze(l.Vat * x.Kurs) : l.Vat;
                     }
                     x.Linie << l;
+                }
+                if (waluta >= 96) {
+                    // A currency at rate 0: no rate to book it at.
+                    x.Kurs = 0;
+                    x.Odrzucony = "kursu";
                 }
                 if (!x.Obca() && los.Czy(8)) {
                     // The header's totals unlike its lines by far more than rounding.
@@ -232,6 +233,11 @@ protected:
         f.Spodziewany = [](const gen::Rekord& r) {
             gen::Odczyt o = gen::SpodziewanyZRekordu(r);
             o.Strona = NormalizujNip(r.Strona.Nip);
+            // In net mode the rows hold PLN and the currency's totals: the
+            // lines' currency amounts are divided out and may trade a grosz
+            // between net and VAT; their gross and the PLN amounts are the rows'.
+            if (r.Obca() && r.Inne["netto"].toBool())
+                o.Netto = o.Vat = NAN;
             return o;
         };
         f.Zmiany = {{"EAN zdjęty z kontrahentów", [](const QList<gen::Rekord>&) {

@@ -201,7 +201,7 @@ inline QList<gen::Odczyt> WpisyVat(const QString& rejestr, const QString& numer,
 {
     TAdoQuery q(&DM->AC);
     q.SetSQL("select v.VaN_VaNID id, v.VaN_Dokument nr, date(v.VaN_DataWys) d, v.VaN_Waluta wal,"
-             " coalesce(nullif(v.VaN_KntNipE, ''), k.Knt_NipE, '') nip, v.VaN_RazemBrutto brutto,"
+             " coalesce(nullif(v.VaN_KntNipE, ''), k.Knt_NipE, '') nip, v.VaN_RazemBrutto brutto, v.VaN_RazemBruttoWal bruttowal,"
              " (select coalesce(sum(VaT_Netto), 0) from CDN.VatTab where VaT_VaNID = v.VaN_VaNID) netto,"
              " (select coalesce(sum(VaT_VAT), 0) from CDN.VatTab where VaT_VaNID = v.VaN_VaNID) vat,"
              " (select coalesce(sum(VaT_NettoSys), 0) from CDN.VatTab where VaT_VaNID = v.VaN_VaNID) nettosys,"
@@ -223,7 +223,9 @@ inline QList<gen::Odczyt> WpisyVat(const QString& rejestr, const QString& numer,
         o.Waluta = q.Value("wal").toString();
         o.Netto = q.Value("netto").toDouble();
         o.Vat = q.Value("vat").toDouble();
-        o.Brutto = q.Value("brutto").toDouble();
+        // A foreign entry's gross in its currency; its PLN sums are the lines'.
+        const bool obca = !o.Waluta.isEmpty() && o.Waluta != QLatin1String("PLN");
+        o.Brutto = q.Value(obca ? "bruttowal" : "brutto").toDouble();
         o.NettoSys = q.Value("nettosys").toDouble();
         o.VatSys = q.Value("vatsys").toDouble();
         o.Gdzie = "VatNag " + q.Value("id").toString();

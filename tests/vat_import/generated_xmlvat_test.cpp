@@ -470,7 +470,8 @@ TEST_F(GeneratedVat, PetraxThroughItsWindow)
 
 TEST_F(GeneratedVat, SoftMedica)
 {
-    gen::Uruchom(SoftMedica(false));
+    // 1003: a document whose system amounts are unlike its amounts with no currency named.
+    gen::Uruchom(SoftMedica(false), {1, 2, 3, 1003});
 }
 
 TEST_F(GeneratedVat, SoftMedicaThroughItsWindow)
@@ -480,7 +481,7 @@ TEST_F(GeneratedVat, SoftMedicaThroughItsWindow)
 
 TEST_F(GeneratedVat, SoftMedicaOlder)
 {
-    gen::Uruchom(SoftMedicaStary(false));
+    gen::Uruchom(SoftMedicaStary(false), {1, 2, 3, 1003});
 }
 
 TEST_F(GeneratedVat, SoftMedicaOlderThroughItsWindow)
