@@ -174,7 +174,7 @@ TZapisVatWRejestrze SzukajZapisuVat(TAdoQuery& q, const TTozsamoscDokVat& d, int
     // Candidates by register and number (both bound); the tax id in its
     // normal form, the date and the gross then decide, whatever form the
     // entry keeps them in.
-    QStringList sql = {" SELECT VaN_VaNID, VaN_KntNipE, VaN_DataWys, VaN_RazemBrutto, VaN_TS_Zal, Knt_Nip, Knt_NipE ",
+    QStringList sql = {" SELECT VaN_VaNID, VaN_KntNipE, VaN_DataWys, VaN_RazemBrutto, VaN_TS_Zal, Knt_Nip, Knt_NipE, Knt_Kod ",
                        "   FROM CDN.VatNag left join CDN.Kontrahenci on Knt_KntId = VaN_PodID and VaN_PodmiotTyp = 1 ",
                        "  where VaN_Rejestr=:rej and VaN_Dokument=:dok "};
     if (typ != 0)
@@ -194,6 +194,12 @@ TZapisVatWRejestrze SzukajZapisuVat(TAdoQuery& q, const TTozsamoscDokVat& d, int
             continue;
         if (q.AsDateTime("VaN_DataWys").date() != d.DataWys)
             continue;
+        if (!d.KodPodmiotu.isEmpty()) {
+            const QString kod = q.AsString("Knt_Kod");
+            if (!kod.isEmpty() && kod != QLatin1String("!NIEOKREŚLONY!") &&
+                kod.compare(d.KodPodmiotu, Qt::CaseInsensitive) != 0)
+                continue;
+        }
         TZapisVatWRejestrze z;
         z.Id = q.Value("VaN_VaNID").toLongLong();
         z.Brutto = q.AsFloat("VaN_RazemBrutto");
