@@ -102,6 +102,7 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
     pl.NazwaPlikuWe = folder + "/" + plik;
     Linie.clear();
     odrzucone_.clear();
+    powtorzone_.clear();
     faktury_.clear();
     kontrahenci_.clear();
     linie_ = 0;
@@ -160,8 +161,11 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
         try {
             bool nowa = false;
             bool odrzucona = false;
+            QString powtorzona;
             powodLinii.clear();
-            const int st = pl.DodajZapisVat(m1[i], numery[i], log, blad, &odrzucona, &nowa);
+            const int st = pl.DodajZapisVat(m1[i], numery[i], log, blad, &odrzucona, &nowa, &powtorzona);
+            if (!powtorzona.isEmpty())
+                powtorzone_.append({"faktura \"" + powtorzona + "\"", numery[i], "powtórzona w pliku"});
             if (odrzucona)
                 odrzucone_.append({"linia pliku MC", numery[i],
                                    powodLinii.isEmpty() ? QStringLiteral("linia nie do odczytania") : powodLinii});
@@ -251,6 +255,10 @@ void TMcImport::NaPoczatkuPrzebiegu()
     for (const TRozliczenieImportu::Pozycja& p : std::as_const(odrzucone_)) {
         Rozliczenie.Przeczytano();
         Rozliczenie.Odrzucono(p.Co, p.Powod, p.Wiersz);
+    }
+    for (const TRozliczenieImportu::Pozycja& p : std::as_const(powtorzone_)) {
+        Rozliczenie.Przeczytano();
+        Rozliczenie.JuzByl(p.Co, p.Powod, p.Wiersz);
     }
 }
 

@@ -97,8 +97,9 @@ const QStringList kCases = {
     // An empty EAN; its rate line then has no invoice to go to.
     McLine("", "FA/5", "  ", "1.00", "1.23", "0.23"),
     McLine("", "FA/5", "5", "1.00", "1.23", "0.23"),
-    // FA/1's header once more: dropped, not merged as a rate of 0 %.
-    McLine("5900000001", "FA/1", "  ", "300.00", "346.00", "46.00"),
+    // FA/1's header once more with other amounts: dropped, not merged as a
+    // rate of 0 %.
+    McLine("5900000001", "FA/1", "  ", "300.00", "369.00", "69.00"),
     // A rate of an invoice that has no header.
     McLine("5900000001", "SIEROTA/1", "5", "7.00", "8.61", "1.61"),
     "",
