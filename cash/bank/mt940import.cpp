@@ -590,6 +590,7 @@ bool TRaZozIz::WczytajPlikMt940(const QString& plik, int& przesuniecie)
             d[w++] = u'\n';
     }
     tekst.truncate(w > 0 && d[w - 1] == u'\n' ? w - 1 : w);
+    tekst.squeeze();  // the decoder's room to grow is given back
     if (tekst.startsWith(u'\n')) {
         tekst.remove(0, 1);
         przesuniecie = 1;

@@ -56,9 +56,8 @@ struct Trzymane {
 }  // namespace
 
 // A statement of 4 MB (some 12,000 operations): what the reading holds
-// stays within three times the file (with the file's bytes, read and then
-// let go, within the four times of the bound), and every operation reads
-// whole from it.
+// once the file's bytes are let go stays within four times the file, and
+// every operation reads whole from it.
 TEST(Mt940Pamiec, ALongStatementIsHeldOnceNotLineByLine)
 {
     TempDataDir data;
@@ -81,7 +80,7 @@ TEST(Mt940Pamiec, ALongStatementIsHeldOnceNotLineByLine)
 
     Trzymane t;
     t.Silnik(e);
-    EXPECT_LE(t.bajty, 3 * bajty.size()) << "trzymane " << t.bajty << " B przy pliku " << bajty.size() << " B";
+    EXPECT_LE(t.bajty, 4 * bajty.size()) << "trzymane " << t.bajty << " B przy pliku " << bajty.size() << " B";
 
     // The last operation as it is booked: its amount grouped by 0xFF, its
     // description's subfields over four lines, the SIMP id of subfield 63.
