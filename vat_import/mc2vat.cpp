@@ -278,14 +278,11 @@ QHash<QString, QString> CzytajXml(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return out;
     // A file the XML readers refuse gives the settings' defaults, as a file
-    // that is not XML does.
-    try {
-        TXmlPrzeglad::SprawdzPlik(path);
-    } catch (const QzError& e) {
-        LogToFile(e.Message());
+    // that is not XML does; Qt's reader reads the text the look went over.
+    const std::optional<QString> tekst = TXmlPrzeglad::TekstUstawien(f.read(OutsideFiles::Xml.maxBytes), path);
+    if (!tekst)
         return out;
-    }
-    QXmlStreamReader x(&f);
+    QXmlStreamReader x(*tekst);
     int depth = 0;
     while (!x.atEnd()) {
         x.readNext();
