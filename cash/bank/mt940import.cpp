@@ -776,6 +776,11 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 return;
             }
             z->Set("Opis", opis);
+            // A contractor found by its SIMP id with no account in the file:
+            // the id is kept on the record, so that the operation stays known
+            // by it when the id is later taken off the contractor.
+            if (poSimp && kontoZapisu.isEmpty())
+                z->Set("NumerObcy", kto);
             if (Debug)  // the texts are made only for a log that shows them
                 LogDebug("Zapisuję...|" + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             sesja->Save();

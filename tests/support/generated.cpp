@@ -37,7 +37,7 @@ QDate Los::Data(const QDate& od, const QDate& do_)
 QString Tekst(Los& los, int maks)
 {
     static const QStringList slowa = {
-        "Łąka",     "Źródło", "Żółw",      "Gęś",      "Ćma",       "Świerk", "Koń", "Dłoń",     "Óśmy",   "Piekarnia",
+        "Łąka",     "Źródło", "Żółw",      "Gęś",      "Ćma",       "Świerk", "Ńoki",     "Óśmy",   "Piekarnia",
         "Młyn",     "Złoty",  "Kłos",      "Śląska",   "Sp. z o.o.", "Hurtownia", "Łódź", "Więcbork", "Żabno",
         "Ołówek",   "Dąb",    "Źdźbło",    "Chrząszcz", "Mąka",     "Ząbki",  "Przedsiębiorstwo", "Usługowe",
         "Ryż",      "Bób",    "Pszczółka", "Węgiel",   "Ćwikła",    "Łosoś",  "Kasza",    "Jaś",    "Zażółć",
@@ -463,6 +463,13 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
         s.Rekordy(po, teraz);
         if (nowe > 0)
             nic(po + ", raz jeszcze", plik, 0, teraz);
+        for (const Zapis& z : zm.Zapisy) {
+            const QString folder = dir.path() + "/" + Nazwana(zm.Nazwa + "-" + z.Nazwa);
+            QDir().mkpath(folder);
+            nic(po + ", ponowny eksport (" + z.Nazwa + ")", f.Zapisz(teraz, z, folder), 0, teraz);
+        }
+        if (!zm.Zapisy.isEmpty())
+            s.Rekordy(po + ", po ponownych eksportach", teraz);
         rekordy = teraz;
     }
     return bledy;
