@@ -11,7 +11,6 @@
 #include "platform/erp/session.h"
 #include "trade/documents/pliki.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -210,30 +209,6 @@ void TProXML2KsEngine::ZaladujPozycje()
         OnTabele();
 }
 
-TTozsamoscPliku TProXML2KsEngine::TozsamoscTresci(TMemTable& pozycje)
-{
-    // Every field a document is posted by, its amount in one form; the
-    // documents in a fixed order.
-    QStringList dokumenty;
-    if (pozycje.Active())
-        for (pozycje.First(); !pozycje.Eof(); pozycje.Next()) {
-            QString kwota = pozycje.AsString("FixedValue").trimmed();
-            try {
-                kwota = KwotaNaTekst(KwotaZTekstu(kwota));
-            } catch (const QzError&) {
-            }
-            QStringList pola;
-            for (const char* pole : {"Id", "Type", "Number", "CreateDate", "Group", "Description", "Strefa"})
-                pola << pozycje.AsString(pole).trimmed();
-            pola << kwota;
-            dokumenty << pola.join(QChar(0x1f));
-        }
-    dokumenty.sort();
-    const QByteArray skrot =
-        QCryptographicHash::hash(dokumenty.join(QChar(0x1e)).toUtf8(), QCryptographicHash::Sha256).toHex();
-    return TozsamoscZrodla("dokumenty produkcji " + QString::fromLatin1(skrot));
-}
-
 bool TProXML2KsEngine::Importuj()
 {
     for (const auto& [p, powod] : std::as_const(nieodczytane_)) {
@@ -277,25 +252,19 @@ bool TProXML2KsEngine::Importuj()
     // a file that could not be moved (no "Imported" folder, a crash after the
     // commit), or the same content under another name, is never booked
     // again, at the next tick or the next click.
-    // The file is known by what it holds, not by its bytes: the same
-    // documents exported again (in another order, with other line ends or
-    // blanks, under another name) are the same file. Files booked by earlier
-    // versions are recorded by their bytes, which still count.
-    clds1.First();
-    ZaladujPozycje();
     const TTozsamoscPliku tozsamosc = TozsamoscPliku(plik);
-    const TTozsamoscPliku tresc = TozsamoscTresci(clds2);
     if (std::dynamic_pointer_cast<erp::Session>(sesja)) {
         const auto rejestr = TDekretEngine::Rejestr(sesja, ModulRejestru());
-        if (Dekret.JuzZaimportowany(*rejestr, plik, tresc, co) ||
-            Dekret.JuzZaimportowany(*rejestr, plik, tozsamosc, co)) {
+        if (Dekret.JuzZaimportowany(*rejestr, plik, tozsamosc, co)) {
             if (!PrzeniesPlik(plik, importedFilesPath, "_yyMMdd_HHmmss", log, true).ok)
                 pominiete_.insert(plik);
             plikdoimportu.clear();
             return false;
         }
-        Dekret.UstawZrodlo(ModulRejestru(), tresc);
+        Dekret.UstawZrodlo(ModulRejestru(), tozsamosc);
     }
+    clds1.First();
+    ZaladujPozycje();
     bool ok = false;
     try {
         ok = dodajDekret_z_FalconXml(sesja, clds2, Dekret.DziId, Dekret.OObId, QFileInfo(plik).fileName());

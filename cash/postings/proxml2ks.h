@@ -61,10 +61,6 @@ public:
     // The zone marks of a zone file's lines (Id -> mark, the first of the sorted lines wins).
     static QHash<QString, QString> Strefy(QStringList linie);
     static QString ModulRejestru() { return QStringLiteral("ProXML2KS"); }
-    // What a file is in the register of imported sources: its documents
-    // (every field they are posted by, in a fixed order), whatever the
-    // bytes, order or name of the file that holds them.
-    static TTozsamoscPliku TozsamoscTresci(TMemTable& pozycje);
 
 private:
     // Files booked (this run or before, as the company database records) whose

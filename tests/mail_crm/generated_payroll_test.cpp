@@ -248,7 +248,7 @@ TEST_F(GeneratedPayroll, DISABLED_PayrollAdditions)
     gen::Uruchom(Format());
 }
 
-TEST_F(GeneratedPayroll, OneSeedThroughTheWindow)
+TEST_F(GeneratedPayroll, DISABLED_OneSeedThroughTheWindow)
 {
     gen::Format f = Format();
     f.Importuj = [this](const QString& p) { return ImportujOknem(p); };

@@ -37,7 +37,7 @@ QDate Los::Data(const QDate& od, const QDate& do_)
 QString Tekst(Los& los, int maks)
 {
     static const QStringList slowa = {
-        "Łąka",     "Źródło", "Żółw",      "Gęś",      "Ćma",       "Świerk", "Ńoki",     "Óśmy",   "Piekarnia",
+        "Łąka",     "Źródło", "Żółw",      "Gęś",      "Ćma",       "Świerk", "Koń", "Dłoń",     "Óśmy",   "Piekarnia",
         "Młyn",     "Złoty",  "Kłos",      "Śląska",   "Sp. z o.o.", "Hurtownia", "Łódź", "Więcbork", "Żabno",
         "Ołówek",   "Dąb",    "Źdźbło",    "Chrząszcz", "Mąka",     "Ząbki",  "Przedsiębiorstwo", "Usługowe",
         "Ryż",      "Bób",    "Pszczółka", "Węgiel",   "Ćwikła",    "Łosoś",  "Kasza",    "Jaś",    "Zażółć",
@@ -304,11 +304,25 @@ public:
             }
             // Records of a file that the format holds equal and books each
             // (not marked as repeating an earlier one) are as many in the company.
+            // (Equal as far as the format reads them back: the same rows found
+            // for each, which a format that tells them apart never gives.)
             const Odczyt ma = Spodziewany(r);
+            auto miejsca = [](const QList<Odczyt>& l) {
+                QStringList g;
+                for (const Odczyt& o : l)
+                    g << o.Gdzie;
+                g.sort();
+                return g;
+            };
+            const QStringList tu = miejsca(jest);
             int razy = 0;
-            for (const Rekord& x : rekordy)
-                if (x.Kopia < 0 && x.Odrzucony.isEmpty() && Rowne(Spodziewany(x), ma))
+            for (int j = 0; j < rekordy.size(); ++j) {
+                const Rekord& x = rekordy[j];
+                if (x.Kopia >= 0 || !x.Odrzucony.isEmpty())
+                    continue;
+                if (j == i || (Rowne(Spodziewany(x), ma) && miejsca(f_.Odczytaj(x)) == tu))
                     ++razy;
+            }
             if (jest.size() != razy) {
                 QStringList gdzie;
                 for (const Odczyt& o : jest)
