@@ -40,11 +40,10 @@ protected:
                             .toInt();
     }
 
-    // The production TXT format for the harness.
-    gen::Format Produkcja()
+    // A company without postings for each run (the postings' seeds stay),
+    // whose rules the harness checks.
+    void Bez(gen::Format& f)
     {
-        gen::Format f;
-        f.Nazwa = "produkcja TXT";
         f.NowaFirma = [this] {
             Exec("delete from CDN.DekretyElem");
             Exec("delete from CDN.DekretyNag");
@@ -53,6 +52,14 @@ protected:
                 Exec("delete from CDN.QZ_ImportyPlikow");
         };
         f.BazaFirmy = [this] { return company.companyPath; };
+    }
+
+    // The production TXT format for the harness.
+    gen::Format Produkcja()
+    {
+        gen::Format f;
+        f.Nazwa = "produkcja TXT";
+        Bez(f);
         const int rok = rokDokumentow;
         f.Generuj = [rok](gen::Los& los) {
             QList<gen::Rekord> r;
@@ -162,13 +169,7 @@ protected:
     {
         gen::Format f;
         f.Nazwa = "GL Fidelio";
-        f.NowaFirma = [this] {
-            Exec("delete from CDN.DekretyElem");
-            Exec("delete from CDN.DekretyNag");
-            if (Scalar("select count(*) from CDN.sqlite_master where name = 'QZ_ImportyPlikow'").toInt() > 0)
-                Exec("delete from CDN.QZ_ImportyPlikow");
-        };
-        f.BazaFirmy = [this] { return company.companyPath; };
+        Bez(f);
         const int rok = rokDokumentow;
         f.Generuj = [rok](gen::Los& los) {
             QList<gen::Rekord> r;
@@ -335,8 +336,7 @@ protected:
     {
         gen::Format f;
         f.Nazwa = "produkcja XML";
-        f.NowaFirma = Gl().NowaFirma;
-        f.BazaFirmy = [this] { return company.companyPath; };
+        Bez(f);
         const int rok = rokDokumentow;
         f.Generuj = [rok](gen::Los& los) {
             gen::Rekord x;
