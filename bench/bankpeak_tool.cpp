@@ -1,8 +1,9 @@
 // Reads one MT940 statement as the bank statement import reads it (the file
 // decoded into the memo, its statements into operations; no database), or
 // with "gole" only reads and decodes it, the bare reader: the child whose
-// peak memory bank_peak_bench measures.
+// peak memory bank_peak_bench measures (it prints the peak last).
 //   bankpeak_tool FILE [gole]
+#include "bench/peak_child.h"
 #include "cash/bank/razoziz.h"
 #include "core/outsidefile.h"
 #include "core/qzerror.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
         if (argc == 3 && !std::strcmp(argv[2], "gole")) {
             const QString tekst = TRaZozIz::TekstMt940(ReadOutsideFile(plik, OutsideFiles::BankStatement));
             std::printf("%lld\n", static_cast<long long>(tekst.size()));
+            qzbench::WypiszSzczyt();
             return 0;
         }
         TRaZozIz e;
@@ -33,6 +35,7 @@ int main(int argc, char** argv)
         for (const TmtWyciag& s : e.Wyciagi)
             operacji += s.Operacje.size();
         std::printf("%lld\n", static_cast<long long>(operacji));
+        qzbench::WypiszSzczyt();
     } catch (const QzError& e) {
         std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
         return 1;

@@ -1,6 +1,7 @@
 // Reads one PDF with the program's reader alone and prints its page and run
-// counts: the child whose peak memory pdf_peak_bench measures.
+// counts, then its peak: the child whose peak memory pdf_peak_bench measures.
 //   pdfpeak_tool FILE.pdf
+#include "bench/peak_child.h"
 #include "core/qzerror.h"
 #include "pdf/pdfimp.h"
 #include "pdf/pdftext.h"
@@ -23,5 +24,6 @@ int main(int argc, char** argv)
     for (int k = 1; k <= imp.PagesCount; ++k)
         runs += GetTextItemCount(imp.PageContent(k));
     std::printf("%d %ld\n", imp.PagesCount, runs);
+    qzbench::WypiszSzczyt();
     return 0;
 }
