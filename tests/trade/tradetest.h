@@ -89,14 +89,27 @@ protected:
         c.ExecScript(script);
     }
     // Rows of a query as "a|b|c" lines.
-    QStringList Rows(const QString& sql)
+    QStringList Rows(const QString& sql, const QVariantMap& params = {})
     {
         TAdoConnection c;
         c.SetConnectionString(company.companyConnStr);
         TAdoQuery q(&c);
         q.SetSQL(sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.SetParam(it.key(), it.value());
         q.Open();
         return testrows::RowsAsText(q);
+    }
+    // One statement with its values bound.
+    void Run(const QString& sql, const QVariantMap& params)
+    {
+        TAdoConnection c;
+        c.SetConnectionString(company.companyConnStr);
+        TAdoQuery q(&c);
+        q.SetSQL(sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.ExecSQL();
     }
     // Writes a file; an XML file is checked by an independent tool first
     // (`wellFormed` false for the cases that must not be).

@@ -29,37 +29,59 @@ protected:
         SheetDocsCompany::SetUp();
         sprawdzRegulyFirmy = false;  // the harness checks the rules after every run
     }
-    QStringList Zapytanie(const QString& sql, const QVariantMap& p)
-    {
-        TAdoConnection c;
-        c.SetConnectionString(company.companyConnStr);
-        TAdoQuery q(&c);
-        q.SetSQL(sql);
-        for (auto it = p.begin(); it != p.end(); ++it)
-            q.SetParam(it.key(), it.value());
-        q.Open();
-        return testrows::RowsAsText(q);
-    }
-    void Wykonaj(const QString& sql, const QVariantMap& p)
-    {
-        TAdoConnection c;
-        c.SetConnectionString(company.companyConnStr);
-        TAdoQuery q(&c);
-        q.SetSQL(sql);
-        for (auto it = p.begin(); it != p.end(); ++it)
-            q.SetParam(it.key(), it.value());
-        q.ExecSQL();
-    }
+    virtual QList<gen::Rekord> Generuj(gen::Los& los) = 0;
+    virtual QString Zapisz(const QList<gen::Rekord>& rekordy, const gen::Zapis& z, const QString& folder) = 0;
+    virtual TRozliczenieImportu Importuj(const QString& plik) = 0;
+
     int Pozycji() { return Rows("select count(*) from CDN.TraElem").value(0).toInt(); }
+    // What both time-clock formats share: the fresh company with its sheets,
+    // their positions counted, the rows of a read-back ("id|amount|party")
+    // made records, and the missing contractors added with their goods item.
+    gen::Format Podstawa(const QString& nazwa, bool netto, double koszt)
+    {
+        gen::Format f;
+        f.Nazwa = nazwa;
+        f.NowaFirma = [this] { NowaFirmaZArkuszami(); };
+        f.BazaFirmy = [this] { return company.companyPath; };
+        f.Generuj = [this](gen::Los& los) { return Generuj(los); };
+        f.Zapisz = [this](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
+            return Zapisz(r, z, folder);
+        };
+        f.Importuj = [this](const QString& p) { return Importuj(p); };
+        f.Stan = [this] { return Pozycji(); };
+        odczytNetto = netto;
+        gen::ZmianaFirmy dodani;
+        dodani.Wykonaj = [this, koszt](const QList<gen::Rekord>& rekordy) {
+            for (const gen::Rekord& x : rekordy)
+                if (x.Strona.stan == gen::Strona::Stan::Brak)
+                    DodajZTowarem(x.Strona.Kod, x.Strona.Nazwa, x.Strona.Ean, koszt);
+        };
+        f.Zmiany << dodani;
+        return f;
+    }
+    QList<gen::Odczyt> Odczyty(const QStringList& wiersze) const
+    {
+        QList<gen::Odczyt> o;
+        for (const QString& wiersz : wiersze) {
+            const QStringList p = wiersz.split('|');
+            gen::Odczyt d;
+            d.Gdzie = "CDN.TraElem " + p[0];
+            (odczytNetto ? d.Netto : d.Kwota) = p[1].toDouble();
+            d.Strona = p[2];
+            o << d;
+        }
+        return o;
+    }
+    bool odczytNetto = false;
     // A contractor with its EAN and the goods item of that EAN (a service
     // at a cost by amount, or a card's working hour), once.
     void DodajZTowarem(const QString& kod, const QString& nazwa, const QString& ean, double koszt)
     {
-        Wykonaj("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Ean, Knt_KrajISO, Knt_PodatekVat)"
+        Run("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Ean, Knt_KrajISO, Knt_PodatekVat)"
                 " select 1, :kod, :nazwa, :ean, 'PL', 1 where not exists (select 1 from CDN.Kontrahenci where"
                 " Knt_Kod = :kod)",
                 {{"kod", kod}, {"nazwa", nazwa}, {"ean", ean}});
-        Wykonaj("insert into CDN.Towary (Twr_Kod, Twr_Nazwa, Twr_EAN, Twr_Jm, Twr_Stawka, Twr_Typ, Twr_KosztUslugiTyp,"
+        Run("insert into CDN.Towary (Twr_Kod, Twr_Nazwa, Twr_EAN, Twr_Jm, Twr_Stawka, Twr_Typ, Twr_KosztUslugiTyp,"
                 " Twr_KosztUslugi) select :kod, :nazwa, :ean, 'godz.', 23, 0, :typ, :koszt where not exists"
                 " (select 1 from CDN.Towary where Twr_EAN = :ean)",
                 {{"kod", "T-" + ean}, {"nazwa", nazwa}, {"ean", ean}, {"typ", koszt > 0 ? 1 : 0}, {"koszt", koszt}});
@@ -75,7 +97,7 @@ protected:
 // goods and are refused until the contractor is added.
 class GeneratedRcp2 : public GeneratedTimeClock {
 protected:
-    QList<gen::Rekord> Generuj(gen::Los& los)
+    QList<gen::Rekord> Generuj(gen::Los& los) override
     {
         QList<gen::Rekord> r;
         const int stron = los.Od(1, 4);
@@ -121,7 +143,7 @@ protected:
         return r;
     }
 
-    QString Zapisz(const QList<gen::Rekord>& rekordy, const gen::Zapis& z, const QString& folder)
+    QString Zapisz(const QList<gen::Rekord>& rekordy, const gen::Zapis& z, const QString& folder) override
     {
         for (const gen::Rekord& x : rekordy)
             if (x.Strona.stan == gen::Strona::Stan::Znana)
@@ -140,7 +162,7 @@ protected:
         return p;
     }
 
-    TRozliczenieImportu Importuj(const QString& plik)
+    TRozliczenieImportu Importuj(const QString& plik) override
     {
         if (oknem) {
             TFrmImportRCP2 w;
@@ -159,34 +181,15 @@ protected:
 
     gen::Format Format()
     {
-        gen::Format f;
-        f.Nazwa = "RCP2";
-        f.NowaFirma = [this] { NowaFirmaZArkuszami(); };
-        f.BazaFirmy = [this] { return company.companyPath; };
-        f.Generuj = [this](gen::Los& los) { return Generuj(los); };
-        f.Zapisz = [this](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
-            return Zapisz(r, z, folder);
-        };
+        gen::Format f = Podstawa("RCP2", true, 50.0);
         f.InneZapisy = gen::InneBajty(true, {"UTF-8"});
-        f.Importuj = [this](const QString& p) { return Importuj(p); };
-        f.Stan = [this] { return Pozycji(); };
         f.Odczytaj = [this](const gen::Rekord& x) {
-            const QStringList w = Zapytanie(
-                "select TrE_TrEID, TrE_Ilosc, TrE_WartoscNetto, case when Knt_Kod = :zast then TrN_PodNazwa1 else"
+            return Odczyty(Rows(
+                "select TrE_TrEID, TrE_WartoscNetto, case when Knt_Kod = :zast then TrN_PodNazwa1 else"
                 " Knt_Kod end from CDN.TraElem join CDN.TraNag on TrN_TrNID = TrE_TrNId join CDN.Kontrahenci on"
                 " Knt_KntId = TrN_PodID where TrN_Rodzaj = 307000 and abs(TrE_Ilosc - :il) < 0.001"
                 " and ((Knt_Kod <> :zast and Knt_Kod = :kod) or (Knt_Kod = :zast and TrN_PodNazwa1 = :kod))",
-                {{"zast", kZastepczy}, {"il", x.Linie.first().Ilosc}, {"kod", x.Strona.Kod}});
-            QList<gen::Odczyt> o;
-            for (const QString& wiersz : w) {
-                const QStringList p = wiersz.split('|');
-                gen::Odczyt d;
-                d.Gdzie = "CDN.TraElem " + p[0];
-                d.Netto = p[2].toDouble();
-                d.Strona = p[3];
-                o << d;
-            }
-            return o;
+                {{"zast", kZastepczy}, {"il", x.Linie.first().Ilosc}, {"kod", x.Strona.Kod}}));
         };
         f.Spodziewany = [](const gen::Rekord& x) {
             gen::Odczyt o;
@@ -194,19 +197,13 @@ protected:
             o.Netto = x.Linie.first().Netto;
             return o;
         };
-        gen::ZmianaFirmy dodani;
+        gen::ZmianaFirmy& dodani = f.Zmiany.first();
         dodani.Nazwa = "brakujący kontrahent dodany z kodem z pliku (z EAN-em i usługą)";
-        dodani.Wykonaj = [this](const QList<gen::Rekord>& rekordy) {
-            for (const gen::Rekord& x : rekordy)
-                if (x.Strona.stan == gen::Strona::Stan::Brak)
-                    DodajZTowarem(x.Strona.Kod, x.Strona.Nazwa, x.Strona.Ean, 50.0);
-        };
         dodani.Oczekiwania = [](QList<gen::Rekord>& rekordy) {
             for (gen::Rekord& x : rekordy)
                 if (x.Odrzucony == "brak w Optimie towaru")
                     x.Odrzucony.clear();
         };
-        f.Zmiany << dodani;
         return f;
     }
 };
@@ -231,7 +228,7 @@ TEST_F(GeneratedRcp2, OneSeedThroughTheWindow)
 // several days of a card, two cards on one day. A record is a shift.
 class GeneratedRcp : public GeneratedTimeClock {
 protected:
-    QList<gen::Rekord> Generuj(gen::Los& los)
+    QList<gen::Rekord> Generuj(gen::Los& los) override
     {
         QList<gen::Rekord> r;
         QList<gen::Strona> karty;
@@ -269,7 +266,7 @@ protected:
         return r;
     }
 
-    QString Zapisz(const QList<gen::Rekord>& rekordy, const gen::Zapis& z, const QString& folder)
+    QString Zapisz(const QList<gen::Rekord>& rekordy, const gen::Zapis& z, const QString& folder) override
     {
         for (const gen::Rekord& x : rekordy)
             if (x.Strona.stan == gen::Strona::Stan::Znana)
@@ -291,7 +288,7 @@ protected:
         return p;
     }
 
-    TRozliczenieImportu Importuj(const QString& plik)
+    TRozliczenieImportu Importuj(const QString& plik) override
     {
         if (oknem) {
             TFrmImport_z_RCP w;
@@ -312,34 +309,15 @@ protected:
 
     gen::Format Format()
     {
-        gen::Format f;
-        f.Nazwa = "RCP";
-        f.NowaFirma = [this] { NowaFirmaZArkuszami(); };
-        f.BazaFirmy = [this] { return company.companyPath; };
-        f.Generuj = [this](gen::Los& los) { return Generuj(los); };
-        f.Zapisz = [this](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
-            return Zapisz(r, z, folder);
-        };
+        gen::Format f = Podstawa("RCP", false, 0);
         f.InneZapisy = gen::InneBajty(true);
-        f.Importuj = [this](const QString& p) { return Importuj(p); };
-        f.Stan = [this] { return Pozycji(); };
         f.Odczytaj = [this](const gen::Rekord& x) {
-            const QStringList w = Zapytanie(
+            return Odczyty(Rows(
                 "select TrE_TrEID, TrE_Ilosc, case when Knt_Kod = :zast then TrN_PodNazwa1 else Knt_Ean end"
                 " from CDN.TraElem join CDN.TraNag on TrN_TrNID = TrE_TrNId join CDN.Kontrahenci on"
                 " Knt_KntId = TrN_PodID where TrN_Rodzaj = 307000 and abs(TrE_Ilosc - :il) < 0.001"
                 " and ((Knt_Kod <> :zast and Knt_Ean = :ean) or (Knt_Kod = :zast and TrN_PodNazwa1 = :ean))",
-                {{"zast", kZastepczy}, {"il", x.Linie.first().Ilosc}, {"ean", x.Strona.Ean}});
-            QList<gen::Odczyt> o;
-            for (const QString& wiersz : w) {
-                const QStringList p = wiersz.split('|');
-                gen::Odczyt d;
-                d.Gdzie = "CDN.TraElem " + p[0];
-                d.Kwota = p[1].toDouble();
-                d.Strona = p[2];
-                o << d;
-            }
-            return o;
+                {{"zast", kZastepczy}, {"il", x.Linie.first().Ilosc}, {"ean", x.Strona.Ean}}));
         };
         f.Spodziewany = [](const gen::Rekord& x) {
             gen::Odczyt o;
@@ -347,18 +325,12 @@ protected:
             o.Kwota = x.Linie.first().Ilosc;
             return o;
         };
-        gen::ZmianaFirmy dodani;
+        gen::ZmianaFirmy& dodani = f.Zmiany.first();
         dodani.Nazwa = "brakujący kontrahent karty dodany z jej numerem jako EAN";
-        dodani.Wykonaj = [this](const QList<gen::Rekord>& rekordy) {
-            for (const gen::Rekord& x : rekordy)
-                if (x.Strona.stan == gen::Strona::Stan::Brak)
-                    DodajZTowarem(x.Strona.Kod, x.Strona.Nazwa, x.Strona.Ean, 0);
-        };
         dodani.Oczekiwania = [](QList<gen::Rekord>& rekordy) {
             for (gen::Rekord& x : rekordy)
                 x.Odrzucony.clear();
         };
-        f.Zmiany << dodani;
         return f;
     }
 };

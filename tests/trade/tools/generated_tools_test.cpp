@@ -30,27 +30,11 @@ protected:
         erp::SeedDemoListTools(company);
         sprawdzRegulyFirmy = false;  // the harness checks the rules after every run
     }
-    QStringList Zapytanie(const QString& sql, const QVariantMap& p)
-    {
-        TAdoConnection c;
-        c.SetConnectionString(company.companyConnStr);
-        TAdoQuery q(&c);
-        q.SetSQL(sql);
-        for (auto it = p.begin(); it != p.end(); ++it)
-            q.SetParam(it.key(), it.value());
-        q.Open();
-        return testrows::RowsAsText(q);
-    }
     void DodajKontrahenta(const QString& kod, const QString& nazwa)
     {
-        TAdoConnection c;
-        c.SetConnectionString(company.companyConnStr);
-        TAdoQuery q(&c);
-        q.SetSQL("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1) select 1, :kod, :nazwa"
-                 " where not exists (select 1 from CDN.Kontrahenci where Knt_Kod = :kod)");
-        q.SetParam("kod", kod);
-        q.SetParam("nazwa", nazwa);
-        q.ExecSQL();
+        Run("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1) select 1, :kod, :nazwa"
+            " where not exists (select 1 from CDN.Kontrahenci where Knt_Kod = :kod)",
+            {{"kod", kod}, {"nazwa", nazwa}});
     }
 
     QList<gen::Rekord> Generuj(gen::Los& los)
@@ -188,18 +172,18 @@ protected:
         if (atrybuty)
             // The goods' own value, or a contractor's value of the goods' attribute.
             w = x.Strona.Kod.isEmpty()
-                    ? Zapytanie("select TwA_TwAId, TwA_WartoscTxt, '' from CDN.TwrAtrybuty"
+                    ? Rows("select TwA_TwAId, TwA_WartoscTxt, '' from CDN.TwrAtrybuty"
                                 " join CDN.Towary on Twr_TwrId = TwA_TwrId join CDN.DefAtrybuty on DeA_DeAId = TwA_DeAId"
                                 " where DeA_Kod = :atr and Twr_Kod = :twr and TwA_Zalezny = 0",
                                 {{"atr", x.Rodzaj}, {"twr", towar}})
-                    : Zapytanie("select TKA_TKAId, TKA_WartoscTxt, Knt_Kod from CDN.TwrKntAtrybuty"
+                    : Rows("select TKA_TKAId, TKA_WartoscTxt, Knt_Kod from CDN.TwrKntAtrybuty"
                                 " join CDN.TwrAtrybuty on TwA_TwAId = TKA_TwAId"
                                 " join CDN.Towary on Twr_TwrId = TwA_TwrId join CDN.DefAtrybuty on DeA_DeAId = TwA_DeAId"
                                 " join CDN.Kontrahenci on Knt_KntId = TKA_PodmiotId and TKA_PodmiotTyp = 1"
                                 " where DeA_Kod = :atr and Twr_Kod = :twr and Knt_Kod = :knt",
                                 {{"atr", x.Rodzaj}, {"twr", towar}, {"knt", x.Strona.Kod}});
         else
-            w = Zapytanie("select Rab_RabId, case when Rab_Typ = 13 then Rab_Cena else Rab_Rabat end,"
+            w = Rows("select Rab_RabId, case when Rab_Typ = 13 then Rab_Cena else Rab_Rabat end,"
                           " coalesce(Knt_Kod, ''), coalesce(Rab_Waluta, '') from CDN.Rabaty"
                           " left join CDN.Towary on Twr_TwrId = Rab_TwrId"
                           " left join CDN.Kontrahenci on Rab_Typ in (2, 6, 13) and Knt_KntId = Rab_PodmiotId"
