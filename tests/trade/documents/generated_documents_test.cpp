@@ -744,7 +744,11 @@ protected:
                 QString kod = towary[w].kod;
                 if (los.Czy(8))
                     kod = "BRAK-" + QString::number(los.Od(100, 999));
-                const double ilosc = los.Czy(5) ? 0 : los.Od(1, 20);
+                // A row without quantity is of goods the company has: the
+                // reason a row of missing goods without quantity is refused
+                // for depends on its place in its document (first: the
+                // quantity; later: the goods), both named.
+                const double ilosc = los.Czy(5) && !kod.startsWith("BRAK") ? 0 : los.Od(1, 20);
                 gen::Linia l;
                 l.Towar = kod;
                 l.Ilosc = ilosc;
