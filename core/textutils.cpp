@@ -418,6 +418,18 @@ int SplitDelimited(const QString& line, const QString& delimiter, TSplitFields& 
     };
     int count = 0;
     while (!rest.isEmpty() && count < TSplitFields::Count) {
+        // A trimmed field whose text begins with a double quote after blanks
+        // (an export that writes ", " between fields) is quoted as one
+        // without them: the delimiter inside its quotes is its text. Read
+        // from the blank on, it was cut there and every later field of the
+        // line moved by one.
+        if (trim && dl > 0) {
+            qsizetype b = 0;
+            while (b < rest.size() && (rest[b] == u' ' || rest[b] == u'\t') && !rest.sliced(b).startsWith(delim))
+                ++b;
+            if (b > 0 && b < rest.size() && rest[b] == u'"')
+                rest = rest.sliced(b);
+        }
         qsizetype p = dl == 0 ? -1 : find(rest, 0);
         const bool found = p >= 0;
         if (!found)

@@ -70,8 +70,8 @@ QString KwotaDlaOsoby(double value);
 // ---------------------------------------------------------------------------
 // Splits a delimited line into slots 1, 2, ... of the buffer and returns the
 // number of fields stored (0 to 255). Slots above the count keep what earlier
-// splits left there. A field that begins with a double quote may hold the
-// delimiter; double quotes never survive into a field; a delimiter at the end
+// splits left there. A field that begins with a double quote (trimmed: after
+// its leading blanks) may hold the delimiter; double quotes never survive into a field; a delimiter at the end
 // of the line adds no empty field; an empty delimiter makes the line one field.
 // Fields beyond the 255th are not stored.
 int SplitDelimited(const QString& line, const QString& delimiter, TSplitFields& fields, bool trim = true);

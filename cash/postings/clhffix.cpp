@@ -104,11 +104,21 @@ bool TClhfFix::Zrodlo(const QString& sciezka, const QString& modul, const std::f
     }
     // A posting file is one record; the lines of a CLHF or GL file are
     // records of their own, asked one by one in the unit that books them.
+    // What the register keeps of the source booked now.
+    TTozsamoscPliku zapis = t;
     if (modul == ModulHD()) {
         TRejestrImportowPlikow rejestr(DM->AC, modul);
         Dekret.Rozliczenie.Przeczytano();
+        // Known by its bytes (as earlier versions recorded it), or by what
+        // it posts: the same posting saved again with other bytes or under
+        // another name is not posted twice.
         if (Dekret.JuzZaimportowany(rejestr, sciezka, t, co))
             return false;
+        if (const TTozsamoscPliku tresc = TozsamoscDekretu(sciezka); tresc.Ok()) {
+            if (Dekret.JuzZaimportowany(rejestr, sciezka, tresc, co))
+                return false;
+            zapis = tresc;
+        }
     }
     // What the import did not settle line by line is settled for the file.
     const auto wPlik = [&] {
@@ -117,7 +127,7 @@ bool TClhfFix::Zrodlo(const QString& sciezka, const QString& modul, const std::f
             Dekret.Rozliczenie.Przeczytano();
         return caly;
     };
-    Dekret.UstawZrodlo(modul, t);
+    Dekret.UstawZrodlo(modul, zapis);
     bool ok = false;
     try {
         ok = import();

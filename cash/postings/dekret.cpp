@@ -206,6 +206,31 @@ QString ZlozLinie(const QStringList& pola)
     return s;
 }
 
+TTozsamoscPliku TozsamoscDekretu(const QString& plik)
+{
+    QStringList linie;
+    TZrodloDekretu zrodlo;
+    try {
+        linie = WczytajLinie8bit(plik);
+        if (linie.size() < 2)
+            return {};
+        zrodlo = ZrodloDekretu(linie[0]);
+    } catch (const QzError&) {
+        return {};
+    }
+    QStringList pozycje;
+    for (int i = 1; i < linie.size(); ++i)
+        if (!linie[i].trimmed().isEmpty())
+            pozycje << PolaLinii(linie[i]).join(QChar(0x1f));
+    if (pozycje.isEmpty())
+        return {};
+    pozycje.sort();
+    TTozsamoscPliku t = TozsamoscZrodla("dekret " + QString::number(zrodlo.rodzaj) + " " +
+                                        zrodlo.data.toString(Qt::ISODate) + "\n" + pozycje.join(u'\n'));
+    t.Nazwa = QFileInfo(plik).fileName();
+    return t;
+}
+
 TZapisDekretu ZapisZLinii(const QStringList& pola)
 {
     TZapisDekretu z;

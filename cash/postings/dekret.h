@@ -69,6 +69,13 @@ struct TOdwolanieKnt {
 };
 TOdwolanieKnt OdwolanieKontrahenta(const QString& konto);
 
+// The identity of a posting file by what it posts: its source line's date
+// and kind and its posting lines' fields, in any order. The same posting
+// written again with other line ends, blanks between fields, its lines in
+// another order, another code page or under another name is the same
+// posting. Not Ok when the file cannot be read or posts nothing.
+TTozsamoscPliku TozsamoscDekretu(const QString& plik);
+
 // A posting line rebuilt from its fields: fields 1 to 8 (or 1 to 7 when the
 // line had no eighth), each followed by ",".
 QString ZlozLinie(const QStringList& pola);

@@ -28,7 +28,14 @@ namespace erp {
 
 
 namespace {
-double Round2(double v) { return std::round(v * 100.0) / 100.0; }
+// To the grosz as the ERP rounds amounts: halves away from zero, a half
+// taken as the decimal amount it is (23.5 x 9.61 = 225.835 gives 225.84,
+// though its double lies a hair below the half).
+double Round2(double v)
+{
+    const double g = std::round(std::fabs(v) * 100.0 + 1e-7) / 100.0;
+    return v < 0 ? -g : g;
+}
 double Round4(double v) { return std::round(v * 10000.0) / 10000.0; }
 }  // namespace
 
@@ -327,7 +334,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
             const int net = c[3];
             double gross = NumberOf(Slot(x.column));
             if (!written_.contains(x.column)) {
-                gross = std::round(NumberOf(Slot(c[0])) * NumberOf(Slot(c[1])) * 100.0) / 100.0;
+                gross = Round2(NumberOf(Slot(c[0])) * NumberOf(Slot(c[1])));
                 SetSlot(x.column, gross);
             }
             if (!written_.contains(net))
@@ -521,7 +528,7 @@ void BusinessObject::RunDerived(DbLink& db, bool insert, QString* stamp)
                 break;
             const double v = d.kind == DeriveKind::ProductOnInsert ? a.toDouble() * b.toDouble()
                                                                    : a.toDouble() * (1.0 + b.toDouble() / 100.0);
-            SetSlot(x.column, std::round(v * 100.0) / 100.0);
+            SetSlot(x.column, Round2(v));
             break;
         }
         case DeriveKind::NetOfGrossOnInsert: {

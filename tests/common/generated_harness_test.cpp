@@ -16,17 +16,23 @@ namespace {
 // The fake import's faults, one at a time.
 enum class Wada { Brak, PodwajaZ, PonawiaPoZmianie, InnaKwota, KontoZawyza };
 
+// How the fake import treats a file met again: as already there, or (an
+// import that adds on purpose) booked again; `nieDodaje` is an adding
+// import that wrongly passes over what it booked before.
+enum class Ponownie { JuzJest, Dodaje, NieDodaje };
+
 struct Lista {
     QList<gen::Rekord> ksiegi;
 };
 
-gen::Format Fake(Wada wada, Lista& l, const QString& baza)
+gen::Format Fake(Wada wada, Lista& l, const QString& baza, Ponownie ponownie = Ponownie::JuzJest)
 {
     gen::Format f;
+    f.KazdyPrzebiegDodaje = ponownie != Ponownie::JuzJest;
     f.Nazwa = "próba";
     f.NowaFirma = [&l] { l.ksiegi.clear(); };
     f.BazaFirmy = [baza] { return baza; };
-    f.Generuj = [](gen::Los& los) {
+    f.Generuj = [ponownie](gen::Los& los) {
         QList<gen::Rekord> r;
         const int n = los.Od(3, 8);
         for (int i = 0; i < n; ++i) {
@@ -40,8 +46,9 @@ gen::Format Fake(Wada wada, Lista& l, const QString& baza)
             x.Linie << li;
             r << x;
         }
+        // A repeated record: already there, or (where each run adds) one more of its own.
         gen::Rekord kopia = r.first();
-        kopia.Kopia = 0;
+        kopia.Kopia = ponownie == Ponownie::JuzJest ? 0 : -1;
         r << kopia;
         return r;
     };
@@ -57,7 +64,7 @@ gen::Format Fake(Wada wada, Lista& l, const QString& baza)
         return p;
     };
     f.InneZapisy = gen::InneBajty();
-    f.Importuj = [&l, wada](const QString& p) {
+    f.Importuj = [&l, wada, ponownie](const QString& p) {
         QFile in(p);
         in.open(QIODevice::ReadOnly);
         TRozliczenieImportu k;
@@ -77,7 +84,7 @@ gen::Format Fake(Wada wada, Lista& l, const QString& baza)
             const bool byl = std::any_of(l.ksiegi.begin(), l.ksiegi.end(), [&](const gen::Rekord& y) {
                 return y.Numer == x.Numer && y.Data == x.Data;
             });
-            if (byl && !(wada == Wada::PodwajaZ && x.Numer.endsWith('Z'))) {
+            if (byl && ponownie != Ponownie::Dodaje && !(wada == Wada::PodwajaZ && x.Numer.endsWith('Z'))) {
                 k.JuzByl(x.Numer, "wcześniej");
                 continue;
             }
@@ -112,9 +119,32 @@ protected:
 
 TEST_F(GeneratedHarness, ASoundImportPassesEverySeed)
 {
-    const gen::Format f = Fake(Wada::Brak, lista, company.companyPath);
-    for (quint64 z : {1, 2, 3, 4, 5})
-        EXPECT_EQ(gen::Sprawdz(f, z), QStringList()) << "ziarno " << z;
+    for (const Ponownie p : {Ponownie::JuzJest, Ponownie::Dodaje}) {
+        const gen::Format f = Fake(Wada::Brak, lista, company.companyPath, p);
+        for (quint64 z : {1, 2, 3, 4, 5})
+            EXPECT_EQ(gen::Sprawdz(f, z), QStringList()) << "ziarno " << z << (p == Ponownie::Dodaje ? " (dodaje)" : "");
+    }
+}
+
+// Where each run adds on purpose, a run again that adds nothing, or adds
+// more than the file, or adds other values, is a fault.
+TEST_F(GeneratedHarness, AnImportThatAddsAtEveryRunMustAddTheFileAgainExactly)
+{
+    const struct {
+        Wada wada;
+        Ponownie ponownie;
+        const char* slowo;
+    } przypadki[] = {
+        {Wada::Brak, Ponownie::NieDodaje, "ten sam plik ponownie: zaksięgowano 0"},
+        {Wada::KontoZawyza, Ponownie::Dodaje, "firma zyskała"},
+        {Wada::InnaKwota, Ponownie::Dodaje, "zapisany inaczej niż w pliku"},
+    };
+    for (const auto& p : przypadki) {
+        const gen::Format f = Fake(p.wada, lista, company.companyPath, p.ponownie);
+        const QStringList b = gen::Sprawdz(f, 1);
+        EXPECT_TRUE(b.join('\n').contains(QString::fromUtf8(p.slowo))) << p.slowo << "\n"
+                                                                         << b.join('\n').toStdString();
+    }
 }
 
 TEST_F(GeneratedHarness, EachFaultIsNamed)

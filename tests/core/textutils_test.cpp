@@ -44,6 +44,10 @@ TEST(SplitDelimited, Cases)
         {"\"x;y;z", ";", 3, {"x", "y", "z"}},
         {"\"\";b", ";", 2, {"", "b"}},
         {"\"a;b\";", ";", 1, {"a;b"}},
+        // Blanks before a quoted field (", " between fields): still quoted,
+        // the fields after it stay in their places.
+        {"a, \"b, c\", d", ",", 3, {"a", "b, c", "d"}},
+        {"a,\t \"b,c\"", ",", 2, {"a", "b,c"}},
     };
     for (const Case& c : cases) {
         TSplitFields f;

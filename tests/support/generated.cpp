@@ -283,7 +283,9 @@ public:
     }
 
     // c: each record once as its file says, or refused with its reason.
-    void Rekordy(const QString& po, const QList<Rekord>& rekordy)
+    // `razyRekordu`, when given, says for each record how many runs booked
+    // it (an import that adds at every run): it is in the company as often.
+    void Rekordy(const QString& po, const QList<Rekord>& rekordy, const QList<int>* razyRekordu = nullptr)
     {
         for (int i = 0; i < rekordy.size(); ++i) {
             const Rekord& r = rekordy[i];
@@ -321,7 +323,7 @@ public:
                 if (x.Kopia >= 0 || !x.Odrzucony.isEmpty())
                     continue;
                 if (j == i || (Rowne(Spodziewany(x), ma) && miejsca(f_.Odczytaj(x)) == tu))
-                    ++razy;
+                    razy += razyRekordu ? razyRekordu->value(j) : 1;
             }
             if (jest.size() != razy) {
                 QStringList gdzie;
@@ -332,6 +334,8 @@ public:
                               (gdzie.isEmpty() ? QString() : " (" + gdzie.join(", ") + ")");
                 continue;
             }
+            if (jest.isEmpty())
+                continue;  // booked by no run yet (refused until a change)
             const QStringList roznice = Roznice(ma, jest.first());
             if (!roznice.isEmpty())
                 bledy_ << po + ": " + Opis(r, i) + " zapisany inaczej niż w pliku (" + jest.first().Gdzie +
@@ -451,6 +455,54 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
                          QString::number(odrzucic) + " (" + powody.join("; ") + ")";
         }
     };
+    if (f.KazdyPrzebiegDodaje) {
+        // Each run adds: every later run books the file's records to book
+        // once more, exactly those, and each is then in the company as often
+        // as runs booked it.
+        QList<int> razy;
+        for (const Rekord& r : rekordy)
+            razy << (r.Kopia < 0 && r.Odrzucony.isEmpty() ? 1 : 0);
+        auto znowu = [&](const QString& po, const QString& zrodlo, const QList<Rekord>& teraz) {
+            TRozliczenieImportu k;
+            int z = 0;
+            if (!s.Przebieg(po, zrodlo, k, z))
+                return;
+            const int ma = DoKsiegowania(teraz);
+            const int odrzucic = int(std::count_if(teraz.begin(), teraz.end(), [](const Rekord& x) {
+                return x.Kopia < 0 && !x.Odrzucony.isEmpty();
+            }));
+            if (k.Zaksiegowane() != ma || k.Odrzucone() != odrzucic || k.JuzBylo() != 0)
+                bledy << po + ": zaksięgowano " + QString::number(k.Zaksiegowane()) + ", odrzucono " +
+                             QString::number(k.Odrzucone()) + ", już było " + QString::number(k.JuzBylo()) +
+                             " (ma być " + QString::number(ma) + ", " + QString::number(odrzucic) + ", 0; " +
+                             k.Podsumowanie() + ")";
+            for (int i = 0; i < teraz.size() && i < razy.size(); ++i)
+                if (teraz[i].Kopia < 0 && teraz[i].Odrzucony.isEmpty())
+                    ++razy[i];
+            s.Rekordy(po, teraz, &razy);
+        };
+        znowu("ten sam plik ponownie", plik, rekordy);
+        for (const Zapis& z : f.InneZapisy) {
+            const QString folder = dir.path() + "/" + Nazwana(z.Nazwa);
+            QDir().mkpath(folder);
+            znowu("ponowny eksport (" + z.Nazwa + ")", f.Zapisz(rekordy, z, folder), rekordy);
+        }
+        for (const ZmianaFirmy& zm : f.Zmiany) {
+            const QString po = "po zmianie: " + zm.Nazwa;
+            QList<Rekord> teraz = rekordy;
+            if (zm.Oczekiwania)
+                zm.Oczekiwania(teraz);
+            try {
+                zm.Wykonaj(rekordy);
+            } catch (const QzError& e) {
+                bledy << po + ": zmiana firmy nieudana: " + e.Message();
+                continue;
+            }
+            znowu(po, plik, teraz);
+            rekordy = teraz;
+        }
+        return bledy;
+    }
     nic("ten sam plik ponownie", plik, 0, rekordy);
     // The same records exported again with other bytes.
     for (const Zapis& z : f.InneZapisy) {

@@ -15,7 +15,10 @@
 //     refused with its reason named;
 //  d. the same file again books nothing; nor does the same records exported
 //     again with other bytes, nor a run after the company changed (a missing
-//     party added, an id the first run matched by taken off).
+//     party added, an id the first run matched by taken off). An import that
+//     adds on purpose at every run (Format::KazdyPrzebiegDodaje) books the
+//     file's records again at each of these runs, exactly those and nothing
+//     else, each once more in the company with the file's values.
 //
 // A fault found is shrunk: records are left out one by one while the fault
 // stays, and the smallest failing file is kept under the build folder
@@ -201,6 +204,11 @@ struct Format {
     // The import counts each record of the file as read (false where it
     // counts other units, e.g. lines).
     bool LiczyRekordy = true;
+    // Each run adds the file's records on purpose (positions added to an
+    // open document): a run again books the records the file holds to book
+    // once more, each with the file's values, and nothing else; instead of
+    // "the same file again books nothing".
+    bool KazdyPrzebiegDodaje = false;
     QList<ZmianaFirmy> Zmiany;
 };
 

@@ -472,6 +472,12 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
     TOdczytDokumentu odczyt(tworca_);
     QString kodPierwszego;
     int wDokumencie = 0;  // rows read and put on the document, not yet booked
+    // The file's line of the row read and neither put on the document nor
+    // refused yet (0: none): an error there refuses it with the document.
+    int otwarty = 0;
+    // The row under the cursor was read by this document: an error moves
+    // past it, so the rows after it are not read as this one again.
+    bool przeczytany = false;
     const int liniaPierwszego = LiniaPliku(ds);
     QString co;
     std::shared_ptr<erp::BusinessObject> dok;
@@ -545,11 +551,29 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         const bool poNumerze =
             !sortujMagKnt && !cfg.Str_f_NumerDokumentu.isEmpty() && PoleKolumny(ds, cfg.Str_f_NumerDokumentu, numerDok);
         numerDok = numerDok.trimmed();
+        // Without a number to tell documents apart, their day does: rows of
+        // one contractor written next to each other but dated on two days
+        // are two documents (one took the other's rows, dated by its first).
+        // Consolidating the contractor's rows is the user's choice to join them.
+        QString dzienDok;
+        const bool poDniu = !poNumerze && !sortujMagKnt && !cfg.Str_f_Data.isEmpty() &&
+                            PoleKolumny(ds, cfg.Str_f_Data, dzienDok);
+        const auto dzienWiersza = [](const QString& tekst) {
+            const QDateTime d = TekstNaDate(tekst.trimmed());
+            return d.isValid() ? d.date().toString(Qt::ISODate) : tekst.trimmed();
+        };
+        dzienDok = dzienWiersza(dzienDok);
         auto naszWiersz = [&] {
             if (poNumerze) {
                 QString n;
                 PoleKolumny(ds, cfg.Str_f_NumerDokumentu, n);
                 if (n.trimmed() != numerDok)
+                    return false;
+            }
+            if (poDniu) {
+                QString d;
+                PoleKolumny(ds, cfg.Str_f_Data, d);
+                if (dzienWiersza(d) != dzienDok)
                     return false;
             }
             QString k;
@@ -677,6 +701,8 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         while (!ds.Eof() && naszWiersz()) {
             Rozliczenie.Przeczytano();
             const int linia = LiniaPliku(ds);
+            otwarty = linia;
+            przeczytany = true;
             if (pierwszy) {
                 pierwszy = false;
                 QString w;
@@ -783,6 +809,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     if (dodany)
                         --wDokumencie;  // the row is refused here, not with its document
                     Rozliczenie.Odrzucono(co + ", towar " + Quoted(kod), opis, linia);
+                    otwarty = 0;
                 }
             };
             double il = 0;
@@ -800,15 +827,18 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     blednyWiersz("Błąd ilości: '" + ilosc + "' nie jest poprawną wartością liczbową");
                 else
                     Rozliczenie.Odrzucono(co + ", towar " + Quoted(kod), "ilość pusta lub zero", linia);
+                otwarty = 0;
             } else if (!znany) {
                 WriteLog("Uwaga: brak w Optimie towaru o EAN " + Quoted(ean) + " i kodzie " + Quoted(kod) +
                          " - pozycja NIE zostanie dodana.");
                 Rozliczenie.Odrzucono(co, "brak w Optimie towaru o EAN " + Quoted(ean) + " i kodzie " + Quoted(kod),
                                       linia);
                 ++odrzucone;
+                otwarty = 0;
             } else {
                 ++wDokumencie;
                 dodany = true;
+                otwarty = 0;
                 auto el = elementy->AddNew();
                 el->Set("TowarKod", kod);
                 if (!cena.isEmpty()) {
@@ -889,6 +919,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             if (OnProgress)
                 OnProgress(wierszeZrobione_, wierszeRazem_);
             ds.Next();
+            przeczytany = false;
         }
         if (!bledne.isEmpty()) {
             WriteLog("Dokument dla kontrahenta " + Quoted(kluczKnt) +
@@ -948,6 +979,14 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         }
         for (int i = 0; i < wDokumencie; ++i)
             Rozliczenie.Odrzucono(co, "dokument nie został utworzony: " + e.Message(), liniaPierwszego);
+        // The row the error met (a date that does not read) is refused with
+        // it, once: the run goes on after it.
+        if (otwarty > 0)
+            Rozliczenie.Odrzucono(co, "dokument nie został utworzony: " + e.Message(), otwarty);
+        if (przeczytany) {
+            ++wierszeZrobione_;
+            ds.Next();
+        }
         porzuc();
         return false;
     }

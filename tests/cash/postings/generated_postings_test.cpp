@@ -5,12 +5,16 @@
 // each run checked by the shared harness (rules, account, each document
 // once, reruns after other bytes). On the demo company with its postings.
 #include "cash/postings/clhffix.h"
+#include "cash/postings/dekret_forms.h"
 #include "cash/postings/did2uv.h"
 #include "cash/postings/proxml2ks.h"
 #include "tests/cash/postings/dekret_fixture.h"
 #include "tests/support/generated.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QPushButton>
+#include <QTest>
 
 using namespace dekrettest;
 
@@ -440,6 +444,224 @@ protected:
         return f;
     }
 
+    // The posting file (".hd"): a source line (its date, and what its
+    // accounts are checked as), then one posting line of eight fields each;
+    // the file is one posting, so it is the record here. A line's accounts:
+    // dictionary accounts of contractors, references "201-" with a
+    // contractor's EAN or tax id (with or without dashes) that the company
+    // knows or lacks, plain accounts where the source allows; amounts in PLN
+    // or EUR at a rate; due dates; Polish descriptions.
+    struct LiniaHd {
+        QString wn, ma, opis, waluta, termin;
+        double kwota = 0, kurs = 0, kwotaWal = 0;
+        QString konto;  // the account the posting keeps for the line's reference
+    };
+    static QList<LiniaHd> LinieHd(const gen::Rekord& r)
+    {
+        QList<LiniaHd> l;
+        for (int i = 0; i < r.Inne.value("linii").toInt(); ++i) {
+            const QStringList p = r.Inne.value("l" + QString::number(i)).toStringList();
+            LiniaHd x;
+            x.wn = p[0], x.ma = p[1], x.kwota = p[2].toDouble(), x.opis = p[3], x.waluta = p[4];
+            x.kurs = p[5].toDouble(), x.kwotaWal = p[6].toDouble(), x.termin = p[7], x.konto = p[8];
+            l << x;
+        }
+        return l;
+    }
+    // The lines as the posting keeps them, in an order of their own: debit,
+    // credit, amount and currency amount of each.
+    static QString PodpisHd(QStringList linie)
+    {
+        linie.sort();
+        return linie.join("; ");
+    }
+
+    gen::Format Hd()
+    {
+        gen::Format f;
+        f.Nazwa = "plik dekretu .hd";
+        Bez(f);
+        // Without the contractors a change added.
+        f.NowaFirma = [this, bez = f.NowaFirma] {
+            bez();
+            Exec("delete from CDN.Konta where Acc_SlownikId in (select Knt_KntId from CDN.Kontrahenci where Knt_Kod"
+                 " like 'DODANY-%')");
+            Exec("delete from CDN.Kontrahenci where Knt_Kod like 'DODANY-%'");
+        };
+        const int rok = rokDokumentow;
+        f.Generuj = [rok](gen::Los& los) {
+            gen::Rekord x;
+            x.Rodzaj = "dekret";
+            x.Data = los.Data(QDate(rok, 1, 1), QDate(rok, 12, 31));
+            // The source: "DEKRET" or "CLHF" checks every line but the last
+            // as a contractor's dictionary account; "GL" any account of the year.
+            const int zrodlo = los.Od(1, 3);
+            x.Inne["zrodlo"] = zrodlo == 1   ? "DEKRET " + x.Data.toString(Qt::ISODate)
+                               : zrodlo == 2 ? "CLHF" + x.Data.toString("yyyyMMdd")
+                                             : "GL" + x.Data.toString("yyyyMMdd");
+            const bool slownikowe = zrodlo != 3;
+            x.Numer = los.Z(QStringList{"dek_clhf", "dek_gl", "dekret_" + x.Data.toString("MMdd")});
+            QList<QStringList> linie;
+            double suma = 0;
+            const int n = los.Czy(20) ? 1 : los.Od(2, 8);
+            for (int i = 0; i < n; ++i) {
+                // The contractor: by its account, its EAN, its tax id with or
+                // without dashes; or one the company lacks.
+                QString wn, konto;
+                const int k = los.Od(1, 100);
+                if (!slownikowe && k <= 40) {
+                    wn = konto = los.Z(QStringList{"700-01", "700-02", "221", "100"});
+                } else if (k <= 55) {
+                    wn = konto = los.Czy(50) ? "201-1" : "201-2";
+                } else if (k <= 70) {
+                    wn = "201-5900000000017", konto = "201-2";
+                } else if (k <= 90) {
+                    const bool gosc = los.Czy(50);
+                    const QString nip = gosc ? "1130001234" : "6770004563";
+                    wn = "201-" + (los.Czy(50) ? nip : nip.left(3) + "-" + nip.mid(3, 3) + "-" + nip.mid(6, 2) + "-" + nip.mid(8));
+                    konto = gosc ? "201-1" : "201-2";
+                } else {
+                    const QString nip = gen::Nip(los);
+                    wn = konto = "201-" + nip;
+                    x.Strona.stan = gen::Strona::Stan::Brak;
+                    x.Strona.Nip = nip;
+                    x.Odrzucony = "BRAK w Optimie konta";
+                }
+                QString waluta;
+                double kurs = 0, wal = 0, kwota = los.Kwota(0.01, 20000);
+                if (los.Czy(25)) {
+                    waluta = "EUR";
+                    kurs = los.Od(40000, 45000) / 10000.0;
+                    wal = los.Kwota(0.01, 5000);
+                    kwota = gen::Grosze(wal * kurs);
+                }
+                suma += kwota;
+                const QString termin = los.Czy(30) ? x.Data.addDays(los.Od(0, 60)).toString("yyyyMMdd") : QString();
+                linie << QStringList{wn, "", gen::Kropka(kwota), gen::Tekst(los, 30), waluta,
+                                     QString::number(kurs, 'f', 4), gen::Kropka(wal), termin, konto};
+            }
+            // The closing line takes the sum on the other side.
+            const QString zamkniecie = los.Z(QStringList{"700-01", "700-02", "735"});
+            linie << QStringList{"", zamkniecie, gen::Kropka(suma), gen::Tekst(los, 30), "", "0.0000", "0.00", "",
+                                 zamkniecie};
+            x.Kwota = gen::Grosze(2 * suma);
+            x.Inne["linii"] = int(linie.size());
+            for (int i = 0; i < linie.size(); ++i)
+                x.Inne["l" + QString::number(i)] = linie[i];
+            return QList<gen::Rekord>{x};
+        };
+        f.Zapisz = [](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
+            const gen::Rekord& x = r.first();
+            QList<LiniaHd> l = LinieHd(x);
+            // Another order of the posting lines; the closing line stays last.
+            if (z.Kolejnosc && l.size() > 2) {
+                gen::Los los(z.Kolejnosc);
+                QList<LiniaHd> reszta = l.mid(0, l.size() - 1);
+                los.Tasuj(reszta);
+                l = reszta + l.mid(l.size() - 1);
+            }
+            const QString sep = z.Odstepy ? QStringLiteral(", ") : QStringLiteral(",");
+            QStringList t{x.Inne.value("zrodlo").toString()};
+            for (const LiniaHd& y : l) {
+                QStringList pola{y.wn, y.ma, gen::Kropka(y.kwota), y.opis, y.waluta, QString::number(y.kurs, 'f', 4),
+                                 gen::Kropka(y.kwotaWal)};
+                if (!y.termin.isEmpty())
+                    pola << y.termin;
+                t << pola.join(sep) + ",";
+            }
+            const QString p = folder + "/" + x.Numer + (z.NazwaPliku.isEmpty() ? "" : " ponowny") + ".hd";
+            QFile o(p);
+            o.open(QIODevice::WriteOnly);
+            const QString nl = z.Crlf ? "\r\n" : "\n";
+            o.write(z.Kodowanie == "UTF-8" ? (t.join(nl) + nl).toUtf8() : EncodeCodePage(t.join(nl) + nl, RowWindows1250));
+            return p;
+        };
+        // The converters write the code page; a file saved again by an editor may be UTF-8.
+        f.InneZapisy = gen::InneBajty(true, {"UTF-8"});
+        f.Importuj = [this](const QString& p) {
+            if (oknem) {
+                // The window on the year and journal chosen, the file picked in its dialog.
+                TFrmCLHFFix w;
+                w.show();
+                if (!w.Wybor->Wybierz(this->rok, "INNE"))
+                    throw QzError("nie wybrano roku i dziennika");
+                ui->fileAnswers = {p};
+                QTest::mouseClick(w.impDekHdBtn, Qt::LeftButton);
+                return w.Engine().Dekret.Rozliczenie;
+            }
+            c.Dekret.Rozliczenie.Wyczysc();
+            c.ImportujPlikHd(p);
+            return c.Dekret.Rozliczenie;
+        };
+        f.Stan = [this] { return Postings(); };
+        f.Odczytaj = [this](const gen::Rekord&) {
+            QList<gen::Odczyt> o;
+            for (const QVariantMap& w : Rows("select n.DeN_DeNId as id, n.DeN_Dokument as dok, n.DeN_DataDok as data"
+                                             " from CDN.DekretyNag n order by n.DeN_DeNId")) {
+                gen::Odczyt y;
+                y.Numer = w["dok"].toString();
+                y.Data = QDate::fromString(w["data"].toString().left(10), Qt::ISODate);
+                y.Gdzie = "DekretyNag " + w["id"].toString();
+                QStringList linie;
+                double suma = 0;
+                for (const QVariantMap& e :
+                     Rows("select e.DeE_Kwota as kwota, e.DeE_KwotaWal as wal, coalesce(c.WNa_Symbol, '') as waluta,"
+                          " coalesce(wn.Acc_Numer, '') as wn, coalesce(ma.Acc_Numer, '') as ma from CDN.DekretyElem e"
+                          " left join CDN.Konta wn on wn.Acc_AccId = e.DeE_KontoWnId"
+                          " left join CDN.Konta ma on ma.Acc_AccId = e.DeE_KontoMaId"
+                          " left join CDN.Waluty c on c.WNa_WNaID = e.DeE_WNaId where e.DeE_DeNId = :n",
+                          {{"n", w["id"]}})) {
+                    suma += e["kwota"].toDouble();
+                    const QString waluta = e["waluta"].toString() == "PLN" ? QString() : e["waluta"].toString();
+                    linie << e["wn"].toString() + "|" + e["ma"].toString() + "|" + gen::Kropka(e["kwota"].toDouble()) +
+                                 "|" + waluta + (waluta.isEmpty() ? QString() : " " + gen::Kropka(e["wal"].toDouble()));
+                }
+                y.Kwota = gen::Grosze(suma);
+                y.Strona = PodpisHd(linie);
+                o << y;
+            }
+            return o;
+        };
+        f.Spodziewany = [](const gen::Rekord& r) {
+            gen::Odczyt o;
+            o.Numer = r.Numer;
+            o.Data = r.Data;
+            o.Kwota = r.Kwota;
+            QStringList linie;
+            for (const LiniaHd& y : LinieHd(r))
+                linie << (y.wn.isEmpty() ? QString() : y.konto) + "|" + (y.ma.isEmpty() ? QString() : y.konto) + "|" +
+                             gen::Kropka(y.kwota) + "|" + y.waluta +
+                             (y.waluta.isEmpty() ? QString() : " " + gen::Kropka(y.kwotaWal));
+            o.Strona = PodpisHd(linie);
+            return o;
+        };
+        // The contractor the file names by a tax id the company lacked is
+        // added, with its dictionary account: the posting is booked then.
+        gen::ZmianaFirmy dodany;
+        dodany.Nazwa = "brakujący kontrahent dodany z NIP z pliku";
+        dodany.Wykonaj = [this](const QList<gen::Rekord>& rekordy) {
+            for (const gen::Rekord& x : rekordy)
+                for (const LiniaHd& y : LinieHd(x))
+                    if (y.wn.startsWith("201-") && y.wn == y.konto && y.wn.size() == 14 &&
+                        !Scalar("select count(*) from CDN.Kontrahenci where Knt_Nip = '" + y.wn.mid(4) + "'").toInt()) {
+                        const QString nip = y.wn.mid(4);
+                        Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_PodatekVat,"
+                             " Knt_KrajISO) values (1, 'DODANY-" + nip + "', 'Dodany " + nip + "', '" + nip + "', 1, 'PL')");
+                        Exec("insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa, Acc_ParId, Acc_SlownikTyp,"
+                             " Acc_SlownikId) select Acc_OObId, '" + y.wn + "', 'Dodany', Acc_AccId, 1,"
+                             " (select Knt_KntId from CDN.Kontrahenci where Knt_Kod = 'DODANY-" + nip + "')"
+                             " from CDN.Konta where Acc_Numer = '201' and Acc_OObId = " + QString::number(oob));
+                    }
+        };
+        dodany.Oczekiwania = [](QList<gen::Rekord>& rekordy) {
+            for (gen::Rekord& x : rekordy)
+                x.Odrzucony.clear();
+        };
+        f.Zmiany << dodany;
+        return f;
+    }
+
+    bool oknem = false;
     TDid2Uv d;
     TClhfFix c;
     TProXML2KsEngine x;
@@ -452,6 +674,17 @@ TEST_F(GeneratedPostings, ProductionTxtEachDocumentOnceWhateverTheFileRepeatsOrR
 }
 
 }  // namespace
+
+TEST_F(GeneratedPostings, PostingFileBookedOnceWhateverBytesItIsWrittenIn)
+{
+    gen::Uruchom(Hd());
+}
+
+TEST_F(GeneratedPostings, PostingFileOneSeedThroughTheWindow)
+{
+    oknem = true;
+    gen::Uruchom(Hd(), {4});
+}
 
 TEST_F(GeneratedPostings, GlLedgerEachEntryOnceWhateverTheFileRepeatsOrReorders)
 {

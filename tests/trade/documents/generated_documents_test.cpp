@@ -676,8 +676,11 @@ TEST_F(GeneratedPetrax, OneSeedThroughTheWindow)
 // code), of one to three rows of goods known by code or by EAN, or missing,
 // a row of zero quantity now and then; Action invoices with their number and
 // currency (PLN or EUR), PW receipts with a warehouse and a recipient, the
-// order and shop sheets written by python3-xlwt. A document's rows stay
-// together whatever order the documents are written in.
+// order and shop sheets written by python3-xlwt; a party's second document
+// of another number, day or warehouse, next to its first or apart; a
+// description with a comma, quoted (after the blank where fields are
+// written with blanks). A document's rows stay together whatever order the
+// documents are written in.
 class GeneratedSheets : public GeneratedTrade {
 protected:
     int filtr = 1;  // the open dialog's file type: 1 Action CSV, 2 orders sheet, 3 shop sheet, 4 PW CSV
@@ -694,11 +697,9 @@ protected:
         QSet<QString> dni;     // without a number: contractor, warehouse and day
         for (int d = 0; d < dokumentow; ++d) {
             gen::Strona s;
-            // One party's second document (another number or day): in the
-            // layouts without a number only apart from its first (another
-            // warehouse of a PW receipt), as their rows tell them apart by
-            // nothing else.
-            if (!strony.isEmpty() && los.Czy(35) && (filtr == 1 || filtr == 4)) {
+            // One party's second document: another number, day or (PW
+            // receipt) warehouse, written next to its first or apart.
+            if (!strony.isEmpty() && los.Czy(35)) {
                 s = los.Z(strony);
             } else {
                 const int stan = los.Od(1, 100);
@@ -721,7 +722,7 @@ protected:
             }
             const QString magazyn = filtr == 4 ? (los.Czy(50) ? "MAG2" : "MAGAZYN") : QString();
             if (filtr != 1) {
-                const QString k = s.Kod + "|" + magazyn;
+                const QString k = s.Kod + "|" + magazyn + "|" + data.toString(Qt::ISODate);
                 if (dni.contains(k))
                     continue;
                 dni.insert(k);
@@ -743,7 +744,11 @@ protected:
                 QString kod = towary[w].kod;
                 if (los.Czy(8))
                     kod = "BRAK-" + QString::number(los.Od(100, 999));
-                const double ilosc = los.Czy(5) ? 0 : los.Od(1, 20);
+                // A row without quantity is of goods the company has: the
+                // reason a row of missing goods without quantity is refused
+                // for depends on its place in its document (first: the
+                // quantity; later: the goods), both named.
+                const double ilosc = los.Czy(5) && !kod.startsWith("BRAK") ? 0 : los.Od(1, 20);
                 gen::Linia l;
                 l.Towar = kod;
                 l.Ilosc = ilosc;
@@ -755,7 +760,8 @@ protected:
                 x.Inne["ean"] = filtr != 3 && !kod.startsWith("BRAK") && los.Czy(25);
                 x.Inne["przecinek"] = los.Czy(50);
                 x.Inne["wartosc"] = filtr != 3 && los.Czy(40);
-                x.Inne["opis"] = gen::Tekst(los, 50);
+                // A description with a comma is quoted in a CSV file.
+                x.Inne["opis"] = gen::Tekst(los, 50) + (los.Czy(20) ? ", " + gen::Tekst(los, 20) : QString());
                 x.Inne["magazyn"] = magazyn;
                 x.Inne["nabywca"] = filtr == 4 && los.Czy(40) ? gen::Tekst(los, 40) : QString();
                 // A PW row without quantity is left out before its goods are looked at.
@@ -850,9 +856,9 @@ protected:
         const QString nl = z.Crlf ? "\r\n" : "\n";
         const QChar sep = filtr == 4 ? u';' : u',';
         auto pole = [&](QString v) {
-            // A quoted field is never padded: its quote opens the field.
+            // A quoted field is padded like any other: its quote follows the blank.
             if (v.contains(sep) || v.contains('"'))
-                return '"' + v.replace("\"", "\"\"") + '"';
+                return b + '"' + v.replace("\"", "\"\"") + '"';
             return b + v;
         };
         QString t;

@@ -375,6 +375,78 @@ TEST_F(SheetDocs, ActionCsvOneSupplierTwoInvoiceNumbersGiveTwoDocuments)
               QStringList({"HK/101/2025|2|3", "HK/102/2025|1|5"}));
 }
 
+// An export that writes ", " between fields, a description with a comma
+// quoted after its blank: the row keeps its fields in their places, and
+// every row is booked on its invoice.
+TEST_F(SheetDocs, ActionCsvWithBlanksBeforeAQuotedDescriptionBooksEveryRow)
+{
+    const QString csv = "Dostawca,ID produktu,EAN,Ilość,Cena,Wartosc,Opis,Waluta,Data,Termin,Numer faktury,SN\r\n"
+                        ",,,szt,zł,zł,,,,,,\r\n"
+                        "DOST-A, KAWA250, , 2, 10, , \"Kawa, mielona\", PLN, 2025-04-01, , HK/101/2025,\r\n"
+                        "DOST-A, CUKIER1, , 1, 4, , Cukier, PLN, 2025-04-01, , HK/101/2025,\r\n";
+    Write(Path("action3.csv"), EncodeCodePage(csv, RowWindows1250));
+    TXlsImportEngine e;
+    Wire(e);
+    e.UstawRodzaj("301000");
+    e.Importuj(Path("action3.csv"), 1);
+    EXPECT_EQ(e.Rozliczenie.Podsumowanie(),
+              "Rozliczenie importu: przeczytano 2, zaksięgowano 2, już były 0, odrzucono 0, zmieniono 0.")
+        << memo.join('\n').toStdString();
+    EXPECT_EQ(e.Rozliczenie.Nierozliczone(), 0);
+    EXPECT_EQ(Rows("select TrN_NumerObcy, TrN_Waluta, substr(TrN_DataWys, 1, 10), TrE_TwrKod, TrE_Opis from CDN.TraNag"
+                   " join CDN.TraElem on TrE_TrNId = TrN_TrNID order by TrE_TrEID"),
+              QStringList({"HK/101/2025|PLN|2025-04-01|KAWA250|Kawa, mielona", "HK/101/2025|PLN|2025-04-01|CUKIER1|Cukier"}));
+}
+
+// A row whose due date does not read stops its document: the row is refused
+// with the reason, never left unaccounted.
+TEST_F(SheetDocs, ActionCsvRowWhoseDueDateDoesNotReadIsRefusedByName)
+{
+    const QString csv = "Dostawca,ID produktu,EAN,Ilość,Cena,Wartosc,Opis,Waluta,Data,Termin,Numer faktury,SN\r\n"
+                        ",,,szt,zł,zł,,,,,,\r\n"
+                        "DOST-A,KAWA250,,2,10,,Kawa,PLN,2025-04-01,jutro,HK/101/2025,\r\n";
+    Write(Path("action4.csv"), EncodeCodePage(csv, RowWindows1250));
+    TXlsImportEngine e;
+    Wire(e);
+    e.UstawRodzaj("301000");
+    e.Importuj(Path("action4.csv"), 1);
+    EXPECT_EQ(e.Rozliczenie.Nierozliczone(), 0) << e.Rozliczenie.Podsumowanie().toStdString();
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 1) << e.Rozliczenie.Linie().join('\n').toStdString();
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[0].Wiersz, 3);
+    EXPECT_TRUE(e.Rozliczenie.ListaOdrzuconych()[0].Powod.contains("'jutro' nie jest poprawną datą"))
+        << e.Rozliczenie.ListaOdrzuconych()[0].Powod.toStdString();
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"0"});
+}
+
+// Without a document number, the day tells documents apart: one contractor's
+// rows of two days written next to each other are two documents, each of
+// its day (in every layout without a number; consolidating the rows is the
+// user's own choice).
+TEST_F(SheetDocs, RowsOfOneContractorOnTwoDaysWithoutANumberAreTwoDocuments)
+{
+    const QString csv = "Kontrahent;Nabywca;Magazyn;Data wystawienia;Kod;Ilość;Cena netto;Wartość netto;VAT;Jm\n"
+                        "--;--;--;--;--;--;--;--;--;--\n"
+                        "DOST-A;;MAG2;2025-05-06;KAWA250;2;10;20;23%;szt.\n"
+                        "DOST-A;;MAG2;2025-05-06;CUKIER1;1;4;4;8%;szt.\n"
+                        "DOST-A;;MAG2;2025-05-07;HERB100;3;5;15;23%;szt.\n";
+    Write(Path("pw2.csv"), csv.toUtf8());
+    TXlsImportEngine e;
+    Wire(e);
+    e.UstawRodzaj("303000");
+    e.Importuj(Path("pw2.csv"), 4);
+    EXPECT_EQ(e.Utworzone(), 2) << memo.join('\n').toStdString();
+    EXPECT_EQ(Rows("select substr(TrN_DataWys, 1, 10), group_concat(TrE_TwrKod) from CDN.TraNag"
+                   " join CDN.TraElem on TrE_TrNId = TrN_TrNID group by TrN_TrNID order by TrN_TrNID"),
+              QStringList({"2025-05-06|KAWA250,CUKIER1", "2025-05-07|HERB100"}));
+    // The same file again books neither.
+    TXlsImportEngine e2;
+    Wire(e2);
+    e2.UstawRodzaj("303000");
+    e2.Importuj(Path("pw2.csv"), 4);
+    EXPECT_EQ(e2.Rozliczenie.Zaksiegowane(), 0) << e2.Rozliczenie.Podsumowanie().toStdString();
+    EXPECT_EQ(e2.Rozliczenie.JuzBylo(), 3);
+}
+
 namespace {
 
 // A receipt file of the six-warehouse program: UTF-8 with a mark, ";".

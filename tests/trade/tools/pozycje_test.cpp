@@ -78,6 +78,15 @@ TEST_F(PozycjeTest, EveryKeyKindAddsItsGoodsAndSkipsTheLinesThatAreNoPositions)
     EXPECT_TRUE(log.contains("Uwaga: brak w Optimie towaru \"ean\" (brak wg Kod,Ean,KuD i KuK) - pozycja NIE zostanie dodana."));
 }
 
+// A position's value is its quantity at its price rounded to the grosz as
+// the ERP rounds: a half grosz up, also where its double lies just below
+// the half (23.5 x 9.61 = 225.835, 30.5 x 56.51 = 1723.555).
+TEST_F(PozycjeTest, AValueOfAHalfGroszIsRoundedUp)
+{
+    EXPECT_TRUE(e.DodajPozycjeDokumentu({"KAWA250,23.5,9.61", "HERB100,30.5,56.51"})) << log.join('\n').toStdString();
+    EXPECT_EQ(Nowe("TrE_TwrKod, TrE_WartoscNetto"), (QStringList{"KAWA250|225.84", "HERB100|1723.56"}));
+}
+
 TEST_F(PozycjeTest, UnreadableQuantityAddsNothingAndKeepsTheWindowOpen)
 {
     EXPECT_FALSE(e.DodajPozycjeDokumentu({"KAWA250,abc", "HERB100,1,5x", "CUKIER1,", "KAWA250,2"}));
