@@ -112,10 +112,17 @@ void TRejestrImportowPlikow::Przygotuj()
 {
     // The add-on's own table: made where it is missing. The unique key makes a
     // second record of one file refuse the whole unit, documents included.
-    // Asked once per database and process.
+    // On a company file it is asked once per open file (the connection's own
+    // memory: a company file restored or made anew under the same path while
+    // the program runs lacks the table again), elsewhere once per database
+    // and process.
     static QSet<QString> gotowe;
+    static const QString kGotowy = QStringLiteral("QZ_ImportyPlikow gotowa");
+    if (!baza_->Connected())
+        baza_->Open();
+    QHash<QString, QVariant>* pamiec = baza_->UnitCache();
     const QString klucz = baza_->ConnectionString() + u'\n' + baza_->DefaultDatabase();
-    if (gotowe.contains(klucz))
+    if (pamiec ? pamiec->contains(kGotowy) : gotowe.contains(klucz))
         return;
     TAdoQuery q(baza_);
     q.SetSQL("CREATE TABLE IF NOT EXISTS CDN.QZ_ImportyPlikow ("
@@ -149,7 +156,11 @@ void TRejestrImportowPlikow::Przygotuj()
         q.ExecSQL();
     }
     // Made inside a unit, the table goes if the unit rolls back: asked again then.
-    if (!baza_->InUnit())
+    if (baza_->InUnit())
+        return;
+    if (QHash<QString, QVariant>* teraz = baza_->UnitCache())
+        teraz->insert(kGotowy, true);
+    else
         gotowe.insert(klucz);
 }
 

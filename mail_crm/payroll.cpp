@@ -127,14 +127,19 @@ TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStr
     if (wierszy > 0)
         Rozliczenie.Przeczytano(wierszy);
     // The file goes in whole or not at all: a line that fails refuses every line.
+    // The failing line is named first: the end box names only the first
+    // refusals, and the cause must be among them however far down it lies.
     auto odrzucWszystkie = [&](const QString& powod) {
-        const int zly = zlyWiersz_;
+        const int zly = zlyWiersz_ >= 2 && zlyWiersz_ <= wierszy + 1 ? zlyWiersz_ : 0;
+        if (zly > 0)
+            Rozliczenie.Odrzucono("wiersz " + QString::number(zly), powod, zly);
         for (int i = 1; i <= wierszy; ++i)
-            Rozliczenie.Odrzucono("wiersz " + QString::number(i + 1),
-                                  i + 1 == zly || zly == 0 ? powod
-                                                           : "plik importowany jest w całości, a wiersz " +
-                                                                 QString::number(zly) + " jest błędny",
-                                  i + 1);
+            if (i + 1 != zly)
+                Rozliczenie.Odrzucono("wiersz " + QString::number(i + 1),
+                                      zly == 0 ? powod
+                                               : "plik importowany jest w całości, a wiersz " + QString::number(zly) +
+                                                     " jest błędny",
+                                      i + 1);
     };
     zlyWiersz_ = 0;
     try {

@@ -8,6 +8,8 @@
 #include "common/orvform.h"
 #include "common/xmlcfg.h"
 #include "common/xmldoc.h"
+#include "platform/db/jednostkapracy.h"
+#include "platform/erp/businessobject.h"
 #include "platform/erp/session.h"
 #include "trade/documents/pliki.h"
 
@@ -251,34 +253,103 @@ bool TProXML2KsEngine::Importuj()
     // Booked files are recorded in the company database with their posting:
     // a file that could not be moved (no "Imported" folder, a crash after the
     // commit), or the same content under another name, is never booked
-    // again, at the next tick or the next click.
+    // again, at the next tick or the next click. Its documents are recorded
+    // too, each by its own identity: the same documents exported again (in
+    // another order, with other line ends or blanks, under another name) are
+    // not booked again either. The bytes are asked first: a file read again
+    // without its zone file is still known.
     const TTozsamoscPliku tozsamosc = TozsamoscPliku(plik);
+    auto przeniesZaimportowany = [&] {
+        if (!PrzeniesPlik(plik, importedFilesPath, "_yyMMdd_HHmmss", log, true).ok)
+            pominiete_.insert(plik);
+        plikdoimportu.clear();
+    };
+    std::unique_ptr<TRejestrImportowPlikow> rejestr;
     if (std::dynamic_pointer_cast<erp::Session>(sesja)) {
-        const auto rejestr = TDekretEngine::Rejestr(sesja, ModulRejestru());
+        rejestr = TDekretEngine::Rejestr(sesja, ModulRejestru());
         if (Dekret.JuzZaimportowany(*rejestr, plik, tozsamosc, co)) {
-            if (!PrzeniesPlik(plik, importedFilesPath, "_yyMMdd_HHmmss", log, true).ok)
-                pominiete_.insert(plik);
-            plikdoimportu.clear();
+            przeniesZaimportowany();
             return false;
         }
-        Dekret.UstawZrodlo(ModulRejestru(), tozsamosc);
     }
+    Dekret.UstawZrodlo(QString(), {});
     clds1.First();
     ZaladujPozycje();
+    dokumenty_ = {};
+    if (rejestr) {
+        dokumenty_.rejestr = rejestr.get();
+        dokumenty_.plik = tozsamosc;
+        QList<TZapisZrodla> tozsamosci;
+        QList<int> wiersze;
+        int i = 0;
+        if (clds2.Active())
+            for (clds2.First(); !clds2.Eof(); clds2.Next()) {
+                ++i;
+                if (clds2.AsString("Group") != QLatin1String("PRO"))
+                    continue;
+                tozsamosci << TozsamoscDokumentu(clds2, QFileInfo(plik).fileName());
+                wiersze << i;
+            }
+        NumerujWystapienia(tozsamosci);
+        const QList<TStanZapisu> stany = StanyZapisow(*rejestr, tozsamosci);
+        QStringList byly, inne;
+        for (int k = 0; k < tozsamosci.size(); ++k) {
+            if (stany[k].rodzaj == TStanZapisu::Nowy) {
+                dokumenty_.nowe.insert(wiersze[k], tozsamosci[k]);
+                continue;
+            }
+            dokumenty_.pominiete.insert(wiersze[k]);
+            if (stany[k].rodzaj == TStanZapisu::Inny)
+                inne << tozsamosci[k].co + ": " + stany[k].inaczej;
+            else
+                byly << tozsamosci[k].co + " " + stany[k].gdzieKiedy;
+        }
+        for (const QString& b : std::as_const(byly))
+            Dekret.WriteLog("Plik \"" + QFileInfo(plik).fileName() + "\": " + b + " - pomijam.");
+        if (!inne.isEmpty()) {
+            // A document met again with another amount: nothing of the
+            // file is booked until the posting is put right in the ERP.
+            dokumenty_ = {};
+            Dekret.PowodOdrzucenia(inne.join("; "));
+            Dekret.Rozlicz(co, false);
+            Dekret.WriteLog(QStringLiteral("Błąd przetwarzania pliku"));
+            PrzeniesPlik(plik, errorsFilesPath, "_yyMMdd_HHmmss", log, true);
+            return false;
+        }
+        if (!byly.isEmpty() && dokumenty_.nowe.isEmpty()) {
+            dokumenty_ = {};
+            Dekret.WriteLog("Plik \"" + QFileInfo(plik).fileName() +
+                            "\": wszystkie dokumenty były już zaimportowane - pomijam.");
+            Dekret.Rozliczenie.JuzByl(co, byly.size() == 1 ? byly.first()
+                                                           : QString::number(byly.size()) +
+                                                                 " dokumentów zaimportowanych wcześniej, np. " +
+                                                                 byly.first());
+            przeniesZaimportowany();
+            return false;
+        }
+        if (!byly.isEmpty())
+            Dekret.WriteLog("Plik \"" + QFileInfo(plik).fileName() + "\": " + QString::number(byly.size()) +
+                            " dokumentów było już zaimportowanych - pomijam je, importuję " +
+                            QString::number(dokumenty_.nowe.size()) + ".");
+    }
     bool ok = false;
     try {
         ok = dodajDekret_z_FalconXml(sesja, clds2, Dekret.DziId, Dekret.OObId, QFileInfo(plik).fileName());
     } catch (const TPrzerwanie&) {
-        Dekret.UstawZrodlo(QString(), {});
+        dokumenty_ = {};
         Dekret.Rozliczenie.Przerwano();
         throw;
     } catch (const QzError& e) {
-        Dekret.UstawZrodlo(QString(), {});
+        dokumenty_ = {};
         Dekret.Rozliczenie.Odrzucono(co, e.Message());
         throw;
     }
-    Dekret.UstawZrodlo(QString(), {});
+    const int pominieto = int(dokumenty_.pominiete.size());
+    dokumenty_ = {};
     Dekret.Rozlicz(co, ok);
+    if (ok && pominieto > 0)
+        Dekret.Rozliczenie.Zmieniono(co, "dekret bez " + QString::number(pominieto) +
+                                             " dokumentów zaimportowanych wcześniej (szczegóły w logu)");
     if (ok) {
         Dekret.WriteLog(QStringLiteral("Przetwarzanie zakończone poprawnie"));
         if (!PrzeniesPlik(plik, importedFilesPath, "_yyMMdd_HHmmss", log, true).ok) {
@@ -343,6 +414,7 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
     const QVariant elementy = dek->Get("Elementy");
     bool ok = true;
     int i = 0;
+    QHash<int, erp::ObjectPtr> linie;  // the posting line of each document's row
     for (f.First(); !f.Eof(); f.Next()) {
         ++i;
         try {
@@ -350,6 +422,11 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
             if (f.AsString("Group") != QLatin1String("PRO")) {
                 // Read and passed over: the bar counts it as every document of the file.
                 pominiety();
+                Dekret.Progress(i, n);
+                continue;
+            }
+            if (dokumenty_.pominiete.contains(i)) {
+                // Booked before from another file (or other bytes of this one).
                 Dekret.Progress(i, n);
                 continue;
             }
@@ -368,6 +445,7 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
             z.kwota = KwotaZTekstu(f.AsString("FixedValue"));
             erp::ObjectPtr linia;
             ok = Dekret.DodajZapis(rSession, elementy, z, &linia) && ok;
+            linie.insert(i, linia);
             Dekret.WriteLog("  \"" + numer + "\"    dek.kwota:" + FloatToStr(linia->Get("Kwota").toDouble(), FmtDot));
             Dekret.Progress(i, n);
             Dekret.Pump();
@@ -386,5 +464,62 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
         Dekret.WriteLog("Dekret pliku " + weplik + " nie został zapisany: nie wszystkie pozycje dało się zaksięgować.");
         return false;
     }
+    if (dokumenty_.rejestr)
+        return ZapiszZDokumentami(rSession, weplik, linie);
     return Dekret.Zapisz(rSession, weplik);
+}
+
+TZapisZrodla TProXML2KsEngine::TozsamoscDokumentu(TMemTable& pozycje, const QString& plik)
+{
+    const QString numer = pozycje.AsString("Number").trimmed();
+    const QString data = pozycje.AsString("CreateDate").trimmed();
+    const QDate dzien = DataIso(data);
+    QString kwota = pozycje.AsString("FixedValue").trimmed();
+    try {
+        kwota = KwotaNaTekst(KwotaZTekstu(kwota));
+    } catch (const QzError&) {
+        // Not an amount: the document is refused when its line is built.
+    }
+    TZapisZrodla z;
+    z.klucz = "dokument produkcji XML " + pozycje.AsString("Id").trimmed() + u'\x1f' +
+              pozycje.AsString("Type").trimmed() + u'\x1f' + numer + u'\x1f' +
+              (dzien.isValid() ? dzien.toString("yyyy-MM-dd") : data);
+    z.tresc = "kwota " + kwota;
+    z.co = "dokument " + numer + " z pliku " + plik;
+    return z;
+}
+
+bool TProXML2KsEngine::ZapiszZDokumentami(const erp::ObjectPtr& sesja, const QString& weplik,
+                                          const QHash<int, erp::ObjectPtr>& linie)
+{
+    TRejestrImportowPlikow& rejestr = *dokumenty_.rejestr;
+    const TTozsamoscPliku plik = dokumenty_.plik;
+    QList<int> wiersze = dokumenty_.nowe.keys();
+    std::sort(wiersze.begin(), wiersze.end());
+    QList<TZapisZrodla> nowe;
+    for (int w : wiersze)
+        nowe << dokumenty_.nowe.value(w);
+    // The posting, the record of the file and those of its documents in one
+    // unit: a second writer of the same company waits here, then finds what
+    // this one booked.
+    return Dekret.Zapisz(sesja, weplik, [&](const std::function<void()>& zapis) {
+        TJednostkaPracy jednostka(rejestr.Baza());
+        if (plik.Ok() && rejestr.Zaimportowany(plik))
+            throw QzError("plik \"" + plik.Nazwa + "\" zaimportowano już w innym oknie lub programie");
+        QList<qint64> zastepowane;
+        const QList<TStanZapisu> teraz = StanyZapisow(rejestr, nowe, &zastepowane);
+        for (int k = 0; k < nowe.size(); ++k)
+            if (teraz[k].rodzaj != TStanZapisu::Nowy)
+                throw QzError(nowe[k].co + " zaimportowano w międzyczasie w innym oknie lub programie");
+        zapis();
+        QList<QList<TObiektImportu>> obiekty;
+        for (int w : wiersze) {
+            const auto b = std::dynamic_pointer_cast<erp::BusinessObject>(linie.value(w));
+            obiekty.append({{QStringLiteral("CDN.DekretyElem"), QStringLiteral("DeE_DeEId"), b ? b->ID() : 0}});
+        }
+        ZapiszZapisyZrodla(rejestr, nowe, plik.Nazwa, obiekty, &zastepowane);
+        if (plik.Ok())
+            rejestr.Zapisz(plik, QString(), weplik, Dekret.NoweDekrety());
+        jednostka.Zatwierdz();
+    });
 }

@@ -61,6 +61,11 @@ public:
     // The zone marks of a zone file's lines (Id -> mark, the first of the sorted lines wins).
     static QHash<QString, QString> Strefy(QStringList linie);
     static QString ModulRejestru() { return QStringLiteral("ProXML2KS"); }
+    // A production document's own identity in the register: its Id, type,
+    // number and day, whatever file, bytes or order it comes in (the zone
+    // mark, from another file, is not part of it); what must be the same
+    // when it is met again is its amount.
+    static TZapisZrodla TozsamoscDokumentu(TMemTable& pozycje, const QString& plik);
 
 private:
     // Files booked (this run or before, as the company database records) whose
@@ -84,4 +89,21 @@ private:
     QSet<QString> zgloszoneNieodczytane_;
     void NoweTabele();
     void CzytajNaglowek(const QString& plik);
+    // The documents of the current file as the register knows them, for the
+    // posting being built: the register (none outside an ERP session), the
+    // file's bytes, and each document of the group "PRO" not booked before
+    // (by its row in the positions, from 1) with its identity. Rows booked
+    // before are passed over.
+    struct TDokumentyPliku {
+        TRejestrImportowPlikow* rejestr = nullptr;
+        TTozsamoscPliku plik;
+        QHash<int, TZapisZrodla> nowe;
+        QSet<int> pominiete;
+    };
+    TDokumentyPliku dokumenty_;
+    // Saves the posting with the records of its file and of its new
+    // documents in one unit; `linie` holds the posting line of each new
+    // document's row.
+    bool ZapiszZDokumentami(const erp::ObjectPtr& sesja, const QString& weplik,
+                            const QHash<int, erp::ObjectPtr>& linie);
 };

@@ -215,3 +215,32 @@ TEST_F(RejestrImportow, ATableMadeInsideARolledBackUnitIsMadeAgain)
     EXPECT_TRUE(r.ZapiszRazem(TozsamoscPliku(tmp.path() + "/b.txt"), QString(), [] { return true; }));
     EXPECT_TRUE(r.Zaimportowany(TozsamoscPliku(tmp.path() + "/b.txt")));
 }
+
+// A company file made anew under the same path while the program runs (a
+// backup restored, a fresh company) lacks the register's table: the next
+// record makes it there, whether the old file was still held open or not.
+TEST_F(RejestrImportow, ACompanyFileMadeAnewUnderTheSamePathGetsTheTableAgain)
+{
+    QTemporaryDir tmp;
+    Pisz(tmp.path() + "/a.txt", "a");
+    for (const bool trzymana : {false, true}) {
+        SCOPED_TRACE(trzymana ? "the old file still held open" : "the old file closed");
+        dm.reset();
+        demo = erp::InitDemoCompany(dir.path(), true);
+        {
+            TRejestrImportowPlikow r(demo.companyConnStr, "TEST");
+            ASSERT_TRUE(r.ZapiszRazem(TozsamoscPliku(tmp.path() + "/a.txt"), QString(), [] { return true; }));
+        }
+        TAdoConnection stara;
+        if (trzymana) {
+            stara.SetConnectionString(demo.companyConnStr);
+            stara.Open();
+        }
+        dm.reset();
+        demo = erp::InitDemoCompany(dir.path(), true);
+        TRejestrImportowPlikow r(demo.companyConnStr, "TEST");
+        EXPECT_FALSE(r.Zaimportowany(TozsamoscPliku(tmp.path() + "/a.txt")));
+        EXPECT_TRUE(r.ZapiszRazem(TozsamoscPliku(tmp.path() + "/a.txt"), QString(), [] { return true; }));
+    }
+    dm = std::make_unique<TDM>();
+}

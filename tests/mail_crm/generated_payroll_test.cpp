@@ -76,9 +76,11 @@ protected:
         QSet<QString> miesiace;  // one line per employee and month (a second one replaces the first)
         int braki = 0;
         for (int i = 0; i < n; ++i) {
-            if (i > 0 && los.Czy(10)) {
+            // Of the lines made so far (a line of an employee's month taken
+            // already is left out, so there may be fewer than i).
+            if (!r.isEmpty() && los.Czy(10)) {
                 // The very same line again: booked once.
-                const int k = los.Od(0, i - 1);
+                const int k = los.Od(0, int(r.size()) - 1);
                 if (r[k].Kopia < 0) {
                     gen::Rekord x = r[k];
                     x.Kopia = k;
@@ -93,7 +95,7 @@ protected:
             x.Strona.stan = brak ? gen::Strona::Stan::Brak : gen::Strona::Stan::Znana;
             // Twins: another employee of the same day and amount, or the same
             // employee in another month.
-            if (i > 0 && los.Czy(25) && r.last().Kopia < 0) {
+            if (!r.isEmpty() && los.Czy(25) && r.last().Kopia < 0) {
                 x.Data = r.last().Data;
                 x.Kwota = r.last().Kwota;
             } else {
@@ -129,7 +131,10 @@ protected:
     {
         Q_UNUSED(folder);  // the import moves its file beside it: the folder of the window's files
         const QString nl = z.Crlf ? "\r\n" : "\n";
-        const QString sep = z.Odstepy ? " , " : ",";
+        // Blanks where a field may have them (the import trims its fields);
+        // a quoted field opens at its separator, as every CSV writer quotes
+        // (a quote after a blank is no quote: the file is refused, saying so).
+        const QString sep = z.Odstepy ? " ," : ",";
         QString t = "kod" + sep + "dodatek" + sep + "od" + sep + "kwota" + nl;
         for (const gen::Rekord& x : gen::WKolejnosci(rekordy, z)) {
             const QString kwota = x.Inne["przecinek"].toBool() ? "\"" + gen::Kropka(x.Kwota).replace(u'.', u',') + "\""
@@ -243,12 +248,12 @@ protected:
     int pliki_ = 0;
 };
 
-TEST_F(GeneratedPayroll, DISABLED_PayrollAdditions)
+TEST_F(GeneratedPayroll, PayrollAdditions)
 {
     gen::Uruchom(Format());
 }
 
-TEST_F(GeneratedPayroll, DISABLED_OneSeedThroughTheWindow)
+TEST_F(GeneratedPayroll, OneSeedThroughTheWindow)
 {
     gen::Format f = Format();
     f.Importuj = [this](const QString& p) { return ImportujOknem(p); };

@@ -300,13 +300,18 @@ TEST_F(Dod4Prac, AMismatchOnTheLastLineLeavesTheDatabaseAndTheFile)
     EXPECT_EQ(w->Silnik().Rozliczenie.Odrzucone(), 3);
 }
 
+// Also far down a long file: the end box names the failing line's own
+// reason, not only the lines refused with it.
 TEST_F(Dod4Prac, AnUnknownOrCraftedEmployeeCodeFailsTheWholeFile)
 {
     const int before = Hist();
-    for (const char* kod : {"NIEMA", "X' or PRA_PraId='2"}) {
+    const QList<QPair<const char*, int>> przypadki = {{"NIEMA", 1}, {"X' or PRA_PraId='2", 1}, {"NIEMA", 14}};
+    for (const auto& [kod, dobrych] : przypadki) {
         ui->shown.clear();
-        const QString p = File("p.csv", QByteArray("kod,dodatek,od,kwota\nP001,Premia uznaniowa,2024-03-01,10\n") + kod +
-                                            ",Premia uznaniowa,2024-03-01,20\n");
+        QByteArray tresc("kod,dodatek,od,kwota\n");
+        for (int i = 0; i < dobrych; ++i)
+            tresc += "P001,Premia uznaniowa,2024-03-01," + QByteArray::number(10 + i) + "\n";
+        const QString p = File("p.csv", tresc + kod + ",Premia uznaniowa,2024-03-01,20\n");
         Choose(QStringLiteral("Premia uznaniowa"));
         Import(p);
         EXPECT_EQ(Hist(), before) << kod;

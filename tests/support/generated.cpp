@@ -614,4 +614,11 @@ void Uruchom(const Format& f, const QList<quint64>& stale)
     }
 }
 
+void SprawdzOkno(const QString& memo, const QString& ostatnieOkno, const TRozliczenieImportu& r)
+{
+    EXPECT_TRUE(memo.contains(r.Podsumowanie())) << "w oknie brak rozliczenia \"" << r.Podsumowanie().toStdString()
+                                                 << "\":\n" << memo.toStdString();
+    EXPECT_EQ(ostatnieOkno, r.TekstOkna());
+}
+
 }  // namespace gen

@@ -224,4 +224,8 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* rekord
 // smallest failing file kept.
 void Uruchom(const Format& f, const QList<quint64>& ziarna = {1, 2, 3});
 
+// What a person saw of a run through a window: its memo (or log) holds the
+// run's one-line account, and its last box says what the account says.
+void SprawdzOkno(const QString& memo, const QString& ostatnieOkno, const TRozliczenieImportu& r);
+
 }  // namespace gen

@@ -9,8 +9,16 @@
 #include "tests/vat_import/generated_vat.h"
 #include "tests/vat_import/vatcontext_fixture.h"
 #include "vat_import/falcon2vat.h"
+#include "vat_import/falcon2vat_form.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSet>
+#include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -260,4 +268,56 @@ TEST_F(GeneratedFalcon, SalesDocuments)
     FALCON_SERWER(s);
     pg = s;
     gen::Uruchom(Falcon());
+}
+
+// The window: the database and the registers named in its settings file
+// (each register holding an entry, so that its list offers it), the demo company's
+// transfer form typed into the payment map, "Odswież dokumenty" without a
+// day, "Importuj po kolei" ticked and "Importuj dokument" clicked; the memo
+// and the end box say what the run's account says.
+TEST_F(GeneratedFalcon, OneSeedThroughTheWindow)
+{
+    FALCON_SERWER(s);
+    pg = s;
+    gen::Format f = Falcon();
+    static const std::array<QString, 6> rejestry = {"KRAJ", "UNIA", "POZA", "KRAJ-K", "UNIA-K", "POZA-K"};
+    // The lists offer the sales registers that hold entries: the company
+    // has one in each, as the demo company has in its registers.
+    f.NowaFirma = [this] {
+        NowaFirma();
+        TAdoQuery q(&DM->AC);
+        q.SetSQL("insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_IdentKsieg, VaN_DataWys, VaN_DataOpe,"
+                 " VaN_DataZap, VaN_PodmiotTyp, VaN_PodID, VaN_KntNazwa1) values (2, :r, 'BO/' || :r, :r || '/1/2025',"
+                 " '2025-01-01 00:00:00.000', '2025-01-01 00:00:00.000', '2025-01-01 00:00:00.000', 1, 1, '!NIEOKREŚLONY!')");
+        for (const QString& r : rejestry) {
+            q.SetParam("r", r);
+            q.ExecSQL();
+        }
+    };
+    f.Importuj = [this](const QString& baza) {
+        TFalconUstawienia u;
+        u.serwer = pg.host;
+        u.baza = baza;
+        u.uzytkownik = pg.user;
+        u.haslo = pg.password;
+        u.rejestry = rejestry;
+        EXPECT_TRUE(u.Zapisz());
+        TFrmFalcon2Vat w;
+        w.show();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(w.lkRej[i]->currentText(), u.rejestry[i]);
+        w.MapaPlatnosci->item(1, 1)->setText("przelew");
+        w.edata->clear();
+        w.enumer->clear();
+        QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+        w.cbAutomat->setChecked(true);
+        ui->shown.clear();
+        if (w.Importuj_dok->isEnabled())
+            QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+        const TRozliczenieImportu r = w.Engine().Rozliczenie;
+        gen::SprawdzOkno(w.Memo2->toPlainText(), ui->shown.isEmpty() ? QString() : ui->shown.last().text, r);
+        w.close();
+        return r;
+    };
+    gen::Uruchom(f, {4});
 }

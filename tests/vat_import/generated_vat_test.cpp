@@ -34,6 +34,7 @@
 #include <QSet>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -918,7 +919,11 @@ protected:
             for (const Rekord& r : rekordy)
                 if (r.Strona.stan != Strona::Stan::Brak)
                     StronaZKontem(r);
-            QJsonArray rows = {QJsonArray{"Numer", "NIP", "Brutto"}};
+            // Appended, not braced: "rows = {QJsonArray{...}}" is a copy of the
+            // inner array for one compiler and an array holding it for
+            // another (the header's texts then became rows of letters).
+            QJsonArray rows;
+            rows.append(QJsonArray{"Numer", "NIP", "Brutto"});
             for (const Rekord& r : gen::WKolejnosci(rekordy, z)) {
                 const double brutto = r.Inne.contains("Brutto") ? r.Inne["Brutto"].toDouble() : r.Brutto();
                 bool pierwsza = true;
@@ -976,31 +981,40 @@ protected:
     }
 };
 
-// Off: passes in the normal build, but in the sanitizer build the sheet's
-// two header rows are read as documents ("N", "B": no number) and refused;
-// to be found before it runs again.
-TEST_F(GeneratedXls, DISABLED_EachRecordOnceAsTheFileSays)
+TEST_F(GeneratedXls, EachRecordOnceAsTheFileSays)
 {
     gen::Uruchom(Format());
 }
 
-// The window: year, journal and register chosen from its lists,
-// "Importuj", the workbook picked in the dialog.
-// Off until the window's lists are chosen as a person chooses them (the
-// run does not start when they are only set).
-TEST_F(GeneratedXls, DISABLED_OneSeedThroughTheWindow)
+// The window: year, journal and register picked from its lists (each list
+// says its choice as a person's pick does), "Importuj", the workbook picked
+// in the dialog; the memo and the end box say what the run's account says.
+TEST_F(GeneratedXls, OneSeedThroughTheWindow)
 {
     gen::Format f = Format();
     f.Importuj = [this](const QString& p) {
         TFrmXLS2VK w;
         w.show();
         const TXls2VkUstawienia u = Ustawienia();
-        w.lkRokObrach->setCurrentIndex(w.lkRokObrach->findData(u.OkresId));
-        w.lkDzienniki->setCurrentIndex(w.lkDzienniki->findData(u.DziennikId));
-        w.lkRejVat->setCurrentIndex(w.lkRejVat->findText("ZAKUP"));
+        auto wybierz = [](QComboBox* lista, int i) {
+            EXPECT_GE(i, 0) << lista->objectName().toStdString();
+            lista->setCurrentIndex(i);
+            emit lista->activated(i);
+        };
+        wybierz(w.lkRokObrach, w.lkRokObrach->findData(u.OkresId));
+        wybierz(w.lkDzienniki, w.lkDzienniki->findData(u.DziennikId));
+        wybierz(w.lkRejVat, w.lkRejVat->findText("ZAKUP"));
+        EXPECT_TRUE(w.Button2->isEnabled());
+        ui->shown.clear();
         ui->fileAnswers << p;
         QTest::mouseClick(w.Button2, Qt::LeftButton);
-        return w.Engine().Rozliczenie;
+        const TRozliczenieImportu r = w.Engine().Rozliczenie;
+        QString okno;
+        for (const auto& s : ui->shown)
+            if (s.kind == "message")
+                okno = s.text;
+        gen::SprawdzOkno(w.Memo2->toPlainText(), okno, r);
+        return r;
     };
     gen::Uruchom(f, {9});
 }

@@ -31,7 +31,10 @@ inline QString WriteXlsRows(const QString& path, const QJsonArray& rows)
 // "<prefix><n>", on every other row under a heading row.
 inline QString WriteXlsRegister(const QString& path, const QString& prefix, int docs)
 {
-    QJsonArray rows = {QJsonArray{"Numer"}};
+    // Appended: a braced single array would be copied by some compilers
+    // instead of held (see WriteXlsRows' callers).
+    QJsonArray rows;
+    rows.append(QJsonArray{"Numer"});
     for (int i = 0; i < docs; ++i) {
         rows.append(QJsonArray{prefix + QString::number(i + 1), "8121234567", 123.0, "2025-07-16", "2025-07-15",
                                "2025-07-15", "2025-07-29", "przelew", "401-001-1234567", "23", 100.0, 23.0, "x"});

@@ -8,11 +8,13 @@
 #include "cash/postings/dekret_forms.h"
 #include "cash/postings/did2uv.h"
 #include "cash/postings/proxml2ks.h"
+#include "platform/shell/ui_service.h"
 #include "tests/cash/postings/dekret_fixture.h"
 #include "tests/support/generated.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -579,16 +581,8 @@ protected:
         // The converters write the code page; a file saved again by an editor may be UTF-8.
         f.InneZapisy = gen::InneBajty(true, {"UTF-8"});
         f.Importuj = [this](const QString& p) {
-            if (oknem) {
-                // The window on the year and journal chosen, the file picked in its dialog.
-                TFrmCLHFFix w;
-                w.show();
-                if (!w.Wybor->Wybierz(this->rok, "INNE"))
-                    throw QzError("nie wybrano roku i dziennika");
-                ui->fileAnswers = {p};
-                QTest::mouseClick(w.impDekHdBtn, Qt::LeftButton);
-                return w.Engine().Dekret.Rozliczenie;
-            }
+            if (oknem)
+                return PrzezOkno(p, &TFrmCLHFFix::impDekHdBtn);
             c.Dekret.Rozliczenie.Wyczysc();
             c.ImportujPlikHd(p);
             return c.Dekret.Rozliczenie;
@@ -662,6 +656,25 @@ protected:
     }
 
     bool oknem = false;
+
+    // A posting window's run as a person makes it: the year and the journal
+    // "INNE" chosen in its lists, the file picked in its dialog by `przycisk`;
+    // the memo and the end box say what the run's account says.
+    template <class Okno>
+    TRozliczenieImportu PrzezOkno(const QString& p, QPushButton* Okno::*przycisk)
+    {
+        Okno w;
+        w.show();
+        EXPECT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+        ui->shown.clear();
+        ui->fileAnswers = {p};
+        QTest::mouseClick(w.*przycisk, Qt::LeftButton);
+        const TRozliczenieImportu r = w.Engine().Dekret.Rozliczenie;
+        const QStringList okna = Messages();
+        gen::SprawdzOkno(w.mlog->toPlainText(), okna.isEmpty() ? QString() : okna.last(), r);
+        return r;
+    }
+
     TDid2Uv d;
     TClhfFix c;
     TProXML2KsEngine x;
@@ -671,6 +684,25 @@ protected:
 TEST_F(GeneratedPostings, ProductionTxtEachDocumentOnceWhateverTheFileRepeatsOrReorders)
 {
     gen::Uruchom(Produkcja());
+}
+
+// The production TXT window: the file picked by "Wybierz plik".
+TEST_F(GeneratedPostings, ProductionTxtOneSeedThroughTheWindow)
+{
+    gen::Format f = Produkcja();
+    f.Importuj = [this](const QString& p) { return PrzezOkno(p, &TFrmDid2Uv::WybierzPlik); };
+    gen::Uruchom(f, {4});
+}
+
+// The hotel window: a GL ledger file, then a CLHF invoice file, picked by
+// "Wybierz plik".
+TEST_F(GeneratedPostings, GlAndClhfOneSeedEachThroughTheWindow)
+{
+    for (gen::Format f : {Gl(), Clhf()}) {
+        SCOPED_TRACE(f.Nazwa.toStdString());
+        f.Importuj = [this](const QString& p) { return PrzezOkno(p, &TFrmCLHFFix::WybierzPlik); };
+        gen::Uruchom(f, {4});
+    }
 }
 
 }  // namespace
@@ -696,11 +728,7 @@ TEST_F(GeneratedPostings, ClhfInvoicesEachOnceARepeatedNumberRefusedByName)
     gen::Uruchom(Clhf());
 }
 
-// Off: a file is still known by its bytes, so the same documents exported
-// again with other line ends, blanks or order are booked again. Knowing a
-// file by its documents needs its zone file, which a file read again may
-// lack; the register must then keep both identities.
-TEST_F(GeneratedPostings, DISABLED_ProductionXmlFileBookedOnceWhateverBytesItIsExportedIn)
+TEST_F(GeneratedPostings, ProductionXmlFileBookedOnceWhateverBytesItIsExportedIn)
 {
     gen::Uruchom(ProdukcjaXml());
 }

@@ -211,4 +211,53 @@ TEST_F(PostingTwins, ProductionDocumentsKeepTheIdentityEarlierVersionsStored)
     EXPECT_DOUBLE_EQ(Scalar("select sum(DeE_Kwota) from CDN.DekretyElem").toDouble(), 20.0);
 }
 
+// A production XML document is known by itself, whatever file carries it:
+// the documents of a file booked before, exported again with one document
+// more, book only that one (the account says the posting lacks the others);
+// one of them exported again with another amount refuses the file, naming
+// the document and both amounts, and books nothing.
+TEST_F(PostingTwins, ProductionXmlDocumentsAreKnownByThemselvesInAnyFile)
+{
+    auto dokument = [](const QString& id, const QString& kwota) {
+        return "<Document><Id>" + id + "</Id><Type>RW</Type><Number>N-" + id +
+               "</Number><CreateDate>2025-01-31T08:00:00</CreateDate><Group>PRO</Group><FixedValue>" + kwota +
+               "</FixedValue><Description>Wyrób " + id + "</Description></Document>";
+    };
+    auto plik = [&](const QString& nazwa, const QStringList& dokumenty) {
+        Write("csv/" + QFileInfo(nazwa).completeBaseName() + ".csv", {"A1,0", "A2,0"});
+        return Write("xml-zrodla/" + nazwa, {"<?xml version=\"1.0\" encoding=\"windows-1250\"?>",
+                                             "<Documents>" + dokumenty.join("\r\n  ") + "</Documents>"});
+    };
+    struct Przypadek {
+        const char* nazwa;
+        QStringList drugi;  // the second export, after {A1 10.00}
+        int ksiegowane, zmienione, odrzucone;
+        double suma;  // of every posting line after both
+        QString powod;
+    };
+    const QList<Przypadek> przypadki = {
+        {"one document more", {dokument("A1", "10.00"), dokument("A2", "7.50")}, 1, 1, 0, 17.5, QString()},
+        {"the document with another amount", {dokument("A1", "12.00"), dokument("A2", "7.50")}, 0, 0, 1, 10,
+         "dokument N-A1 z pliku b.xml: zaimportowany"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        ASSERT_EQ(Importuj(plik("a.xml", {dokument("A1", "10.00")})).Zaksiegowane(), 1) << log.join('\n').toStdString();
+        const TRozliczenieImportu r = Importuj(plik("b.xml", p.drugi));
+        const QString konto = r.Linie().join('\n');
+        EXPECT_EQ(r.Zaksiegowane(), p.ksiegowane) << konto.toStdString();
+        EXPECT_EQ(r.Zmienione(), p.zmienione) << konto.toStdString();
+        EXPECT_EQ(r.Odrzucone(), p.odrzucone) << konto.toStdString();
+        EXPECT_EQ(r.JuzBylo(), 0) << konto.toStdString();
+        if (!p.powod.isEmpty()) {
+            EXPECT_TRUE(konto.contains(p.powod)) << konto.toStdString();
+            EXPECT_TRUE(konto.contains("kwota 10.00") && konto.contains("kwota 12.00")) << konto.toStdString();
+        }
+        EXPECT_DOUBLE_EQ(Scalar("select coalesce(sum(DeE_Kwota), 0) from CDN.DekretyElem").toDouble(), p.suma);
+        Exec("delete from CDN.DekretyElem");
+        Exec("delete from CDN.DekretyNag");
+        Exec("delete from CDN.QZ_ImportyPlikow");
+    }
+}
+
 }  // namespace
