@@ -115,8 +115,19 @@ void TRejestrImportowPlikow::Przygotuj()
     // Asked once per database and process.
     static QSet<QString> gotowe;
     const QString klucz = baza_->ConnectionString() + u'\n' + baza_->DefaultDatabase();
-    if (gotowe.contains(klucz))
-        return;
+    if (gotowe.contains(klucz)) {
+        // The company at that place may have been made anew (restored from a
+        // copy, a new one under the same name) while this process lives: the
+        // table is looked for, and made again when it is gone.
+        try {
+            TAdoQuery t(baza_);
+            t.SetSQL("select 1 from CDN.QZ_ImportyPlikow where 1=0");
+            t.Open();
+            return;
+        } catch (const QzError&) {
+            gotowe.remove(klucz);
+        }
+    }
     TAdoQuery q(baza_);
     q.SetSQL("CREATE TABLE IF NOT EXISTS CDN.QZ_ImportyPlikow ("
              " QIP_ID INTEGER PRIMARY KEY AUTOINCREMENT,"

@@ -215,3 +215,22 @@ TEST_F(RejestrImportow, ATableMadeInsideARolledBackUnitIsMadeAgain)
     EXPECT_TRUE(r.ZapiszRazem(TozsamoscPliku(tmp.path() + "/b.txt"), QString(), [] { return true; }));
     EXPECT_TRUE(r.Zaimportowany(TozsamoscPliku(tmp.path() + "/b.txt")));
 }
+
+// A company made anew at the same place while the program runs (restored
+// from a copy without the add-on's table) gets the table again: a run into
+// it is not refused whole for a table the process once made there.
+TEST_F(RejestrImportow, ACompanyMadeAnewAtItsPlaceGetsTheTableAgain)
+{
+    QTemporaryDir tmp;
+    Pisz(tmp.path() + "/a.txt", "a");
+    Pisz(tmp.path() + "/b.txt", "b");
+    {
+        TRejestrImportowPlikow r(demo.companyConnStr, "TEST");
+        ASSERT_TRUE(r.ZapiszRazem(TozsamoscPliku(tmp.path() + "/a.txt"), QString(), [] { return true; }));
+    }
+    Exec("DROP TABLE CDN.QZ_ImportyPlikow");
+    TRejestrImportowPlikow r(demo.companyConnStr, "TEST");
+    EXPECT_FALSE(r.Zaimportowany(TozsamoscPliku(tmp.path() + "/a.txt")));
+    EXPECT_TRUE(r.ZapiszRazem(TozsamoscPliku(tmp.path() + "/b.txt"), QString(), [] { return true; }));
+    EXPECT_TRUE(r.Zaimportowany(TozsamoscPliku(tmp.path() + "/b.txt")));
+}
