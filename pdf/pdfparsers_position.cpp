@@ -68,12 +68,16 @@ TTextDocument TPDFParserGetEntra::GetDocument(TPDFimp& imp, int pageNo) const
         r << Band(p, cols[6], cols[6] + 7000, mark.y);
         doc.poz << r;
     };
-    const TTextItem r1 = FindTextItem(p, QStringLiteral("1."));
-    if (r1.idx > 0 && r1.y < lp.y) {
-        row(r1);
-        const TTextItem r2 = FindTextItem(p, QStringLiteral("2."));
-        if (r2.idx > 0 && r2.y < r1.y)
-            row(r2);
+    // Each row marker "n." below the one before it opens a row, from "1."
+    // under the header on: an invoice of more rows than two keeps them all
+    // (its entry without the later rows would lack part of its amounts).
+    TTextItem nad = lp;
+    for (int n = 1;; ++n) {
+        const TTextItem r = FindTextItem(p, QString::number(n) + u'.');
+        if (r.idx <= 0 || r.y >= nad.y)
+            break;
+        row(r);
+        nad = r;
     }
     return doc;
 }

@@ -157,9 +157,10 @@ TEST(InvoiceParsers, GetEntra)
                                       "8971773008", "ul. Energetyczna 5, 50-100 Wrocław", "12 1020 5226 0000 6102 0417 7895",
                                       "FV/07/2024/0042", "Firma Testowa Sp. z o.o.", "5250000001",
                                       "ul. Kupiecka 7, 00-950 Warszawa", "ul. Prądowa 1, Wrocław"}));
-    // The third row is not read.
+    // Every row, the third too (an entry without it lacked 1,23 of the invoice).
     EXPECT_EQ(Rows(d), (QStringList{"1. | Energia czynna | 1234 kWh | 0,5000 | 617,00 | 23% | 141,91 | 758,91",
-                                    "2. | Opłata mocowa | 1 mc | 12,50 | 12,50 | 23% | 2,88 | 15,38"}));
+                                    "2. | Opłata mocowa | 1 mc | 12,50 | 12,50 | 23% | 2,88 | 15,38",
+                                    "3. | Opłata dodatkowa | 1 | 1,00 | 1,00 | 23% | 0,23 | 1,23"}));
     EXPECT_EQ(d.hdr.nr_dok.x, 4000);
     EXPECT_EQ(d.hdr.nr_dok.y, 78800);
 }

@@ -436,7 +436,8 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
     // The same file again books nothing.
     // Nor does it refuse what it booked before (a record met again is
     // already there, whatever the order or bytes of its file).
-    auto nic = [&](const QString& po, const QString& zrodlo, int oczekiwane, const QList<Rekord>& teraz) {
+    auto nic = [&](const QString& po, const QString& zrodlo, int oczekiwane, const QList<Rekord>& teraz,
+                   int dopisane = 0) {
         TRozliczenieImportu k;
         int z = 0;
         if (!s.Przebieg(po, zrodlo, k, z))
@@ -444,9 +445,9 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
         if (k.Zaksiegowane() != oczekiwane)
             bledy << po + ": zaksięgowano " + QString::number(k.Zaksiegowane()) + " (ma być " +
                          QString::number(oczekiwane) + "; " + k.Podsumowanie() + ")";
-        const int odrzucic = int(std::count_if(teraz.begin(), teraz.end(), [](const Rekord& x) {
-            return x.Kopia < 0 && !x.Odrzucony.isEmpty();
-        }));
+        const int odrzucic = dopisane + int(std::count_if(teraz.begin(), teraz.end(), [](const Rekord& x) {
+                                 return x.Kopia < 0 && !x.Odrzucony.isEmpty();
+                             }));
         if (k.Odrzucone() > odrzucic) {
             QStringList powody;
             for (const auto& p : k.ListaOdrzuconych().mid(0, 3))
@@ -508,7 +509,7 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
     for (const Zapis& z : f.InneZapisy) {
         const QString folder = dir.path() + "/" + Nazwana(z.Nazwa);
         QDir().mkpath(folder);
-        nic("ponowny eksport (" + z.Nazwa + ")", f.Zapisz(rekordy, z, folder), 0, rekordy);
+        nic("ponowny eksport (" + z.Nazwa + ")", f.Zapisz(rekordy, z, folder), 0, rekordy, z.Wiecej ? 1 : 0);
     }
     if (!f.InneZapisy.isEmpty())
         s.Rekordy("po ponownych eksportach", rekordy);
@@ -532,7 +533,7 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
         for (const Zapis& z : zm.Zapisy) {
             const QString folder = dir.path() + "/" + Nazwana(zm.Nazwa + "-" + z.Nazwa);
             QDir().mkpath(folder);
-            nic(po + ", ponowny eksport (" + z.Nazwa + ")", f.Zapisz(teraz, z, folder), 0, teraz);
+            nic(po + ", ponowny eksport (" + z.Nazwa + ")", f.Zapisz(teraz, z, folder), 0, teraz, z.Wiecej ? 1 : 0);
         }
         if (!zm.Zapisy.isEmpty())
             s.Rekordy(po + ", po ponownych eksportach", teraz);

@@ -151,9 +151,10 @@ struct Zapis {
     bool Odstepy = false;   // blanks between elements or fields where allowed
     QString Kodowanie;      // empty: the format's default
     QString NazwaPliku;     // empty: the format's default
-    // The export carries more than these records, where the format allows
+    // The export carries one record more than these, where the format allows
     // one that books nothing (a statement exported again later with an
-    // operation after the company's period): the same records in a longer file.
+    // operation after the company's period): the same records in a longer
+    // file. That record is refused with its reason, beside the records' own.
     bool Wiecej = false;
 };
 // The records in the order a writing asks for (copies stay after their

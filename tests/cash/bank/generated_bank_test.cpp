@@ -142,8 +142,13 @@ protected:
             // payer; or one payer on another day; or the very same operation.
             const int blizniak = i > 0 && los.Czy(25) ? los.Od(0, i - 1) : -1;
             const int jak = los.Od(0, 2);
+            // The bank's own reference of the operation: its own whatever the
+            // order the statement is exported in (PKO BP prints it among the
+            // payer's names); an operation repeated is another transaction.
+            x.Inne["ref"] = QString::number(i + 1).rightJustified(13, u'0');
             if (blizniak >= 0 && jak == 2 && int(r[blizniak].Inne["wyciag"].toInt()) == x.Inne["wyciag"].toInt()) {
                 gen::Rekord k = r[blizniak];
+                k.Inne["ref"] = x.Inne["ref"];
                 r << k;
                 continue;
             }
@@ -228,10 +233,10 @@ protected:
                 const QDate dzien = kOd.addDays(w);
                 linie << ":20:MT940" << ":25:/PL" + kRachunekFirmy << ":28C:" + QString::number(101 + w).rightJustified(5, u'0')
                       << ":60F:" + saldo(dzien, stan);
-                auto operacja = [&](const gen::Rekord& x, int nr) {
+                auto operacja = [&](const gen::Rekord& x) {
                     const QString simp = x.Strona.Simp;
                     const bool swrk = rodzaj == Rodzaj::Pko && !simp.isEmpty();
-                    const QString ref = "REF" + QString::number(nr).rightJustified(13, u'0');
+                    const QString ref = "REF" + x.Inne["ref"].toString();
                     QString l61 = ":61:" + x.Data.toString("yyMMdd") + x.Data.toString("MMdd") + (x.Kwota < 0 ? "D" : "C") +
                                   kwota(x.Kwota) + typ + (x.Strona.Konto.isEmpty() ? "073" : "034") + ref;
                     if (!simp.isEmpty() && !swrk)
@@ -264,9 +269,8 @@ protected:
                     }
                 };
                 double suma = 0;
-                int nr = 0;
                 for (const gen::Rekord* x : ops) {
-                    operacja(*x, ++nr + 100 * w);
+                    operacja(*x);
                     suma += x->Kwota;
                 }
                 // The same statement exported again later: one operation more,
@@ -277,7 +281,8 @@ protected:
                     d.Kwota = 12.34;
                     d.Inne["tytul"] = QStringLiteral("Później dopisana operacja");
                     d.Strona.Nazwa = QStringLiteral("DOPISANY PŁATNIK");
-                    operacja(d, 99 + 100 * w);
+                    d.Inne["ref"] = QStringLiteral("9999999999999");
+                    operacja(d);
                     suma += d.Kwota;
                 }
                 stan = gen::Grosze(stan + suma);
@@ -414,7 +419,7 @@ protected:
                "\r\n" + tytul;
     }
 
-    QList<gen::Odczyt> Odczytaj(Rodzaj rodzaj, const gen::Rekord& x, const QList<gen::Rekord>* wszystkie)
+    QList<gen::Odczyt> Odczytaj(Rodzaj rodzaj, const gen::Rekord& x)
     {
         const QString tytul = OpisMaByc(rodzaj, x);
         QList<gen::Odczyt> o;
@@ -447,40 +452,17 @@ protected:
             y.Gdzie = "CDN.BnkZapisy " + z["bzp_bzpid"].toString() + " (" + z["bzp_opis"].toString() + ", " + ktoJest + ")";
             o << y;
         }
-        // The very same operation several times in the file is as many records.
-        if (wszystkie) {
-            QList<int> tesame;
-            for (int i = 0; i < wszystkie->size(); ++i) {
-                const gen::Rekord& y = (*wszystkie)[i];
-                if (Ta(y, x))
-                    tesame << i;
-            }
-            if (tesame.size() > 1 && o.size() == tesame.size())
-                return {o.first()};
-        }
         return o;
-    }
-
-    // The very same operation: what tells operations apart is all alike.
-    static bool Ta(const gen::Rekord& a, const gen::Rekord& b)
-    {
-        for (const char* k : {"tytul", "oplata", "platnik", "karta", "sklep"})
-            if (a.Inne.value(k) != b.Inne.value(k))
-                return false;
-        return a.Data == b.Data && std::fabs(a.Kwota - b.Kwota) < 0.005 && a.Strona.Kod == b.Strona.Kod &&
-               a.Strona.Konto == b.Strona.Konto && a.Strona.Simp == b.Strona.Simp && a.Strona.Nazwa == b.Strona.Nazwa;
     }
 
     gen::Format Format(Rodzaj rodzaj, const QString& waluta, const QString& nazwa)
     {
-        auto ostatnie = std::make_shared<QList<gen::Rekord>>();
         gen::Format f;
         f.Nazwa = nazwa;
         f.NowaFirma = [this, waluta] { NowaFirma(waluta); };
         f.BazaFirmy = [this] { return company.companyPath; };
         f.Generuj = [this, rodzaj, waluta](gen::Los& los) { return Generuj(los, rodzaj, waluta); };
-        f.Zapisz = [this, rodzaj, waluta, ostatnie](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
-            *ostatnie = r;
+        f.Zapisz = [this, rodzaj, waluta](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
             return Zapisz(rodzaj, waluta, r, z, folder);
         };
         f.InneZapisy = gen::InneBajty(Mt940(rodzaj), {"UTF-8"});
@@ -492,7 +474,7 @@ protected:
         f.InneZapisy << pozniej;
         f.Importuj = [this, rodzaj](const QString& p) { return Importuj(rodzaj, p); };
         f.Stan = [this] { return Scalar("select count(*) from CDN.BnkZapisy").toInt(); };
-        f.Odczytaj = [this, rodzaj, ostatnie](const gen::Rekord& x) { return Odczytaj(rodzaj, x, ostatnie.get()); };
+        f.Odczytaj = [this, rodzaj](const gen::Rekord& x) { return Odczytaj(rodzaj, x); };
         f.Spodziewany = [rodzaj](const gen::Rekord& x) {
             gen::Odczyt o = gen::SpodziewanyZRekordu(x);
             o.Strona = KtoMaByc(rodzaj, x);
@@ -541,35 +523,35 @@ protected:
     }
 };
 
-TEST_F(GeneratedBank, DISABLED_IngMt940)
+TEST_F(GeneratedBank, IngMt940)
 {
     gen::Uruchom(Format(Rodzaj::Ing, "PLN", "ING MT940"));
 }
 
-TEST_F(GeneratedBank, DISABLED_PkoBpMt940)
+TEST_F(GeneratedBank, PkoBpMt940)
 {
     gen::Uruchom(Format(Rodzaj::Pko, "PLN", "PKO BP MT940"));
 }
 
-TEST_F(GeneratedBank, DISABLED_MBiznesCsv)
+TEST_F(GeneratedBank, MBiznesCsv)
 {
     gen::Uruchom(Format(Rodzaj::MBiznes, "PLN", "mBank MBiznes"));
 }
 
-TEST_F(GeneratedBank, DISABLED_MultiPlusCsv)
+TEST_F(GeneratedBank, MultiPlusCsv)
 {
     gen::Uruchom(Format(Rodzaj::MultiPlus, "PLN", "mBank MultiPlus"));
 }
 
 // Santander's card payments name no currency: the system currency only.
-TEST_F(GeneratedBank, DISABLED_SantanderCsv)
+TEST_F(GeneratedBank, SantanderCsv)
 {
     gen::Uruchom(Format(Rodzaj::Santander, "PLN", "Santander"));
 }
 
 // One seed of each kind through the window: the file chosen with its dialog,
 // the home bank picked, the kind's button pressed.
-TEST_F(GeneratedBank, DISABLED_OneSeedOfEachKindThroughTheWindow)
+TEST_F(GeneratedBank, OneSeedOfEachKindThroughTheWindow)
 {
     for (Rodzaj r : {Rodzaj::Ing, Rodzaj::Pko, Rodzaj::MBiznes, Rodzaj::MultiPlus, Rodzaj::Santander}) {
         gen::Format f = Format(r, "PLN", "okno " + QString::number(int(r)));

@@ -154,9 +154,17 @@ protected:
                     const gen::Rekord& w = r[los.Od(0, int(r.size()) - 1)];
                     x = w;
                     x.Kopia = -1;
+                    // An issuer's number of one day is one invoice: a twin
+                    // never takes an issuer, number and day the file has.
+                    auto zajety = [&r](const QString& wystawca, const QString& numer, const QDate& dzien) {
+                        for (const gen::Rekord& y : r)
+                            if (y.Rodzaj == wystawca && y.Numer == numer && y.Data == dzien)
+                                return true;
+                        return false;
+                    };
                     if (los.Czy(50)) {
                         for (const Wystawca& inny : Wystawcy())
-                            if (inny.nazwa != w.Rodzaj) {
+                            if (inny.nazwa != w.Rodzaj && !zajety(inny.nazwa, w.Numer, w.Data)) {
                                 x.Rodzaj = inny.nazwa;
                                 x.Strona.Nip = inny.nip;
                                 x.Strona.Konto = x.Odrzucony.isEmpty() ? (x.Rodzaj == "GetEntra"
@@ -168,6 +176,10 @@ protected:
                     } else {
                         x.Data = w.Data.addDays(los.Od(1, 40));
                     }
+                    if (x.Rodzaj == w.Rodzaj && x.Data == w.Data)
+                        continue;
+                    if (zajety(x.Rodzaj, x.Numer, x.Data))
+                        continue;
                     x.Linie.first().Netto = gen::Grosze(x.Linie.first().Netto + 0.5);
                     x.Linie.first().NettoSys = x.Linie.first().Netto;
                     x.Linie.first().Vat =
@@ -272,16 +284,12 @@ protected:
 
 }  // namespace
 
-// Not yet in the suite: its first runs show two findings not yet told apart
-// from generator faults: a GetEntra invoice of several rows booked with part
-// of its amounts (seeds 2, 3), and a Play invoice of a number met before on
-// another day refused as the same document of another gross (seed 4).
-TEST_F(GeneratedPdf, DISABLED_Invoices)
+TEST_F(GeneratedPdf, Invoices)
 {
     gen::Uruchom(Pdf(false));
 }
 
-TEST_F(GeneratedPdf, DISABLED_InvoicesThroughTheWindow)
+TEST_F(GeneratedPdf, InvoicesThroughTheWindow)
 {
     gen::Uruchom(Pdf(true), {4});
 }

@@ -80,7 +80,7 @@ TEST(Pdf2VatSamples, TheInitSamplesAllBecomeEntries)
     QSqlDatabase::removeDatabase("samples");
     EXPECT_EQ(wpisy, (QStringList{"12/2024|WSPOLNOTA|100.00", "13/2024|WSPOLNOTA|1234.50", "14/2024|WSPOLNOTA|300.00",
                                   "15/2024|WSPOLNOTA|400.00", "F/12345678/05/24|PLAY|135.30",
-                                  "FV/07/2024/0042|ENERGIA|774.29", "FV/2024/05/0042|TELEKOM|369.00",
+                                  "FV/07/2024/0042|ENERGIA|775.52", "FV/2024/05/0042|TELEKOM|369.00",
                                   "FV/2024/05/123|N3NET|73.79"}));
 }
 
