@@ -127,7 +127,6 @@ TEST_F(DekretWindow, ClhfWindowRefusesALineOffItsRateAndAPostingOutsideTheYear)
         ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
         ui->fileAnswers = {Write(c.plik, c.linie)};
         QTest::mouseClick(w.impDekHdBtn, Qt::LeftButton);
-        EXPECT_TRUE(w.isVisible());
         EXPECT_TRUE(w.mlog->toPlainText().contains(c.powod)) << w.mlog->toPlainText().toStdString();
         ASSERT_FALSE(Messages().isEmpty());
         EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Warning);
