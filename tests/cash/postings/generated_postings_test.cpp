@@ -1,0 +1,347 @@
+// Generated production TXT files (the comma-separated daily export of the
+// production system, one document a row): raw-material issues and receipts
+// of finished goods, twins of one number as an issue and a receipt or on two
+// days, a row repeated in its file, Polish descriptions, one row or many;
+// each run checked by the shared harness (rules, account, each document
+// once, reruns after other bytes). On the demo company with its postings.
+#include "cash/postings/clhffix.h"
+#include "cash/postings/did2uv.h"
+#include "tests/cash/postings/dekret_fixture.h"
+#include "tests/support/generated.h"
+
+#include <QDir>
+
+using namespace dekrettest;
+
+namespace {
+
+const QString kNaglowekProdukcji = "TYP_DOK,MAG,KWOTA,JM,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP";
+
+class GeneratedPostings : public DekretTest {
+protected:
+    void SetUp() override
+    {
+        DekretTest::SetUp();
+        Wire(d.Dekret);
+        d.NowaSesja = [this] { return erp::ObjectPtr(login->CreateSession()); };
+        Wire(c.Dekret);
+        c.NowaSesja = d.NowaSesja;
+        // A second guest of the hotel system with its dictionary account.
+        Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Ean) values"
+             " (1, 'GOSC-2', 'Drugi Gość', '10000002')");
+        Exec("insert into CDN.Konta (Acc_OObId, Acc_Numer, Acc_Nazwa, Acc_ParId, Acc_SlownikTyp, Acc_SlownikId)"
+             " select Acc_OObId, '201-3', 'Drugi Gość', Acc_AccId, 1, (select Knt_KntId from CDN.Kontrahenci where"
+             " Knt_Kod = 'GOSC-2') from CDN.Konta where Acc_Numer = '201'");
+        rokDokumentow = Scalar("select OOb_Symbol from CDN.OkresyObrach where OOb_OObID = " + QString::number(oob))
+                            .toString()
+                            .toInt();
+    }
+
+    // The production TXT format for the harness.
+    gen::Format Produkcja()
+    {
+        gen::Format f;
+        f.Nazwa = "produkcja TXT";
+        f.NowaFirma = [this] {
+            Exec("delete from CDN.DekretyElem");
+            Exec("delete from CDN.DekretyNag");
+            // The register of imported sources is made with its first record.
+            if (Scalar("select count(*) from CDN.sqlite_master where name = 'QZ_ImportyPlikow'").toInt() > 0)
+                Exec("delete from CDN.QZ_ImportyPlikow");
+        };
+        f.BazaFirmy = [this] { return company.companyPath; };
+        const int rok = rokDokumentow;
+        f.Generuj = [rok](gen::Los& los) {
+            QList<gen::Rekord> r;
+            const int n = los.Czy(20) ? 1 : los.Od(2, 10);
+            const QDate od(rok, 1, 1), do_(rok, 12, 31);
+            for (int i = 0; i < n; ++i) {
+                gen::Rekord x;
+                x.Rodzaj = los.Czy(50) ? "RWS" : "PWP";
+                x.Numer = "D/" + QString::number(los.Od(1, 40)) + "/" + QString::number(rok);
+                x.Data = los.Data(od, do_);
+                x.Kwota = los.Kwota(0.01, 25000);
+                x.Inne["opis"] = gen::Tekst(los, 30);
+                x.Inne["mag"] = los.Czy(50) ? "M1" : "MAG-Ł";
+                x.Inne["zlecenie"] = "ZL/" + QString::number(los.Od(1, 99));
+                // Twins: the same number as the other kind, or on another day.
+                if (!r.isEmpty() && los.Czy(30)) {
+                    const gen::Rekord& wzor = los.Z(r);
+                    x.Numer = wzor.Numer;
+                    if (los.Czy(50))
+                        x.Rodzaj = wzor.Rodzaj == "RWS" ? "PWP" : "RWS", x.Data = wzor.Data;
+                    else
+                        x.Rodzaj = wzor.Rodzaj;
+                }
+                // Two rows of one kind, number and day are numbered in the
+                // order of their file, so only equal ones may share them
+                // (one with another amount would be the same document
+                // changed, which a reordered export could not tell).
+                for (const gen::Rekord& y : r)
+                    if (y.Rodzaj == x.Rodzaj && y.Numer == x.Numer && y.Data == x.Data)
+                        x = y;
+                // The export numbers equal rows: a row twice is two documents.
+                if (!r.isEmpty() && los.Czy(10))
+                    x = r.last();
+                r << x;
+            }
+            return r;
+        };
+        f.Zapisz = [](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
+            QStringList linie{kNaglowekProdukcji};
+            for (const gen::Rekord& x : gen::WKolejnosci(r, z)) {
+                const QString sep = z.Odstepy ? QStringLiteral(", ") : QStringLiteral(",");
+                linie << QStringList{x.Rodzaj,
+                                     x.Inne["mag"].toString(),
+                                     gen::Kropka(x.Kwota),
+                                     x.Rodzaj == "RWS" ? "kg" : "szt",
+                                     x.Inne["opis"].toString(),
+                                     x.Numer,
+                                     x.Data.toString(Qt::ISODate),
+                                     x.Inne["zlecenie"].toString(),
+                                     x.Rodzaj == "RWS" ? "R" : "P"}
+                             .join(z.Odstepy ? sep : QStringLiteral(","));
+            }
+            // The production system names its files by day and station.
+            const QString nazwa = z.NazwaPliku.isEmpty() ? "260131_ABCD_a.txt" : "260201_WXYZ_b.txt";
+            const QString p = folder + "/" + nazwa;
+            QFile o(p);
+            o.open(QIODevice::WriteOnly);
+            o.write(EncodeCodePage(linie.join(z.Crlf ? "\r\n" : "\n") + (z.Crlf ? "\r\n" : "\n"), RowWindows1250));
+            return p;
+        };
+        // The export again: another order and name, other line ends (the
+        // export has no blanks between fields and one code page).
+        f.InneZapisy = gen::InneBajty(false);
+        f.Importuj = [this](const QString& p) {
+            d.Dekret.Rozliczenie.Wyczysc();
+            d.PrzetwarzajWybrany(p);
+            return d.Dekret.Rozliczenie;
+        };
+        f.Stan = [this] { return Postings(); };
+        f.Odczytaj = [this](const gen::Rekord& r) {
+            QList<gen::Odczyt> o;
+            const auto rows = Rows("select n.DeN_DeNId as id, n.DeN_Dokument as dok, n.DeN_DataDok as data,"
+                                   " (select sum(DeE_Kwota) from CDN.DekretyElem where DeE_DeNId = n.DeN_DeNId) as kwota,"
+                                   " (select w.Acc_Numer from CDN.DekretyElem e join CDN.Konta w on w.Acc_AccId ="
+                                   " e.DeE_KontoWnId where e.DeE_DeNId = n.DeN_DeNId order by e.DeE_Lp limit 1) as wn"
+                                   " from CDN.DekretyNag n where n.DeN_Dokument = :d",
+                                   {{"d", r.Numer}});
+            for (const QVariantMap& w : rows) {
+                gen::Odczyt x;
+                x.Numer = w["dok"].toString();
+                x.Data = w["data"].toDateTime().date();
+                if (!w["data"].toDateTime().isValid())
+                    x.Data = QDate::fromString(w["data"].toString().left(10), Qt::ISODate);
+                x.Kwota = w["kwota"].toDouble();
+                // The kind shows in the debit account: production for an issue.
+                x.Strona = w["wn"].toString() == d.konto_prod ? "RWS" : "PWP";
+                x.Gdzie = "DekretyNag " + w["id"].toString();
+                if (x.Data == r.Data && x.Strona == r.Rodzaj)
+                    o << x;
+            }
+            return o;
+        };
+        f.Spodziewany = [](const gen::Rekord& r) {
+            gen::Odczyt o;
+            o.Numer = r.Numer;
+            o.Data = r.Data;
+            o.Strona = r.Rodzaj;
+            o.Kwota = r.Kwota;
+            return o;
+        };
+        return f;
+    }
+
+    // The hotel system's GL ledger file (fixed width): each entry a line of
+    // the day's posting on its account, the closing account taking the sum.
+    gen::Format Gl()
+    {
+        gen::Format f;
+        f.Nazwa = "GL Fidelio";
+        f.NowaFirma = [this] {
+            Exec("delete from CDN.DekretyElem");
+            Exec("delete from CDN.DekretyNag");
+            if (Scalar("select count(*) from CDN.sqlite_master where name = 'QZ_ImportyPlikow'").toInt() > 0)
+                Exec("delete from CDN.QZ_ImportyPlikow");
+        };
+        f.BazaFirmy = [this] { return company.companyPath; };
+        const int rok = rokDokumentow;
+        f.Generuj = [rok](gen::Los& los) {
+            QList<gen::Rekord> r;
+            const int n = los.Czy(20) ? 1 : los.Od(2, 10);
+            // One file holds one day's entries.
+            const QDate dzien = los.Data(QDate(rok, 1, 1), QDate(rok, 12, 31));
+            for (int i = 0; i < n; ++i) {
+                gen::Rekord x;
+                x.Rodzaj = "zapis";
+                x.Strona.Kod = los.Czy(50) ? "700-01" : "700-02";
+                x.Data = dzien;
+                x.Kwota = los.Kwota(0.01, 9999) * (los.Czy(25) ? -1 : 1);
+                x.Inne["opis"] = gen::Tekst(los, 25);
+                // Twins: an equal entry (the ledger books it each time),
+                // one amount and text on another account.
+                if (!r.isEmpty() && los.Czy(15))
+                    x = r.last();
+                else if (!r.isEmpty() && los.Czy(15)) {
+                    x.Kwota = r.last().Kwota;
+                    x.Inne = r.last().Inne;
+                }
+                r << x;
+            }
+            return r;
+        };
+        f.Zapisz = [](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
+            QStringList linie;
+            for (const gen::Rekord& x : gen::WKolejnosci(r, z))
+                linie << x.Strona.Kod.leftJustified(6) + " 000000 " + x.Data.toString("yyyyMMdd") + " " +
+                             gen::Kropka(x.Kwota).rightJustified(16) + " " + x.Inne["opis"].toString().leftJustified(25);
+            // The file is named by its day ("gl" and the date); an export
+            // again may add a suffix.
+            const QString nazwa = "gl" + r.first().Data.toString("yyyyMMdd") + (z.NazwaPliku.isEmpty() ? "" : "_2") + ".txt";
+            const QString p = folder + "/" + nazwa;
+            QFile o(p);
+            o.open(QIODevice::WriteOnly);
+            o.write(EncodeCodePage(linie.join(z.Crlf ? "\r\n" : "\n") + (z.Crlf ? "\r\n" : "\n"), RowWindows1250));
+            return p;
+        };
+        f.InneZapisy = gen::InneBajty(false);
+        f.LiczyRekordy = true;
+        f.Importuj = [this](const QString& p) {
+            c.Dekret.Rozliczenie.Wyczysc();
+            c.PrzetwarzajPlik(p);
+            return c.Dekret.Rozliczenie;
+        };
+        // Entries: the posting lines on the hotel accounts.
+        f.Stan = [this] {
+            return Scalar("select count(*) from CDN.DekretyElem e join CDN.Konta k on k.Acc_AccId ="
+                          " coalesce(e.DeE_KontoWnId, e.DeE_KontoMaId) where k.Acc_Numer in ('700-01', '700-02')")
+                .toInt();
+        };
+        f.Odczytaj = [this](const gen::Rekord& r) {
+            QList<gen::Odczyt> o;
+            const auto rows = Rows(
+                "select e.DeE_DeEId as id, n.DeN_DataDok as data, e.DeE_Kwota as kwota, e.DeE_Opis as opis,"
+                " w.Acc_Numer as wn, m.Acc_Numer as ma from CDN.DekretyElem e"
+                " join CDN.DekretyNag n on n.DeN_DeNId = e.DeE_DeNId"
+                " left join CDN.Konta w on w.Acc_AccId = e.DeE_KontoWnId"
+                " left join CDN.Konta m on m.Acc_AccId = e.DeE_KontoMaId"
+                " where (w.Acc_Numer = :k or m.Acc_Numer = :k) and e.DeE_Opis = :o",
+                {{"k", r.Strona.Kod}, {"o", r.Inne["opis"].toString()}});
+            for (const QVariantMap& w : rows) {
+                gen::Odczyt x;
+                // A credit line is the ledger's negative amount.
+                x.Kwota = w["wn"].toString() == r.Strona.Kod ? w["kwota"].toDouble() : -w["kwota"].toDouble();
+                x.Strona = r.Strona.Kod;
+                x.Data = QDate::fromString(w["data"].toString().left(10), Qt::ISODate);
+                x.Gdzie = "DekretyElem " + w["id"].toString();
+                if (std::fabs(x.Kwota - r.Kwota) < 0.005)
+                    o << x;
+            }
+            return o;
+        };
+        f.Spodziewany = [](const gen::Rekord& r) {
+            gen::Odczyt o;
+            o.Strona = r.Strona.Kod;
+            o.Data = r.Data;
+            o.Kwota = r.Kwota;
+            return o;
+        };
+        return f;
+    }
+
+    // The hotel system's CLHF invoice file of one day (fixed width): each
+    // invoice a line of the day's posting on its guest's account.
+    gen::Format Clhf()
+    {
+        gen::Format f = Gl();
+        f.Nazwa = "CLHF Fidelio";
+        const int rok = rokDokumentow;
+        f.Generuj = [rok](gen::Los& los) {
+            QList<gen::Rekord> r;
+            const int n = los.Czy(20) ? 1 : los.Od(2, 10);
+            const QDate dzien = los.Data(QDate(rok, 1, 1), QDate(rok, 12, 31));
+            for (int i = 0; i < n; ++i) {
+                gen::Rekord x;
+                x.Rodzaj = "faktura";
+                x.Strona.Ean = los.Czy(50) ? "10000001" : "10000002";
+                x.Numer = "FV/" + QString::number(i + 1) + "/" + QString::number(rok);
+                x.Data = dzien;
+                x.Kwota = los.Kwota(0.01, 9999);
+                // The hotel never repeats an invoice number: a line that
+                // does (for the same or another guest) is refused by name.
+                if (!r.isEmpty() && los.Czy(15)) {
+                    x.Numer = r.first().Numer;
+                    x.Kwota = r.first().Kwota + 1;
+                    x.Odrzucony = "powtórzony numer faktury";
+                }
+                r << x;
+            }
+            return r;
+        };
+        f.Zapisz = [](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
+            QStringList linie;
+            for (const gen::Rekord& x : r)  // the order of the file decides which repeat is refused
+                linie << ClhfLine(x.Strona.Ean, x.Numer, x.Data.toString("yyyyMMdd"), gen::Kropka(x.Kwota));
+            const QString nazwa = "clhf" + r.first().Data.toString("yyyyMMdd") + (z.NazwaPliku.isEmpty() ? "" : "_2") + ".txt";
+            const QString p = folder + "/" + nazwa;
+            QFile o(p);
+            o.open(QIODevice::WriteOnly);
+            o.write(EncodeCodePage(linie.join(z.Crlf ? "\r\n" : "\n") + (z.Crlf ? "\r\n" : "\n"), RowWindows1250));
+            return p;
+        };
+        f.Stan = [this] {
+            return Scalar("select count(*) from CDN.DekretyElem e join CDN.Konta k on k.Acc_AccId = e.DeE_KontoWnId"
+                          " where k.Acc_Numer like '201-%'")
+                .toInt();
+        };
+        f.Odczytaj = [this](const gen::Rekord& r) {
+            QList<gen::Odczyt> o;
+            const auto rows = Rows("select e.DeE_DeEId as id, n.DeN_DataDok as data, e.DeE_Kwota as kwota"
+                                   " from CDN.DekretyElem e join CDN.DekretyNag n on n.DeN_DeNId = e.DeE_DeNId"
+                                   " where e.DeE_Opis = :o",
+                                   {{"o", r.Numer + " - " + r.Strona.Ean}});
+            for (const QVariantMap& w : rows) {
+                gen::Odczyt x;
+                x.Numer = r.Numer;
+                x.Strona = r.Strona.Ean;
+                x.Kwota = w["kwota"].toDouble();
+                x.Data = QDate::fromString(w["data"].toString().left(10), Qt::ISODate);
+                x.Gdzie = "DekretyElem " + w["id"].toString();
+                if (std::fabs(x.Kwota - r.Kwota) < 0.005)
+                    o << x;
+            }
+            return o;
+        };
+        f.Spodziewany = [](const gen::Rekord& r) {
+            gen::Odczyt o;
+            o.Numer = r.Numer;
+            o.Strona = r.Strona.Ean;
+            o.Data = r.Data;
+            o.Kwota = r.Kwota;
+            return o;
+        };
+        return f;
+    }
+
+    TDid2Uv d;
+    TClhfFix c;
+    int rokDokumentow = 0;
+};
+
+TEST_F(GeneratedPostings, ProductionTxtEachDocumentOnceWhateverTheFileRepeatsOrReorders)
+{
+    gen::Uruchom(Produkcja());
+}
+
+}  // namespace
+
+TEST_F(GeneratedPostings, GlLedgerEachEntryOnceWhateverTheFileRepeatsOrReorders)
+{
+    gen::Uruchom(Gl());
+}
+
+TEST_F(GeneratedPostings, ClhfInvoicesEachOnceARepeatedNumberRefusedByName)
+{
+    gen::Uruchom(Clhf());
+}

@@ -1,0 +1,182 @@
+// The harness of generated files catches what it is there for: a record
+// booked twice, a rerun that books again, a record kept with other amounts,
+// an account that does not match the company; and shrinks a failing file to
+// the record that shows the fault. Over an import that books into a list
+// beside a real company (whose rules the harness checks too).
+#include "platform/erp/demo.h"
+#include "tests/support/generated.h"
+#include "tests/testsupport.h"
+
+#include <QFile>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The fake import's faults, one at a time.
+enum class Wada { Brak, PodwajaZ, PonawiaPoZmianie, InnaKwota, KontoZawyza };
+
+struct Lista {
+    QList<gen::Rekord> ksiegi;
+};
+
+gen::Format Fake(Wada wada, Lista& l, const QString& baza)
+{
+    gen::Format f;
+    f.Nazwa = "próba";
+    f.NowaFirma = [&l] { l.ksiegi.clear(); };
+    f.BazaFirmy = [baza] { return baza; };
+    f.Generuj = [](gen::Los& los) {
+        QList<gen::Rekord> r;
+        const int n = los.Od(3, 8);
+        for (int i = 0; i < n; ++i) {
+            gen::Rekord x;
+            x.Numer = "FS/" + QString::number(i + 1) + (i == n - 2 ? "Z" : "");
+            x.Data = los.Data(QDate(2025, 1, 1), QDate(2025, 12, 31));
+            x.Strona.Nip = gen::Nip(los);
+            gen::Linia li;
+            li.Netto = los.Kwota(1, 1000);
+            li.Vat = gen::Grosze(li.Netto * 0.23);
+            x.Linie << li;
+            r << x;
+        }
+        gen::Rekord kopia = r.first();
+        kopia.Kopia = 0;
+        r << kopia;
+        return r;
+    };
+    f.Zapisz = [](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
+        QString t;
+        for (const auto& x : gen::WKolejnosci(r, z))
+            t += x.Numer + ";" + x.Data.toString(Qt::ISODate) + ";" + gen::Kropka(x.Netto()) + ";" +
+                 gen::Kropka(x.Vat()) + (z.Crlf ? "\r\n" : "\n");
+        const QString p = folder + "/" + (z.NazwaPliku.isEmpty() ? "plik.txt" : z.NazwaPliku);
+        QFile o(p);
+        o.open(QIODevice::WriteOnly);
+        o.write(t.toUtf8());
+        return p;
+    };
+    f.InneZapisy = gen::InneBajty();
+    f.Importuj = [&l, wada](const QString& p) {
+        QFile in(p);
+        in.open(QIODevice::ReadOnly);
+        TRozliczenieImportu k;
+        k.Wyczysc();
+        for (const QByteArray& w : in.readAll().split('\n')) {
+            const QStringList pola = QString::fromUtf8(w).trimmed().split(';');
+            if (pola.size() < 4)
+                continue;
+            k.Przeczytano();
+            gen::Rekord x;
+            x.Numer = pola[0];
+            x.Data = QDate::fromString(pola[1], Qt::ISODate);
+            gen::Linia li;
+            li.Netto = pola[2].toDouble() + (wada == Wada::InnaKwota ? 0.01 : 0);
+            li.Vat = pola[3].toDouble();
+            x.Linie << li;
+            const bool byl = std::any_of(l.ksiegi.begin(), l.ksiegi.end(), [&](const gen::Rekord& y) {
+                return y.Numer == x.Numer && y.Data == x.Data;
+            });
+            if (byl && !(wada == Wada::PodwajaZ && x.Numer.endsWith('Z'))) {
+                k.JuzByl(x.Numer, "wcześniej");
+                continue;
+            }
+            l.ksiegi << x;
+            k.Zaksiegowano(wada == Wada::KontoZawyza && x.Numer.endsWith('Z') ? 2 : 1);
+        }
+        return k;
+    };
+    f.Stan = [&l] { return int(l.ksiegi.size()); };
+    f.Odczytaj = [&l](const gen::Rekord& r) {
+        QList<gen::Odczyt> o;
+        for (const auto& y : l.ksiegi)
+            if (y.Numer == r.Numer && y.Data == r.Data) {
+                gen::Odczyt x = gen::SpodziewanyZRekordu(y);
+                x.Gdzie = "lista " + y.Numer;
+                o << x;
+            }
+        return o;
+    };
+    if (wada == Wada::PonawiaPoZmianie)
+        f.Zmiany << gen::ZmianaFirmy{"zapomniano", [&l](const QList<gen::Rekord>&) { l.ksiegi.removeFirst(); }, {}};
+    return f;
+}
+
+class GeneratedHarness : public ::testing::Test {
+protected:
+    void SetUp() override { company = erp::InitDemoCompany(data.path() + "/optima", true); }
+    TempDataDir data;
+    erp::DemoCompany company;
+    Lista lista;
+};
+
+TEST_F(GeneratedHarness, ASoundImportPassesEverySeed)
+{
+    const gen::Format f = Fake(Wada::Brak, lista, company.companyPath);
+    for (quint64 z : {1, 2, 3, 4, 5})
+        EXPECT_EQ(gen::Sprawdz(f, z), QStringList()) << "ziarno " << z;
+}
+
+TEST_F(GeneratedHarness, EachFaultIsNamed)
+{
+    const struct {
+        Wada wada;
+        const char* slowo;
+    } przypadki[] = {
+        {Wada::PodwajaZ, "ten sam plik ponownie: zaksięgowano 1"},
+        {Wada::PonawiaPoZmianie, "po zmianie: zapomniano: zaksięgowano 1"},
+        {Wada::InnaKwota, "zapisany inaczej niż w pliku"},
+        {Wada::KontoZawyza, "firma zyskała"},
+    };
+    for (const auto& p : przypadki) {
+        const gen::Format f = Fake(p.wada, lista, company.companyPath);
+        const QStringList b = gen::Sprawdz(f, 1);
+        EXPECT_TRUE(b.join('\n').contains(QString::fromUtf8(p.slowo))) << p.slowo << "\n"
+                                                                         << b.join('\n').toStdString();
+    }
+}
+
+TEST_F(GeneratedHarness, AFailingFileIsShrunkToTheRecordThatShowsTheFault)
+{
+    const gen::Format f = Fake(Wada::PodwajaZ, lista, company.companyPath);
+    ::testing::TestPartResultArray wyniki;
+    {
+        ::testing::ScopedFakeTestPartResultReporter r(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &wyniki);
+        gen::Uruchom(f, {4});
+    }
+    ASSERT_EQ(wyniki.size(), 1);
+    const QString tekst = QString::fromUtf8(wyniki.GetTestPartResult(0).message());
+    EXPECT_TRUE(tekst.contains("najmniejszy plik (1 rekordów)")) << tekst.toStdString();
+    const QString plik = tekst.section("rekordów): ", 1).section('\n', 0, 0);
+    QFile in(plik);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << plik.toStdString();
+    EXPECT_TRUE(in.readAll().split('\n').first().split(';').first().endsWith("Z"));
+}
+
+TEST(GeneratedValues, TaxIdsAndAccountsAreValidAndTextsPolish)
+{
+    gen::Los los(42);
+    for (int i = 0; i < 200; ++i) {
+        const QString nip = gen::Nip(los);
+        static const int w[9] = {6, 5, 7, 2, 3, 4, 5, 6, 7};
+        int s = 0;
+        for (int k = 0; k < 9; ++k)
+            s += nip[k].digitValue() * w[k];
+        EXPECT_EQ(s % 11, nip[9].digitValue()) << nip.toStdString();
+        const QString konto = gen::Konto(los);
+        ASSERT_EQ(konto.size(), 26);
+        int r = 0;
+        for (QChar c : konto.mid(2) + "2521" + konto.left(2))
+            r = (r * 10 + c.digitValue()) % 97;
+        EXPECT_EQ(r, 1) << konto.toStdString();
+    }
+    QString wszystko;
+    for (int i = 0; i < 200; ++i)
+        wszystko += gen::Tekst(los, 30);
+    for (QChar c : QString("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ").left(9))
+        EXPECT_TRUE(wszystko.contains(c)) << QString(c).toStdString();
+    EXPECT_EQ(gen::Kropka(2.675), "2.68");
+    EXPECT_EQ(gen::Kropka(-0.005), "-0.01");
+}
+
+}  // namespace

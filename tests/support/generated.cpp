@@ -1,0 +1,544 @@
+#include "tests/support/generated.h"
+
+#include "core/qzerror.h"
+#include "platform/erp/demo.h"
+#include "platform/erp/regulyfirmy.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace gen {
+
+int Los::Od(int od, int do_)
+{
+    if (do_ <= od)
+        return od;
+    const quint64 zakres = quint64(qint64(do_) - qint64(od)) + 1;
+    return int(qint64(od) + qint64(g_() % zakres));
+}
+
+double Los::Kwota(double od, double do_)
+{
+    const qint64 a = qRound64(od * 100), b = qRound64(do_ * 100);
+    if (b <= a)
+        return a / 100.0;
+    return (a + qint64(g_() % quint64(b - a + 1))) / 100.0;
+}
+
+QDate Los::Data(const QDate& od, const QDate& do_)
+{
+    return od.addDays(Od(0, int(od.daysTo(do_))));
+}
+
+QString Tekst(Los& los, int maks)
+{
+    static const QStringList slowa = {
+        "Łąka",     "Źródło", "Żółw",      "Gęś",      "Ćma",       "Świerk", "Koń", "Dłoń",     "Óśmy",   "Piekarnia",
+        "Młyn",     "Złoty",  "Kłos",      "Śląska",   "Sp. z o.o.", "Hurtownia", "Łódź", "Więcbork", "Żabno",
+        "Ołówek",   "Dąb",    "Źdźbło",    "Chrząszcz", "Mąka",     "Ząbki",  "Przedsiębiorstwo", "Usługowe",
+        "Ryż",      "Bób",    "Pszczółka", "Węgiel",   "Ćwikła",    "Łosoś",  "Kasza",    "Jaś",    "Zażółć",
+    };
+    QString t;
+    const int n = los.Od(1, 4);
+    for (int i = 0; i < n; ++i) {
+        const QString s = los.Z(slowa);
+        if (!t.isEmpty() && t.size() + 1 + s.size() > maks)
+            break;
+        if (!t.isEmpty())
+            t += u' ';
+        t += s;
+    }
+    if (t.isEmpty())
+        t = slowa.first();
+    return t.left(std::max(1, maks));
+}
+
+QString Nip(Los& los)
+{
+    static const int wagi[9] = {6, 5, 7, 2, 3, 4, 5, 6, 7};
+    for (;;) {
+        QString n;
+        int suma = 0;
+        for (int i = 0; i < 9; ++i) {
+            const int c = i < 3 ? los.Od(1, 9) : los.Od(0, 9);
+            n += QChar('0' + c);
+            suma += c * wagi[i];
+        }
+        const int k = suma % 11;
+        if (k == 10)
+            continue;
+        return n + QChar('0' + k);
+    }
+}
+
+QString Konto(Los& los)
+{
+    QString bban;
+    for (int i = 0; i < 24; ++i)
+        bban += QChar('0' + los.Od(0, 9));
+    // PL = 25 21; the check digits make BBAN + "2521" + check ≡ 1 (mod 97).
+    const QString s = bban + "252100";
+    int r = 0;
+    for (QChar c : s)
+        r = (r * 10 + c.digitValue()) % 97;
+    const int k = 98 - r;
+    return QString("%1").arg(k, 2, 10, QChar('0')) + bban;
+}
+
+double Grosze(double kwota)
+{
+    const double g = std::round(std::fabs(kwota) * 100.0 + 1e-7) / 100.0;
+    return kwota < 0 ? -g : g;
+}
+
+QString Kropka(double kwota)
+{
+    return QString::number(Grosze(kwota), 'f', 2);
+}
+
+double Rekord::Netto() const
+{
+    double s = 0;
+    for (const Linia& l : Linie)
+        s += l.Netto;
+    return Grosze(s);
+}
+double Rekord::Vat() const
+{
+    double s = 0;
+    for (const Linia& l : Linie)
+        s += l.Vat;
+    return Grosze(s);
+}
+double Rekord::Brutto() const
+{
+    return Grosze(Netto() + Vat());
+}
+double Rekord::NettoSys() const
+{
+    double s = 0;
+    for (const Linia& l : Linie)
+        s += l.NettoSys;
+    return Grosze(s);
+}
+double Rekord::VatSys() const
+{
+    double s = 0;
+    for (const Linia& l : Linie)
+        s += l.VatSys;
+    return Grosze(s);
+}
+
+Odczyt SpodziewanyZRekordu(const Rekord& r)
+{
+    Odczyt o;
+    o.Numer = r.Numer;
+    o.Data = r.Data;
+    o.Waluta = r.Obca() ? r.Waluta : QStringLiteral("PLN");
+    if (r.Linie.isEmpty()) {
+        o.Kwota = r.Kwota;
+        return o;
+    }
+    o.Netto = r.Netto();
+    o.Vat = r.Vat();
+    o.Brutto = r.Brutto();
+    o.NettoSys = r.Obca() ? r.NettoSys() : r.Netto();
+    o.VatSys = r.Obca() ? r.VatSys() : r.Vat();
+    return o;
+}
+
+QList<Rekord> WKolejnosci(const QList<Rekord>& rekordy, const Zapis& z)
+{
+    QList<Rekord> r = rekordy;
+    if (z.Kolejnosc) {
+        Los los(z.Kolejnosc);
+        los.Tasuj(r);
+    }
+    return r;
+}
+
+QList<Zapis> InneBajty(bool odstepy, const QStringList& kodowania)
+{
+    QList<Zapis> z;
+    Zapis tasowany;
+    tasowany.Nazwa = "inna kolejność i nazwa";
+    tasowany.Kolejnosc = 7;
+    tasowany.NazwaPliku = "eksport ponowny.dat";
+    z << tasowany;
+    Zapis crlf;
+    crlf.Nazwa = "CR LF";
+    crlf.Crlf = true;
+    z << crlf;
+    if (odstepy) {
+        Zapis o;
+        o.Nazwa = "odstępy";
+        o.Odstepy = true;
+        o.Kolejnosc = 11;
+        z << o;
+    }
+    for (const QString& k : kodowania) {
+        Zapis e;
+        e.Nazwa = "kodowanie " + k;
+        e.Kodowanie = k;
+        z << e;
+    }
+    return z;
+}
+
+namespace {
+
+QString Kw(double v)
+{
+    return std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'f', 2);
+}
+
+QString Opis(const Rekord& r, int i)
+{
+    QString s = "rekord " + QString::number(i + 1);
+    if (!r.Numer.isEmpty())
+        s += " " + r.Numer;
+    if (r.Data.isValid())
+        s += " z " + r.Data.toString(Qt::ISODate);
+    const QString strona = !r.Strona.Nip.isEmpty() ? r.Strona.Nip : !r.Strona.Kod.isEmpty() ? r.Strona.Kod : r.Strona.Konto;
+    if (!strona.isEmpty())
+        s += " (" + strona + ")";
+    return s;
+}
+
+// The differences between what was to be kept and what was read.
+QStringList Roznice(const Odczyt& ma, const Odczyt& jest)
+{
+    QStringList r;
+    if (!ma.Numer.isEmpty() && ma.Numer != jest.Numer)
+        r << "numer " + jest.Numer + " zamiast " + ma.Numer;
+    if (ma.Data.isValid() && ma.Data != jest.Data)
+        r << "data " + jest.Data.toString(Qt::ISODate) + " zamiast " + ma.Data.toString(Qt::ISODate);
+    if (!ma.Strona.isEmpty() && ma.Strona != jest.Strona)
+        r << "strona " + jest.Strona + " zamiast " + ma.Strona;
+    auto waluta = [](const QString& w) { return w.isEmpty() ? QStringLiteral("PLN") : w; };
+    if (!ma.Waluta.isEmpty() && !jest.Waluta.isNull() && waluta(ma.Waluta) != waluta(jest.Waluta))
+        r << "waluta " + waluta(jest.Waluta) + " zamiast " + waluta(ma.Waluta);
+    auto kwota = [&](const char* co, double m, double j) {
+        if (!std::isnan(m) && (std::isnan(j) || std::fabs(m - j) > 0.005))
+            r << QString::fromUtf8(co) + " " + Kw(j) + " zamiast " + Kw(m);
+    };
+    kwota("netto", ma.Netto, jest.Netto);
+    kwota("VAT", ma.Vat, jest.Vat);
+    kwota("brutto", ma.Brutto, jest.Brutto);
+    kwota("netto PLN", ma.NettoSys, jest.NettoSys);
+    kwota("VAT PLN", ma.VatSys, jest.VatSys);
+    kwota("kwota", ma.Kwota, jest.Kwota);
+    return r;
+}
+
+QString Nazwana(const QString& nazwa)
+{
+    QString n = nazwa;
+    n.replace(QRegularExpression("[^A-Za-z0-9_.-]+"), "_");
+    return n;
+}
+
+class Sprawdzanie {
+public:
+    Sprawdzanie(const Format& f, QStringList& bledy) : f_(f), bledy_(bledy) {}
+
+    void Reguly(const QString& po)
+    {
+        try {
+            const auto lista = erp::SprawdzRegulyFirmy(erp::SqliteConnectionString(f_.BazaFirmy()));
+            for (const erp::TNaruszenie& n : lista)
+                bledy_ << po + ": reguła ERP: " + n.Linia();
+        } catch (const QzError& e) {
+            bledy_ << po + ": reguł firmy nie sprawdzono: " + e.Message();
+        }
+    }
+
+    // One run: its account, or nothing when it threw (a fault named).
+    bool Przebieg(const QString& po, const QString& zrodlo, TRozliczenieImportu& konto, int& zyskala)
+    {
+        const int przed = f_.Stan();
+        try {
+            konto = f_.Importuj(zrodlo);
+        } catch (const QzError& e) {
+            bledy_ << po + ": przebieg zakończony wyjątkiem: " + e.Message();
+            return false;
+        } catch (const std::exception& e) {
+            bledy_ << po + ": przebieg zakończony wyjątkiem: " + QString::fromUtf8(e.what());
+            return false;
+        }
+        zyskala = f_.Stan() - przed;
+        Reguly(po);
+        if (zyskala != konto.Zaksiegowane())
+            bledy_ << po + ": rozliczenie mówi zaksięgowano " + QString::number(konto.Zaksiegowane()) +
+                          ", firma zyskała " + QString::number(zyskala) + " (" + konto.Podsumowanie() + ")";
+        if (konto.Nierozliczone() != 0)
+            bledy_ << po + ": nierozliczonych rekordów " + QString::number(konto.Nierozliczone());
+        if (konto.Przerwany() || konto.Zatrzymany())
+            bledy_ << po + ": przebieg przerwany (" + konto.PowodPrzerwania() + ")";
+        return true;
+    }
+
+    // c: each record once as its file says, or refused with its reason.
+    void Rekordy(const QString& po, const QList<Rekord>& rekordy)
+    {
+        for (int i = 0; i < rekordy.size(); ++i) {
+            const Rekord& r = rekordy[i];
+            if (r.Kopia >= 0)
+                continue;
+            QList<Odczyt> jest;
+            try {
+                jest = f_.Odczytaj(r);
+            } catch (const QzError& e) {
+                bledy_ << po + ": " + Opis(r, i) + ": odczyt z firmy: " + e.Message();
+                continue;
+            }
+            if (!r.Odrzucony.isEmpty()) {
+                if (!jest.isEmpty())
+                    bledy_ << po + ": " + Opis(r, i) + " miał być odrzucony (" + r.Odrzucony + "), a jest w firmie: " +
+                                  jest.first().Gdzie;
+                continue;
+            }
+            // Records of a file that the format holds equal and books each
+            // (not marked as repeating an earlier one) are as many in the company.
+            const Odczyt ma = Spodziewany(r);
+            int razy = 0;
+            for (const Rekord& x : rekordy)
+                if (x.Kopia < 0 && x.Odrzucony.isEmpty() && Rowne(Spodziewany(x), ma))
+                    ++razy;
+            if (jest.size() != razy) {
+                QStringList gdzie;
+                for (const Odczyt& o : jest)
+                    gdzie << o.Gdzie;
+                bledy_ << po + ": " + Opis(r, i) + " jest w firmie " + QString::number(jest.size()) + " razy" +
+                              (razy != 1 ? " (ma być " + QString::number(razy) + ")" : QString()) +
+                              (gdzie.isEmpty() ? QString() : " (" + gdzie.join(", ") + ")");
+                continue;
+            }
+            const QStringList roznice = Roznice(ma, jest.first());
+            if (!roznice.isEmpty())
+                bledy_ << po + ": " + Opis(r, i) + " zapisany inaczej niż w pliku (" + jest.first().Gdzie +
+                              "): " + roznice.join("; ");
+        }
+    }
+
+    // The first run's account against what the file holds.
+    void Konto(const TRozliczenieImportu& konto, const QList<Rekord>& rekordy)
+    {
+        int doKsiegowania = 0, odrzuconych = 0, kopii = 0;
+        for (const Rekord& r : rekordy) {
+            if (r.Kopia >= 0)
+                ++kopii;
+            else if (!r.Odrzucony.isEmpty())
+                ++odrzuconych;
+            else
+                ++doKsiegowania;
+        }
+        const QString po = "pierwszy przebieg";
+        if (f_.LiczyRekordy && konto.Przeczytane() != rekordy.size())
+            bledy_ << po + ": przeczytano " + QString::number(konto.Przeczytane()) + " z " +
+                          QString::number(rekordy.size()) + " rekordów pliku";
+        if (konto.Zaksiegowane() != doKsiegowania)
+            bledy_ << po + ": zaksięgowano " + QString::number(konto.Zaksiegowane()) + ", plik ma " +
+                          QString::number(doKsiegowania) + " do zaksięgowania (" + konto.Podsumowanie() + ")";
+        if (konto.Odrzucone() != odrzuconych) {
+            QStringList powody;
+            for (const auto& p : konto.ListaOdrzuconych().mid(0, 3))
+                powody << p.Co + ": " + p.Powod;
+            bledy_ << po + ": odrzucono " + QString::number(konto.Odrzucone()) + ", plik ma " +
+                          QString::number(odrzuconych) + " do odrzucenia" +
+                          (powody.isEmpty() ? QString() : " (" + powody.join("; ") + ")");
+        }
+        if (konto.JuzBylo() != kopii)
+            bledy_ << po + ": już było " + QString::number(konto.JuzBylo()) + ", plik powtarza " +
+                          QString::number(kopii) + " rekordów";
+        for (int i = 0; i < rekordy.size(); ++i) {
+            const Rekord& r = rekordy[i];
+            if (r.Odrzucony.isEmpty() || r.Kopia >= 0)
+                continue;
+            bool nazwany = false;
+            for (const auto& p : konto.ListaOdrzuconych()) {
+                const QString calosc = p.Co + " " + p.Powod;
+                if ((r.Numer.isEmpty() || calosc.contains(r.Numer)) &&
+                    calosc.contains(r.Odrzucony, Qt::CaseInsensitive))
+                    nazwany = true;
+            }
+            if (!nazwany)
+                bledy_ << po + ": " + Opis(r, i) + " nie odrzucony z powodem „" + r.Odrzucony + "”";
+        }
+    }
+
+private:
+    Odczyt Spodziewany(const Rekord& r) const { return f_.Spodziewany ? f_.Spodziewany(r) : SpodziewanyZRekordu(r); }
+    static bool Rowne(const Odczyt& a, const Odczyt& b)
+    {
+        return Roznice(a, b).isEmpty() && Roznice(b, a).isEmpty();
+    }
+    const Format& f_;
+    QStringList& bledy_;
+};
+
+int DoKsiegowania(const QList<Rekord>& r)
+{
+    return int(std::count_if(r.begin(), r.end(), [](const Rekord& x) { return x.Kopia < 0 && x.Odrzucony.isEmpty(); }));
+}
+
+}  // namespace
+
+QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
+{
+    QStringList bledy;
+    QList<Rekord> rekordy;
+    if (dane) {
+        rekordy = *dane;
+    } else {
+        Los los(ziarno);
+        rekordy = f.Generuj(los);
+    }
+    QTemporaryDir dir;
+    try {
+        f.NowaFirma();
+    } catch (const QzError& e) {
+        return {"nowa firma: " + e.Message()};
+    }
+    Sprawdzanie s(f, bledy);
+    const QString plik = f.Zapisz(rekordy, Zapis{}, dir.path());
+
+    // The first run: rules, account, each record once.
+    TRozliczenieImportu konto;
+    int zyskala = 0;
+    if (!s.Przebieg("pierwszy przebieg", plik, konto, zyskala))
+        return bledy;
+    s.Konto(konto, rekordy);
+    s.Rekordy("pierwszy przebieg", rekordy);
+
+    // The same file again books nothing.
+    // Nor does it refuse what it booked before (a record met again is
+    // already there, whatever the order or bytes of its file).
+    auto nic = [&](const QString& po, const QString& zrodlo, int oczekiwane, const QList<Rekord>& teraz) {
+        TRozliczenieImportu k;
+        int z = 0;
+        if (!s.Przebieg(po, zrodlo, k, z))
+            return;
+        if (k.Zaksiegowane() != oczekiwane)
+            bledy << po + ": zaksięgowano " + QString::number(k.Zaksiegowane()) + " (ma być " +
+                         QString::number(oczekiwane) + "; " + k.Podsumowanie() + ")";
+        const int odrzucic = int(std::count_if(teraz.begin(), teraz.end(), [](const Rekord& x) {
+            return x.Kopia < 0 && !x.Odrzucony.isEmpty();
+        }));
+        if (k.Odrzucone() > odrzucic) {
+            QStringList powody;
+            for (const auto& p : k.ListaOdrzuconych().mid(0, 3))
+                powody << p.Co + ": " + p.Powod;
+            bledy << po + ": odrzucono " + QString::number(k.Odrzucone()) + ", w pliku do odrzucenia " +
+                         QString::number(odrzucic) + " (" + powody.join("; ") + ")";
+        }
+    };
+    nic("ten sam plik ponownie", plik, 0, rekordy);
+    // The same records exported again with other bytes.
+    for (const Zapis& z : f.InneZapisy) {
+        const QString folder = dir.path() + "/" + Nazwana(z.Nazwa);
+        QDir().mkpath(folder);
+        nic("ponowny eksport (" + z.Nazwa + ")", f.Zapisz(rekordy, z, folder), 0, rekordy);
+    }
+    if (!f.InneZapisy.isEmpty())
+        s.Rekordy("po ponownych eksportach", rekordy);
+    // A change of the company between two runs.
+    for (const ZmianaFirmy& zm : f.Zmiany) {
+        const QString po = "po zmianie: " + zm.Nazwa;
+        QList<Rekord> teraz = rekordy;
+        if (zm.Oczekiwania)
+            zm.Oczekiwania(teraz);
+        try {
+            zm.Wykonaj(rekordy);
+        } catch (const QzError& e) {
+            bledy << po + ": zmiana firmy nieudana: " + e.Message();
+            continue;
+        }
+        const int nowe = DoKsiegowania(teraz) - DoKsiegowania(rekordy);
+        nic(po, plik, std::max(0, nowe), teraz);
+        s.Rekordy(po, teraz);
+        if (nowe > 0)
+            nic(po + ", raz jeszcze", plik, 0, teraz);
+        rekordy = teraz;
+    }
+    return bledy;
+}
+
+namespace {
+
+QList<Rekord> BezRekordu(const QList<Rekord>& r, int i)
+{
+    // A copy goes with its original; the kept copies point at their
+    // originals' new places.
+    QList<int> nowy(r.size(), -1);
+    QList<Rekord> w;
+    for (int j = 0; j < r.size(); ++j) {
+        if (j == i || (r[j].Kopia >= 0 && nowy.value(r[j].Kopia, -1) < 0))
+            continue;
+        Rekord x = r[j];
+        if (x.Kopia >= 0)
+            x.Kopia = nowy[x.Kopia];
+        nowy[j] = int(w.size());
+        w << x;
+    }
+    return w;
+}
+
+}  // namespace
+
+void Uruchom(const Format& f, const QList<quint64>& stale)
+{
+    QList<quint64> ziarna = stale;
+    const QByteArray jedno = qgetenv("QZ_GEN_SEED");
+    if (!jedno.isEmpty()) {
+        ziarna = {jedno.toULongLong()};
+    } else if (const int ile = qEnvironmentVariableIntValue("QZ_GEN_SEEDS"); ile > 0) {
+        quint64 od = 1000;
+        if (qEnvironmentVariableIsSet("QZ_GEN_FIRST"))
+            od = qgetenv("QZ_GEN_FIRST").toULongLong();
+        for (int i = 0; i < ile; ++i)
+            ziarna << od + quint64(i);
+    }
+    int zmniejszone = 0;
+    for (quint64 z : ziarna) {
+        QStringList bledy = Sprawdz(f, z);
+        if (bledy.isEmpty())
+            continue;
+        Los los(z);
+        QList<Rekord> rekordy = f.Generuj(los);
+        // The smallest file that still fails: leave out records one by one.
+        if (zmniejszone++ < 3) {
+            int proby = qEnvironmentVariableIsSet("QZ_GEN_SHRINK") ? qEnvironmentVariableIntValue("QZ_GEN_SHRINK") : 40;
+            bool mniej = true;
+            while (mniej && proby > 0 && rekordy.size() > 1) {
+                mniej = false;
+                for (int i = int(rekordy.size()) - 1; i >= 0 && proby > 0; --i, --proby) {
+                    const QList<Rekord> bez = BezRekordu(rekordy, i);
+                    if (bez.isEmpty())
+                        continue;
+                    const QStringList b = Sprawdz(f, z, &bez);
+                    if (!b.isEmpty()) {
+                        rekordy = bez;
+                        bledy = b;
+                        mniej = true;
+                        break;
+                    }
+                }
+            }
+        }
+        const QString folder =
+            QString(QZ_BINARY_DIR) + "/generated-failures/" + Nazwana(f.Nazwa) + "-" + QString::number(z);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QString plik = f.Zapisz(rekordy, Zapis{}, folder);
+        ADD_FAILURE() << f.Nazwa.toStdString() << ", ziarno " << z << ": " << bledy.size() << " błędów\n  "
+                      << bledy.mid(0, 20).join("\n  ").toStdString() << "\nnajmniejszy plik (" << rekordy.size()
+                      << " rekordów): " << plik.toStdString() << "\npowtórzenie: QZ_GEN_SEED=" << z;
+    }
+}
+
+}  // namespace gen

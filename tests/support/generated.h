@@ -1,0 +1,211 @@
+#pragma once
+// Generated files for every import, and the one check each run of them gets.
+//
+// A format's generator writes valid files of that format from a seed, varying
+// what real exports vary: amounts in the system currency and in a foreign
+// one (with and without system amounts, equal to and unlike the file's
+// amounts), parties the company knows, lacks or knows by another id, twins,
+// corrections, Polish letters in every text, one record or many. The harness
+// then imports the file into a fresh company and asserts, after each run:
+//
+//  a. the company keeps the ERP's own rules (`optima-sim check`);
+//  b. the run's account equals what the company gained;
+//  c. every record of the file is in the company once, with the file's
+//     number, date, party and amounts as the generator wrote them, or is
+//     refused with its reason named;
+//  d. the same file again books nothing; nor does the same records exported
+//     again with other bytes, nor a run after the company changed (a missing
+//     party added, an id the first run matched by taken off).
+//
+// A fault found is shrunk: records are left out one by one while the fault
+// stays, and the smallest failing file is kept under the build folder
+// ("generated-failures/FORMAT-SEED/") and named with its seed.
+//
+// The fixed seeds run in the suite; QZ_GEN_SEEDS=N runs N seeds more (from
+// QZ_GEN_FIRST, default 1000), QZ_GEN_SEED=S only seed S
+// (scripts/generated.sh runs the campaign over every format).
+#include "common/rozliczenie.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+namespace gen {
+
+// The seed's random source: the same seed gives the same file on every
+// machine (no std::distribution, whose results differ between libraries).
+class Los {
+public:
+    explicit Los(quint64 ziarno) : g_(ziarno) {}
+    quint64 Nastepna() { return g_(); }
+    // An integer in [od, do_] (both included).
+    int Od(int od, int do_);
+    // True with this chance in percent.
+    bool Czy(int procent) { return Od(1, 100) <= procent; }
+    // An amount in [od, do_], in grosze.
+    double Kwota(double od, double do_);
+    QDate Data(const QDate& od, const QDate& do_);
+    template <class T>
+    const T& Z(const QList<T>& lista) { return lista.at(Od(0, int(lista.size()) - 1)); }
+    template <class T>
+    void Tasuj(QList<T>& lista)
+    {
+        for (qsizetype i = lista.size() - 1; i > 0; --i)
+            lista.swapItemsAt(i, Od(0, int(i)));
+    }
+
+private:
+    std::mt19937_64 g_;
+};
+
+// A text of Polish words (every letter of the alphabet appears over a few
+// of them), at most `maks` characters; never empty.
+QString Tekst(Los& los, int maks = 40);
+// A valid tax id (NIP, ten digits with its check digit), another each call.
+QString Nip(Los& los);
+// A valid Polish bank account number (26 digits, IBAN check).
+QString Konto(Los& los);
+// Rounded to the grosz, halves away from zero, as the ERP rounds.
+double Grosze(double kwota);
+// "1234.50", the dot form most formats write.
+QString Kropka(double kwota);
+
+// A party of a record and what the company knows of it before the run.
+struct Strona {
+    enum class Stan {
+        Znana,   // the company has it, by the id the file gives
+        Brak,    // the company lacks it
+        InnyId,  // the company has it, by another id than the file gives
+    };
+    Stan stan = Stan::Znana;
+    QString Nip, Kod, Nazwa, Konto, Simp, Ean, Miasto;
+};
+
+// One rate line, or one position, of a record: amounts in the record's
+// currency, system amounts (PLN) beside them.
+struct Linia {
+    QString Stawka = QStringLiteral("23");
+    double Netto = 0, Vat = 0;
+    double NettoSys = 0, VatSys = 0;
+    double Ilosc = 1;
+    QString Towar;
+    double Brutto() const { return Grosze(Netto + Vat); }
+};
+
+// One record of a generated file as the file states it, and what becomes of it.
+struct Rekord {
+    QString Rodzaj;  // the kind in the file ("FS", "FZ", "KOR", "operacja", ...)
+    QString Numer;
+    QDate Data;
+    ::gen::Strona Strona;
+    QString Waluta;  // empty: the system currency
+    double Kurs = 1;  // of a foreign currency
+    QList<Linia> Linie;
+    double Kwota = 0;  // a record without rate lines (a bank operation): signed amount
+    QVariantMap Inne;  // what else the format writes of it
+    // Not empty: the run refuses the record, and its reason holds this word.
+    QString Odrzucony;
+    // >= 0: the index of the earlier record of this file that this one
+    // repeats; booked once, the repetition counts as already there. Where a
+    // format books equal records each (two equal payments of one statement),
+    // they are records of their own (Kopia -1), and the company is to hold
+    // as many of them.
+    int Kopia = -1;
+
+    bool Obca() const { return !Waluta.isEmpty() && Waluta != QLatin1String("PLN"); }
+    double Netto() const;
+    double Vat() const;
+    double Brutto() const;
+    double NettoSys() const;
+    double VatSys() const;
+};
+
+// What the company holds of one record, read back by the format. A field
+// left NaN (or empty) is not compared.
+struct Odczyt {
+    QString Numer;
+    QDate Data;
+    QString Strona;  // the party as kept on the record (tax id, code, account)
+    QString Waluta;
+    double Netto = NAN, Vat = NAN, Brutto = NAN;
+    double NettoSys = NAN, VatSys = NAN;
+    double Kwota = NAN;
+    QString Gdzie;  // table and id, for the messages
+};
+
+// How one file of the records is written. A format reads the choices it
+// allows and ignores the others (an export again "with other bytes").
+struct Zapis {
+    QString Nazwa = QStringLiteral("pierwszy");  // for the messages
+    quint64 Kolejnosc = 0;  // 0: records in order; other: shuffled by this seed
+    bool Crlf = false;      // line ends CR LF
+    bool Odstepy = false;   // blanks between elements or fields where allowed
+    QString Kodowanie;      // empty: the format's default
+    QString NazwaPliku;     // empty: the format's default
+};
+// The records in the order a writing asks for (copies stay after their
+// originals' place is not kept: a shuffled file may hold a copy first).
+QList<Rekord> WKolejnosci(const QList<Rekord>& rekordy, const Zapis& z);
+// The usual exports again: shuffled, CR LF, blanks, another file name.
+QList<Zapis> InneBajty(bool odstepy = true, const QStringList& kodowania = {});
+
+// A change of the company between two runs.
+struct ZmianaFirmy {
+    QString Nazwa;
+    // Changes the company (adds the missing parties, takes an id off, ...).
+    std::function<void(const QList<Rekord>&)> Wykonaj;
+    // How the expectations change with it (a record refused for its missing
+    // party is booked now: its Odrzucony cleared); optional.
+    std::function<void(QList<Rekord>&)> Oczekiwania;
+};
+
+// What a format gives the harness.
+struct Format {
+    QString Nazwa;
+    // A fresh company for a run (and the data module, login and context on
+    // it); shrinking asks for many.
+    std::function<void()> NowaFirma;
+    // The company database file of the current company (for the rules).
+    std::function<QString()> BazaFirmy;
+    // The records of one file from the seed's random source.
+    std::function<QList<Rekord>(Los&)> Generuj;
+    // Writes the records as asked into `folder`; answers what the import is
+    // given (a file's path, a folder, a connection string).
+    std::function<QString(const QList<Rekord>&, const Zapis&, const QString& folder)> Zapisz;
+    // The same records exported again with other bytes.
+    QList<Zapis> InneZapisy;
+    // Runs the import as its window runs it; answers the run's account.
+    std::function<TRozliczenieImportu(const QString& zrodlo)> Importuj;
+    // How many records the company holds of the kinds the import books.
+    std::function<int()> Stan;
+    // The company's records that are this one (by its number, date and
+    // party, as the format keeps them).
+    std::function<QList<Odczyt>(const Rekord&)> Odczytaj;
+    // What the company is to hold of a record; by default its number, date,
+    // currency and sums (in its currency and in PLN) as generated.
+    std::function<Odczyt(const Rekord&)> Spodziewany;
+    // The import counts each record of the file as read (false where it
+    // counts other units, e.g. lines).
+    bool LiczyRekordy = true;
+    QList<ZmianaFirmy> Zmiany;
+};
+
+// The default expectation: number, date, currency and the sums.
+Odczyt SpodziewanyZRekordu(const Rekord& r);
+
+// The faults of one seed (empty: none). With `rekordy` given, those records
+// are checked instead of the seed's own (the shrinking's way).
+QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* rekordy = nullptr);
+
+// The test's seeds: these fixed ones, or as the environment asks (see
+// above). Each fault is a test failure naming the seed, its faults and the
+// smallest failing file kept.
+void Uruchom(const Format& f, const QList<quint64>& ziarna = {1, 2, 3});
+
+}  // namespace gen
