@@ -8,6 +8,8 @@
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 
+#include <QDateTime>
+
 namespace {
 
 // A LIKE pattern every stored tax id of that normal form matches: its
@@ -437,13 +439,24 @@ bool SzukajDokHaMag(const QString& connStr, int dokId)
     return OpenSql(p.q, {" select * from CDN.TraNag", "    where Trn_TrnID = :kod"}, {{"kod", dokId}});
 }
 
-int SzukajDokPoNumerze(const QString& connStr, const QString& numerPelny, int bufor)
+QList<DokumentPoNumerze> SzukajDokPoNumerze(const QString& connStr, const QString& numerPelny, int bufor, int typ)
 {
     PrivateQuery p(connStr);
-    if (!OpenSql(p.q, {" select * from CDN.TraNag", "    where TrN_NumerPelny=:kod and TrN_Bufor=:bufor"},
-              {{"kod", numerPelny}, {"bufor", bufor}}))
-        return -1;
-    return p.q.AsInteger("Trn_TrnID");
+    QList<DokumentPoNumerze> wynik;
+    if (!OpenSql(p.q,
+                 {" select TrN_TrNID, TrN_DataDok, TrN_PodNazwa1 from CDN.TraNag",
+                  "    where TrN_NumerPelny=:kod and TrN_Bufor=:bufor and TrN_TypDokumentu=:typ", " order by TrN_TrNID"},
+                 {{"kod", numerPelny}, {"bufor", bufor}, {"typ", typ}}))
+        return wynik;
+    for (; !p.q.Eof(); p.q.Next()) {
+        DokumentPoNumerze d;
+        d.id = p.q.AsInteger("TrN_TrNID");
+        const QDateTime data = p.q.Value("TrN_DataDok").toDateTime();
+        d.data = data.isValid() ? data.date().toString("yyyy-MM-dd") : p.q.AsString("TrN_DataDok");
+        d.podmiot = p.q.AsString("TrN_PodNazwa1");
+        wynik << d;
+    }
+    return wynik;
 }
 
 void PoprzednieDokBufor(const QString& connStr, int dokId, int bufor, QString& lista)

@@ -17,6 +17,7 @@
 // Database errors are not caught: they reach the caller as QzError.
 #include "platform/erp/oledecimal.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -83,8 +84,16 @@ int PobierzDefAtrybutu(const QString& connStr, const QString& kod, int typ, int&
 // True and wartosc set to the value when the document has the attribute; false for an empty code.
 bool PobierzAtrybutDok(const QString& connStr, const QString& kod, int dokId, QString& wartosc);
 bool SzukajDokHaMag(const QString& connStr, int dokId);
-// TrN_TrNID of the trade document with that full number and buffer flag, or -1.
-int SzukajDokPoNumerze(const QString& connStr, const QString& numerPelny, int bufor);
+// The trade documents of one type (TrN_TypDokumentu) with that full number
+// and buffer flag, oldest first: a number names a document only within its
+// type, and the ERP does not keep numbers unique. Each with what tells them
+// apart to a person in the ERP.
+struct DokumentPoNumerze {
+    int id = -1;      // TrN_TrNID
+    QString data;     // TrN_DataDok, yyyy-MM-dd
+    QString podmiot;  // TrN_PodNazwa1
+};
+QList<DokumentPoNumerze> SzukajDokPoNumerze(const QString& connStr, const QString& numerPelny, int bufor, int typ);
 // Appends to lista the full numbers of at most 6 older buffered documents of
 // type 306 (", " between numbers).
 void PoprzednieDokBufor(const QString& connStr, int dokId, int bufor, QString& lista);

@@ -23,14 +23,12 @@ void TXmlKeyValueFile::Reload(const QString& fileName)
 void TXmlKeyValueFile::LoadText(const QByteArray& xml)
 {
     values_.clear();
-    // A file the XML readers refuse gives no keys, as a file that is not XML does.
-    TXmlPrzeglad przeglad;
-    przeglad.Dodaj(xml);
-    if (!przeglad.Dobry()) {
-        LogToFile(przeglad.Komunikat(fileName_));
+    // A file the XML readers refuse gives no keys, as a file that is not XML
+    // does; Qt's reader reads the text the look went over, decoded already.
+    const std::optional<QString> tekst = TXmlPrzeglad::TekstUstawien(xml, fileName_);
+    if (!tekst)
         return;
-    }
-    QXmlStreamReader r(xml);
+    QXmlStreamReader r(*tekst);
     int depth = 0;
     QString key;
     QString text;

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -79,97 +80,29 @@ QString OpisBleduXml(const xmlError* e)
     }
 }
 
-// Bytes of an 8-bit (or other non-UTF-8) encoding through iconv; empty when
-// iconv does not know the encoding or the bytes do not fit it.
-QByteArray IconvDoUtf8(const QByteArray& bytes, const QByteArray& kodowanie)
-{
-    iconv_t cd = iconv_open("UTF-8", kodowanie.constData());
-    if (cd == iconv_t(-1))
-        return {};
-    QByteArray out;
-    out.resize(bytes.size() + bytes.size() / 2 + 64);
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    size_t done = 0;
-    bool ok = true;
-    while (inLeft > 0) {
-        char* o = out.data() + done;
-        size_t oLeft = size_t(out.size()) - done;
-        const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-        done = size_t(o - out.data());
-        if (r != size_t(-1))
-            continue;
-        if (errno == E2BIG) {
-            out.resize(out.size() + out.size() / 2 + 64);
-            continue;
-        }
-        ok = false;
-        break;
-    }
-    iconv_close(cd);
-    if (!ok)
-        return {};
-    out.truncate(qsizetype(done));
-    return out;
-}
-
-// A document that declares an encoding other than UTF-8 (windows-1250,
-// ISO-8859-2...) is turned into UTF-8 before parsing, its declaration saying
-// so: the parser then reads every encoding within the same limits as UTF-8
-// (its converter of declared encodings has a lookup limit of its own, far
-// below the size bound). The Polish code pages go through the program's own
-// tables, any other encoding through iconv. Documents in UTF-8, in UTF-16 or
-// with a byte-order mark, and bytes that do not fit their declared encoding,
-// are handed over as they are, for the parser to read or to report.
-QByteArray DoUtf8(const QByteArray& bytes)
-{
-    if (!bytes.startsWith("<?xml"))
-        return bytes;
-    const qsizetype koniec = bytes.indexOf("?>");
-    if (koniec < 0 || koniec > 1024)
-        return bytes;
-    static const QRegularExpression re(R"(\sencoding\s*=\s*(["'])([A-Za-z0-9._:\-]+)\1)");
-    const QString deklaracja = QString::fromLatin1(bytes.left(koniec));
-    const QRegularExpressionMatch m = re.match(deklaracja);
-    if (!m.hasMatch())
-        return bytes;
-    const QString nazwa = m.captured(2).toLower();
-    if (nazwa == "utf-8" || nazwa == "utf8" || nazwa.startsWith("utf-16") || nazwa.startsWith("ucs"))
-        return bytes;
-    int strona = 0;
-    if (nazwa == "windows-1250" || nazwa == "cp1250" || nazwa == "x-cp1250")
-        strona = RowWindows1250;
-    else if (nazwa == "iso-8859-2" || nazwa == "iso_8859-2" || nazwa == "latin2" || nazwa == "l2")
-        strona = RowISO8859_2;
-    else if (nazwa == "cp852" || nazwa == "ibm852")
-        strona = RowCP852;
-    QByteArray utf8 = strona ? DecodeCodePage(bytes, strona).toUtf8() : IconvDoUtf8(bytes, m.captured(2).toLatin1());
-    if (utf8.isEmpty())
-        return bytes;
-    // The declaration is ASCII, so it stands at the same place in the UTF-8 text.
-    utf8.replace(m.capturedStart(2), m.capturedLength(2), "UTF-8");
-    return utf8;
-}
-
-// The encoding name of an XML declaration at the start of the text (the
-// first characters of the file as the parsers read its declaration).
-// `jest`: whether an encoding is declared at all (an empty name is a name,
-// and refused).
-QString ZadeklarowaneKodowanie(QStringView poczatek, bool& jest)
+// The encoding name of an XML declaration (its text up to "?>"); `jest`:
+// whether an encoding is declared at all (an empty name is a name, and
+// refused). The blanks are XML's own.
+QString ZadeklarowaneKodowanie(QStringView deklaracja, bool& jest)
 {
     jest = false;
-    if (!poczatek.startsWith(u"<?xml"))
-        return {};
-    qsizetype koniec = poczatek.indexOf(u"?>");
-    if (koniec < 0)
-        koniec = poczatek.size();
-    static const QRegularExpression re(QStringLiteral(R"(\sencoding\s*=\s*(["'])(.*?)\1)"),
+    static const QRegularExpression re(QStringLiteral(R"([ \t\r\n]encoding[ \t\r\n]*=[ \t\r\n]*(["'])(.*?)\1)"),
                                        QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = re.match(poczatek.left(koniec).toString());
+    const QRegularExpressionMatch m = re.match(deklaracja.toString());
     if (!m.hasMatch())
         return {};
     jest = true;
     return m.captured(2);
+}
+
+// The declaration at the start of a text (up to and with "?>"; all of it
+// when it does not end), as the parsers take one: "<?xml" and a blank.
+QStringView DeklaracjaNaPoczatku(QStringView t)
+{
+    if (t.size() < 6 || !t.startsWith(u"<?xml") || !(t[5] == u' ' || t[5] == u'\t' || t[5] == u'\r' || t[5] == u'\n'))
+        return {};
+    const qsizetype koniec = t.indexOf(u"?>");
+    return koniec < 0 ? t : t.first(koniec + 2);
 }
 
 // The encodings of the formats read here, by the names files give them.
@@ -184,12 +117,27 @@ bool KodowanieOsmiobitowe(const QString& nazwa)
     return znane.contains(nazwa.toLower());
 }
 
+// The program's code page of an 8-bit name; 0 for the names of UTF-8 and
+// ASCII (read as UTF-8), -1 for ISO-8859-1.
+int StronaKodowania(const QString& nazwa)
+{
+    const QString n = nazwa.toLower();
+    if (n.contains(u"1250"))
+        return RowWindows1250;
+    if (n.contains(u"8859-2") || n == u"latin2" || n == u"l2" || n == u"iso-ir-101" || n == u"csisolatin2")
+        return RowISO8859_2;
+    if (n.contains(u"852"))
+        return RowCP852;
+    if (n.contains(u"8859-1") || n == u"latin1" || n == u"l1")
+        return -1;
+    return 0;
+}
+
 bool KodowanieUtf16(const QString& nazwa, bool le)
 {
     const QString n = nazwa.toLower();
     // A UTF-16 file that calls itself UTF-8 is read as UTF-16 by every
-    // parser (the mark or the first bytes decide); an 8-bit name would make
-    // the DOM parser switch over in the middle of the file.
+    // parser (the mark or the first bytes decide); an 8-bit name is refused.
     return n == "utf-16" || n == "utf16" || n == "utf-8" || n == "utf8" || n == (le ? "utf-16le" : "utf-16be");
 }
 
@@ -208,51 +156,6 @@ QString EbcdicDoTekstu(QByteArrayView b)
     iconv(cd, &pi, &li, &po, &lo);
     iconv_close(cd);
     return QString::fromUtf8(out.constData(), out.size() - qsizetype(lo));
-}
-
-// The encoding the parsers would read the bytes in (a mark, the first
-// bytes, the declaration), and whether it is refused.
-QString KodowanieParsera(QByteArrayView b, bool& odrzucone)
-{
-    odrzucone = true;
-    auto bajt = [&b](qsizetype i) { return i < b.size() ? uint(uchar(b[i])) : 0x100u; };
-    const uint b0 = bajt(0), b1 = bajt(1), b2 = bajt(2), b3 = bajt(3);
-    // UTF-32 (UCS-4) by its mark or by "<" in four bytes.
-    if ((b0 == 0 && b1 == 0 && b2 == 0xFE && b3 == 0xFF) || (b0 == 0xFF && b1 == 0xFE && b2 == 0 && b3 == 0) ||
-        (b0 == 0 && b1 == 0 && b2 == 0 && b3 == '<') || (b0 == '<' && b1 == 0 && b2 == 0 && b3 == 0) ||
-        (b0 == 0 && b1 == 0 && b2 == '<' && b3 == 0) || (b0 == 0 && b1 == '<' && b2 == 0 && b3 == 0))
-        return QStringLiteral("UTF-32");
-    // EBCDIC: "<?xm" in its bytes.
-    if (b0 == 0x4C && b1 == 0x6F && b2 == 0xA7 && b3 == 0x94) {
-        bool jest = false;
-        const QString n = ZadeklarowaneKodowanie(EbcdicDoTekstu(b), jest);
-        return jest && !n.isEmpty() ? n : QStringLiteral("EBCDIC");
-    }
-    const bool le = (b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0);
-    const bool be = (b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<');
-    bool jest = false;
-    QString nazwa;
-    if (le || be) {
-        const qsizetype od = (b0 == 0xFF || b0 == 0xFE) ? 2 : 0;
-        QString t;
-        for (qsizetype i = od; i + 1 < b.size() && t.size() < 2048; i += 2)
-            t += QChar(le ? char16_t(uchar(b[i]) | (uchar(b[i + 1]) << 8)) : char16_t((uchar(b[i]) << 8) | uchar(b[i + 1])));
-        nazwa = ZadeklarowaneKodowanie(t, jest);
-        odrzucone = jest && !KodowanieUtf16(nazwa, le);
-        return nazwa;
-    }
-    const qsizetype od = b.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    nazwa = ZadeklarowaneKodowanie(QString::fromLatin1(b.sliced(od).first(qMin<qsizetype>(4096, b.size() - od))), jest);
-    odrzucone = jest && !KodowanieOsmiobitowe(nazwa);
-    return nazwa;
-}
-
-// The refused encoding's name for the message; empty when it passes.
-QString KodowanieOdrzucone(QByteArrayView b)
-{
-    bool odrzucone = false;
-    const QString n = KodowanieParsera(b, odrzucone);
-    return !odrzucone ? QString() : n.isEmpty() ? QStringLiteral("(puste)") : n;
 }
 
 }  // namespace
@@ -371,58 +274,67 @@ void TXmlPrzeglad::KoniecNazwy()
         powod_ = Nazwy;
 }
 
-void TXmlPrzeglad::Znak(char16_t c)
+void TXmlPrzeglad::Znak(uchar c)
 {
     switch (stan_) {
-    case Tekst:
-        if (c == u'<')
+    case Tresc:
+        if (c == '<')
             stan_ = Lt;
         return;
     case Lt:
         atrybuty_ = 0;
-        if (c == u'!' || c == u'?') {
-            stan_ = c == u'!' ? Wykrzyknik : Instrukcja;
+        ukosnik_ = false;
+        if (c == '!' || c == '?') {
+            stan_ = c == '!' ? Wykrzyknik : Instrukcja;
             return;
         }
         stan_ = Znacznik;
+        zamykajacy_ = c == '/';
+        if (zamykajacy_) {
+            glebokosc_ = qMax(0, glebokosc_ - 1);
+            return;
+        }
+        if (++glebokosc_ > MaxGlebokosc)
+            powod_ = Glebokosc;
         break;  // the element's name begins here
     case Wykrzyknik:
         // "<!DOCTYPE": nothing it declares is ever built.
-        if (c == u'D') {
+        if (c == 'D') {
             powod_ = Dtd;
             return;
         }
-        stan_ = c == u'-' ? WykrzyknikMinus : c == u'[' ? Cdata : Znacznik;
+        stan_ = c == '-' ? WykrzyknikMinus : c == '[' ? Cdata : Znacznik;
+        zamykajacy_ = true;  // no element of its own
         return;
     case WykrzyknikMinus:
-        stan_ = c == u'-' ? Komentarz : Znacznik;
+        stan_ = c == '-' ? Komentarz : Znacznik;
         return;
     case Komentarz:
-        if (c == u'-')
+        if (c == '-')
             stan_ = Komentarz1;
         return;
     case Komentarz1:
-        stan_ = c == u'-' ? Komentarz2 : Komentarz;
+        stan_ = c == '-' ? Komentarz2 : Komentarz;
         return;
     case Komentarz2:
-        stan_ = c == u'>' ? Tekst : c == u'-' ? Komentarz2 : Komentarz;
+        stan_ = c == '>' ? Tresc : c == '-' ? Komentarz2 : Komentarz;
         return;
     case Cdata:
-        if (c == u']')
+        if (c == ']')
             stan_ = Cdata1;
         return;
     case Cdata1:
-        stan_ = c == u']' ? Cdata2 : Cdata;
+        stan_ = c == ']' ? Cdata2 : Cdata;
         return;
     case Cdata2:
-        stan_ = c == u'>' ? Tekst : c == u']' ? Cdata2 : Cdata;
+        stan_ = c == '>' ? Tresc : c == ']' ? Cdata2 : Cdata;
         return;
     case Instrukcja:
-        if (c == u'?')
+        if (c == '?')
             stan_ = Instrukcja1;
         return;
     case Instrukcja1:
-        stan_ = c == u'>' ? Tekst : c == u'?' ? Instrukcja1 : Instrukcja;
+        stan_ = c == '>' ? Tresc : c == '?' ? Instrukcja1 : Instrukcja;
         return;
     case Znacznik:
         break;
@@ -432,32 +344,40 @@ void TXmlPrzeglad::Znak(char16_t c)
         return;
     }
     // In a tag: names (the element's and its attributes'), "=" and values.
+    const bool ukosnik = ukosnik_;
+    ukosnik_ = false;
     switch (c) {
-    case u'"':
-    case u'\'':
+    case '"':
+    case '\'':
         KoniecNazwy();
         cudzyslow_ = c;
         stan_ = Cudzyslow;
         return;
-    case u'=':
+    case '=':
         KoniecNazwy();
         // Every attribute (and namespace declaration) has one "=" outside its value.
         if (++atrybuty_ > MaxAtrybutow)
             powod_ = Atrybuty;
         return;
-    case u'>':
+    case '>':
         KoniecNazwy();
-        stan_ = Tekst;
+        // "<a/>" opens no level.
+        if (ukosnik && !zamykajacy_)
+            glebokosc_ = qMax(0, glebokosc_ - 1);
+        stan_ = Tresc;
         return;
-    case u' ':
-    case u'\t':
-    case u'\r':
-    case u'\n':
-    case u'/':
+    case '/':
+        KoniecNazwy();
+        ukosnik_ = true;
+        return;
+    case ' ':
+    case '\t':
+    case '\r':
+    case '\n':
         KoniecNazwy();
         return;
     default:
-        // FNV-1a over the name's units; never 0 once a unit is in.
+        // FNV-1a over the name's bytes; never 0 once a byte is in.
         nazwa_ = ((nazwa_ ? nazwa_ : 14695981039346656037ull) ^ c) * 1099511628211ull;
         if (nazwa_ == 0)
             nazwa_ = 1;
@@ -465,63 +385,203 @@ void TXmlPrzeglad::Znak(char16_t c)
     }
 }
 
-void TXmlPrzeglad::Dodaj(QByteArrayView bajty)
+void TXmlPrzeglad::Przejrzyj(QByteArrayView utf8)
+{
+    const char* p = utf8.data();
+    const char* const e = p + utf8.size();
+    for (; p < e && Dobry(); ++p)
+        Znak(uchar(*p));
+}
+
+bool TXmlPrzeglad::Rozpoznaj(QByteArrayView b, bool koniec)
+{
+    auto bajt = [&b](qsizetype i) { return i < b.size() ? uint(uchar(b[i])) : 0x100u; };
+    if (b.size() < 4 && !koniec)
+        return false;
+    auto odmowa = [this](const QString& nazwa) {
+        kodowanie_ = nazwa.isEmpty() ? QStringLiteral("(puste)") : nazwa;
+        powod_ = Kodowanie;
+        return false;
+    };
+    const uint b0 = bajt(0), b1 = bajt(1), b2 = bajt(2), b3 = bajt(3);
+    // UTF-32 (UCS-4) by its mark or by "<" in four bytes.
+    if ((b0 == 0 && b1 == 0 && b2 == 0xFE && b3 == 0xFF) || (b0 == 0xFF && b1 == 0xFE && b2 == 0 && b3 == 0) ||
+        (b0 == 0 && b1 == 0 && b2 == 0 && b3 == '<') || (b0 == '<' && b1 == 0 && b2 == 0 && b3 == 0) ||
+        (b0 == 0 && b1 == 0 && b2 == '<' && b3 == 0) || (b0 == 0 && b1 == '<' && b2 == 0 && b3 == 0))
+        return odmowa(QStringLiteral("UTF-32"));
+    // EBCDIC: "<?xm" in its bytes; the name its declaration gives.
+    if (b0 == 0x4C && b1 == 0x6F && b2 == 0xA7 && b3 == 0x94) {
+        if (b.size() < 512 && !koniec)
+            return false;
+        bool jest = false;
+        const QString n = ZadeklarowaneKodowanie(DeklaracjaNaPoczatku(EbcdicDoTekstu(b)), jest);
+        return odmowa(jest && !n.isEmpty() ? n : QStringLiteral("EBCDIC"));
+    }
+    const bool le = (b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0);
+    const bool be = (b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<');
+    const int szerokosc = le || be ? 2 : 1;
+    const qsizetype od = le || be ? (b0 >= 0xFE ? 2 : 0) : (b.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    // The start as characters, up to where a declaration must have ended.
+    QString poczatek;
+    for (qsizetype p = od; p + szerokosc <= b.size() && p - od < MaxDeklaracji; p += szerokosc) {
+        const uint c = szerokosc == 1 ? uchar(b[p])
+                       : le           ? uchar(b[p]) | (uint(uchar(b[p + 1])) << 8)
+                                      : (uint(uchar(b[p])) << 8) | uchar(b[p + 1]);
+        poczatek += QChar(char16_t(c));
+    }
+    const bool calyPoczatek = koniec || b.size() - od >= MaxDeklaracji;
+    if (poczatek.size() < 6 && !calyPoczatek)
+        return false;
+    const QStringView deklaracja = DeklaracjaNaPoczatku(poczatek);
+    if (!deklaracja.isEmpty() && !deklaracja.endsWith(u"?>")) {
+        if (!calyPoczatek)
+            return false;
+        if (!koniec || b.size() - od >= MaxDeklaracji) {
+            powod_ = Deklaracja;
+            return false;
+        }
+        // A file that ends inside its declaration: the parser says so.
+    }
+    bool jest = false;
+    const QString nazwa = ZadeklarowaneKodowanie(deklaracja, jest);
+    if (szerokosc == 2) {
+        if (jest && !KodowanieUtf16(nazwa, le))
+            return odmowa(nazwa);
+        dekoder_ = le ? Utf16LE : Utf16BE;
+        utf16_ = QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return true;
+    }
+    if (jest && !KodowanieOsmiobitowe(nazwa))
+        return odmowa(nazwa);
+    // A UTF-8 mark decides over an 8-bit name, as it does for the parsers.
+    const int strona = od == 0 && jest ? StronaKodowania(nazwa) : 0;
+    dekoder_ = strona > 0 ? Strona : strona < 0 ? Latin1 : Utf8;
+    strona_ = qMax(strona, 0);
+    return true;
+}
+
+void TXmlPrzeglad::Przetworz(QByteArrayView bajty, QByteArray* tekst)
+{
+    const bool pierwszy = std::exchange(pierwszy_, false);
+    if (dekoder_ == Utf8) {
+        Przejrzyj(bajty);
+        if (tekst && Dobry())
+            tekst->append(bajty);
+        return;
+    }
+    QString t;
+    if (dekoder_ == Strona) {
+        DecodeCodePage(bajty, strona_, t);
+    } else if (dekoder_ == Latin1) {
+        t = QString::fromLatin1(bajty);
+    } else {
+        t = utf16_(bajty);
+        if (utf16_.hasError()) {
+            kodowanie_ = QStringLiteral("UTF-16");
+            powod_ = Znaki;
+            return;
+        }
+    }
+    if (pierwszy && t.startsWith(QChar(0xFEFF)))
+        t.remove(0, 1);
+    QByteArray utf8 = t.toUtf8();
+    t.clear();
+    if (pierwszy) {
+        // The declaration says what the text now is. Its bytes are ASCII
+        // where the name stands, so a Latin-1 view finds it at its place.
+        const QString poczatek = QString::fromLatin1(utf8.first(qMin<qsizetype>(utf8.size(), 4 * MaxDeklaracji)));
+        static const QRegularExpression re(QStringLiteral(R"([ \t\r\n]encoding[ \t\r\n]*=[ \t\r\n]*(["'])(.*?)\1)"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+        if (const QRegularExpressionMatch m = re.match(DeklaracjaNaPoczatku(poczatek).toString()); m.hasMatch())
+            utf8.replace(m.capturedStart(2), m.capturedLength(2), "UTF-8");
+    }
+    Przejrzyj(utf8);
+    if (!tekst || !Dobry())
+        return;
+    // The mark makes every parser take the text as UTF-8 from its first bytes.
+    if (pierwszy)
+        tekst->append("\xEF\xBB\xBF");
+    tekst->append(utf8);
+}
+
+void TXmlPrzeglad::Dodaj(QByteArrayView bajty, QByteArray* tekst)
 {
     if (!Dobry() || bajty.isEmpty())
         return;
-    if (szerokosc_ == 0) {
-        kodowanie_ = KodowanieOdrzucone(bajty);
-        if (!kodowanie_.isEmpty()) {
-            powod_ = Kodowanie;
-            return;
-        }
-        // A byte-order mark, or the first "<" as a 16-bit unit.
-        const auto b0 = uchar(bajty[0]);
-        const auto b1 = bajty.size() > 1 ? uchar(bajty[1]) : 0xFFu;
-        szerokosc_ = (b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0) ? 2
-                     : (b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<') ? 3
-                                                                            : 1;
-    }
-    const char* p = bajty.data();
-    const char* const e = p + bajty.size();
-    if (szerokosc_ == 1) {
-        for (; p < e && Dobry(); ++p)
-            Znak(char16_t(uchar(*p)));
+    if (dekoder_ != Nieznany) {
+        Przetworz(bajty, tekst);
         return;
     }
-    for (; p < e && Dobry(); ++p) {
-        if (nieparzysty_ < 0) {
-            nieparzysty_ = uchar(*p);
-            continue;
-        }
-        const auto a = uchar(nieparzysty_), b = uchar(*p);
-        nieparzysty_ = -1;
-        Znak(szerokosc_ == 2 ? char16_t(a | (b << 8)) : char16_t((a << 8) | b));
+    if (wstrzymane_.isEmpty() && Rozpoznaj(bajty, false)) {
+        Przetworz(bajty, tekst);
+        return;
     }
+    if (!Dobry())
+        return;
+    wstrzymane_.append(bajty);
+    if (Rozpoznaj(wstrzymane_, false))
+        Przetworz(std::exchange(wstrzymane_, {}), tekst);
+}
+
+void TXmlPrzeglad::Zakoncz(QByteArray* tekst)
+{
+    if (!Dobry() || dekoder_ != Nieznany)
+        return;
+    if (Rozpoznaj(wstrzymane_, true))
+        Przetworz(std::exchange(wstrzymane_, {}), tekst);
 }
 
 QString TXmlPrzeglad::Komunikat(const QString& plik) const
 {
     const QString co = plik.isEmpty() ? QStringLiteral("Dokument XML") : "Plik \"" + plik + "\"";
-    if (powod_ == Kodowanie)
+    switch (powod_) {
+    case Kodowanie:
         return co + " nie został wczytany: jest zapisany w kodowaniu \"" + kodowanie_ +
                "\", którego żaden obsługiwany format XML nie używa; zapisz go ponownie w kodowaniu UTF-8, UTF-16, "
                "Windows-1250, ISO-8859-2 lub CP852.";
-    if (powod_ == Dtd)
+    case Deklaracja:
+        return co + " nie został wczytany: jego deklaracja XML (<?xml ... ?>) nie kończy się w pierwszych " +
+               QString::number(MaxDeklaracji) +
+               " bajtach, a żaden obsługiwany format XML nie ma tak długiej; zapisz go ponownie w programie, z którego "
+               "pochodzi.";
+    case Znaki:
+        return co + " nie został wczytany: zawiera bajty niezgodne z kodowaniem " + kodowanie_ +
+               "; zapisz go ponownie w programie, z którego pochodzi.";
+    case Dtd:
         return co + " nie został wczytany: dokument XML z deklaracją DTD (<!DOCTYPE>) nie jest obsługiwany.";
-    if (powod_ == Nazwy)
+    case Nazwy:
         return co + " nie został wczytany: ma ponad " + QString::number(MaxNazw) +
                " różnych nazw elementów i atrybutów, a żaden obsługiwany format XML tylu nie ma.";
+    case Glebokosc:
+        return co + " nie został wczytany: ma elementy zagnieżdżone na ponad " + QString::number(MaxGlebokosc) +
+               " poziomach, a żaden obsługiwany format XML tak głębokich nie ma.";
+    case Atrybuty:
+    case Brak:
+        break;
+    }
     return co + " nie został wczytany: jeden z jego elementów ma ponad " + QString::number(MaxAtrybutow) +
            " atrybutów, a żaden obsługiwany format XML takich elementów nie ma.";
 }
 
-void TXmlPrzeglad::Sprawdz(QByteArrayView bajty, const QString& plik)
+QByteArray TXmlPrzeglad::Tekst(const QByteArray& bajty, const QString& plik)
 {
     TXmlPrzeglad p;
-    p.Dodaj(bajty);
+    QByteArray tekst;
+    if (p.Rozpoznaj(bajty, true)) {
+        if (p.dekoder_ == Utf8) {
+            // Read as it is: no copy of a large file.
+            p.Przejrzyj(bajty);
+            tekst = bajty;
+        } else {
+            // Decoded in pieces, so that no whole decoded copy but the text is held.
+            constexpr qsizetype kKawalek = 1 << 20;
+            for (qsizetype od = 0; od < bajty.size() && p.Dobry(); od += kKawalek)
+                p.Przetworz(QByteArrayView(bajty).sliced(od, qMin(kKawalek, bajty.size() - od)), &tekst);
+        }
+    }
     if (!p.Dobry())
         throw QzError(p.Komunikat(plik), "EOleException");
+    return tekst;
 }
 
 void TXmlPrzeglad::SprawdzPlik(const QString& plik)
@@ -530,15 +590,33 @@ void TXmlPrzeglad::SprawdzPlik(const QString& plik)
     if (!f.open(QIODevice::ReadOnly))
         return;
     TXmlPrzeglad p;
-    QByteArray kawalek;
     for (;;) {
-        kawalek = f.read(1 << 20);
+        const QByteArray kawalek = f.read(1 << 20);
         if (kawalek.isEmpty())
-            break;
-        p.Dodaj(kawalek);
+            p.Zakoncz();
+        else
+            p.Dodaj(kawalek);
         if (!p.Dobry())
             throw QzError(p.Komunikat(plik), "EOleException");
+        if (kawalek.isEmpty())
+            return;
     }
+}
+
+std::optional<QString> TXmlPrzeglad::TekstUstawien(QByteArrayView bajty, const QString& plik)
+{
+    TXmlPrzeglad p;
+    QByteArray tekst;
+    p.Dodaj(bajty, &tekst);
+    p.Zakoncz(&tekst);
+    if (!p.Dobry()) {
+        LogToFile(p.Komunikat(plik));
+        return std::nullopt;
+    }
+    QByteArrayView t(tekst);
+    if (t.startsWith("\xEF\xBB\xBF"))
+        t = t.sliced(3);
+    return QString::fromUtf8(t);
 }
 
 namespace {
@@ -587,17 +665,16 @@ void TXmlDoc::LoadBytes(const QByteArray& bytes, const QString& name)
     // No network, no DTD loading, no entity substitution, no huge-document mode;
     // blank text between elements is not kept (no reader uses it).
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
-    // Before the parser's context exists: a refusal throws. The look goes
-    // over the bytes as they came, so that their encoding is judged before
-    // anything converts them.
-    TXmlPrzeglad::Sprawdz(bytes, name);
-    const QByteArray utf8 = DoUtf8(bytes);
+    // Before the parser's context exists: a refusal throws. The parser
+    // reads the text the look went over, as UTF-8 whatever its declaration
+    // says.
+    const QByteArray utf8 = TXmlPrzeglad::Tekst(bytes, name);
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     ++g_parsowania;
     if (!ctxt)
         throw QzError("Brak pamięci dla parsera XML", "EOutOfMemory");
     xmlDocPtr d = xmlCtxtReadMemory(ctxt, utf8.constData(), int(utf8.size()), name.toUtf8().constData(), nullptr,
-                                    options);
+                                    options | XML_PARSE_IGNORE_ENC);
     QString why;
     if (!d)
         why = OpisBleduXml(xmlCtxtGetLastError(ctxt));
@@ -638,6 +715,38 @@ QString ReaderName(xmlTextReaderPtr r)
     return FromXml(xmlTextReaderConstLocalName(r));
 }
 
+// The file as the element-by-element reader takes it: read in pieces
+// through the look, which hands over its decoded text; a refusal ends the
+// reading (the parser sees an input error, the caller the look's message).
+struct WejscieCzytnika {
+    QFile plik;
+    TXmlPrzeglad przeglad;
+    QByteArray tekst;  // decoded, not yet taken by the parser
+    qsizetype wzieto = 0;
+    bool koniec = false;
+};
+
+int CzytajWejscie(void* kontekst, char* bufor, int dlugosc)
+{
+    auto* w = static_cast<WejscieCzytnika*>(kontekst);
+    while (w->wzieto >= w->tekst.size() && !w->koniec) {
+        w->tekst.clear();
+        w->wzieto = 0;
+        const QByteArray kawalek = w->plik.read(1 << 16);
+        w->koniec = kawalek.isEmpty();
+        if (w->koniec)
+            w->przeglad.Zakoncz(&w->tekst);
+        else
+            w->przeglad.Dodaj(kawalek, &w->tekst);
+        if (!w->przeglad.Dobry())
+            return -1;
+    }
+    const qsizetype n = qMin<qsizetype>(dlugosc, w->tekst.size() - w->wzieto);
+    std::memcpy(bufor, w->tekst.constData() + w->wzieto, size_t(n));
+    w->wzieto += n;
+    return int(n);
+}
+
 // Runs the reader over the file; `visit` receives every element handed over
 // (null node in a counting pass).
 TXmlStrumien::Podsumowanie Walk(const QString& path, const QSet<QString>& zejdz, bool expand,
@@ -645,12 +754,19 @@ TXmlStrumien::Podsumowanie Walk(const QString& path, const QSet<QString>& zejdz,
 {
     InitOnce();
     CheckOutsideFileKind(path);
+    // The whole file looked over first, so that a refusal comes before
+    // anything is handed over; the parser then reads through the look again.
     TXmlPrzeglad::SprawdzPlik(path);
     TXmlStrumien::Podsumowanie sum;
     struct Err {
         QString text;
     } err;
-    xmlTextReaderPtr r = xmlReaderForFile(QFile::encodeName(path).constData(), nullptr, kStreamOptions);
+    WejscieCzytnika wejscie;
+    wejscie.plik.setFileName(path);
+    if (!wejscie.plik.open(QIODevice::ReadOnly))
+        throw QzError("Nie można otworzyć pliku: " + path, "EOleException");
+    xmlTextReaderPtr r = xmlReaderForIO(CzytajWejscie, nullptr, &wejscie, QFile::encodeName(path).constData(), nullptr,
+                                        kStreamOptions | XML_PARSE_IGNORE_ENC);
     ++g_parsowania;
     if (!r)
         throw QzError("Nie można otworzyć pliku: " + path, "EOleException");
@@ -664,6 +780,8 @@ TXmlStrumien::Podsumowanie Walk(const QString& path, const QSet<QString>& zejdz,
         &err);
     auto fail = [&](const QString& why) {
         xmlFreeTextReader(r);
+        if (!wejscie.przeglad.Dobry())
+            throw QzError(wejscie.przeglad.Komunikat(path), "EOleException");
         throw QzError("Błąd parsowania XML: " + (why.isEmpty() ? QStringLiteral("niepoprawny dokument") : why),
                       "EOleException");
     };

@@ -10,65 +10,95 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringDecoder>
 #include <functional>
 #include <memory>
+#include <optional>
 
-// A cheap look over a file's markup before any XML parser reads it. Parsers
-// compare each attribute of an element with every one before it, and the
-// system's libxml2 slows down with every distinct name it has seen, so one
-// element with tens of thousands of attributes, or a file of hundreds of
-// thousands of distinct names, holds a reader for many minutes; no format read
-// here has more than a few dozen attributes on an element or a few hundred
-// names. A document type declaration is refused here too, before any parser
-// builds (and expands) what it declares: no format read here has one. Every
-// XML reader of the program (the DOM and element-by-element readers below,
-// the settings files) passes its input through it first.
+// The one way into every XML reader of the program (the DOM and
+// element-by-element readers below, the settings files): the file's bytes
+// are decoded here, and the parsers read only what this hands over, UTF-8
+// that they are told to take as it is, whatever its declaration says. The
+// limits are held over that decoded text, so no form of the declaration or
+// the encoding can show the parser markup the look did not see.
 //
-// The look sees the markup only in an encoding whose "<", "=" and quotes are
-// those of ASCII (or of UTF-16), so the encoding the parsers would read the
-// file in is checked first, by the rules they share (a byte-order mark, the
-// first bytes, the declaration): only the encodings of the formats read here
-// (UTF-8, UTF-16, Windows-1250, ISO-8859-2, CP852, ASCII, ISO-8859-1 and
-// their usual names) pass; EBCDIC, UTF-7, UTF-32 and the rest are refused
-// naming the encoding, and so is a UTF-16 file that declares an 8-bit one.
+// The encoding is decided once, here, by the rules the parsers share (a
+// byte-order mark, the first bytes, the declaration): only the encodings of
+// the formats read here (UTF-8, UTF-16, Windows-1250, ISO-8859-2, CP852,
+// ASCII, ISO-8859-1 and their usual names) are decoded; EBCDIC, UTF-7,
+// UTF-32 and the rest are refused naming the encoding, and so is a UTF-16
+// file that declares an 8-bit one, and a declaration that does not end
+// within MaxDeklaracji bytes (no format writes a longer one).
+//
+// The limits: parsers compare each attribute of an element with every one
+// before it, and the system's libxml2 slows down with every distinct name it
+// has seen, so one element with tens of thousands of attributes, or a file of
+// hundreds of thousands of distinct names, holds a reader for many minutes;
+// no format read here has more than a few dozen attributes on an element, a
+// few hundred names or a few dozen levels of elements. A document type
+// declaration is refused too, before any parser builds (and expands) what it
+// declares: no format read here has one.
 class TXmlPrzeglad {
 public:
     static constexpr int MaxAtrybutow = 1000;
     static constexpr int MaxNazw = 10000;
+    static constexpr int MaxGlebokosc = 256;
+    static constexpr int MaxDeklaracji = 400;
 
-    // Bytes in 8-bit units (UTF-8 or a single-byte code page) or in UTF-16
-    // units of either byte order (chosen from the first bytes). The first
-    // piece holds the start of the file (the declaration with it).
-    void Dodaj(QByteArrayView bajty);
-    // False once the encoding was refused, some element had more than
-    // MaxAtrybutow attributes, the markup more than MaxNazw distinct element
-    // and attribute names, or a document type declaration was met.
+    // The next piece of the file's bytes (pieces of any size, in order).
+    // The text they decode to, looked over, is appended to `tekst` when it
+    // is given: UTF-8 for a parser told to read UTF-8. Bytes up to the end
+    // of the declaration are held back until the encoding is known.
+    void Dodaj(QByteArrayView bajty, QByteArray* tekst = nullptr);
+    // The end of the file: what was held back.
+    void Zakoncz(QByteArray* tekst = nullptr);
+    // False once the file was refused: its encoding or declaration, some
+    // element with more than MaxAtrybutow attributes, more than MaxNazw
+    // distinct element and attribute names, elements nested more than
+    // MaxGlebokosc deep, or a document type declaration.
     bool Dobry() const { return powod_ == Brak; }
 
     // The refusal, naming the file (or "Dokument XML" when it has no name).
     QString Komunikat(const QString& plik) const;
-    // The whole check over bytes or over a file read in pieces; QzError with
-    // that message when the markup is refused (a file that cannot be read is
-    // left to its parser, which says so).
-    static void Sprawdz(QByteArrayView bajty, const QString& plik);
+    // The text a parser reads of the whole bytes (the bytes themselves when
+    // they are UTF-8 already); QzError with the message when refused.
+    static QByteArray Tekst(const QByteArray& bajty, const QString& plik);
+    // The whole look over a file read in pieces; QzError when refused (a
+    // file that cannot be read is left to its parser, which says so).
     static void SprawdzPlik(const QString& plik);
+    // A settings file's text for Qt's reader (which takes a QString as
+    // decoded already); nothing, and the refusal in the log, when refused.
+    static std::optional<QString> TekstUstawien(QByteArrayView bajty, const QString& plik);
 
 private:
-    void Znak(char16_t c);
+    enum Dekoder : unsigned char { Nieznany, Utf8, Utf16LE, Utf16BE, Strona, Latin1 };
+    enum Stan : unsigned char { Tresc, Lt, Wykrzyknik, WykrzyknikMinus, Komentarz, Komentarz1, Komentarz2, Cdata,
+                                Cdata1, Cdata2, Instrukcja, Instrukcja1, Znacznik, Cudzyslow };
+    enum Powod : unsigned char { Brak, Atrybuty, Nazwy, Glebokosc, Dtd, Kodowanie, Deklaracja, Znaki };
+
+    // Decides the encoding from the start of the file; false while more
+    // bytes are needed (and not at the end) or when refused.
+    bool Rozpoznaj(QByteArrayView poczatek, bool koniec);
+    void Przetworz(QByteArrayView bajty, QByteArray* tekst);
+    void Przejrzyj(QByteArrayView utf8);
+    void Znak(uchar c);
     void KoniecNazwy();
 
-    enum Stan : unsigned char { Tekst, Lt, Wykrzyknik, WykrzyknikMinus, Komentarz, Komentarz1, Komentarz2, Cdata,
-                                Cdata1, Cdata2, Instrukcja, Instrukcja1, Znacznik, Cudzyslow };
-    enum Powod : unsigned char { Brak, Atrybuty, Nazwy, Dtd, Kodowanie };
-    Stan stan_ = Tekst;
+    Dekoder dekoder_ = Nieznany;
+    int strona_ = 0;            // the code page of Strona
+    bool pierwszy_ = true;      // the next decoded piece is the file's first
+    QByteArray wstrzymane_;     // the start held back until the encoding is known
+    QStringDecoder utf16_;
+    Stan stan_ = Tresc;
     QString kodowanie_;  // the encoding refused
     Powod powod_ = Brak;
-    char16_t cudzyslow_ = 0;
+    uchar cudzyslow_ = 0;
+    bool zamykajacy_ = false;  // the tag being read is an end tag
+    bool ukosnik_ = false;     // the last character of the tag was "/"
     int atrybuty_ = 0;
+    int glebokosc_ = 0;
     quint64 nazwa_ = 0;     // hash of the name being read (0: none)
     QSet<quint64> nazwy_;   // hashes of the names seen
-    int szerokosc_ = 0;  // 0 not known yet, 1 bytes, 2 UTF-16 LE, 3 UTF-16 BE
-    int nieparzysty_ = -1;  // the first byte of a UTF-16 unit cut by a piece's end
 };
 
 struct _xmlNode;

@@ -479,43 +479,12 @@ QString MemoCellByHeader(const QStringList& lines, const QString& delimiter, con
     return row[column];
 }
 
-namespace {
-
-// Calls `linia` with each line's text and `koniec` after each line end
-// found; returns where the text after the last line end begins.
-template <class FLinia>
-qsizetype KazdaLinia(QStringView text, SamotneCR cr, FLinia&& linia)
-{
-    const QChar* const p = text.data();
-    const qsizetype n = text.size();
-    qsizetype od = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
-        if (c == u'\n') {
-            linia(text.sliced(od, i - od));
-            od = i + 1;
-        } else if (c == u'\r') {
-            if (i + 1 < n && p[i + 1] == u'\n') {
-                linia(text.sliced(od, i - od));
-                od = i + 2;
-                ++i;
-            } else if (cr == SamotneCR::KoniecLinii) {
-                linia(text.sliced(od, i - od));
-                od = i + 1;
-            }
-        }
-    }
-    return od;
-}
-
-}  // namespace
-
 QStringList LinieTekstu(QStringView text, SamotneCR cr)
 {
     QStringList out;
-    const qsizetype od = KazdaLinia(text, cr, [&out](QStringView l) { out.append(l.toString()); });
-    if (od < text.size())
-        out.append(text.sliced(od).toString());
+    TLinieTekstu linie(text, cr);
+    for (QStringView l; linie.Nastepna(l);)
+        out.append(l.toString());
     return out;
 }
 
@@ -523,11 +492,13 @@ QString UjednolicKonceLinii(QStringView text, QStringView koniec, SamotneCR cr)
 {
     QString out;
     out.reserve(text.size());
-    const qsizetype od = KazdaLinia(text, cr, [&out, koniec](QStringView l) {
+    TLinieTekstu linie(text, cr);
+    bool zKoncem = false;
+    for (QStringView l; linie.Nastepna(l, &zKoncem);) {
         out.append(l);
-        out.append(koniec);
-    });
-    out.append(text.sliced(od));
+        if (zKoncem)
+            out.append(koniec);
+    }
     return out;
 }
 

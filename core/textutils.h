@@ -91,6 +91,47 @@ enum class SamotneCR { KoniecLinii, ZostajeWLinii };
 // line only when it is not empty, so a text with or without its final line
 // end gives the same lines, and an empty text none.
 QStringList LinieTekstu(QStringView text, SamotneCR cr = SamotneCR::KoniecLinii);
+// The same lines one after another as views into the text, for a reader
+// that keeps no copy of each line.
+class TLinieTekstu {
+public:
+    explicit TLinieTekstu(QStringView text, SamotneCR cr = SamotneCR::KoniecLinii) : text_(text), cr_(cr) {}
+    // The next line; false after the last. `zKoncem`: a line end followed it.
+    bool Nastepna(QStringView& linia, bool* zKoncem = nullptr)
+    {
+        const QChar* const p = text_.data();
+        const qsizetype n = text_.size();
+        if (od_ >= n)
+            return false;
+        for (qsizetype i = od_; i < n; ++i) {
+            const char16_t c = p[i].unicode();
+            qsizetype dalej = 0;
+            if (c == u'\n')
+                dalej = i + 1;
+            else if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n')
+                dalej = i + 2;
+            else if (c == u'\r' && cr_ == SamotneCR::KoniecLinii)
+                dalej = i + 1;
+            if (dalej) {
+                linia = text_.sliced(od_, i - od_);
+                od_ = dalej;
+                if (zKoncem)
+                    *zKoncem = true;
+                return true;
+            }
+        }
+        linia = text_.sliced(od_);
+        od_ = n;
+        if (zKoncem)
+            *zKoncem = false;
+        return true;
+    }
+
+private:
+    QStringView text_;
+    SamotneCR cr_;
+    qsizetype od_ = 0;
+};
 // The text with every line end (CR LF, LF, a lone CR as told) written as
 // `koniec`, in one pass.
 QString UjednolicKonceLinii(QStringView text, QStringView koniec = u"\n", SamotneCR cr = SamotneCR::KoniecLinii);

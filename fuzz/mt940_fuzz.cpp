@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (const TmtWyciag& s : e.Wyciagi) {
                 n += int(TRaZozIz::BladWyciagu(s).size());
                 for (const TmtOperacja& op : s.Operacje)
-                    if (!op.mtLines.isEmpty())
-                        n += int(GetMtSubfield(op.mtLines.last(), "20").size());
+                    if (const TmtLines l86 = op.Linie86(); !l86.isEmpty())
+                        n += int(GetMtSubfield(l86.last(), "20").size());
             }
         } catch (...) {
         }

@@ -13,6 +13,7 @@
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/connstr.h"
+#include "platform/db/dberror.h"
 #include "platform/db/jednostkapracy.h"
 #include "platform/shell/ui_service.h"
 
@@ -138,6 +139,33 @@ QString TOptimaInstaller::ConnectFailureMessage(const QString& error)
            "libqt6sql6-odbc (sterownik ODBC biblioteki Qt: apt-get install libqt6sql6-odbc)\n"
            "a następnie ponów instalację modułu QZ.";
 }
+
+namespace {
+
+// The database layer's sentences for the errors that stop work speak of the
+// company's database and of an import; the installation writes the
+// configuration database, and the person then runs the installation again.
+QString PrzyczynaWBazieKonfiguracyjnej(const ErrorInfo& e, const QString& baza)
+{
+    const QString nazwa = "\"" + baza + "\"";
+    if (e.className == QLatin1String(kBladBazyZajetej))
+        return QString::fromUtf8("baza konfiguracyjna %1 jest zajęta przez inny program (Optima albo instalacja na "
+                                 "innym stanowisku) i nie zwolniła się w ciągu %2 s. Zaczekaj, aż tamten program "
+                                 "skończy zapis.")
+            .arg(nazwa)
+            .arg((CzasCzekaniaNaBaze() + 999) / 1000);
+    if (e.className == QLatin1String(kBladBrakMiejsca))
+        return QString::fromUtf8("brak miejsca na dysku z bazą konfiguracyjną %1. Zwolnij miejsce na tym dysku.")
+            .arg(nazwa);
+    if (e.className == QLatin1String(kBladDyskuBazy))
+        return QString::fromUtf8("nie można zapisać ani odczytać pliku bazy konfiguracyjnej %1: plik lub jego folder "
+                                 "jest tylko do odczytu, plik jest uszkodzony albo dysk zgłasza błąd. Sprawdź dysk i "
+                                 "prawo zapisu do pliku bazy konfiguracyjnej i jej folderu.")
+            .arg(nazwa);
+    return e.message;
+}
+
+}  // namespace
 
 TInstallResult TOptimaInstaller::Run(const TInstallSettings& s)
 {
@@ -326,7 +354,8 @@ TInstallResult TOptimaInstaller::Run(const TInstallSettings& s)
             result_.setId = setId;
         }
     } catch (...) {
-        const QString msg = DescribeException(std::current_exception()).message;
+        const ErrorInfo blad = DescribeException(std::current_exception());
+        const QString msg = blad.message;
         bool wycofano = true;
         if (jednostka && jednostka->Otwarta()) {
             try {
@@ -340,7 +369,7 @@ TInstallResult TOptimaInstaller::Run(const TInstallSettings& s)
         Log("QZ:Błąd instalacji:" + msg);
         result_.outcome = TInstallOutcome::Failed;
         result_.message = QString::fromUtf8("Nie udało się %1 w bazie konfiguracyjnej \"%2\".\nPrzyczyna: %3\n")
-                              .arg(krok, s.database, msg)
+                              .arg(krok, s.database, PrzyczynaWBazieKonfiguracyjnej(blad, s.database))
                           + (wycofano ? QString::fromUtf8("Instalacja nie zapisała niczego: ani wydruków w bazie, ani "
                                                           "hasła CDNOperator'a (pwd.txt).\n")
                                       : QString::fromUtf8("Wycofanie zmian w bazie nie powiodło się; hasła "

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,11 +57,21 @@ std::vector<QPointer<TORVChangeLog>>& changeLogWindows()
     return w;
 }
 
-void ShowChangeLogWindow()
+// Not modal: it opens in front of the selection window and takes clicks
+// while the selection (modal for the call) is shown. The selection window is
+// its transient parent, which a modal window does not block and which keeps
+// it above; it has no parent widget, so it stays open after the selection
+// closes.
+void ShowChangeLogWindow(QWidget* selection)
 {
     auto* w = new TORVChangeLog(nullptr);
     changeLogWindows().push_back(w);
+    w->winId();
+    if (QWindow* nad = selection ? selection->windowHandle() : nullptr)
+        w->windowHandle()->setTransientParent(nad);
     w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 QFont fontOfSize(int points, bool bold = false)
@@ -147,7 +158,7 @@ int OknoWyboru(const QStringList& captions, TPusta* obejscie)
     chgButton->setToolTip("Co nowego w programie?");
     chgButton->setAutoDefault(false);
     FitCaption(chgButton);
-    MakeNotifyEvent(chgButton, [](QObject*) { ShowChangeLogWindow(); });
+    MakeNotifyEvent(chgButton, [&w](QObject*) { ShowChangeLogWindow(&w); });
 
     auto* logButton = new QPushButton(QString::fromUtf8("Wyślij logi"), &w);
     logButton->setObjectName("BTNl");

@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QLocale>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <locale>
 
 void SetProcessDecimalSeparator()
@@ -39,8 +41,59 @@ void SetProcessDecimalSeparator()
     std::setlocale(LC_NUMERIC, "C");
 }
 
+namespace {
+
+const char* const kBrakEkranu =
+    "QZ: brak ekranu - nie ustawiono zmiennej DISPLAY ani WAYLAND_DISPLAY albo nie można połączyć się z ekranem, "
+    "więc okna dodatku nie mogą się pokazać. Uruchom program w sesji graficznej (rejestracja, \"qz "
+    "-regserverperuser\" i \"qz INSTALL\", ekranu nie potrzebuje).\n";
+
+QtMessageHandler gPoprzedniaObsluga = nullptr;
+
+// Qt ends a program whose windowing system cannot be reached with an English
+// message and an abort; the person reads why in Polish, and the program ends
+// with a status of its own.
+void ObsluzKomunikatQt(QtMsgType typ, const QMessageLogContext& kontekst, const QString& tekst)
+{
+    if (typ == QtFatalMsg && tekst.contains(QLatin1String("platform plugin"))) {
+        std::fputs(kBrakEkranu, stderr);
+        std::fflush(stderr);
+        std::_Exit(kBezEkranu);
+    }
+    if (gPoprzedniaObsluga)
+        gPoprzedniaObsluga(typ, kontekst, tekst);
+}
+
+bool EkranUstawiony()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
 int QzMain(int argc, char** argv)
 {
+    // Registration ("-regserverperuser" and the other switches, "install"
+    // as the first argument) shows no window and needs no display: without
+    // one it runs on the windowless platform. Anything else needs a display;
+    // without one the program says so and ends.
+    QStringList argumenty;
+    for (int i = 1; i < argc; ++i)
+        argumenty << QString::fromLocal8Bit(argv[i]);
+    const TStartMode tryb = ParseStartMode(argumenty);
+    const bool rejestracja = tryb == TStartMode::RegServer || tryb == TStartMode::UnregServer ||
+                             tryb == TStartMode::RegServerPerUser || tryb == TStartMode::UnregServerPerUser ||
+                             (!argumenty.isEmpty() && argumenty.first().toUpper() == QLatin1String("INSTALL"));
+    if (!EkranUstawiony()) {
+        if (!rejestracja) {
+            std::fputs(kBrakEkranu, stderr);
+            return kBezEkranu;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    gPoprzedniaObsluga = qInstallMessageHandler(ObsluzKomunikatQt);
+
     // The shared settings first: the log day is empty before anything logs.
     LogDate.clear();
     SplitFields.Clear();
@@ -53,6 +106,7 @@ int QzMain(int argc, char** argv)
     // elsewhere in the process may drop the databases' locks.
     InstallSqliteOfdLocks();
     QzApplication app(argc, argv);
+    qInstallMessageHandler(gPoprzedniaObsluga);
     // Modal windows come and go while the main window stays hidden; only a
     // termination request ends the program.
     app.setQuitOnLastWindowClosed(false);

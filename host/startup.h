@@ -7,3 +7,7 @@ int QzMain(int argc, char** argv);
 // Qt's default locale, the C library's numeric locale (printf, strtod) and
 // the C++ global locale (streams).
 void SetProcessDecimalSeparator();
+
+// The status the program ends with when it needs a display (its windows)
+// and none can be reached; it says so in Polish on its error output.
+constexpr int kBezEkranu = 2;

@@ -102,6 +102,7 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
     pl.NazwaPlikuWe = folder + "/" + plik;
     Linie.clear();
     odrzucone_.clear();
+    powtorzone_.clear();
     faktury_.clear();
     kontrahenci_.clear();
     linie_ = 0;
@@ -160,8 +161,11 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
         try {
             bool nowa = false;
             bool odrzucona = false;
+            QString powtorzona;
             powodLinii.clear();
-            const int st = pl.DodajZapisVat(m1[i], numery[i], log, blad, &odrzucona, &nowa);
+            const int st = pl.DodajZapisVat(m1[i], numery[i], log, blad, &odrzucona, &nowa, &powtorzona);
+            if (!powtorzona.isEmpty())
+                powtorzone_.append({"faktura \"" + powtorzona + "\"", numery[i], "powtórzona w pliku"});
             if (odrzucona)
                 odrzucone_.append({"linia pliku MC", numery[i],
                                    powodLinii.isEmpty() ? QStringLiteral("linia nie do odczytania") : powodLinii});
@@ -252,6 +256,10 @@ void TMcImport::NaPoczatkuPrzebiegu()
         Rozliczenie.Przeczytano();
         Rozliczenie.Odrzucono(p.Co, p.Powod, p.Wiersz);
     }
+    for (const TRozliczenieImportu::Pozycja& p : std::as_const(powtorzone_)) {
+        Rozliczenie.Przeczytano();
+        Rozliczenie.JuzByl(p.Co, p.Powod, p.Wiersz);
+    }
 }
 
 // ------------------------------------------------------------------ settings
@@ -270,14 +278,11 @@ QHash<QString, QString> CzytajXml(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return out;
     // A file the XML readers refuse gives the settings' defaults, as a file
-    // that is not XML does.
-    try {
-        TXmlPrzeglad::SprawdzPlik(path);
-    } catch (const QzError& e) {
-        LogToFile(e.Message());
+    // that is not XML does; Qt's reader reads the text the look went over.
+    const std::optional<QString> tekst = TXmlPrzeglad::TekstUstawien(f.read(OutsideFiles::Xml.maxBytes), path);
+    if (!tekst)
         return out;
-    }
-    QXmlStreamReader x(&f);
+    QXmlStreamReader x(*tekst);
     int depth = 0;
     while (!x.atEnd()) {
         x.readNext();

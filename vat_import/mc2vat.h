@@ -42,6 +42,7 @@ protected:
 
 private:
     QList<TRozliczenieImportu::Pozycja> odrzucone_;  // refused by the conversion
+    QList<TRozliczenieImportu::Pozycja> powtorzone_;  // invoices the file repeats: there once
     QList<TzapisVAT> faktury_;
     QList<TKntMc> kontrahenci_;  // the contractor of each converted invoice
     int linie_ = 0;

@@ -147,8 +147,10 @@ void TzapisVAT::DodajStawkeVat(const QString& id, const QString& netto, const QS
 }
 
 int TPlikRejestruVat::DodajZapisVat(const QString& linia, int nrLinii, const std::function<void(const QString&)>& log,
-                                    const TKomunikatMc& blad, bool* odrzucona, bool* nowa)
+                                    const TKomunikatMc& blad, bool* odrzucona, bool* nowa, QString* powtorzona)
 {
+    if (powtorzona)
+        powtorzona->clear();
     if (odrzucona)
         *odrzucona = false;
     if (nowa)
@@ -168,10 +170,32 @@ int TPlikRejestruVat::DodajZapisVat(const QString& linia, int nrLinii, const std
 
     const bool naglowek = z.fDane.id_stawki_vat == QLatin1String("  ");
     const QString gdzie = " (linia " + QString::number(nrLinii) + ")";
-    const auto znaleziona = indeks_.constFind(z.numer_faktury);
+    // An invoice is its number with its buyer and its issue date: two
+    // stores' invoices of one number are two invoices, each with its own
+    // header and rates.
+    const QString klucz = z.numer_faktury + QChar(0x1f) + z.EAN_kontrahenta + QChar(0x1f) +
+                          z.data_wystawienia.toString(Qt::ISODate);
+    if (naglowek)
+        powtorzony_.clear();
+    else if (!powtorzony_.isEmpty() && klucz == powtorzony_)
+        return 90;  // a rate of the repeated header before it: it goes with that header
+    const auto znaleziona = indeks_.constFind(klucz);
     if (znaleziona != indeks_.cend()) {
         const qsizetype i = *znaleziona;
         if (naglowek) {
+            // Its rate lines that follow belong to it, not to the invoice kept.
+            powtorzony_ = klucz;
+            const TzapisVAT& byl = ZapisyVAT[i];
+            if (byl.kwota_netto == z.kwota_netto && byl.kwota_brutto == z.kwota_brutto &&
+                byl.kwota_vat == z.kwota_vat && byl.data_sprzedazy == z.data_sprzedazy &&
+                byl.data_platnosci == z.data_platnosci && byl.numer_systemowy == z.numer_systemowy) {
+                // The same invoice written twice: it is there once.
+                if (log)
+                    log("Faktura \"" + z.numer_faktury + "\"" + gdzie + " powtórzona w pliku - pomijam powtórzenie.");
+                if (powtorzona)
+                    *powtorzona = z.numer_faktury;
+                return 90;
+            }
             // A second header would be merged as a rate of its own carrying
             // the whole net again: the invoice would count twice.
             if (log)
@@ -188,7 +212,7 @@ int TPlikRejestruVat::DodajZapisVat(const QString& linia, int nrLinii, const std
     }
     if (status == 0 && naglowek) {
         z.fDane = Tplik_inv();  // read; the invoice keeps its values
-        indeks_.insert(z.numer_faktury, ZapisyVAT.size());
+        indeks_.insert(klucz, ZapisyVAT.size());
         ZapisyVAT.append(z);
         if (nowa)
             *nowa = true;

@@ -75,14 +75,20 @@ public:
     // 90 or 99). `nrLinii` (from 1) names the line in the log lines of
     // `log`; `blad` receives the error boxes. Throws QzError for a date that
     // is no date or an amount that is no number (the line is then not kept).
-    // A line that is dropped sets `odrzucona`.
+    // A line that is dropped sets `odrzucona`. A header repeating an invoice
+    // kept (the same number, buyer and issue date) with the same amounts and
+    // dates sets `powtorzona` to its number: the invoice is there once. A repeated header
+    // of other amounts is dropped; the rate lines after either go with it.
     int DodajZapisVat(const QString& linia, int nrLinii, const std::function<void(const QString&)>& log,
-                      const TKomunikatMc& blad, bool* odrzucona = nullptr, bool* nowa = nullptr);
+                      const TKomunikatMc& blad, bool* odrzucona = nullptr, bool* nowa = nullptr,
+                      QString* powtorzona = nullptr);
 
 private:
-    // The position in ZapisyVAT of each invoice number (the last one kept):
-    // the merge finds the latest invoice of a number without a scan.
+    // The position in ZapisyVAT of each invoice, by its number with its
+    // buyer's EAN: the merge finds the invoice of a rate line without a scan.
     QHash<QString, qsizetype> indeks_;
+    // The key of the repeated header last read: its rate lines are skipped.
+    QString powtorzony_;
 };
 
 // The ERP contractor's data an invoice's VAT_R line carries.

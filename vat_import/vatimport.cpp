@@ -174,12 +174,13 @@ TZapisVatWRejestrze SzukajZapisuVat(TAdoQuery& q, const TTozsamoscDokVat& d, int
     // Candidates by register and number (both bound); the tax id in its
     // normal form, the date and the gross then decide, whatever form the
     // entry keeps them in.
-    QStringList sql = {" SELECT VaN_VaNID, VaN_KntNipE, VaN_DataWys, VaN_RazemBrutto, VaN_TS_Zal, Knt_Nip, Knt_NipE ",
+    QStringList sql = {" SELECT VaN_VaNID, VaN_KntNipE, VaN_DataWys, VaN_RazemBrutto, VaN_TS_Zal, Knt_Nip, Knt_NipE, Knt_Kod, ",
+                       "        (select count(*) from CDN.Kontrahenci k2 where k2.Knt_Kod = :kod) as KodZnany ",
                        "   FROM CDN.VatNag left join CDN.Kontrahenci on Knt_KntId = VaN_PodID and VaN_PodmiotTyp = 1 ",
                        "  where VaN_Rejestr=:rej and VaN_Dokument=:dok "};
     if (typ != 0)
         sql << "    and VaN_Typ=:typ ";
-    PrepareSql(q, sql, {{"rej", d.Rejestr}, {"dok", d.Numer}});
+    PrepareSql(q, sql, {{"rej", d.Rejestr}, {"dok", d.Numer}, {"kod", d.KodPodmiotu}});
     if (typ != 0)
         q.SetParam("typ", typ);
     q.Open();
@@ -194,6 +195,14 @@ TZapisVatWRejestrze SzukajZapisuVat(TAdoQuery& q, const TTozsamoscDokVat& d, int
             continue;
         if (q.AsDateTime("VaN_DataWys").date() != d.DataWys)
             continue;
+        // Only a code the company knows tells parties apart: a document whose
+        // code names no contractor is booked on the one without data.
+        if (!d.KodPodmiotu.isEmpty() && q.AsInteger("KodZnany") > 0) {
+            const QString kod = q.AsString("Knt_Kod");
+            if (!kod.isEmpty() && kod != QLatin1String("!NIEOKREŚLONY!") &&
+                kod.compare(d.KodPodmiotu, Qt::CaseInsensitive) != 0)
+                continue;
+        }
         TZapisVatWRejestrze z;
         z.Id = q.Value("VaN_VaNID").toLongLong();
         z.Brutto = q.AsFloat("VaN_RazemBrutto");

@@ -33,6 +33,11 @@ struct TTozsamoscDokVat {
     QString Numer;
     QDate DataWys;
     double Brutto = 0;
+    // Not empty where the tax id cannot tell the parties apart (the stores
+    // of one chain share one): the code of the document's contractor. An
+    // entry of another contractor is then another document; one on the
+    // contractor without data still matches by the rest of the key.
+    QString KodPodmiotu = QString();
 };
 
 // What the register holds under a document's key (register, number, issue

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,6 +35,8 @@ TVatImportForm::TVatImportForm(std::unique_ptr<TVatImportEngine> engine, QList<T
     };
     Button2 = named(new QPushButton("Importuj", this), "Button2");
     Button1 = named(new QPushButton("Przerwij", this), "Button1");
+    Button1->setEnabled(false);
+    PowodNieaktywnego(Button1, "Dostępny w trakcie importu.");
     Memo2 = named(new QPlainTextEdit(this), "Memo2");
     Memo2->setReadOnly(true);
     Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -167,7 +170,21 @@ void TVatImportForm::PrzyciskPrzebiegu(QAbstractButton* przycisk, std::function<
 {
     PrzyciskImportu(
         przycisk, this, [this]() -> TRozliczenieImportu& { return Silnik().Rozliczenie; },
-        [this](const QString& l) { Silnik().WriteLog(l); }, std::move(obsluga));
+        [this](const QString& l) { Silnik().WriteLog(l); },
+        [this, obsluga = std::move(obsluga)] {
+            // "Przerwij" stops the run its button started: it can be pressed
+            // while that runs, and on whatever way the handler ends it is off.
+            Button1->setEnabled(true);
+            struct Wylacz {
+                QPointer<QPushButton> b;
+                ~Wylacz()
+                {
+                    if (b)
+                        b->setEnabled(false);
+                }
+            } wylacz{Button1};
+            obsluga();
+        });
 }
 
 void TVatImportForm::ZakonczPrzebiegBledem(const QString& blad)

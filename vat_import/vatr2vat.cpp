@@ -227,7 +227,10 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
             sumaBrutto += g.Netto + g.VAT;
 
         (void)blokada;
-        if (JuzZaimportowany({rejestr, nipPliku, numer, DateFromYY_MM_DD(f.Pole(3)), double(sumaBrutto) / 10000.0})) {
+        // An MC invoice is its number with its buyer: two stores of one
+        // chain (one tax id) may have invoices of one number.
+        if (JuzZaimportowany({rejestr, nipPliku, numer, DateFromYY_MM_DD(f.Pole(3)), double(sumaBrutto) / 10000.0,
+                              mc ? f.Pole(13) : QString()})) {
             WriteLog(VatLog::Zdublowany(rejestr, nip, numer));
             return true;
         }

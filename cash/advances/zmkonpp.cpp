@@ -133,39 +133,49 @@ int TZmKonPP::PozmieniajDaty(const QDate& data)
 
 int TZmKonPP::PozmieniajZaznaczone(const std::function<QString(TAdoQuery&)>& zmien)
 {
-    TAdoQuery& z = DM->AQzaznaczenia;
+    // The selected entries are taken before the first change: the selection
+    // query is the data module's, and a later call from the ERP served
+    // between two entries opens it again on its own selection, which would
+    // end this loop without a word of the stop.
+    QList<qint64> ids;
+    TAdoQuery& zaznaczenia = DM->AQzaznaczenia;
+    if (zaznaczenia.Active())
+        for (zaznaczenia.First(); !zaznaczenia.Eof(); zaznaczenia.Next())
+            ids << zaznaczenia.Value("BZd_BZdID").toLongLong();
+    const int wszystkie = int(ids.size());
     int zmienione = 0;
     int zrobione = 0;
-    int wszystkie = 0;
     bool przerwano = false;
-    if (z.Active()) {
-        z.First();
-        wszystkie = z.RecordCount();
-        LogToFile("reccnt=" + QString::number(wszystkie));
-        for (; !z.Eof(); z.Next()) {
-            if (STOPFLAGA) {
-                przerwano = true;
-                break;
-            }
-            ++zrobione;
-            try {
-                z.Edit();
-                const QString po = zmien(z);
-                z.Post();
-                ++zmienione;
-                const QString t = z.AsString("Bzd_NumerObcy") + " (" + z.AsString("Bzd_NumerPelny") + ") ---> " + po;
-                if (OnMemo)
-                    OnMemo(t);
-                LogToFile(t);
-            } catch (const QzError& e) {
-                z.Cancel();
-                const QString t = QStringLiteral("Błąd podczas zamiany:\"") + e.Message() + "\"";
-                LogToFile(t);
-                Komunikat(t, "QZ", true);
-            }
-            if (ProcessEvents)
-                ProcessEvents();
+    LogToFile("reccnt=" + QString::number(wszystkie));
+    TAdoQuery z(&DM->AC);
+    for (const qint64 id : ids) {
+        if (STOPFLAGA) {
+            przerwano = true;
+            break;
         }
+        ++zrobione;
+        try {
+            if (!z.OpenRowById("CDN.BnkZdarzenia", "BZd_BZdID", id))
+                throw QzError("Nie odnaleziono płatności o identyfikatorze " + QString::number(id) +
+                                  " (usunięta w Optimie po zaznaczeniu?)",
+                              "EDatabaseError");
+            z.Edit();
+            const QString po = zmien(z);
+            z.Post();
+            ++zmienione;
+            const QString t = z.AsString("Bzd_NumerObcy") + " (" + z.AsString("Bzd_NumerPelny") + ") ---> " + po;
+            if (OnMemo)
+                OnMemo(t);
+            LogToFile(t);
+        } catch (const QzError& e) {
+            if (z.Active())
+                z.Cancel();
+            const QString t = QStringLiteral("Błąd podczas zamiany:\"") + e.Message() + "\"";
+            LogToFile(t);
+            Komunikat(t, "QZ", true);
+        }
+        if (ProcessEvents)
+            ProcessEvents();
     }
     // Each entry was posted on its own: a stopped change names the entries
     // it reached, never the whole selection.

@@ -583,7 +583,7 @@ void TZapisyRaportu::Wczytaj(int brpId)
         q.IsEmpty() ? QString() : bezBialych(q.AsString("Knt_Nazwa1") + q.AsString("Knt_Nazwa2") + q.AsString("Knt_Nazwa3"));
     q.Close();
     q.SetSQL("select z.BZp_DataDok, z.BZp_Kwota, z.BZp_Kierunek, z.BZp_RachunekNr, z.BZp_Opis, z.BZp_PodmiotTyp,"
-             " z.BZp_PodmiotID, z.BZp_Nazwa1, z.BZp_Nazwa2, z.BZp_Nazwa3, k.Knt_Zezwolenie"
+             " z.BZp_PodmiotID, z.BZp_Nazwa1, z.BZp_Nazwa2, z.BZp_Nazwa3, z.BZp_NumerObcy, k.Knt_Zezwolenie"
              " from CDN.BnkZapisy z left join CDN.Kontrahenci k on k.Knt_KntId = z.BZp_PodmiotID and z.BZp_PodmiotTyp = 1"
              " where z.BZp_BRpID = :id");
     q.ClearParams();
@@ -602,11 +602,18 @@ void TZapisyRaportu::Wczytaj(int brpId)
         // knows (no id, or the contractor without data) by the names the
         // record holds, a contractor by its SIMP id, any other by itself.
         QString kto;
+        const QString simp = q.AsString("BZp_NumerObcy");
         if (typ == 1 && (id == 0 || id == bezDanych)) {
             kto = bezBialych(q.AsString("BZp_Nazwa1") + q.AsString("BZp_Nazwa2") + q.AsString("BZp_Nazwa3"));
             if (id != 0 && kto == nazwyBezDanych)
                 kto.clear();
+        } else if (typ == 1 && simp.startsWith(QLatin1String("SIMP:"))) {
+            // The SIMP id the contractor was found by, kept on the record:
+            // whatever the contractor holds now.
+            kto = simp;
         } else if (typ == 1 && !q.AsString("Knt_Zezwolenie").trimmed().isEmpty()) {
+            // A record of an earlier version, which kept no id: the
+            // contractor's SIMP id as it is now.
             kto = KtoSimp(q.AsString("Knt_Zezwolenie").trimmed());
         } else {
             kto = KtoPodmiot(typ, id);

@@ -167,7 +167,11 @@ void FillBankData(TWierszBnk& row, int id, int typ, const QString& nazwa, const 
 // contractor without data keeps the counter-account or SIMP id at the end of
 // its description (" Konto:..." and " SIMP:..."), and these are read back as
 // the account or the SIMP id, so a statement read again after the payer was
-// entered (or removed) finds the operation it booked.
+// entered (or removed) finds the operation it booked. A record of a
+// contractor found by its SIMP id without an account keeps that id as its
+// foreign number ("SIMP:..."), read back as the SIMP id whatever the
+// contractor holds later (records of earlier versions: the contractor's
+// SIMP id as it is now).
 // The same operation may honestly occur several times in one statement (two
 // equal card payments a day): the n-th occurrence in the statement is taken
 // as recorded only when the report holds at least n records of that identity.

@@ -21,7 +21,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -240,9 +242,11 @@ QString TmtWyciag::Nazwa() const
 
 void TRaZozIz::CzytajPole61(const QString& dane, const TMt940Wariant& w, TmtOperacja& op) const
 {
-    QString d = dane;
-    if (w.usunKropki)
-        d.remove(kKropka);
+    // A no-break blank (the byte 0xFF of PKO BP's files among them) is read
+    // only where it groups the thousands of the amount (KwotaMt): one
+    // elsewhere ("1˙23,45") makes the operation unreadable, never a smaller
+    // amount.
+    const QString& d = dane;
     auto blad = [&](const QString& t) {
         const_cast<TRaZozIz*>(this)->LogDebug(t);
         if (op.czytelna)
@@ -338,10 +342,37 @@ void TRaZozIz::CzytajPole61(const QString& dane, const TMt940Wariant& w, TmtOper
     }
 }
 
+TmtLines TmtOperacja::Linie86() const
+{
+    TmtLines linie;
+    if (od86 < 0)
+        return linie;
+    // The lines as the reading took them: a :86: line sets the operation's
+    // line, a line without a tag adds its subfields, any other is passed over.
+    TLinieTekstu czytane(QStringView(zrodlo86).sliced(od86, do86 - od86));
+    for (QStringView v; czytane.Nastepna(v);) {
+        QString tekst = v.toString();
+        if (!BezKoperty(tekst) || tekst.isEmpty())
+            continue;
+        TmtLine l;
+        ParseMtLine(l, tekst);
+        if (l.cmd == QLatin1String("86"))
+            linie = {std::move(l)};
+        else if (l.cmd.isEmpty() && !linie.isEmpty())
+            linie.last().subfields.append(std::move(l.subfields));
+    }
+    return linie;
+}
+
 bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
 {
     Wyciagi.clear();
-    const int n = int(Lista.size());
+    // The memo as one text (the import holds the file as one; a memo of
+    // lines is joined): the operations keep where their lines are in it,
+    // not copies of them.
+    const QString tekstPliku = Lista.size() == 1 ? Lista.first() : Lista.join(u'\n');
+    // Progress by characters: the lines are not counted ahead.
+    const int n = int(qMin<qsizetype>(tekstPliku.size(), INT_MAX));
     if (OnProgress)
         OnProgress(0, n);
     static const char* const kNaglowek[3] = {"25", "28C", "60F"};
@@ -355,17 +386,20 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
         s.mtLines.append(l);
         naglowek = 1;
     };
-    for (int i = 0; i < n; ++i) {
+    TLinieTekstu linie(tekstPliku);
+    QStringView linia;
+    for (int i = 0; linie.Nastepna(linia); ++i) {
+        const qsizetype pozycja = linia.data() - tekstPliku.data();
         // Progress and the stop button, not on every line of a long file.
         if ((i & 255) == 0) {
             if (OnProgress)
-                OnProgress(i, n);
+                OnProgress(int(qMin<qsizetype>(pozycja, n)), n);
             if (OnPump)
                 OnPump();
             if (STOPFLAGA)
                 throw QzError("Przerwano import.", "EAbort");
         }
-        QString tekst = Lista[i];
+        QString tekst = linia.toString();
         if (!BezKoperty(tekst) || tekst.isEmpty())
             continue;
         const int wiersz = i + 1 + przesuniecie;
@@ -450,26 +484,22 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
         if (s.Operacje.isEmpty())
             continue;
         TmtOperacja& op = s.Operacje.last();
-        const bool dalej86 = tag.isEmpty() && !op.mtLines.isEmpty() && op.mtLines.last().cmd == QLatin1String("86");
+        const bool dalej86 = tag.isEmpty() && op.od86 >= 0;
         if (tag != QLatin1String("86") && !dalej86)
             continue;
         // Each line adds its own subfields: a continuation's are appended, a
-        // further :86: line replaces the operation's; only what the line
-        // added is looked at (a long description stays linear to read).
-        qsizetype od = 0;
-        if (dalej86) {
-            TmtLine& ost = op.mtLines.last();
-            od = ost.subfields.size();
-            ost.subfields.append(std::move(l.subfields));
-        } else {
-            if (op.mtLines.isEmpty())
-                AddMtLine(op.mtLines);
-            op.mtLines.last() = std::move(l);
+        // further :86: line replaces the operation's (Linie86 reads them so
+        // again); only what the line added is looked at (a long description
+        // stays linear to read).
+        if (!dalej86) {
+            op.zrodlo86 = tekstPliku;
+            op.od86 = pozycja;
             op.ma63 = false;
         }
+        op.do86 = pozycja + linia.size();
         if (w.swrkZPola63 && !op.ma63) {
-            const TmtLines& sub = op.mtLines.last().subfields;
-            for (qsizetype k = od; k < sub.size(); ++k) {
+            const TmtLines& sub = l.subfields;
+            for (qsizetype k = 0; k < sub.size(); ++k) {
                 if (sub[k].cmd != QLatin1String("63"))
                     continue;
                 // The first subfield 63 counts: "SWRK ", the 16-character
@@ -534,18 +564,49 @@ QString TRaZozIz::BladWyciagu(const TmtWyciag& s, int* wiersz, int* operacja)
     return QString();
 }
 
+bool TRaZozIz::WczytajPlikMt940(const QString& plik, int& przesuniecie)
+{
+    przesuniecie = 0;
+    QString tekst;
+    {
+        // The bytes go as soon as they are decoded: the reading holds the
+        // text alone.
+        QByteArray b;
+        if (!ZaladujPlik(plik, b))
+            return false;
+        tekst = TekstMt940(b);
+    }
+    // The memo shows the lines as the lines of a list would show them:
+    // every line end written as LF, in place (a line never grows), none
+    // after the last line; an empty first line is neither shown nor read.
+    QChar* const d = tekst.data();
+    qsizetype w = 0;
+    TLinieTekstu linie(tekst);
+    bool zKoncem = false;
+    for (QStringView l; linie.Nastepna(l, &zKoncem);) {
+        std::memmove(d + w, l.data(), size_t(l.size()) * sizeof(QChar));
+        w += l.size();
+        if (zKoncem)
+            d[w++] = u'\n';
+    }
+    tekst.truncate(w > 0 && d[w - 1] == u'\n' ? w - 1 : w);
+    tekst.squeeze();  // the decoder's room to grow is given back
+    if (tekst.startsWith(u'\n')) {
+        tekst.remove(0, 1);
+        przesuniecie = 1;
+    }
+    Lista.clear();
+    if (!tekst.isEmpty())
+        Lista.append(std::move(tekst));
+    return true;
+}
+
 bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
 {
     NowyPrzebieg();
-    QByteArray b;
-    if (!ZaladujPlik(plik, b))
-        return false;
-    Lista = WczytajMt940(b);
     int przesuniecie = 0;
-    if (!Lista.isEmpty() && Lista[0].isEmpty()) {
-        Lista.removeFirst();
-        przesuniecie = 1;
-    }
+    if (!WczytajPlikMt940(plik, przesuniecie))
+        return false;
     if (!Ctx.ok) {
         LogDebug("UWAGA: Import niemożliwy. Brak raportu.");
         Rozliczenie.NieOdczytano(plik, "brak raportu kasowo-bankowego, do którego można importować");
@@ -621,10 +682,11 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
     };
 
     auto zapisz = [&](const TmtOperacja& op, Wynik& wynik) {
-        if (!op.mtLines.isEmpty())
-            LogMtLine(op.mtLines.first());
-        const int k86 = FindMtTag(op.mtLines, "86");
-        const TmtLine l86 = k86 >= 0 ? op.mtLines[k86] : TmtLine();
+        const TmtLines mtLines = op.Linie86();
+        if (!mtLines.isEmpty())
+            LogMtLine(mtLines.first());
+        const int k86 = FindMtTag(mtLines, "86");
+        const TmtLine l86 = k86 >= 0 ? mtLines[k86] : TmtLine();
         QString konto;
         if (op.kod_operacji == "020" || op.kod_operacji == "034" || op.kod_operacji == "059")
             konto = GetMtSubfield(l86, "29");
@@ -714,6 +776,11 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 return;
             }
             z->Set("Opis", opis);
+            // A contractor found by its SIMP id with no account in the file:
+            // the id is kept on the record, so that the operation stays known
+            // by it when the id is later taken off the contractor.
+            if (poSimp && kontoZapisu.isEmpty())
+                z->Set("NumerObcy", kto);
             if (Debug)  // the texts are made only for a log that shows them
                 LogDebug("Zapisuję...|" + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             sesja->Save();

@@ -21,12 +21,12 @@
 
 const TMt940Wariant& WariantING()
 {
-    static const TMt940Wariant w{"ING", false, u'S', true, false, false, true};
+    static const TMt940Wariant w{"ING", u'S', true, false, false, true};
     return w;
 }
 const TMt940Wariant& WariantPKOBP()
 {
-    static const TMt940Wariant w{"PKO BP", true, u'N', false, true, true, false};
+    static const TMt940Wariant w{"PKO BP", u'N', false, true, true, false};
     return w;
 }
 
@@ -294,13 +294,18 @@ QStringList TRaZozIz::WczytajCsv(const QByteArray& bytes)
     return Linie(DecodeTextAuto(bytes, RowWindows1250));
 }
 
-QStringList TRaZozIz::WczytajMt940(const QByteArray& bytes)
+QString TRaZozIz::TekstMt940(const QByteArray& bytes)
 {
     // A bank that writes its statement in UTF-8 (with or without a mark) is
     // read as such: valid UTF-8 does not occur in CP852 bank text.
-    return Linie(DecodeTextAuto(bytes, [](QByteArrayView b) {
+    return DecodeTextAuto(bytes, [](QByteArrayView b) {
         return DecodeCodePage(ConvertPolishChars(b, RowCP852, RowWindows1250), RowWindows1250);
-    }));
+    });
+}
+
+QStringList TRaZozIz::WczytajMt940(const QByteArray& bytes)
+{
+    return Linie(TekstMt940(bytes));
 }
 
 bool TRaZozIz::ZaladujPlik(const QString& plik, QByteArray& bytes)

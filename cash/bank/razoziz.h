@@ -28,7 +28,15 @@ struct TmtOperacja {
     QString kod_operacji;
     QString numer_id_transakcji;
     QString id_simp;
-    TmtLines mtLines;             // the operation's :86: line with its subfields
+    // Where the operation's :86: line and its continuation lines stand in
+    // the text it was read from (held shared, not copied): from the :86:
+    // line to the last line that adds to it; od86 is -1 without a :86:.
+    QString zrodlo86;
+    qsizetype od86 = -1, do86 = -1;
+    // Its :86: line with its subfields, read again from there (none when it
+    // has no :86:): a statement of many operations keeps no line model of
+    // each in memory.
+    TmtLines Linie86() const;
     bool czytelna = true;         // its dates and amount could be read
     QString blad;                 // why it cannot be read (the first fault)
     int wiersz = 0;               // the line of its :61: in the file, from 1
@@ -64,7 +72,6 @@ struct TmtWyciag {
 // What differs between the two MT940 banks.
 struct TMt940Wariant {
     QString nazwa;              // "ING", "PKO BP"
-    bool usunKropki;            // remove "˙" (a byte 0xFF of the file) from the :61: data
     QChar znacznikTypu;         // the type marker of the :61: data
     bool kod940Konczy;          // type code "940" ends the reading
     bool swrkZPola63;           // reference and SIMP id from "SWRK " of subfield 63
@@ -103,7 +110,7 @@ public:
 
     bool Debug = true;           // the "Debug" box
     QStringList PlatneOperacje;  // the fee texts, as the window holds them now
-    QStringList Lista;           // the file memo
+    QStringList Lista;           // the file memo: its lines (an MT940 file: one text of them)
     TFlagaStopu STOPFLAGA;
 
     // The report context.
@@ -151,8 +158,9 @@ public:
     // MT940 statements: every statement of the file, in file order.
     QList<TmtWyciag> Wyciagi;
     bool ImportMt940(const QString& plik, const TMt940Wariant& w);
-    // Reads the statements in the memo into Wyciagi (no database), each line
-    // once; false when the first statement's header stops the import.
+    // Reads the statements in the memo (its lines, or one text of them) into
+    // Wyciagi (no database), each line once; false when the first
+    // statement's header stops the import.
     // `przesuniecie`: lines of the file before the memo's first line.
     bool CzytajMt940(const TMt940Wariant& w, int przesuniecie = 0);
     // Why a statement read cannot be booked whole: a header or balance
@@ -164,7 +172,12 @@ public:
 
     // Loading a file into the memo.
     static QStringList WczytajCsv(const QByteArray& bytes);   // by its byte-order mark, else UTF-8 if valid, else Windows-1250
-    static QStringList WczytajMt940(const QByteArray& bytes); // by its mark, else UTF-8 if valid, else CP852 letters as Windows-1250
+    static QString TekstMt940(const QByteArray& bytes);       // by its mark, else UTF-8 if valid, else CP852 letters as Windows-1250
+    static QStringList WczytajMt940(const QByteArray& bytes); // TekstMt940 in lines
+    // An MT940 file into the memo as one text (Lista), as CzytajMt940 reads
+    // it; `przesuniecie` gets the lines taken off its start. False (the
+    // account says why) when the file cannot be read.
+    bool WczytajPlikMt940(const QString& plik, int& przesuniecie);
     static QStringList Linie(const QString& text);
 
     // The :61: data of an operation into the operation's fields (dates,

@@ -354,7 +354,9 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
         try {
             const QString numer = f.AsString("Number");
             if (f.AsString("Group") != QLatin1String("PRO")) {
+                // Read and passed over: the bar counts it as every document of the file.
                 pominiety();
+                Dekret.Progress(i, n);
                 continue;
             }
             const bool rw = f.AsString("Type") == QLatin1String("RW");
@@ -379,6 +381,7 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
             Dekret.WriteLog("Błąd dodawania pozycji dekretu: " + e.Message() + " (dokument " + QString::number(i) +
                             " pliku, Number \"" + f.AsString("Number") + "\")");
             ok = false;
+            Dekret.Progress(i, n);
         }
     }
     dek->Set("Opis", "Created by QZ");

@@ -27,6 +27,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <memory>
@@ -473,6 +474,37 @@ void AttachNeighbourDatabases(QSqlDatabase& db, const QString& companyFile)
     }
 }
 
+// The side files SQLite keeps beside a company file in WAL mode.
+QStringList PlikiRobocze(const QString& plik)
+{
+    return {plik + "-wal", plik + "-shm"};
+}
+
+QStringList BrakujacePlikiRobocze(const QString& plik)
+{
+    QStringList brak;
+    for (const QString& p : PlikiRobocze(plik))
+        if (!QFileInfo::exists(p))
+            brak << p;
+    return brak;
+}
+
+// SQLite makes a side file with the mode of its database file, so a company
+// file that cannot be written (0444) gets side files that cannot either -
+// and they outlive the connection: once the company file is made writable,
+// the next run would still be refused by them. Those this connection made
+// get their owner's right to write, as the file they belong to would have.
+void DajZapisNowymPlikomRoboczym(const QStringList& nowe)
+{
+    for (const QString& p : nowe) {
+        const QByteArray n = QFile::encodeName(p);
+        struct stat st {};
+        if (::lstat(n.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            !(st.st_mode & S_IWUSR))
+            ::chmod(n.constData(), (st.st_mode & 07777) | S_IWUSR);
+    }
+}
+
 }  // namespace
 
 void TAdoConnection::SetConnectionString(const QString& s)
@@ -576,8 +608,11 @@ void TAdoConnection::Open()
 
     QString error;
     int sqliteRc = 0;  // what SQLite said when the company file failed to open
-    if (t.kind == TDbKind::SQLite)
+    QStringList bezPlikowRoboczych;  // the company's side files not there before this open
+    if (t.kind == TDbKind::SQLite) {
         InstallSqliteOfdLocks();
+        bezPlikowRoboczych = BrakujacePlikiRobocze(t.databaseName);
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(t.driver, connName);
         if (!db.isValid()) {
@@ -627,6 +662,7 @@ void TAdoConnection::Open()
                 } catch (const QzError& e) {
                     error = e.Message();
                 }
+                DajZapisNowymPlikomRoboczym(bezPlikowRoboczych);
             }
             if (!error.isEmpty())
                 db.close();

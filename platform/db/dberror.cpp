@@ -97,6 +97,19 @@ bool MoznaZapisac(const QString& sciezka)
     return !(::statvfs(p.constData(), &v) == 0 && (v.f_flag & ST_RDONLY));
 }
 
+// The first of the database's side files (WAL mode keeps two beside it) that
+// is there but cannot be written; empty when none. Such a file refuses every
+// write to a database that can itself be written.
+QString NiezapisywalnyPlikRoboczy(const QString& plik)
+{
+    for (const char* koncowka : {"-wal", "-shm"}) {
+        const QString p = plik + QLatin1String(koncowka);
+        if (QFileInfo::exists(p) && !MoznaZapisac(p))
+            return p;
+    }
+    return QString();
+}
+
 }  // namespace
 
 QzError BladOtwarciaBazy(const QString& plik, int rc, const QString& tekst)
@@ -132,6 +145,13 @@ QzError BladOtwarciaBazy(const QString& plik, int rc, const QString& tekst)
                            "\" jest tylko do odczytu, a baza zapisuje obok pliku swoje pliki robocze (z końcówkami "
                            "-wal i -shm). Poproś administratora o prawo zapisu do tego folderu, a potem uruchom import "
                            "ponownie.",
+                       kBladDyskuBazy);
+    if (const QString roboczy = NiezapisywalnyPlikRoboczy(fi.absoluteFilePath()); !roboczy.isEmpty())
+        return QzError("Plik roboczy bazy danych \"" + QDir::toNativeSeparators(roboczy) +
+                           "\" jest tylko do odczytu, a baza zapisuje w nim każdą zmianę, zanim trafi ona do pliku \"" +
+                           nazwa +
+                           "\". Zdejmij z tego pliku atrybut tylko do odczytu albo poproś administratora o prawo "
+                           "zapisu do niego (takie samo jak do pliku bazy), a potem uruchom import ponownie.",
                        kBladDyskuBazy);
     if ((rc & 0xff) == SQLITE_CANTOPEN)
         return QzError("Nie można otworzyć pliku bazy danych \"" + nazwa +
@@ -176,7 +196,8 @@ QzError BladBazy(sqlite3* h, int rc, const QString& tekst, const QString& przed)
             const QString nazwa = QString::fromUtf8(plik);
             if (rc == SQLITE_READONLY_DBMOVED || !QFileInfo::exists(nazwa))
                 return BladZniknieciaBazy(nazwa);
-            if (sqlite3_db_readonly(h, schema) == 1) {
+            // A file written to only through a side file that refuses it.
+            if (sqlite3_db_readonly(h, schema) == 1 || !NiezapisywalnyPlikRoboczy(nazwa).isEmpty()) {
                 if (!tekst.isEmpty())
                     qDebug("SQLite %d: %s", rc, qUtf8Printable(tekst));
                 return BladOtwarciaBazy(nazwa, rc);

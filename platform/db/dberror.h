@@ -34,7 +34,8 @@ QzError BladBazy(int rc, const QString& tekst, const QString& przed = QString())
 QzError BladBazy(sqlite3* h, const QString& przed = QString());
 // The same for the result code `rc` of a statement of connection `h`: an
 // error of a file that cannot be written names that file (one of the files
-// the connection has open read-only) and says what to do, as
+// the connection has open read-only, or a side file of one of them that
+// cannot be written) and says what to do, as
 // BladOtwarciaBazy does; a file gone from under the connection is
 // BladZniknieciaBazy.
 QzError BladBazy(sqlite3* h, int rc, const QString& tekst, const QString& przed = QString());
@@ -48,7 +49,8 @@ QzError BladBazy(const QSqlError& e, const QSqlDatabase& db, const QString& teks
 
 // The error for a database file (SQLite: the company's, or another
 // program's) that could not be opened: what is wrong with the file or its
-// folder (missing, read-only, no database) in a sentence that says what to
+// folder (missing, read-only, no database) or with its side files (the -wal
+// or -shm file that cannot be written) in a sentence that says what to
 // do. A file that is there but cannot be used stops a run; a missing one is
 // refused as before. `rc` and `tekst` are what the engine said (0 and empty
 // when the file was looked at before any opening).

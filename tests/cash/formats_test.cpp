@@ -189,8 +189,9 @@ TEST(Pole61, BothBanksSplitTheStatementLine)
     EXPECT_EQ(ing.id_simp, "SIMP99");
 
     TmtOperacja pko;
-    e.CzytajPole61(QString("2503050305D1") + QChar(0x02D9) + "0,00N020REF2", WariantPKOBP(), pko);
-    EXPECT_DOUBLE_EQ(pko.kwota_transakcji, -10.0);
+    // PKO BP groups thousands with a mark (0xFF in its code page).
+    e.CzytajPole61(QString("2503050305D1") + QChar(0x02D9) + "000,00N020REF2", WariantPKOBP(), pko);
+    EXPECT_DOUBLE_EQ(pko.kwota_transakcji, -1000.0);
     EXPECT_EQ(pko.kod_operacji, "020");
     EXPECT_EQ(pko.numer_id_transakcji, "REF2");
     EXPECT_TRUE(pko.id_simp.isEmpty());

@@ -59,7 +59,7 @@ void Compare(const QByteArray& bytes, const TMt940Wariant& w, const QString& wha
     e.Lista = TRaZozIz::WczytajMt940(bytes);
     ASSERT_TRUE(e.CzytajMt940(w));
     QByteArray plain = bytes;
-    plain.replace(char(0xFF), QByteArray());  // what the PKO BP variant drops from :61: lines
+    plain.replace(char(0xFF), QByteArray());  // PKO BP's thousands mark, which mt940js does not read
     const QList<QJsonObject> o = Oracle(plain, tmp.path());
     // Each statement: its operations, then its balances.
     qsizetype at = 0;
@@ -82,7 +82,8 @@ void Compare(const QByteArray& bytes, const TMt940Wariant& w, const QString& wha
             EXPECT_EQ(op.data_ksiegowania, entry) << i;
             EXPECT_NEAR(op.kwota_transakcji, t["amount"].toDouble(), 0.00001) << i;
             EXPECT_EQ(QString(w.znacznikTypu) + op.kod_operacji, t["type"].toString()) << i;
-            const bool swrk = !op.mtLines.isEmpty() && GetMtSubfield(op.mtLines.last(), "63").contains("SWRK ");
+            const TmtLines l86 = op.Linie86();
+            const bool swrk = !l86.isEmpty() && GetMtSubfield(l86.last(), "63").contains("SWRK ");
             if (!swrk) {
                 EXPECT_EQ(op.numer_id_transakcji, t["reference"].toString()) << i;
                 EXPECT_EQ(op.id_simp, t["bankReference"].toString()) << i;

@@ -429,8 +429,17 @@ TEST_F(Lookups, PrivateQueriesOnAConnectionString)
 
     EXPECT_TRUE(SzukajDokHaMag(cs, 12));
     EXPECT_FALSE(SzukajDokHaMag(cs, 99));
-    EXPECT_EQ(SzukajDokPoNumerze(cs, "WZ/3", 1), 3);
-    EXPECT_EQ(SzukajDokPoNumerze(cs, "WZ/3", 0), -1);
+    const auto ids = [&](const QString& numer, int bufor, int typ) {
+        QList<int> out;
+        for (const DokumentPoNumerze& d : SzukajDokPoNumerze(cs, numer, bufor, typ))
+            out << d.id;
+        return out;
+    };
+    EXPECT_EQ(ids("WZ/3", 1, 306), QList<int>{3});
+    EXPECT_EQ(ids("WZ/3", 0, 306), QList<int>{});
+    // A number names a document within its type only.
+    EXPECT_EQ(ids("WZ/3", 1, 307), QList<int>{});
+    EXPECT_EQ(ids("FS/1", 1, 302).size(), 1);
 
     // The kinds the importers ask for: GTU codes 1, procedures such as MPP 2, document types such as FP 3.
     const struct { const char* kod; int rodzaj; } kinds[] = {

@@ -4,13 +4,13 @@
 #include "core/qzerror.h"
 #include "common/xmlcfg.h"
 #include "common/xmldoc.h"
+#include "tests/support/xml_ksztalty.h"
 #include "tests/testsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <sys/stat.h>
 
 namespace {
@@ -319,42 +319,7 @@ TEST(XmlDoc, AFileOfTooManyDistinctNamesIsRefusedBeforeAnyParserReadsIt)
 
 namespace {
 
-// Bytes of a text in an encoding iconv knows (the system's converter, as a
-// hostile file's author would use it).
-QByteArray Iconv(const QByteArray& utf8, const char* kodowanie)
-{
-    iconv_t cd = iconv_open(kodowanie, "UTF-8");
-    EXPECT_NE(cd, iconv_t(-1)) << kodowanie;
-    if (cd == iconv_t(-1))
-        return {};
-    QByteArray in = utf8;
-    QByteArray out(in.size() * 8 + 64, Qt::Uninitialized);
-    char* pi = in.data();
-    size_t li = size_t(in.size());
-    char* po = out.data();
-    size_t lo = size_t(out.size());
-    const size_t r = iconv(cd, &pi, &li, &po, &lo);
-    iconv(cd, nullptr, nullptr, &po, &lo);  // UTF-7 ends its last run
-    iconv_close(cd);
-    EXPECT_NE(r, size_t(-1)) << kodowanie;
-    out.truncate(out.size() - qsizetype(lo));
-    return out;
-}
-
-// A document whose one element has more attributes than any format has,
-// with its markup in `kodowanie`: EBCDIC whole, UTF-7 after its ASCII
-// declaration (the parsers switch to it there).
-QByteArray UkryteAtrybuty(const char* kodowanie, int atrybutow)
-{
-    QByteArray tresc = "\n<ROOT><D";
-    for (int i = 0; i < atrybutow; ++i)
-        tresc += " a" + QByteArray::number(i) + "=\"1\"";
-    tresc += "/></ROOT>\n";
-    const QByteArray deklaracja = QByteArray("<?xml version=\"1.0\" encoding=\"") + kodowanie + "\"?>";
-    if (QByteArray(kodowanie) == "UTF-7")
-        return deklaracja + Iconv(tresc, kodowanie);
-    return Iconv(deklaracja + tresc, kodowanie);
-}
+using namespace xmlksztalty;
 
 QByteArray Fixture(const QString& name)
 {
@@ -401,32 +366,56 @@ Odczyty CzytajWszedzie(const QTemporaryDir& dir, const QByteArray& bytes)
 // An encoding whose "<", "=" and quotes are not ASCII's would hide the
 // markup from the look before parsing: EBCDIC and UTF-7 files (and UTF-32,
 // and UTF-16 declaring an 8-bit page) are refused by every reader before any
-// parser starts, naming the encoding. The formats' own encodings still read.
+// parser starts, naming the encoding, and so is a declaration that does not
+// end within 400 bytes, whatever it declares after its blanks (the settings
+// readers fall back to their defaults). The formats' own encodings still
+// read, a declaration of a few hundred bytes among them.
 TEST(XmlPrzeglad, EncodingsThatHideTheMarkupAreRefusedByEveryReader)
 {
     QTemporaryDir dir;
+    auto kodowanie = [](const QString& k) { return "w kodowaniu \"" + k + "\", którego żaden obsługiwany format XML nie używa"; };
+    const QString dluga = "jego deklaracja XML (<?xml ... ?>) nie kończy się w pierwszych 400 bajtach";
+    const QByteArray ustawienia = "<configuration><haslo>x</haslo>" + Atrybuty(80000) + "</configuration>\n";
+    QByteArray odwolania;
+    while (odwolania.size() < 256 * 1024)
+        odwolania += "&c;&c;&c;&c;&c;&c;&c;&c;\n";
+    const QByteArray doctype = "<!DOCTYPE configuration [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                               "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]><configuration><haslo>" + odwolania +
+                               "</haslo></configuration>\n";
     struct Przypadek {
         const char* nazwa;
         QByteArray bajty;
-        QString kodowanie;
+        QString powod;
     } przypadki[] = {
-        {"EBCDIC, 2000 atrybutów", UkryteAtrybuty("IBM037", 2000), "IBM037"},
-        {"UTF-7, 2000 atrybutów", UkryteAtrybuty("UTF-7", 2000), "UTF-7"},
-        {"EBCDIC (plik)", Fixture("ibm037.xml"), "IBM037"},
-        {"UTF-7 (plik)", Fixture("utf7.xml"), "UTF-7"},
-        {"UTF-7, ustawienia (plik)", Fixture("ustawienia_utf7.xml"), "UTF-7"},
-        {"UTF-32 (plik)", Fixture("utf32.xml"), "UTF-32"},
-        {"UTF-16 deklarujący windows-1250 (plik)", Fixture("utf16_jako_1250.xml"), "windows-1250"},
-        {"UTF-8 ze znacznikiem deklarujący UTF-7", "\xEF\xBB\xBF" + UkryteAtrybuty("UTF-7", 10), "UTF-7"},
-        {"kodowanie puste", "<?xml version=\"1.0\" encoding=\"\"?><R/>", "(puste)"},
+        {"EBCDIC, 2000 atrybutów", UkryteAtrybuty("IBM037", 2000), kodowanie("IBM037")},
+        {"UTF-7, 2000 atrybutów", UkryteAtrybuty("UTF-7", 2000), kodowanie("UTF-7")},
+        {"EBCDIC (plik)", Fixture("ibm037.xml"), kodowanie("IBM037")},
+        {"UTF-7 (plik)", Fixture("utf7.xml"), kodowanie("UTF-7")},
+        {"UTF-7, ustawienia (plik)", Fixture("ustawienia_utf7.xml"), kodowanie("UTF-7")},
+        {"UTF-32 (plik)", Fixture("utf32.xml"), kodowanie("UTF-32")},
+        {"UTF-16 deklarujący windows-1250 (plik)", Fixture("utf16_jako_1250.xml"), kodowanie("windows-1250")},
+        {"UTF-8 ze znacznikiem deklarujący UTF-7", "\xEF\xBB\xBF" + UkryteAtrybuty("UTF-7", 10), kodowanie("UTF-7")},
+        {"kodowanie puste", "<?xml version=\"1.0\" encoding=\"\"?><R/>", kodowanie("(puste)")},
+        // The declaration padded: its encoding past any window of the start.
+        {"UTF-7 za 5000 odstępami, 80 000 atrybutów", WydluzonaDeklaracja("UTF-7", ustawienia), dluga},
+        {"IBM037 za 5000 odstępami deklaracji ASCII", WydluzonaDeklaracja("IBM037", ustawienia), dluga},
+        {"DOCTYPE w UTF-7 za 5000 odstępami", WydluzonaDeklaracja("UTF-7", doctype), dluga},
+        {"deklaracja bez kodowania z 5000 odstępami", WydluzonaDeklaracja("", ustawienia), dluga},
+        {"UTF-16 z deklaracją z 5000 odstępami",
+         [&] {
+             const QString t = QString::fromLatin1(WydluzonaDeklaracja("", "<configuration><haslo>x</haslo></configuration>"))
+                                   .replace("?>", " encoding=\"UTF-16\"?>");
+             return "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+         }(),
+         dluga},
+        {"UTF-7 za 300 odstępami", WydluzonaDeklaracja("UTF-7", ustawienia, 300), kodowanie("UTF-7")},
     };
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
         const Odczyty o = CzytajWszedzie(dir, p.bajty);
         EXPECT_EQ(o.parsowania, 0u);
         for (const QString& b : o.bledy.mid(0, 4))
-            EXPECT_TRUE(b.contains("w kodowaniu \"" + p.kodowanie + "\", którego żaden obsługiwany format XML nie używa"))
-                << b.toStdString();
+            EXPECT_TRUE(b.contains(p.powod)) << b.toStdString();
         EXPECT_EQ(o.bledy.value(4), "brak kluczy");
     }
     // The formats' own encodings, declared in any usual name, still read.
@@ -449,6 +438,9 @@ TEST(XmlPrzeglad, EncodingsThatHideTheMarkupAreRefusedByEveryReader)
     dobre.append({"UTF-16 LE", le});
     dobre.append({"UTF-16 BE", be});
     dobre.append({"US-ASCII", tekst.arg("US-ASCII").replace("Łódź", "Lodz").toLatin1()});
+    dobre.append({"windows-1250 za 300 odstępami",
+                  EncodeCodePage(QString(tekst.arg("windows-1250")).replace("version=\"1.0\"", "version=\"1.0\"" + QString(300, u' ')),
+                                 RowWindows1250)});
     for (const Dobry& p : dobre) {
         SCOPED_TRACE(p.kodowanie.toStdString());
         const Odczyty o = CzytajWszedzie(dir, p.bajty);
@@ -487,4 +479,72 @@ TEST(XmlPrzeglad, DoctypeIsRefusedBeforeAnyTreeIsBuilt)
     TXmlDoc d;
     d.LoadBytes("<R><!-- <!DOCTYPE R> --><![CDATA[<!DOCTYPE R>]]></R>");
     EXPECT_EQ(d.Root().Text(), "<!DOCTYPE R>");
+}
+
+// Elements nested deeper than any format nests them are refused by every
+// reader before any parser starts (the settings readers too, whose parser
+// has no limit of its own); 200 levels, and any number of empty elements
+// side by side, still read.
+TEST(XmlPrzeglad, ElementsNestedTooDeepAreRefusedByEveryReader)
+{
+    QTemporaryDir dir;
+    auto zagniezdzone = [](int poziomow) {
+        QByteArray b = "<configuration><haslo>x</haslo>";
+        for (int i = 0; i < poziomow; ++i)
+            b += "<g><e/><e a='1' />";
+        for (int i = 0; i < poziomow; ++i)
+            b += "</g>";
+        return b + "</configuration>";
+    };
+    const Odczyty o = CzytajWszedzie(dir, zagniezdzone(300));
+    EXPECT_EQ(o.parsowania, 0u);
+    for (const QString& b : o.bledy.mid(0, 4))
+        EXPECT_TRUE(b.contains("ma elementy zagnieżdżone na ponad 256 poziomach")) << b.toStdString();
+    EXPECT_EQ(o.bledy.value(4), "brak kluczy");
+    EXPECT_EQ(CzytajWszedzie(dir, zagniezdzone(200)).bledy, QStringList(5, QString()));
+}
+
+// The look decides the encoding from the start however the file comes in
+// pieces: given in pieces of 1, 3 or 7 bytes, a file gives the parser the
+// same text, or the same refusal, as given whole.
+TEST(XmlPrzeglad, AFileInSmallPiecesReadsAsTheWholeFile)
+{
+    const QString t = "<?xml version=\"1.0\" encoding=\"%1\"?>\n<configuration><haslo>Łódź</haslo></configuration>\n";
+    const QString t16 = t.arg("UTF-16");
+    const QList<QByteArray> pliki = {
+        EncodeCodePage(t.arg("windows-1250"), RowWindows1250),
+        EncodeCodePage(t.arg("CP852"), RowCP852),
+        t.arg("UTF-8").toUtf8(),
+        "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(t16.utf16()), t16.size() * 2),
+        UkryteAtrybuty("IBM037", 20),
+        WydluzonaDeklaracja("UTF-7", "<a/>"),
+        WydluzonaDeklaracja("", "<R/>", 350),
+        "<R/>",
+        "<?xml",
+    };
+    for (const QByteArray& b : pliki) {
+        SCOPED_TRACE(b.left(40).toStdString());
+        QString odmowa;
+        QByteArray caly;
+        try {
+            caly = TXmlPrzeglad::Tekst(b, "p.xml");
+        } catch (const QzError& e) {
+            odmowa = e.Message();
+        }
+        for (const qsizetype kawalek : {1, 3, 7}) {
+            TXmlPrzeglad p;
+            QByteArray tekst;
+            for (qsizetype i = 0; i < b.size(); i += kawalek)
+                p.Dodaj(QByteArrayView(b).sliced(i, qMin(kawalek, b.size() - i)), &tekst);
+            p.Zakoncz(&tekst);
+            EXPECT_EQ(p.Dobry() ? QString() : p.Komunikat("p.xml"), odmowa) << kawalek;
+            EXPECT_EQ(tekst, caly) << kawalek;
+        }
+    }
+    // What the parser reads of a converted file: the text, its declaration
+    // saying UTF-8.
+    TXmlDoc d;
+    d.LoadBytes(pliki[3]);
+    EXPECT_EQ(d.Root().Child("haslo").Text(), "Łódź");
+    EXPECT_TRUE(TXmlPrzeglad::Tekst(pliki[0], "p.xml").startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 }

@@ -8,6 +8,7 @@
 #include "host/selection_window.h"
 #include "platform/shell/window_registry.h"
 #include "platform/db/connstr.h"
+#include "platform/db/dberror.h"
 #include "platform/shell/ui_service.h"
 #include "qz_version.h"
 #include "tests/host/dbus_bus.h"
@@ -376,6 +377,44 @@ TEST_F(Installer, AFailedStatementLeavesNoRow)
     EXPECT_EQ(RowCounts(), "1,2,1,2");
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), ScrambleStr("cdn").toUtf8());
+}
+
+// The configuration database held by another program past the wait: the
+// box names the configuration database and the installation, never the
+// company's database or an import; nothing is written, and once the other
+// program lets go the installation goes through.
+TEST_F(Installer, ABusyConfigurationDatabaseIsNamedInTheBox)
+{
+    InitStandIn();
+    const int czekanie = CzasCzekaniaNaBaze();
+    UstawCzasCzekaniaNaBaze(200);
+    TInstallResult r;
+    {
+        QProcess sqlite;
+        sqlite.start("sqlite3", {ConfigDb()});
+        ASSERT_TRUE(sqlite.waitForStarted());
+        sqlite.write("begin immediate;\nselect 'trzymam';\n");
+        ASSERT_TRUE(sqlite.waitForReadyRead(10000));
+        r = InstallWith("admin1", "cdn");
+        sqlite.write("rollback;\n.quit\n");
+        sqlite.closeWriteChannel();
+        ASSERT_TRUE(sqlite.waitForFinished(10000));
+    }
+    UstawCzasCzekaniaNaBaze(czekanie);
+    EXPECT_EQ(r.outcome, TInstallOutcome::Failed);
+    EXPECT_EQ(RowCounts(), "0,0,0,0");
+    EXPECT_FALSE(QFile::exists(PwdPath()));
+    ASSERT_EQ(ui->shown.size(), 1);
+    const QString box = ui->shown[0].text;
+    EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical);
+    EXPECT_TRUE(box.contains(QString::fromUtf8("Przyczyna: baza konfiguracyjna \"config\" jest zajęta przez inny "
+                                               "program"))) << box.toStdString();
+    EXPECT_TRUE(box.endsWith(QString::fromUtf8("Usuń przyczynę i ponów instalację modułu QZ."))) << box.toStdString();
+    EXPECT_FALSE(box.contains("firmy")) << box.toStdString();
+    EXPECT_FALSE(box.contains("import")) << box.toStdString();
+    ui->shown.clear();
+    EXPECT_EQ(InstallWith("admin1", "cdn").outcome, TInstallOutcome::Installed);
+    EXPECT_EQ(RowCounts(), "1,2,1,2");
 }
 
 // Started by hand: the program's window shows itself with its title and

@@ -4,10 +4,11 @@
 // dispatcher closes the earlier window. The run must stop after its current
 // record, and the window's own last lines must say how far it got - never
 // the whole selection. One table over the windows that run over records,
-// each reached through the dispatcher on a company made as "optima-sim
-// init" makes it and started through its controls; the later call is
-// fired when the window's memo shows the Nth record done (not after a
-// time), so no row depends on the machine's speed.
+// each row a test of its own (one window's run, so no test carries the time
+// of all of them), reached through the dispatcher on a company made as
+// "optima-sim init" makes it and started through its controls; the later
+// call is fired when the window's memo shows the Nth record done (not after
+// a time), so no row depends on the machine's speed.
 #include "core/qzerror.h"
 #include "host/qzserver.h"
 #include "mail_crm/crm_forms.h"
@@ -43,6 +44,7 @@
 #include "vat_import/softmedica.h"
 #include "vat_import/wfmxml2vat.h"
 #include "vat_import/xls2vk.h"
+#include "vat_import/vatimport_form.h"
 #include "vat_import/mc2vat.h"
 #include "tests/vat_import/mc_lines.h"
 #include "vat_import/falcon2vat_form.h"
@@ -93,7 +95,10 @@ const QString kPowod = QString::fromUtf8("okno zamknięto, bo zakończyło się 
 // ERP's call is served in the window's modal loop.
 class KolejneWywolanie : public QObject {
 public:
-    KolejneWywolanie(QPlainTextEdit* memo, std::function<bool()> gotowe) : memo_(memo), gotowe_(std::move(gotowe))
+    // `ustaw` makes the call (its window id, filter); without it the call
+    // goes to a window id without functions.
+    KolejneWywolanie(QPlainTextEdit* memo, std::function<bool()> gotowe, std::function<void(TQZ&)> ustaw = {})
+        : memo_(memo), gotowe_(std::move(gotowe)), ustaw_(std::move(ustaw))
     {
         connect(memo_, &QPlainTextEdit::textChanged, this, [this] { Sprawdz(); });
         poll_.setInterval(10);
@@ -119,12 +124,15 @@ private:
             TQZ drugie;
             drugie.Set_ProcID(25000);
             drugie.Set_Filtr("drugie");
+            if (ustaw_)
+                ustaw_(drugie);
             drugie.PokazOkno("y");
         });
     }
 
     QPlainTextEdit* memo_;
     std::function<bool()> gotowe_;
+    std::function<void(TQZ&)> ustaw_;
     QTimer poll_;
     bool wywolane_ = false;
     QStringList przed_;
@@ -273,7 +281,17 @@ struct Wiersz {
     // The end line's number is the count of record lines (false where lines
     // since the last save are withdrawn at the stop).
     bool rowne = true;
+    // The row needs the PostgreSQL test cluster.
+    bool postgres = false;
+    // Makes the later call (its window id and filter) when it is not a
+    // window id without functions.
+    std::function<void(TQZ&, LaterCallStops&)> kolejne;
 };
+
+void PrintTo(const Wiersz& w, std::ostream* os)
+{
+    *os << w.nazwa;
+}
 
 void Nadawca(QWidget* w)
 {
@@ -486,93 +504,174 @@ QList<Wiersz> Tabela()
     return t;
 }
 
-TEST_F(LaterCallStops, EveryRunStopsAfterTheCurrentRecordAndSaysHowFarItGot)
+class LaterCallStopsRow : public LaterCallStops, public ::testing::WithParamInterface<Wiersz> {};
+
+TEST_P(LaterCallStopsRow, RunStopsAfterTheCurrentRecordAndSaysHowFarItGot)
 {
-    const QString tylko = qEnvironmentVariable("QZ_LATER_CALL_ROW");  // one row, when looking at one
-    int nr = 0;
-    for (const Wiersz& w : Tabela()) {
-        ++nr;
-        if (!tylko.isEmpty() && tylko != w.klasa)
-            continue;
-        SCOPED_TRACE(w.nazwa);
-        FreeModuleWindows();
-        ui_->shown.clear();
-        NowaFirma("firma" + QString::number(nr));
-        const QString filtr = w.przygotuj(*this);
-        TOptimaObj* ctx = CompanyContext(w.procId, connStr, company.operatorCode);
-        ctx->SetFiltr(filtr);
-        if (recId > 0)
-            ctx->SetrecID(uint32_t(recId));
-        const QRegularExpression rekord(w.rekord);
-        std::unique_ptr<KolejneWywolanie> wywolanie;
-        QStringList memo;
-        QString klasa;
-        QPointer<QPlainTextEdit> memoOkna;
-        ModalDriver::Action okno = [&](QWidget* win) {
-            klasa = win->metaObject()->className();
-            auto* m = win->findChild<QPlainTextEdit*>(w.memo);
-            ASSERT_NE(m, nullptr);
-            memoOkna = m;
-            auto licznik = std::make_shared<LicznikLinii>(m, rekord);
-            wywolanie = std::make_unique<KolejneWywolanie>(m, [&, m, licznik] {
-                return w.kiedy ? w.kiedy(*this, m) : licznik->Ile() >= w.poIlu;
-            });
-            w.uruchom(win, *this);
-            memo = m->toPlainText().split('\n');
-        };
-        std::deque<ModalDriver::Action> akcje;
-        if (w.wybor > 0)
-            akcje.push_back(Press(w.wybor));
-        akcje.push_back(okno);
-        ModalDriver driver(akcje);
-        QString blad;
-        try {
-            PokazOkno("x");
-        } catch (const QzError& e) {
-            blad = e.Message();
-        }
-        // A run that began as its window was shown ends after its start was
-        // made: the lines it wrote since count too.
-        if (memoOkna && memoOkna->toPlainText().startsWith(memo.join('\n')))
-            memo = memoOkna->toPlainText().split('\n');
-        ASSERT_EQ(klasa, w.klasa);
-        ASSERT_TRUE(wywolanie && wywolanie->Wywolane()) << memo.join('\n').toStdString();
-        const QString all = memo.join('\n');
-        if (qEnvironmentVariableIsSet("QZ_LATER_CALL_DUMP"))
-            fprintf(stderr, "== %s\n%s\n", w.nazwa, qPrintable(all.right(1500)));
-        // The earlier call's caller hears that its window was closed by the later one.
-        EXPECT_TRUE(blad.contains(kPowod)) << blad.toStdString();
-        // The run stopped after the record it was on.
-        const int przed = Linie(wywolanie->LiniePrzedWywolaniem(), rekord);
-        const int zrobione = Linie(memo, rekord);
-        EXPECT_LE(zrobione, przed + 1) << all.toStdString();
-        if (w.wszystkie > 0) {
-            EXPECT_LT(zrobione, w.wszystkie) << all.toStdString();
-        }
-        if (w.zapisane) {
-            const int wBazie = w.zapisane(*this);
-            EXPECT_LE(wBazie, przed + 1) << all.toStdString();
-        }
-        // Its last lines say why and how far it got, never the whole selection.
-        const QStringList koniec = memo.mid(qMax(0, memo.size() - 6));
-        EXPECT_FALSE(koniec.filter(kPowod).isEmpty()) << all.toStdString();
-        EXPECT_TRUE(memo.filter(QString::fromUtf8("żądanie użytkownika")).isEmpty()) << all.toStdString();
-        const QRegularExpression postep(w.postep);
-        int ile = -1;
-        for (const QString& l : koniec)
-            if (const auto m = postep.match(l); m.hasMatch())
-                ile = m.captured(1).toInt();
-        EXPECT_GE(ile, 0) << "no line says how far the run got:\n" << all.toStdString();
-        if (ile >= 0 && !w.kiedy && w.rowne) {
-            EXPECT_EQ(ile, zrobione) << all.toStdString();
-            if (w.zapisane) {
-                EXPECT_EQ(w.zapisane(*this), ile) << "the end line counts what the company holds";
-            }
-        }
-        if (w.sprawdz)
-            w.sprawdz(*this, memo);
-        EXPECT_TRUE(ClosingReason().isEmpty());
+    const Wiersz& w = GetParam();
+    if (w.postgres && !falcontest::Z_Srodowiska().ok) {
+        if (qEnvironmentVariable("CI") == "true")
+            FAIL() << "QZ_TEST_PGHOST is not set: scripts/test.sh starts the cluster";
+        GTEST_SKIP() << "no PostgreSQL test cluster (QZ_TEST_PGHOST)";
     }
+    FreeModuleWindows();
+    ui_->shown.clear();
+    NowaFirma("firma");
+    const QString filtr = w.przygotuj(*this);
+    TOptimaObj* ctx = CompanyContext(w.procId, connStr, company.operatorCode);
+    ctx->SetFiltr(filtr);
+    if (recId > 0)
+        ctx->SetrecID(uint32_t(recId));
+    const QRegularExpression rekord(w.rekord);
+    std::unique_ptr<KolejneWywolanie> wywolanie;
+    QStringList memo;
+    QString klasa;
+    QPointer<QPlainTextEdit> memoOkna;
+    ModalDriver::Action okno = [&](QWidget* win) {
+        klasa = win->metaObject()->className();
+        auto* m = win->findChild<QPlainTextEdit*>(w.memo);
+        ASSERT_NE(m, nullptr);
+        memoOkna = m;
+        auto licznik = std::make_shared<LicznikLinii>(m, rekord);
+        std::function<void(TQZ&)> ustaw;
+        if (w.kolejne)
+            ustaw = [&](TQZ& q) { w.kolejne(q, *this); };
+        wywolanie = std::make_unique<KolejneWywolanie>(
+            m, [&, m, licznik] { return w.kiedy ? w.kiedy(*this, m) : licznik->Ile() >= w.poIlu; }, ustaw);
+        w.uruchom(win, *this);
+        memo = m->toPlainText().split('\n');
+    };
+    std::deque<ModalDriver::Action> akcje;
+    if (w.wybor > 0)
+        akcje.push_back(Press(w.wybor));
+    akcje.push_back(okno);
+    ModalDriver driver(akcje);
+    QString blad;
+    try {
+        PokazOkno("x");
+    } catch (const QzError& e) {
+        blad = e.Message();
+    }
+    // A run that began as its window was shown ends after its start was
+    // made: the lines it wrote since count too.
+    if (memoOkna && memoOkna->toPlainText().startsWith(memo.join('\n')))
+        memo = memoOkna->toPlainText().split('\n');
+    ASSERT_EQ(klasa, w.klasa);
+    ASSERT_TRUE(wywolanie && wywolanie->Wywolane()) << memo.join('\n').toStdString();
+    const QString all = memo.join('\n');
+    if (qEnvironmentVariableIsSet("QZ_LATER_CALL_DUMP"))
+        fprintf(stderr, "== %s\n%s\n", w.nazwa, qPrintable(all.right(1500)));
+    // The earlier call's caller hears that its window was closed by the later one.
+    EXPECT_TRUE(blad.contains(kPowod)) << blad.toStdString();
+    // The run stopped after the record it was on.
+    const int przed = Linie(wywolanie->LiniePrzedWywolaniem(), rekord);
+    const int zrobione = Linie(memo, rekord);
+    EXPECT_LE(zrobione, przed + 1) << all.toStdString();
+    if (w.wszystkie > 0) {
+        EXPECT_LT(zrobione, w.wszystkie) << all.toStdString();
+    }
+    if (w.zapisane) {
+        const int wBazie = w.zapisane(*this);
+        EXPECT_LE(wBazie, przed + 1) << all.toStdString();
+    }
+    // Its last lines say why and how far it got, never the whole selection.
+    const QStringList koniec = memo.mid(qMax(0, memo.size() - 6));
+    EXPECT_FALSE(koniec.filter(kPowod).isEmpty()) << all.toStdString();
+    EXPECT_TRUE(memo.filter(QString::fromUtf8("żądanie użytkownika")).isEmpty()) << all.toStdString();
+    const QRegularExpression postep(w.postep);
+    int ile = -1;
+    for (const QString& l : koniec)
+        if (const auto m = postep.match(l); m.hasMatch())
+            ile = m.captured(1).toInt();
+    EXPECT_GE(ile, 0) << "no line says how far the run got:\n" << all.toStdString();
+    if (ile >= 0 && !w.kiedy && w.rowne) {
+        EXPECT_EQ(ile, zrobione) << all.toStdString();
+        if (w.zapisane) {
+            EXPECT_EQ(w.zapisane(*this), ile) << "the end line counts what the company holds";
+        }
+    }
+    if (w.sprawdz)
+        w.sprawdz(*this, memo);
+    EXPECT_TRUE(ClosingReason().isEmpty());
 }
+
+// A row's test name: its Polish name in ASCII letters, digits and "_".
+std::string NazwaWiersza(const ::testing::TestParamInfo<Wiersz>& info)
+{
+    QString n = QString::fromUtf8(info.param.nazwa);
+    n.replace(QChar(0x0142), 'l').replace(QChar(0x0141), 'L');  // no decomposition of its own
+    n = n.normalized(QString::NormalizationForm_D);
+    n.remove(QRegularExpression("[^A-Za-z0-9 ]"));
+    return n.simplified().replace(' ', '_').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Okna, LaterCallStopsRow, ::testing::ValuesIn(Tabela()), NazwaWiersza);
+
+// The rows of the VAT register imports (every window of the importers'
+// shared window) run to their end, with no later call: "Przerwij" can be
+// pressed only while the run goes, and the bar stands at its end when the
+// run has ended.
+QList<Wiersz> OknaImportowVat()
+{
+    const QStringList okna = {"TFrmRVAT_import2", "TFrmRVAT_import", "TFrmDBF2VAT",    "TFrmPetXml2vat",
+                              "TFrmSgt2VAT",      "TFrmWfmXml2vat",  "TFrmXLS2VK",     "TFrmFalcon2Vat",
+                              "TFrmLotos2VAT",    "TFrmVatR2VAT"};
+    QList<Wiersz> t;
+    for (const Wiersz& w : Tabela())
+        if (okna.contains(w.klasa))
+            t << w;
+    return t;
+}
+
+class VatImportEnd : public LaterCallStops, public ::testing::WithParamInterface<Wiersz> {};
+
+TEST_P(VatImportEnd, PrzerwijIsOnOnlyWhileTheRunGoesAndTheBarEndsFull)
+{
+    const Wiersz& w = GetParam();
+    if (w.postgres && !falcontest::Z_Srodowiska().ok) {
+        if (qEnvironmentVariable("CI") == "true")
+            FAIL() << "QZ_TEST_PGHOST is not set: scripts/test.sh starts the cluster";
+        GTEST_SKIP() << "no PostgreSQL test cluster (QZ_TEST_PGHOST)";
+    }
+    FreeModuleWindows();
+    ui_->shown.clear();
+    NowaFirma("firma");
+    TOptimaObj* ctx = CompanyContext(w.procId, connStr, company.operatorCode);
+    ctx->SetFiltr(w.przygotuj(*this));
+    const QRegularExpression rekord(w.rekord);
+    bool przed = true, wTrakcie = false, po = true;
+    int rekordy = 0, pasek = -1, koniecPaska = -2;
+    ModalDriver::Action okno = [&](QWidget* win) {
+        auto* f = dynamic_cast<TVatImportForm*>(win);
+        ASSERT_NE(f, nullptr) << win->metaObject()->className();
+        przed = f->Button1->isEnabled();
+        QObject::connect(f->Memo2, &QPlainTextEdit::textChanged, f, [&, f] {
+            if (rekord.match(f->Memo2->document()->lastBlock().text()).hasMatch()) {
+                ++rekordy;
+                wTrakcie = wTrakcie || f->Button1->isEnabled();
+            }
+        });
+        w.uruchom(win, *this);
+        po = f->Button1->isEnabled();
+        pasek = f->pg->value();
+        koniecPaska = f->pg->maximum();
+        f->close();
+    };
+    ModalDriver driver({Press(w.wybor), okno});
+    try {
+        PokazOkno("x");
+    } catch (const QzError& e) {
+        ADD_FAILURE() << e.Message().toStdString();
+    }
+    EXPECT_GT(rekordy, 0);
+    EXPECT_FALSE(przed) << "Przerwij before any run";
+    EXPECT_TRUE(wTrakcie) << "Przerwij while the run goes";
+    EXPECT_FALSE(po) << "Przerwij after the run ended";
+    EXPECT_EQ(pasek, koniecPaska) << "the bar after the run ended";
+    for (const auto& m : ui_->shown)
+        EXPECT_FALSE(m.text.contains(kPowod)) << m.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Okna, VatImportEnd, ::testing::ValuesIn(OknaImportowVat()), NazwaWiersza);
 
 }  // namespace

@@ -13,8 +13,11 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFile>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -123,6 +126,44 @@ TEST(SelectionWindow, ChangeHistoryTwiceLeavesTheSelectionOpen)
     });
     EXPECT_EQ(r, 7);
     EXPECT_EQ(ChangeLogWindowCount(), 2) << "the change history stays open";
+    CloseChangeLogWindows();
+}
+
+// "Co nowego?" opens the change history in front of the selection window,
+// and while the selection is shown that window takes a person's clicks (made
+// through the window system, which holds back those of a window a modal one
+// blocks): its buttons write the debug level.
+TEST(SelectionWindow, ChangeHistoryOpensInFrontAndItsButtonsSetTheLevel)
+{
+    TempDataDir dir;
+    CloseChangeLogWindows();
+    const auto poziom = [] {
+        QFile f(DataDir + "/debug.txt");
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString("(brak)");
+    };
+    const auto kliknij = [](TORVChangeLog* okno, QPushButton* b) {
+        QTest::mouseClick(okno->windowHandle(), Qt::LeftButton, {}, b->mapTo(okno, b->rect().center()));
+        QCoreApplication::processEvents();
+    };
+    const int r = RunSelection(Captions(3), [&](QDialog* w) {
+        QTest::mouseClick(w->findChild<QPushButton*>("BTNchg"), Qt::LeftButton);
+        TORVChangeLog* okno = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<TORVChangeLog*>(t); c && c->isVisible())
+                okno = c;
+        ASSERT_NE(okno, nullptr);
+        EXPECT_FALSE(okno->isModal());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return okno->isActiveWindow(); }, 2000)) << "not in front";
+        kliknij(okno, okno->Button4);  // "Włącz DEBUG"
+        EXPECT_EQ(poziom(), "1\r\n");
+        kliknij(okno, okno->Button3);  // "Włącz SUPER DEBUG"
+        EXPECT_EQ(poziom(), "2\r\n");
+        kliknij(okno, okno->Button1);  // "Wyłącz tryb DEBUG"
+        EXPECT_EQ(poziom(), "0\r\n");
+        EXPECT_TRUE(w->isVisible()) << "the selection waits for its choice";
+    });
+    EXPECT_EQ(r, -18) << "close box";
+    EXPECT_EQ(ChangeLogWindowCount(), 1) << "the change history stays open";
     CloseChangeLogWindows();
 }
 

@@ -187,6 +187,51 @@ TEST(Program, InstallModeRegistersForTheUserAndEnds)
     EXPECT_EQ(t.last(), "dummy destroyed");
 }
 
+// Without a display (no DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM, or
+// a display that cannot be reached): registration needs none and goes
+// through; a start that needs windows says so in Polish on its error output
+// and ends with a status of its own - never Qt's abort.
+TEST(Program, WithoutADisplayRegistersAndOtherwiseSaysWhy)
+{
+    TestBus bus;
+    ASSERT_TRUE(bus.ok());
+    QProcessEnvironment bezEkranu = bus.env();
+    bezEkranu.remove("QT_QPA_PLATFORM");
+    QProcessEnvironment zlyEkran = bezEkranu;
+    zlyEkran.insert("DISPLAY", ":97");  // no X server answers there
+    const struct {
+        const char* co;
+        QProcessEnvironment env;
+        QStringList args;
+        int status;
+        bool zarejestrowany;  // the user's activation file after the run
+    } przypadki[] = {
+        {"rejestracja", bezEkranu, {"-regserverperuser"}, 0, true},
+        {"wyrejestrowanie", bezEkranu, {"-unregserverperuser"}, 0, false},
+        {"install", bezEkranu, {"INSTALL"}, 0, true},
+        {"wywołanie z Optimy", bezEkranu, {"-Embedding"}, kBezEkranu, true},
+        {"uruchomienie ręczne", bezEkranu, {}, kBezEkranu, true},
+        {"ekran nieosiągalny", zlyEkran, {"-Embedding"}, kBezEkranu, true},
+    };
+    for (const auto& c : przypadki) {
+        SCOPED_TRACE(c.co);
+        QProcess p;
+        p.setProcessEnvironment(c.env);
+        p.start(QzProgram(), c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(p.exitCode(), c.status) << err.toStdString();
+        EXPECT_EQ(QFileInfo::exists(bus.qzServiceFile()), c.zarejestrowany) << err.toStdString();
+        if (c.status != 0) {
+            EXPECT_TRUE(err.contains(QString::fromUtf8("QZ: brak ekranu"))) << err.toStdString();
+            EXPECT_FALSE(err.contains("This application failed to start")) << err.toStdString();
+        } else {
+            EXPECT_FALSE(err.contains("platform plugin")) << err.toStdString();
+        }
+    }
+}
+
 // Started by hand, with no call arriving: the second tick of the hidden
 // window's timer shows it, starts the program again with "install" (which
 // registers the server for the user) and runs the installation. Without a

@@ -28,6 +28,11 @@ void Fill(LPage& page, int fields, double x = 520)
 
 QByteArray BuildLayoutPdf(const QList<LPage>& pages)
 {
+    return BuildLayoutPdf(pages, LayoutPdfOptions());
+}
+
+QByteArray BuildLayoutPdf(const QList<LPage>& pages, const LayoutPdfOptions& options)
+{
     TestPdfWriter w;
     const QByteArray f = w.AddType0Font();
     for (const LPage& page : pages) {
@@ -42,7 +47,10 @@ QByteArray BuildLayoutPdf(const QList<LPage>& pages)
         w.AddPage(c);
     }
     TestPdfWriter::BuildOptions o;
-    o.flate = true;
+    o.flate = options.flate;
+    o.crlf = options.crlf;
+    if (options.objectStreams)
+        o.xref = TestPdfWriter::Xref::ObjectStreams;
     return w.Build(o);
 }
 

@@ -19,6 +19,12 @@ using LBlock = QList<LRun>; // one text block: one field
 using LPage = QList<LBlock>;
 
 QByteArray BuildLayoutPdf(const QList<LPage>& pages);
+// The same pages written another way (line ends, cross-reference streams,
+// compression): the same invoice in other bytes.
+struct LayoutPdfOptions {
+    bool crlf = false, objectStreams = false, flate = true;
+};
+QByteArray BuildLayoutPdf(const QList<LPage>& pages, const LayoutPdfOptions& options);
 
 struct LRow {
     QString lp, name, name2, qty, price, net, rate, vat, gross;

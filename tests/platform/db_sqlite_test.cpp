@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -677,6 +678,20 @@ TEST(DbConnection, ACompanyFileThatCannotBeOpenedIsToldInPolishWithWhatToDo)
         c.SetConnectionString("Provider=QZSQLite;Data Source=" + EmptyCompanyFile(dir, "stara/stara.db"));
         c.ExecScript("create table CDN.T (a TEXT); PRAGMA CDN.journal_mode=DELETE");
     }
+    // Company files that can be written, each beside a side file (as a
+    // connection leaves them while it works) that cannot.
+    QString boczny[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString folder = i == 0 ? "wal_ro" : "shm_ro";
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(folder)));
+        boczny[i] = EmptyCompanyFile(dir, folder + "/firma.db");
+        {
+            TAdoConnection c;
+            c.SetConnectionString("Provider=QZSQLite;Data Source=" + boczny[i]);
+            c.ExecScript("create table CDN.T (a TEXT)");
+        }
+        EmptyCompanyFile(dir, folder + (i == 0 ? "/firma.db-wal" : "/firma.db-shm"));
+    }
     struct Przypadek {
         const char* nazwa;
         QString plik;
@@ -696,6 +711,10 @@ TEST(DbConnection, ACompanyFileThatCannotBeOpenedIsToldInPolishWithWhatToDo)
          "prawo zapisu"},
         {"read-only file in WAL mode", wal, wal, "Plik bazy danych \"" + wal + "\" jest tylko do odczytu",
          "prawo zapisu"},
+        {"read-only -wal beside a writable file", boczny[0], boczny[0] + "-wal",
+         "Plik roboczy bazy danych \"" + boczny[0] + "-wal\" jest tylko do odczytu", "prawo zapisu"},
+        {"read-only -shm beside a writable file", boczny[1], boczny[1] + "-shm",
+         "Plik roboczy bazy danych \"" + boczny[1] + "-shm\" jest tylko do odczytu", "prawo zapisu"},
     };
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
@@ -734,6 +753,58 @@ TEST(DbConnection, ACompanyFileThatCannotBeOpenedIsToldInPolishWithWhatToDo)
             EXPECT_FALSE(c.Connected());
         }
     }
+}
+
+// A company file refused because it cannot be written leaves no side file
+// that cannot: SQLite gives the -wal and -shm it makes the company file's
+// mode (0444), and they outlived the refusal, so that once the person made
+// the company file writable as told, the next run was refused again without
+// a path. Now that run writes at once.
+TEST(DbConnection, ARefusedReadOnlyCompanyLeavesItsSideFilesWritable)
+{
+    QTemporaryDir dir;
+    const QString plik = EmptyCompanyFile(dir, "firma.db");
+    const QString cs = "Provider=QZSQLite;Data Source=" + plik;
+    {
+        TAdoConnection c;
+        c.SetConnectionString(cs);
+        c.ExecScript("create table CDN.T (a TEXT)");
+    }
+    ASSERT_FALSE(QFileInfo::exists(plik + "-wal"));
+    ASSERT_FALSE(QFileInfo::exists(plik + "-shm"));
+    const QByteArray n = QFile::encodeName(plik);
+    ASSERT_EQ(::chmod(n.constData(), 0444), 0);
+    {
+        ReadOnly ro(plik);  // for root, whom the mode does not stop
+        if (!ro.ok()) {
+            ::chmod(n.constData(), 0644);
+            GTEST_SKIP() << "cannot make " << plik.toStdString() << " read-only here";
+        }
+        TAdoConnection c;
+        c.SetConnectionString(cs);
+        try {
+            c.ExecScript("insert into CDN.T (a) values ('x')");
+            ADD_FAILURE() << "wrote to a read-only company file";
+        } catch (const QzError& e) {
+            EXPECT_TRUE(e.Message().startsWith("Plik bazy danych \"" + plik + "\" jest tylko do odczytu"))
+                << e.Message().toStdString();
+        }
+        for (const char* koncowka : {"-wal", "-shm"}) {
+            SCOPED_TRACE(koncowka);
+            struct stat st {};
+            if (::stat(QFile::encodeName(plik + koncowka).constData(), &st) == 0) {
+                EXPECT_TRUE(st.st_mode & S_IWUSR) << std::oct << (st.st_mode & 07777);
+            }
+        }
+    }
+    ASSERT_EQ(::chmod(n.constData(), 0644), 0);
+    TAdoConnection c;
+    c.SetConnectionString(cs);
+    c.ExecScript("insert into CDN.T (a) values ('y')");
+    TAdoQuery q(&c);
+    q.SetSQL("select count(*) as n from CDN.T");
+    q.Open();
+    EXPECT_EQ(q.AsInteger("n"), 1);
 }
 
 // Connections opened again and again with one string (a query each) share

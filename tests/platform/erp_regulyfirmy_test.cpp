@@ -383,4 +383,31 @@ TEST(RegulyFirmyProgram, CheckOfTheDemoCompanyPassesAndABreachFailsIt)
     EXPECT_FALSE(QFileInfo::exists(data.path() + "/nowhere/company.db"));
 }
 
+// A file that is no database in the company's place: the person reads the
+// program's one Polish sentence, no line of the database engine's.
+TEST(RegulyFirmyProgram, AFileThatIsNoDatabaseIsToldInPolishOnly)
+{
+    TempDataDir data;
+    const QString dir = data.path() + "/optima";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile f(dir + "/company.db");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("To nie jest baza danych, tylko notatka.\n").repeated(200));
+    f.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_LOGGING_RULES");
+    p.setProcessEnvironment(env);
+    p.start(QString(QZ_BINARY_DIR) + "/bin/optima-sim", {"check", dir});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 3) << err.toStdString();
+    EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+    EXPECT_EQ(err, QString::fromUtf8("optima-sim: nie udało się sprawdzić firmy: Plik \"") + dir +
+                       QString::fromUtf8("/company.db\" nie jest bazą danych albo jest uszkodzony. Sprawdź w Optimie, "
+                                         "która baza należy do firmy, albo odtwórz bazę z kopii zapasowej.\n"))
+        << err.toStdString();
+}
+
 }  // namespace

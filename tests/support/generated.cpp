@@ -304,11 +304,25 @@ public:
             }
             // Records of a file that the format holds equal and books each
             // (not marked as repeating an earlier one) are as many in the company.
+            // (Equal as far as the format reads them back: the same rows found
+            // for each, which a format that tells them apart never gives.)
             const Odczyt ma = Spodziewany(r);
+            auto miejsca = [](const QList<Odczyt>& l) {
+                QStringList g;
+                for (const Odczyt& o : l)
+                    g << o.Gdzie;
+                g.sort();
+                return g;
+            };
+            const QStringList tu = miejsca(jest);
             int razy = 0;
-            for (const Rekord& x : rekordy)
-                if (x.Kopia < 0 && x.Odrzucony.isEmpty() && Rowne(Spodziewany(x), ma))
+            for (int j = 0; j < rekordy.size(); ++j) {
+                const Rekord& x = rekordy[j];
+                if (x.Kopia >= 0 || !x.Odrzucony.isEmpty())
+                    continue;
+                if (j == i || (Rowne(Spodziewany(x), ma) && miejsca(f_.Odczytaj(x)) == tu))
                     ++razy;
+            }
             if (jest.size() != razy) {
                 QStringList gdzie;
                 for (const Odczyt& o : jest)
@@ -463,6 +477,13 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
         s.Rekordy(po, teraz);
         if (nowe > 0)
             nic(po + ", raz jeszcze", plik, 0, teraz);
+        for (const Zapis& z : zm.Zapisy) {
+            const QString folder = dir.path() + "/" + Nazwana(zm.Nazwa + "-" + z.Nazwa);
+            QDir().mkpath(folder);
+            nic(po + ", ponowny eksport (" + z.Nazwa + ")", f.Zapisz(teraz, z, folder), 0, teraz);
+        }
+        if (!zm.Zapisy.isEmpty())
+            s.Rekordy(po + ", po ponownych eksportach", teraz);
         rekordy = teraz;
     }
     return bledy;

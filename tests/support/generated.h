@@ -103,7 +103,7 @@ struct Rekord {
     QString Rodzaj;  // the kind in the file ("FS", "FZ", "KOR", "operacja", ...)
     QString Numer;
     QDate Data;
-    ::gen::Strona Strona;
+    gen::Strona Strona;
     QString Waluta;  // empty: the system currency
     double Kurs = 1;  // of a foreign currency
     QList<Linia> Linie;
@@ -148,6 +148,10 @@ struct Zapis {
     bool Odstepy = false;   // blanks between elements or fields where allowed
     QString Kodowanie;      // empty: the format's default
     QString NazwaPliku;     // empty: the format's default
+    // The export carries more than these records, where the format allows
+    // one that books nothing (a statement exported again later with an
+    // operation after the company's period): the same records in a longer file.
+    bool Wiecej = false;
 };
 // The records in the order a writing asks for (copies stay after their
 // originals' place is not kept: a shuffled file may hold a copy first).
@@ -163,6 +167,10 @@ struct ZmianaFirmy {
     // How the expectations change with it (a record refused for its missing
     // party is booked now: its Odrzucony cleared); optional.
     std::function<void(QList<Rekord>&)> Oczekiwania;
+    // After the change, these exports of the same records are read too and
+    // book nothing (where the file read again is known by its bytes, only
+    // another export reaches the records' own identities).
+    QList<Zapis> Zapisy;
 };
 
 // What a format gives the harness.

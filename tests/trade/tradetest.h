@@ -32,19 +32,11 @@ class TradeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        company = erp::InitDemoCompany(data.path() + "/optima", true);
         ownDm = !DM;
         if (ownDm)
             DM = new TDM;
-        DM->AC.Close();
-        DM->AC.SetConnectionString(company.companyConnStr);
-        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
         oldCtx = OptimaObj;
-        ctx = new TOptimaObj;
-        ctx->SetAdoConnectionString(company.companyConnStr);
-        ctx->SetLogin(login);
-        ctx->SetSesja(erp::ToVariant(login->CreateSession()));
-        OptimaObj = ctx;
+        NowaFirma();
         QSettings s(data.path() + "/qz_host.ini", QSettings::IniFormat);
         s.beginGroup("Dokumenty");
         s.setValue("NipFirmy", kNipFirmy);
@@ -58,6 +50,24 @@ protected:
         s.sync();
         folder = data.path() + "/in";
         QDir().mkpath(folder);
+    }
+    // A company made anew as "optima-sim init" makes it (in a folder of its
+    // own: the generated runs ask for many), with the data module, the login
+    // and the ERP context pointed at it.
+    void NowaFirma()
+    {
+        company = erp::InitDemoCompany(data.path() + "/optima" + (firmy_ ? QString::number(firmy_) : QString()), true);
+        ++firmy_;
+        DM->AC.Close();
+        DM->AC.SetConnectionString(company.companyConnStr);
+        login = erp::Login::Create(company.companyConnStr, company.operatorCode);
+        OptimaObj = oldCtx;
+        delete ctx;
+        ctx = new TOptimaObj;
+        ctx->SetAdoConnectionString(company.companyConnStr);
+        ctx->SetLogin(login);
+        ctx->SetSesja(erp::ToVariant(login->CreateSession()));
+        OptimaObj = ctx;
     }
     void TearDown() override
     {
@@ -119,6 +129,9 @@ protected:
     TOptimaObj* oldCtx = nullptr;
     bool ownDm = false;
     QString folder;
+
+private:
+    int firmy_ = 0;
 };
 
 // An ERP document export in windows-1250.
@@ -170,11 +183,24 @@ protected:
     void SetUp() override
     {
         TradeTest::SetUp();
+        Zasiej();
+        ui = std::make_shared<ScriptedUi>();
+        prevUi = SetUiService(ui);
+    }
+    void Zasiej()
+    {
         erp::SeedDemoSheetDocuments(company);
         Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_PodmiotTyp) values ('DOST-A', 'Dostawca A', 1);"
              "insert into CDN.Magazyny (Mag_Symbol, Mag_Nazwa, Mag_Typ, Mag_Nieaktywny) values ('MAG2', 'Drugi', 1, 0);");
+    }
+    // The generated runs' fresh company: made anew, seeded, the dialogs'
+    // script started again.
+    void NowaFirmaZArkuszami()
+    {
+        NowaFirma();
+        Zasiej();
         ui = std::make_shared<ScriptedUi>();
-        prevUi = SetUiService(ui);
+        SetUiService(ui);
     }
     void TearDown() override
     {

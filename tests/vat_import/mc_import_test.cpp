@@ -11,6 +11,7 @@
 #include "platform/erp/demo.h"
 #include "platform/erp/session.h"
 #include "platform/shell/ui_service.h"
+#include "tests/support/xml_ksztalty.h"
 #include "tests/testsupport.h"
 #include "tests/vat_import/mc_lines.h"
 #include "tests/vat_import/vatcontext_fixture.h"
@@ -97,8 +98,9 @@ const QStringList kCases = {
     // An empty EAN; its rate line then has no invoice to go to.
     McLine("", "FA/5", "  ", "1.00", "1.23", "0.23"),
     McLine("", "FA/5", "5", "1.00", "1.23", "0.23"),
-    // FA/1's header once more: dropped, not merged as a rate of 0 %.
-    McLine("5900000001", "FA/1", "  ", "300.00", "346.00", "46.00"),
+    // FA/1's header once more with other amounts: dropped, not merged as a
+    // rate of 0 %.
+    McLine("5900000001", "FA/1", "  ", "300.00", "369.00", "69.00"),
     // A rate of an invoice that has no header.
     McLine("5900000001", "SIEROTA/1", "5", "7.00", "8.61", "1.61"),
     "",
@@ -333,6 +335,40 @@ TEST_F(McImport, SettingsDefaultsAndRoundTrip)
     const QList<TConnStrEntry> cs = ParseConnectionString(u.ConnectionString());
     EXPECT_EQ(ConnStrValue(cs, "Initial Catalog"), "CDN_nazwabazy");
     EXPECT_EQ(ConnStrValue(cs, "Password"), u.haslo_uzytkownika);
+}
+
+// A settings file the XML readers refuse (an encoding that hides its markup,
+// behind a declaration padded past any window of the start, a document
+// type) leaves the defaults, as a file that is not XML does; one that
+// declares a format's encoding after a few hundred blanks is read.
+TEST_F(McImport, HostileSettingsFilesLeaveTheDefaults)
+{
+    using namespace xmlksztalty;
+    const QByteArray tresc = "<configuration><nazwa_bazy>OBCA</nazwa_bazy>" + Atrybuty(80000) + "</configuration>\n";
+    const struct {
+        const char* nazwa;
+        QByteArray bajty;
+        QString baza;
+    } przypadki[] = {
+        {"UTF-7 za 5000 odstępami", WydluzonaDeklaracja("UTF-7", tresc), "CDN_nazwabazy"},
+        {"IBM037 za 5000 odstępami", WydluzonaDeklaracja("IBM037", tresc), "CDN_nazwabazy"},
+        {"UTF-7", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" +
+                      Iconv("\n<configuration><nazwa_bazy>OBCA</nazwa_bazy></configuration>\n", "UTF-7"),
+         "CDN_nazwabazy"},
+        {"DOCTYPE", "<!DOCTYPE configuration><configuration><nazwa_bazy>OBCA</nazwa_bazy></configuration>", "CDN_nazwabazy"},
+        {"windows-1250 za 300 odstępami",
+         WydluzonaDeklaracja("windows-1250", "<configuration><nazwa_bazy>OBCA</nazwa_bazy></configuration>", 300), "OBCA"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        QFile f(TMcUstawienia::Sciezka());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(p.bajty);
+        f.close();
+        TMcUstawienia u;
+        u.Wczytaj();
+        EXPECT_EQ(u.nazwa_bazy, p.baza);
+    }
 }
 
 TEST_F(McImport, WindowUsedThroughItsControls)

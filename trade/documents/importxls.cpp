@@ -270,6 +270,7 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
 {
     Rozliczenie.Wyczysc();
     linieZrodla_.clear();
+    tresci_.clear();
     utworzone_ = 0;
     tworca_.NowyPrzebieg();
     const QString ext = "." + QFileInfo(path).suffix().toLower();
@@ -612,6 +613,9 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         QString numerObcy;
         if (!cfg.Str_f_NumerDokumentu.isEmpty() && Flaga(cfg.Str_ustaw_numer_obcy))
             PoleKolumny(ds, cfg.Str_f_NumerDokumentu, numerObcy);
+        // A number padded with blanks (an export that writes ", " between
+        // fields) is the same number: kept and looked up without them.
+        numerObcy = numerObcy.trimmed();
         // A number is its party's (kept on the document when that is the
         // catch-all contractor) and its day's: a supplier's number that comes
         // again on another day is another document.
@@ -620,17 +624,44 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         {
             QString d;
             if (!cfg.Str_f_Data.isEmpty() && PoleKolumny(ds, cfg.Str_f_Data, d) && !d.trimmed().isEmpty())
-                dzien = TekstNaDate(d).date();
+                dzien = TekstNaDate(d.trimmed()).date();
         }
         QString numerByl;
         if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt, &numerByl, dzien, false, stronaPliku))
             return pominDokument("dokument " + numerByl);
         // A document with its own foreign number is known by it in the
-        // database; one without (PW and sheet profiles) by its part of the file.
+        // database; one without (PW and sheet profiles) by its own content:
+        // its party, warehouse, recipient and day, and its rows (the n-th
+        // document of that content in the file, as one file may hold two
+        // alike), whatever bytes carry it. Parts of files an earlier version
+        // recorded still count.
         const QString czescRejestru = numerObcy.trimmed().isEmpty() ? czesc : QString();
+        QString tresc;
+        if (!czescRejestru.isEmpty()) {
+            const int start = ds.RecNo();
+            QStringList wiersze;
+            auto pole = [&](const QString& n) {
+                QString v;
+                PoleKolumny(ds, n, v);
+                return v.trimmed();
+            };
+            const QString odbiorca = cfg.Str_f_NazwaOdbiorcy.isEmpty() ? QString() : pole(cfg.Str_f_NazwaOdbiorcy);
+            while (!ds.Eof() && naszWiersz()) {
+                wiersze << QStringList{pole(cfg.Str_f_KodTowaru), pole(cfg.Str_f_EAN), pole(cfg.Str_f_IloscTowaru),
+                                       pole(cfg.Str_f_Cena), pole(cfg.Str_f_Wartosc), pole(cfg.Str_f_StawkaVat),
+                                       pole(cfg.Str_f_Jm)}
+                                   .join('|');
+                ds.Next();
+            }
+            ds.MoveTo(start);
+            tresc = "rodzaju " + QString::number(rodzaj) + " kontrahenta " + Quoted(kluczKnt) + " magazyn " +
+                    Quoted(kluczMag) + " odbiorca " + Quoted(odbiorca) + " z dnia " +
+                    (dzien.isValid() ? dzien.toString(Qt::ISODate) : QStringLiteral("-")) + ": " + wiersze.join("; ");
+            tresc += " #" + QString::number(++tresci_[tresc]);
+        }
         {
             QString komunikat, gdzie;
-            if (rejestr_.JuzByl(czescRejestru, komunikat, gdzie)) {
+            if (rejestr_.JuzByl(czescRejestru, komunikat, gdzie) || rejestr_.JuzBylaTresc(tresc, czesc, komunikat, gdzie)) {
                 WriteLog(komunikat);
                 return pominDokument(gdzie);
             }
@@ -653,7 +684,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     if (!PoleKolumny(ds, cfg.Str_f_NumerDokumentu, w))
                         WriteLog("Brak pola " + Quoted(cfg.Str_f_NumerDokumentu));
                     else if (!w.isEmpty() && Flaga(cfg.Str_ustaw_numer_obcy))
-                        dok->Set("NumerObcy", w);
+                        dok->Set("NumerObcy", w.trimmed());
                 }
                 if (!cfg.Str_f_Opis.isEmpty()) {
                     if (!PoleKolumny(ds, cfg.Str_f_Opis, w))
@@ -667,12 +698,12 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     dok->Set("WalutaSymbol", "PLN");
                     WriteLog("Brak pola " + Quoted(cfg.Str_f_Waluta) + " - przyjmuję " + Quoted("PLN"));
                 } else if (!w.isEmpty()) {
-                    dok->Set("WalutaSymbol", w);
+                    dok->Set("WalutaSymbol", w.trimmed());
                 }
                 if (!cfg.Str_f_Data.isEmpty()) {
                     const bool jest = PoleKolumny(ds, cfg.Str_f_Data, w);
                     if (!jest || !w.isEmpty()) {
-                        const QDateTime d = jest ? TekstNaDate(w) : QDateTime();
+                        const QDateTime d = jest ? TekstNaDate(w.trimmed()) : QDateTime();
                         if (d.isValid()) {
                             dok->Set("DataWys", d);
                             dok->Set("DataSprzedazy", d);
@@ -698,7 +729,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     } else if (w.isEmpty()) {
                         dok->Set("Termin", sprzedaz.addDays(dni));
                     } else {
-                        const QDateTime t = TekstNaDate(w);
+                        const QDateTime t = TekstNaDate(w.trimmed());
                         if (!t.isValid())
                             throw QzError("'" + w + "' nie jest poprawną datą", "EConvertError");
                         dok->Set("Termin", t);
@@ -711,6 +742,8 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             PoleKolumny(ds, cfg.Str_f_KodTowaru, kod);
             if (!cfg.Str_f_EAN.isEmpty())
                 PoleKolumny(ds, cfg.Str_f_EAN, ean);
+            kod = kod.trimmed();
+            ean = ean.trimmed();
             // The goods of a code found here are not looked up again below
             // (nothing runs between the two that could change them).
             bool jestKod = false;
@@ -876,13 +909,16 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         dok->Call("PrzeliczAgregaty", {0});
         odczyt.Zakoncz();
         QString gdzie;
-        const bool zapisany = rejestr_.Zapisz(czescRejestru, sesja, dok, gdzie, [&](QString& gdzieJest) {
-            QString numer;
-            if (!tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt, &numer, dzien, true, stronaPliku))
-                return false;
-            gdzieJest = "dokument " + numer + " zaksięgowany w międzyczasie przez inny program";
-            return true;
-        });
+        const bool zapisany = rejestr_.Zapisz(
+            czescRejestru, sesja, dok, gdzie,
+            [&](QString& gdzieJest) {
+                QString numer;
+                if (!tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt, &numer, dzien, true, stronaPliku))
+                    return false;
+                gdzieJest = "dokument " + numer + " zaksięgowany w międzyczasie przez inny program";
+                return true;
+            },
+            tresc);
         if (!zapisany) {
             // Another program booked it while this one built it: there, once.
             WriteLog("Dokument " + czesc + " zaksięgował w międzyczasie inny program (" + gdzie + ") - pomijam.");

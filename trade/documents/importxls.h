@@ -102,6 +102,8 @@ private:
     int utworzone_ = 0;
     int wierszeRazem_ = 0;
     int wierszeZrobione_ = 0;
+    // The run's documents known by their content: how often each was met.
+    QHash<QString, int> tresci_;
     // A run's documents go to the database a batch at a time (see
     // Importuj): those saved in the open batch, booked once it is committed,
     // and the batch's log lines, held until then.

@@ -800,16 +800,45 @@ bool TTworcaDokumentu::JuzUtworzony(int rodzaj, const QString& numerObcy, qint64
                               aq_.AsInteger("Knt_KntId") == kntId;
     if (naZastepczym)
         nazwaZastepczego = aq_.AsString("Knt_Nazwa1");
+    // A party the company lacked went on the catch-all contractor, keeping
+    // the party the source named (its code or tax id); once the user adds
+    // that contractor, what was booked then is still that party's document
+    // and is not booked again on the new contractor.
+    qint64 zastepczy = 0;
+    QString nipKnt;
+    if (kntId > 0 && !naZastepczym) {
+        zastepczy = KontrahentZastepczy();
+        if (zastepczy == kntId)
+            zastepczy = 0;
+        else if (zastepczy > 0 &&
+                 OpenSql(aq_, {"select Knt_Nip, Knt_NipE from CDN.Kontrahenci where Knt_KntId=:id"}, {{"id", kntId}}) &&
+                 !aq_.Eof())
+            nipKnt = NormalizujNip(aq_.AsString("Knt_NipE").trimmed().isEmpty() ? aq_.AsString("Knt_Nip")
+                                                                                 : aq_.AsString("Knt_NipE"));
+    }
     const int typ = int(std::lround(rodzaj / 1000.0));
     if (!OpenSql(aq_,
-                 {" select TrN_TrNID, TrN_NumerPelny, TrN_DataWys, TrN_PodNazwa1, TrN_PodNipE from CDN.TraNag",
-                  "    where TrN_TypDokumentu=:typ and TrN_NumerObcy=:obcy and coalesce(TrN_PodID,0)=:pod",
+                 {" select TrN_TrNID, TrN_NumerPelny, TrN_DataWys, TrN_PodNazwa1, TrN_PodNipE, TrN_PodID",
+                  "    from CDN.TraNag",
+                  "    where TrN_TypDokumentu=:typ and TrN_NumerObcy=:obcy",
+                  "      and (coalesce(TrN_PodID,0)=:pod or (:zast>0 and TrN_PodID=:zast))",
                   "      and TrN_Anulowany=0 order by TrN_TrNID"},
-                 {{"typ", typ}, {"obcy", numerObcy}, {"pod", kntId}}))
+                 {{"typ", typ}, {"obcy", numerObcy}, {"pod", kntId}, {"zast", zastepczy}}))
         return false;
     for (; !aq_.Eof(); aq_.Next()) {
         if (tegoPrzebiegu_.contains(aq_.AsInteger("TrN_TrNID")))
             continue;
+        if (zastepczy > 0 && aq_.AsInteger("TrN_PodID") == zastepczy) {
+            // Only a document that kept this very party: the catch-all
+            // contractor's others are other parties' documents.
+            const QString nip = NormalizujNip(aq_.AsString("TrN_PodNipE"));
+            const QString nazwa = aq_.AsString("TrN_PodNazwa1").trimmed();
+            const bool tenSam = (!nip.isEmpty() && nip == nipKnt) ||
+                                (!nazwa.isEmpty() && (nazwa.compare(kodKnt.trimmed(), Qt::CaseInsensitive) == 0 ||
+                                                      (!strona.isEmpty() && nazwa.compare(strona, Qt::CaseInsensitive) == 0)));
+            if (!tenSam)
+                continue;
+        }
         if (dzien.isValid()) {
             const QVariant v = aq_.Value("TrN_DataWys");
             QDate d = v.toDateTime().date();
@@ -887,10 +916,51 @@ bool TRejestrDokumentowPliku::JuzByl(const QString& czesc, QString& komunikat, Q
     return true;
 }
 
+bool TRejestrDokumentowPliku::JuzBylaTresc(const QString& tresc, const QString& czesc, QString& komunikat,
+                                           QString& gdzieKiedy)
+{
+    if (!rejestr_ || tresc.isEmpty())
+        return false;
+    QDateTime kiedy;
+    QString dokumenty, nazwa;
+    if (!rejestr_->Wpis(TozsamoscZrodla("dokument " + tresc), QString(), kiedy, dokumenty, nazwa))
+        return false;
+    gdzieKiedy = "zaimportowany " + kiedy.toString("yyyy-MM-dd HH:mm:ss") + " z pliku \"" + nazwa + "\"" +
+                 (dokumenty.isEmpty() ? QString() : " (" + dokumenty + ")");
+    komunikat = "Dokument " + czesc + " z pliku \"" + plik_ + "\" już " + gdzieKiedy + " - pomijam.";
+    return true;
+}
+
 bool TRejestrDokumentowPliku::Zapisz(const QString& czesc, const std::shared_ptr<erp::Session>& sesja,
                                      const std::shared_ptr<erp::BusinessObject>& dok, QString& gdzieKiedy,
-                                     const std::function<bool(QString&)>& jestJuz)
+                                     const std::function<bool(QString&)>& jestJuz, const QString& tresc)
 {
+    if (rejestr_ && !tresc.isEmpty()) {
+        // A document known by its content: recorded by it, whatever file.
+        bool innyProgram = false;
+        // Keyed by the content; the file it came in named for the messages.
+        TTozsamoscPliku p = TozsamoscZrodla("dokument " + tresc);
+        p.Nazwa = plik_;
+        if (rejestr_->ZapiszRazem(
+                p, QString(),
+                [&] {
+                    if (jestJuz && jestJuz(gdzieKiedy)) {
+                        innyProgram = true;
+                        return false;
+                    }
+                    sesja->Save();
+                    return true;
+                },
+                [&] { return dok->Get("NumerPelny").toString(); },
+                [&] { return QList<TObiektImportu>{{"CDN.TraNag", "TrN_TrNID", dok->ID()}}; }))
+            return true;
+        if (!innyProgram) {
+            QString komunikat;
+            if (!JuzBylaTresc(tresc, czesc, komunikat, gdzieKiedy))
+                gdzieKiedy = "zaksięgowany w międzyczasie przez inny program";
+        }
+        return false;
+    }
     if (!rejestr_) {
         sesja->Save();
         return true;

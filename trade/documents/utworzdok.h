@@ -193,6 +193,11 @@ public:
     // ("Dokument <czesc> z pliku "<plik>" już zaimportowany <kiedy> (<numer>) -
     // pomijam.") and `gdzieKiedy` the account's note.
     bool JuzByl(const QString& czesc, QString& komunikat, QString& gdzieKiedy);
+    // The same for a document known by its own content (`tresc`: its
+    // party, day and rows), whatever file carries it: the same document
+    // exported again in another order, with other line ends or encoding,
+    // under another name, is the same source.
+    bool JuzBylaTresc(const QString& tresc, const QString& czesc, QString& komunikat, QString& gdzieKiedy);
     // Saves the session (the document `dok` in it) and records the part in
     // one unit that holds the company's write lock from before its checks to
     // its commit; false when another program booked the document meanwhile
@@ -203,7 +208,7 @@ public:
     // and a cancelled one may be made again) is saved without a record.
     bool Zapisz(const QString& czesc, const std::shared_ptr<erp::Session>& sesja,
                 const std::shared_ptr<erp::BusinessObject>& dok, QString& gdzieKiedy,
-                const std::function<bool(QString&)>& jestJuz = nullptr);
+                const std::function<bool(QString&)>& jestJuz = nullptr, const QString& tresc = QString());
 
     // Sources of their own that a document gathers (the days of a time-clock
     // card, each booked once whatever file names it again): entry i is where

@@ -147,14 +147,22 @@ std::shared_ptr<erp::Login> TXmlImportBaza::LoginImportu() const
 }
 
 TXmlImportBaza::Zapis TXmlImportBaza::UtworzZRejestrem(TRejestrImportowPlikow& rejestr, const TTozsamoscPliku& tozsamosc,
-                                      const QString& czesc, const std::shared_ptr<erp::Session>& sesja, int zrodlo,
-                                      int okno, bool strictKnt, bool strictTow)
+                                      const QString& czesc, const TTozsamoscPliku& dokument,
+                                      const std::shared_ptr<erp::Session>& sesja, int zrodlo, int okno, bool strictKnt,
+                                      bool strictTow)
 {
     tworca.ZapiszDokument = [&](const std::shared_ptr<erp::Session>& s, const std::shared_ptr<erp::BusinessObject>& d) {
         return rejestr.ZapiszRazem(
             tozsamosc, czesc,
             [&] {
+                // Asked inside the unit: another file of the same document
+                // may have been booked since this run looked.
+                if (dokument.Ok() && rejestr.Zaimportowany(dokument))
+                    return false;
                 s->Save();
+                if (dokument.Ok())
+                    rejestr.Zapisz(dokument, QString(), d->Get("NumerPelny").toString(),
+                                   {{"CDN.TraNag", "TrN_TrNID", d->ID()}});
                 return true;
             },
             [&] { return d->Get("NumerPelny").toString(); },
@@ -171,6 +179,35 @@ TXmlImportBaza::Zapis TXmlImportBaza::UtworzZRejestrem(TRejestrImportowPlikow& r
     if (ok)
         return Zapis::Utworzono;
     return tworca.ZapisalInny() ? Zapis::JuzByl : Zapis::Nieutworzono;
+}
+
+TTozsamoscPliku TXmlImportBaza::TozsamoscDokumentu(const QString& rodzaj) const
+{
+    auto pole = [this](const char* nazwa) { return clds1.HasField(nazwa) ? clds1.AsString(nazwa).trimmed() : QString(); };
+    auto strona = [&](const char* nip, const char* kod) {
+        const QString n = NormalizujNip(pole(nip));
+        return n.isEmpty() ? (kod ? pole(kod) : QString()) : n;
+    };
+    const QString numer = pole("NUMER_PELNY");
+    if (numer.isEmpty())
+        return {};
+    return TozsamoscZrodla("dokument " + rodzaj + " nr " + numer + " z " + pole("DATA_WYSTAWIENIA").left(10) +
+                           ", nabywca " + strona("NIP", "KOD") + ", sprzedawca " + strona("SNIP", nullptr));
+}
+
+bool TXmlImportBaza::DokumentByl(TRejestrImportowPlikow& rejestr, const TTozsamoscPliku& dokument, const QString& co,
+                                 QString& komunikat)
+{
+    QDateTime kiedy;
+    QString dokumenty, nazwa;
+    if (!dokument.Ok() || !rejestr.Wpis(dokument, QString(), kiedy, dokumenty, nazwa))
+        return false;
+    const QString gdzie = "zaimportowany już " + kiedy.toString("yyyy-MM-dd HH:mm:ss") +
+                          (dokumenty.isEmpty() ? QString() : " (" + dokumenty + ")");
+    komunikat = "Dokument " + Quoted(clds1.AsString("NUMER_PELNY")) + " " + gdzie + " - pomijam.";
+    WriteLog(komunikat);
+    Rozliczenie.JuzByl(co, gdzie);
+    return true;
 }
 
 bool TXmlImportBaza::PlikZabrany(const QString& plik)
@@ -309,7 +346,7 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
             OnTabele();
         return Wynik::Nic;
     }
-    const QString co = "plik " + Quoted(QFileInfo(plik).fileName());
+    QString co = "plik " + Quoted(QFileInfo(plik).fileName());
     if (zablokowane_.contains(plik)) {
         Rozliczenie.Przeczytano();
         WriteLog("Dokument z pliku " + Quoted(plik) +
@@ -349,6 +386,27 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
             OnTabele();
         return Wynik::Nic;
     }
+    // From here the account names the document, not only its file.
+    if (!clds1.AsString("NUMER_PELNY").trimmed().isEmpty())
+        co = "dokument " + Quoted(clds1.AsString("NUMER_PELNY").trimmed()) + " z pliku " +
+             Quoted(QFileInfo(plik).fileName());
+    // A document is its own, whatever bytes carry it: the same document in
+    // another file (exported again, sent again) is not booked twice as the
+    // same kind (one source may still become an invoice and a receipt).
+    const int oknoDokumentu = rodzajOkna == 0 ? (rodzaj < 0 ? rodzaj : rodzaj / 1000 * 1000) : rodzajOkna;
+    const TTozsamoscPliku dokument =
+        TozsamoscDokumentu(QString::number(rodzaj) + " jako " + QString::number(oknoDokumentu));
+    {
+        QString komunikat;
+        if (czytnik.Odrzucenie.isEmpty() && DokumentByl(rejestr, dokument, co, komunikat)) {
+            clds1.EmptyDataSet();
+            if (OnTabele)
+                OnTabele();
+            if (!PrzeniesZaimportowany(plik, importedFilesPath, FormatSufiksu(), true).ok)
+                zablokowane_.insert(plik);
+            return Wynik::Nic;
+        }
+    }
     czytnik.WczytajPozycje(plik);
     if (OnTabele)
         OnTabele();
@@ -379,7 +437,8 @@ TXmlImportEngine::Wynik TXmlImportEngine::Importuj()
     clds1.First();
     clds2.First();
     tworca.DopasujTowar = automat ? nullptr : DopasujTowarOkno;
-    const Zapis zapis = UtworzZRejestrem(rejestr, tozsamosc, QString(), sesja, zrodlo, okno, strictKnt, strictTow);
+    const Zapis zapis =
+        UtworzZRejestrem(rejestr, tozsamosc, QString(), dokument, sesja, zrodlo, okno, strictKnt, strictTow);
     if (zapis == Zapis::JuzByl) {
         // Another window or workstation booked this file while this one
         // read it: its document is there once, and that program moves it.

@@ -96,11 +96,22 @@ protected:
         JuzByl,        // another program booked the same source meanwhile
     };
     // Makes the document of the current tables, its file (`czesc`: the part
-    // of the file it comes from) recorded in the same commit. An error no
-    // later document escapes (company held, full disk) is thrown on.
+    // of the file it comes from) and the document's own identity (see
+    // TozsamoscDokumentu) recorded in the same commit. An error no later
+    // document escapes (company held, full disk) is thrown on.
     Zapis UtworzZRejestrem(TRejestrImportowPlikow& rejestr, const TTozsamoscPliku& tozsamosc, const QString& czesc,
-                          const std::shared_ptr<erp::Session>& sesja, int zrodlo, int okno, bool strictKnt,
-                          bool strictTow);
+                          const TTozsamoscPliku& dokument, const std::shared_ptr<erp::Session>& sesja, int zrodlo,
+                          int okno, bool strictKnt, bool strictTow);
+    // The identity of the current clds1 row's document, its own whatever
+    // bytes carry it (exported again with other line ends, blanks or order,
+    // under another name): its kind, its number in the file, its date and
+    // its parties as the file names them (tax id, else code).
+    TTozsamoscPliku TozsamoscDokumentu(const QString& rodzaj) const;
+    // True (logged, into the account as already there) when the document of
+    // that identity was booked before, from whatever file; `komunikat` gets
+    // the line logged.
+    bool DokumentByl(TRejestrImportowPlikow& rejestr, const TTozsamoscPliku& dokument, const QString& co,
+                     QString& komunikat);
     // True (logged) when the file is gone from its folder: another window or
     // workstation over the same folder took it, and books it.
     bool PlikZabrany(const QString& plik);

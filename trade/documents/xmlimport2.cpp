@@ -180,14 +180,21 @@ int TPetraxImportEngine::Importuj()
         ++zrobione;
         bool ok = false;
         QString komunikat;
+        // A goods issue is its own whatever file carries it (the same issue
+        // exported again in another order, with other line ends, or in a
+        // later file of the day): its number, date and buyer.
+        const TTozsamoscPliku dokument = TozsamoscDokumentu("WZ");
         if (rejestr.Sprawdz(plik, tozsamosc, czesc, komunikat)) {
             WriteLog(komunikat);
             Rozliczenie.JuzByl(co, komunikat);
             ok = true;
+        } else if (DokumentByl(rejestr, dokument, co, komunikat)) {
+            ok = true;
         } else if (clds2.IsEmpty()) {
             Rozliczenie.Odrzucono(co, OstatniaLinia());
         } else {
-            switch (UtworzZRejestrem(rejestr, tozsamosc, czesc, sesja, rodzajOkna_, rodzajOkna_, false, false)) {
+            switch (UtworzZRejestrem(rejestr, tozsamosc, czesc, dokument, sesja, rodzajOkna_, rodzajOkna_, false,
+                                     false)) {
             case Zapis::Utworzono:
                 ok = true;
                 ++utworzone;

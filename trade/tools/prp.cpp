@@ -28,6 +28,17 @@ namespace {
 TCurrency Cur(double v) { return static_cast<TCurrency>(std::llround(v * 10000.0)); }
 TCurrency Obetnij(TCurrency c) { return c - c % 100; }  // towards zero, to 0.01
 
+// a * b / c to the grosz, halves away from zero (c > 0). Worked out whole:
+// the product of two amounts overflows 64 bits, and a double would not keep
+// the grosz of a large one.
+TCurrency CzescDoGrosza(TCurrency a, TCurrency b, TCurrency c)
+{
+    const __int128 l = static_cast<__int128>(a) * b;
+    const __int128 m = static_cast<__int128>(c) * 100;
+    const __int128 q = l >= 0 ? (l + m / 2) / m : -((-l + m / 2) / m);
+    return static_cast<TCurrency>(q * 100);
+}
+
 QString NowaUwaga(const QString& uwagi, const QString& tekst)
 {
     return uwagi + (uwagi.isEmpty() ? QString() : QStringLiteral("\r\n")) + tekst;
@@ -181,25 +192,47 @@ bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
     // An amount beyond the total would turn prices negative.
     if (D < 0 || D > S)
         return odmowa("Kwota rabatu " + Kwota(D) + " musi mieścić się w przedziale od 0 do " + Kwota(S) + ".");
+    // The discount of a position is a step of a running total: the discount
+    // up to a position is the amount times the share of the values up to it,
+    // to the grosz, so the steps add up to the amount asked however many
+    // positions share it (a part of a grosz cut off each of 1,500 positions
+    // would have added up to zlotys). What a position cannot take - its
+    // price is kept to the grosz and its value is the quantity times that
+    // price - is carried to the next one. A position of quantity 1, where
+    // there is one, is worked out last: it can take what is left to the grosz.
+    QList<int> kolejnosc;
+    kolejnosc.reserve(pozycje.size());
+    for (int i = 0; i < pozycje.size(); ++i)
+        kolejnosc << i;
+    for (int i = int(pozycje.size()) - 1; i >= 0; --i)
+        if (pozycje[i]->Get("Ilosc").toDouble() == 1.0) {
+            kolejnosc.move(kolejnosc.indexOf(i), kolejnosc.size() - 1);
+            break;
+        }
     STOPFLAGA = 0;
     TCurrency C = 0;
-    for (int i = 0; i < pozycje.size(); ++i) {
-        if (i > 0) {
+    TCurrency sumaWartosci = 0;  // of the positions worked out so far
+    TCurrency rabatDotad = 0;    // the discount they were given
+    for (int n = 0; n < kolejnosc.size(); ++n) {
+        if (n > 0) {
             if (ProcessEvents)
                 ProcessEvents();
             if (STOPFLAGA) {
-                KoniecPrzerwanego(TekstPrzerwania(), i, int(pozycje.size()), "pozycji",
+                KoniecPrzerwanego(TekstPrzerwania(), n, int(pozycje.size()), "pozycji",
                                   "Rabat nie został udzielony - dokument " + numer + " pozostaje bez zmian.",
                                   [this](const QString& l) { WriteLog(l); });
                 Rozliczenie.Przerwano();
                 return false;
             }
         }
+        const int i = kolejnosc[n];
         const auto& p = pozycje[i];
         const TCurrency V = Cur(p->Get(pole).toDouble());
         const double cenaPrzed = p->Get("CenaWWD").toDouble();
-        const long double r = static_cast<long double>(V) / static_cast<long double>(S);
-        const TCurrency T0 = static_cast<TCurrency>(std::llround(static_cast<long double>(V) - r * D + C));
+        sumaWartosci += V;
+        const TCurrency rabatPo = CzescDoGrosza(D, sumaWartosci, S);
+        const TCurrency T0 = V - (rabatPo - rabatDotad) + C;
+        rabatDotad = rabatPo;
         const TCurrency T = Obetnij(T0);
         const double ilosc = p->Get("Ilosc").toDouble();
         if (opRabatem) {
@@ -213,7 +246,7 @@ bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
         const double cenaPo = p->Get("CenaWWD").toDouble();
         const TCurrency P = Obetnij(Cur(cenaPo));
         const TCurrency W = static_cast<TCurrency>(std::llround(ilosc * double(P)));
-        C = T - W;
+        C = T0 - W;
         if (Cur(p->Get(pole).toDouble()) != W)
             p->Set(pole, double(W) / 10000.0);
         WriteLog("poz[" + QString::number(i) + "]: cena:" + FloatToStr(cenaPrzed, FmtDot) + ",  wartość:" + Kwota(V) +
@@ -225,6 +258,11 @@ bool TPrpEngine::RabatKwotowy(const QString& kwotaTekst)
     dok->Call("PrzeliczAgregaty", {0});
     const TCurrency S2 = Cur(dok->Get(odNetto ? "RazemNettoWal" : "RazemBruttoWal").toDouble());
     const QString waluta = dok->Get("WalutaSymbol").toString();
+    // Only the quantities of the last positions can keep the amount from
+    // being reached to the grosz; the remarks say what was given.
+    if (S - S2 != Obetnij(D + 50))
+        WriteLog("Uwaga: udzielono rabatu " + Kwota(S - S2) + " " + waluta + " zamiast " + Kwota(Obetnij(D + 50)) +
+                 " - ceny pozycji są liczone z dokładnością do grosza.");
     const QString tekst = trybProcentowy ? kZnakRabatu + procentTekst + " procentowego w wysokości " +
                                                Kwota(S - S2) + " " + waluta
                                          : kZnakRabatu + "kwotowego w wysokości " + Kwota(S - S2) + " " + waluta;

@@ -1,10 +1,11 @@
 #pragma once
 // Proportional discounts over the open document: an amount spread over the
-// positions in proportion to their values (prices kept to one grosz, the
-// rounding difference carried to the next position), a percent of the
-// document's total turned into such an amount, and a number of percent
-// points added to every position's discount. Each tool notes what it did in
-// the document's remarks and saves the document.
+// positions in proportion to their values (the amount given to the grosz,
+// however many positions; prices kept to one grosz, what a position cannot
+// take carried to the next one), a percent of the document's total turned
+// into such an amount, and a number of percent points added to every
+// position's discount. Each tool notes what it did in the document's remarks
+// and saves the document.
 #include "common/rozliczenie.h"
 #include "common/zatrzymanie.h"
 #include "platform/erp/oledecimal.h"

@@ -35,15 +35,40 @@ void TSkanNrWzEngine::Start()
         SetLabel("Skanuj numer WZ:");
 }
 
+namespace {
+
+const int kTypWz = 306;  // TrN_TypDokumentu of a goods issue (WZ)
+
+}  // namespace
+
 void TSkanNrWzEngine::Skan(const QString& s)
 {
     Rozliczenie.Wyczysc();
     if (s.contains('/')) {
-        const int id = SzukajDokPoNumerze(connStr, s, 1);
-        if (id <= 0) {
+        // Only a WZ takes the scan: another kind of document (a PZ) may bear
+        // the same number.
+        const QList<DokumentPoNumerze> wz = SzukajDokPoNumerze(connStr, s, 1, kTypWz);
+        if (wz.isEmpty()) {
             WriteLog("Brak tego dokumentu: " + s);
             return;
         }
+        if (wz.size() > 1) {
+            // Which of them the operator holds the scan cannot tell: none is
+            // marked, and the person is told how to find them in the ERP.
+            QStringList opisy;
+            for (const DokumentPoNumerze& d : wz)
+                opisy << "ID " + QString::number(d.id) + " z dnia " + d.data +
+                             (d.podmiot.isEmpty() ? QString() : ", " + d.podmiot);
+            const QString powod = "w buforze jest kilka dokumentów WZ o numerze " + s + " (" + opisy.join("; ") +
+                                  ") - nie wiadomo, który oznaczyć. Nadaj im w Optimie różne numery i zeskanuj "
+                                  "dokument ponownie.";
+            WriteLog("Uwaga: " + powod);
+            Rozliczenie.Przeczytano();
+            Rozliczenie.Odrzucono("dokument " + s, powod);
+            Rozlicz();
+            return;
+        }
+        const int id = wz.first().id;
         QString czas;
         if (PobierzAtrybutDok(connStr, "SKAN_CZAS", id, czas)) {
             // A document scanned before never becomes the one the next

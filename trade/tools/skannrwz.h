@@ -25,8 +25,10 @@ public:
     std::function<QDateTime()> Now;
 
     void Start();
-    // One scan ended with Enter. A scan that marks a document (or finds it
-    // marked before) ends with the account of that document in the log.
+    // One scan ended with Enter. A number is looked up among the buffered
+    // WZ only; one that several of them share is refused, naming them. A
+    // scan that marks a document (or finds it marked before, or refuses its
+    // number) ends with the account of that document in the log.
     // An error that stops work (company held, full disk) is thrown.
     void Skan(const QString& s);
 

@@ -44,6 +44,7 @@
 #include <QStandardPaths>
 #include <QDateTime>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QTimer>
@@ -393,6 +394,10 @@ int main(int argc, char** argv)
     // Before any database is opened (see sqlitelocks.h).
     InstallSqliteOfdLocks();
     QCoreApplication app(argc, argv);
+    // A person at a terminal reads the program's Polish sentences; the
+    // database engine's own English words go to the debug output, which is
+    // off here unless QT_LOGGING_RULES turns it on.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return Usage();

@@ -284,20 +284,20 @@ TEST_F(RaZozIz, AStatementPickedAgainBooksOnlyWhatTheReportLacks)
     }
 }
 
-TEST_F(RaZozIz, YearEndBookingLandsInTheNextYearAndPkoDotsAreDropped)
+TEST_F(RaZozIz, YearEndBookingLandsInTheNextYearAndPkoGroupingIsRead)
 {
     Exec("update CDN.BnkRaporty set BRp_DataDok='2024-12-29 00:00:00.000', BRp_DataZam='2025-01-05 00:00:00.000'");
     QByteArray bytes = Cp852({":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012",
-                              ":60F:C241229PLN1000,00", ":61:2412310102D1X23,45N073REF0000000000001",
-                              ":86:073~20Przelew", ":62F:C250102PLN876,55"});
-    bytes.replace("1X23", QByteArray("1\xFF" "23"));
+                              ":60F:C241229PLN2000,00", ":61:2412310102D1X234,50N073REF0000000000001",
+                              ":86:073~20Przelew", ":62F:C250102PLN765,50"});
+    bytes.replace("1X234", QByteArray("1\xFF" "234"));
     const QString p = Write("pko.sta", bytes);
     TRaZozIz e;
     e.WczytajDaneRaportu(ctx);
     ASSERT_TRUE(e.ImportMt940(p, WariantPKOBP()));
     const auto r = Rows();
     ASSERT_EQ(r.size(), 1);
-    EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 123.45);
+    EXPECT_DOUBLE_EQ(r[0]["bzp_kwota"].toDouble(), 1234.50);
     EXPECT_TRUE(r[0]["bzp_datadok"].toString().startsWith("2025-01-02")) << r[0]["bzp_datadok"].toString().toStdString();
     EXPECT_TRUE(r[0]["bzp_datakur"].toString().startsWith("2024-12-31"));
 }
@@ -691,6 +691,12 @@ TEST_F(RaZozIz, BrokenStatementsAreRefusedWholeAndOddFormsReadRight)
         {"twarda spacja nie między tysiącami (ING)", TRodzajPliku::IngMt940,
          Bajt(Mt(kNaglowek + QStringList{":61:2503050305C12#34,56S034R1", ":86:034~20A", ":62F:C250331PLN2234,56"})),
          {}, "Nie udało się pobrać poprawnej kwoty księgowania: \"12˙34,56\""},
+        {"bajt 0xFF nie między tysiącami (PKO BP)", TRodzajPliku::PkoMt940,
+         Bajt(Mt(kNaglowek + QStringList{":61:2503050305C1#23,45N034R1", ":86:034~20A", ":62F:C250331PLN1123,45"})),
+         {}, "Nie udało się pobrać poprawnej kwoty księgowania: \"1˙23,45\""},
+        {"bajt 0xFF przed pierwszą cyfrą (PKO BP)", TRodzajPliku::PkoMt940,
+         Bajt(Mt(kNaglowek + QStringList{":61:2503050305C#123,45N034R1", ":86:034~20A", ":62F:C250331PLN1123,45"})),
+         {}, "Nie udało się pobrać poprawnej kwoty księgowania: \"˙123,45\""},
         {"kwota z twardą spacją (mBank)", TRodzajPliku::MBiznes,
          MBiznes({"2025-03-05;2025-03-05;PRZELEW;Zapłata 1/2025;FIRMA ABC;;1" + nbsp + "234,56;0,00;",
                   "2025-03-06;2025-03-06;PRZELEW;Zapłata 2/2025;FIRMA ABC;;-1 000,50;0,00;"},
@@ -796,7 +802,7 @@ TEST_F(RaZozIz, PkoLongDescriptionIsReadWhole)
     ASSERT_EQ(e.Wyciagi.size(), 1);
     ASSERT_EQ(e.Wyciagi[0].Operacje.size(), 1);
     const TmtOperacja& op = e.Wyciagi[0].Operacje[0];
-    EXPECT_EQ(op.mtLines.last().subfields.size(), 20005);
+    EXPECT_EQ(op.Linie86().last().subfields.size(), 20005);
     EXPECT_EQ(op.numer_id_transakcji, "1234567890123456");
     EXPECT_EQ(op.id_simp, "SIMPKLI00000042");
     const auto r = Rows();

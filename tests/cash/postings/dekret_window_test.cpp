@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
@@ -416,6 +417,28 @@ TEST_F(DekretWindow, ProductionXmlWindowWarnsOfAFileWithoutProDocuments)
     EXPECT_TRUE(Messages()[0].contains("nie zawiera dokumentów grupy \"PRO\"")) << Messages()[0].toStdString();
     EXPECT_TRUE(w.mlog->toPlainText().contains("Błąd przetwarzania pliku"));
     EXPECT_TRUE(w.isVisible());
+}
+
+// A file whose last document is of another group than "PRO" (passed over,
+// as the sample file's is): the bar stands at its end once the run has
+// ended, and "Przerwij" is off.
+TEST_F(DekretWindow, ProductionXmlBarEndsFullWhenTheLastDocumentIsPassedOver)
+{
+    auto doc = [](const QString& id, const QString& grupa) {
+        return "<Document><Id>" + id + "</Id><Type>RW</Type><Number>RW/" + id +
+               "</Number><CreateDate>2025-01-31</CreateDate><Group>" + grupa +
+               "</Group><FixedValue>1.00</FixedValue></Document>";
+    };
+    Write("xml/p.xml", {"<?xml version=\"1.0\"?>",
+                        "<Documents>" + doc("1", "PRO") + doc("2", "PRO") + doc("3", "PRO") + doc("4", "MAG") +
+                            "</Documents>"});
+    Write("csv/p.csv", {"1,0", "2,0", "3,0", "4,0"});
+    TProXML2Ks w;
+    ASSERT_NO_FATAL_FAILURE(ImportujProdukcje(w));
+    EXPECT_EQ(Postings(), 1);
+    EXPECT_TRUE(w.mlog->toPlainText().contains("Przetwarzanie zakończone poprawnie")) << w.mlog->toPlainText().toStdString();
+    EXPECT_EQ(w.pg->value(), w.pg->maximum());
+    EXPECT_FALSE(w.Przerwij->isEnabled());
 }
 
 TEST_F(DekretWindow, StopButtonEndsTheRunWithoutSaving)

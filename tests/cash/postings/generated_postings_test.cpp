@@ -6,6 +6,7 @@
 // once, reruns after other bytes). On the demo company with its postings.
 #include "cash/postings/clhffix.h"
 #include "cash/postings/did2uv.h"
+#include "cash/postings/proxml2ks.h"
 #include "tests/cash/postings/dekret_fixture.h"
 #include "tests/support/generated.h"
 
@@ -26,6 +27,8 @@ protected:
         d.NowaSesja = [this] { return erp::ObjectPtr(login->CreateSession()); };
         Wire(c.Dekret);
         c.NowaSesja = d.NowaSesja;
+        Wire(x.Dekret);
+        x.NowaSesja = d.NowaSesja;
         // A second guest of the hotel system with its dictionary account.
         Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Ean) values"
              " (1, 'GOSC-2', 'Drugi Gość', '10000002')");
@@ -37,11 +40,10 @@ protected:
                             .toInt();
     }
 
-    // The production TXT format for the harness.
-    gen::Format Produkcja()
+    // A company without postings for each run (the postings' seeds stay),
+    // whose rules the harness checks.
+    void Bez(gen::Format& f)
     {
-        gen::Format f;
-        f.Nazwa = "produkcja TXT";
         f.NowaFirma = [this] {
             Exec("delete from CDN.DekretyElem");
             Exec("delete from CDN.DekretyNag");
@@ -50,6 +52,14 @@ protected:
                 Exec("delete from CDN.QZ_ImportyPlikow");
         };
         f.BazaFirmy = [this] { return company.companyPath; };
+    }
+
+    // The production TXT format for the harness.
+    gen::Format Produkcja()
+    {
+        gen::Format f;
+        f.Nazwa = "produkcja TXT";
+        Bez(f);
         const int rok = rokDokumentow;
         f.Generuj = [rok](gen::Los& los) {
             QList<gen::Rekord> r;
@@ -159,13 +169,7 @@ protected:
     {
         gen::Format f;
         f.Nazwa = "GL Fidelio";
-        f.NowaFirma = [this] {
-            Exec("delete from CDN.DekretyElem");
-            Exec("delete from CDN.DekretyNag");
-            if (Scalar("select count(*) from CDN.sqlite_master where name = 'QZ_ImportyPlikow'").toInt() > 0)
-                Exec("delete from CDN.QZ_ImportyPlikow");
-        };
-        f.BazaFirmy = [this] { return company.companyPath; };
+        Bez(f);
         const int rok = rokDokumentow;
         f.Generuj = [rok](gen::Los& los) {
             QList<gen::Rekord> r;
@@ -324,8 +328,121 @@ protected:
         return f;
     }
 
+    // Falcon's production XML: a file of documents (issues RW and receipts
+    // of other types, of the group PRO or others), with its zone file; the
+    // file is one posting, so it is the record here and its documents are
+    // its lines.
+    gen::Format ProdukcjaXml()
+    {
+        gen::Format f;
+        f.Nazwa = "produkcja XML";
+        Bez(f);
+        const int rok = rokDokumentow;
+        f.Generuj = [rok](gen::Los& los) {
+            gen::Rekord x;
+            x.Rodzaj = "plik";
+            x.Data = los.Data(QDate(rok, 1, 1), QDate(rok, 12, 31));
+            const int n = los.Czy(20) ? 1 : los.Od(2, 8);
+            double suma = 0;
+            for (int i = 0; i < n; ++i) {
+                gen::Linia l;
+                l.Towar = QString::number(los.Od(1, 99999));  // the document's Id
+                l.Stawka = los.Czy(50) ? "RW" : los.Z(QStringList{"PW", "PWP", "ZW"});
+                l.Netto = los.Kwota(0.01, 20000);
+                // A document of another group is not posted; the first one is PRO.
+                const bool pro = i == 0 || los.Czy(80);
+                l.Ilosc = pro ? 1 : 0;
+                l.Vat = 0;
+                if (pro)
+                    suma += l.Netto;
+                x.Linie << l;
+                x.Inne["opis" + QString::number(i)] = gen::Tekst(los, 30);
+                x.Inne["strefa" + QString::number(i)] = los.Czy(30) ? "1" : "0";
+            }
+            x.Kwota = gen::Grosze(suma);
+            x.Numer = "N-" + x.Linie.first().Towar;
+            return QList<gen::Rekord>{x};
+        };
+        f.Zapisz = [](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
+            const gen::Rekord& x = r.first();
+            const QString nl = z.Crlf ? "\r\n" : "\n";
+            const QString wc = z.Odstepy ? nl + "  " : QString();
+            QList<int> kolejnosc;
+            for (int i = 0; i < x.Linie.size(); ++i)
+                kolejnosc << i;
+            // The first document dates the posting: a reordered export keeps it first.
+            if (z.Kolejnosc && kolejnosc.size() > 2) {
+                gen::Los los(z.Kolejnosc);
+                QList<int> reszta = kolejnosc.mid(1);
+                los.Tasuj(reszta);
+                kolejnosc = QList<int>{0} + reszta;
+            }
+            QString xml = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>" + nl + "<Documents>";
+            QStringList strefy;
+            for (int i : kolejnosc) {
+                const gen::Linia& l = x.Linie[i];
+                xml += wc + "<Document>" + wc + "<Id>" + l.Towar + "</Id>" + wc + "<Type>" + l.Stawka + "</Type>" + wc +
+                       "<Number>N-" + l.Towar + "</Number>" + wc + "<CreateDate>" + x.Data.toString(Qt::ISODate) +
+                       "T08:00:00</CreateDate>" + wc + "<Group>" + (l.Ilosc > 0 ? "PRO" : "MAG") + "</Group>" + wc +
+                       "<FixedValue>" + gen::Kropka(l.Netto) + "</FixedValue>" + wc + "<Description>" +
+                       x.Inne["opis" + QString::number(i)].toString() + "</Description>" + wc + "</Document>";
+                strefy << l.Towar + "," + x.Inne["strefa" + QString::number(i)].toString();
+            }
+            xml += nl + "</Documents>" + nl;
+            const QString baza = z.NazwaPliku.isEmpty() ? "prod" : "prod eksport ponowny";
+            QDir().mkpath(folder + "/csv");
+            QFile c(folder + "/csv/" + baza + ".csv");
+            c.open(QIODevice::WriteOnly);
+            c.write(EncodeCodePage(strefy.join(nl) + nl, RowWindows1250));
+            const QString p = folder + "/" + baza + ".xml";
+            QFile o(p);
+            o.open(QIODevice::WriteOnly);
+            o.write(EncodeCodePage(xml, RowWindows1250));
+            return p;
+        };
+        f.InneZapisy = gen::InneBajty(true);
+        f.Importuj = [this](const QString& p) {
+            // Into the watched folders, as the production system leaves them.
+            x.sciezka_xml = data.path() + "/xml";
+            x.sciezka_csv = data.path() + "/csvstrefy";
+            QDir(x.sciezka_xml).removeRecursively();
+            QDir(x.sciezka_csv).removeRecursively();
+            QDir().mkpath(x.sciezka_xml);
+            QDir().mkpath(x.sciezka_csv);
+            const QString baza = QFileInfo(p).completeBaseName();
+            QFile::copy(p, x.sciezka_xml + "/" + baza + ".xml");
+            QFile::copy(QFileInfo(p).absolutePath() + "/csv/" + baza + ".csv", x.sciezka_csv + "/" + baza + ".csv");
+            x.Dekret.Rozliczenie.Wyczysc();
+            x.Odswiez();
+            x.Importuj();
+            return x.Dekret.Rozliczenie;
+        };
+        f.Stan = [this] { return Postings(); };
+        f.Odczytaj = [this](const gen::Rekord&) {
+            QList<gen::Odczyt> o;
+            for (const QVariantMap& w :
+                 Rows("select n.DeN_DeNId as id, n.DeN_DataDok as data, (select sum(DeE_Kwota) from CDN.DekretyElem"
+                      " where DeE_DeNId = n.DeN_DeNId) as kwota from CDN.DekretyNag n")) {
+                gen::Odczyt y;
+                y.Kwota = w["kwota"].toDouble();
+                y.Data = QDate::fromString(w["data"].toString().left(10), Qt::ISODate);
+                y.Gdzie = "DekretyNag " + w["id"].toString();
+                o << y;
+            }
+            return o;
+        };
+        f.Spodziewany = [](const gen::Rekord& r) {
+            gen::Odczyt o;
+            o.Data = r.Data;
+            o.Kwota = r.Kwota;
+            return o;
+        };
+        return f;
+    }
+
     TDid2Uv d;
     TClhfFix c;
+    TProXML2KsEngine x;
     int rokDokumentow = 0;
 };
 
@@ -344,4 +461,13 @@ TEST_F(GeneratedPostings, GlLedgerEachEntryOnceWhateverTheFileRepeatsOrReorders)
 TEST_F(GeneratedPostings, ClhfInvoicesEachOnceARepeatedNumberRefusedByName)
 {
     gen::Uruchom(Clhf());
+}
+
+// Off: a file is still known by its bytes, so the same documents exported
+// again with other line ends, blanks or order are booked again. Knowing a
+// file by its documents needs its zone file, which a file read again may
+// lack; the register must then keep both identities.
+TEST_F(GeneratedPostings, DISABLED_ProductionXmlFileBookedOnceWhateverBytesItIsExportedIn)
+{
+    gen::Uruchom(ProdukcjaXml());
 }

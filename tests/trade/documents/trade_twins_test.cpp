@@ -522,3 +522,101 @@ TEST_F(TradeTwins, AnotherImportsTwinOnTheCatchAllIsNotMasked)
                    " order by TrN_TrNID"),
               (QStringList{"Żółta Spółka|" + kNipA + "|FZ/77/2025|2025-03-01", "NIEZNANY-Y||FZ/77/2025|2025-03-01"}));
 }
+
+// ---------------------------------------------------------------- a party or a file changed between runs
+
+// An invoice of a supplier the company lacks is booked on the catch-all
+// contractor, keeping the supplier's code; the user adds that supplier and
+// imports the same file again (in the engine and through the window): the
+// invoice is there once, still where it was booked.
+TEST_F(TradeTwins, SheetInvoiceOfASupplierAddedLaterIsNotBookedAgain)
+{
+    Write(Path("fz.csv"), Cp1250("Dostawca,ID produktu,Ilość,Cena,Data,Numer faktury\r\n-\r\n"
+                                 "HURT-NOWY,KAWA250,2,10,2025-04-01,FV/12/2025\r\n"
+                                 "HURT-NOWY,HERB100,1,5,2025-04-01,FV/12/2025\r\n"));
+    {
+        TXlsImportEngine e;
+        e.SetLogin(login);
+        e.UstawRodzaj("301000");
+        e.Importuj(Path("fz.csv"), 1);
+        ASSERT_EQ(e.Utworzone(), 1) << Konto(e.Rozliczenie);
+    }
+    Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1) values (1, 'HURT-NOWY', 'Hurtownia Nowa');");
+    {
+        TXlsImportEngine e;
+        e.SetLogin(login);
+        e.UstawRodzaj("301000");
+        e.Importuj(Path("fz.csv"), 1);
+        EXPECT_EQ(e.Utworzone(), 0) << Konto(e.Rozliczenie);
+        EXPECT_EQ(e.Rozliczenie.JuzBylo(), 2) << Konto(e.Rozliczenie);
+    }
+    TFrmImport_z_XLS w;
+    w.RDOK->setText("301000");
+    w.show();
+    ui->fileAnswers << Path("fz.csv");
+    ui->filterAnswers << 1;
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    const QStringList memo = w.Memo1->toPlainText().split('\n');
+    EXPECT_TRUE(memo.contains("Rozliczenie importu: przeczytano 2, zaksięgowano 0, już były 2, odrzucono 0, zmieniono 0."))
+        << memo.join('\n').toStdString();
+    EXPECT_EQ(Rows("select Knt_Kod, TrN_PodNazwa1, TrN_NumerObcy from CDN.TraNag join CDN.Kontrahenci"
+                   " on Knt_KntId = TrN_PodID order by TrN_TrNID"),
+              QStringList{"!NIEOKREŚLONY!|HURT-NOWY|FV/12/2025"});
+}
+
+// A document is its own, not its file's bytes: the ERP's sample invoice
+// exported again with a line end between elements, and a supplier's
+// purchase invoice sent again under another name with CR LF, each book
+// nothing the second time (in the engine, and through the window).
+TEST_F(TradeTwins, XmlDocumentExportedAgainWithOtherBytesIsBookedOnce)
+{
+    Exec("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE, Knt_PodatekVat) values"
+         " ('PIEKARNIA', 'Piekarnia Złoty Kłos', '7960003487', '7960003487', 1),"
+         " ('HURT', 'Hurtownia', '7770001122', '7770001122', 1);");
+    const QByteArray fa = OptimaXml("FA/1/2025", 302000, "PIEKARNIA", "796-000-34-87", Pozycja("KAWA250", "", "10", "12.50"));
+    QByteArray faZnowu = fa;
+    faZnowu.replace("><", ">\n<");
+    // The supplier's sales invoice, to the own company: a purchase in a purchase window.
+    QByteArray fz = OptimaXml("FV 5/03/2025", 302000, "FIRMA", kNipFirmy, Pozycja("CUKIER1", "", "25", "3.20"));
+    QByteArray fzZnowu = fz;
+    fzZnowu.replace("\n", "\r\n");
+    struct Plik {
+        QString nazwa;
+        QByteArray tresc;
+        QString rdok;
+        bool nowy;
+    };
+    const QList<Plik> pliki = {{"fa_1_2025.xml", fa, "302000", true},
+                               {"fa_1_2025.xml", faZnowu, "302000", false},
+                               {"fz.xml", fz, "301000", true},
+                               {"fz_ponownie.xml", fzZnowu, "301000", false}};
+    for (const Plik& p : pliki) {
+        SCOPED_TRACE(p.nazwa.toStdString() + (p.nowy ? "" : " again"));
+        Write(folder + "/" + p.nazwa, p.tresc);
+        TXmlImportEngine e;
+        e.SetLogin(login);
+        e.PrzyPokazaniu(p.rdok);
+        e.sciezkaxml = folder;
+        e.Odswiez();
+        e.Importuj();
+        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), p.nowy ? 1 : 0) << Konto(e.Rozliczenie);
+        EXPECT_EQ(e.Rozliczenie.JuzBylo(), p.nowy ? 0 : 1) << Konto(e.Rozliczenie);
+        EXPECT_EQ(Files(folder), QStringList());
+    }
+    // Once more through the window, the sample invoice with blanks between elements.
+    QByteArray faOdstepy = fa;
+    faOdstepy.replace("><", ">\r\n   <");
+    Write(folder + "/fa_1_2025 (2).xml", faOdstepy);
+    Write(data.path() + "/sciezka.txt", folder.toUtf8() + "\n");
+    TFrmXML_import w;
+    w.RDOK->setText("302000");
+    w.show();
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    const QStringList memo = w.Memo2->toPlainText().split('\n');
+    EXPECT_TRUE(memo.contains("Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 1, odrzucono 0, zmieniono 0."))
+        << memo.join('\n').toStdString();
+    EXPECT_EQ(Rows("select TrN_Rodzaj, Knt_Kod, TrN_RazemNetto from CDN.TraNag join CDN.Kontrahenci"
+                   " on Knt_KntId = TrN_PodID order by TrN_TrNID"),
+              (QStringList{"302000|PIEKARNIA|125", "301000|HURT|80"}));
+}

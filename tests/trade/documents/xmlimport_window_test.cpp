@@ -280,7 +280,7 @@ TEST_F(XmlImportWindow, AutomaticModeImportsEveryFileAndLocksTheControls)
     EXPECT_EQ(Files(folder + "/Errors").size(), 3);
     EXPECT_EQ(Memo(*w).filter(QRegularExpression("^Brak w optimie towaru o kodzie: \"NIEZNANY\"")).size(), 3);
     // Automatic mode waits on no box: each file's account is in the log.
-    EXPECT_EQ(Memo(*w).filter(QRegularExpression("^Odrzucono: plik \"f\\d.xml\": Brak w optimie towaru o kodzie: "
+    EXPECT_EQ(Memo(*w).filter(QRegularExpression("^Odrzucono: dokument \"[^\"]*\" z pliku \"f\\d.xml\": Brak w optimie towaru o kodzie: "
                                                  "\"NIEZNANY\"")).size(),
               3);
 }
@@ -315,7 +315,7 @@ TEST_F(XmlImportWindow, AutomaticModeClosedDuringAnImportBeginsNoOtherFile)
 TEST_F(XmlImportWindow, ForeignCurrencyRateAndGoodsByPlu)
 {
     auto eur = [](const QString& typ) {
-        QByteArray x = OptimaXml("FA/E", 302000, "KNT1", "", Pozycja("", "103", "1", "2"));
+        QByteArray x = OptimaXml("FA/E/" + QString(typ).remove(' '), 302000, "KNT1", "", Pozycja("", "103", "1", "2"));
         x.replace("<WALUTA><SYMBOL>PLN</SYMBOL></WALUTA>",
                   ("<WALUTA><SYMBOL>EUR</SYMBOL><KURS_L>4.2575</KURS_L><KURS_NUMER>" + typ +
                    "</KURS_NUMER><KURS_DATA>2025-02-28</KURS_DATA></WALUTA>").toUtf8());
@@ -405,7 +405,7 @@ TEST_F(XmlImportWindow, APurchaseInvoiceOfAnotherBuyerIsRefusedAndGoesToErrors)
     // The end box warns and names the reason; the log has the same account.
     ASSERT_FALSE(ui->shown.isEmpty());
     EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
-    EXPECT_TRUE(ui->shown.last().text.contains("plik \"fz1.xml\": Błąd: nabywca dokumentu (NIP \"5260250274\") nie "
+    EXPECT_TRUE(ui->shown.last().text.contains("z pliku \"fz1.xml\": Błąd: nabywca dokumentu (NIP \"5260250274\") nie "
                                                "jest naszą firmą (NIP \"5250001009\") - dokument NIE zostanie "
                                                "utworzony."))
         << ui->shown.last().text.toStdString();
@@ -514,7 +514,9 @@ TEST_F(XmlImportWindow, ALargeWindows1250OrIso88592FileImports)
     const QString x = DecodeCodePage(OptimaXml("FA/D", 302000, "KNT1", "", Pozycja("KAWA250", "", "2", "3,5")), 1)
                           .replace("<POZYCJE>", "<ATRYBUTY>" + wypelnienie + "</ATRYBUTY><POZYCJE>");
     Write(folder + "/a1250.xml", EncodeCodePage(x, 1));
-    Write(folder + "/b88592.xml", EncodeCodePage(QString(x).replace("windows-1250", "ISO-8859-2"), 3));
+    // Another document (the same one in another encoding is booked once).
+    Write(folder + "/b88592.xml",
+          EncodeCodePage(QString(x).replace("windows-1250", "ISO-8859-2").replace("FA/D<", "FA/D2<"), 3));
     auto w = Open("302000");
     for (int i = 0; i < 2; ++i)
         RefreshAndImport(*w);

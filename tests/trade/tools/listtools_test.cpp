@@ -492,6 +492,54 @@ TEST_F(Scan, WindowTakesScansEndedWithEnter)
     EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), "0");
 }
 
+// A number is looked up among the buffered WZ only: a PZ of the same number
+// saved before the WZ never takes its scan; a number that several buffered
+// WZ share marks none of them and names them all, in the window and the log.
+TEST_F(Scan, OnlyAWzTakesTheScanAndASharedNumberIsRefused)
+{
+    const int pz = Dokument("WZ/9/2024", 1, 307);
+    const int wz = Dokument("WZ/9/2024", 1, 306);
+    ASSERT_LT(pz, wz);
+    TFrmSkanNrWz w;
+    w.show();
+    const auto skan = [&](const QString& s) {
+        QTest::keyClicks(w.e_wz, s);
+        QTest::keyClick(w.e_wz, Qt::Key_Return);
+    };
+    skan("WZ/9/2024");
+    EXPECT_EQ(w.LOG->toPlainText(), "Znaleziono: WZ/9/2024");
+    EXPECT_EQ(w.Engine().Zapamietany(), wz);
+    skan("MAG-7");
+    EXPECT_EQ(Rows("select DAt_TrNId, DAt_Kod from CDN.DokAtrybuty where DAt_TrNId in (" + QString::number(pz) + ", " +
+                   QString::number(wz) + ") order by DAt_DAtId"),
+              (QStringList{QString::number(wz) + "|SKAN_CZAS", QString::number(wz) + "|SKAN_ID"}));
+
+    // Two buffered WZ of one number (and the PZ): none is marked.
+    const int wz2 = Dokument("WZ/9/2024", 1, 306);
+    Exec(QString("update CDN.DokAtrybuty set DAt_TrNId = %1 where DAt_TrNId = %2;").arg(pz).arg(wz));
+    Exec(QString("update CDN.TraNag set TrN_PodNazwa1 = 'Hurtownia Łąka', TrN_DataDok = '2024-03-06' where TrN_TrNID = %1;")
+             .arg(wz2));
+    const QString kontrahent = Rows("select TrN_PodNazwa1 from CDN.TraNag where TrN_TrNID = " + QString::number(wz)).value(0);
+    w.LOG->clear();
+    skan("WZ/9/2024");
+    const QString odmowa = "Uwaga: w buforze jest kilka dokumentów WZ o numerze WZ/9/2024 (ID " + QString::number(wz) +
+                           " z dnia 2024-03-05" + (kontrahent.isEmpty() ? QString() : ", " + kontrahent) + "; ID " +
+                           QString::number(wz2) +
+                           " z dnia 2024-03-06, Hurtownia Łąka) - nie wiadomo, który oznaczyć. Nadaj im w Optimie "
+                           "różne numery i zeskanuj dokument ponownie.";
+    const QStringList memo = Memo(w.LOG);
+    EXPECT_EQ(memo.value(0), odmowa);
+    EXPECT_TRUE(memo.contains("Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 0, odrzucono 1, zmieniono 0."))
+        << memo.join('\n').toStdString();
+    EXPECT_EQ(w.Label1->text(), "Skanuj numer WZ:");
+    skan("MAG-8");
+    EXPECT_EQ(Memo(w.LOG).last(), "Uwaga: odczytano ID: MAG-8 zamiast numeru dokumentu!");
+    EXPECT_EQ(Int("select count(*) from CDN.DokAtrybuty where DAt_TrNId in (" + QString::number(wz) + ", " +
+                  QString::number(wz2) + ")"),
+              0);
+    EXPECT_EQ(data.LogLines().filter(odmowa).size(), 1);
+}
+
 // ---------------------------------------------------------------------------
 // Discounts and goods attributes from XLS.
 

@@ -313,7 +313,7 @@ TEST_F(PozycjeWindow, DiscountWindowSpreadsTheAmountAndClosesUnlessItsMemoIsShow
         EXPECT_TRUE(w.isVisible());
         EXPECT_TRUE(Lines(w.Memo1).contains("zapisano sesję")) << w.Memo1->toPlainText().toStdString();
         EXPECT_EQ(Rows("select TrN_RazemNetto, TrN_Uwagi from CDN.TraNag where TrN_TrNID = " + QString::number(dokId)),
-                  QStringList{"35.49|Udzielono proporcjonalnego rabatu kwotowego w wysokości 4.51 PLN"});
+                  QStringList{"35.5|Udzielono proporcjonalnego rabatu kwotowego w wysokości 4.5 PLN"});
     }
     // Another discount is asked for on purpose by removing the note of the first.
     Exec("update CDN.TraNag set TrN_Uwagi = '' where TrN_TrNID = " + QString::number(dokId) + ";");
@@ -321,7 +321,7 @@ TEST_F(PozycjeWindow, DiscountWindowSpreadsTheAmountAndClosesUnlessItsMemoIsShow
     w.show();
     QTest::keyClicks(w.Edit2, "10");
     QTest::mouseClick(w.RabatProcentowy, Qt::LeftButton);
-    EXPECT_EQ(w.Edit1->text(), "3.549");
+    EXPECT_EQ(w.Edit1->text(), "3.55");  // 10% of 35.50
     EXPECT_FALSE(w.isVisible());
     // Bad input: a message, nothing saved, the window open.
     TFrmPRP w3;

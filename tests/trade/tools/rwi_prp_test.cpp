@@ -129,22 +129,23 @@ protected:
         const int id = Rows("select max(TrN_TrNID) from CDN.TraNag").value(0).toInt();
         int lp = 1;
         double suma = 0;
+        QString skrypt;  // one script: a document of 1,500 positions is made at once
         for (const auto& [q, c0, v] : poz) {
-            Exec(QString("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrKod, TrE_Ilosc, TrE_Cena0, TrE_CenaT,"
-                         " TrE_Stawka, TrE_WartoscNetto, TrE_WartoscBrutto) values (%1, %2, 'KAWA250', %3, %4, %5, 0,"
-                         " %6, %6);")
-                     .arg(id)
-                     .arg(lp++)
-                     .arg(q)
-                     .arg(c0)
-                     .arg(v / q)
-                     .arg(v));
+            skrypt += QString("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrKod, TrE_Ilosc, TrE_Cena0, TrE_CenaT,"
+                              " TrE_Stawka, TrE_WartoscNetto, TrE_WartoscBrutto) values (%1, %2, 'KAWA250', %3, %4, %5,"
+                              " 0, %6, %6);\n")
+                          .arg(id)
+                          .arg(lp++)
+                          .arg(q)
+                          .arg(c0)
+                          .arg(v / q)
+                          .arg(v);
             suma += v;
         }
-        Exec(QString("update CDN.TraNag set TrN_RazemNetto = %1, TrN_RazemNettoWal = %1, TrN_RazemBrutto = %1,"
-                     " TrN_RazemBruttoWal = %1 where TrN_TrNID = %2;")
-                 .arg(suma)
-                 .arg(id));
+        Exec(skrypt + QString("update CDN.TraNag set TrN_RazemNetto = %1, TrN_RazemNettoWal = %1, TrN_RazemBrutto = %1,"
+                              " TrN_RazemBruttoWal = %1 where TrN_TrNID = %2;")
+                          .arg(suma)
+                          .arg(id));
         ctx->SetrecID(uint32_t(id));
         return id;
     }
@@ -169,16 +170,67 @@ protected:
     QStringList log;
 };
 
-TEST_F(PrpTest, AmountIsSpreadAndTruncatedToTheGrosz)
+TEST_F(PrpTest, AmountIsSpreadToTheGroszAndGivenWhole)
 {
     const int id = Dokument({{1, 10, 10}, {1, 20, 20}, {1, 30, 30}});
     EXPECT_TRUE(e.RabatKwotowy("10"));
-    EXPECT_EQ(Wartosci(id), (QStringList{"8.33", "16.66", "25"}));
+    EXPECT_EQ(Wartosci(id), (QStringList{"8.33", "16.67", "25"}));
     EXPECT_EQ(Rows("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = " + QString::number(id)),
-              QStringList{"49.99"});
-    EXPECT_EQ(Uwagi(id), "Udzielono proporcjonalnego rabatu kwotowego w wysokości 10.01 PLN");
+              QStringList{"50"});
+    EXPECT_EQ(Uwagi(id), "Udzielono proporcjonalnego rabatu kwotowego w wysokości 10 PLN");
     EXPECT_TRUE(log.contains("\"od Netto\", ilosc el.: 3, suma: 60"));
     EXPECT_EQ(log.filter("roznica= 0").size(), 3);
+}
+
+// The discount given is the amount asked, to the grosz, however many
+// positions share it and whatever their quantities: a part of a grosz cut
+// off every position is carried, not lost (1,500 positions of 20.00 once
+// gave 105.00 for 100.00). The remarks state what was given.
+TEST_F(PrpTest, DiscountGivenIsTheAmountAskedForAnyNumberOfPositions)
+{
+    using Poz = std::tuple<double, double, double>;
+    const auto jednakowe = [](int n, double v) { return QList<Poz>(n, Poz{1, v, v}); };
+    QList<Poz> mieszane;  // quantities other than 1 around one position of quantity 1
+    for (int i = 0; i < 7; ++i)
+        mieszane << (i == 2 ? Poz{1, 7.77, 7.77} : Poz{double(i + 2), 3.33, 3.33 * (i + 2)});
+    const struct {
+        const char* nazwa;
+        QList<Poz> pozycje;
+        const char* kwota;
+        bool opRabatem;
+        int typNB;
+    } przypadki[] = {
+        {"1 pozycja", jednakowe(1, 20), "0.07", false, 1},
+        {"3 pozycje po 3.33", jednakowe(3, 3.33), "1", false, 1},
+        {"3 pozycje, rabat procentem pozycji", jednakowe(3, 3.33), "1", true, 1},
+        {"7 pozycji po 1.01", jednakowe(7, 1.01), "0.1", false, 1},
+        {"7 pozycji, różne ilości", mieszane, "10.01", false, 1},
+        {"7 pozycji, od brutto", jednakowe(7, 14.29), "33.33", false, 2},
+        {"1500 pozycji po 20.00", jednakowe(1500, 20), "100", false, 1},
+        {"1500 pozycji po 20.00, rabat procentem pozycji", jednakowe(1500, 20), "99.99", true, 1},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        Exec("delete from CDN.TraElem; delete from CDN.TraNag where TrN_NumerPelny = 'FA/P';");
+        const int id = Dokument(p.pozycje, QString(), p.typNB);
+        TPrpEngine e;
+        e.opRabatem = p.opRabatem;
+        ASSERT_TRUE(e.RabatKwotowy(p.kwota));
+        const QString pole = p.typNB == 1 ? "TrE_WartoscNetto" : "TrE_WartoscBrutto";
+        const QString razem = p.typNB == 1 ? "TrN_RazemNetto" : "TrN_RazemBrutto";
+        double przed = 0;
+        for (const auto& [q, c0, v] : p.pozycje)
+            przed += v;
+        const qint64 grosze = std::llround(przed * 100) - std::llround(TPrpEngine::CzytajLiczbe(p.kwota) * 100);
+        EXPECT_EQ(Rows("select cast(round(sum(" + pole + ") * 100) as integer), min(" + pole +
+                       ") >= 0 from CDN.TraElem where TrE_TrNId = " + QString::number(id)),
+                  QStringList{QString::number(grosze) + "|1"});
+        EXPECT_EQ(Rows("select cast(round(" + razem + " * 100) as integer) from CDN.TraNag where TrN_TrNID = " +
+                       QString::number(id)),
+                  QStringList{QString::number(grosze)});
+        EXPECT_EQ(Uwagi(id), "Udzielono proporcjonalnego rabatu kwotowego w wysokości " +
+                                 TPrpEngine::Kwota(std::llround(TPrpEngine::CzytajLiczbe(p.kwota) * 10000)) + " PLN");
+    }
 }
 
 TEST_F(PrpTest, DifferenceOfATruncatedPriceIsCarriedToTheNextPosition)
@@ -299,6 +351,31 @@ TEST_F(PrpTest, WindowEndsWithTheAccountOfTheDocument)
     EXPECT_TRUE(ui->shown[1].text.contains("Zaksięgowano: 0")) << ui->shown[1].text.toStdString();
     EXPECT_TRUE(ui->shown[1].text.contains("Już były wcześniej (pominięte): 1")) << ui->shown[1].text.toStdString();
     EXPECT_EQ(Wartosci(id), (QStringList{"9", "27"}));
+}
+
+// Given in the window: the amount typed in its edit, its button clicked; the
+// run ends with its account and the window closes on the saved document.
+TEST_F(PrpTest, WindowGivesTheAmountTypedOverFifteenHundredPositions)
+{
+    auto ui = std::make_shared<ScriptedUi>();
+    auto old = SetUiService(ui);
+    const int id = Dokument(QList<std::tuple<double, double, double>>(1500, {1, 20, 20}));
+    {
+        TFrmPRP w;
+        w.show();
+        QTest::keyClicks(w.Edit1, "100,00");
+        QTest::mouseClick(w.RabatKwotowy, Qt::LeftButton);
+        EXPECT_FALSE(w.isVisible());
+    }
+    SetUiService(old);
+    ASSERT_EQ(ui->shown.size(), 1);
+    EXPECT_TRUE(ui->shown[0].text.startsWith("Przetwarzanie zakończone.")) << ui->shown[0].text.toStdString();
+    EXPECT_TRUE(ui->shown[0].text.contains("Zaksięgowano: 1")) << ui->shown[0].text.toStdString();
+    EXPECT_EQ(Rows("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = " + QString::number(id)),
+              QStringList{"29900"});
+    EXPECT_EQ(Rows("select round(sum(TrE_WartoscNetto), 2) from CDN.TraElem where TrE_TrNId = " + QString::number(id)),
+              QStringList{"29900"});
+    EXPECT_EQ(Uwagi(id), "Udzielono proporcjonalnego rabatu kwotowego w wysokości 100 PLN");
 }
 
 TEST_F(PrpTest, PercentOfTheTotalBecomesTheAmount)
