@@ -582,17 +582,8 @@ erp::ObjectPtr TDekretEngine::NowyDekret(const erp::ObjectPtr& sesja, const QStr
 QString TDekretEngine::PozaOkresem(const QString& dokument, const QDate& data) const
 {
     TAdoQuery q(&DM->AC);
-    q.SetSQL("select OOb_Symbol, OOb_DataOtw, OOb_DataZam from CDN.OkresyObrach where OOb_OObID = :id");
-    q.SetParam("id", OObId);
-    q.Open();
-    if (q.IsEmpty())
-        return QString();
-    const QDate od = q.AsDateTime("OOb_DataOtw").date(), doo = q.AsDateTime("OOb_DataZam").date();
-    if ((!od.isValid() || data >= od) && (!doo.isValid() || data <= doo))
-        return QString();
-    return "Dekret " + dokument + " z datą " + data.toString("yyyy-MM-dd") +
-           " nie należy do wybranego okresu obrachunkowego " + q.AsString("OOb_Symbol") + " (od " +
-           od.toString("yyyy-MM-dd") + " do " + doo.toString("yyyy-MM-dd") + "). Dekret nie został zapisany.";
+    const QString poza = PozaOkresemObrachunkowym(q, OObId, dokument, data);
+    return poza.isEmpty() ? poza : poza + " Dekret nie został zapisany.";
 }
 
 void TDekretEngine::KontaSesji(const erp::ObjectPtr& sesja)

@@ -41,6 +41,8 @@ protected:
     {
         company = erp::InitDemoCompany(data.path() + "/optima", true);
         erp::AddDemoPurchases(company);
+        // The sheets' documents are dated in 2025: so is the year they are posted into.
+        RokObrachunkowyFirmy(company.companyPath, 2025);
         ownDm = !DM;
         if (ownDm)
             DM = new TDM;
