@@ -172,13 +172,19 @@ TEST_F(XmlWindows, OlderSoftMedicaStartsAtTheTypedDocument)
 // warning.
 TEST_F(XmlWindows, SoftMedicaRefusesSystemAmountsUnlikeTheAmounts)
 {
-    auto dokument = [](const QByteArray& numer, const QByteArray& netto, const QByteArray& vat) {
-        return "<REJESTR_SPRZEDAZY_VAT><REJESTR>SPRZEDAŻ</REJESTR><NIP>1234563218</NIP><NUMER>" + numer +
+    // One document's fields: the new export writes them as a record <Z> of
+    // its register's <ZAPISY>, the older one as a register block of its own.
+    auto pola = [](const QByteArray& numer, const QByteArray& netto, const QByteArray& vat) {
+        return "<NIP>1234563218</NIP><NUMER>" + numer +
                "</NUMER><DATA_WYSTAWIENIA>2024-03-20</DATA_WYSTAWIENIA><DATA_SPRZEDAZY>2024-03-20</DATA_SPRZEDAZY>"
                "<TERMIN>2024-03-20</TERMIN><FORMA_PLATNOSCI>gotówka</FORMA_PLATNOSCI><POZYCJE><P><STAWKA_VAT>23"
                "</STAWKA_VAT><STATUS_VAT>opodatkowana</STATUS_VAT><RODZAJ_SPRZEDAZY>towary</RODZAJ_SPRZEDAZY>"
                "<NETTO>100.00</NETTO><NETTO_SYS>" + netto + "</NETTO_SYS><VAT>23.00</VAT><VAT_SYS>" + vat +
-               "</VAT_SYS></P></POZYCJE></REJESTR_SPRZEDAZY_VAT>\r\n";
+               "</VAT_SYS></P></POZYCJE>";
+    };
+    auto dokument = [&](const QByteArray& numer, const QByteArray& netto, const QByteArray& vat) {
+        return "<REJESTR_SPRZEDAZY_VAT><REJESTR>SPRZEDAŻ</REJESTR>" + pola(numer, netto, vat) +
+               "</REJESTR_SPRZEDAZY_VAT>\r\n";
     };
     const QString powod = "(NETTO 100.00 / NETTO_SYS 432.10, VAT 23.00 / VAT_SYS 99.38)";
     auto sprawdz = [&](const QStringList& memo, const QString& zly, const QString& dobry) {
@@ -193,8 +199,10 @@ TEST_F(XmlWindows, SoftMedicaRefusesSystemAmountsUnlikeTheAmounts)
     {
         TFrmRVAT_import2 f;
         f.show();
-        ui->fileAnswers << WriteFile("n.xml", "<R>" + dokument("S/1", "432.10", "99.38") +
-                                                  dokument("S/2", "100.00", "23.00") + "</R>");
+        ui->fileAnswers << WriteFile("n.xml", "<R><REJESTR_SPRZEDAZY_VAT><REJESTR>SPRZEDAŻ</REJESTR><ZAPISY><Z>" +
+                                                  pola("S/1", "432.10", "99.38") + "</Z><Z>" +
+                                                  pola("S/2", "100.00", "23.00") +
+                                                  "</Z></ZAPISY></REJESTR_SPRZEDAZY_VAT></R>");
         QTest::mouseClick(f.Button2, Qt::LeftButton);
         sprawdz(Memo(f, f.Memo2), "S/1", "S/2");
     }
