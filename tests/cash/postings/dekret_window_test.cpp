@@ -156,6 +156,50 @@ TEST_F(DekretWindow, ProductionXmlWindowRefusesADateOfTheYear26)
     EXPECT_TRUE(Messages()[0].contains("Nieprawidłowa data CreateDate \"0026-12-01\"")) << Messages()[0].toStdString();
 }
 
+// The production windows (choices 2 and 3) on the year 2025 of a company
+// that has 2026 too: a document dated 2026-06-30 is refused naming its date
+// and the year chosen, in the memo and the warning; the TXT file's row of
+// 2025 beside it is booked.
+TEST_F(DekretWindow, ProductionWindowsRefuseADocumentOutsideTheChosenYear)
+{
+    Exec("insert into CDN.OkresyObrach (OOb_Symbol, OOb_Nazwa, OOb_DataOtw, OOb_DataZam, OOb_Zamkniety) values"
+         " ('2026', 'Rok obrachunkowy 2026', '2026-01-01 00:00:00', '2026-12-31 00:00:00', 0)");
+    const QString poza = " z datą 2026-06-30 nie należy do wybranego okresu obrachunkowego 2025";
+    auto sprawdz = [&](const QString& log, const QString& dokument) {
+        SCOPED_TRACE(dokument.toStdString());
+        EXPECT_TRUE(log.contains("Dekret " + dokument + poza)) << log.toStdString();
+        ASSERT_FALSE(Messages().isEmpty());
+        EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Warning);
+        EXPECT_TRUE(Messages().last().contains("Dekret " + dokument + poza)) << Messages().last().toStdString();
+    };
+    {
+        Write("p/250630_ABCD_r.txt", {"TYP_DOK,MAG,KWOTA,JM,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP",
+                                      "RWS,M1,10.00,kg,Surowiec,RW/1,2025-06-30,ZL/1,R",
+                                      "RWS,M1,20.00,kg,Surowiec,RW/2,2026-06-30,ZL/1,R"});
+        TFrmDid2Uv w;
+        w.show();
+        ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+        ui->fileAnswers = {data.path() + "/p/250630_ABCD_r.txt"};
+        QTest::mouseClick(w.WybierzPlik, Qt::LeftButton);
+        sprawdz(w.mlog->toPlainText(), "RW/2");
+        EXPECT_EQ(Lines("RW/1").size(), 1);
+        EXPECT_TRUE(Lines("RW/2").isEmpty());
+    }
+    ui->shown.clear();
+    {
+        Write("xml/lipiec.xml", {"<?xml version=\"1.0\"?>",
+                                 "<Documents><Document><Id>1</Id><Type>RW</Type><Number>RW/3</Number>"
+                                 "<CreateDate>2026-06-30T08:00:00</CreateDate><Group>PRO</Group>"
+                                 "<FixedValue>5.00</FixedValue></Document></Documents>"});
+        Write("csv/lipiec.csv", {"1,0"});
+        TProXML2Ks w;
+        ASSERT_NO_FATAL_FAILURE(ImportujProdukcje(w));
+        sprawdz(w.mlog->toPlainText(), "lipiec.xml");
+        EXPECT_TRUE(Messages().last().contains("Zaksięgowano: 0")) << Messages().last().toStdString();
+    }
+    EXPECT_EQ(Postings(), 1);
+}
+
 // A disk that fills while a posting is saved: nothing of it stays, and the
 // end box is an error that names the disk and what was not booked.
 TEST_F(DekretWindow, AFullDiskEndsTheRunInAnErrorBoxThatSaysWhatWasNotBooked)
