@@ -378,6 +378,21 @@ bool SzukajKategorii(TAdoQuery& q, const QString& kodSzczegol, int typ)
                 {{"typ", typ}, {"kod", kodSzczegol}});
 }
 
+QString PozaOkresemObrachunkowym(TAdoQuery& q, qint64 oobId, const QString& dokument, const QDate& data)
+{
+    q.SetSQL("select OOb_Symbol, OOb_DataOtw, OOb_DataZam from CDN.OkresyObrach where OOb_OObID = :id");
+    q.SetParam("id", oobId);
+    q.Open();
+    if (q.IsEmpty())
+        return QString();
+    const QDate od = q.AsDateTime("OOb_DataOtw").date(), doo = q.AsDateTime("OOb_DataZam").date();
+    if ((!od.isValid() || data >= od) && (!doo.isValid() || data <= doo))
+        return QString();
+    return "Dekret " + dokument + " z datą " + data.toString("yyyy-MM-dd") +
+           " nie należy do wybranego okresu obrachunkowego " + q.AsString("OOb_Symbol") + " (od " +
+           od.toString("yyyy-MM-dd") + " do " + doo.toString("yyyy-MM-dd") + ").";
+}
+
 bool SzukajDokVat(TAdoQuery& q, const QString& rejestr, const QString& nip, const QString& dokument, TCurrency netto)
 {
     // The entry keeps the contractor's tax id as displayed (with dashes or

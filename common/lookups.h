@@ -17,6 +17,7 @@
 // Database errors are not caught: they reach the caller as QzError.
 #include "platform/erp/oledecimal.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -76,6 +77,10 @@ bool SzukajKategorii(TAdoQuery& q, const QString& kodSzczegol, int typ);
 // the contractor's tax id compared in the normal form of both sides); false
 // unless register, tax id (in normal form) and number are all non-empty.
 bool SzukajDokVat(TAdoQuery& q, const QString& rejestr, const QString& nip, const QString& dokument, TCurrency netto);
+// Why a posting of `dokument` dated `data` cannot go into the accounting year
+// `oobId` (OOb_OObID): its date lies outside the year's dates. The sentence
+// names the date and the year; empty when it can (or no such year).
+QString PozaOkresemObrachunkowym(TAdoQuery& q, qint64 oobId, const QString& dokument, const QDate& data);
 
 // DeA_DeAId of the definition, or -1 (also for an empty code, without a query).
 int PobierzIdDefAtrybutu(const QString& connStr, const QString& kod, int typ);

@@ -925,6 +925,7 @@ void TFalconImport::ImportujDokument()
         const QVariant elementy = oVat->Get("Elementy");
         auto kategorie = Sesja->CreateObject("CDN.Kategorie");
         int grupy = 0;
+        TCurrency sumaNetto = 0;  // the lines' net in the entry's currency, for the gross check
         for (aq2.Pozycja = 0; !aq2.Eof(); ++aq2.Pozycja) {
             Pump();
             QString stawkaTekst = aq2.Tekst("stawka_vat").trimmed();
@@ -993,6 +994,7 @@ void TFalconImport::ImportujDokument()
             if (!walutaBezNetto)
                 erp::SetProperty(el, "NettoSys", KwotaErp(netSys));
             erp::SetProperty(el, "Netto", KwotaErp(net));
+            sumaNetto += Waluta4(erp::GetProperty(el, "Netto").toDouble());
             if (!walutaBezNetto)
                 erp::SetProperty(el, "VATSys", KwotaErp(vatSys));
             erp::SetProperty(el, "VAT", KwotaErp(vat));
@@ -1010,9 +1012,10 @@ void TFalconImport::ImportujDokument()
             oVat->Set("TrybNettoVAT", 1);
 
         // 17. The gross against Falcon's.
+        const TCurrency oczekiwaneNetto =
+            CurrencyFromDotText(aq1.Tekst(w.Netto ? QStringLiteral("wal_netto") : QStringLiteral("netto")));
         const TCurrency oczekiwane =
-            w.Netto ? CurrencyFromDotText(aq1.Tekst("wal_netto")) + CurrencyFromDotText(aq1.Tekst("wal_vat"))
-                    : CurrencyFromDotText(aq1.Tekst("netto")) + CurrencyFromDotText(aq1.Tekst("vat"));
+            oczekiwaneNetto + CurrencyFromDotText(aq1.Tekst(w.Netto ? QStringLiteral("wal_vat") : QStringLiteral("vat")));
         const TCurrency optima = Waluta4(oVat->Get("RazemBruttoWal").toDouble());
         const TCurrency roznica = oczekiwane - optima;
         if (std::llabs(roznica) >= 100) {
@@ -1025,16 +1028,23 @@ void TFalconImport::ImportujDokument()
                 throw QzError("Różnica kwoty brutto większa niż zaokrąglenia pozycji:" + oba, "EVatImportError");
             oVat->Set("KategoriaOpis", tekst);
             WriteLog(tekst % oba);
+            // The first line takes the rounding of the net and of the VAT
+            // each where Falcon's header has it, so that its gross stays its
+            // net plus its VAT (a gross raised alone is a line the ERP never
+            // holds); in PLN its system amounts follow.
+            const TCurrency roznicaNetto = oczekiwaneNetto - sumaNetto;
+            const TCurrency roznicaVat = roznica - roznicaNetto;
             const QVariant pierwszy = erp::CallMethod(elementy, "Item", {0});
-            const TCurrency brutto = Waluta4(erp::GetProperty(pierwszy, "Netto").toDouble() +
-                                             erp::GetProperty(pierwszy, "VAT").toDouble());
-            erp::SetProperty(pierwszy, "Brutto", KwotaErp(brutto + roznica));
-            // In PLN the gross is the PLN gross too: the entry's PLN total
-            // and its payment follow it.
+            auto dodaj = [&](const char* pole, TCurrency o) {
+                if (o != 0)
+                    erp::SetProperty(pierwszy, pole,
+                                     KwotaErp(Waluta4(erp::GetProperty(pierwszy, pole).toDouble()) + o));
+            };
+            dodaj("Netto", roznicaNetto);
+            dodaj("VAT", roznicaVat);
             if (w.Waluta.isEmpty()) {
-                const TCurrency bruttoSys = Waluta4(erp::GetProperty(pierwszy, "NettoSys").toDouble() +
-                                                    erp::GetProperty(pierwszy, "VATSys").toDouble());
-                erp::SetProperty(pierwszy, "BruttoSys", KwotaErp(bruttoSys + roznica));
+                dodaj("NettoSys", roznicaNetto);
+                dodaj("VATSys", roznicaVat);
             }
         }
         if (aq1.Wartosc("is_split_payment").toBool()) {

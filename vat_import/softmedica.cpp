@@ -137,6 +137,19 @@ void TSoftMedicaImport::UstawKwoty(const QVariant& el, const TXmlNode& p, int fl
         throw QzError("Błąd: stawka \"" + p.PathText("STAWKA_VAT") + "\" ze statusem \"" + p.PathText("STATUS_VAT") +
                           "\" - sprzeczne dane (" + blad + "), dokument odrzucono.",
                       "EVatRateError");
+    // The file names no currency: its entries are in PLN, where an amount
+    // in the system currency is the amount itself. Unlike amounts would be
+    // booked as a PLN entry holding both.
+    QStringList rozne;
+    for (const char* pole : {"NETTO", "VAT"}) {
+        const QString kwota = p.PathText(pole), sys = p.PathText(QString(pole) + "_SYS");
+        if (!sys.trimmed().isEmpty() && CurrencyFromDotText(kwota) != CurrencyFromDotText(sys))
+            rozne << QString(pole) + " " + kwota.trimmed() + " / " + pole + "_SYS " + sys.trimmed();
+    }
+    if (!rozne.isEmpty())
+        throw QzError("Błąd: kwoty w walucie systemowej różnią się od kwot dokumentu (" + rozne.join(", ") +
+                          "), a plik nie podaje waluty - dokument odrzucono.",
+                      "EVatAmountError");
     erp::SetProperty(el, "Flaga", flaga);
     erp::SetProperty(el, "Stawka", CzytajStawkeVat(p.PathText("STAWKA_VAT")).Stawka);
     erp::SetProperty(el, "Netto", KwotaErpZTekstu(p.PathText("NETTO")));

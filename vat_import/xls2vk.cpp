@@ -265,6 +265,10 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         const TCurrency brutto = KwotaZTekstu(Kom(w, 2));
         if (!bladDaty.isEmpty())
             throw QzError("problem z datą: " + bladDaty, "EConvertError");
+        // The posting (dated the purchase date) goes into the chosen year
+        // only when that date lies in it.
+        if (const QString poza = PozaOkresemObrachunkowym(DM->AQ, u.OkresId, numer, daty[1]); !poza.isEmpty())
+            throw QzError(poza, "EDekretError");
         QString nip = Kom(w, 1);
         nip.remove('-');
         if (nip.isEmpty() || IdyKntPoNip(DM->AQ, nip).isEmpty())

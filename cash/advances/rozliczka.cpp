@@ -350,6 +350,18 @@ QString TRozliczka::UtworzDokument(const QVariant& sesjaV, const QString& symbol
                    erp::ToVariant(sesja->CreateObject("CDN.DefinicjeDokumentow")->ItemWhere({{"DDf_Symbol", symbol}})));
         zapis->Set("Podmiot", zal->Get("Podmiot"));
         zapis->Set("Kwota", dowyplaty_);
+        // The record settles the advance in its currency: at the advance's
+        // rate, of its type and date, its PLN amount at that rate.
+        const QString waluta = zal_.Waluta.trimmed();
+        if (!waluta.isEmpty() && waluta.compare(QLatin1String("PLN"), Qt::CaseInsensitive) != 0) {
+            const double l = zal->Get("KursL").toDouble(), m = zal->Get("KursM").toDouble();
+            zapis->Set("KursL", l);
+            zapis->Set("KursM", zal->Get("KursM"));
+            zapis->Set("KursNumer", zal->Get("KursNumer"));
+            zapis->Set("DataKur", zal->Get("DataKur"));
+            const double sys = std::round(dowyplaty_ * l / (m > 0 ? m : 1.0) * 100.0) / 100.0;
+            zapis->Set("KwotaKierunkowaSys", kierunek_ < 0 ? -sys : sys);
+        }
         zapis->Set("RaportKB", erp::ToVariant(raport));
         zapis->Set("DataDok", QDateTime(dzis, QTime(0, 0)));
         sesja->Save();

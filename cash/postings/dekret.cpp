@@ -163,6 +163,9 @@ TZrodloDekretu ZrodloDekretu(const QString& linia)
     if (t.size() != 8)
         throw QzConvertError("'" + t + "' nie jest poprawną datą");
     z.data = DateFromYYYYMMDD(t);
+    // A year before 1900 is no posting's year: a date cut short ("0026").
+    if (!z.data.isValid() || z.data.year() < kNajwczesniejszyRok)
+        throw QzConvertError("'" + t + "' nie jest poprawną datą");
     return z;
 }
 
@@ -594,10 +597,18 @@ erp::ObjectPtr TDekretEngine::NowyDekret(const erp::ObjectPtr& sesja, const QStr
     // The issue and operation dates are the posting's date, as the ERP
     // gives them: set here, they are what the log shows before the save.
     dek->Set("DataDok", data);
+    dataDekretu_ = data;
     dek->Set("DataWys", data);
     dek->Set("DataOpe", data);
     nowe_ << dek;
     return dek;
+}
+
+QString TDekretEngine::PozaOkresem(const QString& dokument, const QDate& data) const
+{
+    TAdoQuery q(&DM->AC);
+    const QString poza = PozaOkresemObrachunkowym(q, OObId, dokument, data);
+    return poza.isEmpty() ? poza : poza + " Dekret nie został zapisany.";
 }
 
 void TDekretEngine::KontaSesji(const erp::ObjectPtr& sesja)
@@ -746,6 +757,15 @@ bool TDekretEngine::DodajZapis(const erp::ObjectPtr& sesja, const QVariant& elem
             el->Set("Waluta", erp::ToVariant(w));
             el->Set("Kurs", z.kurs);
             el->Set("KursFlaga", 1);
+            // The file's rate is one typed in, of the posting's day.
+            if (typKursuWpisanego_ < 0) {
+                TAdoQuery q(&DM->AC);
+                q.SetSQL("select WKu_WKuID from CDN.TypyKursowWalut where WKu_Symbol = '<-->'");
+                q.Open();
+                typKursuWpisanego_ = q.IsEmpty() ? 0 : q.Value("WKu_WKuID").toLongLong();
+            }
+            el->Set("KursNumer", typKursuWpisanego_);
+            el->Set("DataKur", dataDekretu_);
             el->Set("KwotaWal", KwotaNaDouble(z.kwotaWal));
             auto numer = [&](const char* p) {
                 const QVariant k = el->Get(QString::fromLatin1(p));
@@ -848,6 +868,28 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
     if (wn != ma) {
         Info("Dekret " + m1.value(0) + " nie bilansuje się: Wn " + KwotaNaTekst(wn) + ", Ma " + KwotaNaTekst(ma) +
              ", różnica " + KwotaNaTekst(wn - ma) + ". Dekret nie został zapisany.");
+        return false;
+    }
+    // A line in a currency books its PLN amount: the amount in the currency
+    // at the line's rate. One that says otherwise would be booked as given.
+    for (int k = 0; k < zapisy.size(); ++k) {
+        const TZapisDekretu& z = zapisy[k];
+        if (z.waluta.isEmpty() || z.kurs == 0 || z.kwotaWal == 0)
+            continue;
+        const double wal = KwotaNaDouble(z.kwotaWal), pln = KwotaNaDouble(z.kwota);
+        const double oczekiwana = std::round(wal * z.kurs * 100.0) / 100.0;
+        if (std::fabs(std::fabs(pln) - std::fabs(oczekiwana)) <= 0.01 + 0.005 * std::fabs(z.kurs) + 1e-9)
+            continue;
+        Info(QStringLiteral("Błąd w linii %1 pliku %2: kwota %3 PLN nie jest kwotą %4 %5 po kursie %6 (%7 PLN): \"%8\". "
+                            "Dekret nie został zapisany.")
+                 .arg(linieZapisow[k] - 2)
+                 .arg(m1.value(0), KwotaNaTekst(z.kwota), KwotaNaTekst(z.kwotaWal), z.waluta,
+                      QString::number(z.kurs, 'g', 10), QString::number(oczekiwana, 'f', 2), m1[linieZapisow[k]]));
+        return false;
+    }
+    // A posting goes into the accounting year its date lies in.
+    if (const QString poza = PozaOkresem(m1.value(0), zrodlo.data); !poza.isEmpty()) {
+        Info(poza);
         return false;
     }
     if (zrodloZapisow && !zrodloModul_.isEmpty()) {

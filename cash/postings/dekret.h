@@ -49,7 +49,9 @@ inline double KwotaNaDouble(TCurrency v) { return double(v) / 10000.0; }
 
 // The date and the account-check kind of a source line (line 1 of the file):
 // "CLHF..." (kind 1), "GL..." (kind 2), "DEKRET yyyy-mm-dd" (kind 1), else a
-// bare "yyyy-mm-dd" (kind 1). QzConvertError when the characters are no date.
+// bare "yyyy-mm-dd" (kind 1). QzConvertError when the characters are no date
+// (a year before kNajwczesniejszyRok is none).
+constexpr int kNajwczesniejszyRok = 1900;
 struct TZrodloDekretu {
     QDate data;
     int rodzaj = 1;  // 1: plain accounts under the parent account; 2: in the chosen year
@@ -235,6 +237,9 @@ public:
     // A new posting in the session with year, journal, the flag, document name
     // and date set; the lines are added with DodajZapis.
     erp::ObjectPtr NowyDekret(const erp::ObjectPtr& sesja, const QString& dokument, const QDate& data);
+    // Why a posting of this date cannot go into the chosen accounting year
+    // (OObId): its date lies outside the year's dates. Empty when it can.
+    QString PozaOkresem(const QString& dokument, const QDate& data) const;
     // Adds one line to the posting's lines, looking its accounts (and its
     // currency) up in the chosen year. False when an account or the currency
     // could not be found or set (logged with the texts of the posting file
@@ -299,6 +304,8 @@ public:
     QList<TObiektImportu> NoweDekrety() const;
 
 private:
+    QDate dataDekretu_;               // the date of the posting being built (its lines' rate date)
+    mutable qint64 typKursuWpisanego_ = -1;  // the id of the rate type "<-->" (a rate typed in), once read
     // The posting of the records of a file not booked before, in one unit
     // with the check and their records (ImportujLinie with `zapisy`).
     bool ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString& dokument, const QDate& data,

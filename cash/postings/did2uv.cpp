@@ -34,7 +34,11 @@ QDate DataDokumentu(const QString& t)
     const QString s = t.mid(0, 4) + t.mid(5, 2) + t.mid(8, 2);
     if (s.size() != 8)
         throw QzConvertError("'" + t + "' nie jest poprawną datą");
-    return DateFromYYYYMMDD(s);
+    const QDate d = DateFromYYYYMMDD(s);
+    // A year before 1900 is no document's year: a date cut short ("0026").
+    if (!d.isValid() || d.year() < kNajwczesniejszyRok)
+        throw QzConvertError("'" + t + "' nie jest poprawną datą");
+    return d;
 }
 }  // namespace
 
@@ -301,6 +305,8 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
                                       linie[i]);
         else if (st.rodzaj == TStanZapisu::Inny)
             Dekret.Rozliczenie.Odrzucono(tozsamosci[i].co, st.inaczej, linie[i]), ++inne;
+        else if (const QString poza = Dekret.PozaOkresem(doki[i].numer, doki[i].data); !poza.isEmpty())
+            Dekret.WriteLog(poza), Dekret.Rozliczenie.Odrzucono(tozsamosci[i].co, poza, linie[i]), ++inne;
         else
             nowe << i;
     }

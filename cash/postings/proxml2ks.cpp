@@ -89,7 +89,9 @@ QDate TProXML2KsEngine::DataIso(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral(R"(^\s*(\d{4}-\d{2}-\d{2})([T ]\d{2}:\d{2}(:\d{2}(\.\d+)?)?)?\s*$)"));
     const auto m = re.match(text);
-    return m.hasMatch() ? QDate::fromString(m.captured(1), "yyyy-MM-dd") : QDate();
+    const QDate d = m.hasMatch() ? QDate::fromString(m.captured(1), "yyyy-MM-dd") : QDate();
+    // A year before 1900 ("0026-12-01") is a date cut short, not a year of the company.
+    return d.isValid() && d.year() >= kNajwczesniejszyRok ? d : QDate();
 }
 
 QHash<QString, QString> TProXML2KsEngine::Strefy(QStringList linie)
@@ -402,8 +404,12 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
     f.First();
     const QDate data = DataIso(f.AsString("CreateDate"));
     if (!data.isValid()) {
-        Dekret.WriteLog("Nieprawidłowa data CreateDate \"" + f.AsString("CreateDate") + "\" w pliku " + weplik +
-                        " (oczekiwano rrrr-mm-dd).");
+        Dekret.PowodOdrzucenia("Nieprawidłowa data CreateDate \"" + f.AsString("CreateDate") + "\" w pliku " +
+                               weplik + " (oczekiwano rrrr-mm-dd) - dekret nie został utworzony.");
+        return false;
+    }
+    if (const QString poza = Dekret.PozaOkresem(weplik, data); !poza.isEmpty()) {
+        Dekret.PowodOdrzucenia(poza);
         return false;
     }
     auto s = std::dynamic_pointer_cast<erp::Session>(rSession);

@@ -525,6 +525,7 @@ QList<ClassDef> Build()
         T("Opis", "BZd_Opis"), T("ElixirO1", "BZd_ElixirO1"), S("Waluta", "WalutaZdarzenia"),
         R("Podmiot", "BZd_PodmiotID", "CDN.Kontrahenci"), R("FormaPlatnosci", "BZd_FPlId", "CDN.FormyPlatnosci"),
         R("Rachunek", "BZd_BRaID", "CDN.Rachunki"), R("DefinicjaDokumentu", "BZd_DDfId", "CDN.DefinicjeDokumentow"),
+        F("KursL", "BZd_KursL"), F("KursM", "BZd_KursM"), I("KursNumer", "BZd_KursNumer"), Dt("DataKur", "BZd_DataKur"),
     };
     bzd.insertDefaults = {{"BZd_PodmiotTyp", 1}};
     all << bzd;
@@ -585,6 +586,8 @@ QList<ClassDef> Build()
         T("Nazwa1", "BZp_Nazwa1"), T("Nazwa2", "BZp_Nazwa2"), T("Nazwa3", "BZp_Nazwa3"), I("IBAN", "BZp_IBAN"),
         T("RachunekNr", "BZp_RachunekNr"), I("PodmiotRachunekLp", "BZp_PodmiotRachunekLp"),
         T("KontoPrzeciwstawne", "BZp_KontoPrzeciwstawne"), T("Opis", "BZp_Opis"),
+        // The rate of a record in a foreign currency, its type and its date (DataKur).
+        F("KursL", "BZp_KursL"), I("KursM", "BZp_KursM"), I("KursNumer", "BZp_KursNumer"),
         // A record made the way the ERP's own windows make one: state,
         // currency symbol, direction and a positive amount; the payer may be
         // an employee (PodmiotTyp 3, see the Podmiot reference).
@@ -706,7 +709,9 @@ QList<ClassDef> Build()
                  M("Kwota", "DeE_Kwota"), M("KwotaWal", "DeE_KwotaWal"), I("SlownikTyp", "DeE_SlownikTyp"),
                  I("SlownikId", "DeE_SlownikId"), T("Opis", "DeE_Opis"), I("Flaga", "DeE_Flaga"),
                  Dt("Termin", "DeE_Termin"), Dt("TerminPlat", "DeE_TerminPlat"), Ro("Lp", "DeE_Lp"),
-                 Ro("KwotaWn", "DeE_KwotaWn"), Ro("KwotaMa", "DeE_KwotaMa")};
+                 Ro("KwotaWn", "DeE_KwotaWn"), Ro("KwotaMa", "DeE_KwotaMa"),
+                 // Where a line's rate came from: its type and date.
+                 I("KursNumer", "DeE_KursNumer"), Dt("DataKur", "DeE_DataKur")};
     // The amount counts on each side that has an account.
     dee.derived = {
         {"DeE_KwotaWn", D::IfSet, "DeE_KontoWnId", "DeE_Kwota"},

@@ -1,5 +1,7 @@
 #include "platform/erp/demo.h"
 
+#include <cmath>
+
 #include "core/sysutils.h"
 
 #include "core/globals.h"
@@ -16,6 +18,7 @@
 #include <QSqlQuery>
 #include <tuple>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -329,6 +332,10 @@ void SeedPurchases(DbLink& db)
                      f.trn, f.trn, van, now, now});
             DbRows tq = db.Exec("select max(TrN_TrNID) from CDN.TraNag");
             const qint64 trn = tq.next() ? tq.value(0).toLongLong() : 0;
+            // Its one position, whose values are the document's totals.
+            db.Exec("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrNazwa, TrE_Jm, TrE_Ilosc, TrE_Cena0, TrE_CenaT,"
+                    " TrE_Stawka, TrE_WartoscNetto, TrE_WartoscBrutto) values (?, 1, ?, 'szt', 1, ?, ?, 0, ?, ?)",
+                    {trn, QStringLiteral("Płody rolne"), f.trn, f.trn, f.trn, f.trn});
             db.Exec("insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_DokumentID, BZd_Kierunek, BZd_Kwota, BZd_KwotaSys,"
                     " BZd_Termin, BZd_DataDok, BZd_DataReal, BZd_NumerPelny, BZd_NumerObcy, BZd_PodmiotTyp, BZd_PodmiotID,"
                     " BZd_FPlId, BZd_Waluta, BZd_Stan, BZd_BRaID) values (1, ?, -1, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, 'PLN', 0, ?)",
@@ -581,15 +588,23 @@ void SeedDemoDocuments(const DemoCompany& c)
         QHash<QString, qint64> dokIds;
         for (const Dok& d : doks) {
             const QString data = DbDateText(d.data);
+            // A document in euro at the NBP rate of the day before it (4.30),
+            // its PLN totals at that rate.
+            const bool pln = QString::fromUtf8(d.waluta) == QLatin1String("PLN");
+            const double kurs = pln ? 1.0 : 4.3;
             DbRows r = db.Exec(
                 "insert into CDN.TraNag (TrN_TypDokumentu, TrN_Rodzaj, TrN_NumerPelny, TrN_DataDok, TrN_DataWys,"
                 " TrN_DataOpe, TrN_PodmiotTyp, TrN_PodID, TrN_OdbID, TrN_PodNazwa1, TrN_RazemNetto, TrN_RazemVat,"
-                " TrN_RazemBrutto, TrN_RazemNettoWal, TrN_RazemBruttoWal, TrN_Waluta, TrN_TS_Zal, TrN_TS_Mod)"
+                " TrN_RazemBrutto, TrN_RazemNettoWal, TrN_RazemBruttoWal, TrN_Waluta, TrN_KursL, TrN_WKuId, TrN_DataKur,"
+                " TrN_TS_Zal, TrN_TS_Mod)"
                 " values (?, ?, ?, ?, ?, ?, 1, ?, ?, (select Knt_Nazwa1 from CDN.Kontrahenci where Knt_KntId = ?),"
-                " ?, ?, ?, ?, ?, ?, ?, ?)",
+                " ?, ?, ?, ?, ?, ?, ?, (select WKu_WKuID from CDN.TypyKursowWalut where WKu_Symbol = 'NBP' and ? = 0),"
+                " ?, ?, ?)",
                 {d.typ, d.typ * 1000, QString::fromUtf8(d.numer), data, data, data, ids.value(d.knt),
-                 ids.value(d.knt), ids.value(d.knt), d.netto, d.vat, d.netto + d.vat, d.netto, d.netto + d.vat,
-                 QString::fromUtf8(d.waluta), now, now});
+                 ids.value(d.knt), ids.value(d.knt), std::round(d.netto * kurs * 100) / 100,
+                 std::round(d.vat * kurs * 100) / 100, std::round((d.netto + d.vat) * kurs * 100) / 100, d.netto,
+                 d.netto + d.vat, QString::fromUtf8(d.waluta), kurs, pln ? 1 : 0,
+                 pln ? QVariant() : QVariant(DbDateText(d.data.addDays(-1))), now, now});
             const qint64 id = r.lastInsertId().toLongLong();
             dokIds.insert(QString::fromUtf8(d.numer), id);
             db.Exec("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrKod, TrE_TwrNazwa, TrE_Jm, TrE_Ilosc, TrE_Cena0,"

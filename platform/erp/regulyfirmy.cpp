@@ -23,6 +23,11 @@ const char* const kZnakSterujacy = "znak-sterujacy";
 const char* const kOdwolanie = "odwolanie";
 const char* const kRelacja = "relacja";
 const char* const kDrzewoGrup = "drzewo-grup";
+const char* const kBrutto = "brutto";
+const char* const kZrodloKursu = "zrodlo-kursu";
+const char* const kKursRozliczenia = "kurs-rozliczenia";
+const char* const kSumaPozycji = "suma-pozycji";
+const char* const kDekretRok = "dekret-rok";
 
 QString Kwota(double v)
 {
@@ -71,7 +76,8 @@ const QList<TKwotyWaluty>& KwotyWalut()
          " left join CDN.TraNag on BZd_DokumentTyp = 1 and TrN_TrNID = BZd_DokumentID",
          "BZd_Waluta",
          {{"BZd_Kwota", "BZd_KwotaSys",
-           "case when BZd_DokumentTyp = 2 and VaN_Waluta = BZd_Waluta then VaN_KursL * 1.0 / nullif(VaN_KursM, 0)"
+           "case when BZd_DataKur is not null and BZd_KursNumer <> 0 then BZd_KursL * 1.0 / nullif(BZd_KursM, 0)"
+           " when BZd_DokumentTyp = 2 and VaN_Waluta = BZd_Waluta then VaN_KursL * 1.0 / nullif(VaN_KursM, 0)"
            " when BZd_DokumentTyp = 1 and TrN_Waluta = BZd_Waluta then TrN_KursL end"}}},
         // VAT entries: their totals in currency and in PLN.
         {"CDN.VatNag", "VaN_VaNID", "CDN.VatNag", "VaN_Waluta",
@@ -147,6 +153,161 @@ void SprawdzKwotyWalut(DbLink& db, QList<TNaruszenie>& out)
     }
 }
 
+// --- Gross, rates and their sources ---------------------------------------
+
+// A gross is its net plus its VAT: an entry's totals in PLN, each rate
+// line's amounts in its currency and in PLN (the entry's totals in its
+// currency are the lines', `suma-stawek`).
+void SprawdzBrutto(DbLink& db, QList<TNaruszenie>& out)
+{
+    {
+        DbRows r = db.Exec("select VaN_VaNID, VaN_RazemNetto, VaN_RazemVAT, VaN_RazemBrutto from CDN.VatNag"
+                           " order by VaN_VaNID");
+        while (r.next()) {
+            const double n = r.value(1).toDouble(), v = r.value(2).toDouble(), b = r.value(3).toDouble();
+            if (!Rowne(n + v, b))
+                out.append({"CDN.VatNag", r.value(0).toLongLong(), kBrutto,
+                            QString("VaN_RazemNetto=%1 + VaN_RazemVAT=%2 = %3 VaN_RazemBrutto=%4")
+                                .arg(Kwota(n), Kwota(v), Kwota(n + v), Kwota(b))});
+        }
+    }
+    DbRows r = db.Exec("select VaT_VaTID, VaT_Netto, VaT_VAT, VaT_Brutto, VaT_NettoSys, VaT_VATSys, VaT_BruttoSys"
+                       " from CDN.VatTab order by VaT_VaTID");
+    while (r.next()) {
+        QStringList zle;
+        const char* const nazwy[2][3] = {{"VaT_Netto", "VaT_VAT", "VaT_Brutto"},
+                                         {"VaT_NettoSys", "VaT_VATSys", "VaT_BruttoSys"}};
+        for (int i = 0; i < 2; ++i) {
+            const double n = r.value(1 + 3 * i).toDouble(), v = r.value(2 + 3 * i).toDouble(),
+                         b = r.value(3 + 3 * i).toDouble();
+            if (!Rowne(n + v, b))
+                zle << QString("%1=%2 + %3=%4 = %5 %6=%7")
+                           .arg(QLatin1String(nazwy[i][0]), Kwota(n), QLatin1String(nazwy[i][1]), Kwota(v),
+                                Kwota(n + v), QLatin1String(nazwy[i][2]), Kwota(b));
+        }
+        if (!zle.isEmpty())
+            out.append({"CDN.VatTab", r.value(0).toLongLong(), kBrutto, zle.join(", ")});
+    }
+}
+
+// A record in a foreign currency holds the rate it was converted at, and
+// where that rate came from: its type (a rate of the NBP, one typed by
+// hand...) and its date. A rate of 0 converts nothing; a rate of 1 without
+// a type and date is the ERP's placeholder, never a rate that was taken.
+struct TZrodloKursu {
+    const char* tabela;
+    const char* id;
+    const char* from;
+    const char* waluta;
+    const char* warunek;  // which rows hold an amount in the currency ("" all)
+    const char* kursL;
+    const char* kursM;    // "" when the table keeps no divisor
+    const char* typ;
+    const char* data;
+};
+
+const QList<TZrodloKursu>& ZrodlaKursow()
+{
+    static const QList<TZrodloKursu> list = {
+        {"CDN.BnkZapisy", "BZp_BZpID", "CDN.BnkZapisy", "BZp_Waluta", "", "BZp_KursL", "BZp_KursM", "BZp_KursNumer",
+         "BZp_DataKur"},
+        {"CDN.BnkZdarzenia", "BZd_BZdID", "CDN.BnkZdarzenia", "BZd_Waluta", "", "BZd_KursL", "BZd_KursM",
+         "BZd_KursNumer", "BZd_DataKur"},
+        {"CDN.VatNag", "VaN_VaNID", "CDN.VatNag", "VaN_Waluta", "", "VaN_KursL", "VaN_KursM", "VaN_WKuID",
+         "VaN_DataKur"},
+        // The rate of the VAT, in the currency for VAT (the entry's when none is named).
+        {"CDN.VatNag", "VaN_VaNID", "CDN.VatNag",
+         "case when trim(VaN_WalutaDoVAT) = '' then VaN_Waluta else VaN_WalutaDoVAT end", "", "VaN_KursLDoVAT",
+         "VaN_KursMDoVAT", "VaN_WKuIDDoVAT", "VaN_DataKurDoVAT"},
+        {"CDN.TraNag", "TrN_TrNID", "CDN.TraNag", "TrN_Waluta", "", "TrN_KursL", "", "TrN_WKuId", "TrN_DataKur"},
+        {"CDN.DekretyElem", "DeE_DeEId", "CDN.DekretyElem left join CDN.Waluty on WNa_WNaID = DeE_WNaId",
+         "coalesce(WNa_Symbol, '')", "DeE_KwotaWal <> 0", "DeE_Kurs", "", "DeE_KursNumer", "DeE_DataKur"},
+    };
+    return list;
+}
+
+void SprawdzZrodlaKursow(DbLink& db, QList<TNaruszenie>& out)
+{
+    for (const TZrodloKursu& t : ZrodlaKursow()) {
+        const QString sql = QString("select %1, %2, %3, %4, %5, %6 from %7%8 order by %1")
+                                .arg(QLatin1String(t.id), QLatin1String(t.waluta), QLatin1String(t.kursL),
+                                     *t.kursM ? QLatin1String(t.kursM) : QLatin1String("1"), QLatin1String(t.typ),
+                                     QLatin1String(t.data), QLatin1String(t.from),
+                                     *t.warunek ? QString(" where ") + t.warunek : QString());
+        DbRows r = db.Exec(sql);
+        while (r.next()) {
+            const QString waluta = r.value(1).toString();
+            if (WalutaSystemowa(waluta))
+                continue;
+            const double l = r.value(2).toDouble(), m = r.value(3).toDouble();
+            const QVariant typ = r.value(4), data = r.value(5);
+            const bool bezTypu = typ.isNull() || typ.toLongLong() == 0;
+            const bool bezDaty = data.isNull() || data.toString().trimmed().isEmpty();
+            if (l > 0 && m > 0 && !bezTypu && !bezDaty)
+                continue;
+            QStringList w = {QString("%1=%2").arg(QLatin1String(t.kursL), QString::number(l, 'f', 4))};
+            if (*t.kursM)
+                w << QString("%1=%2").arg(QLatin1String(t.kursM), QString::number(m, 'g', 10));
+            w << QString("%1=%2").arg(QLatin1String(t.typ), bezTypu ? QStringLiteral("(brak)") : typ.toString());
+            w << QString("%1=%2").arg(QLatin1String(t.data), bezDaty ? QStringLiteral("(brak)") : data.toString());
+            out.append({t.tabela, r.value(0).toLongLong(), kZrodloKursu, w.join(' ') + " waluta=" + waluta});
+        }
+    }
+}
+
+// A payment of a document in that document's currency settles it at the
+// document's rate, or at a rate of its own day; never at the placeholder 1
+// when the document was converted at another rate.
+void SprawdzKursyRozliczen(DbLink& db, QList<TNaruszenie>& out)
+{
+    DbRows r = db.Exec(
+        "select BZd_BZdID, BZd_Waluta, BZd_KursL * 1.0 / nullif(BZd_KursM, 0), BZd_DataKur,"
+        " coalesce(BZd_DataReal, BZd_DataDok),"
+        " case when BZd_DokumentTyp = 2 then VaN_KursL * 1.0 / nullif(VaN_KursM, 0) else TrN_KursL end,"
+        " case when BZd_DokumentTyp = 2 then VaN_Dokument else TrN_NumerPelny end"
+        " from CDN.BnkZdarzenia left join CDN.VatNag on BZd_DokumentTyp = 2 and VaN_VaNID = BZd_DokumentID"
+        " and VaN_Waluta = BZd_Waluta left join CDN.TraNag on BZd_DokumentTyp = 1 and TrN_TrNID = BZd_DokumentID"
+        " and TrN_Waluta = BZd_Waluta where coalesce(VaN_VaNID, TrN_TrNID) is not null order by BZd_BZdID");
+    while (r.next()) {
+        if (WalutaSystemowa(r.value(1).toString()))
+            continue;
+        const double kurs = r.value(2).toDouble(), kursDok = r.value(5).toDouble();
+        if (kurs <= 0 || kursDok <= 0 || std::fabs(kurs - kursDok) < 1e-9)
+            continue;
+        const QString dataKur = r.value(3).toString().left(10), dzien = r.value(4).toString().left(10);
+        const bool zastepczy = std::fabs(kurs - 1.0) < 1e-9;
+        if (!zastepczy && !dataKur.isEmpty() && dataKur == dzien)
+            continue;
+        out.append({"CDN.BnkZdarzenia", r.value(0).toLongLong(), kKursRozliczenia,
+                    QString("kurs=%1 BZd_DataKur=%2 kurs dokumentu %3=%4 dzień zdarzenia=%5 waluta=%6")
+                        .arg(QString::number(kurs, 'g', 10), dataKur.isEmpty() ? QStringLiteral("(brak)") : dataKur,
+                             r.value(6).toString(), QString::number(kursDok, 'g', 10),
+                             dzien.isEmpty() ? QStringLiteral("(brak)") : dzien, r.value(1).toString())});
+    }
+}
+
+// --- Trade documents ------------------------------------------------------
+
+// A document's totals in its currency are the sums of its positions' values
+// (a document without positions has totals of 0).
+void SprawdzSumyPozycji(DbLink& db, QList<TNaruszenie>& out)
+{
+    DbRows r = db.Exec("select TrN_TrNID, TrN_RazemNettoWal, TrN_RazemBruttoWal,"
+                       " coalesce(sum(TrE_WartoscNetto), 0), coalesce(sum(TrE_WartoscBrutto), 0), count(TrE_TrEID)"
+                       " from CDN.TraNag left join CDN.TraElem on TrE_TrNId = TrN_TrNID"
+                       " group by TrN_TrNID, TrN_RazemNettoWal, TrN_RazemBruttoWal order by TrN_TrNID");
+    while (r.next()) {
+        const double n = r.value(1).toDouble(), b = r.value(2).toDouble();
+        const double sn = r.value(3).toDouble(), sb = r.value(4).toDouble();
+        if (Rowne(n, sn) && Rowne(b, sb))
+            continue;
+        out.append({"CDN.TraNag", r.value(0).toLongLong(), kSumaPozycji,
+                    QString("TrN_RazemNettoWal=%1 suma TrE_WartoscNetto=%2, TrN_RazemBruttoWal=%3 suma "
+                            "TrE_WartoscBrutto=%4 pozycji=%5")
+                        .arg(Kwota(n), Kwota(sn), Kwota(b), Kwota(sb), r.value(5).toString())});
+    }
+}
+
 // --- Postings -------------------------------------------------------------
 
 void SprawdzDekrety(DbLink& db, QList<TNaruszenie>& out)
@@ -173,6 +334,16 @@ void SprawdzDekrety(DbLink& db, QList<TNaruszenie>& out)
                         QString("DeN_KwotaWn=%1 DeN_KwotaMa=%2 suma DeE_KwotaWn=%3 suma DeE_KwotaMa=%4")
                             .arg(Kwota(nWn), Kwota(nMa), Kwota(wn), Kwota(ma))});
     }
+    // A posting is booked into the accounting year its date lies in.
+    DbRows y = db.Exec("select DeN_DeNId, DeN_Dokument, DeN_DataDok, OOb_Symbol, OOb_DataOtw, OOb_DataZam"
+                       " from CDN.DekretyNag join CDN.OkresyObrach on OOb_OObID = DeN_OObId"
+                       " where DeN_DataDok is not null and (substr(DeN_DataDok, 1, 10) < substr(OOb_DataOtw, 1, 10)"
+                       " or substr(DeN_DataDok, 1, 10) > substr(OOb_DataZam, 1, 10)) order by DeN_DeNId");
+    while (y.next())
+        out.append({"CDN.DekretyNag", y.value(0).toLongLong(), kDekretRok,
+                    QString("DeN_Dokument=%1 DeN_DataDok=%2 okres %3 od %4 do %5")
+                        .arg(y.value(1).toString(), y.value(2).toString().left(10), y.value(3).toString(),
+                             y.value(4).toString().left(10), y.value(5).toString().left(10))});
 }
 
 // --- VAT entries: totals and schedule -------------------------------------
@@ -366,11 +537,13 @@ QList<TOdwolanie> Odwolania()
         {"CDN.BnkZapisy", "BZp_BZpID", "BZp_BRpID", "CDN.BnkRaporty", "BRp_BRpID", ""},
         {"CDN.BnkZapisy", "BZp_BZpID", "BZp_BRaID", "CDN.BnkRachunki", "BRa_BRaID", ""},
         {"CDN.BnkZapisy", "BZp_BZpID", "BZp_DDfID", "CDN.DokDefinicje", "DDf_DDfID", ""},
+        {"CDN.BnkZapisy", "BZp_BZpID", "BZp_KursNumer", "CDN.TypyKursowWalut", "WKu_WKuID", ""},
         {"CDN.BnkZdarzenia", "BZd_BZdID", "BZd_DokumentID", "CDN.TraNag", "TrN_TrNID", "BZd_DokumentTyp = 1"},
         {"CDN.BnkZdarzenia", "BZd_BZdID", "BZd_DokumentID", "CDN.VatNag", "VaN_VaNID", "BZd_DokumentTyp = 2"},
         {"CDN.BnkZdarzenia", "BZd_BZdID", "BZd_FPlId", "CDN.FormyPlatnosci", "FPl_FPlId", ""},
         {"CDN.BnkZdarzenia", "BZd_BZdID", "BZd_DDfId", "CDN.DokDefinicje", "DDf_DDfID", ""},
         {"CDN.BnkZdarzenia", "BZd_BZdID", "BZd_BRaID", "CDN.BnkRachunki", "BRa_BRaID", ""},
+        {"CDN.BnkZdarzenia", "BZd_BZdID", "BZd_KursNumer", "CDN.TypyKursowWalut", "WKu_WKuID", ""},
         {"CDN.CrmKontakty", "CRK_CRKId", "CRK_CyklParentId", "CDN.CrmKontaktyCykl", "CRC_CRCId", ""},
         {"CDN.CrmKontaktyCykl", "CRC_CRCId", "CRC_CRKId", "CDN.CrmKontakty", "CRK_CRKId", ""},
         {"CDN.CrmKontaktyCykl", "CRC_CRCId", "CRC_CrKWylaczonyId", "CDN.CrmKontakty", "CRK_CRKId", ""},
@@ -378,6 +551,7 @@ QList<TOdwolanie> Odwolania()
         {"CDN.DekretyElem", "DeE_DeEId", "DeE_KontoWnId", "CDN.Konta", "Acc_AccId", ""},
         {"CDN.DekretyElem", "DeE_DeEId", "DeE_KontoMaId", "CDN.Konta", "Acc_AccId", ""},
         {"CDN.DekretyElem", "DeE_DeEId", "DeE_WNaId", "CDN.Waluty", "WNa_WNaID", ""},
+        {"CDN.DekretyElem", "DeE_DeEId", "DeE_KursNumer", "CDN.TypyKursowWalut", "WKu_WKuID", ""},
         {"CDN.DekretyNag", "DeN_DeNId", "DeN_OObId", "CDN.OkresyObrach", "OOb_OObID", ""},
         {"CDN.DekretyNag", "DeN_DeNId", "DeN_DziId", "CDN.Dzienniki", "Dzi_DziId", ""},
         {"CDN.DekretyNag", "DeN_DeNId", "DeN_IdentKsiegDDfID", "CDN.DokDefinicje", "DDf_DDfID", ""},
@@ -587,7 +761,8 @@ QString TNaruszenie::Linia() const
 QStringList RegulyFirmy()
 {
     return {kKwotaSystemowa, kKursWaluty,    kDekretBezLinii, kDekretBilans, kDekretSumy, kSumaStawek,
-            kHarmonogram,    kZnakSterujacy, kOdwolanie,      kRelacja,      kDrzewoGrup};
+            kHarmonogram,    kZnakSterujacy, kOdwolanie,      kRelacja,      kDrzewoGrup, kBrutto,
+            kZrodloKursu,    kKursRozliczenia, kSumaPozycji,  kDekretRok};
 }
 
 QList<TNaruszenie> SprawdzRegulyFirmy(DbLink& db)
@@ -602,6 +777,10 @@ QList<TNaruszenie> SprawdzRegulyFirmy(DbLink& db)
     SprawdzOdwolania(db, out);
     SprawdzRelacje(db, out);
     SprawdzDrzewoGrup(db, out);
+    SprawdzBrutto(db, out);
+    SprawdzZrodlaKursow(db, out);
+    SprawdzKursyRozliczen(db, out);
+    SprawdzSumyPozycji(db, out);
     return out;
 }
 

@@ -32,6 +32,8 @@ protected:
         DispatchTest::SetUp();
         company = erp::InitDemoCompany(dir.path() + "/optima", true);
         erp::SeedDemoPostings(company);
+        // The files are dated in 2025: so is the year they are posted into.
+        RokObrachunkowyFirmy(company.companyPath, 2025);
         connStr = company.companyConnStr + "Password=x;";
         TOptimaObj* o = CompanyContext(26001, connStr, company.operatorCode);
         o->SetFiltr("DeN_DeNId = 0");

@@ -29,6 +29,7 @@
 #include "platform/db/sqlitecompat.h"
 
 #include <QDBusMetaType>
+#include <QDate>
 #include <QDir>
 #include <cstdio>
 #include <QFileInfo>
@@ -546,6 +547,8 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
         t.replace("$SAMPLES", init[2].trimmed());
         t.replace("$COMPANY", QFileInfo(companyDb).absolutePath());
         t.replace("$DATA", run.bus().qzDataDir());
+        // The samples dated in the seeded accounting year: the current one.
+        t.replace("$YEAR", QString::number(QDate::currentDate().year()));
         if (smtp)
             t.replace("$SMTP_PORT", QString::number(smtp->plain));
         return substPg(t);
@@ -630,6 +633,7 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
             t.replace("$SAMPLES", initA[2].trimmed());
             t.replace("$COMPANY", QFileInfo(dbA).absolutePath());
             t.replace("$DATA", a.bus().qzDataDir());
+            t.replace("$YEAR", QString::number(QDate::currentDate().year()));
             if (smtp)
                 t.replace("$SMTP_PORT", QString::number(smtp->plain));
             return substPg(t);

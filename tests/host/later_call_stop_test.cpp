@@ -9,6 +9,7 @@
 // "optima-sim init" makes it and started through its controls; the later
 // call is fired when the window's memo shows the Nth record done (not after
 // a time), so no row depends on the machine's speed.
+#include "tests/support/companyrules.h"
 #include "core/qzerror.h"
 #include "host/qzserver.h"
 #include "mail_crm/crm_forms.h"

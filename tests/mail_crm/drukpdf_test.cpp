@@ -37,6 +37,9 @@ protected:
              " TrN_Waluta) select 4385, 302, 302000, 'FA/4385/2024', '2024-03-05 00:00:00.000',"
              " '2024-03-05 00:00:00.000', Knt_KntId, Knt_KntId, 10, 2.3, 12.3, 10, 12.3, 'PLN' from CDN.Kontrahenci"
              " where Knt_Kod = 'KLIENT-PL'");
+        // Its one position, whose values are the invoice's totals.
+        Exec("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrNazwa, TrE_Jm, TrE_Ilosc, TrE_Stawka, TrE_WartoscNetto,"
+             " TrE_WartoscBrutto) values (4385, 1, 'Telefon stacjonarny', 'szt', 1, 23, 10, 12.3)");
         base = data.path() + "/x/";
         target = base + "fa/2024/03/4385.pdf";
     }

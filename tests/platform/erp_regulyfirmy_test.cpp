@@ -44,8 +44,9 @@ const char* const kKonto =
 struct Przypadek {
     const char* nazwa;
     QStringList sql;
-    QString tabela;  // the table and rule of the one breach expected ("" for none)
+    QString tabela;  // the table and rule of the breach expected ("" for none)
     QString regula;
+    QStringList inne = {};  // the other breaches the same records make, "TABLE RULE"
 };
 
 TEST_F(RegulyFirmy, EachRuleNamesTheRecordThatBreaksIt)
@@ -56,6 +57,25 @@ TEST_F(RegulyFirmy, EachRuleNamesTheRecordThatBreaksIt)
     const QString zdarzenie =
         "insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_DokumentID, BZd_Kierunek, BZd_Kwota, BZd_KwotaSys,"
         " BZd_Waluta) values (2, (select max(VaN_VaNID) from CDN.VatNag), -1, %1, %2, '%3')";
+    const QString nbp = "(select WKu_WKuID from CDN.TypyKursowWalut where WKu_Symbol = 'NBP')";
+    const QString zapisEur =
+        "insert into CDN.BnkZapisy (BZp_BRpID, BZp_BRaID, BZp_Kierunek, BZp_Kwota, BZp_KwotaSys, BZp_Waluta,"
+        " BZp_KursL, BZp_KursM, BZp_KursNumer, BZp_DataKur) values ((select max(BRp_BRpID) from CDN.BnkRaporty),"
+        " (select max(BRa_BRaID) from CDN.BnkRachunki), 1, %1, %2, %3)";
+    // A purchase in euro at 4.30 of the NBP of 13 March, with no positions, and a payment of it.
+    const QString fakturaEur =
+        "insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_Waluta, TrN_KursL, TrN_WKuId, TrN_DataKur)"
+        " values (301, 'FZ/E/1', 'EUR', 4.3, " + nbp + ", '2025-03-13')";
+    const QString zdarzenieEur =
+        "insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_DokumentID, BZd_Kierunek, BZd_Kwota, BZd_KwotaSys,"
+        " BZd_Waluta, BZd_DataDok, BZd_KursNumer, BZd_KursL, BZd_KursM, BZd_DataKur) values (1, (select"
+        " max(TrN_TrNID) from CDN.TraNag), -1, %1, 'EUR', '2025-03-20', %2)";
+    const QString dokument =
+        "insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_Waluta, TrN_RazemNetto, TrN_RazemBrutto,"
+        " TrN_RazemNettoWal, TrN_RazemBruttoWal) values (302, 'FA/P/1', 'PLN', %1, %1)";
+    const QString pozycja =
+        "insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrNazwa, TrE_Ilosc, TrE_WartoscNetto, TrE_WartoscBrutto)"
+        " values ((select max(TrN_TrNID) from CDN.TraNag), 1, 'Kawa', 1, %1)";
     const QList<Przypadek> cases = {
         {"a clean entry with its payment", {QString(kVatNag).arg(123), kVatTab, zdarzenie.arg(123).arg(123).arg("PLN")},
          "", ""},
@@ -64,14 +84,59 @@ TEST_F(RegulyFirmy, EachRuleNamesTheRecordThatBreaksIt)
           " (2, -1, 10, 40, 'PLN')"},
          "CDN.BnkZdarzenia", "kwota-systemowa"},
         {"a bank record in EUR off its rate",
-         {"insert into CDN.BnkZapisy (BZp_BRpID, BZp_BRaID, BZp_Kierunek, BZp_Kwota, BZp_KwotaSys, BZp_Waluta,"
-          " BZp_KursL, BZp_KursM) values ((select max(BRp_BRpID) from CDN.BnkRaporty), (select max(BRa_BRaID) from"
-          " CDN.BnkRachunki), 1, 100, 100, 'EUR', 4.3, 1)"},
-         "CDN.BnkZapisy", "kurs-waluty"},
+         {zapisEur.arg("100, 100, 'EUR', 4.3, 1").arg(nbp).arg("'2025-03-13'")}, "CDN.BnkZapisy", "kurs-waluty"},
         {"a bank record in EUR at its rate",
-         {"insert into CDN.BnkZapisy (BZp_BRpID, BZp_BRaID, BZp_Kierunek, BZp_Kwota, BZp_KwotaSys, BZp_Waluta,"
-          " BZp_KursL, BZp_KursM) values ((select max(BRp_BRpID) from CDN.BnkRaporty), (select max(BRa_BRaID) from"
-          " CDN.BnkRachunki), 1, 100.01, 430.06, 'EUR', 4.3, 1)"},
+         {zapisEur.arg("100.01, 430.06, 'EUR', 4.3, 1").arg(nbp).arg("'2025-03-13'")}, "", ""},
+        // Where a foreign record's rate came from.
+        {"a bank record in EUR at the placeholder rate 1 with no rate type or date",
+         {zapisEur.arg("100, 100, 'EUR', 1, 1").arg("0").arg("null")}, "CDN.BnkZapisy", "zrodlo-kursu"},
+        {"an EUR entry at rate 0 with every system amount 0",
+         {"insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodID, VaN_RazemNettoWal,"
+          " VaN_RazemBruttoWal, VaN_Waluta, VaN_WalutaDoVAT, VaN_KursL, VaN_KursLDoVAT, VaN_WKuID, VaN_WKuIDDoVAT,"
+          " VaN_DataKur, VaN_DataKurDoVAT) values (1, 'ZAKUP', 'FV/E/1', 1, 100, 123, 'EUR', 'EUR', 0, 0, " + nbp +
+              ", " + nbp + ", '2025-03-13', '2025-03-13')",
+          "insert into CDN.VatTab (VaT_VaNID, VaT_Lp, VaT_Stawka, VaT_Netto, VaT_VAT, VaT_Brutto) values ((select"
+          " max(VaN_VaNID) from CDN.VatNag), 1, 23, 100, 23, 123)"},
+         "CDN.VatNag", "zrodlo-kursu", {"CDN.VatNag zrodlo-kursu"}},
+        {"a posting line in EUR with no rate type or date",
+         {konta, QString(kDekret).arg(430).arg(430), QString(kDekretElem).arg(wn, ma).arg(430).arg(430),
+          "update CDN.DekretyElem set DeE_Kwota = 430, DeE_KwotaWal = 100, DeE_Kurs = 4.3, DeE_WNaId = (select"
+          " WNa_WNaID from CDN.Waluty where WNa_Symbol = 'EUR')"},
+         "CDN.DekretyElem", "zrodlo-kursu"},
+        {"a posting line in EUR with its rate's type and date",
+         {konta, QString(kDekret).arg(430).arg(430), QString(kDekretElem).arg(wn, ma).arg(430).arg(430),
+          "update CDN.DekretyElem set DeE_Kwota = 430, DeE_KwotaWal = 100, DeE_Kurs = 4.3, DeE_WNaId = (select"
+          " WNa_WNaID from CDN.Waluty where WNa_Symbol = 'EUR'), DeE_KursNumer = " + nbp +
+              ", DeE_DataKur = '2025-03-13'"},
+         "", ""},
+        // A payment of a document in its currency: the document's rate, or one of its own day.
+        {"a payment in its document's currency takes the document's rate",
+         {fakturaEur, zdarzenieEur.arg("100, 430").arg("0, 1, 1, null")}, "", ""},
+        {"a payment at a rate of its own day",
+         {fakturaEur, zdarzenieEur.arg("100, 440").arg(nbp + ", 4.4, 1, '2025-03-20'")}, "", ""},
+        {"a payment in the document's currency at the placeholder rate 1",
+         {fakturaEur, zdarzenieEur.arg("100, 100").arg(nbp + ", 1, 1, '2025-03-13'")}, "CDN.BnkZdarzenia",
+         "kurs-rozliczenia"},
+        // Gross is net plus VAT; a document's totals are its positions'.
+        {"a PLN entry of 100.00 + 23.00 stored with a gross of 130.00",
+         {QString(kVatNag).arg(130),
+          "insert into CDN.VatTab (VaT_VaNID, VaT_Lp, VaT_Stawka, VaT_Netto, VaT_VAT, VaT_Brutto, VaT_NettoSys,"
+          " VaT_VATSys, VaT_BruttoSys) values ((select max(VaN_VaNID) from CDN.VatNag), 1, 23, 100, 23, 130, 100, 23,"
+          " 130)"},
+         "CDN.VatTab", "brutto", {"CDN.VatNag brutto"}},
+        {"a trade document whose totals are not its positions'",
+         {dokument.arg("100, 123"), pozycja.arg("100, 130")}, "CDN.TraNag", "suma-pozycji"},
+        {"a trade document with its positions' totals", {dokument.arg("100, 123"), pozycja.arg("100, 123")}, "", ""},
+        // A posting's date lies in its accounting year.
+        {"a posting dated before its accounting year",
+         {konta, QString(kDekret).arg(100).arg(100), QString(kDekretElem).arg(wn, ma).arg(100).arg(100),
+          "update CDN.DekretyNag set DeN_DataDok = (select date(OOb_DataOtw, '-1 day') from CDN.OkresyObrach where"
+          " OOb_OObID = DeN_OObId)"},
+         "CDN.DekretyNag", "dekret-rok"},
+        {"a posting dated on the last day of its accounting year",
+         {konta, QString(kDekret).arg(100).arg(100), QString(kDekretElem).arg(wn, ma).arg(100).arg(100),
+          "update CDN.DekretyNag set DeN_DataDok = (select OOb_DataZam from CDN.OkresyObrach where OOb_OObID ="
+          " DeN_OObId)"},
          "", ""},
         {"a posting without lines", {QString(kDekret).arg(0).arg(0)}, "CDN.DekretyNag", "dekret-bez-linii"},
         {"a posting whose sides differ",
@@ -82,7 +147,8 @@ TEST_F(RegulyFirmy, EachRuleNamesTheRecordThatBreaksIt)
          "CDN.DekretyNag", "dekret-sumy"},
         {"a balanced posting", {konta, QString(kDekret).arg(100).arg(100), QString(kDekretElem).arg(wn, ma).arg(100).arg(100)},
          "", ""},
-        {"a VAT entry whose gross is not its lines'", {QString(kVatNag).arg(130), kVatTab}, "CDN.VatNag", "suma-stawek"},
+        {"a VAT entry whose gross is not its lines'", {QString(kVatNag).arg(130), kVatTab}, "CDN.VatNag", "suma-stawek",
+         {"CDN.VatNag brutto"}},
         {"a schedule short of the entry's gross",
          {QString(kVatNag).arg(123), kVatTab,
           zdarzenie.arg(100).arg(100).arg("PLN")},
@@ -174,12 +240,19 @@ TEST_F(RegulyFirmy, EachRuleNamesTheRecordThatBreaksIt)
             EXPECT_TRUE(found.isEmpty()) << lines.join('\n').toStdString();
             continue;
         }
-        ASSERT_EQ(found.size(), 1) << lines.join('\n').toStdString();
-        EXPECT_EQ(found[0].tabela, c.tabela);
-        EXPECT_EQ(found[0].regula, c.regula);
-        EXPECT_GT(found[0].id, 0);
-        EXPECT_TRUE(found[0].Linia().startsWith(c.tabela + " " + QString::number(found[0].id) + " " + c.regula + ": "))
-            << found[0].Linia().toStdString();
+        QStringList jakie, oczekiwane = QStringList{c.tabela + " " + c.regula} + c.inne;
+        for (const auto& n : found)
+            jakie << n.tabela + " " + n.regula;
+        jakie.sort();
+        oczekiwane.sort();
+        ASSERT_EQ(jakie, oczekiwane) << lines.join('\n').toStdString();
+        for (const auto& n : found) {
+            if (n.tabela != c.tabela || n.regula != c.regula)
+                continue;
+            EXPECT_GT(n.id, 0);
+            EXPECT_TRUE(n.Linia().startsWith(c.tabela + " " + QString::number(n.id) + " " + c.regula + ": "))
+                << n.Linia().toStdString();
+        }
     }
 }
 
@@ -239,6 +312,12 @@ TEST_F(RegulyFirmy, AnEntryInEuroSavedThroughTheObjectsKeepsTheRules)
     vat->Set("KursM", 1);
     vat->Set("KursLDoVAT", 4.1);
     vat->Set("KursMDoVAT", 1);
+    // Where the rates came from: the NBP's of the day before.
+    const auto nbp = erp::ToVariant(s->CreateObject("CDN.TypyKursowWalut")->ItemWhere({{"WKu_Symbol", "NBP"}}));
+    vat->Set("TypKursuWaluty", nbp);
+    vat->Set("TypKursuWalutyDoVAT", nbp);
+    vat->Set("DataKur", QDate(2025, 3, 13));
+    vat->Set("DataKurDoVAT", QDate(2025, 3, 13));
     auto rate = erp::CallMethod(vat->Get("Elementy"), "AddNew");
     erp::SetProperty(rate, "Stawka", 23);
     erp::SetProperty(rate, "Netto", 200.0);

@@ -1,6 +1,7 @@
 #include "tests/support/companyrules.h"
 
 #include "core/qzerror.h"
+#include "platform/erp/dblink.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/regulyfirmy.h"
 
@@ -23,4 +24,14 @@ int ExpectCompanyRulesHold(const QString& dbPath, const QString& context)
                       << e.Message().toStdString();
         return -1;
     }
+}
+
+void RokObrachunkowyFirmy(const QString& dbPath, int rok)
+{
+    const QString connStr = dbPath.contains(u'=') ? dbPath : erp::SqliteConnectionString(dbPath);
+    const QString r = QString::number(rok);
+    erp::DbLink db(connStr);
+    db.Exec("update CDN.OkresyObrach set OOb_Symbol = ?, OOb_Nazwa = ?, OOb_DataOtw = ?, OOb_DataZam = ?"
+            " where OOb_OObID = (select max(OOb_OObID) from CDN.OkresyObrach)",
+            {r, "Rok obrachunkowy " + r, r + "-01-01 00:00:00", r + "-12-31 00:00:00"});
 }

@@ -8,3 +8,8 @@
 // rule; `context` says after what (a run, a kill). Returns the number of
 // breaches.
 int ExpectCompanyRulesHold(const QString& dbPath, const QString& context = QString());
+
+// The company's latest accounting year made the year `rok` (its symbol, name,
+// first and last day): for tests whose files are dated in a fixed year, as a
+// posting goes only into the year its date lies in. `dbPath` as above.
+void RokObrachunkowyFirmy(const QString& dbPath, int rok);

@@ -171,9 +171,12 @@ TEST_F(FalconImport, ADayOfDocumentsIntoTheSixRegisters)
               "100.00/123.00/432.10/531.48");
     // Net mode keeps Falcon's PLN amounts as they are.
     EXPECT_EQ(jeden("FS/4/MG", "printf('%.2f/%.2f', VaN_RazemNetto, VaN_RazemVAT)").toString(), "432.10/99.38");
-    // A cent of rounding goes into the first line; five zloty fail the document.
+    // A cent of rounding goes into the first line, into its VAT where
+    // Falcon's header has it (10.05 + 2.32), so that the line's gross stays
+    // its net plus its VAT; five zloty fail the document.
     EXPECT_EQ(jeden("FS/5/MG", "VaN_KategoriaOpis").toString(), "Uwaga: różnica kwoty BruttoWal: 0.01");
-    EXPECT_DOUBLE_EQ(jeden("FS/5/MG", "VaN_RazemBrutto").toDouble(), 12.37);
+    EXPECT_EQ(jeden("FS/5/MG", "printf('%.2f/%.2f/%.2f', VaN_RazemNetto, VaN_RazemVAT, VaN_RazemBrutto)").toString(),
+              "10.05/2.32/12.37");
     EXPECT_FALSE(jeden("FS/8/MG", "count(*)").toInt());
     EXPECT_TRUE(log.contains("Nie udało się dodać zapisu do R.Vat \"FS/8/MG\". Opis: \"Różnica kwoty brutto"));
     // JPK_V7: GTU codes of the goods and the contractor's procedure.

@@ -468,12 +468,10 @@ TEST_F(GeneratedVat, PetraxThroughItsWindow)
     gen::Uruchom(Petrax(true), {4});
 }
 
-// Off until SoftMedica refuses a document whose system amounts are unlike
-// its amounts (the file names no currency; today both are booked as one PLN
-// entry, which the generator's seeds 3 and 1003 show).
-TEST_F(GeneratedVat, DISABLED_SoftMedica)
+// Seeds 3 and 1003 hold a document whose system amounts are unlike its
+// amounts, with no currency named: refused, its reason naming them.
+TEST_F(GeneratedVat, SoftMedica)
 {
-    // 1003: a document whose system amounts are unlike its amounts with no currency named.
     gen::Uruchom(SoftMedica(false), {1, 2, 3, 1003});
 }
 
@@ -482,10 +480,8 @@ TEST_F(GeneratedVat, SoftMedicaThroughItsWindow)
     gen::Uruchom(SoftMedica(true), {4});
 }
 
-// Off until SoftMedica refuses a document whose system amounts are unlike
-// its amounts (the file names no currency; today both are booked as one PLN
-// entry, which the generator's seeds 3 and 1003 show).
-TEST_F(GeneratedVat, DISABLED_SoftMedicaOlder)
+// As above, in the older export.
+TEST_F(GeneratedVat, SoftMedicaOlder)
 {
     gen::Uruchom(SoftMedicaStary(false), {1, 2, 3, 1003});
 }

@@ -2,6 +2,7 @@
 // imported or added is in the company database, whenever the process dies,
 // and an XLS document is there whole (entry with its posting) or not at all.
 #include "platform/erp/demo.h"
+#include "tests/support/companyrules.h"
 #include "tests/support/killtest.h"
 #include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
@@ -58,6 +59,9 @@ TEST_P(KamsoftKill, EverythingTheLogCallsImportedIsInTheDatabase)
     TempDataDir data;
     const erp::DemoCompany company = erp::InitDemoCompany(data.path() + "/optima", true);
     erp::AddDemoPurchases(company);
+    // The sheet's documents are dated in 2025: so is the year they are posted into.
+    if (xls)
+        RokObrachunkowyFirmy(company.companyPath, 2025);
     const QString file = xls ? WriteXls(data.path()) : WriteDbf(data.path());
     if (file.isEmpty())
         GTEST_SKIP() << "python3-xlwt is not installed";

@@ -16,6 +16,7 @@
 #include "vat_import/xls2vk.h"
 
 #include <QApplication>
+#include <QSqlError>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -41,6 +42,8 @@ protected:
     {
         company = erp::InitDemoCompany(data.path() + "/optima", true);
         erp::AddDemoPurchases(company);
+        // The sheets' documents are dated in 2025: so is the year they are posted into.
+        RokObrachunkowyFirmy(company.companyPath, 2025);
         ownDm = !DM;
         if (ownDm)
             DM = new TDM;
@@ -271,39 +274,62 @@ TEST_F(KamsoftWindows, DifferentialPaymentsWindowListsCopiesGeneratesAndCloses)
 }
 
 // Invoices paid in euro (one event of 250.00 EUR for 1000.00 PLN; a
-// farmer's one of 3000.00 EUR for 12 345.67 PLN) beside the demo's.
+// farmer's one of 3000.00 EUR for 12 345.60 PLN at 4.1152) beside the
+// demo's. Each foreign amount holds the NBP rate of the day before it, as
+// the ERP takes one; each document's totals are its position's.
 void FakturyWEuro(TAdoConnection& c)
 {
     QSqlQuery q(c.Database());
+    const QString nbp = "(select WKu_WKuID from CDN.TypyKursowWalut where WKu_Symbol = 'NBP')";
+    const QString dzien = "'" + QDate::currentDate().addDays(-1).toString("yyyy-MM-dd") + " 00:00:00'";
     for (const QString& sql :
          {QString("insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodID, VaN_RazemNetto, VaN_RazemVAT, "
                   "VaN_RazemBrutto, VaN_RazemNettoWal, VaN_RazemBruttoWal, VaN_Waluta, VaN_KursL, VaN_KursM, "
-                  "VaN_KursLDoVAT, VaN_KursMDoVAT) values (1, 'ZAKUP', 'OBCY/EUR', 2, 780.49, 179.51, 960, 195.12, 240, "
-                  "'EUR', 4, 1, 4, 1)"),
+                  "VaN_KursLDoVAT, VaN_KursMDoVAT, VaN_WKuID, VaN_DataKur, VaN_WKuIDDoVAT, VaN_DataKurDoVAT) values "
+                  "(1, 'ZAKUP', 'OBCY/EUR', 2, 780.49, 179.51, 960, 195.12, 240, 'EUR', 4, 1, 4, 1, %1, %2, %1, %2)")
+              .arg(nbp, dzien),
           QString("insert into CDN.VatTab (VaT_VaNID, VaT_Stawka, VaT_Netto, VaT_VAT, VaT_Brutto, VaT_NettoSys, "
                   "VaT_VATSys, VaT_BruttoSys) values ((select max(VaN_VaNID) from CDN.VatNag), 23, 195.12, 44.88, 240, "
                   "780.49, 179.51, 960)"),
-          QString("insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_PodID, TrN_RazemBrutto, "
-                  "TrN_RazemBruttoWal, TrN_Waluta, TrN_KursL, TrN_VaNId) values (301, 'FZ/EUR', 2, 1000, 250, 'EUR', 4, "
-                  "(select max(VaN_VaNID) from CDN.VatNag))"),
+          QString("insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_PodID, TrN_RazemNetto, TrN_RazemBrutto, "
+                  "TrN_RazemNettoWal, TrN_RazemBruttoWal, TrN_Waluta, TrN_KursL, TrN_WKuId, TrN_DataKur, TrN_VaNId) "
+                  "values (301, 'FZ/EUR', 2, 813, 1000, 203.25, 250, 'EUR', 4, %1, %2, "
+                  "(select max(VaN_VaNID) from CDN.VatNag))")
+              .arg(nbp, dzien),
+          QString("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrNazwa, TrE_Jm, TrE_Ilosc, TrE_Stawka, "
+                  "TrE_WartoscNetto, TrE_WartoscBrutto) values ((select max(TrN_TrNID) from CDN.TraNag), 1, 'Usługa', "
+                  "'szt', 1, 23, 203.25, 250)"),
           QString("insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodID, VaN_Rolnik, VaN_RazemNetto, "
                   "VaN_RazemBrutto, VaN_RazemNettoWal, VaN_RazemBruttoWal, VaN_Waluta) values (1, 'ZAKUP', 'OBCY/ROL', "
-                  "2, 1, 12345.67, 12345.67, 12345.67, 12345.67, 'PLN')"),
+                  "2, 1, 12345.60, 12345.60, 12345.60, 12345.60, 'PLN')"),
           QString("insert into CDN.VatTab (VaT_VaNID, VaT_Stawka, VaT_Flaga, VaT_Netto, VaT_Brutto, VaT_NettoSys, "
-                  "VaT_BruttoSys) values ((select max(VaN_VaNID) from CDN.VatNag), 0, 1, 12345.67, 12345.67, 12345.67, "
-                  "12345.67)"),
+                  "VaT_BruttoSys) values ((select max(VaN_VaNID) from CDN.VatNag), 0, 1, 12345.60, 12345.60, 12345.60, "
+                  "12345.60)"),
           QString("insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_PodID, TrN_RazemNetto, TrN_RazemBrutto, "
-                  "TrN_RazemNettoWal, TrN_RazemBruttoWal, TrN_Waluta, TrN_VaNId) values (301, 'FZ/ROL', 2, 12345.67, "
-                  "12345.67, 12345.67, 12345.67, 'PLN', (select max(VaN_VaNID) from CDN.VatNag))"),
+                  "TrN_RazemNettoWal, TrN_RazemBruttoWal, TrN_Waluta, TrN_VaNId) values (301, 'FZ/ROL', 2, 12345.60, "
+                  "12345.60, 12345.60, 12345.60, 'PLN', (select max(VaN_VaNID) from CDN.VatNag))"),
+          QString("insert into CDN.TraElem (TrE_TrNId, TrE_Lp, TrE_TwrNazwa, TrE_Jm, TrE_Ilosc, TrE_Stawka, "
+                  "TrE_WartoscNetto, TrE_WartoscBrutto) values ((select max(TrN_TrNID) from CDN.TraNag), 1, 'Zboże', "
+                  "'t', 1, 0, 12345.60, 12345.60)"),
           QString("insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_FaId) values (350, 'FRR/ROL', "
                   "(select TrN_TrNID from CDN.TraNag where TrN_NumerPelny = 'FZ/ROL'))")})
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-    for (const auto& [faktura, kwota, sys] : {std::tuple{"FZ/EUR", 250.0, 1000.0}, std::tuple{"FZ/ROL", 3000.0, 12345.67}})
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << q.lastError().text().toStdString();
+    // The euro payment of the invoice in euro takes its document's rate (the
+    // ERP gives it one written without); the farmer's invoice in PLN is paid
+    // at a rate of the payment's own.
+    const struct {
+        const char* faktura;
+        double kwota, sys;
+        QString kurs;
+    } platnosci[] = {{"FZ/EUR", 250.0, 1000.0, "1, 1, 0, null"}, {"FZ/ROL", 3000.0, 12345.60, "4.1152, 1, " + nbp + ", " + dzien}};
+    for (const auto& p : platnosci)
         EXPECT_TRUE(q.exec(QString("insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_DokumentID, BZd_Kierunek, "
                                    "BZd_Kwota, BZd_KwotaSys, BZd_PodmiotTyp, BZd_PodmiotID, BZd_FPlId, BZd_Waluta, "
-                                   "BZd_BRaID) values (1, (select TrN_TrNID from CDN.TraNag where TrN_NumerPelny = "
-                                   "'%1'), -1, %2, %3, 1, 2, 2, 'EUR', 2)")
-                               .arg(faktura, QString::number(kwota, 'f', 2), QString::number(sys, 'f', 2))));
+                                   "BZd_BRaID, BZd_KursL, BZd_KursM, BZd_KursNumer, BZd_DataKur) values (1, (select "
+                                   "TrN_TrNID from CDN.TraNag where TrN_NumerPelny = '%1'), -1, %2, %3, 1, 2, 2, 'EUR', 2, "
+                                   "%4)")
+                               .arg(p.faktura, QString::number(p.kwota, 'f', 2), QString::number(p.sys, 'f', 2), p.kurs)))
+            << q.lastError().text().toStdString();
 }
 
 // The differential payment of an invoice paid in euro, with the schedule's
@@ -331,7 +357,8 @@ TEST_F(KamsoftWindows, DifferentialPaymentsWindowWritesTheScheduleCurrencyWithIt
 }
 
 // The fund deduction of a farmer's invoice paid in euro, złoty chosen (the
-// window's default): 12 PLN of its own, 2.92 EUR (12 PLN) off the payment.
+// window's default): 12 PLN of its own, 2.92 EUR (12 PLN at the payment's
+// rate) off the payment.
 TEST_F(KamsoftWindows, FundWindowTakesTheDeductionOffAnEuroPaymentAtItsRate)
 {
     FakturyWEuro(DM->AC);
@@ -345,7 +372,7 @@ TEST_F(KamsoftWindows, FundWindowTakesTheDeductionOffAnEuroPaymentAtItsRate)
     QTest::mouseClick(f.Generuj, Qt::LeftButton);
     EXPECT_EQ(ui->shown.last().text, "Przetwarzanie zakończone.");
     EXPECT_EQ(Count("select count(*) from CDN.BnkZdarzenia where BZd_Waluta = 'EUR' and BZd_Kwota = 2997.08 and "
-                    "BZd_KwotaSys = 12333.67 and BZd_NumerObcy = 'FRR/ROL'"),
+                    "BZd_KwotaSys = 12333.60 and BZd_NumerObcy = 'FRR/ROL'"),
               1);
     EXPECT_EQ(Count("select count(*) from CDN.BnkZdarzenia where BZd_Waluta = 'PLN' and BZd_Kwota = 12 and "
                     "BZd_KwotaSys = 12 and BZd_NumerObcy = 'FRR/ROL'"),

@@ -261,6 +261,33 @@ TEST_F(SoftMedicaImport, RateWordWithAStatusThatSaysOtherwiseIsRefused)
     }
 }
 
+// A file that names no currency books PLN entries: a document whose system
+// amounts are unlike its amounts is refused in the account naming both,
+// never booked as a PLN entry holding both.
+TEST_F(SoftMedicaImport, SystemAmountsUnlikeTheAmountsAreRefused)
+{
+    const QString zly = Poz("towary", "opodatkowana", "100.00", "23.00")
+                            .replace("<NETTO_SYS>100.00<", "<NETTO_SYS>432.10<")
+                            .replace("<VAT_SYS>23.00<", "<VAT_SYS>99.38<");
+    TSoftMedicaImport e;
+    e.SetLogin(login);
+    e.Importuj(WriteFile("sys.xml", ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>" +
+                                     Blok("SPRZEDAŻ", Zapis("W/1", "1234563218", "", zly) +
+                                                          Zapis("W/2", "1234563218", "",
+                                                                Poz("towary", "opodatkowana", "100.00", "23.00"))) +
+                                     "</ROOT>")
+                                        .toUtf8()),
+               false, TMapaPlatnosci());
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1) << e.Rozliczenie.Linie().join('\n').toStdString();
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 1) << e.Rozliczenie.Linie().join('\n').toStdString();
+    EXPECT_TRUE(e.Rozliczenie.ListaOdrzuconych()[0].Co.contains("W/1"));
+    EXPECT_TRUE(e.Rozliczenie.ListaOdrzuconych()[0].Powod.contains(
+        "(NETTO 100.00 / NETTO_SYS 432.10, VAT 23.00 / VAT_SYS 99.38), a plik nie podaje waluty"))
+        << e.Rozliczenie.ListaOdrzuconych()[0].Powod.toStdString();
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = 'W/1'"), 0);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = 'W/2' and VaN_RazemBrutto = 123"), 1);
+}
+
 // A stop while the older file is prepared names who stopped it: the user's
 // "Przerwij", or the program closing the window when a later call from the
 // ERP ended.

@@ -6,6 +6,7 @@
 // document that was never booked, also when another import booked its twin.
 // On a company database made by the ERP stand-in.
 #include "platform/db/adodataset.h"
+#include "tests/support/companyrules.h"
 #include "tests/vat_import/epp_support.h"
 #include "tests/vat_import/dbfwrite.h"
 #include "tests/vat_import/vatimport_runs.h"
@@ -230,6 +231,8 @@ protected:
 TEST_F(VatTwins, EveryImportBooksBothTwinsOfUnknownPartiesAndFindsThemAgain)
 {
     erp::AddDemoPurchases(company);  // the accounts of the XLS postings
+    // The XLS sheet is dated in 2025: so is the year its postings go into.
+    RokObrachunkowyFirmy(company.companyPath, 2025);
     struct Przypadek {
         const char* nazwa;
         QString numer;  // as the register keeps it

@@ -50,6 +50,8 @@ protected:
     {
         company = erp::InitDemoCompany(data.path() + "/optima", true);
         erp::AddDemoPurchases(company);
+        // The sheets' documents are dated in 2025: so is the year they are posted into.
+        RokObrachunkowyFirmy(company.companyPath, 2025);
         ownDm = !DM;
         if (ownDm)
             DM = new TDM;
@@ -234,6 +236,39 @@ TEST_F(XlsImport, RateCellsAsSpreadsheetsWriteThemAndUnknownOnesFail)
     EXPECT_TRUE(all.contains("Nie udało się dodać zapisu do R.Vat \"FZ/202/2025\". Opis: \"Błąd: nieznana stawka VAT "
                              "\"x23\""))
         << all.toStdString();
+}
+
+// A document whose posting date (the purchase date) lies outside the chosen
+// year 2025 is refused naming its date and the year, with neither its entry
+// nor its posting; the documents of 2025 beside it are booked.
+TEST_F(XlsImport, ADocumentOutsideTheChosenYearIsRefused)
+{
+    auto wiersz = [](const QString& numer, const QString& zakup) {
+        return QJsonArray{numer, "8121234567", 123.0, zakup, zakup, zakup, "2026-01-31", "przelew", "401-001-1234567",
+                          "23", 100.0, 23.0, "x"};
+    };
+    const QString plik = WriteXlsRows(data.path() + "/rok.xls", {QJsonArray{"Numer"}, wiersz("R/1", "2025-12-31"),
+                                                                 QJsonArray{}, wiersz("R/2", "2026-01-02"),
+                                                                 QJsonArray{}, wiersz("R/3", "2024-12-31")});
+    if (plik.isEmpty())
+        GTEST_SKIP() << "python3-xlwt is not installed";
+    TXls2VkImport e;
+    QStringList memo;
+    e.OnMemo = [&](const QString& l) { memo << l; };
+    e.SetLogin(login);
+    ASSERT_TRUE(e.WczytajArkusz(plik));
+    ASSERT_EQ(e.Importuj(u, TMapaPlatnosci()), TXls2VkImport::Wynik::Zakonczono);
+    const QString all = memo.join('\n');
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1) << all.toStdString();
+    for (const auto& [numer, data] : {std::pair{"R/2", "2026-01-02"}, std::pair{"R/3", "2024-12-31"}}) {
+        EXPECT_TRUE(all.contains(QString("Dekret %1 z datą %2 nie należy do wybranego okresu obrachunkowego 2025 "
+                                         "(od 2025-01-01 do 2025-12-31).")
+                                     .arg(numer, data)))
+            << all.toStdString();
+        EXPECT_EQ(Count(QString("select count(*) from CDN.VatNag where VaN_Dokument = '%1'").arg(numer)), 0);
+    }
+    EXPECT_EQ(Count("select count(*) from CDN.DekretyNag"), 1);
+    EXPECT_EQ(Count("select count(*) from CDN.DekretyNag where DeN_Dokument = 'R/1'"), 1);
 }
 
 // A link statement that fails after the entry and the posting were saved

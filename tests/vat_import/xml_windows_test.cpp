@@ -166,6 +166,58 @@ TEST_F(XmlWindows, OlderSoftMedicaStartsAtTheTypedDocument)
     EXPECT_TRUE(f.SkipToDoc->text().isEmpty()) << "a second run starts at the beginning";
 }
 
+// A document whose file gives PLN amounts unlike its amounts (NETTO 100.00,
+// NETTO_SYS 432.10; VAT 23.00, VAT_SYS 99.38) names no currency: both windows
+// refuse it naming both amounts, book the document beside it, and end in a
+// warning.
+TEST_F(XmlWindows, SoftMedicaRefusesSystemAmountsUnlikeTheAmounts)
+{
+    // One document's fields: the new export writes them as a record <Z> of
+    // its register's <ZAPISY>, the older one as a register block of its own.
+    auto pola = [](const QByteArray& numer, const QByteArray& netto, const QByteArray& vat) {
+        return "<NIP>1234563218</NIP><NUMER>" + numer +
+               "</NUMER><DATA_WYSTAWIENIA>2024-03-20</DATA_WYSTAWIENIA><DATA_SPRZEDAZY>2024-03-20</DATA_SPRZEDAZY>"
+               "<TERMIN>2024-03-20</TERMIN><FORMA_PLATNOSCI>gotówka</FORMA_PLATNOSCI><POZYCJE><P><STAWKA_VAT>23"
+               "</STAWKA_VAT><STATUS_VAT>opodatkowana</STATUS_VAT><RODZAJ_SPRZEDAZY>towary</RODZAJ_SPRZEDAZY>"
+               "<NETTO>100.00</NETTO><NETTO_SYS>" + netto + "</NETTO_SYS><VAT>23.00</VAT><VAT_SYS>" + vat +
+               "</VAT_SYS></P></POZYCJE>";
+    };
+    auto dokument = [&](const QByteArray& numer, const QByteArray& netto, const QByteArray& vat) {
+        return "<REJESTR_SPRZEDAZY_VAT><REJESTR>SPRZEDAŻ</REJESTR>" + pola(numer, netto, vat) +
+               "</REJESTR_SPRZEDAZY_VAT>\r\n";
+    };
+    const QString powod = "(NETTO 100.00 / NETTO_SYS 432.10, VAT 23.00 / VAT_SYS 99.38)";
+    auto sprawdz = [&](const QStringList& memo, const QString& zly, const QString& dobry) {
+        EXPECT_TRUE(memo.join('\n').contains(powod)) << memo.join('\n').toStdString();
+        EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = :p0", {zly}), 0);
+        EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = :p0 and VaN_RazemBrutto = 123", {dobry}),
+                  1);
+        ASSERT_FALSE(ui->shown.isEmpty());
+        EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning) << ui->shown.last().text.toStdString();
+        EXPECT_TRUE(ui->shown.last().text.contains(powod)) << ui->shown.last().text.toStdString();
+    };
+    {
+        TFrmRVAT_import2 f;
+        f.show();
+        ui->fileAnswers << WriteFile("n.xml", "<R><REJESTR_SPRZEDAZY_VAT><REJESTR>SPRZEDAŻ</REJESTR><ZAPISY><Z>" +
+                                                  pola("S/1", "432.10", "99.38") + "</Z><Z>" +
+                                                  pola("S/2", "100.00", "23.00") +
+                                                  "</Z></ZAPISY></REJESTR_SPRZEDAZY_VAT></R>");
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        sprawdz(Memo(f, f.Memo2), "S/1", "S/2");
+    }
+    {
+        TFrmRVAT_import f;
+        f.show();
+        QByteArray x = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<REJESTRY_SPRZEDAZY_VAT>\r\n" +
+                       dokument("3", "432.10", "99.38") + dokument("4", "100.00", "23.00") +
+                       "</REJESTRY_SPRZEDAZY_VAT>\r\n";
+        ui->fileAnswers << WriteFile("old.xml", EncodeCodePage(QString::fromUtf8(x), 1));
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        sprawdz(Memo(f, f.Memo2), "NUMER_3", "NUMER_4");
+    }
+}
+
 TEST_F(XmlWindows, WfMagListsBothRegistersAndNeedsOne)
 {
     TFrmWfmXml2vat f;

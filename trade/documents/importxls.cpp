@@ -616,10 +616,21 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         };
         // The one rule for a NUL: a document number or a contractor code cut
         // at it could name another document, so the document is refused
-        // with every row of it.
+        // with every row of it. So is a document in a foreign currency: it
+        // is converted at a rate given with its type and date, which these
+        // layouts do not carry, and the ERP's placeholder rate 1 would book
+        // its amounts in the currency as złoty.
         try {
             RegulaNul({{cfg.Str_f_NumerDokumentu, &numerDok, true}, {cfg.Str_f_KodKontrahenta, &kluczKnt, true}},
                       "wiersz " + QString::number(liniaPierwszego));
+            QString waluta;
+            if (!cfg.Str_f_Waluta.isEmpty() && PoleKolumny(ds, cfg.Str_f_Waluta, waluta)) {
+                waluta = waluta.trimmed();
+                if (!waluta.isEmpty() && waluta.compare(QLatin1String("PLN"), Qt::CaseInsensitive) != 0)
+                    throw QzError("dokument w walucie " + Quoted(waluta) +
+                                      " bez kursu waluty: plik nie podaje kursu, jego typu ani daty",
+                                  "EConvertError");
+            }
         } catch (const QzError& e) {
             WriteLog("Dokument " + czesc + " odrzucony: " + e.Message());
             porzuc();

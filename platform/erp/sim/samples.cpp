@@ -81,6 +81,26 @@ void WriteKamsoftDbf(const QString& path)
     DBFClose(h);
 }
 
+// The sample sheet of "Import VAT i DK", its dates in the seeded accounting
+// year (the current one), as its postings go only into the year their dates
+// lie in. The sheet holds them as texts of the year 2025, each kept once in
+// its table of strings as plain 8-bit characters: the same number of bytes
+// with another year leaves the sheet whole.
+void WriteXls2VkSample(const QString& path)
+{
+    QFile::remove(path);
+    QFile in(":/samples/vk_przyklad.xls");
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    QByteArray b = in.readAll();
+    b.replace("2025", QByteArray::number(QDate::currentDate().year()).rightJustified(4, '0'));
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(b);
+    out.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 // Statements of the demo bank account for the open report of the current
 // month: an mBank MBiznes CSV (Windows-1250) and an ING MT940 file (CP852).
 void WriteBankSamples(const QString& samples)
@@ -463,9 +483,7 @@ QString WriteDemoSamples(const erp::DemoCompany& company)
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
     WriteKamsoftDbf(samples + "/kamsoft.dbf");
-    QFile::remove(samples + "/vk_przyklad.xls");
-    if (QFile::copy(":/samples/vk_przyklad.xls", samples + "/vk_przyklad.xls"))
-        QFile::setPermissions(samples + "/vk_przyklad.xls", QFile::ReadOwner | QFile::WriteOwner);
+    WriteXls2VkSample(samples + "/vk_przyklad.xls");
     WriteBankSamples(samples);
 
     // Documents for the XML document import (folder "xml": an ERP export in

@@ -510,6 +510,54 @@ TEST_F(Rozliczka, WindowTakesExpensesCreatesTheRecordAndPrints)
     EXPECT_FALSE(w.dbg->item(0, 1)->flags() & Qt::ItemIsEditable);
 }
 
+// An advance of 200.00 EUR paid out at 4.30 (the NBP rate of its day) from a
+// register in euro, settled through the window with 120.00 EUR of expenses:
+// the KP of 80.00 EUR carries the advance's rate, its type and date, and its
+// PLN amount at that rate (344.00), not 80.00 at the placeholder rate 1.
+TEST_F(Rozliczka, AnAdvanceInEuroIsSettledAtItsRate)
+{
+    const QString nbp = "(select WKu_WKuID from CDN.TypyKursowWalut where WKu_Symbol = 'NBP')";
+    const QString dzien = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd") + " 00:00:00";
+    const QString id = QString::number(adv.zapisId);
+    Exec("update CDN.BnkRachunki set BRa_Waluta = 'EUR', BRa_KursL = 4.3, BRa_KursM = 1, BRa_KursNumer = " + nbp +
+         " where BRa_BRaID = (select BZp_BRaID from CDN.BnkZapisy where BZp_BZpID = " + id + ")");
+    Exec("update CDN.BnkZapisy set BZp_Waluta = 'EUR', BZp_WalutaDok = 'EUR', BZp_KursL = 4.3, BZp_KursM = 1,"
+         " BZp_KursNumer = " + nbp + ", BZp_DataKur = '" + dzien + "', BZp_KwotaSys = 860 where BZp_BZpID = " + id);
+    sesja = login->CreateSession();
+    ctx->SetSesja(erp::ToVariant(sesja));
+    ctx->SetDokHaMag(erp::ToVariant(sesja->CreateObject("CDN.ZapisyKB")->ItemWhere({{"BZp_BZpID", adv.zapisId}})));
+    {
+        TFrmRozliczka w;
+        w.show();
+        EXPECT_EQ(w.kwotazaliczki->text(), "200,00");
+        EXPECT_EQ(w.lblKwota->text(), "Kwota [EUR]:");
+        w.dbg->setCurrentCell(0, 1);
+        w.dbg->item(0, 1)->setText("Hotel w Berlinie");
+        w.dbg->setCurrentCell(0, 2);
+        w.dbg->item(0, 2)->setText("120");
+        EXPECT_EQ(w.dowyplaty->text(), "80,00");
+        ASSERT_EQ(w.Button3->text(), "Utwórz KP");
+        w.dbKP->setCurrentIndex(0);
+        w.dbKW->setCurrentIndex(0);
+        QTest::mouseClick(w.Button3, Qt::LeftButton);
+        ASSERT_FALSE(ui->shown.isEmpty());
+        EXPECT_EQ(ui->shown.last().text, "Utworzono dokument.");
+        EXPECT_TRUE(w.dokumentzwrotu->text().startsWith("KP/")) << w.dokumentzwrotu->text().toStdString();
+        w.close();
+    }
+    const auto rows = Rows("select * from CDN.BnkZapisy where BZp_BZpID = (select max(BZp_BZpID) from CDN.BnkZapisy)");
+    ASSERT_EQ(rows.size(), 1);
+    const QVariantMap kp = rows.first();
+    const QVariantMap a = Advance();
+    EXPECT_EQ(kp.value("bzp_waluta").toString(), "EUR");
+    EXPECT_DOUBLE_EQ(kp.value("bzp_kwota").toDouble(), 80.0);
+    EXPECT_DOUBLE_EQ(kp.value("bzp_kwotasys").toDouble(), 344.0);
+    EXPECT_DOUBLE_EQ(kp.value("bzp_kursl").toDouble(), 4.3);
+    EXPECT_EQ(kp.value("bzp_kursnumer"), a.value("bzp_kursnumer"));
+    EXPECT_GT(kp.value("bzp_kursnumer").toLongLong(), 0);
+    EXPECT_EQ(kp.value("bzp_datakur").toString().left(10), dzien.left(10));
+}
+
 // ---------------------------------------------------------------- schedule changes
 
 TEST_F(Rozliczka, ScheduleEntriesGetTheEmployeeAndADateAtMidnight)

@@ -32,6 +32,10 @@ public:
     {
         SetUpCompany(erp::SeedDemoPostings);
         oob = Scalar("select max(OOb_OObID) from CDN.OkresyObrach").toLongLong();
+        // The tests' files are dated in 2025: the company's year is that year
+        // (a posting goes into the year its date lies in).
+        Exec("update CDN.OkresyObrach set OOb_Symbol = '2025', OOb_Nazwa = 'Rok obrachunkowy 2025', OOb_DataOtw ="
+             " '2025-01-01 00:00:00', OOb_DataZam = '2025-12-31 00:00:00' where OOb_OObID = " + QString::number(oob));
         rok = Scalar("select OOb_Symbol from CDN.OkresyObrach where OOb_OObID = " + QString::number(oob)).toString();
         dzi = Scalar("select Dzi_DziId from CDN.Dzienniki where Dzi_Symbol = 'INNE'").toLongLong();
     }

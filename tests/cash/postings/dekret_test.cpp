@@ -244,7 +244,7 @@ TEST_F(Dekret, BadLinesAndMissingPiecesSaveNothing)
     EXPECT_FALSE(e.ImportujLinie({"gl20250131", "700-01,999,1.00,x,,0.0000,0.00,"}, "b", login->CreateSession()));
     EXPECT_TRUE(log.join("\n").contains("Nie udało się znaleźć konta MA [999]."));
     // An unknown currency.
-    EXPECT_FALSE(e.ImportujLinie({"gl20250131", "700-01,221,1.00,x,USD,4.0,1.00,"}, "c", login->CreateSession()));
+    EXPECT_FALSE(e.ImportujLinie({"gl20250131", "700-01,221,4.00,x,USD,4.0,1.00,"}, "c", login->CreateSession()));
     EXPECT_TRUE(log.join("\n").contains("Nie udało się dodać waluty"));
     // A journal that does not exist: the save fails.
     e.DziId = 999;
@@ -301,6 +301,63 @@ TEST_F(Dekret, ConversionErrorsArePolishAndNameTheLine)
         }
     }
     EXPECT_EQ(Postings(), 0);
+}
+
+// A line in a currency books the amount in the currency at its rate: one
+// whose PLN amount says otherwise is refused by its line, and nothing of its
+// posting is saved. A line that agrees keeps its rate as one typed in, of
+// the posting's day.
+TEST_F(Dekret, ACurrencyLineIsItsAmountAtItsRate)
+{
+    struct Case {
+        const char* pln;
+        bool zapisano;
+    } cases[] = {{"50.00", false}, {"43.21", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pln);
+        TDekretEngine e;
+        Wire(e);
+        e.KontoNadrzedne = "303";
+        ui->shown.clear();
+        const QString pln = QString::fromLatin1(c.pln);
+        EXPECT_EQ(e.ImportujLinie({"gl20250131", "700-01,," + pln + ",a,EUR,4.321,10.00,", ",221," + pln + ",b,,0.0000,0.00,"},
+                                  "w" + pln, login->CreateSession()),
+                  c.zapisano);
+        if (!c.zapisano) {
+            ASSERT_EQ(Messages().size(), 1);
+            EXPECT_EQ(Messages()[0], "Błąd w linii 2 pliku w50.00: kwota 50.00 PLN nie jest kwotą 10.00 EUR po kursie 4.321"
+                                     " (43.21 PLN): \"700-01,,50.00,a,EUR,4.321,10.00,\". Dekret nie został zapisany.");
+            continue;
+        }
+        const QList<Linia> l = Lines("w43.21");
+        ASSERT_EQ(l.size(), 2);
+        EXPECT_EQ(l[0].waluta, "EUR");
+        EXPECT_DOUBLE_EQ(l[0].kwotaWal, 10.0);
+        EXPECT_EQ(Scalar("select WKu_Symbol || ' ' || substr(DeE_DataKur, 1, 10) from CDN.DekretyElem join"
+                         " CDN.TypyKursowWalut on WKu_WKuID = DeE_KursNumer where DeE_KwotaWal <> 0")
+                      .toString(),
+                  "<--> 2025-01-31");
+    }
+    EXPECT_EQ(Postings(), 1);
+}
+
+// A posting goes into the accounting year its date lies in: a file dated in
+// another year the company has is refused naming its date and the year
+// chosen; a year cut short (0026) is no date at all.
+TEST_F(Dekret, APostingOutsideTheChosenYearIsRefused)
+{
+    Exec("insert into CDN.OkresyObrach (OOb_Symbol, OOb_Nazwa, OOb_DataOtw, OOb_DataZam, OOb_Zamkniety) values"
+         " ('2026', 'Rok obrachunkowy 2026', '2026-01-01 00:00:00', '2026-12-31 00:00:00', 0)");
+    TDekretEngine e;
+    Wire(e);
+    e.KontoNadrzedne = "303";
+    EXPECT_FALSE(e.ImportujLinie({"gl20260630", "700-01,221,1.00,x,,0.0000,0.00,"}, "lipiec", login->CreateSession()));
+    EXPECT_EQ(Messages(), QStringList{"Dekret lipiec z datą 2026-06-30 nie należy do wybranego okresu obrachunkowego 2025"
+                                      " (od 2025-01-01 do 2025-12-31). Dekret nie został zapisany."});
+    EXPECT_THROW(e.ImportujLinie({"gl00261201", "700-01,221,1.00,x,,0.0000,0.00,"}, "rok26", login->CreateSession()),
+                 QzConvertError);
+    EXPECT_TRUE(e.ImportujLinie({"gl20251231", "700-01,221,1.00,x,,0.0000,0.00,"}, "grudzien", login->CreateSession()));
+    EXPECT_EQ(Postings(), 1);
 }
 
 // The issue and operation dates the log names are the posting's own.
@@ -805,6 +862,54 @@ TEST_F(Produkcja, XmlFileBecomesOnePostingAndMoves)
     EXPECT_EQ(x.Dekret.Rozliczenie.Zaksiegowane(), 0);
     EXPECT_TRUE(x.Dekret.Rozliczenie.Czyste());
     EXPECT_FALSE(QFile::exists(data.path() + "/xml/ponownie.xml"));
+    EXPECT_EQ(Postings(), 1);
+}
+
+// A production document dated outside the chosen year is refused naming its
+// date and the year; a year cut short (0026) is a date that cannot be read.
+// Rows of the TXT file are documents of their own: the others are booked.
+TEST_F(Produkcja, DocumentsOutsideTheChosenYearAreRefused)
+{
+    Exec("insert into CDN.OkresyObrach (OOb_Symbol, OOb_Nazwa, OOb_DataOtw, OOb_DataZam, OOb_Zamkniety) values"
+         " ('2026', 'Rok obrachunkowy 2026', '2026-01-01 00:00:00', '2026-12-31 00:00:00', 0)");
+    const QString poza = "nie należy do wybranego okresu obrachunkowego 2025 (od 2025-01-01 do 2025-12-31)";
+    Write("p/250630_ABCD_a.txt", {"TYP_DOK,MAG,KWOTA,JM,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP",
+                                  "RWS,M1,10.00,kg,Surowiec,RW/1,2025-06-30,ZL/1,R",
+                                  "RWS,M1,20.00,kg,Surowiec,RW/2,2026-06-30,ZL/1,R"});
+    d.Dekret.Rozliczenie.Wyczysc();
+    d.PrzetwarzajWybrany(data.path() + "/p/250630_ABCD_a.txt");
+    EXPECT_EQ(d.Dekret.Rozliczenie.Zaksiegowane(), 1);
+    ASSERT_EQ(d.Dekret.Rozliczenie.ListaOdrzuconych().size(), 1);
+    EXPECT_EQ(d.Dekret.Rozliczenie.ListaOdrzuconych()[0].Wiersz, 3);
+    EXPECT_EQ(d.Dekret.Rozliczenie.ListaOdrzuconych()[0].Powod,
+              "Dekret RW/2 z datą 2026-06-30 " + poza + ". Dekret nie został zapisany.");
+    Write("p/250630_ABCD_b.txt", {"TYP_DOK,MAG,KWOTA,JM,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP",
+                                  "RWS,M1,30.00,kg,Surowiec,RW/3,0026-12-01,ZL/1,R"});
+    EXPECT_THROW(d.PrzetwarzajWybrany(data.path() + "/p/250630_ABCD_b.txt"), QzConvertError);
+    EXPECT_EQ(Postings(), 1);
+
+    x.sciezka_xml = data.path() + "/xml";
+    x.sciezka_csv = data.path() + "/csv";
+    const struct {
+        const char* plik;
+        const char* data;
+        QString powod;
+    } pliki[] = {{"rok26.xml", "0026-12-01T08:00:00",
+                  "Nieprawidłowa data CreateDate \"0026-12-01T08:00:00\" w pliku rok26.xml (oczekiwano rrrr-mm-dd) -"
+                  " dekret nie został utworzony."},
+                 {"lipiec.xml", "2026-06-30T08:00:00", "Dekret lipiec.xml z datą 2026-06-30 " + poza +
+                                                           ". Dekret nie został zapisany."}};
+    for (const auto& p : pliki) {
+        SCOPED_TRACE(p.plik);
+        Xml(*this, p.plik, Doc("A1", "RW", "PRO", "10.50", p.data));
+        Write("csv/" + QString(p.plik).replace(".xml", ".csv"), {"A1,0"});
+        x.Odswiez();
+        x.Dekret.Rozliczenie.Wyczysc();
+        EXPECT_FALSE(x.Importuj());
+        EXPECT_EQ(x.Dekret.Rozliczenie.Zaksiegowane(), 0);
+        ASSERT_EQ(x.Dekret.Rozliczenie.ListaOdrzuconych().size(), 1);
+        EXPECT_EQ(x.Dekret.Rozliczenie.ListaOdrzuconych()[0].Powod, p.powod);
+    }
     EXPECT_EQ(Postings(), 1);
 }
 

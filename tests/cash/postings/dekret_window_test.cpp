@@ -102,6 +102,104 @@ TEST_F(DekretWindow, ClhfWindowKeepsItselfOpenWhenTheSaveFails)
     EXPECT_EQ(Postings(), 0);
 }
 
+// A posting file picked in the window: a currency line whose PLN amount is
+// not its amount at its rate, and a posting dated outside the chosen year
+// (the company has that other year), each refused in a warning that names
+// the line, or the date and the year; nothing of either is booked.
+TEST_F(DekretWindow, ClhfWindowRefusesALineOffItsRateAndAPostingOutsideTheYear)
+{
+    Exec("insert into CDN.OkresyObrach (OOb_Symbol, OOb_Nazwa, OOb_DataOtw, OOb_DataZam, OOb_Zamkniety) values"
+         " ('2026', 'Rok obrachunkowy 2026', '2026-01-01 00:00:00', '2026-12-31 00:00:00', 0)");
+    const struct {
+        QString plik;
+        QStringList linie;
+        QString powod;
+    } cases[] = {
+        {"kurs.hd", {"gl20250131", "700-01,,50.00,a,EUR,4.321,10.00,", ",221,50.00,b,,0.0000,0.00,"},
+         "Błąd w linii 2 pliku kurs: kwota 50.00 PLN nie jest kwotą 10.00 EUR po kursie 4.321 (43.21 PLN)"},
+        {"czerwiec.hd", {"gl20260630", "700-01,,10.00,a,,0.0000,0.00,", ",221,10.00,b,,0.0000,0.00,"},
+         "Dekret czerwiec z datą 2026-06-30 nie należy do wybranego okresu obrachunkowego 2025"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plik.toStdString());
+        ui->shown.clear();
+        TFrmCLHFFix w;
+        w.show();
+        ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+        ui->fileAnswers = {Write(c.plik, c.linie)};
+        QTest::mouseClick(w.impDekHdBtn, Qt::LeftButton);
+        EXPECT_TRUE(w.mlog->toPlainText().contains(c.powod)) << w.mlog->toPlainText().toStdString();
+        ASSERT_FALSE(Messages().isEmpty());
+        EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Warning);
+        EXPECT_TRUE(Messages().last().startsWith("Import zakończony, ale nie wszystko zostało zaksięgowane."))
+            << Messages().join("|").toStdString();
+        EXPECT_TRUE(Messages().join("|").contains(c.powod)) << Messages().join("|").toStdString();
+    }
+    EXPECT_EQ(Postings(), 0);
+}
+
+// A production XML document whose CreateDate is 0026-12-01 is no document
+// of the year 26 booked into the chosen year: the date cannot be read.
+TEST_F(DekretWindow, ProductionXmlWindowRefusesADateOfTheYear26)
+{
+    Write("xml/rok26.xml", {"<?xml version=\"1.0\"?>",
+                            "<Documents><Document><Id>1</Id><Type>RW</Type><Number>RW/1</Number>"
+                            "<CreateDate>0026-12-01</CreateDate><Group>PRO</Group><FixedValue>5.00</FixedValue>"
+                            "</Document></Documents>"});
+    Write("csv/rok26.csv", {"1,0"});
+    TProXML2Ks w;
+    ASSERT_NO_FATAL_FAILURE(ImportujProdukcje(w));
+    EXPECT_EQ(Postings(), 0);
+    ASSERT_EQ(Messages().size(), 1) << Messages().join("|").toStdString();
+    EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(Messages()[0].contains("Zaksięgowano: 0")) << Messages()[0].toStdString();
+    EXPECT_TRUE(Messages()[0].contains("Nieprawidłowa data CreateDate \"0026-12-01\"")) << Messages()[0].toStdString();
+}
+
+// The production windows (choices 2 and 3) on the year 2025 of a company
+// that has 2026 too: a document dated 2026-06-30 is refused naming its date
+// and the year chosen, in the memo and the warning; the TXT file's row of
+// 2025 beside it is booked.
+TEST_F(DekretWindow, ProductionWindowsRefuseADocumentOutsideTheChosenYear)
+{
+    Exec("insert into CDN.OkresyObrach (OOb_Symbol, OOb_Nazwa, OOb_DataOtw, OOb_DataZam, OOb_Zamkniety) values"
+         " ('2026', 'Rok obrachunkowy 2026', '2026-01-01 00:00:00', '2026-12-31 00:00:00', 0)");
+    const QString poza = " z datą 2026-06-30 nie należy do wybranego okresu obrachunkowego 2025";
+    auto sprawdz = [&](const QString& log, const QString& dokument) {
+        SCOPED_TRACE(dokument.toStdString());
+        EXPECT_TRUE(log.contains("Dekret " + dokument + poza)) << log.toStdString();
+        ASSERT_FALSE(Messages().isEmpty());
+        EXPECT_EQ(OstatniKomunikat().icon, UiService::Icon::Warning);
+        EXPECT_TRUE(Messages().last().contains("Dekret " + dokument + poza)) << Messages().last().toStdString();
+    };
+    {
+        Write("p/250630_ABCD_r.txt", {"TYP_DOK,MAG,KWOTA,JM,OPIS,NR_DOK_CAIRO,DATA_DOKUMENTU,NR_ZLEC_CAIRO,TYP",
+                                      "RWS,M1,10.00,kg,Surowiec,RW/1,2025-06-30,ZL/1,R",
+                                      "RWS,M1,20.00,kg,Surowiec,RW/2,2026-06-30,ZL/1,R"});
+        TFrmDid2Uv w;
+        w.show();
+        ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+        ui->fileAnswers = {data.path() + "/p/250630_ABCD_r.txt"};
+        QTest::mouseClick(w.WybierzPlik, Qt::LeftButton);
+        sprawdz(w.mlog->toPlainText(), "RW/2");
+        EXPECT_EQ(Lines("RW/1").size(), 1);
+        EXPECT_TRUE(Lines("RW/2").isEmpty());
+    }
+    ui->shown.clear();
+    {
+        Write("xml/lipiec.xml", {"<?xml version=\"1.0\"?>",
+                                 "<Documents><Document><Id>1</Id><Type>RW</Type><Number>RW/3</Number>"
+                                 "<CreateDate>2026-06-30T08:00:00</CreateDate><Group>PRO</Group>"
+                                 "<FixedValue>5.00</FixedValue></Document></Documents>"});
+        Write("csv/lipiec.csv", {"1,0"});
+        TProXML2Ks w;
+        ASSERT_NO_FATAL_FAILURE(ImportujProdukcje(w));
+        sprawdz(w.mlog->toPlainText(), "lipiec.xml");
+        EXPECT_TRUE(Messages().last().contains("Zaksięgowano: 0")) << Messages().last().toStdString();
+    }
+    EXPECT_EQ(Postings(), 1);
+}
+
 // A disk that fills while a posting is saved: nothing of it stays, and the
 // end box is an error that names the disk and what was not booked.
 TEST_F(DekretWindow, AFullDiskEndsTheRunInAnErrorBoxThatSaysWhatWasNotBooked)

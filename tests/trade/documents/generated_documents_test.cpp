@@ -675,12 +675,12 @@ TEST_F(GeneratedPetrax, OneSeedThroughTheWindow)
 // blanks) or lacks (booked on the catch-all contractor, which keeps the
 // code), of one to three rows of goods known by code or by EAN, or missing,
 // a row of zero quantity now and then; Action invoices with their number and
-// currency (PLN or EUR), PW receipts with a warehouse and a recipient, the
-// order and shop sheets written by python3-xlwt; a party's second document
-// of another number, day or warehouse, next to its first or apart; a
-// description with a comma, quoted (after the blank where fields are
-// written with blanks). A document's rows stay together whatever order the
-// documents are written in.
+// currency (PLN, or EUR refused for want of a rate), PW receipts with a
+// warehouse and a recipient, the order and shop sheets written by
+// python3-xlwt; a party's second document of another number, day or
+// warehouse, next to its first or apart; a description with a comma, quoted
+// (after the blank where fields are written with blanks). A document's rows
+// stay together whatever order the documents are written in.
 class GeneratedSheets : public GeneratedTrade {
 protected:
     int filtr = 1;  // the open dialog's file type: 1 Action CSV, 2 orders sheet, 3 shop sheet, 4 PW CSV
@@ -764,8 +764,12 @@ protected:
                 x.Inne["opis"] = gen::Tekst(los, 50) + (los.Czy(20) ? ", " + gen::Tekst(los, 20) : QString());
                 x.Inne["magazyn"] = magazyn;
                 x.Inne["nabywca"] = filtr == 4 && los.Czy(40) ? gen::Tekst(los, 40) : QString();
-                // A PW row without quantity is left out before its goods are looked at.
-                if (kod.startsWith("BRAK") && !(filtr == 4 && ilosc == 0))
+                // An invoice in euro carries no rate: refused whole, before
+                // its rows are looked at. A PW row without quantity is left
+                // out before its goods are looked at.
+                if (euro)
+                    x.Odrzucony = "bez kursu waluty";
+                else if (kod.startsWith("BRAK") && !(filtr == 4 && ilosc == 0))
                     x.Odrzucony = "brak w Optimie towaru";
                 else if (ilosc == 0)
                     x.Odrzucony = "ilość";

@@ -2,19 +2,19 @@
 # Writes vk_przyklad.xls, the demo's sample sheet for "Import VAT i DK", with
 # Debian's python3-xlwt: three purchase invoices of the demo company's farmer
 # booked on the demo chart of accounts. Run: /usr/bin/python3 make_xls2vk_sample.py
-import datetime
+# Its dates are texts of the year 2025 in two forms: `optima-sim init` writes
+# the sheet with the year of its accounting year in their place, as a
+# posting goes only into the year its date lies in.
 import os
 import xlwt
 
 here = os.path.dirname(os.path.abspath(__file__))
 wb = xlwt.Workbook(encoding='utf-8')
 ws = wb.add_sheet('Arkusz1')
-data = xlwt.easyxf(num_format_str='YYYY-MM-DD')
-d = datetime.date
 rows = [
     ['Numer dokumentu', 'NIP', 'Brutto', 'Data przyjęcia', 'Data zakupu', 'Data wystawienia', 'Termin płatności',
      'Forma płatności', 'Konto 4', 'Stawka VAT', 'Netto', 'VAT', 'Opis'],
-    ['FV/ROL/11', '812-123-45-67', 1230.0, d(2025, 3, 4), d(2025, 3, 3), d(2025, 3, 3), d(2025, 3, 17),
+    ['FV/ROL/11', '812-123-45-67', 1230.0, '2025-03-04', '2025-03-03', '2025-03-03', '2025-03-17',
      'przelew', '401-001-1234567', '23', 1000.0, 230.0, 'Nawozy'],
     [],
     ['FV/ROL/12', '812-123-45-67', 654.0, '2025-03-06', '2025-03-05', '2025-03-05', '2025-03-19', 'przelew',
@@ -28,5 +28,5 @@ for r, row in enumerate(rows):
     for c, v in enumerate(row):
         if v == '':
             continue
-        ws.write(r, c, v, data) if isinstance(v, datetime.date) else ws.write(r, c, v)
+        ws.write(r, c, v)
 wb.save(os.path.join(here, 'vk_przyklad.xls'))
