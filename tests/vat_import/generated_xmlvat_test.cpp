@@ -280,6 +280,27 @@ protected:
                     memo.join('\n').contains("Rozliczenie importu: przeczytano " + QString::number(k.Przeczytane())))
             << memo.mid(std::max<qsizetype>(0, memo.size() - 5)).join('\n').toStdString();
     }
+    // A run through an XML VAT window as a person makes it: the window set up
+    // (its settings checked or chosen), the file picked in its dialog by
+    // "Importuj", and the account seen at the end of its memo.
+    template <class Okno>
+    TRozliczenieImportu PrzezOkno(const QString& p, const std::function<void(Okno&)>& ustaw)
+    {
+        Okno w;
+        w.show();
+        ustaw(w);
+        ui->fileAnswers << p;
+        QTest::mouseClick(w.Button2, Qt::LeftButton);
+        KoniecOkna(w.Memo2, w.Silnik().Rozliczenie);
+        return w.Silnik().Rozliczenie;
+    }
+    // SoftMedica's documents, some with system amounts unlike their amounts.
+    static QList<gen::Rekord> DokumentySoftMedica(gen::Los& los)
+    {
+        QList<gen::Rekord> r = genvat::Dokumenty(los, "SPRZEDAŻ");
+        InneKwotySystemowe(los, r);
+        return r;
+    }
 
     gen::Format Petrax(bool okno)
     {
@@ -297,13 +318,9 @@ protected:
         f.InneZapisy = gen::InneBajty(true, {"UTF-8"});
         if (okno)
             f.Importuj = [this](const QString& p) {
-                TFrmPetXml2vat w;
-                w.show();
-                EXPECT_EQ(w.lkRejVat->currentText(), "SPRZEDAŻ");
-                ui->fileAnswers << p;
-                QTest::mouseClick(w.Button2, Qt::LeftButton);
-                KoniecOkna(w.Memo2, w.Silnik().Rozliczenie);
-                return w.Silnik().Rozliczenie;
+                return PrzezOkno<TFrmPetXml2vat>(p, [](TFrmPetXml2vat& w) {
+                    EXPECT_EQ(w.lkRejVat->currentText(), "SPRZEDAŻ");
+                });
             };
         else
             f.Importuj = [this](const QString& p) {
@@ -323,11 +340,7 @@ protected:
     gen::Format SoftMedica(bool okno)
     {
         gen::Format f = Wspolny("SoftMedica");
-        f.Generuj = [](gen::Los& los) {
-            QList<gen::Rekord> r = genvat::Dokumenty(los, "SPRZEDAŻ");
-            InneKwotySystemowe(los, r);
-            return r;
-        };
+        f.Generuj = DokumentySoftMedica;
         f.Zapisz = [](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
             QString d;
             for (const gen::Rekord& x : gen::WKolejnosci(r, z))
@@ -341,13 +354,9 @@ protected:
         f.InneZapisy = gen::InneBajty(true, {"windows-1250"});
         if (okno)
             f.Importuj = [this](const QString& p) {
-                TFrmRVAT_import2 w;
-                w.show();
-                EXPECT_FALSE(w.ck_crknt->isChecked());
-                ui->fileAnswers << p;
-                QTest::mouseClick(w.Button2, Qt::LeftButton);
-                KoniecOkna(w.Memo2, w.Silnik().Rozliczenie);
-                return w.Silnik().Rozliczenie;
+                return PrzezOkno<TFrmRVAT_import2>(p, [](TFrmRVAT_import2& w) {
+                    EXPECT_FALSE(w.ck_crknt->isChecked());
+                });
             };
         else
             f.Importuj = [this](const QString& p) {
@@ -364,11 +373,7 @@ protected:
     {
         // The register keeps the older export's numbers after "NUMER_".
         gen::Format f = Wspolny("SoftMedica (starszy)", "NUMER_");
-        f.Generuj = [](gen::Los& los) {
-            QList<gen::Rekord> r = genvat::Dokumenty(los, "SPRZEDAŻ");
-            InneKwotySystemowe(los, r);
-            return r;
-        };
+        f.Generuj = DokumentySoftMedica;
         f.Zapisz = [](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
             QString d;
             for (const gen::Rekord& x : gen::WKolejnosci(r, z))
@@ -384,13 +389,9 @@ protected:
         f.InneZapisy = gen::InneBajty(true, {"UTF-8 BOM"});
         if (okno)
             f.Importuj = [this](const QString& p) {
-                TFrmRVAT_import w;
-                w.show();
-                EXPECT_TRUE(w.SkipToDoc->text().isEmpty());
-                ui->fileAnswers << p;
-                QTest::mouseClick(w.Button2, Qt::LeftButton);
-                KoniecOkna(w.Memo2, w.Silnik().Rozliczenie);
-                return w.Silnik().Rozliczenie;
+                return PrzezOkno<TFrmRVAT_import>(p, [](TFrmRVAT_import& w) {
+                    EXPECT_TRUE(w.SkipToDoc->text().isEmpty());
+                });
             };
         else
             f.Importuj = [this](const QString& p) {
@@ -426,15 +427,11 @@ protected:
         f.InneZapisy = gen::InneBajty(true, {"UTF-8"});
         if (okno)
             f.Importuj = [this](const QString& p) {
-                TFrmWfmXml2vat w;
-                w.show();
-                w.lkRejVat->setCurrentIndex(w.lkRejVat->findText("SPRZEDAŻ"));
-                w.lkRejVatZak->setCurrentIndex(w.lkRejVatZak->findText("ZAKUP"));
-                EXPECT_TRUE(w.cb_bez_knt->isChecked());
-                ui->fileAnswers << p;
-                QTest::mouseClick(w.Button2, Qt::LeftButton);
-                KoniecOkna(w.Memo2, w.Silnik().Rozliczenie);
-                return w.Silnik().Rozliczenie;
+                return PrzezOkno<TFrmWfmXml2vat>(p, [](TFrmWfmXml2vat& w) {
+                    w.lkRejVat->setCurrentIndex(w.lkRejVat->findText("SPRZEDAŻ"));
+                    w.lkRejVatZak->setCurrentIndex(w.lkRejVatZak->findText("ZAKUP"));
+                    EXPECT_TRUE(w.cb_bez_knt->isChecked());
+                });
             };
         else
             f.Importuj = [this](const QString& p) {
