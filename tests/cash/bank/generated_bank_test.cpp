@@ -161,11 +161,12 @@ protected:
                 x.Kwota = r[blizniak].Kwota;
                 x.Inne["tytul"] = r[blizniak].Inne["tytul"];
             }
-            // Operations after the report's last day are refused.
-            if (rodzaj != Rodzaj::Santander && los.Czy(8)) {
-                    x.Data = kDo.addDays(los.Od(1, 3));
+            // Operations after the report's last day are refused (a twin of
+            // one of them too).
+            if (rodzaj != Rodzaj::Santander && los.Czy(8))
+                x.Data = kDo.addDays(los.Od(1, 3));
+            if (x.Data > kDo)
                 x.Odrzucony = "poza zakresem raportu";
-            }
             if (rodzaj == Rodzaj::Santander) {
                 x.Inne["karta"] = QString::number(los.Od(1000, 9999));
                 x.Inne["sklep"] = "SKLEP " + gen::Tekst(los, 20);
