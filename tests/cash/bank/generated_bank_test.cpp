@@ -161,11 +161,12 @@ protected:
                 x.Kwota = r[blizniak].Kwota;
                 x.Inne["tytul"] = r[blizniak].Inne["tytul"];
             }
-            // Operations after the report's last day are refused.
-            if (rodzaj != Rodzaj::Santander && los.Czy(8)) {
-                    x.Data = kDo.addDays(los.Od(1, 3));
+            // Operations after the report's last day are refused (a twin of
+            // one of them too).
+            if (rodzaj != Rodzaj::Santander && los.Czy(8))
+                x.Data = kDo.addDays(los.Od(1, 3));
+            if (x.Data > kDo)
                 x.Odrzucony = "poza zakresem raportu";
-            }
             if (rodzaj == Rodzaj::Santander) {
                 x.Inne["karta"] = QString::number(los.Od(1000, 9999));
                 x.Inne["sklep"] = "SKLEP " + gen::Tekst(los, 20);
@@ -523,24 +524,30 @@ protected:
     }
 };
 
+// The statements of a PLN account and of a EUR one (both kinds name the
+// statement's currency).
 TEST_F(GeneratedBank, IngMt940)
 {
-    gen::Uruchom(Format(Rodzaj::Ing, "PLN", "ING MT940"));
+    for (const char* waluta : {"PLN", "EUR"})
+        gen::Uruchom(Format(Rodzaj::Ing, waluta, QString("ING MT940 ") + waluta));
 }
 
 TEST_F(GeneratedBank, PkoBpMt940)
 {
-    gen::Uruchom(Format(Rodzaj::Pko, "PLN", "PKO BP MT940"));
+    for (const char* waluta : {"PLN", "EUR"})
+        gen::Uruchom(Format(Rodzaj::Pko, waluta, QString("PKO BP MT940 ") + waluta));
 }
 
 TEST_F(GeneratedBank, MBiznesCsv)
 {
-    gen::Uruchom(Format(Rodzaj::MBiznes, "PLN", "mBank MBiznes"));
+    for (const char* waluta : {"PLN", "EUR"})
+        gen::Uruchom(Format(Rodzaj::MBiznes, waluta, QString("mBank MBiznes ") + waluta));
 }
 
 TEST_F(GeneratedBank, MultiPlusCsv)
 {
-    gen::Uruchom(Format(Rodzaj::MultiPlus, "PLN", "mBank MultiPlus"));
+    for (const char* waluta : {"PLN", "EUR"})
+        gen::Uruchom(Format(Rodzaj::MultiPlus, waluta, QString("mBank MultiPlus ") + waluta));
 }
 
 // Santander's card payments name no currency: the system currency only.

@@ -167,10 +167,10 @@ protected:
                             if (inny.nazwa != w.Rodzaj && !zajety(inny.nazwa, w.Numer, w.Data)) {
                                 x.Rodzaj = inny.nazwa;
                                 x.Strona.Nip = inny.nip;
-                                x.Strona.Konto = x.Odrzucony.isEmpty() ? (x.Rodzaj == "GetEntra"
-                                                                              ? "12 1020 5226 0000 6102 0417 7895"
-                                                                              : kKontoTelekom)
-                                                                       : x.Strona.Konto;
+                                // An issuer the company lacks prints an account of its own.
+                                x.Strona.Konto = !x.Odrzucony.isEmpty()       ? Grupami(gen::Konto(los))
+                                                 : x.Rodzaj == "GetEntra" ? "12 1020 5226 0000 6102 0417 7895"
+                                                                          : kKontoTelekom;
                                 break;
                             }
                     } else {
@@ -252,8 +252,8 @@ protected:
                  auto knt = s->CreateObject("CDN.Kontrahenci");
                  QStringList byly;
                  for (const gen::Rekord& x : r)
-                     if (x.Strona.stan == gen::Strona::Stan::Brak && !byly.contains(x.Strona.Konto)) {
-                         byly << x.Strona.Konto;
+                     if (x.Strona.stan == gen::Strona::Stan::Brak && !byly.contains(x.Strona.Konto + x.Strona.Nip)) {
+                         byly << x.Strona.Konto + x.Strona.Nip;
                          auto k = knt->AddNew();
                          k->Set("Akronim", "NOWY" + QString::number(byly.size()));
                          k->Set("Nazwa1", QString("Dostawca ") + x.Rodzaj);
