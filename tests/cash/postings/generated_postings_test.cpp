@@ -5,12 +5,18 @@
 // each run checked by the shared harness (rules, account, each document
 // once, reruns after other bytes). On the demo company with its postings.
 #include "cash/postings/clhffix.h"
+#include "cash/postings/dekret_forms.h"
 #include "cash/postings/did2uv.h"
 #include "cash/postings/proxml2ks.h"
+#include "platform/shell/ui_service.h"
 #include "tests/cash/postings/dekret_fixture.h"
 #include "tests/support/generated.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 
 using namespace dekrettest;
 
@@ -440,6 +446,24 @@ protected:
         return f;
     }
 
+    // A posting window's run as a person makes it: the year and the journal
+    // "INNE" chosen in its lists, the file picked in its dialog by `przycisk`;
+    // the memo and the end box say what the run's account says.
+    template <class Okno>
+    TRozliczenieImportu PrzezOkno(const QString& p, QPushButton* Okno::*przycisk)
+    {
+        Okno w;
+        w.show();
+        EXPECT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+        ui->shown.clear();
+        ui->fileAnswers = {p};
+        QTest::mouseClick(w.*przycisk, Qt::LeftButton);
+        const TRozliczenieImportu r = w.Engine().Dekret.Rozliczenie;
+        const QStringList okna = Messages();
+        gen::SprawdzOkno(w.mlog->toPlainText(), okna.isEmpty() ? QString() : okna.last(), r);
+        return r;
+    }
+
     TDid2Uv d;
     TClhfFix c;
     TProXML2KsEngine x;
@@ -449,6 +473,25 @@ protected:
 TEST_F(GeneratedPostings, ProductionTxtEachDocumentOnceWhateverTheFileRepeatsOrReorders)
 {
     gen::Uruchom(Produkcja());
+}
+
+// The production TXT window: the file picked by "Wybierz plik".
+TEST_F(GeneratedPostings, ProductionTxtOneSeedThroughTheWindow)
+{
+    gen::Format f = Produkcja();
+    f.Importuj = [this](const QString& p) { return PrzezOkno(p, &TFrmDid2Uv::WybierzPlik); };
+    gen::Uruchom(f, {4});
+}
+
+// The hotel window: a GL ledger file, then a CLHF invoice file, picked by
+// "Wybierz plik".
+TEST_F(GeneratedPostings, GlAndClhfOneSeedEachThroughTheWindow)
+{
+    for (gen::Format f : {Gl(), Clhf()}) {
+        SCOPED_TRACE(f.Nazwa.toStdString());
+        f.Importuj = [this](const QString& p) { return PrzezOkno(p, &TFrmCLHFFix::WybierzPlik); };
+        gen::Uruchom(f, {4});
+    }
 }
 
 }  // namespace
@@ -464,9 +507,9 @@ TEST_F(GeneratedPostings, ClhfInvoicesEachOnceARepeatedNumberRefusedByName)
 }
 
 // Off: a file is still known by its bytes, so the same documents exported
-// again with other line ends, blanks or order are booked again. Knowing a
-// file by its documents needs its zone file, which a file read again may
-// lack; the register must then keep both identities.
+// again with other line ends, blanks or order are booked again. Knowing each
+// document by its own identity beside the file's bytes was built and taken
+// back: the posting samples' run then ended in a crash after the save.
 TEST_F(GeneratedPostings, DISABLED_ProductionXmlFileBookedOnceWhateverBytesItIsExportedIn)
 {
     gen::Uruchom(ProdukcjaXml());

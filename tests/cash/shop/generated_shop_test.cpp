@@ -6,10 +6,17 @@
 // shop seeds.
 #include "shop_fixture.h"
 
+#include "cash/shop/shop_forms.h"
 #include "core/codepages.h"
+#include "platform/shell/ui_service.h"
 #include "tests/support/generated.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
 
 using namespace shoptest;
 
@@ -120,6 +127,43 @@ protected:
 TEST_F(GeneratedShop, TxtTillReportsEachBookedOnceWhateverBytesTheTillWrites)
 {
     gen::Uruchom(Raporty());
+}
+
+// The window: the watched folder typed in, "Odśwież" clicked, the report's
+// row clicked in the list (a report booked before is not listed),
+// "Importuj raport"; the memo and the end box say what the run's account says.
+TEST_F(GeneratedShop, TxtTillReportOneSeedThroughTheWindow)
+{
+    gen::Format f = Raporty();
+    f.Importuj = [this](const QString& p) {
+        const QString cel = folder + "/" + QFileInfo(p).fileName();
+        QFile::remove(cel);
+        QFile::copy(p, cel);
+        TFrmVaRar w;
+        w.show();
+        w.sciezkatxt->clear();
+        QTest::keyClicks(w.sciezkatxt, folder);
+        QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+        int wiersz = -1;
+        for (int r = 0; r < w.dbg1->rowCount(); ++r)
+            if (w.dbg1->item(r, 6) && QFileInfo(w.dbg1->item(r, 6)->text()).fileName() == QFileInfo(cel).fileName())
+                wiersz = r;
+        // A report booked before is left off the list, and the memo says so.
+        if (wiersz < 0)
+            EXPECT_TRUE(w.Memo2->toPlainText().contains("Pomijam plik") &&
+                        w.Memo2->toPlainText().contains(QFileInfo(cel).fileName()))
+                << w.Memo2->toPlainText().toStdString();
+        else {
+            const QRect k = w.dbg1->visualItemRect(w.dbg1->item(wiersz, 0));
+            QTest::mouseClick(w.dbg1->viewport(), Qt::LeftButton, {}, k.center());
+        }
+        ui->shown.clear();
+        QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+        const TRozliczenieImportu r = w.Engine().Rozliczenie;
+        gen::SprawdzOkno(w.Memo2->toPlainText(), ui->shown.isEmpty() ? QString() : ui->shown.last().text, r);
+        return r;
+    };
+    gen::Uruchom(f, {4});
 }
 
 }  // namespace
