@@ -373,7 +373,10 @@ public:
         if (konto.JuzBylo() != kopii)
             bledy_ << po + ": już było " + QString::number(konto.JuzBylo()) + ", plik powtarza " +
                           QString::number(kopii) + " rekordów";
-        for (int i = 0; i < rekordy.size(); ++i) {
+        // The account names the first refusals only (TRozliczenieImportu::
+        // Wymienione): past them a refusal is counted, not named.
+        const bool wszystkieNazwane = konto.ListaOdrzuconych().size() >= konto.Odrzucone();
+        for (int i = 0; i < rekordy.size() && wszystkieNazwane; ++i) {
             const Rekord& r = rekordy[i];
             if (r.Odrzucony.isEmpty() || r.Kopia >= 0)
                 continue;

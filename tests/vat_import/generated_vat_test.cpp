@@ -909,7 +909,11 @@ protected:
                     // the posting would not balance.
                     x.Inne["Brutto"] = gen::Grosze(x.Brutto() + los.Kwota(0.01, 9));
                     x.Odrzucony = "niezbilansowany";
-                } else if (x.Strona.stan == Strona::Stan::Brak && x.Odrzucony.isEmpty()) {
+                } else if (x.Strona.stan == Strona::Stan::Brak) {
+                    // The posting is checked before the entry: a supplier
+                    // without its account is named first, a fault of the
+                    // entry itself once the supplier is added.
+                    x.Inne["PoDodaniu"] = x.Odrzucony;
                     x.Odrzucony = "brak kont";
                 }
             }
@@ -974,7 +978,7 @@ protected:
                                      [](QList<Rekord>& rekordy) {
                                          for (Rekord& r : rekordy)
                                              if (r.Odrzucony == "brak kont")
-                                                 r.Odrzucony.clear();
+                                                 r.Odrzucony = r.Inne.value("PoDodaniu").toString();
                                      }};
         f.Zmiany << NipZdjety();
         return f;
