@@ -379,7 +379,15 @@ TEST_F(DekretWindow, AutomaticModeBooksAFileOnceWhenItsImportedFolderCannotBeMad
     ASSERT_NO_FATAL_FAILURE(ImportujProdukcje(w));
     EXPECT_EQ(Postings(), 1);
     EXPECT_FALSE(QFile::exists(data.path() + "/xml/a.xml"));
-    EXPECT_EQ(Scalar("select count(*) from CDN.QZ_ImportyPlikow where QIP_Modul = 'ProXML2KS'").toInt(), 1);
+    // The file recorded once, and its one document once.
+    EXPECT_EQ(Scalar("select count(*) from CDN.QZ_ImportyPlikow where QIP_Modul = 'ProXML2KS'"
+                     " and QIP_Nazwa not like 'dokument produkcji XML %'")
+                  .toInt(),
+              1);
+    EXPECT_EQ(Scalar("select count(*) from CDN.QZ_ImportyPlikow where QIP_Modul = 'ProXML2KS'"
+                     " and QIP_Nazwa like 'dokument produkcji XML %'")
+                  .toInt(),
+              1);
 }
 
 // The positions grid shows the file's day and values in the one form of a
