@@ -407,6 +407,22 @@ int DoKsiegowania(const QList<Rekord>& r)
     return int(std::count_if(r.begin(), r.end(), [](const Rekord& x) { return x.Kopia < 0 && x.Odrzucony.isEmpty(); }));
 }
 
+// A change of the company between two runs: the records as the next run
+// must find them (`teraz`), or false with the failure in `bledy`.
+bool Zmien(const ZmianaFirmy& zm, const QList<Rekord>& rekordy, QList<Rekord>& teraz, QStringList& bledy)
+{
+    teraz = rekordy;
+    if (zm.Oczekiwania)
+        zm.Oczekiwania(teraz);
+    try {
+        zm.Wykonaj(rekordy);
+    } catch (const QzError& e) {
+        bledy << "po zmianie: " + zm.Nazwa + ": zmiana firmy nieudana: " + e.Message();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
@@ -493,15 +509,9 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
         }
         for (const ZmianaFirmy& zm : f.Zmiany) {
             const QString po = "po zmianie: " + zm.Nazwa;
-            QList<Rekord> teraz = rekordy;
-            if (zm.Oczekiwania)
-                zm.Oczekiwania(teraz);
-            try {
-                zm.Wykonaj(rekordy);
-            } catch (const QzError& e) {
-                bledy << po + ": zmiana firmy nieudana: " + e.Message();
+            QList<Rekord> teraz;
+            if (!Zmien(zm, rekordy, teraz, bledy))
                 continue;
-            }
             znowu(po, plik, teraz);
             rekordy = teraz;
         }
@@ -519,15 +529,9 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
     // A change of the company between two runs.
     for (const ZmianaFirmy& zm : f.Zmiany) {
         const QString po = "po zmianie: " + zm.Nazwa;
-        QList<Rekord> teraz = rekordy;
-        if (zm.Oczekiwania)
-            zm.Oczekiwania(teraz);
-        try {
-            zm.Wykonaj(rekordy);
-        } catch (const QzError& e) {
-            bledy << po + ": zmiana firmy nieudana: " + e.Message();
+        QList<Rekord> teraz;
+        if (!Zmien(zm, rekordy, teraz, bledy))
             continue;
-        }
         const int nowe = DoKsiegowania(teraz) - DoKsiegowania(rekordy);
         nic(po, plik, std::max(0, nowe), teraz);
         s.Rekordy(po, teraz);
