@@ -336,7 +336,12 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
     row["BZp_KursL"] = ctx.kursL;
     row["BZp_KursM"] = ctx.kursM;
     kwota = std::round(kwota * 10000.0) / 10000.0;
-    row["BZp_KwotaSys"] = kwota;
+    // In a currency account the system amount is the amount at the account's
+    // rate the record carries; the amount itself would book euro as złoty.
+    const bool walutowy = !ctx.braWaluta.trimmed().isEmpty() &&
+                          ctx.braWaluta.trimmed().compare(QLatin1String("PLN"), Qt::CaseInsensitive) != 0;
+    row["BZp_KwotaSys"] =
+        walutowy ? std::round(kwota * ctx.kursL / (ctx.kursM > 0 ? ctx.kursM : 1) * 100.0) / 100.0 : kwota;
     row["BZp_Kwota"] = kwota;
     for (const TKolBnk c : {TKolBnk("BZp_KwotaRozSys"), TKolBnk("BZp_KwotaRoz"), TKolBnk("BZp_KwotaRozSysMW"),
                             TKolBnk("BZp_KwotaRozMW")})

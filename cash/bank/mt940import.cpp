@@ -714,7 +714,20 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 throw QzError("Brak definicji dokumentu KW dla wypłaty z rachunku");
             z->Set("DefinicjaDokumentu", erp::ToVariant(op.kwota_transakcji >= 0 ? definicja : definicjaKW));
             z->Set("KwotaKierunkowa", op.kwota_transakcji);
-            z->Set("KwotaKierunkowaSys", op.kwota_transakcji);
+            // A record of a currency account carries the account's rate, and
+            // its system amount is the amount at that rate: the amount itself
+            // would book euro as złoty.
+            double sys = op.kwota_transakcji;
+            const QString walutaRachunku = rachunek->Get("Waluta").toString().trimmed();
+            if (!walutaRachunku.isEmpty() && walutaRachunku.compare(QLatin1String("PLN"), Qt::CaseInsensitive) != 0) {
+                const double l = rachunek->Get("KursL").toDouble();
+                const int m = rachunek->Get("KursM").toInt();
+                z->Set("KursNumer", rachunek->Get("KursNumer"));
+                z->Set("KursL", l);
+                z->Set("KursM", m);
+                sys = std::round(op.kwota_transakcji * l / (m > 0 ? m : 1) * 100.0) / 100.0;
+            }
+            z->Set("KwotaKierunkowaSys", sys);
             z->Call(QStringLiteral("UstawDomyslnaDefinicjeDokumentu"), {op.kwota_transakcji >= 0 ? 1 : -1});
             z->Set("DataDok", op.data_ksiegowania);
             z->Set("DataKur", op.data_waluty);

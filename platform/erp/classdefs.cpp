@@ -542,7 +542,8 @@ QList<ClassDef> Build()
     bra.table = "CDN.BnkRachunki";
     bra.idColumn = "BRa_BRaID";
     bra.props = {T("Symbol", "BRa_Symbol"), T("Nazwa", "BRa_Nazwa"), I("Typ", "BRa_Typ"), T("Waluta", "BRa_Waluta"),
-                 T("RachunekNr", "BRa_RachunekNr"), I("Nieaktywny", "BRa_Nieaktywny")};
+                 T("RachunekNr", "BRa_RachunekNr"), I("Nieaktywny", "BRa_Nieaktywny"), I("KursNumer", "BRa_KursNumer"),
+                 F("KursL", "BRa_KursL"), I("KursM", "BRa_KursM")};
     all << bra;
 
     ClassDef brp;

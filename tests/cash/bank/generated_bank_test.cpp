@@ -117,8 +117,12 @@ protected:
             q.SetParam("s", z.simp);
             q.ExecSQL();
         }
+        // A currency account as the ERP keeps one: its rate with the type it
+        // was taken from, which its records carry.
         if (waluta != "PLN")
-            Exec("update CDN.BnkRachunki set BRa_Waluta = '" + waluta + "' where BRa_Symbol = 'BANK'");
+            Exec("update CDN.BnkRachunki set BRa_Waluta = '" + waluta + "', BRa_KursL = 4.2954, BRa_KursM = 1,"
+                 " BRa_KursNumer = (select WKu_WKuID from CDN.TypyKursowWalut where WKu_Symbol = 'NBP')"
+                 " where BRa_Symbol = 'BANK'");
     }
 
     // The records of one statement file.
@@ -524,37 +528,30 @@ protected:
     }
 };
 
-// The statements of a PLN account.
+// The statements of a PLN account and of a EUR one (both kinds name the
+// statement's currency).
 TEST_F(GeneratedBank, IngMt940)
 {
-    gen::Uruchom(Format(Rodzaj::Ing, "PLN", "ING MT940 PLN"));
+    for (const char* waluta : {"PLN", "EUR"})
+        gen::Uruchom(Format(Rodzaj::Ing, waluta, QString("ING MT940 ") + waluta));
 }
 
 TEST_F(GeneratedBank, PkoBpMt940)
 {
-    gen::Uruchom(Format(Rodzaj::Pko, "PLN", "PKO BP MT940 PLN"));
+    for (const char* waluta : {"PLN", "EUR"})
+        gen::Uruchom(Format(Rodzaj::Pko, waluta, QString("PKO BP MT940 ") + waluta));
 }
 
 TEST_F(GeneratedBank, MBiznesCsv)
 {
-    gen::Uruchom(Format(Rodzaj::MBiznes, "PLN", "mBank MBiznes PLN"));
+    for (const char* waluta : {"PLN", "EUR"})
+        gen::Uruchom(Format(Rodzaj::MBiznes, waluta, QString("mBank MBiznes ") + waluta));
 }
 
 TEST_F(GeneratedBank, MultiPlusCsv)
 {
-    gen::Uruchom(Format(Rodzaj::MultiPlus, "PLN", "mBank MultiPlus PLN"));
-}
-
-// Off: the statements of a EUR account (both MT940 kinds and both mBank
-// files name the statement's currency). Their records are written at the
-// placeholder rate 1 with no rate type, the system amount equal to the
-// amount, whatever rate the account keeps; the company's rules refuse that.
-TEST_F(GeneratedBank, DISABLED_EurAccountStatements)
-{
-    gen::Uruchom(Format(Rodzaj::Ing, "EUR", "ING MT940 EUR"));
-    gen::Uruchom(Format(Rodzaj::Pko, "EUR", "PKO BP MT940 EUR"));
-    gen::Uruchom(Format(Rodzaj::MBiznes, "EUR", "mBank MBiznes EUR"));
-    gen::Uruchom(Format(Rodzaj::MultiPlus, "EUR", "mBank MultiPlus EUR"));
+    for (const char* waluta : {"PLN", "EUR"})
+        gen::Uruchom(Format(Rodzaj::MultiPlus, waluta, QString("mBank MultiPlus ") + waluta));
 }
 
 // Santander's card payments name no currency: the system currency only.
