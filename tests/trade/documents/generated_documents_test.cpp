@@ -132,27 +132,10 @@ protected:
     // The contractor of a party, added when the company lacks it.
     void DodajKontrahenta(const QString& kod, const QString& nip, const QString& nazwa)
     {
-        TAdoConnection c;
-        c.SetConnectionString(company.companyConnStr);
-        TAdoQuery q(&c);
-        q.SetSQL("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE, Knt_PodmiotTyp, Knt_PodatekVat)"
-                 " select :kod, :nazwa, :nip, :nip, 1, 1 where not exists (select 1 from CDN.Kontrahenci where"
-                 " Knt_Kod = :kod)");
-        q.SetParam("kod", kod);
-        q.SetParam("nazwa", nazwa);
-        q.SetParam("nip", nip);
-        q.ExecSQL();
-    }
-    QStringList Zapytanie(const QString& sql, const QVariantMap& p)
-    {
-        TAdoConnection c;
-        c.SetConnectionString(company.companyConnStr);
-        TAdoQuery q(&c);
-        q.SetSQL(sql);
-        for (auto it = p.begin(); it != p.end(); ++it)
-            q.SetParam(it.key(), it.value());
-        q.Open();
-        return testrows::RowsAsText(q);
+        Run("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE, Knt_PodmiotTyp, Knt_PodatekVat)"
+            " select :kod, :nazwa, :nip, :nip, 1, 1 where not exists (select 1 from CDN.Kontrahenci where"
+            " Knt_Kod = :kod)",
+            {{"kod", kod}, {"nazwa", nazwa}, {"nip", nip}});
     }
     int Dokumentow() { return Sql1("select count(*) from CDN.TraNag").toInt(); }
 };
@@ -350,7 +333,7 @@ protected:
     QList<gen::Odczyt> Odczytaj(const gen::Rekord& x)
     {
         const bool fz = rdok == "301000";
-        const QStringList w = Zapytanie(
+        const QStringList w = Rows(
             "select TrN_TrNID, coalesce(TrN_NumerObcy, ''), substr(TrN_DataWys, 1, 10), TrN_Waluta, TrN_RazemNetto,"
             " TrN_RazemVat, TrN_RazemBrutto, TrN_RazemNettoWal, TrN_RazemBruttoWal,"
             " case when Knt_Kod = :zast then coalesce(TrN_PodNipE, '') else coalesce(Knt_NipE, '') end"
@@ -591,7 +574,7 @@ protected:
 
     QList<gen::Odczyt> Odczytaj(const gen::Rekord& x)
     {
-        const QStringList w = Zapytanie(
+        const QStringList w = Rows(
             "select TrN_TrNID, substr(TrN_DataWys, 1, 10), TrN_Waluta, TrN_RazemNetto, TrN_RazemVat, TrN_RazemBrutto,"
             " case when Knt_Kod = :zast then coalesce(TrN_PodNipE, '') else coalesce(Knt_NipE, '') end"
             " from CDN.TraNag join CDN.Kontrahenci on Knt_KntId = TrN_PodID"
@@ -928,7 +911,7 @@ protected:
             warunek += " and TrN_NumerObcy = :numer";
         if (filtr == 4)
             warunek += " and coalesce(Mag_Symbol, 'MAGAZYN') = :mag";
-        const QStringList w = Zapytanie(
+        const QStringList w = Rows(
             "select TrE_TrEID, coalesce(TrN_NumerObcy, ''), substr(TrN_DataWys, 1, 10), TrN_Waluta, TrE_WartoscNetto,"
             " case when Knt_Kod = :zast then TrN_PodNazwa1 else Knt_Kod end"
             " from CDN.TraElem join CDN.TraNag on TrN_TrNID = TrE_TrNId"
