@@ -1,12 +1,26 @@
 #include "common/zatrzymanie.h"
 
+#include "core/textutils.h"
 #include "platform/shell/window_registry.h"
+
+namespace {
+int gZatrzymanePrzezProgram = 0;
+}  // namespace
 
 TFlagaStopu::operator int() const
 {
-    if (v_ != 0)
-        return v_;
-    return ProgramZamykaOkna() ? 1 : 0;
+    // Only a run asks its flag; a window that sets its own flag when it is
+    // closed still counts as stopped by the program then.
+    if (ProgramZamykaOkna()) {
+        ++gZatrzymanePrzezProgram;
+        return v_ != 0 ? v_ : 1;
+    }
+    return v_;
+}
+
+int PrzebiegiZatrzymanePrzezProgram()
+{
+    return gZatrzymanePrzezProgram;
 }
 
 bool ProgramZamykaOkna()

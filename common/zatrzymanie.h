@@ -33,6 +33,10 @@ private:
 // True while the program closes the windows of an earlier call from the ERP:
 // every run stops after its current record.
 bool ProgramZamykaOkna();
+// How many times a run found its flag set while the program closed the
+// windows (a run was under way and stops): the one who closed a window
+// tells by it whether the window's run had ended before.
+int PrzebiegiZatrzymanePrzezProgram();
 
 // Why a run stopped, as its log says it: "Przerwano przetwarzanie na żądanie
 // użytkownika." or, when the program closed the window, "Przerwano
