@@ -36,15 +36,17 @@ QString TekstPrzerwania()
     return QStringLiteral("Przerwano przetwarzanie na żądanie użytkownika.");
 }
 
-QString TekstPostepu(int zrobione, int wszystkie, const QString& czego)
+QString TekstPostepu(int zrobione, int wszystkie, const QString& czego, const QString& czegoPoJednym)
 {
-    return "Przetworzono " + QString::number(zrobione) + " z " + QString::number(wszystkie) + " " + czego + ".";
+    return "Przetworzono " + QString::number(zrobione) + " z " +
+           LiczbaPoPolsku(wszystkie, czegoPoJednym.isEmpty() ? czego : czegoPoJednym, czego, czego) + ".";
 }
 
 QString KoniecPrzerwanego(const QString& przerwano, int zrobione, int wszystkie, const QString& czego,
-                          const QString& podsumowanie, const std::function<void(const QString&)>& log)
+                          const QString& podsumowanie, const std::function<void(const QString&)>& log,
+                          const QString& czegoPoJednym)
 {
-    const QString postep = TekstPostepu(zrobione, wszystkie, czego);
+    const QString postep = TekstPostepu(zrobione, wszystkie, czego, czegoPoJednym);
     for (const QString& linia : {przerwano, postep, podsumowanie})
         log(linia);
     return przerwano + "\n" + postep + "\n" + podsumowanie;

@@ -237,7 +237,7 @@ bool TVaRar::PobierzNaglowek(const QString& plik)
         throw QzError("Nie można otworzyć pliku: " + f.errorString());
     QStringList l;
     if (!LinieRaportuTxt(ReadOutsideFile(f, OutsideFiles::TillReport), l)) {
-        WriteLog("Niepoprawny plik raportu: " + Cytat(plik) + " - liczba lini<>6");
+        WriteLog("Niepoprawny plik raportu: " + Cytat(plik) + " - liczba linii<>6");
         return false;
     }
     // A report with a NUL in a field is not listed: a shop or till number
