@@ -1,4 +1,5 @@
 #include "common/orvform.h"
+#include "core/textutils.h"
 
 #include "core/globals.h"
 #include "core/log.h"
@@ -119,8 +120,8 @@ erp::ObjectPtr CreateSessionFromLogin(const erp::ObjectPtr& login)
 // ---------------------------------------------------------------------------
 QString TOrvFilterEngine::Summary(int rows, int ok)
 {
-    return "Zakończono przetwarzanie " + QString::number(rows) + " elementów. Przetworzono poprawnie "
-        + QString::number(ok) + " elementów.";
+    return "Zakończono przetwarzanie " + LiczbaPoPolsku(rows, "elementu", "elementów", "elementów") +
+           ". Przetworzono poprawnie " + LiczbaPoPolsku(ok, "element", "elementy", "elementów") + ".";
 }
 
 void TOrvFilterEngine::WriteLog(const QString& text) const
@@ -214,7 +215,7 @@ QString TOrvFilterEngine::Run(TOptimaObj& ctx, TAdoQuery& selection)
     // says how far it got before the summary; it never claims the selection.
     if (rows_ < wszystkie && global_stop) {
         summary = KoniecPrzerwanego(TekstPrzerwania(), rows_, wszystkie, "elementów", summary,
-                                    [this](const QString& l) { WriteLog(l); });
+                                    [this](const QString& l) { WriteLog(l); }, "elementu");
     } else {
         WriteLog(summary);
     }

@@ -1,4 +1,5 @@
 #include "common/rozliczenie.h"
+#include "core/textutils.h"
 
 #include "platform/shell/window_registry.h"
 #include "core/outsidefile.h"
@@ -24,7 +25,8 @@ void DopiszListe(QStringList& linie, const QString& naglowek, const QList<TRozli
     for (const auto& p : lista)
         linie << naglowek + Opis(p, true);
     if (wszystkich > lista.size())
-        linie << naglowek + "… i " + QString::number(wszystkich - lista.size()) + " innych";
+        linie << naglowek + "… i " +
+                     LiczbaPoPolsku(wszystkich - lista.size(), "inny rekord", "inne rekordy", "innych rekordów");
 }
 
 void Dodaj(QList<TRozliczenieImportu::Pozycja>& lista, const QString& co, const QString& powod, int wiersz)
@@ -86,7 +88,7 @@ void TRozliczenieImportu::Cofnieto(int ile, const QString& powod)
     if (ile <= 0)
         return;
     odrzucone_ += ile;
-    Dodaj(odrzucone_lista_, QString::number(ile) + (ile == 1 ? " rekord" : " rekordów") + " wycofanych", powod, 0);
+    Dodaj(odrzucone_lista_, LiczbaPoPolsku(ile, "rekord wycofany", "rekordy wycofane", "rekordów wycofanych"), powod, 0);
     RozliczonoPoZatrzymaniu();
 }
 
@@ -153,17 +155,23 @@ QStringList TRozliczenieImportu::Linie() const
     DopiszListe(linie, "Zmieniono: ", zmienione_lista_, zmienione_);
     if (!zatrzymanie_.isEmpty())
         linie << "Import zatrzymany przez błąd: " + zatrzymanie_ + " Nie zaksięgowano " +
-                     QString::number(nieNalezne_) + " przeczytanych rekordów ani dalszej części źródła.";
+                     LiczbaPoPolsku(nieNalezne_, "przeczytanego rekordu", "przeczytanych rekordów",
+                                    "przeczytanych rekordów") +
+                     " ani dalszej części źródła.";
     else if (przerwany_)
         linie << (powodPrzerwania_.isEmpty() ? QStringLiteral("Przerwano na żądanie użytkownika")
                                              : "Przerwano (" + powodPrzerwania_ + ")") +
-                     ": nie przetworzono " + QString::number(nieNalezne_) +
-                     " przeczytanych rekordów ani dalszej części źródła.";
+                     ": nie przetworzono " +
+                     LiczbaPoPolsku(nieNalezne_, "przeczytanego rekordu", "przeczytanych rekordów",
+                                    "przeczytanych rekordów") +
+                     " ani dalszej części źródła.";
     const int n = Nierozliczone();
     if (n != 0)
-        linie << "Nierozliczono " + QString::number(n) +
-                     " rekordów: przeczytane, lecz ani zaksięgowane, ani pominięte, ani odrzucone - sprawdź dane w "
-                     "Optimie.";
+        linie << "Nierozliczono " + LiczbaPoPolsku(n, "rekordu", "rekordów", "rekordów") +
+                     ": " + FormaPoLiczbie(n, "przeczytany", "przeczytane", "przeczytane") + ", lecz ani " +
+                     FormaPoLiczbie(n, "zaksięgowany", "zaksięgowane", "zaksięgowane") + ", ani " +
+                     FormaPoLiczbie(n, "pominięty", "pominięte", "pominięte") + ", ani " +
+                     FormaPoLiczbie(n, "odrzucony", "odrzucone", "odrzucone") + " - sprawdź dane w Optimie.";
     return linie;
 }
 

@@ -445,10 +445,21 @@ bool TXmlPrzeglad::Rozpoznaj(QByteArrayView b, bool koniec)
     bool jest = false;
     const QString nazwa = ZadeklarowaneKodowanie(deklaracja, jest);
     if (szerokosc == 2) {
-        if (jest && !KodowanieUtf16(nazwa, le))
-            return odmowa(nazwa);
+        if (jest && !KodowanieUtf16(nazwa, le)) {
+            // A name the formats use, of another encoding or byte order than
+            // the bytes have: both are named, not the name as unsupported.
+            const QString n = nazwa.toLower();
+            if (!KodowanieOsmiobitowe(nazwa) && !n.startsWith(u"utf-16") && !n.startsWith(u"utf16"))
+                return odmowa(nazwa);
+            const QString bajty = n.startsWith(u"utf") ? QString::fromLatin1(le ? "UTF-16LE" : "UTF-16BE")
+                                                       : QStringLiteral("UTF-16");
+            wskazuje_ = (od > 0 ? QStringLiteral("znacznik kolejności bajtów wskazuje ")
+                                : QStringLiteral("pierwsze bajty pliku wskazują ")) + bajty;
+            kodowanie_ = nazwa;
+            powod_ = Niezgodne;
+            return false;
+        }
         dekoder_ = le ? Utf16LE : Utf16BE;
-        utf16_ = QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
         return true;
     }
     if (jest && !KodowanieOsmiobitowe(nazwa))
@@ -474,13 +485,8 @@ void TXmlPrzeglad::Przetworz(QByteArrayView bajty, QByteArray* tekst)
         DecodeCodePage(bajty, strona_, t);
     } else if (dekoder_ == Latin1) {
         t = QString::fromLatin1(bajty);
-    } else {
-        t = utf16_(bajty);
-        if (utf16_.hasError()) {
-            kodowanie_ = QStringLiteral("UTF-16");
-            powod_ = Znaki;
-            return;
-        }
+    } else if (!Utf16(bajty, t)) {
+        return;
     }
     if (pierwszy && t.startsWith(QChar(0xFEFF)))
         t.remove(0, 1);
@@ -504,6 +510,75 @@ void TXmlPrzeglad::Przetworz(QByteArrayView bajty, QByteArray* tekst)
     tekst->append(utf8);
 }
 
+bool TXmlPrzeglad::Utf16(QByteArrayView bajty, QString& t)
+{
+    const bool le = dekoder_ == Utf16LE;
+    const auto jednostka = [le](uchar a, uchar b) { return char16_t(le ? a | (b << 8) : (a << 8) | b); };
+    // The first unit of `t` in the file: a waiting high half comes first.
+    const qint64 pierwsza = jednostki_ - (wysoki_ ? 1 : 0);
+    t.resize((bajty.size() + 2) / 2 + 1);
+    char16_t* d = reinterpret_cast<char16_t*>(t.data());
+    qsizetype n = 0;
+    if (wysoki_)
+        d[n++] = std::exchange(wysoki_, char16_t(0));
+    qsizetype i = 0;
+    if (nieparzysty_ >= 0 && !bajty.isEmpty()) {
+        d[n++] = jednostka(uchar(nieparzysty_), uchar(bajty[0]));
+        nieparzysty_ = -1;
+        i = 1;
+    }
+    for (; i + 1 < bajty.size(); i += 2)
+        d[n++] = jednostka(uchar(bajty[i]), uchar(bajty[i + 1]));
+    if (i < bajty.size())
+        nieparzysty_ = uchar(bajty[i]);
+    jednostki_ += n - (pierwsza < jednostki_ ? 1 : 0);
+    t.truncate(n);
+    d = reinterpret_cast<char16_t*>(t.data());
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = d[k];
+        if (c == u'\n') {
+            ++linia_;
+        } else if (QChar::isHighSurrogate(c)) {
+            if (k + 1 == n) {
+                // Its low half comes with the next piece.
+                wysoki_ = c;
+                t.truncate(k);
+                return true;
+            }
+            if (QChar::isLowSurrogate(d[k + 1])) {
+                ++k;
+                continue;
+            }
+        }
+        if (QChar::isSurrogate(c)) {
+            bladBajt_ = 2 * (pierwsza + k);
+            bladLinia_ = linia_;
+            kodowanie_ = QStringLiteral("UTF-16");
+            powod_ = Znaki;
+            t.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TXmlPrzeglad::Domknij()
+{
+    if (!Dobry() || (dekoder_ != Utf16LE && dekoder_ != Utf16BE))
+        return;
+    if (nieparzysty_ >= 0) {
+        bladBajt_ = 2 * jednostki_;
+        bladLinia_ = linia_;
+        kodowanie_ = QStringLiteral("UTF-16");
+        powod_ = Nieparzysty;
+    } else if (wysoki_) {
+        bladBajt_ = 2 * (jednostki_ - 1);
+        bladLinia_ = linia_;
+        kodowanie_ = QStringLiteral("UTF-16");
+        powod_ = Znaki;
+    }
+}
+
 void TXmlPrzeglad::Dodaj(QByteArrayView bajty, QByteArray* tekst)
 {
     if (!Dobry() || bajty.isEmpty())
@@ -525,10 +600,11 @@ void TXmlPrzeglad::Dodaj(QByteArrayView bajty, QByteArray* tekst)
 
 void TXmlPrzeglad::Zakoncz(QByteArray* tekst)
 {
-    if (!Dobry() || dekoder_ != Nieznany)
+    if (!Dobry())
         return;
-    if (Rozpoznaj(wstrzymane_, true))
+    if (dekoder_ == Nieznany && Rozpoznaj(wstrzymane_, true))
         Przetworz(std::exchange(wstrzymane_, {}), tekst);
+    Domknij();
 }
 
 QString TXmlPrzeglad::Komunikat(const QString& plik) const
@@ -544,9 +620,18 @@ QString TXmlPrzeglad::Komunikat(const QString& plik) const
                QString::number(MaxDeklaracji) +
                " bajtach, a żaden obsługiwany format XML nie ma tak długiej; zapisz go ponownie w programie, z którego "
                "pochodzi.";
+    case Niezgodne:
+        return co + " nie został wczytany: " + wskazuje_ + ", a deklaracja XML podaje kodowanie \"" + kodowanie_ +
+               "\"; zapisz go ponownie w jednym kodowaniu w programie, z którego pochodzi.";
     case Znaki:
-        return co + " nie został wczytany: zawiera bajty niezgodne z kodowaniem " + kodowanie_ +
-               "; zapisz go ponownie w programie, z którego pochodzi.";
+        return co + " nie został wczytany: w wierszu " + QString::number(bladLinia_) + " (bajt " +
+               QString::number(bladBajt_) + " pliku) ma niepełny znak " + kodowanie_ +
+               " (połowę pary zastępczej bez drugiej); zapisz go ponownie w programie, z którego pochodzi.";
+    case Nieparzysty:
+        return co + " nie został wczytany: zapisany w " + kodowanie_ +
+               " kończy się niepełnym znakiem (pojedynczy bajt " + QString::number(bladBajt_) + " pliku, w wierszu " +
+               QString::number(bladLinia_) + "); plik jest ucięty lub uszkodzony - zapisz go ponownie w programie, "
+               "z którego pochodzi.";
     case Dtd:
         return co + " nie został wczytany: dokument XML z deklaracją DTD (<!DOCTYPE>) nie jest obsługiwany.";
     case Nazwy:
@@ -577,6 +662,7 @@ QByteArray TXmlPrzeglad::Tekst(const QByteArray& bajty, const QString& plik)
             constexpr qsizetype kKawalek = 1 << 20;
             for (qsizetype od = 0; od < bajty.size() && p.Dobry(); od += kKawalek)
                 p.Przetworz(QByteArrayView(bajty).sliced(od, qMin(kKawalek, bajty.size() - od)), &tekst);
+            p.Domknij();
         }
     }
     if (!p.Dobry())

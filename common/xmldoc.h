@@ -27,8 +27,11 @@
 // the formats read here (UTF-8, UTF-16, Windows-1250, ISO-8859-2, CP852,
 // ASCII, ISO-8859-1 and their usual names) are decoded; EBCDIC, UTF-7,
 // UTF-32 and the rest are refused naming the encoding, and so is a UTF-16
-// file that declares an 8-bit one, and a declaration that does not end
-// within MaxDeklaracji bytes (no format writes a longer one).
+// file that declares an 8-bit one or the other byte order (the sentence
+// names both), and a declaration that does not end within MaxDeklaracji
+// bytes (no format writes a longer one). UTF-16 text that is not whole
+// (half of a surrogate pair, an odd last byte) is refused naming its line
+// and byte, never read with a stand-in character.
 //
 // The limits: parsers compare each attribute of an element with every one
 // before it, and the system's libxml2 slows down with every distinct name it
@@ -74,13 +77,19 @@ private:
     enum Dekoder : unsigned char { Nieznany, Utf8, Utf16LE, Utf16BE, Strona, Latin1 };
     enum Stan : unsigned char { Tresc, Lt, Wykrzyknik, WykrzyknikMinus, Komentarz, Komentarz1, Komentarz2, Cdata,
                                 Cdata1, Cdata2, Instrukcja, Instrukcja1, Znacznik, Cudzyslow };
-    enum Powod : unsigned char { Brak, Atrybuty, Nazwy, Glebokosc, Dtd, Kodowanie, Deklaracja, Znaki };
+    enum Powod : unsigned char { Brak, Atrybuty, Nazwy, Glebokosc, Dtd, Kodowanie, Niezgodne, Deklaracja, Znaki,
+                                 Nieparzysty };
 
     // Decides the encoding from the start of the file; false while more
     // bytes are needed (and not at the end) or when refused.
     bool Rozpoznaj(QByteArrayView poczatek, bool koniec);
     void Przetworz(QByteArrayView bajty, QByteArray* tekst);
     void Przejrzyj(QByteArrayView utf8);
+    // UTF-16 bytes into text, checked: false (refused, naming where) at half
+    // a surrogate pair. A high half at the end of the piece waits for the next.
+    bool Utf16(QByteArrayView bajty, QString& t);
+    // The end of the bytes: a character still waiting for its rest is refused.
+    void Domknij();
     void Znak(uchar c);
     void KoniecNazwy();
 
@@ -88,9 +97,18 @@ private:
     int strona_ = 0;            // the code page of Strona
     bool pierwszy_ = true;      // the next decoded piece is the file's first
     QByteArray wstrzymane_;     // the start held back until the encoding is known
-    QStringDecoder utf16_;
+    // UTF-16: the code units decoded so far (the unit k is at byte 2k of the
+    // file), an odd byte waiting for its pair (-1: none), a high surrogate
+    // waiting for its low one (0: none), the lines begun so far.
+    qint64 jednostki_ = 0;
+    int nieparzysty_ = -1;
+    char16_t wysoki_ = 0;
+    qint64 linia_ = 1;
+    qint64 bladBajt_ = 0;   // where the text stopped being whole
+    qint64 bladLinia_ = 0;
     Stan stan_ = Tresc;
     QString kodowanie_;  // the encoding refused
+    QString wskazuje_;   // what the mark or the first bytes say (Niezgodne)
     Powod powod_ = Brak;
     uchar cudzyslow_ = 0;
     bool zamykajacy_ = false;  // the tag being read is an end tag

@@ -33,6 +33,10 @@ private:
 // True while the program closes the windows of an earlier call from the ERP:
 // every run stops after its current record.
 bool ProgramZamykaOkna();
+// How many times a run found its flag set while the program closed the
+// windows (a run was under way and stops): the one who closed a window
+// tells by it whether the window's run had ended before.
+int PrzebiegiZatrzymanePrzezProgram();
 
 // Why a run stopped, as its log says it: "Przerwano przetwarzanie na żądanie
 // użytkownika." or, when the program closed the window, "Przerwano
@@ -40,11 +44,14 @@ bool ProgramZamykaOkna();
 QString TekstPrzerwania();
 
 // How far a stopped run got, for its last lines: "Przetworzono N z M " +
-// czego + "." - never the whole selection.
-QString TekstPostepu(int zrobione, int wszystkie, const QString& czego);
+// czego + "." - never the whole selection. `czego` is the genitive plural
+// ("dokumentów"), `czegoPoJednym` the genitive singular for M = 1 ("z 1
+// dokumentu"; empty: the same word, as "pozycji").
+QString TekstPostepu(int zrobione, int wszystkie, const QString& czego, const QString& czegoPoJednym = QString());
 
 // The last lines of a stopped run: why it stopped, how far it got, then the
 // run's own summary, each written through `log`; returned as one text for
 // the end box, the reason first.
 QString KoniecPrzerwanego(const QString& przerwano, int zrobione, int wszystkie, const QString& czego,
-                          const QString& podsumowanie, const std::function<void(const QString&)>& log);
+                          const QString& podsumowanie, const std::function<void(const QString&)>& log,
+                          const QString& czegoPoJednym = QString());

@@ -289,7 +289,7 @@ QString LogLineText(const QString& text)
         }
     }
     if (i < text.size())
-        out += QString("\u2026[obcięto %1 znaków]").arg(text.size() - i);
+        out += "\u2026[obcięto " + LiczbaPoPolsku(text.size() - i, "znak", "znaki", "znaków") + "]";
     return out;
 }
 

@@ -337,6 +337,22 @@ QString DzienDlaOsoby(const QDate& date)
     return dwie(date.day()) % u'.' % dwie(date.month()) % u'.' % QString::number(date.year()).rightJustified(4, u'0');
 }
 
+QString FormaPoLiczbie(qint64 n, const QString& jeden, const QString& kilka, const QString& wiele)
+{
+    const quint64 a = n < 0 ? quint64(0) - quint64(n) : quint64(n);
+    if (a == 1)
+        return jeden;
+    const quint64 dziesiatki = a % 100;
+    if (a % 10 >= 2 && a % 10 <= 4 && (dziesiatki < 12 || dziesiatki > 14))
+        return kilka;
+    return wiele;
+}
+
+QString LiczbaPoPolsku(qint64 n, const QString& jeden, const QString& kilka, const QString& wiele)
+{
+    return QString::number(n) + ' ' + FormaPoLiczbie(n, jeden, kilka, wiele);
+}
+
 QString KwotaDlaOsoby(double value)
 {
     const double r = std::round(value * 100.0) / 100.0;

@@ -66,6 +66,15 @@ QString DateToStr(const QDate& date, const TFormatSettings& fs);
 // "-0,50"; never "-0,00").
 QString DzienDlaOsoby(const QDate& date);
 QString KwotaDlaOsoby(double value);
+// The one rule of a noun after a number in every text a person reads: the
+// form after 1 (`jeden`: "dokument"), after 2-4 and 22-24, 32-34... but not
+// 12-14 (`kilka`: "dokumenty") and after every other number, 0 and 5-21
+// among them (`wiele`: "dokumentów"). The forms carry the case the sentence
+// needs: after "z" or a negation they are "dokumentu", "dokumentów",
+// "dokumentów". FormaPoLiczbie answers the form alone, LiczbaPoPolsku the
+// number, a blank and the form ("22 dokumenty").
+QString FormaPoLiczbie(qint64 n, const QString& jeden, const QString& kilka, const QString& wiele);
+QString LiczbaPoPolsku(qint64 n, const QString& jeden, const QString& kilka, const QString& wiele);
 
 // ---------------------------------------------------------------------------
 // Splits a delimited line into slots 1, 2, ... of the buffer and returns the

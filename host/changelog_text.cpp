@@ -8,7 +8,7 @@ QString ChangeHistoryText()
     return QString::fromUtf8(R"(QZ ChangeLog
 --------------
 
-2025-05-07    v2025.3.1.2116: all:         Zlikwidowano błąd zawieszania sie po zakończeniu programu
+2025-05-07    v2025.3.1.2116: all:         Zlikwidowano błąd zawieszania się po zakończeniu programu
 
 2025-03-18    v2025.2.1.2112: pdf2vat:     Poprawiono odczyt numeru rachunku z faktur Play
               v2025.2.1.2112: razoziz:     Obsługa nowego formatu wyciągów MT940                 [Kasa/Bank]

@@ -6,6 +6,7 @@
 #include "core/scramble.h"
 #include "common/dm.h"
 #include "common/optimaobj.h"
+#include "common/zatrzymanie.h"
 #include "host/app.h"
 #include "host/changelog.h"
 #include "host/comserver.h"
@@ -52,6 +53,11 @@ std::vector<std::unique_ptr<TOptimaObj>> retiredContexts;
 // it ended: their work was stopped by the program, not by the user, and
 // their callers are told so.
 std::vector<int> endedByLaterInvocation;
+// The runs stopped by the program (PrzebiegiZatrzymanePrzezProgram) when the
+// innermost of those invocations that is still to end was last told: the
+// invocations end innermost first, each after its own run stopped, so each
+// compares with the count the one before it left.
+int stoppedRunsSeen = 0;
 
 // The password of the CDNOperator account: "pwd.txt" as the installer stored
 // it, else the default.
@@ -189,6 +195,8 @@ void teardown(std::unique_ptr<TPusta>& obejscie)
         LogToFile(QString::fromUtf8("Kolejne wywołanie dodatku z Optimy zakończyło się, gdy okno wcześniejszego "
                                     "wywołania było otwarte: zamykam to okno, a jego przetwarzanie zostanie przerwane."));
         SetClosingReason(QString::fromUtf8("okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z Optimy"));
+        if (endedByLaterInvocation.empty())
+            stoppedRunsSeen = PrzebiegiZatrzymanePrzezProgram();
         for (int d = 1; d < invocationDepth; ++d)
             endedByLaterInvocation.push_back(d);
     }
@@ -260,9 +268,18 @@ void PokazOkno(const QString& aTytul)
                                      endedByLaterInvocation.end());
         if (endedByLaterInvocation.empty())
             SetClosingReason(QString());
-        const QString text = QString::fromUtf8(
-            "Przetwarzanie przerwane: okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z Optimy. "
-            "Sprawdź w dzienniku, co zostało zapisane, i uruchom je ponownie.");
+        // A run that read its flag meanwhile was under way and stopped; a
+        // window whose run had ended (or that had none) lost nothing.
+        const bool stopped = PrzebiegiZatrzymanePrzezProgram() != stoppedRunsSeen;
+        stoppedRunsSeen = PrzebiegiZatrzymanePrzezProgram();
+        const QString text =
+            stopped ? QString::fromUtf8(
+                          "Przetwarzanie przerwane: okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z "
+                          "Optimy. Sprawdź w dzienniku, co zostało zapisane, i uruchom je ponownie.")
+                    : QString::fromUtf8(
+                          "Okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z Optimy. Żadne przetwarzanie "
+                          "w nim już nie trwało (zakończyło się wcześniej albo nie zostało uruchomione), więc nic "
+                          "nie zostało przerwane i nie ma czego uruchamiać ponownie.");
         LogToFile("Id=" + QString::number(procId) + ": " + text);
         throw QzError(text, "EAbort", "E_ABORT");
     }

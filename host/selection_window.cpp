@@ -164,7 +164,7 @@ int OknoWyboru(const QStringList& captions, TPusta* obejscie)
     logButton->setObjectName("BTNl");
     logButton->setGeometry(w.width() - 100 - 1, 1, 100, 28);
     logButton->setFont(fontOfSize(10));
-    logButton->setToolTip(QString::fromUtf8("Wyślij emaila z plikem logowania..."));
+    logButton->setToolTip(QString::fromUtf8("Wyślij emaila z plikiem logowania..."));
     logButton->setAutoDefault(false);
     FitCaption(logButton);
     MakeNotifyEvent(logButton, [&w](QObject*) {

@@ -14,6 +14,7 @@
 #include "host/app.h"
 #include "host/comserver.h"
 #include "host/dummy.h"
+#include "host/sygnaly.h"
 #include "platform/shell/translations.h"
 
 #include <QDBusConnection>
@@ -129,6 +130,10 @@ int QzMain(int argc, char** argv)
     if (server.IsRegistrationSwitch())
         return server.UpdateRegistration(QCoreApplication::applicationFilePath());
 
+    // A signal that ends the program is handled in the loop, so that the
+    // program ends as after the ERP's last call, and the log says so.
+    ZainstalujObslugeSygnalow(&app);
+
     SetApplicationTitle(QStringLiteral("QZ"));
     // A run answered by a script (no person at the screen) gets its dialogs
     // answered too.
@@ -170,5 +175,7 @@ int QzMain(int argc, char** argv)
     DM = nullptr;
     SplitFields.Clear();
     SplitFields2.Clear();
+    if (const QString sygnal = SygnalZakonczenia(); !sygnal.isEmpty())
+        LogToFile("Program zakończony sygnałem " + sygnal + ".");
     return rc;
 }

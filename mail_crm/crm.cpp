@@ -223,7 +223,8 @@ QString TCrmCykliczneEngine::Uruchom(const erp::ObjectPtr& sesja)
     const int n = acyk_.Active() ? acyk_.RecordCount() : 0;
     if (acyk_.Active())
         acyk_.First();
-    WriteLog("Rozpoczęto przetwanie " + QString::number(n) + " elementów. Zakres dat: " + sdata_ + " - " + edata_);
+    WriteLog("Rozpoczęto przetwarzanie " + LiczbaPoPolsku(n, "elementu", "elementów", "elementów") +
+             ". Zakres dat: " + sdata_ + " - " + edata_);
     int pos = 0;
     while (acyk_.Active() && !acyk_.Eof() && !STOPFLAGA) {
         OdswiezKontaktZrodlowy(acyk_.AsInteger("CRC_CRKId"));
@@ -235,13 +236,15 @@ QString TCrmCykliczneEngine::Uruchom(const erp::ObjectPtr& sesja)
             ProcessEvents();
     }
     QString wynik =
-        "Przetworzono " + QString::number(ok_) + " elementów. Liczba błędów: " + QString::number(errors_);
+        "Przetworzono " + LiczbaPoPolsku(ok_, "element", "elementy", "elementów") + ". Liczba błędów: " +
+        QString::number(errors_);
     // A stopped run (its Stop, or its window closed by the program when a
     // later call from the ERP ended) says how far it got.
     if (STOPFLAGA && pos < n) {
         const QString przerwano =
             STOPFLAGA.UstawionaWOknie() ? QStringLiteral("Przerwano na żądanie użytkownika") : TekstPrzerwania();
-        return KoniecPrzerwanego(przerwano, pos, n, "wystąpień", wynik, [this](const QString& l) { WriteLog(l); });
+        return KoniecPrzerwanego(przerwano, pos, n, "wystąpień", wynik, [this](const QString& l) { WriteLog(l); },
+                                 "wystąpienia");
     }
     WriteLog(wynik);
     return wynik;

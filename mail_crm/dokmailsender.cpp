@@ -1,4 +1,5 @@
 #include "mail_crm/dokmailsender.h"
+#include "core/textutils.h"
 
 #include "common/zatrzymanie.h"
 
@@ -360,11 +361,11 @@ int TDokMailSender::Wyslij()
     // The end line names the entries tried, never the whole selection: a
     // stopped run (its "Przerwij", or its window closed by the program)
     // first says so and how far it got.
-    QString done = "Zakończono przetwarzanie " + QString::number(processed) + " wpisów. Wysłano " +
-                   QString::number(sent) + " dokumentów";
+    QString done = "Zakończono przetwarzanie " + LiczbaPoPolsku(processed, "wpisu", "wpisów", "wpisów") +
+                   ". Wysłano " + LiczbaPoPolsku(sent, "dokument", "dokumenty", "dokumentów");
     if (processed < total && StopFlag) {
         done = KoniecPrzerwanego(TekstPrzerwania(), processed, total, "wpisów", done,
-                                 [this](const QString& l) { Log(l); });
+                                 [this](const QString& l) { Log(l); }, "wpisu");
     } else {
         if (OnProgress)
             OnProgress(total, total);

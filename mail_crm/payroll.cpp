@@ -194,7 +194,7 @@ TDod4PracEngine::Wynik TDod4PracEngine::Importuj(const QString& path, const QStr
                 przerwano = STOPFLAGA;
                 return !przerwano;
             },
-            [&] { return QString::number(pozycje.size()) + " wierszy dodatku " + Quoted(twpNazwa_); },
+            [&] { return LiczbaPoPolsku(pozycje.size(), "wiersz", "wiersze", "wierszy") + " dodatku " + Quoted(twpNazwa_); },
             [&] {
                 QList<TObiektImportu> o;
                 for (qint64 id : zapisane.dohIds)
@@ -268,7 +268,7 @@ bool TDod4PracEngine::Sprawdz(const QStringList& lines, QList<Pozycja>& pozycje,
         TSplitFields pola;
         const int n = SplitDelimited(lines[i], ",", pola, true);
         if (n > polaNaglowka)
-            throw QzError("wiersz " + QString::number(i + 1) + " ma " + QString::number(n) + " pól, a nagłówek " +
+            throw QzError("wiersz " + QString::number(i + 1) + " ma " + LiczbaPoPolsku(n, "pole", "pola", "pól") + ", a nagłówek " +
                               QString::number(polaNaglowka) + " (" + Quoted(lines[i]) +
                               "); kwotę z przecinkiem dziesiętnym należy ująć w cudzysłów lub zapisać z kropką",
                           "EConvertError");

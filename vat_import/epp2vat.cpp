@@ -193,7 +193,7 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         }
         // A short record keeps no data of the document before it: it fails.
         if (h.Count() < kPolaNaglowka)
-            throw QzError("Nagłówek dokumentu ma tylko " + QString::number(h.Count()) + " pól (wymagane co najmniej " +
+            throw QzError("Nagłówek dokumentu ma tylko " + LiczbaPoPolsku(h.Count(), "pole", "pola", "pól") + " (wymagane co najmniej " +
                               QString::number(kPolaNaglowka) + ")",
                           "EEppError");
         // The one rule for a NUL: a key field (number, tax id, date, amount,
@@ -321,8 +321,8 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
             const TEppRekord& r = Rekordy[k];
             czytany = &r;
             if (r.Count() < kPolaPozycji)
-                throw QzError("Pozycja dokumentu ma tylko " + QString::number(r.Count()) +
-                                  " pól (wymagane co najmniej " + QString::number(kPolaPozycji) + ")",
+                throw QzError("Pozycja dokumentu ma tylko " + LiczbaPoPolsku(r.Count(), "pole", "pola", "pól") +
+                                  " (wymagane co najmniej " + QString::number(kPolaPozycji) + ")",
                               "EEppError");
             const TCurrency netto = CurrencyFromDotText(r.Pole(3));
             const TCurrency vat = CurrencyFromDotText(r.Pole(4));

@@ -214,7 +214,7 @@ bool TEppCzytnik::SprawdzNaglowek(QStringList& lista)
     SplitFields.Clear();
     const int n = SplitDelimited(lista[1], ",", SplitFields);
     if (n < 24) {
-        L("Błąd w nagłówku pliku EPP. (Wykryto tylko " + QString::number(n) + " pól zamiast 24)");
+        L("Błąd w nagłówku pliku EPP. (Wykryto tylko " + LiczbaPoPolsku(n, "pole", "pola", "pól") + " zamiast 24)");
         return false;
     }
     static const QStringList wersje = {"1.05", "1.05.1", "1.05.3", "1.05.4"};

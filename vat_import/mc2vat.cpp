@@ -179,7 +179,7 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
             if (st == 99)
                 pl.Status = 99;
         } catch (const QzError& e) {
-            const QString t = "Błąd przetwarzania pliku źródłowego w lini " + QString::number(i) + ". Linia: " +
+            const QString t = "Błąd przetwarzania pliku źródłowego w linii " + QString::number(i) + ". Linia: " +
                               m1[i] + " Opis: " + e.Message();
             WriteLog(t);
             info(t, true);
@@ -235,12 +235,12 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
     if (pl.Status <= 90)
         WriteLog("Wstępne przetwarzanie zakończone poprawnie.");
 
-    WriteLog("Wczytano plik. Ilość lini:" + QString::number(linie_));
+    WriteLog("Wczytano plik. Ilość linii:" + QString::number(linie_));
     const TVatRLinia pierwsza = linie_ ? Linia(0) : TVatRLinia(QStringList());
     WriteLog("Ilość pól:" + QString::number(pierwsza.Count()));
     if (pierwsza.Count() < VatRMinPol) {
         WriteLog("Zbyt mało pól! (powinno być " + QString::number(VatRMinPol) + ")");
-        WriteLog("Zawartość lini: \"" + (linie_ ? TekstLinii(pierwsza) : QString()) + "\"");
+        WriteLog("Zawartość linii: \"" + (linie_ ? TekstLinii(pierwsza) : QString()) + "\"");
         return false;
     }
     // Field 2 of every line is the register code the conversion wrote.

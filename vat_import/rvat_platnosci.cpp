@@ -292,8 +292,8 @@ QString TRVatPlatnosciEngine::Generuj(const QString& kp, const QString& kw, bool
     // Each row is its own unit: a stopped run names the rows it reached.
     if (przerwano && zrobione < wszystkie)
         przerwanie_ = KoniecPrzerwanego(TekstPrzerwania(), zrobione, wszystkie, QStringLiteral("wpisów"),
-                                        "Zakończono przetwarzanie " + QString::number(zrobione) + " wpisów.",
-                                        [](const QString& l) { Log(l); });
+                                        "Zakończono przetwarzanie " + LiczbaPoPolsku(zrobione, "wpisu", "wpisów", "wpisów") + ".",
+                                        [](const QString& l) { Log(l); }, QStringLiteral("wpisu"));
     return podsumowanie;
 }
 

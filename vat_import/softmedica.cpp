@@ -330,7 +330,7 @@ TSoftMedicaImport::Wynik TSoftMedicaImport::ImportujStary(const QString& plik, c
         return Wynik::BladPliku;
     }
     if (OnMemo)
-        OnMemo("Wczytano " + QString::number(lines.size()) + " linii...");
+        OnMemo("Wczytano " + LiczbaPoPolsku(lines.size(), "linię", "linie", "linii") + "...");
     // The repair works line by line with the bar moving; the blocks are kept in memory.
     const int nl = int(lines.size());
     for (int i = 0; i < nl; ++i) {

@@ -75,7 +75,7 @@ void TVatRImport::WczytajPlik(const QString& path)
             ++end;
         start = end + 1;
     }
-    WriteLog("Wczytano plik. Ilość lini:" + QString::number(Linie.size()));
+    WriteLog("Wczytano plik. Ilość linii:" + QString::number(Linie.size()));
 }
 
 bool TVatRImport::SprawdzLiczbePol()

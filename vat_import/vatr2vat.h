@@ -30,7 +30,7 @@ public:
     virtual bool PustaLinia(int i) const { return Linie[i].isEmpty(); }
     virtual TVatRLinia Linia(int i) const;
 
-    // Loads the file; logs "Wczytano plik. Ilość lini:" and the count. Throws
+    // Loads the file; logs "Wczytano plik. Ilość linii:" and the count. Throws
     // QzError when the file cannot be read.
     void WczytajPlik(const QString& path);
     // Measures line 1; false (logged) when it has fewer than 64 fields.

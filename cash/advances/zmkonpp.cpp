@@ -1,4 +1,5 @@
 #include "cash/advances/zmkonpp.h"
+#include "core/textutils.h"
 
 #include "core/globals.h"
 #include "core/log.h"
@@ -181,12 +182,13 @@ int TZmKonPP::PozmieniajZaznaczone(const std::function<QString(TAdoQuery&)>& zmi
     // it reached, never the whole selection.
     if (przerwano && zrobione < wszystkie) {
         const QString tekst = KoniecPrzerwanego(TekstPrzerwania(), zrobione, wszystkie, QStringLiteral("wpisów"),
-                                                "Zmieniono " + QString::number(zmienione) + " wpisów.",
+                                                "Zmieniono " + LiczbaPoPolsku(zmienione, "wpis", "wpisy", "wpisów") + ".",
                                                 [this](const QString& l) {
                                                     LogToFile(l);
                                                     if (OnMemo)
                                                         OnMemo(l);
-                                                });
+                                                },
+                                                QStringLiteral("wpisu"));
         Komunikat(tekst);
         return zmienione;
     }

@@ -528,7 +528,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
             const bool calosc =
                 std::all_of(wyniki.cbegin(), wyniki.cend(), [](const Wynik& x) { return x.los != Los::Odrzucona; });
             if (calosc)
-                rejestr.Zapisz(tozsamosc, QString(), QString::number(zapisane.size()) + " zapisów w raporcie " + Ctx.numerPelny,
+                rejestr.Zapisz(tozsamosc, QString(), LiczbaPoPolsku(zapisane.size(), "zapis", "zapisy", "zapisów") + " w raporcie " + Ctx.numerPelny,
                                ObiektyZapisowBnk(Ctx.brpId, zapisane));
             jednostka.Zatwierdz();
         }

@@ -905,7 +905,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                         if (w.los == Los::Zaksiegowana)
                             obiekty.append({QStringLiteral("CDN.BnkZapisy"), QStringLiteral("BZp_BZpID"), w.id});
                     rejestr.Zapisz(tozsamosc, czesc,
-                                   QString::number(zapisane.size()) + " zapisów w raporcie " + Ctx.numerPelny, obiekty);
+                                   LiczbaPoPolsku(zapisane.size(), "zapis", "zapisy", "zapisów") + " w raporcie " + Ctx.numerPelny, obiekty);
                 }
                 jednostka.Zatwierdz();
             }

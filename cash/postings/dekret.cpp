@@ -1016,9 +1016,11 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
                 doZapisu << z;
             }
             if (nowe.size() < zapisy.size())
-                WriteLog("Plik " + zrodlo.plik + ": " + QString::number(zapisy.size() - nowe.size()) +
-                         " zapisów było już zaimportowanych - pomijam je, importuję " + QString::number(nowe.size()) +
-                         ".");
+                WriteLog("Plik " + zrodlo.plik + ": " +
+                         LiczbaPoPolsku(zapisy.size() - nowe.size(), "zapis był już zaimportowany - pomijam go",
+                                        "zapisy były już zaimportowane - pomijam je",
+                                        "zapisów było już zaimportowanych - pomijam je") +
+                         ", importuję " + QString::number(nowe.size()) + ".");
             QList<erp::ObjectPtr> linie;
             if (!ZbudujDekret(sesja, dokument, data, doZapisu, &linie)) {
                 s->RestoreState(poziom);
@@ -1155,6 +1157,7 @@ void ZapiszLinie8bit(const QString& plik, const QStringList& linie)
 void TDekretEngine::PozostaleNieOdczytane(const QStringList& pliki, int i)
 {
     if (i + 1 < pliki.size())
-        Rozliczenie.NieOdczytano(QString::number(pliki.size() - i - 1) + " dalszych plików katalogu",
+        Rozliczenie.NieOdczytano(LiczbaPoPolsku(pliki.size() - i - 1, "dalszy plik katalogu", "dalsze pliki katalogu",
+                                                "dalszych plików katalogu"),
                                  "nie przetworzono po błędzie w pliku " + pliki[i]);
 }

@@ -321,9 +321,11 @@ bool TDid2Uv::UtworzDekrety(const erp::ObjectPtr& sesja, const QStringList& m1, 
         return inne == 0;
     }
     if (nowe.size() < doki.size())
-        Dekret.WriteLog("Plik " + plik + ": " + QString::number(doki.size() - nowe.size()) +
-                        " dokumentów było już zaimportowanych - pomijam je, importuję " + QString::number(nowe.size()) +
-                        ".");
+        Dekret.WriteLog("Plik " + plik + ": " +
+                        LiczbaPoPolsku(doki.size() - nowe.size(), "dokument był już zaimportowany - pomijam go",
+                                       "dokumenty były już zaimportowane - pomijam je",
+                                       "dokumentów było już zaimportowanych - pomijam je") +
+                        ", importuję " + QString::number(nowe.size()) + ".");
     auto s = std::dynamic_pointer_cast<erp::Session>(sesja);
     const int poziom = s ? s->SaveState() : 0;
     Dekret.Progress(0, int(nowe.size()));

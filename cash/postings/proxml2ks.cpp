@@ -398,7 +398,8 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
         for (f.First(); !f.Eof(); f.Next())
             pominiety();
         Dekret.PowodOdrzucenia("Plik " + weplik + " nie zawiera dokumentów grupy \"PRO\" (" +
-                               QString::number(n) + " dokumentów innych grup) - dekret nie został utworzony.");
+                               LiczbaPoPolsku(n, "dokument innej grupy", "dokumenty innych grup", "dokumentów innych grup") +
+                               ") - dekret nie został utworzony.");
         return false;
     }
     f.First();

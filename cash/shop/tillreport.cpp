@@ -175,7 +175,8 @@ void TVaRar::Odswiez(bool automatycznie)
         sciezkatxt += '/';
     QStringList pliki;
     ListaPlikow(pliki, sciezkatxt, "*.txt");
-    juzByly_.clear();
+    // What an earlier refresh found booked (and moved) stays owed to the next
+    // import's account: a second refresh no longer sees those files.
     nieodczytane_.clear();
     automatycznie_ = automatycznie;
     clds1.clear();
@@ -186,7 +187,10 @@ void TVaRar::Odswiez(bool automatycznie)
             QString kiedy;
             if (Zaimportowany(p, &kiedy)) {
                 WriteLog("Pomijam plik " + Cytat(p) + " - raport był już zaimportowany.");
-                juzByly_.append({"raport " + Cytat(QFileInfo(p).fileName()), kiedy});
+                // Once, also when its move failed and each refresh finds it.
+                const QPair<QString, QString> juz{"raport " + Cytat(QFileInfo(p).fileName()), kiedy};
+                if (!juzByly_.contains(juz))
+                    juzByly_.append(juz);
                 // Booked, but its move failed or a crash came first: it goes now.
                 if (!nieprzeniesione_.contains(p) && !PrzeniesDoImported(p))
                     nieprzeniesione_.insert(p);
@@ -233,7 +237,7 @@ bool TVaRar::PobierzNaglowek(const QString& plik)
         throw QzError("Nie można otworzyć pliku: " + f.errorString());
     QStringList l;
     if (!LinieRaportuTxt(ReadOutsideFile(f, OutsideFiles::TillReport), l)) {
-        WriteLog("Niepoprawny plik raportu: " + Cytat(plik) + " - liczba lini<>6");
+        WriteLog("Niepoprawny plik raportu: " + Cytat(plik) + " - liczba linii<>6");
         return false;
     }
     // A report with a NUL in a field is not listed: a shop or till number

@@ -1,4 +1,5 @@
 #include "pdf/ui/orv_vatforms.h"
+#include "core/textutils.h"
 
 #include "core/globals.h"
 #include "core/log.h"
@@ -344,7 +345,7 @@ bool TORV_vatForm::STARTBUTTONClick()
     if (OD.Files.size() == 1)
         LogToFile("Wybrano plik \"" + OD.Files.first() + "\" do importu");
     else
-        LogToFile("Wybrano " + QString::number(OD.Files.size()) + " plików do importu");
+        LogToFile("Wybrano " + LiczbaPoPolsku(OD.Files.size(), "plik", "pliki", "plików") + " do importu");
     return true;
 }
 

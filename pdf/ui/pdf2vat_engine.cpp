@@ -730,7 +730,8 @@ void TPdf2VatEngine::ShowData(TPDFimp& imp, int page, bool original, const QStri
                 if (STOPFLAGA == 1)
                     break;
                 if (maxRuns > 0 && wypisane >= maxRuns) {
-                    Log("Pominięto kolejnych " + QString::number(n - k) + " elementów strony (wypisano " +
+                    Log("Pominięto " + FormaPoLiczbie(n - k, "kolejny", "kolejne", "kolejnych") + " " +
+                        LiczbaPoPolsku(n - k, "element", "elementy", "elementów") + " strony (wypisano " +
                         QString::number(maxRuns) + ")");
                     break;
                 }
@@ -782,7 +783,8 @@ void TPdf2VatEngine::ShowData(TPDFimp& imp, int page, bool original, const QStri
                     if (STOPFLAGA == 1)
                         break;
                     if (maxRuns > 0 && f >= maxRuns) {
-                        Log("Pominięto kolejnych " + QString::number(nf - f) + " pól strony (wypisano " +
+                        Log("Pominięto " + FormaPoLiczbie(nf - f, "kolejne", "kolejne", "kolejnych") + " " +
+                            LiczbaPoPolsku(nf - f, "pole", "pola", "pól") + " strony (wypisano " +
                             QString::number(maxRuns) + ")");
                         break;
                     }

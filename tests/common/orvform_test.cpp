@@ -169,7 +169,7 @@ TEST_F(FilterFormTest, ThreeSelectedRecordsThreeCallbacksAndTheSummary)
 
     EXPECT_EQ(ids, (QList<int>{11, 12, 13}));
     EXPECT_TRUE(sessionGiven);
-    const QString summary = "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 2 elementów.";
+    const QString summary = "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 2 elementy.";
     EXPECT_EQ(form.LastSummary(), summary);
     ASSERT_EQ(ui->shown.size(), 1);
     EXPECT_EQ(ui->shown[0].text, summary);
@@ -214,7 +214,7 @@ TEST_F(FilterFormTest, ALogThatCannotBeWrittenIsToldOnceByTheWindow)
     EXPECT_TRUE(ostrzezenia[0].startsWith("Nie można zapisać dziennika programu (plik \"" + file +
                                           "\"): pod tą nazwą nie ma zwykłego pliku (urządzenie)"))
         << ostrzezenia[0].toStdString();
-    EXPECT_EQ(ui->shown.last().text, "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 3 elementów.");
+    EXPECT_EQ(ui->shown.last().text, "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 3 elementy.");
 }
 
 TEST_F(FilterFormTest, StopDuringTheLoopEndsItAfterTheCurrentRecord)
@@ -233,7 +233,7 @@ TEST_F(FilterFormTest, StopDuringTheLoopEndsItAfterTheCurrentRecord)
     EXPECT_TRUE(form.global_stop());
     // The summary names the records done, never the whole selection.
     EXPECT_EQ(form.LastSummary(), "Przerwano przetwarzanie na żądanie użytkownika.\nPrzetworzono 1 z 3 elementów.\n"
-              "Zakończono przetwarzanie 1 elementów. Przetworzono poprawnie 1 elementów.");
+              "Zakończono przetwarzanie 1 elementu. Przetworzono poprawnie 1 element.");
 
     // A new start clears the stop flag.
     ids.clear();
@@ -261,7 +261,7 @@ TEST_F(FilterFormTest, ClosingTheWindowDuringTheLoopEndsItAfterTheCurrentRecord)
     form.STARTBUTTON->click();
     EXPECT_EQ(ids, QList<int>{11});
     EXPECT_EQ(form.LastSummary(), "Przerwano przetwarzanie na żądanie użytkownika.\nPrzetworzono 1 z 3 elementów.\n"
-              "Zakończono przetwarzanie 1 elementów. Przetworzono poprawnie 1 elementów.");
+              "Zakończono przetwarzanie 1 elementu. Przetworzono poprawnie 1 element.");
 }
 
 TEST_F(FilterFormTest, EngineStopsWhenStopArrivesWhileEventsAreProcessed)

@@ -66,7 +66,7 @@ TEST(RozliczenieImportu, ManyRefusalsAreNamedUpToTheLimitAndCounted)
     }
     const QStringList l = r.Linie();
     EXPECT_EQ(l.filter("Odrzucono: wiersz").size(), TRozliczenieImportu::Wymienione);
-    EXPECT_TRUE(l.contains("Odrzucono: … i 15 innych"));
+    EXPECT_TRUE(l.contains("Odrzucono: … i 15 innych rekordów"));
     EXPECT_TRUE(r.TekstOkna().contains("(pełna lista w logu)"));
     EXPECT_EQ(r.Odrzucone(), 25);
 }
@@ -84,7 +84,7 @@ TEST(RozliczenieImportu, ABatchSettledAfterTheStopIsCountedOnce)
     EXPECT_EQ(r.Nierozliczone(), 0);
     EXPECT_FALSE(r.TekstOkna().contains("Nierozliczone")) << r.TekstOkna().toStdString();
     EXPECT_TRUE(r.Linie().contains(QString::fromUtf8(
-        "Przerwano na żądanie użytkownika: nie przetworzono 1 przeczytanych rekordów ani dalszej części źródła.")))
+        "Przerwano na żądanie użytkownika: nie przetworzono 1 przeczytanego rekordu ani dalszej części źródła.")))
         << r.Linie().join('\n').toStdString();
 
     TRozliczenieImportu u;

@@ -393,7 +393,24 @@ TEST(XmlPrzeglad, EncodingsThatHideTheMarkupAreRefusedByEveryReader)
         {"UTF-7 (plik)", Fixture("utf7.xml"), kodowanie("UTF-7")},
         {"UTF-7, ustawienia (plik)", Fixture("ustawienia_utf7.xml"), kodowanie("UTF-7")},
         {"UTF-32 (plik)", Fixture("utf32.xml"), kodowanie("UTF-32")},
-        {"UTF-16 deklarujący windows-1250 (plik)", Fixture("utf16_jako_1250.xml"), kodowanie("windows-1250")},
+        {"UTF-16 deklarujący windows-1250 (plik)", Fixture("utf16_jako_1250.xml"),
+         "znacznik kolejności bajtów wskazuje UTF-16, a deklaracja XML podaje kodowanie \"windows-1250\""},
+        {"UTF-16 bez znacznika deklarujący ISO-8859-2",
+         [] {
+             QByteArray b;
+             for (char c : QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><configuration/>"))
+                 b += c, b += '\0';
+             return b;
+         }(),
+         "pierwsze bajty pliku wskazują UTF-16, a deklaracja XML podaje kodowanie \"ISO-8859-2\""},
+        {"UTF-16BE ze znacznikiem deklarujący UTF-16LE",
+         [] {
+             QByteArray b("\xFE\xFF");
+             for (char c : QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><configuration/>"))
+                 b += '\0', b += c;
+             return b;
+         }(),
+         "znacznik kolejności bajtów wskazuje UTF-16BE, a deklaracja XML podaje kodowanie \"UTF-16LE\""},
         {"UTF-8 ze znacznikiem deklarujący UTF-7", "\xEF\xBB\xBF" + UkryteAtrybuty("UTF-7", 10), kodowanie("UTF-7")},
         {"kodowanie puste", "<?xml version=\"1.0\" encoding=\"\"?><R/>", kodowanie("(puste)")},
         // The declaration padded: its encoding past any window of the start.
@@ -448,6 +465,81 @@ TEST(XmlPrzeglad, EncodingsThatHideTheMarkupAreRefusedByEveryReader)
         TXmlDoc d;
         d.LoadBytes(p.bajty);
         EXPECT_EQ(d.Root().Child("haslo").Text(), p.kodowanie == "US-ASCII" ? "Lodz" : "Łódź");
+    }
+}
+
+namespace {
+
+QByteArray Utf16Bajty(const QString& t, bool le)
+{
+    QByteArray b(le ? "\xFF\xFE" : "\xFE\xFF");
+    for (QChar c : t)
+        if (le)
+            b += char(c.unicode() & 0xFF), b += char(c.unicode() >> 8);
+        else
+            b += char(c.unicode() >> 8), b += char(c.unicode() & 0xFF);
+    return b;
+}
+
+}  // namespace
+
+// UTF-16 text that is not whole - half of a surrogate pair inside a value
+// or at the end, an odd last byte - is refused by every reader, naming the
+// line and the byte, never read with a stand-in character ("ta?jne"); a
+// whole pair reads as its character.
+TEST(XmlPrzeglad, BrokenUtf16IsRefusedNamingWhere)
+{
+    QTemporaryDir dir;
+    const QString poczatek = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<configuration><haslo>ta";
+    const QString koniec = "jne</haslo></configuration>\n";
+    // The byte of the character at `i` of the text (after the 2-byte mark).
+    auto bajt = [](qsizetype i) { return QString::number(2 + 2 * i); };
+    const QString wysoki(QChar(0xD800)), niski(QChar(0xDC00));
+    const QString naKoncu = poczatek + koniec + wysoki;
+    const QByteArray dobryLe = Utf16Bajty(poczatek + koniec, true);
+    struct {
+        const char* co;
+        QByteArray bajty;
+        QString powod;
+    } const przypadki[] = {
+        {"wysoka połowa w wartości (LE)", Utf16Bajty(poczatek + wysoki + koniec, true),
+         "w wierszu 2 (bajt " + bajt(poczatek.size()) + " pliku) ma niepełny znak UTF-16"},
+        {"niska połowa w wartości (BE)", Utf16Bajty(poczatek + niski + koniec, false),
+         "w wierszu 2 (bajt " + bajt(poczatek.size()) + " pliku) ma niepełny znak UTF-16"},
+        {"dwie wysokie połowy", Utf16Bajty(poczatek + wysoki + wysoki + "x" + koniec, true),
+         "w wierszu 2 (bajt " + bajt(poczatek.size()) + " pliku) ma niepełny znak UTF-16"},
+        {"wysoka połowa na końcu pliku", Utf16Bajty(naKoncu, true),
+         "w wierszu 3 (bajt " + bajt(naKoncu.size() - 1) + " pliku) ma niepełny znak UTF-16"},
+        {"nieparzysty ostatni bajt", dobryLe + '\n',
+         "zapisany w UTF-16 kończy się niepełnym znakiem (pojedynczy bajt " + QString::number(dobryLe.size()) +
+             " pliku, w wierszu 3)"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.co);
+        const Odczyty o = CzytajWszedzie(dir, p.bajty);
+        EXPECT_EQ(o.parsowania, 0u);
+        for (const QString& b : o.bledy.mid(0, 4))
+            EXPECT_TRUE(b.contains(p.powod)) << b.toStdString();
+        EXPECT_EQ(o.bledy.value(4), "brak kluczy") << "a settings value read with a stand-in character";
+        // The same place named however the bytes come in pieces.
+        for (const qsizetype kawalek : {1, 3, 7}) {
+            TXmlPrzeglad pr;
+            for (qsizetype i = 0; i < p.bajty.size(); i += kawalek)
+                pr.Dodaj(QByteArrayView(p.bajty).sliced(i, qMin(kawalek, p.bajty.size() - i)));
+            pr.Zakoncz();
+            EXPECT_FALSE(pr.Dobry()) << kawalek;
+            EXPECT_TRUE(pr.Komunikat("p.xml").contains(p.powod)) << kawalek << pr.Komunikat("p.xml").toStdString();
+        }
+    }
+    // A whole pair, also split between two pieces of the reading.
+    const QString para = QString::fromUtf8("\xF0\x9F\x98\x80");
+    for (bool le : {true, false}) {
+        const QByteArray b = Utf16Bajty(poczatek + para + koniec, le);
+        const Odczyty o = CzytajWszedzie(dir, b);
+        EXPECT_EQ(o.bledy, QStringList(5, QString())) << o.bledy.join('\n').toStdString();
+        TXmlKeyValueFile cfg;
+        cfg.Reload(Write(dir, b));
+        EXPECT_EQ(cfg.ReadString("haslo"), "ta" + para + "jne");
     }
 }
 
@@ -521,6 +613,9 @@ TEST(XmlPrzeglad, AFileInSmallPiecesReadsAsTheWholeFile)
         WydluzonaDeklaracja("", "<R/>", 350),
         "<R/>",
         "<?xml",
+        // A surrogate pair in UTF-16, whatever piece each half comes in.
+        "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(t16.utf16()), t16.size() * 2)
+            .replace(QByteArray("\x41\x01", 2), QByteArray("\x3D\xD8\x00\xDE", 4)),
     };
     for (const QByteArray& b : pliki) {
         SCOPED_TRACE(b.left(40).toStdString());

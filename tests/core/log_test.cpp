@@ -265,14 +265,14 @@ TEST(Log, ControlCharactersAreEscapedAndLongTextsCut)
     // Exactly the limit: kept whole; one more: cut with the count of what was left out.
     const QString full(LogLineMaxChars, u'a');
     EXPECT_EQ(LogLineText(full), full);
-    EXPECT_EQ(LogLineText(full + "bcd"), full + QString::fromUtf8("…[obcięto 3 znaków]"));
+    EXPECT_EQ(LogLineText(full + "bcd"), full + QString::fromUtf8("…[obcięto 3 znaki]"));
     // An escape or a surrogate pair is never split by the cut.
     const QString nearly(LogLineMaxChars - 2, u'a');
     EXPECT_EQ(LogLineText(nearly + "\n"), nearly + "\\n");
-    EXPECT_EQ(LogLineText(nearly + "b\n"), nearly + "b" + QString::fromUtf8("…[obcięto 1 znaków]"));
+    EXPECT_EQ(LogLineText(nearly + "b\n"), nearly + "b" + QString::fromUtf8("…[obcięto 1 znak]"));
     const QString emoji = QString::fromUtf8("😀");
     EXPECT_EQ(LogLineText(QString(LogLineMaxChars - 1, u'a') + emoji),
-              QString(LogLineMaxChars - 1, u'a') + QString::fromUtf8("…[obcięto 2 znaków]"));
+              QString(LogLineMaxChars - 1, u'a') + QString::fromUtf8("…[obcięto 2 znaki]"));
 
     // Through the log file: one CR LF line per call, the forged line inside the first.
     const QString forged = QString("Set_Filtr:\"x\r\n2025-03-04 05:06:07.008 QZ Window Closed.") + QChar(0) + "\""

@@ -429,6 +429,30 @@ TEST(PersonForms, DayAndAmount)
 }
 
 // What a message box shows of a text: no control character reaches it.
+// A noun after a number takes the Polish form of that number: 1, then 2-4
+// (also 22-24, 102-104, but never 12-14), then the rest.
+TEST(PersonForms, NounAfterANumber)
+{
+    const struct {
+        qint64 n;
+        const char* tekst;
+    } przypadki[] = {
+        {0, "0 dokumentów"},      {1, "1 dokument"},        {2, "2 dokumenty"},      {3, "3 dokumenty"},
+        {4, "4 dokumenty"},       {5, "5 dokumentów"},      {11, "11 dokumentów"},   {12, "12 dokumentów"},
+        {13, "13 dokumentów"},    {14, "14 dokumentów"},    {15, "15 dokumentów"},   {21, "21 dokumentów"},
+        {22, "22 dokumenty"},     {24, "24 dokumenty"},     {25, "25 dokumentów"},   {101, "101 dokumentów"},
+        {102, "102 dokumenty"},   {111, "111 dokumentów"},  {112, "112 dokumentów"}, {114, "114 dokumentów"},
+        {122, "122 dokumenty"},   {1001, "1001 dokumentów"}, {1012, "1012 dokumentów"}, {-1, "-1 dokument"},
+        {-3, "-3 dokumenty"},     {-12, "-12 dokumentów"},
+    };
+    for (const auto& p : przypadki)
+        EXPECT_EQ(LiczbaPoPolsku(p.n, "dokument", "dokumenty", "dokumentów"), QString::fromUtf8(p.tekst)) << p.n;
+    // The form alone, in the case the sentence needs ("z 1 dokumentu").
+    EXPECT_EQ(FormaPoLiczbie(1, "dokumentu", "dokumentów", "dokumentów"), "dokumentu");
+    EXPECT_EQ(FormaPoLiczbie(3, "linia", "linie", "linii"), "linie");
+    EXPECT_EQ(FormaPoLiczbie(13, "linia", "linie", "linii"), "linii");
+}
+
 TEST(TekstDoOkna, ControlCharactersBecomeTheirPictures)
 {
     const struct {

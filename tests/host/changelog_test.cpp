@@ -37,7 +37,7 @@ TEST(ChangeLog, WindowShowsTheHistory)
     EXPECT_TRUE(text.startsWith("QZ ChangeLog\n--------------\n"));
     const QStringList lines = text.split('\n');
     for (const char* entry : {
-             "2025-05-07    v2025.3.1.2116: all:         Zlikwidowano błąd zawieszania sie po zakończeniu programu",
+             "2025-05-07    v2025.3.1.2116: all:         Zlikwidowano błąd zawieszania się po zakończeniu programu",
              "2025-01-11    v2025.1.1.2107: pdf2vat:     Wprowadzono import faktur Tauron z załącznikami",
              "2024-08-14    v2024.6.1.2071: importRCP2:  Nowy moduł: import pliku csv (RCP) jako PZ           [Lista PZ]"})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(entry))) << entry;

@@ -133,7 +133,7 @@ TEST_F(CrmPayrollWindows, MessageSenderWritesNothingWithoutMarkedContractors)
             EXPECT_FALSE(log.contains("id kontaktu=")) << log.toStdString();
         } else {
             ++utworzone;
-            EXPECT_EQ(ui_->shown.last().text, "Zakończono przetwarzanie 4 elementów. Przetworzono poprawnie 4 elementów.");
+            EXPECT_EQ(ui_->shown.last().text, "Zakończono przetwarzanie 4 elementów. Przetworzono poprawnie 4 elementy.");
         }
         EXPECT_EQ(count("select count(*) from CDN.CrmKontakty"), kontakty + utworzone);
     }

@@ -5,6 +5,7 @@
 #include "platform/shell/window_registry.h"
 #include "host/dispatch_table.h"
 #include "host/qzserver.h"
+#include "common/zatrzymanie.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -188,16 +189,18 @@ TEST_F(DispatchFlow, ASecondInvocationInsideTheFirstWindowEndsBoth)
     NewContext(20200);
     ModalDriver driver({[](QWidget*) {}});  // the first window is never closed by hand
     // The first invocation's caller learns that its window was closed by the
-    // second one, not by the user.
+    // second one, not by the user - and that nothing ran in it, so nothing
+    // was stopped and nothing is to be run again.
     QString blad;
     try {
         PokazOkno("x");
     } catch (const QzError& e) {
         blad = e.Message();
     }
-    EXPECT_TRUE(blad.startsWith(QString::fromUtf8("Przetwarzanie przerwane: okno zamknięto, bo zakończyło się "
-                                                  "kolejne wywołanie dodatku z Optimy.")))
-        << blad.toStdString();
+    EXPECT_EQ(blad, QString::fromUtf8("Okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z Optimy. Żadne "
+                                      "przetwarzanie w nim już nie trwało (zakończyło się wcześniej albo nie zostało "
+                                      "uruchomione), więc nic nie zostało przerwane i nie ma czego uruchamiać "
+                                      "ponownie."));
     EXPECT_EQ(filterSeenAfterInnerCall, "drugie");
     EXPECT_EQ(LogFrom("PokazOkno invoked:x"), (QStringList{
         "PokazOkno invoked:x",
@@ -219,6 +222,59 @@ TEST_F(DispatchFlow, ASecondInvocationInsideTheFirstWindowEndsBoth)
     EXPECT_FALSE(ModuleWindow("TfrmCrmSender")->isVisible()) << "the first window closed as if cancelled";
     EXPECT_EQ(OptimaObj, nullptr);
     EXPECT_EQ(terminations, 2);
+}
+
+// Whether the first window's run was under way when the second call ended
+// decides what its caller is told: a run that had ended lost nothing; a run
+// under way stops after its current record and is to be run again.
+TEST_F(DispatchFlow, ALaterCallTellsTheEarlierCallerWhetherItsRunWasStopped)
+{
+    struct {
+        const char* co;
+        bool wTrakcie;  // the second call comes while the run goes on
+        const char* poczatek;
+    } const przypadki[] = {
+        {"przebieg zakończony", false, "Okno zamknięto, bo zakończyło się kolejne wywołanie dodatku z Optimy. Żadne "
+                                       "przetwarzanie w nim już nie trwało"},
+        {"przebieg w toku", true, "Przetwarzanie przerwane: okno zamknięto, bo zakończyło się kolejne wywołanie "
+                                  "dodatku z Optimy. Sprawdź w dzienniku, co zostało zapisane, i uruchom je ponownie."},
+    };
+    for (const auto& c : przypadki) {
+        SCOPED_TRACE(c.co);
+        int zrobione = -1;
+        FakeWindows fakes({"TfrmCrmSender"}, [&](FakeModuleWindow* w) {
+            QTimer::singleShot(0, w, [&, w, wTrakcie = c.wTrakcie] {
+                auto drugie = [] {
+                    TQZ second;
+                    second.Set_ProcID(25000);
+                    second.PokazOkno("y");
+                };
+                // A run of ten records over the window's stop flag.
+                TFlagaStopu stop;
+                zrobione = 0;
+                for (int i = 0; i < 10 && !stop; ++i) {
+                    if (wTrakcie && i == 3)
+                        drugie();
+                    ++zrobione;
+                }
+                if (!wTrakcie)
+                    drugie();
+                (void)w;
+            });
+        });
+        NewContext(20200);
+        ModalDriver driver({[](QWidget*) {}});
+        QString blad;
+        try {
+            PokazOkno("x");
+        } catch (const QzError& e) {
+            blad = e.Message();
+        }
+        EXPECT_TRUE(blad.startsWith(QString::fromUtf8(c.poczatek))) << blad.toStdString();
+        EXPECT_EQ(zrobione, c.wTrakcie ? 4 : 10) << "the run stops after its current record";
+        EXPECT_EQ(LogFrom("PokazOkno invoked:x").last(), "Id=20200: " + blad);
+        EXPECT_TRUE(ClosingReason().isEmpty());
+    }
 }
 
 TEST_F(DispatchFlow, SoftMedicaImportOpensTheOlderWindowOnlyWhenTheSettingSaysSo)

@@ -394,7 +394,7 @@ QList<Wiersz> Tabela()
                 "^Przetworzono (\\d+) z 4 wpisów\\.$", {},
                 [](LaterCallStops& s) { return int(s.Smtp().Mails().size()); },
                 [](LaterCallStops&, const QStringList& memo) {
-                    EXPECT_EQ(memo.last(), "Zakończono przetwarzanie 1 wpisów. Wysłano 1 dokumentów");
+                    EXPECT_EQ(memo.last(), "Zakończono przetwarzanie 1 wpisu. Wysłano 1 dokument");
                 }};
     // The same over a server that takes the message and never answers: the
     // later call comes while the transfer waits, which ends it, and no other
@@ -420,7 +420,7 @@ QList<Wiersz> Tabela()
                     EXPECT_EQ(memo.filter("próba wysyłki nieudana").size(), 0) << all.toStdString();
                     EXPECT_EQ(memo.filter(QRegularExpression("^   1 próba wysyłki przerwana: ")).size(), 1)
                         << all.toStdString();
-                    EXPECT_EQ(memo.last(), "Zakończono przetwarzanie 1 wpisów. Wysłano 0 dokumentów");
+                    EXPECT_EQ(memo.last(), "Zakończono przetwarzanie 1 wpisu. Wysłano 0 dokumentów");
                 }};
     // The notification sender (25023, choice 5).
     t << Wiersz{"notyfikacje emailowe", 25023, 5, "TFrmEmailNotifier", "Memo1",

@@ -118,7 +118,7 @@ TEST_F(ListToolsWindows, ConfirmationIsAChoiceOfFourDocumentLists)
         EXPECT_EQ(rdok, kind);
         EXPECT_EQ(count, "2");
         if (run) {
-            EXPECT_EQ(last, "Zakończono przetwarzanie 2 wpisów. Zatwierdzono 2 dokumentów\n"
+            EXPECT_EQ(last, "Zakończono przetwarzanie 2 wpisów. Zatwierdzono 2 dokumenty\n"
                             "Rozliczenie importu: przeczytano 2, zaksięgowano 2, już były 0, odrzucono 0, zmieniono 0.");
         }
     }

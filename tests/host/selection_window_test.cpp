@@ -93,7 +93,7 @@ TEST(SelectionWindow, GeometryFollowsTheNumberOfFunctions)
             EXPECT_EQ(chg->toolTip(), "Co nowego w programie?");
             EXPECT_EQ(logs->geometry(), QRect(349, 1, 100, 28));
             EXPECT_EQ(logs->text(), QString::fromUtf8("Wyślij logi"));
-            EXPECT_EQ(logs->toolTip(), QString::fromUtf8("Wyślij emaila z plikem logowania..."));
+            EXPECT_EQ(logs->toolTip(), QString::fromUtf8("Wyślij emaila z plikiem logowania..."));
             EXPECT_EQ(title->text(), "Funkcje Quzant OPTIMA:");
             EXPECT_EQ(title->geometry(), QRect(1, 30, 449, 28));
             EXPECT_NE(w->findChild<QWidget*>("TloGrad"), nullptr);

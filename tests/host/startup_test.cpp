@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <csignal>
 #include <memory>
 #include <sys/stat.h>
 #include <sstream>
@@ -326,6 +327,76 @@ TEST(Program, ALogThatCannotBeWrittenNeverKeepsTheAddOnOffTheBus)
         qz->kill();
         qz->waitForFinished(10000);
         ro.reset();
+    }
+}
+
+// A termination signal (SIGTERM from the system, SIGINT from a terminal,
+// SIGHUP at the session's end) ends the add-on cleanly, its log saying
+// which signal ended it: with no window, and with a module window open
+// (closed as a later call from the ERP closes it).
+TEST(Program, ATerminationSignalEndsTheAddOnAndItsLogSaysWhich)
+{
+    struct {
+        int sygnal;
+        const char* nazwa;
+        bool okno;
+    } const przypadki[] = {
+        {SIGTERM, "SIGTERM", false},
+        {SIGINT, "SIGINT", false},
+        {SIGHUP, "SIGHUP", false},
+        {SIGTERM, "SIGTERM", true},
+    };
+    for (const auto& c : przypadki) {
+        SCOPED_TRACE(std::string(c.nazwa) + (c.okno ? " z otwartym oknem" : ""));
+        std::unique_ptr<WindowBus> okna;
+        std::unique_ptr<TestBus> wlasna;
+        std::unique_ptr<QProcess> wydruk, qz;
+        TestBus* bus = nullptr;
+        qint64 pid = 0;
+        if (c.okno) {
+            okna = std::make_unique<WindowBus>();
+            ASSERT_TRUE(okna->ok());
+            bus = &okna->bus();
+            // The till reports' window, left open by the person.
+            wydruk = okna->StartPrint("29045", {}, "wait 300\nselect 3\nwait 60000\nclose\n");
+            ASSERT_TRUE(WaitFor([&] { return bus->qzLogLines().join('\n').contains("VaRar running..."); }, 60000))
+                << bus->qzLogLines().join('\n').toStdString();
+            pid = bus->ownerPid("QZ.QZ");
+        } else {
+            wlasna = std::make_unique<TestBus>();
+            ASSERT_TRUE(wlasna->ok());
+            bus = wlasna.get();
+            qz = bus->start(QzProgram(), {"-Embedding"});
+            ASSERT_TRUE(WaitFor([&] { return bus->hasOwner("QZ.QZ"); }, 30000));
+            const QDBusMessage reply = CallAndWait(
+                bus->connection(), QDBusMessage::createMethodCall("QZ.QZ", "/QZ", "QZ.ClassFactory", "CreateObject"),
+                30000);
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            pid = bus->ownerPid("QZ.QZ");
+        }
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(static_cast<pid_t>(pid), c.sygnal), 0);
+        EXPECT_TRUE(WaitFor([&] { return !bus->hasOwner("QZ.QZ"); }, 30000));
+        if (!qz)
+            ASSERT_TRUE(WaitFor([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 30000))
+                << "the add-on did not end";
+        if (wydruk)
+            EXPECT_TRUE(wydruk->waitForFinished(30000));
+        if (qz) {
+            // Ended by the program itself, not by the signal.
+            ASSERT_TRUE(qz->waitForFinished(30000));
+            EXPECT_EQ(qz->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(qz->exitCode(), 0);
+        }
+        const QStringList t = Texts(bus->qzLogLines());
+        const QString wszystko = t.join('\n');
+        const QString otrzymano = QString::fromUtf8("Otrzymano sygnał ") + c.nazwa + " - program kończy pracę";
+        const int i = int(t.indexOf(QRegularExpression("^" + QRegularExpression::escape(otrzymano))));
+        ASSERT_GE(i, 0) << wszystko.toStdString();
+        EXPECT_EQ(t.last(), QString::fromUtf8("Program zakończony sygnałem ") + c.nazwa + ".") << wszystko.toStdString();
+        EXPECT_GT(t.lastIndexOf("dummy destroyed"), i) << wszystko.toStdString();
+        if (c.okno)
+            EXPECT_GT(t.lastIndexOf("QZ Window Closed."), i) << wszystko.toStdString();
     }
 }
 

@@ -73,7 +73,7 @@ TEST_F(CrmSender, OneContactAndAnAddresseeRowPerMarkedContractor)
     const QString log = w.LOG->toPlainText();
     EXPECT_TRUE(log.contains("id kontaktu=" + QString::number(crk) + " nr kontaktu: CRM/")) << log.toStdString();
     EXPECT_TRUE(log.contains("kntId=")) << log.toStdString();
-    EXPECT_EQ(w.LastSummary(), "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 3 elementów.");
+    EXPECT_EQ(w.LastSummary(), "Zakończono przetwarzanie 3 elementów. Przetworzono poprawnie 3 elementy.");
     ASSERT_FALSE(ui->shown.isEmpty());
     EXPECT_EQ(ui->shown.last().text, w.LastSummary());
 }
@@ -150,7 +150,7 @@ TEST_F(CrmCykliczne, EveryOccurrenceOfTheRangeBecomesATaskOnce)
     EXPECT_EQ(w.dbg1->item(2, 2)->text(), "31.03.2024 10:00");
 
     QTest::mouseClick(w.STARTBUTTON, Qt::LeftButton);
-    EXPECT_EQ(w.LastResult(), "Przetworzono 3 elementów. Liczba błędów: 0");
+    EXPECT_EQ(w.LastResult(), "Przetworzono 3 elementy. Liczba błędów: 0");
     TAdoQuery q(&conn);
     q.SetSQL("select k.*, c.CRC_TerminOd from CDN.CrmKontakty k join CDN.CrmKontaktyCykl c on c.CRC_CRCId ="
              " k.CRK_CyklParentId order by c.CRC_TerminOd");
@@ -165,7 +165,7 @@ TEST_F(CrmCykliczne, EveryOccurrenceOfTheRangeBecomesATaskOnce)
         EXPECT_EQ(q.AsDateTime("CRK_TerminOd"), q.AsDateTime("CRC_TerminOd"));
         EXPECT_EQ(q.AsDateTime("CRK_TerminDo"), q.AsDateTime("CRC_TerminOd"));
     }
-    EXPECT_TRUE(w.LOG->toPlainText().contains("Rozpoczęto przetwanie 3 elementów. Zakres dat: 2024-03-01 - 2024-03-31"));
+    EXPECT_TRUE(w.LOG->toPlainText().contains("Rozpoczęto przetwarzanie 3 elementów. Zakres dat: 2024-03-01 - 2024-03-31"));
     EXPECT_TRUE(w.LOG->toPlainText().contains("(do: CRM/77/2024)"));
 
     // A second run over the same range adds none.

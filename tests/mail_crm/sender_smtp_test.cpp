@@ -75,7 +75,7 @@ TEST_F(SenderSmtp, SelectedInvoicesArePrintedMailedOverStartTlsAndMarked)
     EXPECT_EQ(log.filter("   ...wysłano poprawnie").size(), 4);
     EXPECT_TRUE(log.contains("TLS:utUseExplicitTLS"));
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0], "Zakończono przetwarzanie 5 wpisów. Wysłano 4 dokumentów");
+    EXPECT_EQ(boxes[0], "Zakończono przetwarzanie 5 wpisów. Wysłano 4 dokumenty");
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), qMakePair(5, 5));
 

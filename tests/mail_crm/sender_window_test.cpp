@@ -134,12 +134,12 @@ TEST_F(SenderWindow, InvoicesAreSentFromTheWindow)
     const QString memo = w.Memo1->toPlainText();
     EXPECT_TRUE(memo.contains("Wysyłam FA/2/2024 jako \"PLN bez VAT\" do \"biuro@klient-pl.example\""));
     EXPECT_EQ(memo.count("   ...wysłano poprawnie"), 3);
-    EXPECT_TRUE(memo.contains("Zakończono przetwarzanie 3 wpisów. Wysłano 3 dokumentów"));
+    EXPECT_TRUE(memo.contains("Zakończono przetwarzanie 3 wpisów. Wysłano 3 dokumenty"));
     EXPECT_FALSE(memo.contains(SmtpServer::Password));
     EXPECT_FALSE(data.LogLines().join('\n').contains(SmtpServer::Password));
     EXPECT_EQ(w.pg1->value(), w.pg1->maximum());
     EXPECT_EQ(w.pg1->maximum(), 3);
-    EXPECT_EQ(ui->shown.last().text, "Zakończono przetwarzanie 3 wpisów. Wysłano 3 dokumentów");
+    EXPECT_EQ(ui->shown.last().text, "Zakończono przetwarzanie 3 wpisów. Wysłano 3 dokumenty");
     EXPECT_EQ(smtp.Mails().size(), 3);
     EXPECT_EQ(SmtpServer::Read(smtp.Mails()[0]).value("Subject").toString(), "Faktura - FA/1/2024");
     EXPECT_EQ(w.sciezka->text(), DataDir + "/pdf/");
@@ -175,7 +175,7 @@ TEST_F(SenderWindow, StopEndsTheRunWithinOneDocument)
     // The current document is finished; the end lines name how far the run
     // got, never the whole selection.
     EXPECT_TRUE(memo.endsWith("Przerwano przetwarzanie na żądanie użytkownika.\nPrzetworzono 1 z 4 wpisów.\n"
-                              "Zakończono przetwarzanie 1 wpisów. Wysłano 1 dokumentów"))
+                              "Zakończono przetwarzanie 1 wpisu. Wysłano 1 dokument"))
         << memo.toStdString();
     EXPECT_EQ(smtp.Mails().size(), 1);
     EXPECT_TRUE(w.Wyslij_Faktury->isEnabled());
@@ -206,7 +206,7 @@ TEST_F(SenderWindow, ClosingTheWindowStopsTheSendingWithinOneDocument)
     EXPECT_TRUE(memo.contains("NIE wysyłam FA/1/2024 - Przerwano przetwarzanie na żądanie użytkownika."))
         << memo.toStdString();
     EXPECT_TRUE(memo.endsWith("Przerwano przetwarzanie na żądanie użytkownika.\nPrzetworzono 1 z 3 wpisów.\n"
-                              "Zakończono przetwarzanie 1 wpisów. Wysłano 0 dokumentów"))
+                              "Zakończono przetwarzanie 1 wpisu. Wysłano 0 dokumentów"))
         << memo.toStdString();
     EXPECT_EQ(smtp.Mails().size(), 0);
     EXPECT_FALSE(w.isVisible());

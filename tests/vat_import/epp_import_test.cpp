@@ -248,7 +248,7 @@ TEST_F(EppImport, ShortRecordsFailTheirOwnDocumentWithTheirOwnData)
     };
     EXPECT_EQ(after("Nie udało się dodać zapisu do R.Vat \"S/2\". Opis: \"Nagłówek dokumentu ma tylko 30 pól"),
               dane({{1, "FZ"}, {5, "S/2/D"}, {7, "S/2"}, {18, "1234563218"}, {22, "20250301"}, {23, "20250301"}}, 30));
-    EXPECT_EQ(after("Nie udało się dodać zapisu do R.Vat \"S/3\". Opis: \"Pozycja dokumentu ma tylko 3 pól"),
+    EXPECT_EQ(after("Nie udało się dodać zapisu do R.Vat \"S/3\". Opis: \"Pozycja dokumentu ma tylko 3 pola"),
               "Dane:[A^8^5.00^]");
     EXPECT_EQ(after("Nie udało się dodać zapisu do R.Vat \"S/4\". Opis: \""),
               dane({{1, "FZ"}, {5, "S/4/D"}, {7, "S/4"}, {18, "1234563218"}, {22, "2025xx01"}, {23, "20250301"},

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                        kDoc,
                    ""},
         HeaderCase{"TwentyThreeFields", "[INFO]\r\n" + Info("1.05", "3", "1250", 23) + kDoc,
-                   "Błąd w nagłówku pliku EPP. (Wykryto tylko 23 pól zamiast 24)"},
+                   "Błąd w nagłówku pliku EPP. (Wykryto tylko 23 pola zamiast 24)"},
         HeaderCase{"Version106", "[INFO]\r\n" + Info("1.06") + kDoc,
                    "Nieznana wersja (1.06) nagłówka pliku EPP. Wymagana aktualizacja modułu QZ."},
         HeaderCase{"Version1054", "[INFO]\r\n" + Info("1.05.4") + kDoc, ""},

@@ -2,6 +2,7 @@
 // company: registers found among the ERP's groups, contractors created
 // inside the import, the older format's line repair.
 #include "core/codepages.h"
+#include "core/textutils.h"
 #include "tests/vat_import/xmlvat_fixture.h"
 #include "platform/shell/window_registry.h"
 #include "vat_import/softmedica.h"
@@ -203,7 +204,7 @@ TEST_F(SoftMedicaImport, OlderFormatRepairedSkippedAndImported)
     const QString file = WriteFile("stary.xml", EncodeCodePage(lines.join("\r\n"), 1), false);
 
     const QStringList memo = Run(file, false, "NUMER_15/2023", true);
-    EXPECT_EQ(memo.first(), "Wczytano " + QString::number(lines.size()) + " linii...");
+    EXPECT_EQ(memo.first(), "Wczytano " + LiczbaPoPolsku(lines.size(), "linię", "linie", "linii") + "...");
     EXPECT_TRUE(memo.contains("Pomijam dokument \"NUMER_14/2023\""));
     EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 2) << memo.join('\n').toStdString();
     EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = 'NUMER_14/2023'"), 0);

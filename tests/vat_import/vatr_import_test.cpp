@@ -157,7 +157,7 @@ TEST_F(VatRImport, ImportsNewSkipsDuplicateAndFailsUnknownPaymentForm)
     const auto failed = memo.filter("Nie udało się dodać zapisu do R.Vat \"FV/3/2025\". Opis: \"");
     EXPECT_EQ(failed.size(), 1) << memo.join('\n').toStdString();
     EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 1);
-    EXPECT_EQ(memo.first(), "Wczytano plik. Ilość lini:4");
+    EXPECT_EQ(memo.first(), "Wczytano plik. Ilość linii:4");
     EXPECT_TRUE(memo.contains("...odnawiam sesję..."));
     // Every log line also reached the program log.
     EXPECT_EQ(data.LogLines().filter("Pominięto zdublowany zapis:").size(), 1);

@@ -93,7 +93,7 @@ TEST_F(VatRWindowUse, TwoThousandDocumentsShowTheirLinesAndAFullBar)
 
     const QStringList memo = Memo(f);
     EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 2000);
-    EXPECT_TRUE(memo.contains("Wczytano plik. Ilość lini:2000"));
+    EXPECT_TRUE(memo.contains("Wczytano plik. Ilość linii:2000"));
     EXPECT_EQ(memo.filter("...odnawiam sesję...").size(), 100);
     EXPECT_EQ(f.pg->maximum(), 2000);
     EXPECT_EQ(f.pg->value(), 2000);

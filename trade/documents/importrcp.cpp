@@ -177,7 +177,8 @@ void LiczCzasAlg2(TOdbicia& rows, int normaMin, int przerwaMin, const QDateTime&
     const QString fmt = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     if (log)
         log("start: " + poczatek.toString(fmt) + "   end:" + koniec.toString(fmt) + " normatyw:" +
-            QString::number(normaMin) + " minut" + " w tym przerwa:" + QString::number(przerwaMin) + " minut");
+            LiczbaPoPolsku(normaMin, "minuta", "minuty", "minut") + " w tym przerwa:" +
+            LiczbaPoPolsku(przerwaMin, "minuta", "minuty", "minut"));
     if (rows.isEmpty())
         return;
     const qint64 limit = qMax(0, normaMin - przerwaMin);
@@ -338,7 +339,7 @@ void TRcpEngineBase::Wypelnij(const QStringList& linie, QVector<int> numery)
     linieZrodla_ = numery.mid(1);
     FillDataSetFromText(clds2, lines, ";", [this](int line, const QString& field, int len) {
         WriteLog("Uwaga: wartość pola " + Quoted(field) + " w wierszu " + QString::number(line + 1) + " ma " +
-                 QString::number(len) + " znaków - zapamiętano pierwsze 255.");
+                 LiczbaPoPolsku(len, "znak", "znaki", "znaków") + " - zapamiętano pierwsze 255.");
     });
 }
 
@@ -361,7 +362,8 @@ void TRcpEngineBase::PetlaDokumentow()
     auto nieWczytane = [this] {
         if (!clds2.Eof()) {
             WriteLog("Uwaga: import zatrzymany w wierszu " + QString::number(clds2.RecNo()) + " - nie wczytano " +
-                     QString::number(clds2.RecordCount() - clds2.RecNo() + 1) + " wierszy pliku.");
+                     LiczbaPoPolsku(clds2.RecordCount() - clds2.RecNo() + 1, "wiersza", "wierszy", "wierszy") +
+                     " pliku.");
             Nieosiagniete(clds2, "import zatrzymany wcześniej (pusty kod kontrahenta lub błąd dokumentu)");
         }
     };
@@ -382,8 +384,8 @@ void TRcpEngineBase::PetlaDokumentow()
                                           ? "Przerwano na życzenie użytkownika na pozycji " + QString::number(licznik)
                                           : TekstPrzerwania();
             KoniecPrzerwanego(przerwano, wierszeZrobione_, wierszeRazem_, "wierszy pliku",
-                              "Utworzono " + QString::number(utworzone_) + " dokumentów.",
-                              [this](const QString& l) { WriteLog(l); });
+                              "Utworzono " + LiczbaPoPolsku(utworzone_, "dokument", "dokumenty", "dokumentów") + ".",
+                              [this](const QString& l) { WriteLog(l); }, "wiersza pliku");
             Rozliczenie.Przerwano();
             return;
         }

@@ -233,7 +233,7 @@ void TXlsImportEngine::WczytajLinieCsv(const QStringList& lines, int filterIndex
     linieZrodla_ = numery.mid(1);
     FillDataSetFromText(clds2, linie, QString(sep), [this](int line, const QString& field, int len) {
         WriteLog("Uwaga: wartość pola " + Quoted(field) + " w wierszu " + QString::number(line + 1) + " ma " +
-                 QString::number(len) + " znaków - zapamiętano pierwsze 255.");
+                 LiczbaPoPolsku(len, "znak", "znaki", "znaków") + " - zapamiętano pierwsze 255.");
     });
     WriteLog("Local CSV loaded!");
     if (sortujMagKnt) {
@@ -403,7 +403,7 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
         else if (!ds.Eof()) {
             const int zostalo = ds.RecordCount() - ds.RecNo() + 1;
             WriteLog("Uwaga: import zatrzymany w wierszu " + QString::number(LiniaPliku(ds)) + " - nie wczytano " +
-                     QString::number(zostalo) + " wierszy pliku.");
+                     LiczbaPoPolsku(zostalo, "wiersza", "wierszy", "wierszy") + " pliku.");
             for (; !ds.Eof(); ds.Next()) {
                 Rozliczenie.Przeczytano();
                 Rozliczenie.Odrzucono("wiersz", "import zatrzymany wcześniej (pusty kod kontrahenta lub błąd dokumentu)",
@@ -415,8 +415,9 @@ void TXlsImportEngine::Importuj(const QString& path, int filterIndex)
         sesjaPaczki_.reset();
         if (przerwanoOd > 0) {
             WriteLog(TekstPrzerwania());
-            WriteLog("Przetworzono " + QString::number(wierszeZrobione_) + " z " + QString::number(wierszeRazem_) +
-                     " wierszy pliku; nie wczytano " + QString::number(nieWczytano) + " wierszy od wiersza " +
+            WriteLog("Przetworzono " + QString::number(wierszeZrobione_) + " z " +
+                     LiczbaPoPolsku(wierszeRazem_, "wiersza", "wierszy", "wierszy") + " pliku; nie wczytano " +
+                     LiczbaPoPolsku(nieWczytano, "wiersza", "wierszy", "wierszy") + " od wiersza " +
                      QString::number(przerwanoOd) + ".");
             Rozliczenie.Przerwano();
             return;

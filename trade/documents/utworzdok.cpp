@@ -507,7 +507,7 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 dok->Set("Termin", dataSprzedazy().addDays(dni));
         } catch (const QzError&) {
             if (nazwaFormy() != "gotówka") {
-                WriteLog("Brak pola " + Quoted(cfg_.Str_f_Termin) + " - przyjmuję " + cfg_.StrDomTermPlat + " dni");
+                WriteLog("Brak pola " + Quoted(cfg_.Str_f_Termin) + " - przyjmuję " + LiczbaPoPolsku(dni, "dzień", "dni", "dni"));
                 dok->Set("Termin", dataSprzedazy().addDays(dni));
             } else {
                 WriteLog("Brak pola " + Quoted(cfg_.Str_f_Termin) + " - dla płatności " + Quoted("gotówka") +

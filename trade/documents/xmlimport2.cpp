@@ -154,9 +154,11 @@ int TPetraxImportEngine::Importuj()
             // The files of the documents not reached stay in the folder; the
             // next run books only those (the register knows the rest).
             KoniecPrzerwanego(TekstPrzerwania(), zrobione, wszystkie, "dokumentów",
-                              "Nie przetworzono " + QString::number(clds1.RecordCount()) +
-                                  " dokumentów - ich pliki pozostają w folderze.",
-                              [this](const QString& l) { WriteLog(l); });
+                              "Nie przetworzono " +
+                                  LiczbaPoPolsku(clds1.RecordCount(), "dokumentu - jego plik pozostaje",
+                                                 "dokumentów - ich pliki pozostają", "dokumentów - ich pliki pozostają") +
+                                  " w folderze.",
+                              [this](const QString& l) { WriteLog(l); }, "dokumentu");
             Rozliczenie.Przerwano();
             break;
         }

@@ -89,7 +89,7 @@ TFrmImportPozycji::TFrmImportPozycji(QWidget* parent) : QDialog(parent)
     cb_kumuluj->setObjectName("cb_kumuluj");
     cb_kumuluj->setChecked(true);
     cb_kumuluj->setToolTip("Po zaznaczeniu opcji ilości powtórnie skanowanych kodów będą sumowane");
-    cb_often = new QCheckBox("Zapis po każdej importowanej lini", gb_imp);
+    cb_often = new QCheckBox("Zapis po każdej importowanej linii", gb_imp);
     cb_often->setObjectName("cb_often");
     gi->addWidget(btnImportzXLS, 0, 0);
     gi->addWidget(ImpCsvbtn, 0, 1);

@@ -260,7 +260,8 @@ bool TTwrObdEngine::DodajPozycjeDokumentu(TOptimaObj& ctx)
                     ProcessEvents();
                 if (STOPFLAGA) {
                     KoniecPrzerwanego(TekstPrzerwania(), i - 1, n, "pozycji",
-                                      "Dodano " + QString::number(dodane) + " relacji dokumentów OBD.",
+                                      "Dodano " + LiczbaPoPolsku(dodane, "relację", "relacje", "relacji") +
+                                          " dokumentów OBD.",
                                       [this](const QString& l) { Pokaz(l); });
                     Rozliczenie.Przerwano();
                     return true;

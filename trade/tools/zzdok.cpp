@@ -1,4 +1,5 @@
 #include "trade/tools/zzdok.h"
+#include "core/textutils.h"
 #include "common/zatrzymanie.h"
 
 #include "core/log.h"
@@ -133,12 +134,12 @@ QString TZZdokEngine::Zatwierdz(TOptimaObj& ctx, TAdoQuery& zaznaczenia)
     // The end line names the entries processed, never the whole selection:
     // a stopped run ("Przerwij", or its window closed by the program) first
     // says so and how far it got.
-    QString text = "Zakończono przetwarzanie " + QString::number(zrobione) + " wpisów. Zatwierdzono " +
-                   QString::number(k_) + " dokumentów";
+    QString text = "Zakończono przetwarzanie " + LiczbaPoPolsku(zrobione, "wpisu", "wpisów", "wpisów") +
+                   ". Zatwierdzono " + LiczbaPoPolsku(k_, "dokument", "dokumenty", "dokumentów");
     if (stop && zrobione < n_) {
         Rozliczenie.Przerwano();
         text = KoniecPrzerwanego(TekstPrzerwania(), zrobione, n_, "wpisów", text,
-                                 [this](const QString& l) { WriteLog(l); });
+                                 [this](const QString& l) { WriteLog(l); }, "wpisu");
     } else {
         if (stop)
             Rozliczenie.Przerwano();

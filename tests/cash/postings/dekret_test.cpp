@@ -933,7 +933,7 @@ TEST_F(Produkcja, XmlFileWithoutProDocumentsBooksNothingAndSaysWhy)
     ASSERT_EQ(r.ListaOdrzuconych().size(), 1);
     EXPECT_EQ(r.ListaOdrzuconych()[0].Co, "plik \"inne.xml\"");
     EXPECT_EQ(r.ListaOdrzuconych()[0].Powod,
-              "Plik inne.xml nie zawiera dokumentów grupy \"PRO\" (2 dokumentów innych grup) - dekret nie został "
+              "Plik inne.xml nie zawiera dokumentów grupy \"PRO\" (2 dokumenty innych grup) - dekret nie został "
               "utworzony.");
     EXPECT_TRUE(log.contains(" Zapis \"N-A2\" z grupy \"MAG\" - nie importujemy go."));
     EXPECT_EQ(QDir(data.path() + "/xml/Errors").entryList({"inne_*.xml"}).size(), 1);

@@ -235,6 +235,39 @@ TEST_F(ShopWindow, VaRarListsImportsAndRunsAutomatically)
     EXPECT_TRUE(w.Importuj_dok->isVisible());
 }
 
+// An exact copy of a booked report, put into the folder: a refresh finds it
+// booked and moves it away, and however many refreshes come before the next
+// import (also the automatic mode's own), that import's account counts it
+// as already there - once.
+TEST_F(ShopWindow, VaRarAccountsACopyOfABookedReportFoundByAnEarlierRefresh)
+{
+    const QString folder = RaportyTxt(1);
+    TFrmVaRar w;
+    w.show();
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::keyClick(w.dbg1, Qt::Key_Return);
+    ASSERT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 2);
+    ASSERT_TRUE(QFile::copy(folder + "/imported/" + QDir(folder + "/imported").entryList(QDir::Files).value(0),
+                            folder + "/kopia.txt"));
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    EXPECT_TRUE(w.Memo2->toPlainText().contains("Pomijam plik \"" + folder + "/kopia.txt\" - raport był już zaimportowany."));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/kopia.txt"));
+    QTest::mouseClick(w.Odswiez_dokumenty_btn, Qt::LeftButton);
+    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    const TLiczbyRozliczenia r = Rozliczenie(w.Memo2->toPlainText());
+    EXPECT_EQ(r.Przeczytano, 1);
+    EXPECT_EQ(r.JuzByly, 1) << w.Memo2->toPlainText().toStdString();
+    EXPECT_EQ(r.Zaksiegowano, 0);
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_TRUE(ui->shown.last().text.contains(QString::fromUtf8("Już były wcześniej (pominięte): 1")))
+        << ui->shown.last().text.toStdString();
+    EXPECT_TRUE(w.Memo2->toPlainText().contains(QString::fromUtf8("Już było: raport \"kopia.txt\"")));
+    // Said once: the next import says nothing of it again.
+    QTest::mouseClick(w.Importuj_dok, Qt::LeftButton);
+    EXPECT_EQ(Rozliczenie(w.Memo2->toPlainText()).JuzByly, 0);
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 2);
+}
+
 // A later call from the ERP closes the window during automatic mode (the
 // report's import serves the window's events): the report it was on is
 // booked, and no other is begun - the timer was started again after the

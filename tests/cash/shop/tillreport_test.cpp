@@ -84,7 +84,7 @@ TEST_F(TillReportTest, AutomaticModeBooksGoodReportsOnceAndTheFailingOneNever)
     EXPECT_EQ(LogCount("Import automatyczny pomija plik \"" + folder + "/c_bad.txt\""), 1);
     EXPECT_FALSE(QFileInfo::exists(DataDir + "/pa_bledne.txt"));
     EXPECT_EQ(LogCount("(wycofano) Nie udało się pobrać informacji o rachunku dla Symbolu \"NR005\""), 1);
-    EXPECT_GE(LogCount("Niepoprawny plik raportu: \"" + folder + "/d_short.txt\" - liczba lini<>6"), 1);
+    EXPECT_GE(LogCount("Niepoprawny plik raportu: \"" + folder + "/d_short.txt\" - liczba linii<>6"), 1);
     // "imported" was made and holds the booked files with the time stamp.
     EXPECT_TRUE(QFileInfo::exists(folder + "/imported/a_r1_20240506_070809.txt"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/imported/b_r2_20240506_070809.txt"));

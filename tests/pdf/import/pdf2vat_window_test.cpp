@@ -207,7 +207,7 @@ TEST_F(Pdf2VatWindow, ARunShowsItsLinesAndBoxAndACleanRunAfterItShowsNone)
     EXPECT_TRUE(boxes[0].text.contains("lo_faktura.pdf")) << boxes[0].text.toStdString();
     EXPECT_EQ(boxes[0].icon, UiService::Icon::Warning);
     EXPECT_EQ(Count("select count(*) from VatNag where VaN_ImportAppId='qzpdf2vat'"), 2);
-    EXPECT_TRUE(data.LogLines().filter("Wybrano 3 plików do importu").size() == 1);
+    EXPECT_TRUE(data.LogLines().filter("Wybrano 3 pliki do importu").size() == 1);
     Screenshot(&f, "pdf2vat-window.png");
 
     // The memo still holds the first run's "ERR:" lines; a clean run shows no box.

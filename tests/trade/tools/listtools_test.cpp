@@ -94,7 +94,7 @@ TEST_F(ListTools, ConfirmsThreeMarkedDocumentsOfWhichOneIsConfirmedAlready)
     // The one confirmed before is not saved again: already there, no error.
     EXPECT_TRUE(memo.contains("FA/11/2024 zatwierdzony już wcześniej - pomijam")) << memo.join(QChar(10)).toStdString();
     EXPECT_TRUE(memo.filter("Nie udało się zatwierdzić").isEmpty());
-    const QString koniec = "Zakończono przetwarzanie 3 wpisów. Zatwierdzono 2 dokumentów";
+    const QString koniec = "Zakończono przetwarzanie 3 wpisów. Zatwierdzono 2 dokumenty";
     const int k = int(memo.indexOf(koniec));
     ASSERT_GE(k, 0);
     EXPECT_EQ(memo.value(k + 1), "Rozliczenie importu: przeczytano 3, zaksięgowano 2, już były 1, odrzucono 0, "
@@ -136,7 +136,7 @@ TEST_F(ListTools, PrzerwijStopsBeforeTheNextDocument)
     QTest::mouseClick(w.Przepompuj_do_Optimy, Qt::LeftButton);
     const QStringList memo = Memo(w.Memo1);
     // The end lines name how far the run got, never the whole selection.
-    const int k = int(memo.indexOf("Zakończono przetwarzanie 1 wpisów. Zatwierdzono 1 dokumentów"));
+    const int k = int(memo.indexOf("Zakończono przetwarzanie 1 wpisu. Zatwierdzono 1 dokument"));
     ASSERT_GE(k, 2) << memo.join(QChar(10)).toStdString();
     EXPECT_EQ(memo.mid(k - 2, 2), (QStringList{"Przerwano przetwarzanie na żądanie użytkownika.",
                                                "Przetworzono 1 z 5 wpisów."}));

@@ -151,11 +151,12 @@ TEST_F(PozycjeWindow, AFullDiskInALaterBatchKeepsTheCommittedOnesAndAccountsForT
     EXPECT_GT(odrzucono, 0);
     const QStringList wymienione = memo.filter(QRegularExpression("^Odrzucono: pozycja \"KAWA250\" \\(wiersz \\d+\\): "));
     EXPECT_EQ(wymienione.filter(": nie udało się zatwierdzić zapisu: Brak miejsca na dysku").size(), wymienione.size());
-    const QStringList inne = memo.filter(QRegularExpression("^Odrzucono: … i \\d+ innych$"));
+    const QStringList inne = memo.filter(QRegularExpression("^Odrzucono: … i \\d+ (inny rekord|inne rekordy|innych rekordów)$"));
     EXPECT_EQ(wymienione.size() + (inne.isEmpty() ? 0 : inne.first().split(' ').value(3).toInt()), odrzucono);
     EXPECT_EQ(memo.filter(QRegularExpression("^Import zatrzymany przez błąd: Brak miejsca na dysku.*Nie zaksięgowano " +
-                                             QString::number(przeczytano - zaksiegowano - odrzucono) +
-                                             " przeczytanych rekordów"))
+                                             LiczbaPoPolsku(przeczytano - zaksiegowano - odrzucono,
+                                                            "przeczytanego rekordu", "przeczytanych rekordów",
+                                                            "przeczytanych rekordów")))
                   .size(),
               1)
         << memo.join('\n').toStdString();
