@@ -4,13 +4,13 @@
 # UndefinedBehaviorSanitizer (build-asan/), where any sanitizer report fails
 # the test that caused it. Tests that need a D-Bus session bus start a private
 # one of their own. With QZ_CI=1 (set by .ci/run) the objects carry no debug
-# information, which CI never reads; the sanitizer build keeps line tables for
-# its reports.
+# information, which CI never reads (the sanitizer build keeps line tables for
+# its reports), and a warning of our own code fails the build (-Werror).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 extra=()
-if [ -n "${QZ_CI:-}" ]; then extra+=(-DQZ_DEBUG_INFO=OFF); fi
+if [ -n "${QZ_CI:-}" ]; then extra+=(-DQZ_DEBUG_INFO=OFF -DQZ_WERROR=ON); fi
 # Both builds first, then both runs: the compiler keeps every core busy, and
 # a failure in either build is known before the long runs start.
 bash scripts/build.sh "${extra[@]}"
@@ -41,9 +41,12 @@ status=0
 failed=()
 # ctest keeps the list of a run's failed tests after later runs that pass.
 rm -f build/Testing/Temporary/LastTestsFailed.log build-asan/Testing/Temporary/LastTestsFailed.log
-(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300) || { status=1; failed+=(build); }
+# One test more than there are cores: many of them wait part of the time on a
+# child program, a server or a file, and the next one fills that core.
+jobs=$(($(nproc) + 1))
+(cd build && ctest --output-on-failure -j"$jobs" --timeout 300) || { status=1; failed+=(build); }
 echo "--- the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-(cd build-asan && ctest --output-on-failure -j"$(nproc)" --timeout 600) || { status=1; failed+=(build-asan); }
+(cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 600) || { status=1; failed+=(build-asan); }
 # Only the end of a long log may be kept: name what failed in either build
 # there, and run it once more alone, so that its output and whether it fails
 # again on an idle machine are read in the same place. A rerun that passes

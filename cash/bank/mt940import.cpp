@@ -240,7 +240,7 @@ QString TmtWyciag::Nazwa() const
 }
 
 
-void TRaZozIz::CzytajPole61(const QString& dane, const TMt940Wariant& w, TmtOperacja& op) const
+void TRaZozIz::CzytajPole61(const QString& dane, [[maybe_unused]] const TMt940Wariant& w, TmtOperacja& op) const
 {
     // A no-break blank (the byte 0xFF of PKO BP's files among them) is read
     // only where it groups the thousands of the amount (KwotaMt): one

@@ -159,8 +159,9 @@ TEST_F(RejestrImportow, ManySourcesAtOnceAnswerEachForItself)
     for (int i = 0; i < n; ++i) {
         const bool usuniety = i == 1 || i == 700 || i == 1202;
         EXPECT_EQ(wpisy[i].has_value(), i % 3 != 0 && !usuniety) << i;
-        if (wpisy[i])
+        if (wpisy[i]) {
             EXPECT_EQ(wpisy[i]->dokumenty, "plik " + QString::number(i));
+        }
     }
     ASSERT_TRUE(wpisy[n].has_value());
     EXPECT_EQ(wpisy[n]->dokumenty, "pojedynczo");

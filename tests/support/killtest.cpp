@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
@@ -24,6 +25,29 @@ QStringList WithoutStamps(const QStringList& lines)
         out << l.mid(24);  // "yyyy-mm-dd hh:nn:ss.zzz "
     return out;
 }
+
+// The lines of the day logs under `logRoot` that hold `marker`, counted in
+// the bytes: the poll below runs every few milliseconds beside the child, and
+// reading every line into text would take the core the child needs.
+qsizetype MarkedLines(const QString& logRoot, const QByteArray& marker)
+{
+    qsizetype n = 0;
+    QDirIterator it(logRoot, {"log*.txt"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray all = f.readAll();
+        for (qsizetype at = all.indexOf(marker); at >= 0;) {
+            ++n;
+            const qsizetype eol = all.indexOf('\n', at);
+            if (eol < 0)
+                break;
+            at = all.indexOf(marker, eol);
+        }
+    }
+    return n;
+}
 }  // namespace
 
 Result RunAndKill(const QString& program, const QStringList& args, const QString& logRoot, const QString& marker,
@@ -40,8 +64,9 @@ Result RunAndKill(const QString& program, const QStringList& args, const QString
     if (!r.started)
         return r;
     QDeadlineTimer deadline(timeoutMs);
+    const QByteArray markerBytes = marker.toUtf8();
     while (p.state() != QProcess::NotRunning) {
-        if (killAfter > 0 && ReadLogLines(logRoot).filter(marker).size() >= killAfter) {
+        if (killAfter > 0 && MarkedLines(logRoot, markerBytes) >= killAfter) {
             ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
             r.killed = true;
             break;

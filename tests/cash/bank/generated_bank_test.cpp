@@ -485,7 +485,7 @@ protected:
             o.Strona = KtoMaByc(rodzaj, x);
             return o;
         };
-        auto dopiszKontrahenta = [this](const QString& kod, const QString& konto, const QString& simp) {
+        auto dopiszKontrahenta = [](const QString& kod, const QString& konto, const QString& simp) {
             TAdoQuery q(&DM->AC);
             q.SetSQL("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_RachunekNr, Knt_RachunekNr0, Knt_KontoOdb,"
                      " Knt_KontoDost, Knt_Zezwolenie) values (:k, 'DOPISANY PŁATNIK', :r, :r, '201-3', '202-3', :s)");
