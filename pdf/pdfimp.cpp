@@ -323,10 +323,11 @@ void TPDFimp::ReadXrefTable(TPdfStream& s)
 {
     std::set<qint64> visited;
     visited.insert(s.Position());
-    ReadXrefSection(s, 0, visited);
+    QSet<qint64> offsets;
+    ReadXrefSection(s, 0, visited, offsets);
 }
 
-void TPDFimp::ReadXrefSection(TPdfStream& s, int depth, std::set<qint64>& visited)
+void TPDFimp::ReadXrefSection(TPdfStream& s, int depth, std::set<qint64>& visited, QSet<qint64>& offsets)
 {
     WriteLog(1, "Reading XRef table...");
     const QByteArray tok = ReadToken(s);
@@ -379,7 +380,7 @@ void TPDFimp::ReadXrefSection(TPdfStream& s, int depth, std::set<qint64>& visite
                 }
                 visited.insert(off);
                 s.Seek(off);
-                ReadXrefSection(s, depth + 1, visited);
+                ReadXrefSection(s, depth + 1, visited, offsets);
                 continue;
             }
             // A subsection header: first object number and count.
@@ -410,7 +411,15 @@ void TPDFimp::ReadXrefSection(TPdfStream& s, int depth, std::set<qint64>& visite
                         WriteLog(1, "Exit due to non-number string (2)");
                     break;
                 }
-                if (kind.startsWith('n')) {
+                // An entry that leads where an earlier one did is that same
+                // object (read once): it takes no place of its own, however
+                // many of them the table holds.
+                if (kind.startsWith('n') && offsets.contains(off)) {
+                    if (LogLevel >= 3)
+                        WriteLog(3, "pos[-] offs=" + QString::number(off) + " gen=" + QString::number(gen) +
+                                        " typ=" + PdfLatin1(kind) + ", an object listed before");
+                } else if (kind.startsWith('n')) {
+                    offsets.insert(off);
                     if (qint64(fxArray.size()) >= Limits.maxObjects)
                         throw QzError("Too many objects (limit " + QString::number(Limits.maxObjects) + ")");
                     TPDFel o;
@@ -605,7 +614,11 @@ int TPDFimp::ReadObject(TPdfStream& s, qint64 i)
     }
     const QByteArray& d = s.Data();
     if (s.Position() < d.size() && d[s.Position()] == '[') {
-        ParseDictionary(s, QByteArray::number(number), "]", "[", o.TheArray.Get());
+        // Kept as its bytes until something asks for its elements: an array
+        // as long as the file would take many times its size as elements.
+        const qint64 from = s.Position();
+        const qint64 length = SkipArray(s, QByteArray::number(number));
+        o.TheArray.Defer(d.mid(from, length));
         return pdfArray;
     }
     // A plain value: the bytes up to "endobj" (or the end of the data).

@@ -182,6 +182,10 @@ public:
     void ParseDictionary(TPdfStream& s, const QByteArray& parentName, const QByteArray& closing,
                          const QByteArray& opening, TPDFDicArray& list);
     static int AddDicEntry(TPDFDicArray& list, const QByteArray& key, const QByteArray& value, int kind);
+    // Reads an array from its "[" as ParseDictionary does (its entries
+    // counted against the limits) but keeps none of them; returns the number
+    // of bytes from the "[" up to the last one the reading looked at.
+    qint64 SkipArray(TPdfStream& s, const QByteArray& parentName);
 
     // --- cross reference and objects ----------------------------------------------
     void FindStartXref(TPdfStream& s);
@@ -217,7 +221,7 @@ private:
     void ProcessFonts();
     void ProcessCatalog();
     void InterpretPages(bool parse_only_first_page, bool reverse_y);
-    void ReadXrefSection(TPdfStream& s, int depth, std::set<qint64>& visited);
+    void ReadXrefSection(TPdfStream& s, int depth, std::set<qint64>& visited, QSet<qint64>& offsets);
     void DetectEncryption(TPdfStream& s);
     QList<QByteArray> FilterNames(const TPDFDicEl& filter);
     QByteArray UnpackStream(const QByteArray& data);
@@ -262,6 +266,7 @@ private:
     qint64 firstByIdCount_ = -1;
     char c[2] = {0, 0}; // previous and current byte
     int nesting_ = 0;
+    bool skipping_ = false; // SkipArray: the entries parsed are dropped
     qint64 dicEntries_ = 0;
     qint64 inflatedTotal_ = 0;
     qint64 runEntries_ = 0;

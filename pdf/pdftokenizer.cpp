@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -255,6 +256,23 @@ void TPdfDicEntries::Parse() const
     list_ = std::move(list);
 }
 
+void TPdfArrayEntries::Parse() const
+{
+    // As a dictionary's entries (above): read within the file's limits once,
+    // they are read again the same way.
+    TPDFimp reader;
+    reader.LogLevel = 0;
+    reader.Limits.maxNesting = INT_MAX;
+    reader.Limits.maxDicEntries = std::numeric_limits<qint64>::max();
+    TPdfStream s(std::exchange(d_->source, QByteArray()));
+    TPDFDicArray list;
+    try {
+        reader.ParseDictionary(s, QByteArray(), "]", "[", list);
+    } catch (const std::exception&) {
+    }
+    d_->list = std::move(list);
+}
+
 int TPDFimp::AddDicEntry(TPDFDicArray& list, const QByteArray& key, const QByteArray& value, int kind)
 {
     TPDFDicEl& e = list.emplace_back();
@@ -332,5 +350,22 @@ void TPDFimp::ParseDictionary(TPdfStream& s, const QByteArray& parentName, const
             }
             AddDicEntry(list, key, value, valueRef ? dteRef : dtePlain);
         }
+        // Only measured (SkipArray): nothing is kept.
+        if (skipping_)
+            list.clear();
     }
+}
+
+qint64 TPDFimp::SkipArray(TPdfStream& s, const QByteArray& parentName)
+{
+    const qint64 from = s.Position();
+    s.MarkReach();
+    struct Skip {
+        bool& on;
+        explicit Skip(bool& v) : on(v) { on = true; }
+        ~Skip() { on = false; }
+    } skip(skipping_);
+    TPDFDicArray none;
+    ParseDictionary(s, parentName, "]", "[", none);
+    return qMin<qint64>(s.Reach() + 1, s.Size()) - from;
 }

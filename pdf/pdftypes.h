@@ -520,6 +520,77 @@ private:
     std::unique_ptr<List> v_;
 };
 
+// The elements of an array object (TheArray of TPDFel). An array object may
+// be as long as the file, and the reader itself looks at few of them (a
+// stream's filters); each is kept as the bytes it was read from and read
+// again from them, with the same elements, when first used, as a deferred
+// dictionary is (TPdfDicEntries). An object without an array holds nothing
+// but a null pointer. It stands for its TPDFDicArray wherever one is asked
+// for.
+class TPdfArrayEntries {
+public:
+    TPdfArrayEntries() = default;
+    TPdfArrayEntries(const TPdfArrayEntries& o) : d_(o.d_ ? std::make_unique<Data>(*o.d_) : nullptr) {}
+    TPdfArrayEntries(TPdfArrayEntries&&) noexcept = default;
+    TPdfArrayEntries& operator=(const TPdfArrayEntries& o)
+    {
+        if (this != &o)
+            d_ = o.d_ ? std::make_unique<Data>(*o.d_) : nullptr;
+        return *this;
+    }
+    TPdfArrayEntries& operator=(TPdfArrayEntries&&) noexcept = default;
+    TPdfArrayEntries& operator=(const TPDFDicArray& v)
+    {
+        Get() = v;
+        return *this;
+    }
+    operator const TPDFDicArray&() const { return Get(); }
+    operator TPDFDicArray&() { return Get(); }
+    const TPDFDicArray& Get() const
+    {
+        if (!d_)
+            return Empty();
+        if (!d_->source.isNull())
+            Parse();
+        return d_->list;
+    }
+    // Any use that may change the elements makes them the object's own.
+    TPDFDicArray& Get()
+    {
+        if (!d_)
+            d_ = std::make_unique<Data>();
+        static_cast<const TPdfArrayEntries&>(*this).Get();
+        d_->source = QByteArray();
+        return d_->list;
+    }
+    size_t size() const { return Get().size(); }
+    bool empty() const { return Get().empty(); }
+    TPDFDicArray::const_iterator begin() const { return Get().begin(); }
+    TPDFDicArray::const_iterator end() const { return Get().end(); }
+    const TPDFDicEl& operator[](size_t i) const { return Get()[i]; }
+    void clear() { d_.reset(); }
+    // The reader: the elements are to be read from `source` (the bytes from
+    // the array's "[" on) when first used.
+    void Defer(QByteArray source)
+    {
+        d_ = std::make_unique<Data>();
+        d_->source = std::move(source);
+    }
+
+private:
+    struct Data {
+        TPDFDicArray list;
+        QByteArray source; // not null: the elements are still to be read from it
+    };
+    void Parse() const; // pdftokenizer.cpp
+    static const TPDFDicArray& Empty()
+    {
+        static const TPDFDicArray empty;
+        return empty;
+    }
+    std::unique_ptr<Data> d_;
+};
+
 // One PDF object.
 struct TPDFel {
     qint64 id = 0;          // object number
@@ -534,7 +605,7 @@ struct TPDFel {
     int strlen1 = 0;        // not filled by the reader
     QByteArray strm;        // stream content, unpacked
     TPdfDicEntries DicArray; // entries of the dictionary (page content: also Page_width ... Page_height_mm)
-    TPdfLazyList<TPDFDicEl> TheArray; // elements of an array object
+    TPdfArrayEntries TheArray; // elements of an array object
     TPdfRunList TxtArray;   // text runs of a page content
     TPdfFieldList TextFieldsArray; // text fields of a page content
     TPdfLazyList<TSortElement> SortList; // sort order of the runs

@@ -185,6 +185,47 @@ TEST(PdfXref, ObjectKindsAndFilters)
     EXPECT_EQ(t.imp->getObjById(0), nullptr);
 }
 
+// A table whose entries lead again and again to one object (here an array):
+// the object is read once and listed once, whatever the number of entries;
+// an array object's elements read as the parser reads any array, when they
+// are used (a stream's filter given as a reference to one among them).
+TEST(PdfXref, EntriesLeadingToOneObjectListItOnceAndArraysReadWhenUsed)
+{
+    const QByteArray tablica = "[1 2.5 (x]) [4 5] << /A 1 >> /N 6 0 R]";
+    QByteArray pdf = OnePagePdf(SimplePage("Ab"), QByteArray(),
+                                {{6, tablica}, {7, "[/FlateDecode]"}, {8, StreamBody(Zip("hello"), "/Filter 7 0 R")}});
+    const qsizetype at6 = pdf.indexOf("6 0 obj");
+    const qsizetype trailer = pdf.lastIndexOf("trailer");
+    QByteArray dalsze = "9 500\n";
+    for (int k = 0; k < 500; ++k)
+        dalsze += QByteArray::number(at6).rightJustified(10, '0') + " 00000 n \n";
+    pdf.insert(trailer, dalsze);  // after the table's start: startxref still leads to it
+
+    TestImport t = ImportPdf(pdf);
+    ASSERT_TRUE(t.error.isEmpty()) << t.error.toStdString();
+    EXPECT_FALSE(t.Logged("Rebuilding XRef table...")) << t.log.join("\n").toStdString();
+    EXPECT_EQ(t.imp->getObjCount(), 8);
+    EXPECT_EQ(DumpRuns(t.Page()), QStringList{"Ab@10000,70000#0"});
+    EXPECT_EQ(t.imp->getObjById(8)->strm, "hello");
+    // The elements as the parser gives them for the array's own bytes.
+    TPDFimp parser;
+    TPdfStream bajty(tablica);
+    TPDFDicArray oczekiwane;
+    parser.ParseDictionary(bajty, QByteArray(), "]", "[", oczekiwane);
+    const TPDFel* o = t.imp->getObjById(6);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->typ, pdfArray);
+    ASSERT_EQ(o->TheArray.size(), 7u);
+    const TPDFDicArray& elementy = o->TheArray;
+    for (size_t i = 0; i < elementy.size(); ++i) {
+        EXPECT_EQ(elementy[i].key, oczekiwane[i].key) << i;
+        EXPECT_EQ(elementy[i].dteType, oczekiwane[i].dteType) << i;
+        EXPECT_EQ(elementy[i].value, oczekiwane[i].value) << i;
+        EXPECT_EQ(elementy[i].SubDic.size(), oczekiwane[i].SubDic.size()) << i;
+    }
+    EXPECT_EQ(elementy[2].key, "(x])");
+}
+
 TEST(PdfXref, ContentsArrayIsJoinedWithASeparator)
 {
     // The first part ends without a line break; joined byte for byte its last
