@@ -174,7 +174,9 @@ bool KwotaDoGrosza(const QString& tekst, double& kwota)
     if (!TryStrToFloatPl(tekst, v))
         return false;
     const double g = std::round(v * 100.0);
-    if (std::fabs(v * 100.0 - g) > 1e-6 * std::max(1.0, std::fabs(g)) || std::fabs(g) > 1e15)
+    // A thousandth of a grosz is the reading's own error, not a part of a
+    // grosz the file gives.
+    if (std::fabs(v * 100.0 - g) > std::max(1e-3, std::fabs(g) * 1e-14) || std::fabs(g) > 1e15)
         return false;
     kwota = g / 100.0;
     return true;

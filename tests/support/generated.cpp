@@ -549,9 +549,11 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
     // The next file: its own records book, the earlier file's again are
     // already there, and every record of both is in the company as often
     // as the two files hold it.
-    if (f.Nastepny) {
+    const QList<Rekord> nastepne = [&] {
         Los los(ziarno ^ 0x9E3779B97F4A7C15ULL);
-        const QList<Rekord> nastepne = f.Nastepny(rekordy, los);
+        return f.Nastepny ? f.Nastepny(rekordy, los) : QList<Rekord>();
+    }();
+    if (!nastepne.isEmpty()) {
         const QString folder = dir.path() + "/nastepny";
         QDir().mkpath(folder);
         Zapis z;
