@@ -5,6 +5,7 @@
 #include "core/qzerror.h"
 #include "core/textutils.h"
 #include "common/dm.h"
+#include "common/kurswaluty.h"
 #include "platform/erp/erpobject.h"
 #include "platform/erp/oledecimal.h"
 #include "platform/erp/session.h"
@@ -351,15 +352,21 @@ QString TRozliczka::UtworzDokument(const QVariant& sesjaV, const QString& symbol
         zapis->Set("Podmiot", zal->Get("Podmiot"));
         zapis->Set("Kwota", dowyplaty_);
         // The record settles the advance in its currency: at the advance's
-        // rate, of its type and date, its PLN amount at that rate.
-        const QString waluta = zal_.Waluta.trimmed();
-        if (!waluta.isEmpty() && waluta.compare(QLatin1String("PLN"), Qt::CaseInsensitive) != 0) {
-            const double l = zal->Get("KursL").toDouble(), m = zal->Get("KursM").toDouble();
-            zapis->Set("KursL", l);
-            zapis->Set("KursM", zal->Get("KursM"));
-            zapis->Set("KursNumer", zal->Get("KursNumer"));
+        // rate, of its type and date, its PLN amount at that rate; an advance
+        // that keeps no rate (or an account in another currency) refuses it.
+        TKursWaluty kurs;
+        const QString bez = KursRejestru("Zaliczka " + zal_.NumerPelny + " na rachunku " + rach->Get("Symbol").toString(),
+                                         rach->Get("Waluta").toString(), zal_.Waluta, zal->Get("KursNumer").toInt(),
+                                         zal->Get("KursL").toDouble(), zal->Get("KursM").toInt(),
+                                         zal->Get("DataKur").toDateTime().date(), kurs);
+        if (!bez.isEmpty())
+            throw QzError(bez, "EOleException");
+        if (!kurs.Systemowa()) {
+            zapis->Set("KursL", kurs.kursL);
+            zapis->Set("KursM", kurs.kursM);
+            zapis->Set("KursNumer", kurs.typ);
             zapis->Set("DataKur", zal->Get("DataKur"));
-            const double sys = std::round(dowyplaty_ * l / (m > 0 ? m : 1.0) * 100.0) / 100.0;
+            const double sys = kurs.NaPln(dowyplaty_);
             zapis->Set("KwotaKierunkowaSys", kierunek_ < 0 ? -sys : sys);
         }
         zapis->Set("RaportKB", erp::ToVariant(raport));

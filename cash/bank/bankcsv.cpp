@@ -9,9 +9,13 @@
 #include "core/textutils.h"
 #include "common/dm.h"
 #include "common/importyplikow.h"
+#include "common/kurswaluty.h"
 #include "platform/db/jednostkapracy.h"
 
+#include <QTime>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -76,6 +80,31 @@ bool KoniecOperacji(const QString& linia)
 }
 
 }  // namespace
+
+TTozsamoscBnk TozsamoscMBank(const QString& rachunek, const TOperacjaBnk& op, const QDate& dataOperacji, qint64 saldoPo)
+{
+    TTozsamoscBnk t;
+    t.rodzaj = QStringLiteral("MBANK");
+    t.rachunek = CyfryRachunku(rachunek);
+    t.dzien = op.data;
+    t.grosze = std::llround(op.kwota * 100.0);
+    t.maSaldo = true;
+    t.saldoPo = saldoPo;
+    t.teksty = {dataOperacji.toString(Qt::ISODate), op.opisOperacji, op.tytul, op.nazwaPlatnika,
+                CyfryRachunku(op.kontoPrzeciw)};
+    return t;
+}
+
+TTozsamoscBnk TozsamoscSantander(const QString& rachunek, const TOperacjaBnk& op, const QStringList& pola)
+{
+    TTozsamoscBnk t;
+    t.rodzaj = QStringLiteral("SANTANDER");
+    t.rachunek = CyfryRachunku(rachunek);
+    t.dzien = op.data;
+    t.grosze = std::llround(op.kwota * 100.0);
+    t.teksty = pola;
+    return t;
+}
 
 // Range of the file's period against the report's; false (logged) when they
 // do not meet.
@@ -249,9 +278,11 @@ int TRaZozIz::SprawdzNaglowekSantander()
         TSplitFields r;
         SplitDelimited(l[i], ";", r);
         double k = 0;
-        if (!TryStrToFloatPl(r[4], k))
-            return Stop("Nie udało się odczytać kwoty operacji " + QString::number(i) + " (wiersz " +
-                        QString::number(i + 1) + "): \"" + r[4] + "\" - wyciąg odrzucony w całości.");
+        // An amount that cannot be read (or holds part of a grosz) leaves
+        // no sum to check: the reading of the rows refuses the statement,
+        // naming the operation.
+        if (!KwotaDoGrosza(r[4], k))
+            return ile;
         suma += k;
     }
     suma = std::round(suma * 10000.0) / 10000.0;
@@ -318,6 +349,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
     const int cDataKs = kol.ColumnIndex(mbiznes ? "#Data księgowania" : "Data księgowania");
     const int cData = kol.ColumnIndex("Data");
     const int cKwota = kol.ColumnIndex(p + "Kwota");
+    const int cDataOp = kol.ColumnIndex(p + "Data operacji"), cSaldo = kol.ColumnIndex(p + "Saldo po operacji");
     const int cOsoba = kol.ColumnIndex("Osoba"), cKarta1 = kol.ColumnIndex("Karta1"), cKod1 = kol.ColumnIndex("Kod1"),
               cKod3 = kol.ColumnIndex("Kod3"), cSklep = kol.ColumnIndex("Sklep");
     const int cTytul = kol.ColumnIndex(p + "Tytuł"), cOpis = kol.ColumnIndex(p + "Opis operacji"),
@@ -388,14 +420,45 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
             blad = "Błąd konwersji daty księgowania(" + td + "):'" + td + "' nie jest poprawną datą";
             break;
         }
+        // Santander's payment time after its day: a time, or nothing.
+        if (santander) {
+            const QString czas = PoleWiersza(f, cData).mid(10).trimmed();
+            if (!czas.isEmpty() && !QTime::fromString(czas, QStringLiteral("HH:mm:ss")).isValid() &&
+                !QTime::fromString(czas, QStringLiteral("HH:mm")).isValid()) {
+                zla = i;
+                blad = "Błąd konwersji czasu operacji(" + PoleWiersza(f, cData) + "):'" + czas +
+                       "' nie jest poprawną godziną";
+                break;
+            }
+        }
+        QDate dataOperacji;
+        double saldoPo = 0;
+        if (!santander) {
+            const QString to = PoleWiersza(f, cDataOp);
+            dataOperacji = data(mbiznes ? to : to.left(10));
+            if (!dataOperacji.isValid()) {
+                zla = i;
+                blad = "Błąd konwersji daty operacji(" + to + "):'" + to + "' nie jest poprawną datą";
+                break;
+            }
+            // The balance after the operation tells it from an equal one of
+            // another statement: read exactly, as the amount is.
+            const QString ts = PoleWiersza(f, cSaldo);
+            if (!KwotaDoGrosza(ts, saldoPo)) {
+                zla = i;
+                blad = (mbiznes ? "Błąd konwersji pola #Saldo po operacji(" : "Błąd konwersji pola Saldo po operacji(") +
+                       ts + "):'" + ts + "' nie jest poprawną kwotą (liczba z co najwyżej dwoma miejscami po przecinku)";
+                break;
+            }
+        }
         if (!santander && (op.data < Ctx.dataDok || op.data > Ctx.dataZam))
             r.pozaRaportem = true;
         const QString tk = PoleWiersza(f, cKwota);
         double kwota = 0;
-        if (!TryStrToFloatPl(tk, kwota)) {
+        if (!KwotaDoGrosza(tk, kwota)) {
             zla = i;
             blad = (mbiznes ? "Błąd konwersji pola #Kwota(" : "Błąd konwersji pola Kwota(") + tk + "):'" + tk +
-                   "' nie jest poprawną liczbą";
+                   "' nie jest poprawną kwotą (liczba z co najwyżej dwoma miejscami po przecinku)";
             break;
         }
         op.kwota = kwota;
@@ -408,6 +471,10 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
             op.kontoPrzeciw = SantanderKonto;
             op.nazwaPlatnika = PoleWiersza(f, cOsoba);
             op.opisOperacji = op.opis;
+            QStringList pola;
+            for (int k = 1; k <= n; ++k)
+                pola << f[k];
+            op.tozsamosc = TozsamoscSantander(Ctx.braRachunekNr, op, pola).Tekst();
         } else {
             op.tytul = PoleWiersza(f, cTytul);
             op.opisOperacji = PoleWiersza(f, cOpis);
@@ -416,6 +483,8 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
             if (!mbiznes)
                 op.kontoPrzeciw.remove(u'\'').remove(u' ');
             op.nazwaPlatnika = PoleWiersza(f, cNadawca);
+            op.tozsamosc =
+                TozsamoscMBank(Ctx.braRachunekNr, op, dataOperacji, std::llround(saldoPo * 100.0)).Tekst();
         }
         r.co = "operacja " + QString::number(i + 1) + " z dnia " + op.data.toString("yyyy-MM-dd") + " na " +
                KwotaWyciagu(op.kwota) + " (" + op.opis.left(40) + ")";
@@ -437,6 +506,28 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
         if (!OnKoniec && OnWarning)
             OnWarning(t);
         return false;
+    }
+
+    // A currency account's records take its rate: an account that keeps
+    // none refuses the statement before anything of it is booked.
+    {
+        TKursWaluty kurs;
+        const QString bez = KursRachunku(DM->AC, Ctx.braId, Ctx.WalutaRaportu(), Ctx.dataDok, kurs);
+        if (!bez.isEmpty()) {
+            LogDebug(bez);
+            for (int i = 0; i < ile; ++i)
+                Rozliczenie.Odrzucono(wiersze[i].co, bez, wierszPliku(i));
+            if (OnShowLog)
+                OnShowLog();
+            if (!OnKoniec && OnWarning)
+                OnWarning(bez);
+            return false;
+        }
+        if (!kurs.Systemowa()) {
+            Ctx.kursNumer = kurs.typ;
+            Ctx.kursL = kurs.kursL;
+            Ctx.kursM = kurs.kursM;
+        }
     }
 
     const TTozsamoscPliku tozsamosc = TozsamoscPliku(plik);
@@ -499,7 +590,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
                                         : IsPlatnaOperacja(op.opisOperacji)
                                             ? TZapisyRaportu::KtoPodmiot(2, BankId)
                                             : op.nazwaPlatnika.left(op.nazwaPlatnika.indexOf(QChar(0))).left(150);
-                    if (wRaporcie.JuzJest(op.data, op.kwota, op.kontoPrzeciw, opisZapisu, kto)) {
+                    if (wRaporcie.JuzJest(op.tozsamosc, op.data, op.kwota, op.kontoPrzeciw, opisZapisu, kto)) {
                         LogDebug(TZapisyRaportu::Pominieto(op.data, op.kwota, op.kontoPrzeciw, opisZapisu));
                         x.los = Los::JuzByla;
                         x.powod = "jest już zapisana w raporcie " + Ctx.numerPelny;

@@ -3,10 +3,13 @@
 
 #include "core/outsidefile.h"
 #include "core/qzerror.h"
+#include "core/textutils.h"
 #include "common/dm.h"
 #include "common/importyplikow.h"
+#include "common/kurswaluty.h"
 #include "platform/erp/banknumber.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QSet>
 #include <algorithm>
@@ -147,6 +150,36 @@ QString CyfryRachunku(const QString& numer)
     if (c.size() == 28 && c.startsWith(QLatin1String("PL"), Qt::CaseInsensitive))
         c.remove(0, 2);
     return c;
+}
+
+QString TTozsamoscBnk::Tekst() const
+{
+    // The texts as a digest: the record keeps a short text whatever their
+    // length, and two operations that differ in any of them differ in it.
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (const QString& t : teksty) {
+        h.addData(t.trimmed().toUtf8());
+        h.addData(QByteArrayView("\x1f", 1));
+    }
+    const QString ktora = !referencja.trimmed().isEmpty() ? "R:" + referencja.trimmed()
+                          : maSaldo                       ? "S:" + QString::number(saldoPo)
+                                                          : QStringLiteral("-");
+    return rodzaj + u'|' + rachunek + u'|' + dzien.toString(Qt::ISODate) + u'|' + QString::number(grosze) + u'|' +
+           ktora + u'|' + QString::fromLatin1(h.result().toHex().left(20));
+}
+
+bool KwotaDoGrosza(const QString& tekst, double& kwota)
+{
+    double v = 0;
+    if (!TryStrToFloatPl(tekst, v))
+        return false;
+    const double g = std::round(v * 100.0);
+    // A thousandth of a grosz is the reading's own error, not a part of a
+    // grosz the file gives.
+    if (std::fabs(v * 100.0 - g) > std::max(1e-3, std::fabs(g) * 1e-14) || std::fabs(g) > 1e15)
+        return false;
+    kwota = g / 100.0;
+    return true;
 }
 
 QList<TObiektImportu> ObiektyZapisowBnk(int brpId, const QList<int>& lps)
@@ -337,11 +370,14 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
     row["BZp_KursM"] = ctx.kursM;
     kwota = std::round(kwota * 10000.0) / 10000.0;
     // In a currency account the system amount is the amount at the account's
-    // rate the record carries; the amount itself would book euro as złoty.
-    const bool walutowy = !ctx.braWaluta.trimmed().isEmpty() &&
-                          ctx.braWaluta.trimmed().compare(QLatin1String("PLN"), Qt::CaseInsensitive) != 0;
-    row["BZp_KwotaSys"] =
-        walutowy ? std::round(kwota * ctx.kursL / (ctx.kursM > 0 ? ctx.kursM : 1) * 100.0) / 100.0 : kwota;
+    // rate the record carries (the import refused the statement before any
+    // record when the account has none); the amount itself would book euro
+    // as złoty.
+    TKursWaluty kurs;
+    kurs.waluta = ctx.braWaluta;
+    kurs.kursL = ctx.kursL;
+    kurs.kursM = ctx.kursM > 0 ? ctx.kursM : 1;
+    row["BZp_KwotaSys"] = kurs.NaPln(kwota);
     row["BZp_Kwota"] = kwota;
     for (const TKolBnk c : {TKolBnk("BZp_KwotaRozSys"), TKolBnk("BZp_KwotaRoz"), TKolBnk("BZp_KwotaRozSysMW"),
                             TKolBnk("BZp_KwotaRozMW")})
@@ -358,6 +394,7 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
         row["BZp_RachunekNr"] = op.kontoPrzeciw;
     row["BZp_KartaNr"] = op.kartaNr;
     row["BZp_NumerObcy"] = op.numerObcy;
+    row["BZp_Tozsamosc"] = opPliku.tozsamosc;
 
     int typ = 1;
     int id = 0;
@@ -571,6 +608,7 @@ QString DataIso(const QDate& d)
 void TZapisyRaportu::Wczytaj(int brpId)
 {
     zapisane_.clear();
+    tozsamosci_.clear();
     TAdoQuery q(&DM->AC);
     q.SetSQL("select Knt_KntId, Knt_Nazwa1, Knt_Nazwa2, Knt_Nazwa3 from CDN.Kontrahenci where Knt_Kod = :kod");
     q.SetParam("kod", QStringLiteral("!NIEOKREŚLONY!"));
@@ -588,13 +626,20 @@ void TZapisyRaportu::Wczytaj(int brpId)
         q.IsEmpty() ? QString() : bezBialych(q.AsString("Knt_Nazwa1") + q.AsString("Knt_Nazwa2") + q.AsString("Knt_Nazwa3"));
     q.Close();
     q.SetSQL("select z.BZp_DataDok, z.BZp_Kwota, z.BZp_Kierunek, z.BZp_RachunekNr, z.BZp_Opis, z.BZp_PodmiotTyp,"
-             " z.BZp_PodmiotID, z.BZp_Nazwa1, z.BZp_Nazwa2, z.BZp_Nazwa3, z.BZp_NumerObcy, k.Knt_Zezwolenie"
+             " z.BZp_PodmiotID, z.BZp_Nazwa1, z.BZp_Nazwa2, z.BZp_Nazwa3, z.BZp_NumerObcy, z.BZp_Tozsamosc, k.Knt_Zezwolenie"
              " from CDN.BnkZapisy z left join CDN.Kontrahenci k on k.Knt_KntId = z.BZp_PodmiotID and z.BZp_PodmiotTyp = 1"
              " where z.BZp_BRpID = :id");
     q.ClearParams();
     q.SetParam("id", brpId);
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) {
+        // A record with its identity is known by it alone; the key below is
+        // for the records booked before identities were kept.
+        const QString tozsamosc = q.AsString("BZp_Tozsamosc");
+        if (!tozsamosc.isEmpty()) {
+            ++tozsamosci_[tozsamosc];
+            continue;
+        }
         const QVariant d = q.Value("BZp_DataDok");
         const QString data = d.typeId() == QMetaType::QDateTime ? d.toDateTime().toString(Qt::ISODate)
                              : d.typeId() == QMetaType::QDate   ? d.toDate().toString(Qt::ISODate)
@@ -627,26 +672,29 @@ void TZapisyRaportu::Wczytaj(int brpId)
     }
 }
 
-bool TZapisyRaportu::JuzJest(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
-                             const QString& kto)
+bool TZapisyRaportu::JuzJest(const QString& tozsamosc, const QDate& data, double kwotaZeZnakiem, const QString& konto,
+                             const QString& opis, const QString& kto)
 {
-    // Only operations the report holds are counted: one it does not hold is
-    // new however often it comes (a report empty before the run, mostly).
+    // Those recorded before this file, the n-th occurrence in the file
+    // compared with them.
+    if (const auto z = tozsamosci_.constFind(tozsamosc); z != tozsamosci_.cend()) {
+        if (++widziane_[tozsamosc] <= *z - wlasne_.value(tozsamosc))
+            return true;
+    }
+    // Records without an identity (booked by an earlier version), and only
+    // they, are matched by the key that version used.
     if (zapisane_.isEmpty())
         return false;
     const QString k = Klucz(DataIso(data), kwotaZeZnakiem, konto, opis, kto);
     const auto zapisane = zapisane_.constFind(k);
     if (zapisane == zapisane_.cend())
         return false;
-    // Those recorded before this file, the n-th occurrence in the file
-    // compared with them.
-    return ++widziane_[k] <= *zapisane - wlasne_.value(k);
+    return ++widzianeKlucze_[k] <= *zapisane;
 }
 
-void TZapisyRaportu::Zaksiegowana(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
-                                  const QString& kto)
+void TZapisyRaportu::Zaksiegowana(const QString& tozsamosc)
 {
-    ++wlasne_[Klucz(DataIso(data), kwotaZeZnakiem, konto, opis, kto)];
+    ++wlasne_[tozsamosc];
 }
 
 QString TZapisyRaportu::Pominieto(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)

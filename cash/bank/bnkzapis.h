@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QVariant>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <string_view>
@@ -62,6 +63,35 @@ const TWariantBnk& WariantMBiznes();
 const TWariantBnk& WariantMultiPlus();
 const TWariantBnk& WariantSantander();
 
+// What tells one bank operation from another, as the bank gives it: kept
+// on its record (BZp_Tozsamosc), so that a statement read again, or an
+// export that overlaps one read before, finds the operations it holds, while
+// an equal operation of another statement (the same payee, day, amount and
+// title) is booked. Each reader family fills it beside its reader
+// (TozsamoscMt940, TozsamoscMBank, TozsamoscSantander); every bank import
+// checks it through TZapisyRaportu.
+struct TTozsamoscBnk {
+    QString rodzaj;        // the reader family: "MT940", "MBANK", "SANTANDER"
+    QString rachunek;      // the statement's account, its digits
+    QDate dzien;           // the booking day
+    qint64 grosze = 0;     // the signed amount
+    // The bank's own reference of the operation (empty when it gives none,
+    // "NONREF"): with it the operation is known by it whatever the order of
+    // the export.
+    QString referencja;
+    // Without a reference: the balance after the operation, as the bank
+    // gives it (CSV) or as the statement's opening balance and operations up
+    // to it make it (MT940).
+    bool maSaldo = false;
+    qint64 saldoPo = 0;
+    // What else the file says of it (title, names, counter-account, SIMP id,
+    // card, time): an equal operation differs in none of them.
+    QStringList teksty;
+    // The text kept on the record: the family, account, day, amount, the
+    // reference or balance, and a digest of the texts.
+    QString Tekst() const;
+};
+
 // One operation as a reader hands it over.
 struct TOperacjaBnk {
     double kwota = 0;        // signed
@@ -73,7 +103,12 @@ struct TOperacjaBnk {
     QString nazwaPlatnika;
     QString kartaNr;
     QString numerObcy;
+    QString tozsamosc;       // TTozsamoscBnk::Tekst(), kept on the record
 };
+
+// An amount of a statement read exactly: TryStrToFloatPl's forms, and no
+// part of a grosz ("12,345" is no amount). False otherwise.
+bool KwotaDoGrosza(const QString& tekst, double& kwota);
 
 // Inserts one row into the report's records (CDN.BnkZapisy) and advances
 // the context's counters (also when the insert fails).
@@ -101,7 +136,7 @@ bool SzukajPlatnikaPoRachunku(const QString& nrKonta);
 
 // A column of the bank records that a row being built may set; named by a
 // literal, checked when compiled ("BZp_Nazwa1").
-inline constexpr std::array<std::string_view, 59> kKolumnyBnk = {
+inline constexpr std::array<std::string_view, 60> kKolumnyBnk = {
     "BZp_BRpID",         "BZp_BRaID",          "BZp_Typ",           "BZp_BRpLp",          "BZp_DDfID",
     "BZp_Kierunek",      "BZp_NumerNr",        "BZp_NumerString",   "BZp_TS_Mod",         "BZp_TS_Zal",
     "BZp_OpeModID",      "BZp_OpeZalID",       "BZp_StaZalId",      "BZp_StaModId",       "BZp_Waluta",
@@ -113,7 +148,7 @@ inline constexpr std::array<std::string_view, 59> kKolumnyBnk = {
     "BZp_Kraj",          "BZp_Wojewodztwo",    "BZp_Powiat",        "BZp_Gmina",          "BZp_Ulica",
     "BZp_NrDomu",        "BZp_NrLokalu",       "BZp_Miasto",        "BZp_KodPocztowy",    "BZp_Poczta",
     "BZp_Adres2",        "BZp_ZapisAutomatyczny", "BZp_AutoOffline", "BZp_MagazynWalut",  "BZp_WgKursuMW",
-    "BZp_Wynagrodzenie", "BZp_KontoPrzeciwstawne", "BZp_DataDok",   "BZp_DataKur"};
+    "BZp_Wynagrodzenie", "BZp_KontoPrzeciwstawne", "BZp_DataDok",   "BZp_DataKur",       "BZp_Tozsamosc"};
 struct TKolBnk {
     int i;
     consteval TKolBnk(const char* nazwa) : i(-1)
@@ -155,45 +190,46 @@ void FillBankData(TWierszBnk& row, int id, int typ, const QString& nazwa, const 
                   const std::function<void(const QString&)>& log);
 
 // The operations a report already holds, so that a statement picked a second
-// time (or read again after a crash) books none of them twice. An operation
-// is known by its booking date, signed amount, counter-account (digits) and
-// the record's description (the statement's title, or the operation's text;
-// with no counter-account the bank's own reference is part of it). Without a
+// time (or read again after a crash, or exported again overlapping one read
+// before) books none of them twice. An operation is known by its identity
+// (TTozsamoscBnk), kept on its record.
+// Records booked by earlier versions keep no identity: for them, and only
+// for them, an operation is known by the key those versions used, its
+// booking date, signed amount, counter-account (digits) and the record's
+// description (the statement's title, or the operation's text; with no
+// counter-account the bank's own reference is part of it). Without a
 // counter-account the other party is part of it too: the SIMP id, the party
 // the ERP knows (a contractor of no SIMP id, the home bank of a fee), or for
-// a payer nobody knows the names the record holds: two strangers' equal
-// payments of one day are two operations.
-// Whether the payer was found does not change the identity: a record of the
+// a payer nobody knows the names the record holds.
+// Whether the payer was found does not change that key: a record of the
 // contractor without data keeps the counter-account or SIMP id at the end of
 // its description (" Konto:..." and " SIMP:..."), and these are read back as
-// the account or the SIMP id, so a statement read again after the payer was
-// entered (or removed) finds the operation it booked. A record of a
-// contractor found by its SIMP id without an account keeps that id as its
-// foreign number ("SIMP:..."), read back as the SIMP id whatever the
-// contractor holds later (records of earlier versions: the contractor's
-// SIMP id as it is now).
-// The same operation may honestly occur several times in one statement (two
-// equal card payments a day): the n-th occurrence in the statement is taken
-// as recorded only when the report holds at least n records of that identity.
+// the account or the SIMP id. A record of a contractor found by its SIMP id
+// without an account keeps that id as its foreign number ("SIMP:..."), read
+// back as the SIMP id whatever the contractor holds later (records of
+// earlier versions still: the contractor's SIMP id as it is now).
+// The same operation may honestly occur several times (two equal card
+// payments a day): the n-th occurrence in the file is taken as recorded
+// only when the report holds at least n records of that identity (or key).
 // One object counts over one file: a file of several statements reads the
 // report again before each, and the records the file itself booked meanwhile
-// are not taken for its later operations (a card payment of the same shop
-// and amount in two statements of one day is two operations).
+// are not taken for its later operations.
 class TZapisyRaportu {
 public:
     // Reads the report's records (the data module's connection). Throws QzError.
     void Wczytaj(int brpId);
-    // True when the report holds this occurrence already (the caller skips it).
-    // `konto` and `opis` as the record will hold them (its BZp_RachunekNr
-    // and BZp_Opis); `kto` the other party when the record has no
-    // counter-account (KtoSimp, KtoPodmiot, or the payer's names as the
-    // record will hold them, Nazwa1 to Nazwa3 together).
-    bool JuzJest(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
-                 const QString& kto = QString());
-    // An operation of this file was just recorded (its report read again
-    // later holds it as the file's own, not as one booked before).
-    void Zaksiegowana(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
-                      const QString& kto = QString());
+    // True when the report holds this occurrence already (the caller skips
+    // it). `tozsamosc` as TTozsamoscBnk::Tekst() makes it; the rest is the
+    // key of records without one: `konto` and `opis` as the record will hold
+    // them (its BZp_RachunekNr and BZp_Opis); `kto` the other party when the
+    // record has no counter-account (KtoSimp, KtoPodmiot, or the payer's
+    // names as the record will hold them, Nazwa1 to Nazwa3 together).
+    bool JuzJest(const QString& tozsamosc, const QDate& data, double kwotaZeZnakiem, const QString& konto,
+                 const QString& opis, const QString& kto = QString());
+    // An operation of this file was just recorded with this identity (its
+    // report read again later holds it as the file's own, not as one booked
+    // before).
+    void Zaksiegowana(const QString& tozsamosc);
     static QString Klucz(const QString& data, double kwotaZeZnakiem, const QString& konto, const QString& opis,
                          const QString& kto = QString());
     // The other party of an operation without counter-account: its SIMP id,
@@ -204,8 +240,10 @@ public:
     static QString Pominieto(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis);
 
 private:
-    QHash<QString, int> zapisane_;
-    QHash<QString, int> widziane_;
-    QHash<QString, int> wlasne_;  // recorded by this file
+    QHash<QString, int> tozsamosci_;  // records with their identity
+    QHash<QString, int> zapisane_;    // records without one, by the old key
+    QHash<QString, int> widziane_;    // occurrences in this file, by identity
+    QHash<QString, int> widzianeKlucze_;  // by the old key, of those not known by identity
+    QHash<QString, int> wlasne_;      // identities recorded by this file
 };
 

@@ -12,6 +12,7 @@
 #include "core/textutils.h"
 #include "common/dm.h"
 #include "common/importyplikow.h"
+#include "common/kurswaluty.h"
 #include "common/lookups.h"
 #include "common/optimaobj.h"
 #include "common/orvform.h"
@@ -234,6 +235,24 @@ QStringList CzesciWyciagow(const QList<const TmtWyciag*>& wyciagi)
 
 }  // namespace
 
+TTozsamoscBnk TozsamoscMt940(const TmtWyciag& s, const TmtOperacja& op, qint64 saldoPo, const QString& tytul,
+                             const QString& nazwy, const QString& konto)
+{
+    TTozsamoscBnk t;
+    t.rodzaj = QStringLiteral("MT940");
+    t.rachunek = CyfryRachunku(s.nr_naszego_rach);
+    t.dzien = op.data_ksiegowania;
+    t.grosze = Grosze(op.kwota_transakcji);
+    // "NONREF" is the bank's word for no reference.
+    const QString ref = op.numer_id_transakcji.trimmed();
+    if (!ref.isEmpty() && ref.compare(QLatin1String("NONREF"), Qt::CaseInsensitive) != 0)
+        t.referencja = ref;
+    t.maSaldo = true;
+    t.saldoPo = saldoPo;
+    t.teksty = {op.kod_operacji, tytul, nazwy, CyfryRachunku(konto), op.id_simp.trimmed()};
+    return t;
+}
+
 QString TmtWyciag::Nazwa() const
 {
     return numer_wyciagu.isEmpty() ? "wyciąg z wiersza " + QString::number(wiersz) : "wyciąg " + numer_wyciagu;
@@ -379,12 +398,17 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
     static const char* const kBrak[3] = {"Brak numeru konta firmy Użytkownika", "Brak numeru wyciągu",
                                          "Brak salda początkowego oraz waluty"};
     int naglowek = 0;      // the header line expected next (1-3); 4: the operations
+    // A header line missing: the statement's lines are passed over up to the
+    // next ":20:". (A balance that cannot be read refuses the statement too,
+    // but its operations are still read, each to be named as refused.)
+    bool bezNaglowka = false;
     auto nowy = [&](const TmtLine& l, int wiersz) {
         Wyciagi.append(TmtWyciag());
         TmtWyciag& s = Wyciagi.last();
         s.wiersz = wiersz;
         s.mtLines.append(l);
         naglowek = 1;
+        bezNaglowka = false;
     };
     TLinieTekstu linie(tekstPliku);
     QStringView linia;
@@ -427,7 +451,7 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
             continue;
         }
         TmtWyciag& s = Wyciagi.last();
-        if (s.maSaldoKoncowe || !s.blad.isEmpty())
+        if (s.maSaldoKoncowe || bezNaglowka)
             continue;  // after a statement's end (":64:", "-") or in a broken one: up to the next ":20:"
         if (naglowek <= 3) {
             const bool dobry = tag == QLatin1String(kNaglowek[naglowek - 1]) ||
@@ -440,6 +464,7 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
                 }
                 s.blad = kBrak[naglowek - 1];
                 s.wierszBledu = wiersz;
+                bezNaglowka = true;
                 continue;
             }
             if (naglowek == 1) {
@@ -472,7 +497,9 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
             QDate d;
             QString waluta;
             s.maSaldoKoncowe = true;
-            if (!Saldo(l.data, d, waluta, s.saldo_koncowe)) {
+            if (!s.blad.isEmpty()) {
+                // The first fault of the statement is the one it is refused for.
+            } else if (!Saldo(l.data, d, waluta, s.saldo_koncowe)) {
                 s.blad = "Nie udało się odczytać salda końcowego: \"" + l.data + "\"";
                 s.wierszBledu = wiersz;
             } else if (waluta != s.waluta) {
@@ -637,6 +664,27 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         }
     }
 
+    // A currency account's records take its rate: an account that keeps
+    // none refuses the file before anything of it is booked.
+    TKursWaluty kurs;
+    if (const QString bez = KursRachunku(DM->AC, Ctx.braId, Ctx.WalutaRaportu(), Ctx.dataDok, kurs); !bez.isEmpty()) {
+        LogDebug(bez);
+        int operacji = 0;
+        for (const TmtWyciag& s : Wyciagi) {
+            Rozliczenie.Przeczytano(int(s.Operacje.size()));
+            operacji += int(s.Operacje.size());
+            for (int i = 0; i < s.Operacje.size(); ++i)
+                Rozliczenie.Odrzucono(CoOperacji(s, i), bez, s.Operacje[i].wiersz);
+        }
+        if (operacji == 0)
+            Rozliczenie.NieOdczytano(plik, bez);
+        if (OnShowLog)
+            OnShowLog();
+        if (!OnKoniec && OnWarning)
+            OnWarning(bez);
+        return false;
+    }
+
     std::shared_ptr<erp::Session> sesja;
     std::shared_ptr<erp::BusinessObject> raport;
     std::shared_ptr<erp::Collection> zapisy, kontrahenci, rachunki, definicje;
@@ -681,7 +729,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         do_ = raport->Get("DataZam").toDate();
     };
 
-    auto zapisz = [&](const TmtOperacja& op, Wynik& wynik) {
+    auto zapisz = [&](const TmtWyciag& s, const TmtOperacja& op, qint64 saldoPo, Wynik& wynik) {
         const TmtLines mtLines = op.Linie86();
         if (!mtLines.isEmpty())
             LogMtLine(mtLines.first());
@@ -703,6 +751,11 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             wynik.powod = "data księgowania poza zakresem raportu " + DateToStr(od, FmtDot) + " - " + DateToStr(do_, FmtDot);
             return;
         }
+        // What the file says of the operation, whoever the payer turns out to be.
+        const QString tytulPliku =
+            Oczysc(Laczone(l86, {u"20", u"21", u"22", u"23", u"24", u"25", u"26", u"27", u"28"})).trimmed();
+        const QString nazwyPliku = Oczysc(Laczone(l86, {u"32", u"33", u"62", u"63"}));
+        const QString tozsamosc = TozsamoscMt940(s, op, saldoPo, tytulPliku, nazwyPliku, konto).Tekst();
         try {
             sesja->SaveState();
             auto z = zapisy->AddNew();
@@ -717,17 +770,12 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             // A record of a currency account carries the account's rate, and
             // its system amount is the amount at that rate: the amount itself
             // would book euro as złoty.
-            double sys = op.kwota_transakcji;
-            const QString walutaRachunku = rachunek->Get("Waluta").toString().trimmed();
-            if (!walutaRachunku.isEmpty() && walutaRachunku.compare(QLatin1String("PLN"), Qt::CaseInsensitive) != 0) {
-                const double l = rachunek->Get("KursL").toDouble();
-                const int m = rachunek->Get("KursM").toInt();
-                z->Set("KursNumer", rachunek->Get("KursNumer"));
-                z->Set("KursL", l);
-                z->Set("KursM", m);
-                sys = std::round(op.kwota_transakcji * l / (m > 0 ? m : 1) * 100.0) / 100.0;
+            if (!kurs.Systemowa()) {
+                z->Set("KursNumer", kurs.typ);
+                z->Set("KursL", kurs.kursL);
+                z->Set("KursM", kurs.kursM);
             }
-            z->Set("KwotaKierunkowaSys", sys);
+            z->Set("KwotaKierunkowaSys", kurs.NaPln(op.kwota_transakcji));
             z->Call(QStringLiteral("UstawDomyslnaDefinicjeDokumentu"), {op.kwota_transakcji >= 0 ? 1 : -1});
             z->Set("DataDok", op.data_ksiegowania);
             z->Set("DataKur", op.data_waluty);
@@ -748,7 +796,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                     LogDebug("Knt Bnk found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             } else {
                 knt = nieokreslony;
-                nazwa = CutAtNul(Oczysc(Laczone(l86, {u"32", u"33", u"62", u"63"})), kNadawca, kWyciag);
+                nazwa = CutAtNul(nazwyPliku, kNadawca, kWyciag);
             }
             z->Set("Podmiot", erp::ToVariant(knt));
             const bool ogolny =
@@ -758,7 +806,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 z->Set("Nazwa2", nazwa.mid(50, 50));
                 z->Set("Nazwa3", nazwa.mid(100, 50));
             }
-            QString opis = Oczysc(Laczone(l86, {u"20", u"21", u"22", u"23", u"24", u"25", u"26", u"27", u"28"})).trimmed();
+            QString opis = tytulPliku;
             if (!konto.isEmpty()) {
                 if (!ogolny) {
                     z->Set("IBAN", iban);
@@ -781,7 +829,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                                 : poSimp ? TZapisyRaportu::KtoSimp(op.id_simp.trimmed())
                                          : TZapisyRaportu::KtoPodmiot(1, knt->ID());
             const QString kontoZapisu = ogolny ? QString() : konto;
-            if (wRaporcie.JuzJest(op.data_ksiegowania, op.kwota_transakcji, kontoZapisu, opis, kto)) {
+            if (wRaporcie.JuzJest(tozsamosc, op.data_ksiegowania, op.kwota_transakcji, kontoZapisu, opis, kto)) {
                 LogDebug(TZapisyRaportu::Pominieto(op.data_ksiegowania, op.kwota_transakcji, konto, opis));
                 sesja->RestoreState(0);
                 wynik.los = Los::JuzByla;
@@ -789,6 +837,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 return;
             }
             z->Set("Opis", opis);
+            z->Set("Tozsamosc", tozsamosc);
             // A contractor found by its SIMP id with no account in the file:
             // the id is kept on the record, so that the operation stays known
             // by it when the id is later taken off the contractor.
@@ -797,7 +846,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             if (Debug)  // the texts are made only for a log that shows them
                 LogDebug("Zapisuję...|" + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
             sesja->Save();
-            wRaporcie.Zaksiegowana(op.data_ksiegowania, op.kwota_transakcji, kontoZapisu, opis, kto);
+            wRaporcie.Zaksiegowana(tozsamosc);
             wynik.los = Los::Zaksiegowana;
             wynik.lp = z->Get("Lp").toInt();
             wynik.id = z->ID();
@@ -875,16 +924,19 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                                              "): ta i dalsze operacje wyciągu nie są importowane";
                 if (s.koniec >= 0)
                     LogDebug(s.Nazwa() + ": " + koniec);
+                // The balance after each operation, as the statement makes it.
+                qint64 saldo = Grosze(s.saldo_poczatkowe);
                 for (int i = 0; i < ile; ++i) {
                     if (OnPump)
                         OnPump();
                     if (STOPFLAGA)
                         throw QzError("Przerwano import.", "EAbort");
+                    saldo += Grosze(s.Operacje[i].kwota_transakcji);
                     if (s.koniec >= 0 && i >= s.koniec) {
                         wyniki[i].powod = koniec;
                         continue;
                     }
-                    zapisz(s.Operacje[i], wyniki[i]);
+                    zapisz(s, s.Operacje[i], saldo, wyniki[i]);
                     if (wyniki[i].los == Los::Zaksiegowana)
                         zapisane << wyniki[i].lp;
                 }

@@ -69,6 +69,26 @@ struct TmtWyciag {
     QString Nazwa() const;
 };
 
+// The identity of an MT940 operation (TTozsamoscBnk): the statement's
+// account, the booking day, the signed amount, the bank's reference of the
+// operation (the reference of its :61: line, PKO BP's SWRK number; none when
+// it is "NONREF"), else the balance after it (`saldoPo`, in grosze: the
+// statement's opening balance and its operations up to this one); and what
+// its :86: line says (title, names, counter-account) with its type code and
+// SIMP id.
+TTozsamoscBnk TozsamoscMt940(const TmtWyciag& s, const TmtOperacja& op, qint64 saldoPo, const QString& tytul,
+                             const QString& nazwy, const QString& konto);
+// The identity of an operation of an mBank CSV statement (MBiznes and
+// MultiPlus): the statement's account, the booking day, the signed amount,
+// the balance after it that the bank gives, and the row's texts (operation
+// day, description, title, names, counter-account).
+TTozsamoscBnk TozsamoscMBank(const QString& rachunek, const TOperacjaBnk& op, const QDate& dataOperacji,
+                             qint64 saldoPo);
+// The identity of a Santander Euronet card payment: the fixed
+// counter-account, the day, the signed amount and the row's texts (the
+// payment's time, card, codes, shop, person, address).
+TTozsamoscBnk TozsamoscSantander(const QString& rachunek, const TOperacjaBnk& op, const QStringList& pola);
+
 // What differs between the two MT940 banks.
 struct TMt940Wariant {
     QString nazwa;              // "ING", "PKO BP"

@@ -3,6 +3,7 @@
 #include "core/datyczas.h"
 #include "core/log.h"
 #include "core/qzerror.h"
+#include "common/kurswaluty.h"
 #include "common/lookups.h"
 #include "common/writers.h"
 #include "platform/db/adodataset.h"
@@ -564,7 +565,19 @@ bool DodajZapisKB(const std::shared_ptr<erp::Session>& sesja, const QString& sym
         const QString ddf = kierunek == 1 ? "KP" : "KW";
         zapis->Set("Kierunek", kierunek == 1 ? 1 : -1);
         try {
-            zapis->Set("Rachunek", erp::ToVariant(ObiektSesji(sesja, "CDN.Rachunki", "BRa_Symbol", symbol)));
+            auto rachunek = ObiektSesji(sesja, "CDN.Rachunki", "BRa_Symbol", symbol);
+            // The amounts of a shop are złoty: an account kept in another
+            // currency would hold them at the placeholder rate 1.
+            TKursWaluty kurs;
+            const QString bez = KursRejestru("Rachunek " + symbol, rachunek->Get("Waluta").toString(), "PLN",
+                                             rachunek->Get("KursNumer").toInt(), rachunek->Get("KursL").toDouble(),
+                                             rachunek->Get("KursM").toInt(), dataDok.date(), kurs);
+            if (!bez.isEmpty()) {
+                Log(memo, "Zapis KB nie został dodany: " + bez);
+                sesja->RemoveObject(zapis);
+                return false;
+            }
+            zapis->Set("Rachunek", erp::ToVariant(rachunek));
         } catch (const QzError& e) {
             if (BladZatrzymujePrace(e))
                 throw;

@@ -587,6 +587,9 @@ QList<ClassDef> Build()
         T("Nazwa1", "BZp_Nazwa1"), T("Nazwa2", "BZp_Nazwa2"), T("Nazwa3", "BZp_Nazwa3"), I("IBAN", "BZp_IBAN"),
         T("RachunekNr", "BZp_RachunekNr"), I("PodmiotRachunekLp", "BZp_PodmiotRachunekLp"),
         T("KontoPrzeciwstawne", "BZp_KontoPrzeciwstawne"), T("Opis", "BZp_Opis"),
+        // What tells the operation of a bank statement from another, as the
+        // add-on's statement import keeps it.
+        T("Tozsamosc", "BZp_Tozsamosc"),
         // The rate of a record in a foreign currency, its type and its date (DataKur).
         F("KursL", "BZp_KursL"), I("KursM", "BZp_KursM"), I("KursNumer", "BZp_KursNumer"),
         // A record made the way the ERP's own windows make one: state,

@@ -14,7 +14,7 @@
 namespace {
 
 // The fake import's faults, one at a time.
-enum class Wada { Brak, PodwajaZ, PonawiaPoZmianie, InnaKwota, KontoZawyza };
+enum class Wada { Brak, PodwajaZ, PonawiaPoZmianie, InnaKwota, KontoZawyza, GubiBlizniaka };
 
 // How the fake import treats a file met again: as already there, or (an
 // import that adds on purpose) booked again; `nieDodaje` is an adding
@@ -56,7 +56,7 @@ gen::Format Fake(Wada wada, Lista& l, const QString& baza, Ponownie ponownie = P
         QString t;
         for (const auto& x : gen::WKolejnosci(r, z))
             t += x.Numer + ";" + x.Data.toString(Qt::ISODate) + ";" + gen::Kropka(x.Netto()) + ";" +
-                 gen::Kropka(x.Vat()) + (z.Crlf ? "\r\n" : "\n");
+                 gen::Kropka(x.Vat()) + (x.Inne.contains("nowy") ? ";N" : "") + (z.Crlf ? "\r\n" : "\n");
         const QString p = folder + "/" + (z.NazwaPliku.isEmpty() ? "plik.txt" : z.NazwaPliku);
         QFile o(p);
         o.open(QIODevice::WriteOnly);
@@ -84,7 +84,10 @@ gen::Format Fake(Wada wada, Lista& l, const QString& baza, Ponownie ponownie = P
             const bool byl = std::any_of(l.ksiegi.begin(), l.ksiegi.end(), [&](const gen::Rekord& y) {
                 return y.Numer == x.Numer && y.Data == x.Data;
             });
-            if (byl && ponownie != Ponownie::Dodaje && !(wada == Wada::PodwajaZ && x.Numer.endsWith('Z'))) {
+            // A record the file marks new ("N") is one of its own, however
+            // equal to one booked before.
+            const bool nowy = pola.size() > 4 && pola[4] == "N" && wada != Wada::GubiBlizniaka;
+            if (byl && !nowy && ponownie != Ponownie::Dodaje && !(wada == Wada::PodwajaZ && x.Numer.endsWith('Z'))) {
                 k.JuzByl(x.Numer, "wcześniej");
                 continue;
             }
@@ -103,6 +106,17 @@ gen::Format Fake(Wada wada, Lista& l, const QString& baza, Ponownie ponownie = P
                 o << x;
             }
         return o;
+    };
+    // The next file: the first record again, and one equal to the second
+    // that the file marks new.
+    f.Nastepny = [](const QList<gen::Rekord>& r, gen::Los&) {
+        if (r.size() < 2)
+            return QList<gen::Rekord>();
+        gen::Rekord znowu = r[0];
+        znowu.Wczesniejszy = 0;
+        gen::Rekord blizniak = r[1];
+        blizniak.Inne["nowy"] = true;
+        return QList<gen::Rekord>{znowu, blizniak};
     };
     if (wada == Wada::PonawiaPoZmianie)
         f.Zmiany << gen::ZmianaFirmy{"zapomniano", [&l](const QList<gen::Rekord>&) { l.ksiegi.removeFirst(); }, {}};
@@ -124,6 +138,17 @@ TEST_F(GeneratedHarness, ASoundImportPassesEverySeed)
         for (quint64 z : {1, 2, 3, 4, 5})
             EXPECT_EQ(gen::Sprawdz(f, z), QStringList()) << "ziarno " << z << (p == Ponownie::Dodaje ? " (dodaje)" : "");
     }
+}
+
+// A next file's record equal to an earlier one that the file shows to be
+// new, taken for the earlier one, is a fault the harness names.
+TEST_F(GeneratedHarness, ANextFilesEqualRecordTakenForAnEarlierOneIsAFault)
+{
+    const gen::Format f = Fake(Wada::GubiBlizniaka, lista, company.companyPath);
+    const QStringList b = gen::Sprawdz(f, 1);
+    ASSERT_FALSE(b.isEmpty());
+    EXPECT_TRUE(b.join('\n').contains("następny plik: zaksięgowano 0, już było 2")) << b.join('\n').toStdString();
+    EXPECT_TRUE(b.join('\n').contains("jest w firmie 1 razy (ma być 2)")) << b.join('\n').toStdString();
 }
 
 // Where each run adds on purpose, a run again that adds nothing, or adds

@@ -546,6 +546,44 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
             s.Rekordy(po + ", po ponownych eksportach", teraz);
         rekordy = teraz;
     }
+    // The next file: its own records book, the earlier file's again are
+    // already there, and every record of both is in the company as often
+    // as the two files hold it.
+    const QList<Rekord> nastepne = [&] {
+        Los los(ziarno ^ 0x9E3779B97F4A7C15ULL);
+        return f.Nastepny ? f.Nastepny(rekordy, los) : QList<Rekord>();
+    }();
+    if (!nastepne.isEmpty()) {
+        const QString folder = dir.path() + "/nastepny";
+        QDir().mkpath(folder);
+        Zapis z;
+        z.Nazwa = QStringLiteral("następny plik");
+        const QString po = "następny plik";
+        TRozliczenieImportu k;
+        int zyskala = 0;
+        if (!s.Przebieg(po, f.Zapisz(nastepne, z, folder), k, zyskala))
+            return bledy;
+        int nowe = 0, juz = 0, odrzucic = 0;
+        QList<Rekord> razem = rekordy;
+        for (const Rekord& x : nastepne) {
+            if (x.Wczesniejszy >= 0) {
+                ++juz;
+                continue;
+            }
+            (x.Odrzucony.isEmpty() ? nowe : odrzucic) += 1;
+            razem << x;
+        }
+        if (k.Zaksiegowane() != nowe || k.JuzBylo() != juz || k.Odrzucone() != odrzucic) {
+            QStringList powody;
+            for (const auto& p : k.ListaOdrzuconych().mid(0, 3))
+                powody << p.Co + ": " + p.Powod;
+            bledy << po + ": zaksięgowano " + QString::number(k.Zaksiegowane()) + ", już było " +
+                         QString::number(k.JuzBylo()) + ", odrzucono " + QString::number(k.Odrzucone()) +
+                         " (ma być " + QString::number(nowe) + ", " + QString::number(juz) + ", " +
+                         QString::number(odrzucic) + "; " + k.Podsumowanie() + (powody.isEmpty() ? QString() : "; " + powody.join("; ")) + ")";
+        }
+        s.Rekordy(po, razem);
+    }
     return bledy;
 }
 

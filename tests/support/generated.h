@@ -120,6 +120,13 @@ struct Rekord {
     // they are records of their own (Kopia -1), and the company is to hold
     // as many of them.
     int Kopia = -1;
+    // In a next file (Format::Nastepny): >= 0, the index of the record of
+    // the earlier file that this one is, exported again (an export that
+    // overlaps the earlier one): already there. -1: a record of its own,
+    // also where it equals one of the earlier file in every value the
+    // format reads back (the file shows it new: another reference, a
+    // continuing balance, another balance after).
+    int Wczesniejszy = -1;
 
     bool Obca() const { return !Waluta.isEmpty() && Waluta != QLatin1String("PLN"); }
     double Netto() const;
@@ -211,6 +218,12 @@ struct Format {
     // "the same file again books nothing".
     bool KazdyPrzebiegDodaje = false;
     QList<ZmianaFirmy> Zmiany;
+    // The records of the next file the source gives after this one (a
+    // bank's next statement, a later export), read last: its own records
+    // book (twins of the earlier file's included), the earlier file's
+    // records again (Rekord::Wczesniejszy) are already there. Given the
+    // earlier records as the last run left them; optional.
+    std::function<QList<Rekord>(const QList<Rekord>&, Los&)> Nastepny;
 };
 
 // The default expectation: number, date, currency and the sums.

@@ -60,8 +60,12 @@ CREATE TABLE CDN.BnkZapisy (
     BZp_StaZalId INTEGER,
     BZp_StaModId INTEGER,
     BZp_TS_Zal DATETIME,
-    BZp_TS_Mod DATETIME
+    BZp_TS_Mod DATETIME,
+    BZp_Tozsamosc TEXT COLLATE Polish_CI_AS NOT NULL DEFAULT ''
 );
+-- BZp_Tozsamosc: what tells the operation of a bank statement from another
+-- (the add-on's statement import: its reference or balance, day, amount and
+-- texts); empty on records made otherwise or before it was kept.
 CREATE INDEX CDN.BZpRaport ON BnkZapisy (BZp_BRpID, BZp_BRpLp);
 CREATE INDEX CDN.BZpNumer ON BnkZapisy (BZp_BRaID, BZp_Kierunek, BZp_NumerNr);
 -- The signed amounts are the direction times the amounts, however a row is

@@ -558,6 +558,41 @@ TEST_F(Rozliczka, AnAdvanceInEuroIsSettledAtItsRate)
     EXPECT_EQ(kp.value("bzp_datakur").toString().left(10), dzien.left(10));
 }
 
+// The same advance kept without its rate type (the placeholder rate 1): the
+// KP is not made, and the box names the advance and what to set.
+TEST_F(Rozliczka, AnAdvanceInEuroWithoutItsRateIsNotSettled)
+{
+    const QString id = QString::number(adv.zapisId);
+    Exec("update CDN.BnkRachunki set BRa_Waluta = 'EUR', BRa_KursL = 1, BRa_KursM = 1, BRa_KursNumer = 0"
+         " where BRa_BRaID = (select BZp_BRaID from CDN.BnkZapisy where BZp_BZpID = " + id + ")");
+    Exec("update CDN.BnkZapisy set BZp_Waluta = 'EUR', BZp_WalutaDok = 'EUR', BZp_KursL = 1, BZp_KursM = 1,"
+         " BZp_KursNumer = 0 where BZp_BZpID = " + id);
+    sesja = login->CreateSession();
+    ctx->SetSesja(erp::ToVariant(sesja));
+    ctx->SetDokHaMag(erp::ToVariant(sesja->CreateObject("CDN.ZapisyKB")->ItemWhere({{"BZp_BZpID", adv.zapisId}})));
+    const int przed = Scalar("select count(*) from CDN.BnkZapisy").toInt();
+    {
+        TFrmRozliczka w;
+        w.show();
+        w.dbg->setCurrentCell(0, 1);
+        w.dbg->item(0, 1)->setText("Hotel w Berlinie");
+        w.dbg->setCurrentCell(0, 2);
+        w.dbg->item(0, 2)->setText("120");
+        ASSERT_EQ(w.Button3->text(), "Utwórz KP");
+        w.dbKP->setCurrentIndex(0);
+        w.dbKW->setCurrentIndex(0);
+        QTest::mouseClick(w.Button3, Qt::LeftButton);
+        ASSERT_FALSE(ui->shown.isEmpty());
+        EXPECT_TRUE(ui->shown.last().text.contains("(waluta EUR) nie ma typu kursu waluty"))
+            << ui->shown.last().text.toStdString();
+        EXPECT_TRUE(w.dokumentzwrotu->text().isEmpty());
+        w.close();
+    }
+    EXPECT_EQ(Scalar("select count(*) from CDN.BnkZapisy").toInt(), przed);
+    // The advance itself stays as the company keeps it, without its rate.
+    sprawdzRegulyFirmy = false;
+}
+
 // ---------------------------------------------------------------- schedule changes
 
 TEST_F(Rozliczka, ScheduleEntriesGetTheEmployeeAndADateAtMidnight)

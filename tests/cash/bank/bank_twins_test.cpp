@@ -9,6 +9,11 @@
 
 #include "common/dm.h"
 #include "platform/db/adodataset.h"
+#include "tests/support/otherprogram.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 
 using namespace cashtest;
 
@@ -31,6 +36,13 @@ QStringList DwaWyciagiZero()
 {
     return Wyciag("0", "250303", "1000,00", {":61:2503030303C5,00S034R1", ":86:034~20Wpłata A~32JAN NOWAK"}, "1005,00") +
            Wyciag("0", "250304", "1005,00", {":61:2503040304C7,00S034R2", ":86:034~20Wpłata B~32ANNA NOWAK"}, "1012,00");
+}
+
+// The statement's lines in the bank's code page with LF line ends: the same
+// statement in other bytes than Cp852 gives.
+QByteArray Lf(const QStringList& lines)
+{
+    return ConvertPolishChars(EncodeCodePage(lines.join("\n") + "\n", RowWindows1250), RowWindows1250, RowCP852);
 }
 
 const QStringList kKarta = {":61:2503050305D12,50S073R1", ":86:073~20Karta sklep~3899888877776666555544443333~32SKLEP"};
@@ -216,6 +228,103 @@ TEST_F(BankTwins, EveryStatementKindBooksBothTwinsAndARerunNothing)
             EXPECT_EQ(r.JuzBylo(), c.pliki[i].ksiegowane + c.pliki[i].juzByly) << r.Linie().join('\n').toStdString();
         }
         EXPECT_EQ(Kwoty(), c.kwoty);
+    }
+}
+
+// The sample statement 00001 pays 250,50 to an office supplier on the 7th;
+// the next statement 00002, whose opening balance continues the first's
+// closing, pays the same payee 250,50 again that day with the same title:
+// another bank reference, or none at all (another balance after it). Both
+// payments are booked through the window, one file after the other, and the
+// report holds what the statements hold; either statement read again, or
+// both in one export that overlaps them, books nothing.
+TEST_F(BankTwins, AnEqualPaymentOfTheNextStatementIsBookedThroughTheWindow)
+{
+    const QString zakup = ":86:020~20Zakup materiałów biurowych~32BIURO-ŁÓDŹ SP. Z O.O.~3811111111111111111111111111";
+    for (const auto& [pierwsza, druga] : {std::pair{"REF0002", "REF0003"}, std::pair{"NONREF", "NONREF"}}) {
+        SCOPED_TRACE(druga);
+        Exec("delete from CDN.BnkZapisy");
+        const QStringList w1 =
+            Wyciag("00001", "250307", "1000,00",
+                   {":61:2503030303C1476,00S034REF0001//",
+                    ":86:034~00SIMP~20Zapłata za FS/1/03/2025~32PIEKARNIA ZŁOTY KŁOS~38796000348700000000000000",
+                    ":61:2503070307D250,50S020" + QString(pierwsza), zakup},
+                   "2225,50");
+        const QStringList w2 =
+            Wyciag("00002", "250307", "2225,50", {":61:2503070307D250,50S020" + QString(druga), zakup}, "1975,00");
+        auto okno = [&](const QString& plik, const char* rozliczenie) {
+            TFrmRaZozIz w;
+            w.show();
+            ui->fileAnswers = {plik};
+            ui->filterAnswers = {int(TRodzajPliku::IngMt940)};
+            QTest::mouseClick(w.Button1, Qt::LeftButton);
+            ui->shown.clear();
+            QTest::mouseClick(w.ImpINGMT940, Qt::LeftButton);
+            const QString memo = w.Memo1->toPlainText();
+            EXPECT_TRUE(memo.contains(rozliczenie)) << memo.toStdString();
+            ASSERT_FALSE(ui->shown.isEmpty());
+            EXPECT_TRUE(ui->shown.last().text.contains("Przetwarzanie zakończone.")) << ui->shown.last().text.toStdString();
+        };
+        okno(Write("wyciag1.sta", Cp852(w1)),
+             "Rozliczenie importu: przeczytano 2, zaksięgowano 2, już były 0, odrzucono 0, zmieniono 0.");
+        okno(Write("wyciag2.sta", Cp852(w2)),
+             "Rozliczenie importu: przeczytano 1, zaksięgowano 1, już były 0, odrzucono 0, zmieniono 0.");
+        EXPECT_EQ(Kwoty(), (QList<double>{1476, -250.5, -250.5}));
+        // The report's records add up to the bank's balances.
+        EXPECT_DOUBLE_EQ(Scalar("select sum(BZp_KwotaKierunkowa) from CDN.BnkZapisy").toDouble(), 1975.0 - 1000.0);
+        // The two statements in one export, and the second again with other
+        // line ends: nothing new.
+        okno(Write("oba.sta", Cp852(w1 + w2)),
+             "Rozliczenie importu: przeczytano 3, zaksięgowano 0, już były 3, odrzucono 0, zmieniono 0.");
+        okno(Write("wyciag2 lf.sta", Lf(w2)),
+             "Rozliczenie importu: przeczytano 1, zaksięgowano 0, już były 1, odrzucono 0, zmieniono 0.");
+        EXPECT_EQ(Kwoty().size(), 3);
+    }
+}
+
+// A company made before the records kept their identity: the stand-in adds
+// the column when it prepares the company again, and the records booked
+// before (no identity kept) are still found when the same statements come
+// again in another export, in every statement kind; the records booked now
+// keep their identity.
+TEST_F(BankTwins, RecordsBookedBeforeIdentitiesWereKeptAreStillAlreadyThere)
+{
+    struct Przypadek {
+        const char* nazwa;
+        TRodzajPliku rodzaj;
+        QByteArray plik, inny;
+        int ile;
+    };
+    const QStringList ing = Wyciag("1", "250305", "1000,00",
+                                   {":61:2503050305C50,00S034R1", ":86:034~20Czynsz~32JAN KOWALSKI",
+                                    ":61:2503050305D12,50S073NONREF", ":86:073~20Karta sklep~32SKLEP"},
+                                   "1037,50");
+    const QStringList mb = {"2025-03-05;2025-03-05;WPŁATA;Czynsz marzec;JAN KOWALSKI;;50,00;50,00;",
+                            "2025-03-06;2025-03-06;PRZELEW;Zapłata FV 1/2025;FIRMA A;11222233334444555566667777;10,00;60,00;"};
+    const QStringList san = {"JAN NOWAK;1234;1234XXXXXXXX5678;12.50;K1;Warszawa;2025-03-03 10:11:12;A;B;;SKLEP 1;"};
+    const QList<Przypadek> przypadki = {
+        {"ING", TRodzajPliku::IngMt940, Cp852(ing), Lf(ing), 2},
+        {"mBank", TRodzajPliku::MBiznes, MBiznes(mb, "2"), MBiznes(mb, "2") + ";\r\n", 2},
+        {"MultiPlus", TRodzajPliku::MultiPlus, MultiPlus(mb), MultiPlus({mb[1], mb[0]}), 2},
+        {"Santander", TRodzajPliku::Santander, Santander(san), Santander(san).replace("\r\n", "\n"), 1},
+    };
+    // The company as an earlier version left it: no identity column.
+    DM->AC.Close();
+    ASSERT_EQ(otherprogram::Exec(company.companyPath, "drop trigger BZpKwotaKierunkowaWstaw;"
+                                                      " drop trigger BZpKwotaKierunkowaZmien;"
+                                                      " alter table BnkZapisy drop column BZp_Tozsamosc"),
+              QString());
+    company = erp::InitDemoCompany(data.path() + "/optima", false);
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.nazwa);
+        Exec("delete from CDN.BnkZapisy");
+        EXPECT_EQ(Importuj(c.rodzaj, Write("stary.csv", c.plik)).Zaksiegowane(), c.ile);
+        EXPECT_EQ(Scalar("select count(*) from CDN.BnkZapisy where BZp_Tozsamosc <> ''").toInt(), c.ile);
+        // What an earlier version kept: no identity.
+        Exec("update CDN.BnkZapisy set BZp_Tozsamosc = ''");
+        const TRozliczenieImportu r = Importuj(c.rodzaj, Write("inny.csv", c.inny));
+        EXPECT_EQ(r.Zaksiegowane(), 0) << r.Linie().join('\n').toStdString() << memo_.join('\n').toStdString();
+        EXPECT_EQ(r.JuzBylo(), c.ile) << r.Linie().join('\n').toStdString();
     }
 }
 

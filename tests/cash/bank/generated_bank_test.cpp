@@ -91,7 +91,7 @@ protected:
 
     // A fresh company as the fixture makes it, with the known contractors;
     // the report's account in the currency asked for.
-    void NowaFirma(const QString& waluta)
+    void NowaFirma(const QString& waluta, bool zKursem = true)
     {
         if (ctx) {
             SetUiService(oldUi);
@@ -119,14 +119,18 @@ protected:
         }
         // A currency account as the ERP keeps one: its rate with the type it
         // was taken from, which its records carry.
-        if (waluta != "PLN")
+        if (waluta != "PLN" && zKursem)
             Exec("update CDN.BnkRachunki set BRa_Waluta = '" + waluta + "', BRa_KursL = 4.2954, BRa_KursM = 1,"
                  " BRa_KursNumer = (select WKu_WKuID from CDN.TypyKursowWalut where WKu_Symbol = 'NBP')"
                  " where BRa_Symbol = 'BANK'");
+        // One kept without its rate type, at the placeholder rate 1.
+        if (waluta != "PLN" && !zKursem)
+            Exec("update CDN.BnkRachunki set BRa_Waluta = '" + waluta + "', BRa_KursL = 1, BRa_KursM = 1,"
+                 " BRa_KursNumer = 0 where BRa_Symbol = 'BANK'");
     }
 
     // The records of one statement file.
-    QList<gen::Rekord> Generuj(gen::Los& los, Rodzaj rodzaj, const QString& waluta)
+    QList<gen::Rekord> Generuj(gen::Los& los, Rodzaj rodzaj, const QString& waluta, bool bledy = true)
     {
         QList<gen::Rekord> r;
         const int n = los.Czy(10) ? los.Od(13, 30) : los.Od(1, 12);
@@ -209,13 +213,105 @@ protected:
             x.Inne["platnik"] = kto;
             r << x;
         }
+        // Some operations carry no reference of the bank ("NONREF"): the
+        // balance after them tells them apart. Santander's payments have
+        // their time of day.
+        for (gen::Rekord& x : r) {
+            if (Mt940(rodzaj) && los.Czy(20))
+                x.Inne["nonref"] = true;
+            if (rodzaj == Rodzaj::Santander)
+                x.Inne["czas"] = QString("%1:%2:%3").arg(los.Od(6, 21), 2, 10, QChar('0')).arg(los.Od(0, 59), 2, 10, QChar('0'))
+                                     .arg(los.Od(0, 59), 2, 10, QChar('0'));
+        }
+        Salda(r, 1000);
+        // A number or date that cannot be read, is empty or holds part of a
+        // grosz in one row: its statement is refused whole, by that field's
+        // name (never booked with a default in its place).
+        if (bledy && los.Czy(8)) {
+            const int i = los.Od(0, int(r.size()) - 1);
+            const QStringList pola = Mt940(rodzaj)                   ? QStringList{"kwota", "data", "dataks", "saldo"}
+                                     : rodzaj == Rodzaj::Santander ? QStringList{"kwota", "data", "czas"}
+                                                                    : QStringList{"kwota", "data", "dataop", "saldo"};
+            const QString pole = los.Z(pola);
+            r[i].Inne["zle"] = pole;
+            r[i].Inne["zleJak"] = los.Od(0, 2);  // unreadable, empty, below the grosz
+            // Each record of the statement knows it (a smaller file made of
+            // some of them still has the fault, in its first row).
+            for (gen::Rekord& x : r)
+                if (!Mt940(rodzaj) || x.Inne["wyciag"] == r[i].Inne["wyciag"]) {
+                    x.Odrzucony = ZleSlowo(rodzaj, pole);
+                    x.Inne["zleWyciag"] = pole;
+                    x.Inne["zleJak"] = r[i].Inne["zleJak"];
+                }
+        }
+        return r;
+    }
+
+    // The words a refusal of a field names.
+    static QString ZleSlowo(Rodzaj rodzaj, const QString& pole)
+    {
+        if (Mt940(rodzaj))
+            return pole == "kwota" ? "kwoty księgowania" : pole == "data" ? "daty waluty" : pole == "dataks" ? "daty księgowania"
+                                                                                                           : "salda początkowego";
+        if (pole == "kwota")
+            return "Kwota(";
+        if (pole == "data")
+            return "daty księgowania";
+        if (pole == "dataop")
+            return "daty operacji";
+        if (pole == "czas")
+            return "czasu operacji";
+        return "Saldo po operacji(";
+    }
+
+    // The balances as the bank gives them, in the order it booked the
+    // operations from `stan`: each MT940 statement's opening balance, each
+    // CSV row's balance after it.
+    static double Salda(QList<gen::Rekord>& r, double stan)
+    {
+        int wyciag = -1;
+        double otwarcie = stan;
+        for (gen::Rekord& x : r) {
+            if (x.Inne["wyciag"].toInt() != wyciag) {
+                wyciag = x.Inne["wyciag"].toInt();
+                otwarcie = stan;
+            }
+            stan = gen::Grosze(stan + x.Kwota);
+            x.Inne["otwarcie"] = otwarcie;
+            x.Inne["saldo"] = stan;
+        }
+        return stan;
+    }
+
+    // A field's text written wrong as a record asks: unreadable, empty, or
+    // with part of a grosz.
+    static QString Zle(const gen::Rekord& x, const QString& pole, const QString& dobry, const QStringList& zle)
+    {
+        return x.Inne["zle"].toString() == pole ? zle.value(x.Inne["zleJak"].toInt()) : dobry;
+    }
+
+    // The records as written: in a statement refused for a field whose bad
+    // row was left out (a smaller file), its first row takes the fault.
+    static QList<gen::Rekord> ZBledami(QList<gen::Rekord> r)
+    {
+        QSet<int> zle, wyciagi;
+        for (const gen::Rekord& x : r)
+            if (x.Inne.contains("zle"))
+                zle.insert(x.Inne["wyciag"].toInt());
+        for (gen::Rekord& x : r) {
+            const int w = x.Inne["wyciag"].toInt();
+            if (x.Inne.contains("zleWyciag") && !zle.contains(w) && !wyciagi.contains(w))
+                x.Inne["zle"] = x.Inne["zleWyciag"];
+            wyciagi.insert(w);
+        }
         return r;
     }
 
     // A statement file as the bank writes it.
-    QString Zapisz(Rodzaj rodzaj, const QString& waluta, const QList<gen::Rekord>& rekordy, const gen::Zapis& z,
+    QString Zapisz(Rodzaj rodzaj, const QString& waluta, const QList<gen::Rekord>& zapisywane, const gen::Zapis& z,
                    const QString& folder)
     {
+        const QList<gen::Rekord> rekordy = ZBledami(zapisywane);
         QStringList linie;
         const QList<gen::Rekord> kolejne = gen::WKolejnosci(rekordy, z);
         if (Mt940(rodzaj)) {
@@ -229,21 +325,36 @@ protected:
                 wyciagi = std::max(wyciagi, x.Inne["wyciag"].toInt() + 1);
             double stan = 1000;
             for (int w = 0; w < wyciagi; ++w) {
+                // Without the bank's reference only the order tells equal
+                // operations apart: a statement holding such an operation is
+                // exported in the bank's order.
+                bool bezReferencji = false;
+                for (const gen::Rekord& x : rekordy)
+                    bezReferencji = bezReferencji || (x.Inne["wyciag"].toInt() == w && x.Inne["nonref"].toBool());
                 QList<const gen::Rekord*> ops;
-                for (const gen::Rekord& x : kolejne)
+                for (const gen::Rekord& x : bezReferencji ? rekordy : kolejne)
                     if (x.Inne["wyciag"].toInt() == w)
                         ops << &x;
                 if (ops.isEmpty())
                     continue;
                 const QDate dzien = kOd.addDays(w);
+                if (ops.first()->Inne.contains("otwarcie"))
+                    stan = ops.first()->Inne["otwarcie"].toDouble();
+                QString otwarcie = saldo(dzien, stan);
+                for (const gen::Rekord* x : ops)
+                    otwarcie = Zle(*x, "saldo", otwarcie,
+                                   {otwarcie.left(10) + "1O00,00", otwarcie.left(10), otwarcie + "5"});
                 linie << ":20:MT940" << ":25:/PL" + kRachunekFirmy << ":28C:" + QString::number(101 + w).rightJustified(5, u'0')
-                      << ":60F:" + saldo(dzien, stan);
+                      << ":60F:" + otwarcie;
                 auto operacja = [&](const gen::Rekord& x) {
                     const QString simp = x.Strona.Simp;
                     const bool swrk = rodzaj == Rodzaj::Pko && !simp.isEmpty();
                     const QString ref = "REF" + x.Inne["ref"].toString();
-                    QString l61 = ":61:" + x.Data.toString("yyMMdd") + x.Data.toString("MMdd") + (x.Kwota < 0 ? "D" : "C") +
-                                  kwota(x.Kwota) + typ + (x.Strona.Konto.isEmpty() ? "073" : "034") + ref;
+                    QString l61 = ":61:" + Zle(x, "data", x.Data.toString("yyMMdd"), {"25x3" + x.Data.toString("dd"), "", "250230"}) +
+                                  Zle(x, "dataks", x.Data.toString("MMdd"), {"1345", "0230", "0000"}) +
+                                  (x.Kwota < 0 ? "D" : "C") + Zle(x, "kwota", kwota(x.Kwota), {"1O0,00", "", "12,345"}) +
+                                  typ + (x.Strona.Konto.isEmpty() ? "073" : "034") +
+                                  (x.Inne["nonref"].toBool() ? QStringLiteral("NONREF") : ref);
                     if (!simp.isEmpty() && !swrk)
                         l61 += "//" + simp;
                     QStringList pola;
@@ -296,8 +407,10 @@ protected:
         } else if (rodzaj == Rodzaj::Santander) {
             for (const gen::Rekord& x : kolejne)
                 linie << x.Inne["tytul"].toString() + ";" + x.Inne["karta"].toString() + ";" + x.Inne["karta"].toString() +
-                             "XXXXXXXX0000;" + gen::Kropka(x.Kwota) + ";K1;Łódź;" + x.Data.toString("yyyy-MM-dd") +
-                             " 10:11:12;A;B;;" + x.Inne["sklep"].toString() + ";";
+                             "XXXXXXXX0000;" + Zle(x, "kwota", gen::Kropka(x.Kwota), {"1x.00", "", "12.345"}) + ";K1;Łódź;" +
+                             Zle(x, "data", x.Data.toString("yyyy-MM-dd"), {"2025-0x-05", "", "2025-02-30"}) + " " +
+                             Zle(x, "czas", x.Inne.value("czas", "10:11:12").toString(), {"10:11:1x", "99:99", "24:00:00"}) +
+                             ";A;B;;" + x.Inne["sklep"].toString() + ";";
         } else {
             for (const gen::Rekord& x : kolejne) {
                 const QString opis = x.Inne.contains("oplata") ? x.Inne["oplata"].toString()
@@ -306,8 +419,13 @@ protected:
                 if (rodzaj == Rodzaj::MultiPlus && !konto.isEmpty())
                     konto = "'" + konto + "'";
                 const QString d = x.Data.toString("yyyy-MM-dd");
-                linie << d + ";" + d + ";" + opis + ";" + x.Inne["tytul"].toString() + ";" + x.Strona.Nazwa + ";" + konto +
-                             ";" + QString::number(x.Kwota, 'f', 2).replace(u'.', u',') + ";0,00;";
+                const QStringList zleDaty = {"2025-0x-05", "", "2025-02-30"};
+                const QString ks = Zle(x, "data", d, zleDaty), op = Zle(x, "dataop", d, zleDaty);
+                auto przecinek = [](double v) { return QString::number(v, 'f', 2).replace(u'.', u','); };
+                linie << (rodzaj == Rodzaj::MBiznes ? ks + ";" + op : op + ";" + ks) + ";" + opis + ";" +
+                             x.Inne["tytul"].toString() + ";" + x.Strona.Nazwa + ";" + konto + ";" +
+                             Zle(x, "kwota", przecinek(x.Kwota), {"1O0,00", "", "12,345"}) + ";" +
+                             Zle(x, "saldo", przecinek(x.Inne["saldo"].toDouble()), {"1O0,00", "", "12,345"}) + ";";
             }
         }
         QByteArray bajty;
@@ -460,13 +578,82 @@ protected:
         return o;
     }
 
-    gen::Format Format(Rodzaj rodzaj, const QString& waluta, const QString& nazwa)
+    // The next file the bank gives: the earlier export's last statement
+    // (MT940) or its last operations (CSV) again, and then operations equal
+    // to earlier ones in every value read back (day, amount, title, party)
+    // that the file shows to be new: a next statement whose opening balance
+    // continues the earlier's closing, with another reference or none
+    // (MT940), another balance after (CSV), another time (Santander).
+    QList<gen::Rekord> Nastepny(Rodzaj rodzaj, const QList<gen::Rekord>& rekordy, gen::Los& los)
+    {
+        QList<gen::Rekord> n;
+        int ostatni = 0;
+        for (const gen::Rekord& x : rekordy)
+            ostatni = std::max(ostatni, x.Inne["wyciag"].toInt());
+        double stan = 1000;
+        const int od = los.Od(0, int(rekordy.size()) - 1);
+        for (int i = 0; i < rekordy.size(); ++i) {
+            gen::Rekord y = rekordy[i];
+            if (Mt940(rodzaj)) {
+                if (y.Inne["wyciag"].toInt() != ostatni)
+                    continue;
+                // The statement again as it was: what it refused it refuses again.
+                stan = gen::Grosze(y.Inne["saldo"].toDouble());
+            } else if (i < od || !y.Odrzucony.isEmpty() || y.Kopia >= 0) {
+                continue;
+            }
+            if (y.Odrzucony.isEmpty() && y.Kopia < 0)
+                y.Wczesniejszy = i;
+            n << y;
+        }
+        if (!Mt940(rodzaj) && !rekordy.isEmpty())
+            stan = rekordy.last().Inne["saldo"].toDouble();
+        // Payers the company's changes between the runs leave as they were.
+        const QList<int> stali = Mt940(rodzaj) ? QList<int>{ObcyKonto, ObcyNazwa, Oplata, InnyId}
+                                 : rodzaj == Rodzaj::Santander ? QList<int>{PoKoncie}
+                                                               : QList<int>{ObcyKonto, ObcyNazwa, Oplata};
+        QList<int> wzory;
+        for (int i = 0; i < rekordy.size(); ++i)
+            if (rekordy[i].Odrzucony.isEmpty() && rekordy[i].Kopia < 0 && stali.contains(rekordy[i].Inne["platnik"].toInt()))
+                wzory << i;
+        QList<gen::Rekord> nowe;
+        for (int j = 0, ile = wzory.isEmpty() ? 0 : los.Od(1, 3); j < ile; ++j) {
+            gen::Rekord y = rekordy[los.Z(wzory)];
+            y.Inne.remove("zle");
+            y.Inne.remove("zleWyciag");
+            y.Inne["wyciag"] = Mt940(rodzaj) ? ostatni + 1 : 0;
+            y.Inne["ref"] = QString::number(5000 + j).rightJustified(13, u'0');
+            y.Inne["nonref"] = Mt940(rodzaj) && los.Czy(50);
+            if (rodzaj == Rodzaj::Santander) {
+                // Another payment of the card at another time; the card's
+                // account is no contractor's after the company's changes.
+                y.Inne["czas"] = QString("21:%1:00").arg(10 + j);
+                y.Inne["platnik"] = ObcyNazwa;
+                y.Strona.stan = gen::Strona::Stan::Brak;
+                y.Strona.Kod.clear();
+                y.Strona.Nazwa = y.Inne["tytul"].toString();
+            }
+            nowe << y;
+        }
+        Salda(nowe, stan);
+        return n + nowe;
+    }
+
+    gen::Format Format(Rodzaj rodzaj, const QString& waluta, const QString& nazwa, bool zKursem = true)
     {
         gen::Format f;
         f.Nazwa = nazwa;
-        f.NowaFirma = [this, waluta] { NowaFirma(waluta); };
+        f.NowaFirma = [this, waluta, zKursem] { NowaFirma(waluta, zKursem); };
         f.BazaFirmy = [this] { return company.companyPath; };
-        f.Generuj = [this, rodzaj, waluta](gen::Los& los) { return Generuj(los, rodzaj, waluta); };
+        f.Generuj = [this, rodzaj, waluta, zKursem](gen::Los& los) {
+            QList<gen::Rekord> r = Generuj(los, rodzaj, waluta, zKursem);
+            // An account kept without its rate refuses every operation, naming it.
+            if (!zKursem)
+                for (gen::Rekord& x : r)
+                    x.Odrzucony = QStringLiteral("nie ma typu kursu waluty");
+            return r;
+        };
+        f.Nastepny = [this, rodzaj](const QList<gen::Rekord>& r, gen::Los& los) { return Nastepny(rodzaj, r, los); };
         f.Zapisz = [this, rodzaj, waluta](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
             return Zapisz(rodzaj, waluta, r, z, folder);
         };
@@ -552,6 +739,14 @@ TEST_F(GeneratedBank, MultiPlusCsv)
 {
     for (const char* waluta : {"PLN", "EUR"})
         gen::Uruchom(Format(Rodzaj::MultiPlus, waluta, QString("mBank MultiPlus ") + waluta));
+}
+
+// A currency account kept without its rate type: every kind that names the
+// statement's currency refuses it, naming the account (one seed each).
+TEST_F(GeneratedBank, CurrencyAccountWithoutItsRate)
+{
+    for (Rodzaj r : {Rodzaj::Ing, Rodzaj::MBiznes})
+        gen::Uruchom(Format(r, "EUR", "bez kursu " + QString::number(int(r)), false), {5});
 }
 
 // Santander's card payments name no currency: the system currency only.

@@ -307,3 +307,62 @@ TEST_F(StatementFaults, CsvRecordsHoldTheirSignedAmounts)
 }
 
 }  // namespace
+
+namespace {
+
+// Every amount, balance and date of a CSV row read exactly: one that cannot
+// be read, is empty or holds part of a grosz refuses the statement whole,
+// naming the field, never booked with a default in its place; and an MT940
+// statement whose opening balance cannot be read names each of its
+// operations as refused.
+TEST_F(StatementFaults, EveryNumberAndDateOfARowIsReadExactlyOrRefusesTheStatement)
+{
+    const QString dobry = "2025-03-06;2025-03-06;PRZELEW;Czynsz;JAN NOWAK;;10,00;20,00;";
+    struct Przypadek {
+        TRodzajPliku rodzaj;
+        QString wiersz;
+        const char* powod;
+    };
+    const QList<Przypadek> przypadki = {
+        {TRodzajPliku::MBiznes, "2025-03-05;2025-03-05;PRZELEW;Czynsz;JAN NOWAK;;10,005;10,00;", "pola #Kwota(10,005)"},
+        {TRodzajPliku::MBiznes, "2025-03-05;2025-03-05;PRZELEW;Czynsz;JAN NOWAK;;;10,00;", "pola #Kwota()"},
+        {TRodzajPliku::MBiznes, "2025-03-05;2025-03-05;PRZELEW;Czynsz;JAN NOWAK;;10,00;10,0x;", "pola #Saldo po operacji(10,0x)"},
+        {TRodzajPliku::MBiznes, "2025-03-05;2025-03-05;PRZELEW;Czynsz;JAN NOWAK;;10,00;;", "pola #Saldo po operacji()"},
+        {TRodzajPliku::MBiznes, "2025-03-05;2025-03-05;PRZELEW;Czynsz;JAN NOWAK;;10,00;1.234;", "pola #Saldo po operacji(1.234)"},
+        {TRodzajPliku::MBiznes, "2025-03-05;2025-02-30;PRZELEW;Czynsz;JAN NOWAK;;10,00;10,00;", "daty operacji(2025-02-30)"},
+        {TRodzajPliku::MultiPlus, ";2025-03-05;PRZELEW;Czynsz;JAN NOWAK;;10,00;10,00;", "daty operacji()"},
+        {TRodzajPliku::MultiPlus, "2025-03-05;2025-03-05;PRZELEW;Czynsz;JAN NOWAK;;10,00;10,001;", "pola Saldo po operacji(10,001)"},
+        {TRodzajPliku::Santander, "JAN;1234;1234XXXXXXXX5678;12.505;K1;Łódź;2025-03-03 10:11:12;A;B;;SKLEP;", "pola Kwota(12.505)"},
+        {TRodzajPliku::Santander, "JAN;1234;1234XXXXXXXX5678;12.50;K1;Łódź;2025-03-03 25:11:12;A;B;;SKLEP;", "czasu operacji"},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.wiersz.toStdString());
+        QByteArray plik;
+        if (c.rodzaj == TRodzajPliku::MBiznes)
+            plik = MBiznes({c.wiersz, dobry}, "2");
+        else if (c.rodzaj == TRodzajPliku::MultiPlus)
+            plik = MultiPlus({c.wiersz, dobry});
+        else
+            plik = Santander({c.wiersz, "ANNA;9876;9876XXXXXXXX0000;7.50;K2;Łódź;2025-03-04 08:00:00;A;C;;SKLEP;"});
+        const TRozliczenieImportu r = Importuj(c.rodzaj, plik);
+        EXPECT_EQ(r.Zaksiegowane(), 0) << r.Linie().join('\n').toStdString();
+        EXPECT_EQ(r.Odrzucone(), 2) << r.Linie().join('\n').toStdString();
+        ASSERT_FALSE(r.ListaOdrzuconych().isEmpty());
+        EXPECT_TRUE(r.ListaOdrzuconych().first().Powod.contains(c.powod))
+            << r.ListaOdrzuconych().first().Powod.toStdString();
+        EXPECT_TRUE(Rows().isEmpty());
+    }
+    // MT940: the opening balance with part of a grosz.
+    const TRozliczenieImportu r = Importuj(
+        TRodzajPliku::IngMt940, Cp852({":20:MT940", ":25:/PL12114020040000310276543210", ":28C:00012",
+                                       ":60F:C250301PLN1000,005", ":61:2503050305C100,00S034R1", ":86:034~20A",
+                                       ":62F:C250331PLN1100,00"}));
+    EXPECT_EQ(r.Przeczytane(), 1) << r.Linie().join('\n').toStdString();
+    EXPECT_EQ(r.Odrzucone(), 1) << r.Linie().join('\n').toStdString();
+    ASSERT_FALSE(r.ListaOdrzuconych().isEmpty());
+    EXPECT_TRUE(r.ListaOdrzuconych().first().Powod.contains("Nie udało się odczytać salda początkowego"))
+        << r.ListaOdrzuconych().first().Powod.toStdString();
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+}  // namespace

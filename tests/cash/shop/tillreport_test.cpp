@@ -91,6 +91,20 @@ TEST_F(TillReportTest, AutomaticModeBooksGoodReportsOnceAndTheFailingOneNever)
     EXPECT_FALSE(QFileInfo::exists(folder + "/a_r1.txt"));
 }
 
+// A shop's cash account kept in euro: the report's withdrawal in złoty is
+// not booked there at the placeholder rate 1; the report fails whole and
+// the log names the account.
+TEST_F(TillReportTest, AWithdrawalIntoAnAccountInAnotherCurrencyFailsTheReport)
+{
+    Exec("update CDN.BnkRachunki set BRa_Waluta = 'EUR' where BRa_Symbol = 'NR089'");
+    Plik("a_r1.txt", Cp1250(day.toString("yyyy-MM-dd") + QStringLiteral("\r\n0089\r\nKasa główna\r\n120,00\r\n0\r\n50,5\r\n")));
+    for (int i = 0; i < 3; ++i)
+        e.Tick();
+    EXPECT_EQ(Scalar("select count(*) from CDN.BnkZapisy").toInt(), 0);
+    EXPECT_EQ(Scalar("select count(*) from CDN.TraNag").toInt(), 0);
+    EXPECT_GE(LogCount("Rachunek NR089 (waluta EUR) nie przyjmie zapisu w PLN"), 1) << memo.join('\n').toStdString();
+}
+
 // A NUL in a field could book a report's money to another shop ("08\0 9"
 // cut to 8): such a report is refused, the others are booked; and a report
 // file over the bound is refused before it is hashed or read.
