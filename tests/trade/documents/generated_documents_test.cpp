@@ -224,6 +224,14 @@ protected:
                 x.Odrzucony = "Brak kontrahenta";
             else if (brakTowaru)
                 x.Odrzucony = "towaru";
+            // A date, price or quantity that is empty or does not read: the
+            // document refused by the field's name, never dated today.
+            if (x.Odrzucony.isEmpty() && los.Czy(6)) {
+                static const QStringList zle = {"data-pusta", "data", "cena", "ilosc"};
+                const QString z = los.Z(zle);
+                x.Inne["zle"] = z;
+                x.Odrzucony = z.startsWith("data") ? "DATA_WYSTAWIENIA" : z == "cena" ? "CENA_NETTO" : "ILOSC";
+            }
             r << x;
         }
         return r;
@@ -234,41 +242,66 @@ protected:
         const bool fz = rdok == "301000";
         const QString nl = z.Crlf ? "\r\n" : "\n";
         const QString wc = z.Odstepy ? nl + "  " : QString();
+        // Another export writes the tax id with dashes ("123-456-78-90").
+        const QString nip = z.InneLiczby ? x.Strona.Nip.left(3) + "-" + x.Strona.Nip.mid(3, 3) + "-" +
+                                               x.Strona.Nip.mid(6, 2) + "-" + x.Strona.Nip.mid(8)
+                                         : x.Strona.Nip;
         QString platnik, sprzedawca;
         if (fz) {
             platnik = "<KOD>FIRMA</KOD><NAZWA>Nasza Firma</NAZWA><NIP>" + QString(kNipFirmy) + "</NIP>";
-            sprzedawca = "<SPRZEDAWCA><NIP>" + x.Strona.Nip + "</NIP><NAZWA>" + Xml(x.Strona.Nazwa) +
+            sprzedawca = "<SPRZEDAWCA><NIP>" + nip + "</NIP><NAZWA>" + Xml(x.Strona.Nazwa) +
                          "</NAZWA><ADRES><MIASTO>" + Xml(x.Strona.Miasto) + "</MIASTO></ADRES></SPRZEDAWCA>";
         } else {
             platnik = "<KOD>" + Xml(x.Strona.Kod) + "</KOD><NAZWA>" + Xml(x.Strona.Nazwa) + "</NAZWA><NIP>" +
-                      x.Strona.Nip + "</NIP><ADRES><MIASTO>" + Xml(x.Strona.Miasto) + "</MIASTO></ADRES>";
+                      nip + "</NIP><ADRES><MIASTO>" + Xml(x.Strona.Miasto) + "</MIASTO></ADRES>";
         }
+        const QString zle = x.Inne.value("zle").toString();
         QString waluta = "<WALUTA><SYMBOL>" + (x.Obca() ? x.Waluta : QStringLiteral("PLN")) + "</SYMBOL>";
         if (x.Obca())
             waluta += "<KURS_L>" + QString::number(x.Kurs, 'f', 4) + "</KURS_L><KURS_NUMER>1</KURS_NUMER><KURS_DATA>" +
                       x.Data.addDays(-1).toString(Qt::ISODate) + "</KURS_DATA>";
         waluta += "</WALUTA>";
+        // Another export: the positions in another order, goods by their
+        // other reference, numbers in their shortest form.
+        QList<int> kolejnosc;
+        for (int p = 0; p < x.Linie.size(); ++p)
+            kolejnosc << p;
+        if (z.KolejnoscWierszy) {
+            gen::Los los(z.KolejnoscWierszy + quint64(qHash(x.Numer)));
+            los.Tasuj(kolejnosc);
+        }
         QString pozycje;
-        for (int p = 0; p < x.Linie.size(); ++p) {
+        for (int p : kolejnosc) {
             const gen::Linia& l = x.Linie[p];
-            const bool poEan = x.Inne.value("ean" + QString::number(p)).toBool();
             QString ean;
             for (const Towar& t : Towary())
                 if (t.kod == l.Towar)
                     ean = t.ean;
+            const bool poEan = x.Inne.value("ean" + QString::number(p)).toBool() != (z.InneLiczby && !ean.isEmpty());
             const double cena = l.Netto / l.Ilosc;
+            QString cenaTekst = QString::number(cena, 'f', 4), iloscTekst = QString::number(l.Ilosc, 'f', 4);
+            if (z.InneLiczby) {
+                cenaTekst = QString::number(std::round(cena * 10000) / 10000, 'g', 15);
+                iloscTekst = QString::number(l.Ilosc, 'g', 15);
+            }
+            if (p == 0 && zle == "cena")
+                cenaTekst = "12,3,4";
+            if (p == 0 && zle == "ilosc")
+                iloscTekst = "dużo";
             pozycje += wc + "<POZYCJA><TOWAR><KOD>" + (poEan ? QString() : Xml(l.Towar)) + "</KOD><NAZWA>" +
                        Xml(x.Strona.Miasto) + "</NAZWA><EAN>" + ean + "</EAN></TOWAR><STAWKA_VAT><STAWKA>" +
                        l.Stawka + "</STAWKA><FLAGA>2</FLAGA></STAWKA_VAT><CENY><PO_RABACIE_WAL_DOKUMENTU>" +
-                       QString::number(cena, 'f', 4) + "</PO_RABACIE_WAL_DOKUMENTU></CENY><JM>szt.</JM><ILOSC>" +
-                       QString::number(l.Ilosc, 'f', 4) + "</ILOSC></POZYCJA>";
+                       cenaTekst + "</PO_RABACIE_WAL_DOKUMENTU></CENY><JM>szt.</JM><ILOSC>" +
+                       Xml(iloscTekst) + "</ILOSC></POZYCJA>";
         }
+        const QString dataWys = zle == "data-pusta" ? QString() : zle == "data" ? QStringLiteral("jutro")
+                                                                                 : x.Data.toString(Qt::ISODate);
         const QString kodowanie = z.Kodowanie.isEmpty() ? QStringLiteral("windows-1250") : z.Kodowanie;
         const QString t = "<?xml version=\"1.0\" encoding=\"" + kodowanie + "\"?>" + nl + "<ROOT xmlns=\"" +
                           kNsOptima + "\">" + wc + "<DOKUMENT>" + wc + "<NAGLOWEK>" + wc +
                           "<GENERATOR>Comarch Opt!ma</GENERATOR>" + wc + "<RODZAJ_DOKUMENTU>" + x.Rodzaj +
                           "</RODZAJ_DOKUMENTU>" + wc + "<NUMER_PELNY>" + Xml(x.Numer) + "</NUMER_PELNY>" + wc +
-                          "<DATA_WYSTAWIENIA>" + x.Data.toString(Qt::ISODate) + "</DATA_WYSTAWIENIA>" + wc +
+                          "<DATA_WYSTAWIENIA>" + dataWys + "</DATA_WYSTAWIENIA>" + wc +
                           "<DATA_OPERACJI>" + x.Data.toString(Qt::ISODate) + "</DATA_OPERACJI>" + wc +
                           "<TYP_NETTO_BRUTTO>1</TYP_NETTO_BRUTTO>" + wc + "<OPIS>" +
                           Xml(x.Inne.value("opis").toString()) + "</OPIS>" + wc + "<PLATNIK>" + platnik +
@@ -387,7 +420,12 @@ protected:
             }
             return dir;
         };
-        f.InneZapisy = gen::InneBajty(true, {"UTF-8"});
+        gen::Zapis inaczej;
+        inaczej.Nazwa = "pozycje w innej kolejności, NIP z kreskami, towar po drugim kluczu";
+        inaczej.Kolejnosc = 3;
+        inaczej.KolejnoscWierszy = 17;
+        inaczej.InneLiczby = true;
+        f.InneZapisy = gen::InneBajty(true, {"UTF-8"}) << inaczej;
         f.Importuj = [this](const QString& z) { return Importuj(z); };
         f.Stan = [this] { return Dokumentow(); };
         f.Odczytaj = [this](const gen::Rekord& x) { return Odczytaj(x); };
