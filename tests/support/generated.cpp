@@ -435,6 +435,8 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
         Los los(ziarno);
         rekordy = f.Generuj(los);
     }
+    if (f.Uzgodnij)
+        f.Uzgodnij(rekordy);
     QTemporaryDir dir;
     try {
         f.NowaFirma();

@@ -158,6 +158,14 @@ struct Zapis {
     bool Odstepy = false;   // blanks between elements or fields where allowed
     QString Kodowanie;      // empty: the format's default
     QString NazwaPliku;     // empty: the format's default
+    // Where a format writes a record as several rows (the positions of a
+    // document): other than 0, each record's rows in another order, by
+    // this seed.
+    quint64 KolejnoscWierszy = 0;
+    // Numbers in the other forms the format allows ("1,5" as "1,50", "10"
+    // as "10,00", thousands grouped), references in their other forms (a
+    // goods' EAN for its code): the same values written otherwise.
+    bool InneLiczby = false;
     // The export carries one record more than these, where the format allows
     // one that books nothing (a statement exported again later with an
     // operation after the company's period): the same records in a longer
@@ -194,6 +202,11 @@ struct Format {
     std::function<QString()> BazaFirmy;
     // The records of one file from the seed's random source.
     std::function<QList<Rekord>(Los&)> Generuj;
+    // Optional: what becomes of each record worked out again from the
+    // records a file holds (where one record's fate follows another's, as a
+    // document refused with its row that does not read): called on every
+    // set of records checked, also those the shrinking leaves.
+    std::function<void(QList<Rekord>&)> Uzgodnij;
     // Writes the records as asked into `folder`; answers what the import is
     // given (a file's path, a folder, a connection string).
     std::function<QString(const QList<Rekord>&, const Zapis&, const QString& folder)> Zapisz;

@@ -51,6 +51,39 @@ bool PoleKolumny(const TMemTable& ds, const QString& name, QString& value)
     return true;
 }
 
+// A number of a row read exactly: false, with `blad` saying why, when its
+// text is no number or carries more decimals than the field keeps (a
+// quantity and a price four, a value two: no part of a grosz).
+bool LiczbaWiersza(const QString& tekst, int miejsc, double& v, QString& blad)
+{
+    if (!TryStrToFloatPl(tekst, v)) {
+        blad = "'" + tekst + "' nie jest poprawną wartością liczbową";
+        return false;
+    }
+    const double s = v * std::pow(10.0, miejsc);
+    if (!(std::fabs(s) < 1e15) || std::fabs(s - std::round(s)) > 1e-6 + std::fabs(s) * 4e-16) {
+        blad = "'" + tekst + "' ma więcej niż " + QString::number(miejsc) + " miejsca po przecinku" +
+               (miejsc == 2 ? QStringLiteral(" (ułamek grosza)") : QString());
+        return false;
+    }
+    v = std::round(s) / std::pow(10.0, miejsc);
+    return true;
+}
+
+// A number as the identity of a document holds it: its amount, whatever
+// form the file writes it in ("1,5", "1.50", "1 500,00"); a text that is
+// no number stays as it is (its document is refused anyway).
+QString LiczbaTresci(const QString& tekst)
+{
+    double v = 0;
+    const QString t = tekst.trimmed();
+    if (t.isEmpty() || !TryStrToFloatPl(t, v))
+        return t;
+    if (v == 0)
+        v = 0;  // no "-0"
+    return QString::number(v, 'f', 6);
+}
+
 void Wyczysc(TProfilXls& c)
 {
     c = TProfilXls();
@@ -245,6 +278,46 @@ void TXlsImportEngine::WczytajLinieCsv(const QStringList& lines, int filterIndex
     }
     clds2.First();
     pokazana_ = &clds2;
+}
+
+QString TXlsImportEngine::WierszTresci(const TMemTable& ds)
+{
+    auto pole = [&](const QString& n) {
+        QString v;
+        PoleKolumny(ds, n, v);
+        return v.trimmed();
+    };
+    const QString ilosc = pole(cfg.Str_f_IloscTowaru);
+    double il = 0;
+    if (ilosc.isEmpty() || (TryStrToFloatPl(ilosc, il) && il == 0))
+        return QString();
+    // The goods as the import finds them (without asking anybody): by the
+    // EAN first, then the code, then the EAN as a PLU.
+    QString kod = pole(cfg.Str_f_KodTowaru);
+    const QString ean = cfg.Str_f_EAN.isEmpty() ? QString() : pole(cfg.Str_f_EAN);
+    try {
+        if (!ean.isEmpty() && SzukajTowaruPoEan(DM->AQ, ean))
+            kod = DM->AQ.AsString("Twr_Kod");
+        else if (kod.isEmpty() && !ean.isEmpty() && SzukajTowaruPoPlu(DM->AQ, ean))
+            kod = DM->AQ.AsString("Twr_Kod");
+    } catch (const QzError&) {
+    }
+    const QString towar = kod.isEmpty() ? "EAN " + ean : kod;
+    QString stawka = cfg.Str_f_StawkaVat.isEmpty() ? QString() : pole(cfg.Str_f_StawkaVat);
+    stawka = stawka.remove('%').trimmed();
+    return QStringList{towar, LiczbaTresci(ilosc), LiczbaTresci(pole(cfg.Str_f_Cena)), LiczbaTresci(pole(cfg.Str_f_Wartosc)),
+                       LiczbaTresci(stawka), cfg.Str_f_Jm.isEmpty() ? QString() : pole(cfg.Str_f_Jm)}
+        .join('|');
+}
+
+QString TXlsImportEngine::TrescDokumentu(int rodzaj, const QString& knt, const QString& mag, const QString& odbiorca,
+                                         const QDate& dzien, QStringList wiersze)
+{
+    wiersze.removeAll(QString());
+    wiersze.sort();
+    return "rodzaju " + QString::number(rodzaj) + " kontrahenta " + Quoted(knt) + " magazyn " + Quoted(mag) +
+           " odbiorca " + Quoted(odbiorca) + " z dnia " +
+           (dzien.isValid() ? dzien.toString(Qt::ISODate) : QStringLiteral("-")) + ": " + wiersze.join("; ");
 }
 
 QString TXlsImportEngine::TekstRekordu(QString tekst, const QString& pole, const TMemTable& ds)
@@ -522,13 +595,8 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         // The file names its party by the code only: the document keeps it.
         if (naZastepczym)
             TTworcaDokumentu::ZachowajStronePliku(dok, QString(), kluczKnt);
-        if (!cfg.Str_f_NazwaOdbiorcy.isEmpty()) {
-            QString nazwa;
-            if (!PoleKolumny(ds, cfg.Str_f_NazwaOdbiorcy, nazwa))
-                WriteLog("Brak pola " + Quoted(cfg.Str_f_NazwaOdbiorcy));
-            else if (!nazwa.isEmpty() && knt)
-                erp::SetProperty(dok->Get("Odbiorca"), "Nazwa1", TekstRekordu(nazwa, cfg.Str_f_NazwaOdbiorcy, ds));
-        }
+        if (!cfg.Str_f_NazwaOdbiorcy.isEmpty() && !ds.HasField(cfg.Str_f_NazwaOdbiorcy))
+            WriteLog("Brak pola " + Quoted(cfg.Str_f_NazwaOdbiorcy));
         // Warehouse.
         QString kluczMag;
         if (!cfg.str_f_Magazyn.isEmpty()) {
@@ -552,37 +620,89 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         const bool poNumerze =
             !sortujMagKnt && !cfg.Str_f_NumerDokumentu.isEmpty() && PoleKolumny(ds, cfg.Str_f_NumerDokumentu, numerDok);
         numerDok = numerDok.trimmed();
-        // Without a number to tell documents apart, their day does: rows of
-        // one contractor written next to each other but dated on two days
-        // are two documents (one took the other's rows, dated by its first).
-        // Consolidating the contractor's rows is the user's choice to join them.
-        QString dzienDok;
-        const bool poDniu = !poNumerze && !sortujMagKnt && !cfg.Str_f_Data.isEmpty() &&
-                            PoleKolumny(ds, cfg.Str_f_Data, dzienDok);
-        const auto dzienWiersza = [](const QString& tekst) {
-            const QDateTime d = TekstNaDate(tekst.trimmed());
-            return d.isValid() ? d.date().toString(Qt::ISODate) : tekst.trimmed();
+        // The issue date is every row's: without a number to tell documents
+        // apart, their day does (rows of one contractor written next to
+        // each other but dated on two days are two documents; consolidating
+        // the contractor's rows is the user's choice to join them). A row
+        // whose date is empty or does not read belongs to no day: it is
+        // refused by name, alone, wherever it stands among its contractor's
+        // rows, and it does not end the document around it (so the rows of a
+        // document are the same set in whatever order a file writes them).
+        // Under a number the number tells the document; its rows name one
+        // date (a row may leave it empty), or the document is refused.
+        // (A file without the date column at all is dated today, as it
+        // always was, and the log says so.)
+        const bool zDatami = !cfg.Str_f_Data.isEmpty() && ds.HasField(cfg.Str_f_Data);
+        const bool poDniu = !poNumerze && !sortujMagKnt && zDatami;
+        const int kolumnaDaty = zDatami ? ds.FieldIndexOf(cfg.Str_f_Data) : -1;
+        auto dzienWiersza = [&](QString* tekst = nullptr) {
+            const QString t = kolumnaDaty >= 0 ? ds.AsStringAt(kolumnaDaty).trimmed() : QString();
+            if (tekst)
+                *tekst = t;
+            const QDateTime d = TekstNaDate(t);
+            return d.isValid() ? d.date() : QDate();
         };
-        dzienDok = dzienWiersza(dzienDok);
-        auto naszWiersz = [&] {
-            if (poNumerze) {
-                QString n;
-                PoleKolumny(ds, cfg.Str_f_NumerDokumentu, n);
-                if (n.trimmed() != numerDok)
-                    return false;
-            }
-            if (poDniu) {
-                QString d;
-                PoleKolumny(ds, cfg.Str_f_Data, d);
-                if (dzienWiersza(d) != dzienDok)
-                    return false;
-            }
+        // Why the current row has no day (empty: it has one).
+        auto bezDaty = [&]() -> QString {
+            QString t;
+            if (dzienWiersza(&t).isValid())
+                return QString();
+            if (kolumnaDaty < 0)
+                return "brak kolumny " + Quoted(cfg.Str_f_Data) + " - dokument bez daty wystawienia";
+            if (t.isEmpty())
+                return "brak daty wystawienia (pusta kolumna " + Quoted(cfg.Str_f_Data) + ")";
+            return "data wystawienia '" + t + "' nie jest poprawną datą";
+        };
+        auto tenSamKntMag = [&] {
             QString k;
             const QString knt = PoleKolumny(ds, cfg.Str_f_KodKontrahenta, k) ? k.trimmed() : cfg.StrNIEOKRESLONY;
             QString m;
             const QString mag =
                 !cfg.str_f_Magazyn.isEmpty() && PoleKolumny(ds, cfg.str_f_Magazyn, m) ? m.trimmed() : QString();
             return knt == kluczKnt && mag == kluczMag;
+        };
+        QDate dzienDok;  // without a number: the day of the document's first dated row
+        QDateTime dataWys;  // the date and time of its first dated row
+        if (poDniu) {
+            const int start = ds.RecNo();
+            QString t;
+            while (!ds.Eof() && tenSamKntMag() && !(dzienDok = dzienWiersza(&t)).isValid())
+                ds.Next();
+            if (dzienDok.isValid())
+                dataWys = TekstNaDate(t);
+            ds.MoveTo(start);
+        }
+        auto naszWiersz = [&] {
+            if (!tenSamKntMag())
+                return false;
+            if (poNumerze) {
+                QString n;
+                PoleKolumny(ds, cfg.Str_f_NumerDokumentu, n);
+                if (n.trimmed() != numerDok)
+                    return false;
+            }
+            if (poDniu && dzienDok.isValid()) {
+                const QDate d = dzienWiersza();
+                return !d.isValid() || d == dzienDok;
+            }
+            return true;
+        };
+        // A row of this document without its day: refused alone, by name.
+        auto odrzucBezDaty = [&](const QString& coWiersza) {
+            if (!poDniu)
+                return false;
+            const QString powod = bezDaty();
+            if (powod.isEmpty())
+                return false;
+            Rozliczenie.Przeczytano();
+            const int linia = LiniaPliku(ds);
+            WriteLog("Wiersz " + QString::number(linia) + " odrzucony: " + powod + ".");
+            Rozliczenie.Odrzucono(coWiersza, powod, linia);
+            ++wierszeZrobione_;
+            if (OnProgress)
+                OnProgress(wierszeZrobione_, wierszeRazem_);
+            ds.Next();
+            return true;
         };
 
         co = "dokument kontrahenta " + Quoted(kluczKnt) + (numerDok.isEmpty() ? QString() : " nr " + Quoted(numerDok));
@@ -595,6 +715,8 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         auto pominDokument = [&](const QString& gdzie) {
             porzuc();
             while (!ds.Eof() && naszWiersz()) {
+                if (odrzucBezDaty(co))
+                    continue;
                 Rozliczenie.Przeczytano();
                 // A row its document left out for its empty or zero quantity
                 // was never booked: refused again, with its reason.
@@ -620,7 +742,9 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         // with every row of it. So is a document in a foreign currency: it
         // is converted at a rate given with its type and date, which these
         // layouts do not carry, and the ERP's placeholder rate 1 would book
-        // its amounts in the currency as złoty.
+        // its amounts in the currency as złoty. So is a document whose rows
+        // do not name one issue date.
+        QDate dzien = dzienDok;
         try {
             RegulaNul({{cfg.Str_f_NumerDokumentu, &numerDok, true}, {cfg.Str_f_KodKontrahenta, &kluczKnt, true}},
                       "wiersz " + QString::number(liniaPierwszego));
@@ -632,10 +756,44 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                                       " bez kursu waluty: plik nie podaje kursu, jego typu ani daty",
                                   "EConvertError");
             }
+            if (zDatami && !poDniu) {
+                // Under a number (or consolidated): the dates of all its rows.
+                const int start = ds.RecNo();
+                QList<QDate> dni;
+                QString zla;
+                while (!ds.Eof() && naszWiersz() && zla.isEmpty()) {
+                    QString t;
+                    const QDate d = dzienWiersza(&t);
+                    if (d.isValid() && dni.isEmpty())
+                        dataWys = TekstNaDate(t);
+                    if (d.isValid() && !dni.contains(d))
+                        dni << d;
+                    else if (!d.isValid() && (!t.isEmpty() || kolumnaDaty < 0))
+                        zla = bezDaty() + " (wiersz " + QString::number(LiniaPliku(ds)) + ")";
+                    ds.Next();
+                }
+                ds.MoveTo(start);
+                if (!zla.isEmpty())
+                    throw QzError(zla, "EConvertError");
+                if (dni.isEmpty())
+                    throw QzError("brak daty wystawienia w wierszach dokumentu (kolumna " + Quoted(cfg.Str_f_Data) + ")",
+                                  "EConvertError");
+                if (poNumerze && dni.size() > 1) {
+                    QStringList d;
+                    for (const QDate& x : dni)
+                        d << x.toString(Qt::ISODate);
+                    throw QzError("numer " + Quoted(numerDok) + " ma w pliku " + QString::number(dni.size()) +
+                                      " daty wystawienia: " + d.join(" i ") + " - nie wiadomo, którą przyjąć",
+                                  "EConvertError");
+                }
+                dzien = dni.first();
+            }
         } catch (const QzError& e) {
             WriteLog("Dokument " + czesc + " odrzucony: " + e.Message());
             porzuc();
             while (!ds.Eof() && naszWiersz()) {
+                if (odrzucBezDaty(co))
+                    continue;
                 Rozliczenie.Przeczytano();
                 Rozliczenie.Odrzucono(co, e.Message(), LiniaPliku(ds));
                 ++wierszeZrobione_;
@@ -643,6 +801,13 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     OnProgress(wierszeZrobione_, wierszeRazem_);
                 ds.Next();
             }
+            return true;
+        }
+        // Rows of a contractor none of which has a day: each refused by name.
+        if (poDniu && !dzienDok.isValid()) {
+            porzuc();
+            while (!ds.Eof() && naszWiersz())
+                odrzucBezDaty(co);
             return true;
         }
         // The same file imported again: the documents it made before are not made twice.
@@ -656,43 +821,48 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         // catch-all contractor) and its day's: a supplier's number that comes
         // again on another day is another document.
         const QString stronaPliku = naZastepczym ? kluczKnt : QString();
-        QDate dzien;
-        {
-            QString d;
-            if (!cfg.Str_f_Data.isEmpty() && PoleKolumny(ds, cfg.Str_f_Data, d) && !d.trimmed().isEmpty())
-                dzien = TekstNaDate(d.trimmed()).date();
-        }
         QString numerByl;
         if (tworca_.JuzUtworzony(rodzaj, numerObcy, kntId, kluczKnt, &numerByl, dzien, false, stronaPliku))
             return pominDokument("dokument " + numerByl);
         // A document with its own foreign number is known by it in the
-        // database; one without (PW and sheet profiles) by its own content:
-        // its party, warehouse, recipient and day, and its rows (the n-th
-        // document of that content in the file, as one file may hold two
-        // alike), whatever bytes carry it. Parts of files an earlier version
-        // recorded still count.
+        // database; one without (PW and sheet profiles) by its own content
+        // (TrescDokumentu: the n-th document of that content in the file,
+        // as one file may hold two alike), whatever bytes carry it. Parts
+        // of files an earlier version recorded still count.
         const QString czescRejestru = numerObcy.trimmed().isEmpty() ? czesc : QString();
+        // The recipient the document's rows name (a file writes it on each
+        // row or on the first): the first of them in order of their names,
+        // whichever row comes first.
+        QStringList odbiorcy;
+        if (!cfg.Str_f_NazwaOdbiorcy.isEmpty()) {
+            const int start = ds.RecNo();
+            while (!ds.Eof() && naszWiersz()) {
+                QString nazwa;
+                PoleKolumny(ds, cfg.Str_f_NazwaOdbiorcy, nazwa);
+                if (!nazwa.trimmed().isEmpty() && !odbiorcy.contains(nazwa) && (!poDniu || bezDaty().isEmpty()))
+                    odbiorcy << nazwa;
+                ds.Next();
+            }
+            ds.MoveTo(start);
+            odbiorcy.sort();
+            if (!odbiorcy.isEmpty() && knt)
+                erp::SetProperty(dok->Get("Odbiorca"), "Nazwa1",
+                                 TekstRekordu(odbiorcy.first(), cfg.Str_f_NazwaOdbiorcy, ds));
+        }
         QString tresc;
         if (!czescRejestru.isEmpty()) {
             const int start = ds.RecNo();
             QStringList wiersze;
-            auto pole = [&](const QString& n) {
-                QString v;
-                PoleKolumny(ds, n, v);
-                return v.trimmed();
-            };
-            const QString odbiorca = cfg.Str_f_NazwaOdbiorcy.isEmpty() ? QString() : pole(cfg.Str_f_NazwaOdbiorcy);
             while (!ds.Eof() && naszWiersz()) {
-                wiersze << QStringList{pole(cfg.Str_f_KodTowaru), pole(cfg.Str_f_EAN), pole(cfg.Str_f_IloscTowaru),
-                                       pole(cfg.Str_f_Cena), pole(cfg.Str_f_Wartosc), pole(cfg.Str_f_StawkaVat),
-                                       pole(cfg.Str_f_Jm)}
-                                   .join('|');
+                if (!poDniu || bezDaty().isEmpty())
+                    wiersze << WierszTresci(ds);
                 ds.Next();
             }
             ds.MoveTo(start);
-            tresc = "rodzaju " + QString::number(rodzaj) + " kontrahenta " + Quoted(kluczKnt) + " magazyn " +
-                    Quoted(kluczMag) + " odbiorca " + Quoted(odbiorca) + " z dnia " +
-                    (dzien.isValid() ? dzien.toString(Qt::ISODate) : QStringLiteral("-")) + ": " + wiersze.join("; ");
+            QStringList nazwy;
+            for (const QString& o : std::as_const(odbiorcy))
+                nazwy << o.trimmed();
+            tresc = TrescDokumentu(rodzaj, kluczKnt, kluczMag, nazwy.join(", "), dzien, wiersze);
             tresc += " #" + QString::number(++tresci_[tresc]);
         }
         {
@@ -702,7 +872,6 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 return pominDokument(gdzie);
             }
         }
-
         auto elementy = dok->Children("Elementy");
         bool pierwszy = true;
         bool pominDialog = false;
@@ -711,6 +880,8 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         // position missing or priced at zero.
         QStringList bledne;
         while (!ds.Eof() && naszWiersz()) {
+            if (odrzucBezDaty(co))
+                continue;
             Rozliczenie.Przeczytano();
             const int linia = LiniaPliku(ds);
             otwarty = linia;
@@ -738,19 +909,15 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 } else if (!w.isEmpty()) {
                     dok->Set("WalutaSymbol", w.trimmed());
                 }
-                if (!cfg.Str_f_Data.isEmpty()) {
-                    const bool jest = PoleKolumny(ds, cfg.Str_f_Data, w);
-                    if (!jest || !w.isEmpty()) {
-                        const QDateTime d = jest ? TekstNaDate(w.trimmed()) : QDateTime();
-                        if (d.isValid()) {
-                            dok->Set("DataWys", d);
-                            dok->Set("DataSprzedazy", d);
-                        } else {
-                            dok->Set("DataWys", QDateTime::currentDateTime());
-                            dok->Set("DataSprzedazy", QDateTime::currentDateTime());
-                            WriteLog("Brak pola " + Quoted(cfg.Str_f_Data) + " - przyjmuję datę bieżącą");
-                        }
-                    }
+                // The document's day as its rows name it (checked above):
+                // never today's in place of a date the file lacks.
+                if (zDatami) {
+                    dok->Set("DataWys", dataWys);
+                    dok->Set("DataSprzedazy", dataWys);
+                } else if (!cfg.Str_f_Data.isEmpty()) {
+                    dok->Set("DataWys", QDateTime::currentDateTime());
+                    dok->Set("DataSprzedazy", QDateTime::currentDateTime());
+                    WriteLog("Brak pola " + Quoted(cfg.Str_f_Data) + " - przyjmuję datę bieżącą");
                 }
                 if (!cfg.Str_f_Termin.isEmpty()) {
                     bool okD = false;
@@ -825,8 +992,10 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 }
             };
             double il = 0;
-            // The number decides, not its text: "0.000" is a zero quantity as well.
-            const bool iloscLiczba = TryStrToFloatPl(ilosc, il);
+            // The number decides, not its text: "0.000" is a zero quantity as
+            // well. One that does not read exactly is an error.
+            QString bladIlosci;
+            const bool iloscLiczba = !ilosc.isEmpty() && LiczbaWiersza(ilosc, 4, il, bladIlosci);
             const bool iloscOk = iloscLiczba && il != 0;
             const bool znany = jestKod || (!kod.isEmpty() && JestTowarOKodzie(DM->AQ, kod));
             if (znany && !iloscOk) {
@@ -836,7 +1005,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 ++odrzucone;
                 // An empty or zero quantity leaves the row out; a quantity that is no number is an error.
                 if (!ilosc.isEmpty() && !iloscLiczba)
-                    blednyWiersz("Błąd ilości: '" + ilosc + "' nie jest poprawną wartością liczbową");
+                    blednyWiersz("Błąd ilości: " + bladIlosci);
                 else
                     Rozliczenie.Odrzucono(co + ", towar " + Quoted(kod), "ilość pusta lub zero", linia);
                 otwarty = 0;
@@ -853,13 +1022,17 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 otwarty = 0;
                 auto el = elementy->AddNew();
                 el->Set("TowarKod", kod);
+                // An empty price leaves the goods' own; one that does not
+                // read exactly refuses the row (never the goods' price in its place).
                 if (!cena.isEmpty()) {
-                    try {
-                        el->Set("CenaT", StrToAmountPl(cena));
+                    double c = 0;
+                    QString blad;
+                    if (!LiczbaWiersza(cena, 4, c, blad)) {
+                        blednyWiersz("Błąd przypisania ceny:" + blad);
+                    } else {
+                        el->Set("CenaT", c);
                         if (DebugLevel >= 2)
                             WriteLog("   cena:" + Quoted(cena) + ", przypisana: " + el->Get("CenaT").toString());
-                    } catch (const QzError& e) {
-                        blednyWiersz("Błąd przypisania ceny:" + e.Message());
                     }
                 }
                 if (!cfg.Str_f_StawkaVat.isEmpty()) {
@@ -868,12 +1041,14 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                         WriteLog("Brak pola " + Quoted(cfg.Str_f_StawkaVat));
                     } else {
                         s = s.trimmed().remove('%').trimmed();
-                        try {
-                            if (!s.isEmpty())
-                                el->Set("Stawka", StrToAmountPl(s));
-                        } catch (const QzError& e) {
-                            blednyWiersz("Błąd przypisania stawki VAT:" + e.Message());
-                        }
+                        double st = 0;
+                        QString blad;
+                        if (s.isEmpty())
+                            ;
+                        else if (LiczbaWiersza(s, 2, st, blad))
+                            el->Set("Stawka", st);
+                        else
+                            blednyWiersz("Błąd przypisania stawki VAT:" + blad);
                     }
                 }
                 if (!cfg.Str_f_Jm.isEmpty()) {
@@ -883,24 +1058,25 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     else if (!jm.trimmed().isEmpty())
                         el->Set("JM", jm.trimmed());
                 }
-                el->Set("IloscJM", std::round(il * 10000.0) / 10000.0);
+                el->Set("IloscJM", il);
                 if (!cfg.Str_f_Wartosc.isEmpty()) {
                     QString w;
                     if (!PoleKolumny(ds, cfg.Str_f_Wartosc, w)) {
                         WriteLog("Błąd przypisania wartości:Pole '" + cfg.Str_f_Wartosc + "' nie istnieje");
                     } else {
-                        try {
-                            w = w.trimmed();
-                            if (!w.isEmpty())
-                                el->Set(
-                                    typNB == 2 ? QStringLiteral("WartoscBruttoWal") : QStringLiteral("WartoscNettoWal"),
-                                    StrToAmountPl(w));
-                            if (DebugLevel >= 2)
-                                WriteLog("   Wart.NettoWal: " + el->Get("WartoscNettoWal").toString() +
-                                         " Wart.BruttoWal: " + el->Get("WartoscBruttoWal").toString());
-                        } catch (const QzError& e) {
-                            blednyWiersz("Błąd przypisania wartości:" + e.Message());
-                        }
+                        w = w.trimmed();
+                        double wart = 0;
+                        QString blad;
+                        if (w.isEmpty())
+                            ;
+                        else if (!LiczbaWiersza(w, 2, wart, blad))
+                            blednyWiersz("Błąd przypisania wartości:" + blad);
+                        else
+                            el->Set(typNB == 2 ? QStringLiteral("WartoscBruttoWal") : QStringLiteral("WartoscNettoWal"),
+                                    wart);
+                        if (DebugLevel >= 2)
+                            WriteLog("   Wart.NettoWal: " + el->Get("WartoscNettoWal").toString() +
+                                     " Wart.BruttoWal: " + el->Get("WartoscBruttoWal").toString());
                     }
                 }
                 if (!cfg.Str_f_Opis.isEmpty()) {

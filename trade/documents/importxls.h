@@ -91,6 +91,17 @@ public:
     QString TekstRekordu(QString tekst, const QString& pole, const TMemTable& ds);
 
 private:
+    // The identity of a document without a number of its own, read beside
+    // the reader: what the document means, not how its file writes it. A
+    // row of it is its goods as the company knows them (an EAN or a code of
+    // the same goods is the same row), its quantity, price, value and rate
+    // as amounts ("1,5" is "1.50", "10" is "10,00", "1 004,50" is 1004.5)
+    // and its unit; the document is its kind, party, warehouse, recipient,
+    // day and its rows as a set (in whatever order the file writes them).
+    // Rows left out for an empty or zero quantity are no part of it.
+    QString WierszTresci(const TMemTable& ds);
+    static QString TrescDokumentu(int rodzaj, const QString& knt, const QString& mag, const QString& odbiorca,
+                                  const QDate& dzien, QStringList wiersze);
     void WczytajArkusz(const QString& path);
     void WczytajCsv(const QString& path, int filterIndex);
     TTworcaDokumentu tworca_;

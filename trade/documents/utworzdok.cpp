@@ -323,21 +323,57 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 WriteLog("Błąd inicjacji dokumentu: " + e.Message());
             }
         }
-        try {
-            const QString d = Naglowek(cfg_.Str_f_Data);
-            if (!d.isEmpty())
-                dok->Set("DataWys", Data(d));
-        } catch (const QzError&) {
-            WriteLog("Brak pola " + Quoted(cfg_.Str_f_Data) + " - dla DataWys przyjmuję datę bieżącą");
-            dok->Set("DataWys", QDateTime::currentDateTime());
+        // The issue date is the document's own: one that is empty or does
+        // not read refuses the document, never today's in its place; so does
+        // a sale date that does not read (an empty one is the ERP's). A
+        // source without the field at all is dated today, as it always was.
+        {
+            QString d;
+            bool jest = true;
+            try {
+                d = Naglowek(cfg_.Str_f_Data);
+            } catch (const QzError&) {
+                jest = false;
+            }
+            if (!jest) {
+                WriteLog("Brak pola " + Quoted(cfg_.Str_f_Data) + " - dla DataWys przyjmuję datę bieżącą");
+                dok->Set("DataWys", QDateTime::currentDateTime());
+            } else {
+                QDateTime dw;
+                try {
+                    dw = Data(d);
+                } catch (const QzError&) {
+                }
+                if (!dw.isValid()) {
+                    WriteLog(BlednaWartosc(cfg_.Str_f_Data, d));
+                    return porzuc();
+                }
+                dok->Set("DataWys", dw);
+            }
         }
-        try {
-            const QString d = Naglowek("DATA_OPERACJI");
-            if (!d.isEmpty())
-                dok->Set("DataSprzedazy", Data(d));
-        } catch (const QzError&) {
-            WriteLog("Brak pola " + Quoted("DATA_OPERACJI") + " - przyjmuję datę bieżącą");
-            dok->Set("DataSprzedazy", QDateTime::currentDateTime());
+        {
+            QString d;
+            bool jest = true;
+            try {
+                d = Naglowek("DATA_OPERACJI");
+            } catch (const QzError&) {
+                jest = false;
+            }
+            if (!jest) {
+                WriteLog("Brak pola " + Quoted("DATA_OPERACJI") + " - przyjmuję datę bieżącą");
+                dok->Set("DataSprzedazy", QDateTime::currentDateTime());
+            } else if (!d.trimmed().isEmpty()) {
+                QDateTime ds;
+                try {
+                    ds = Data(d);
+                } catch (const QzError&) {
+                }
+                if (!ds.isValid()) {
+                    WriteLog(BlednaWartosc("DATA_OPERACJI", d));
+                    return porzuc();
+                }
+                dok->Set("DataSprzedazy", ds);
+            }
         }
         dok->Set("Podmiot", erp::ToVariant(knt));
         dok->Set("Odbiorca", erp::ToVariant(knt));

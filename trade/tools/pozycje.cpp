@@ -344,6 +344,14 @@ bool TImportPozycjiEngine::DodajPozycjeDokumentu(const QStringList& lines)
                                  " (towar " + Quoted(klucz) + ") - pozycja NIE zostanie dodana.");
                         Rozliczenie.Odrzucono(co, "nieprawidłowa ilość " + Quoted(l.iloscTekst), i + 1);
                         rozliczona = true;
+                    } else if (!l.cenaOk) {
+                        // Nor does a price written and not read: the goods'
+                        // own price is not put in its place.
+                        blad = true;
+                        WriteLog("Nie udało się odczytać ceny " + Quoted(l.cenaTekst) + " w linii " + QString::number(i + 1) +
+                                 " (towar " + Quoted(klucz) + ") - pozycja NIE zostanie dodana.");
+                        Rozliczenie.Odrzucono(co, "nieprawidłowa cena " + Quoted(l.cenaTekst), i + 1);
+                        rozliczona = true;
                     } else {
                         const int src = towar.src;
                         const int twrId = towar.twrId;
@@ -547,9 +555,10 @@ bool TImportPozycjiEngine::ImportujXls(const QString& file)
                 double ilosc = 0;
                 if (!CzytajLiczbePozycji(c.value(1), ilosc))
                     throw QzError("nieprawidłowa ilość " + Quoted(c.value(1)), "EConvertError");
+                // An empty price leaves the goods' own; one that does not read is no price.
                 TCurrency cena = 0;
-                if (!CzytajKwotePozycji(c.value(2), cena))
-                    cena = 0;
+                if (!CzytajCenePozycji(c.value(2), cena))
+                    throw QzError("nieprawidłowa cena " + Quoted(c.value(2)), "EConvertError");
                 if (SzukajTowaruPoEan(DM->AQ, klucz)) {
                     WriteLog("Dodaję ean: " + klucz);
                     poz = el->AddNew();

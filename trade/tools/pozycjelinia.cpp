@@ -47,6 +47,19 @@ bool CzytajKwotePozycji(const QString& text, TCurrency& value)
     return true;
 }
 
+bool CzytajCenePozycji(const QString& text, TCurrency& value)
+{
+    value = 0;
+    if (text.trimmed().isEmpty())
+        return true;
+    double v = 0;
+    if (CzytajLiczbePozycji(text, v) && CzytajKwotePozycji(text, value) &&
+        std::fabs(v * 10000.0 - double(value)) <= 1e-6 + std::fabs(v) * 1e-12)
+        return true;
+    value = 0;
+    return false;
+}
+
 TLiniaPozycji ParsujLiniePozycji(const QString& line, int index)
 {
     TLiniaPozycji r;
@@ -79,13 +92,14 @@ TLiniaPozycji ParsujLiniePozycji(const QString& line, int index)
     }
     r.rodzaj = TLiniaPozycji::Pozycja;
     r.iloscTekst = n >= 2 ? f[2] : QString();
-    r.iloscOk = CzytajLiczbePozycji(r.iloscTekst, r.ilosc);
+    // A quantity of more than the four decimals a position keeps does not read either.
+    r.iloscOk = CzytajLiczbePozycji(r.iloscTekst, r.ilosc) &&
+                std::fabs(r.ilosc * 10000.0 - std::round(r.ilosc * 10000.0)) <= 1e-6 + std::fabs(r.ilosc) * 1e-12;
     if (!r.iloscOk)
         r.ilosc = 0;
     if (n >= 3) {
         r.cenaTekst = f[3];
-        if (!CzytajKwotePozycji(r.cenaTekst, r.cena))
-            r.cena = 0;
+        r.cenaOk = CzytajCenePozycji(r.cenaTekst, r.cena);
     }
     if (n >= 4)
         r.tekst = f[4];

@@ -17,7 +17,11 @@ struct TLiniaPozycji {
     double ilosc = 0;
     bool iloscOk = false; // field 2 is a number ("." separator)
     QString cenaTekst;    // field 3 as written
-    TCurrency cena = 0;   // field 3 (0: missing or unreadable, the ERP's own price stays)
+    TCurrency cena = 0;   // field 3 (0: missing or empty, the ERP's own price stays)
+    // Field 3 reads (or is missing or empty); a price that is written and
+    // does not read, or has more than four decimals, is no price: the line
+    // is refused, never given the goods' own price in its place.
+    bool cenaOk = true;
     QString tekst;        // field 4: the name on the position or the delivery feature value
 };
 
@@ -30,6 +34,11 @@ TLiniaPozycji ParsujLiniePozycji(const QString& line, int index);
 bool CzytajLiczbePozycji(const QString& text, double& value);
 // The same rounded to four decimals; false also past the Currency range.
 bool CzytajKwotePozycji(const QString& text, TCurrency& value);
+
+// A position's price: true with 0 for an empty text (the goods' own price
+// stays), true with the price for one that reads exactly; false for one
+// that does not read or has more than the four decimals a price keeps.
+bool CzytajCenePozycji(const QString& text, TCurrency& value);
 
 // The text of a whole file as the positions field shows it: at most `limit`
 // bytes (QzError with a Polish message past it or when the file cannot be

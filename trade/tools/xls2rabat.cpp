@@ -38,6 +38,21 @@
 
 namespace {
 
+// A percent or a fixed price of the sheet as its cell holds it: a Polish
+// number (decimal comma or dot, thousands grouped), read exactly to the
+// four decimals an amount keeps; QzError naming the text for one that does
+// not read or carries more (never rounded into another value).
+TCurrency KwotaRabatu(const QString& tekst)
+{
+    double v = 0;
+    if (!TryStrToFloatPl(tekst, v) || !(std::fabs(v) < 9e14))
+        throw QzError("'" + tekst + "' nie jest poprawną wartością liczbową", "EConvertError");
+    const double s = v * 10000.0;
+    if (std::fabs(s - std::round(s)) > 1e-6 + std::fabs(s) * 4e-16)
+        throw QzError("'" + tekst + "' ma więcej niż 4 miejsca po przecinku", "EConvertError");
+    return static_cast<TCurrency>(std::llround(s));
+}
+
 // Which key a discount type writes from which code.
 enum class Klucz { Brak, Kontrahent, GrupaKnt, Towar, GrupaTwr };
 struct TypRabatu {
@@ -257,8 +272,8 @@ TXls2RabatEngine::Wynik TXls2RabatEngine::Importuj(const QString& plik, Rodzaj r
                     Rozliczenie.Przeczytano();
                     if (rodzaj == Rodzaj::Rabaty) {
                         try {
-                            const TCurrency procent = c[6].isEmpty() ? 0 : xlscells::KwotaZTekstu(c[6]);
-                            const TCurrency cena = c[7].isEmpty() ? 0 : xlscells::KwotaZTekstu(c[7]);
+                            const TCurrency procent = c[6].isEmpty() ? 0 : KwotaRabatu(c[6]);
+                            const TCurrency cena = c[7].isEmpty() ? 0 : KwotaRabatu(c[7]);
                             bool ok = false;
                             const int typ = c[1].toInt(&ok);
                             if (!ok)

@@ -224,6 +224,14 @@ protected:
                 x.Odrzucony = "Brak kontrahenta";
             else if (brakTowaru)
                 x.Odrzucony = "towaru";
+            // A date, price or quantity that is empty or does not read: the
+            // document refused by the field's name, never dated today.
+            if (x.Odrzucony.isEmpty() && los.Czy(6)) {
+                static const QStringList zle = {"data-pusta", "data", "cena", "ilosc"};
+                const QString z = los.Z(zle);
+                x.Inne["zle"] = z;
+                x.Odrzucony = z.startsWith("data") ? "DATA_WYSTAWIENIA" : z == "cena" ? "CENA_NETTO" : "ILOSC";
+            }
             r << x;
         }
         return r;
@@ -234,41 +242,66 @@ protected:
         const bool fz = rdok == "301000";
         const QString nl = z.Crlf ? "\r\n" : "\n";
         const QString wc = z.Odstepy ? nl + "  " : QString();
+        // Another export writes the tax id with dashes ("123-456-78-90").
+        const QString nip = z.InneLiczby ? x.Strona.Nip.left(3) + "-" + x.Strona.Nip.mid(3, 3) + "-" +
+                                               x.Strona.Nip.mid(6, 2) + "-" + x.Strona.Nip.mid(8)
+                                         : x.Strona.Nip;
         QString platnik, sprzedawca;
         if (fz) {
             platnik = "<KOD>FIRMA</KOD><NAZWA>Nasza Firma</NAZWA><NIP>" + QString(kNipFirmy) + "</NIP>";
-            sprzedawca = "<SPRZEDAWCA><NIP>" + x.Strona.Nip + "</NIP><NAZWA>" + Xml(x.Strona.Nazwa) +
+            sprzedawca = "<SPRZEDAWCA><NIP>" + nip + "</NIP><NAZWA>" + Xml(x.Strona.Nazwa) +
                          "</NAZWA><ADRES><MIASTO>" + Xml(x.Strona.Miasto) + "</MIASTO></ADRES></SPRZEDAWCA>";
         } else {
             platnik = "<KOD>" + Xml(x.Strona.Kod) + "</KOD><NAZWA>" + Xml(x.Strona.Nazwa) + "</NAZWA><NIP>" +
-                      x.Strona.Nip + "</NIP><ADRES><MIASTO>" + Xml(x.Strona.Miasto) + "</MIASTO></ADRES>";
+                      nip + "</NIP><ADRES><MIASTO>" + Xml(x.Strona.Miasto) + "</MIASTO></ADRES>";
         }
+        const QString zle = x.Inne.value("zle").toString();
         QString waluta = "<WALUTA><SYMBOL>" + (x.Obca() ? x.Waluta : QStringLiteral("PLN")) + "</SYMBOL>";
         if (x.Obca())
             waluta += "<KURS_L>" + QString::number(x.Kurs, 'f', 4) + "</KURS_L><KURS_NUMER>1</KURS_NUMER><KURS_DATA>" +
                       x.Data.addDays(-1).toString(Qt::ISODate) + "</KURS_DATA>";
         waluta += "</WALUTA>";
+        // Another export: the positions in another order, goods by their
+        // other reference, numbers in their shortest form.
+        QList<int> kolejnosc;
+        for (int p = 0; p < x.Linie.size(); ++p)
+            kolejnosc << p;
+        if (z.KolejnoscWierszy) {
+            gen::Los los(z.KolejnoscWierszy + quint64(qHash(x.Numer)));
+            los.Tasuj(kolejnosc);
+        }
         QString pozycje;
-        for (int p = 0; p < x.Linie.size(); ++p) {
+        for (int p : kolejnosc) {
             const gen::Linia& l = x.Linie[p];
-            const bool poEan = x.Inne.value("ean" + QString::number(p)).toBool();
             QString ean;
             for (const Towar& t : Towary())
                 if (t.kod == l.Towar)
                     ean = t.ean;
+            const bool poEan = x.Inne.value("ean" + QString::number(p)).toBool() != (z.InneLiczby && !ean.isEmpty());
             const double cena = l.Netto / l.Ilosc;
+            QString cenaTekst = QString::number(cena, 'f', 4), iloscTekst = QString::number(l.Ilosc, 'f', 4);
+            if (z.InneLiczby) {
+                cenaTekst = QString::number(std::round(cena * 10000) / 10000, 'g', 15);
+                iloscTekst = QString::number(l.Ilosc, 'g', 15);
+            }
+            if (p == 0 && zle == "cena")
+                cenaTekst = "12,3,4";
+            if (p == 0 && zle == "ilosc")
+                iloscTekst = "dużo";
             pozycje += wc + "<POZYCJA><TOWAR><KOD>" + (poEan ? QString() : Xml(l.Towar)) + "</KOD><NAZWA>" +
                        Xml(x.Strona.Miasto) + "</NAZWA><EAN>" + ean + "</EAN></TOWAR><STAWKA_VAT><STAWKA>" +
                        l.Stawka + "</STAWKA><FLAGA>2</FLAGA></STAWKA_VAT><CENY><PO_RABACIE_WAL_DOKUMENTU>" +
-                       QString::number(cena, 'f', 4) + "</PO_RABACIE_WAL_DOKUMENTU></CENY><JM>szt.</JM><ILOSC>" +
-                       QString::number(l.Ilosc, 'f', 4) + "</ILOSC></POZYCJA>";
+                       cenaTekst + "</PO_RABACIE_WAL_DOKUMENTU></CENY><JM>szt.</JM><ILOSC>" +
+                       Xml(iloscTekst) + "</ILOSC></POZYCJA>";
         }
+        const QString dataWys = zle == "data-pusta" ? QString() : zle == "data" ? QStringLiteral("jutro")
+                                                                                 : x.Data.toString(Qt::ISODate);
         const QString kodowanie = z.Kodowanie.isEmpty() ? QStringLiteral("windows-1250") : z.Kodowanie;
         const QString t = "<?xml version=\"1.0\" encoding=\"" + kodowanie + "\"?>" + nl + "<ROOT xmlns=\"" +
                           kNsOptima + "\">" + wc + "<DOKUMENT>" + wc + "<NAGLOWEK>" + wc +
                           "<GENERATOR>Comarch Opt!ma</GENERATOR>" + wc + "<RODZAJ_DOKUMENTU>" + x.Rodzaj +
                           "</RODZAJ_DOKUMENTU>" + wc + "<NUMER_PELNY>" + Xml(x.Numer) + "</NUMER_PELNY>" + wc +
-                          "<DATA_WYSTAWIENIA>" + x.Data.toString(Qt::ISODate) + "</DATA_WYSTAWIENIA>" + wc +
+                          "<DATA_WYSTAWIENIA>" + dataWys + "</DATA_WYSTAWIENIA>" + wc +
                           "<DATA_OPERACJI>" + x.Data.toString(Qt::ISODate) + "</DATA_OPERACJI>" + wc +
                           "<TYP_NETTO_BRUTTO>1</TYP_NETTO_BRUTTO>" + wc + "<OPIS>" +
                           Xml(x.Inne.value("opis").toString()) + "</OPIS>" + wc + "<PLATNIK>" + platnik +
@@ -387,7 +420,12 @@ protected:
             }
             return dir;
         };
-        f.InneZapisy = gen::InneBajty(true, {"UTF-8"});
+        gen::Zapis inaczej;
+        inaczej.Nazwa = "pozycje w innej kolejności, NIP z kreskami, towar po drugim kluczu";
+        inaczej.Kolejnosc = 3;
+        inaczej.KolejnoscWierszy = 17;
+        inaczej.InneLiczby = true;
+        f.InneZapisy = gen::InneBajty(true, {"UTF-8"}) << inaczej;
         f.Importuj = [this](const QString& z) { return Importuj(z); };
         f.Stan = [this] { return Dokumentow(); };
         f.Odczytaj = [this](const gen::Rekord& x) { return Odczytaj(x); };
@@ -714,6 +752,8 @@ protected:
             QList<Towar> towary = Towary();
             los.Tasuj(towary);
             const int wierszy = los.Od(1, 3);
+            const QString nabywca = filtr == 4 && los.Czy(40) ? gen::Tekst(los, 40) : QString();
+            const bool naKazdym = los.Czy(50);
             for (int w = 0; w < wierszy; ++w) {
                 gen::Rekord x;
                 x.Rodzaj = Rdok();
@@ -746,7 +786,8 @@ protected:
                 // A description with a comma is quoted in a CSV file.
                 x.Inne["opis"] = gen::Tekst(los, 50) + (los.Czy(20) ? ", " + gen::Tekst(los, 20) : QString());
                 x.Inne["magazyn"] = magazyn;
-                x.Inne["nabywca"] = filtr == 4 && los.Czy(40) ? gen::Tekst(los, 40) : QString();
+                // The recipient is the document's: on each of its rows, or on its first only.
+                x.Inne["nabywca"] = w == 0 || naKazdym ? nabywca : QString();
                 // An invoice in euro carries no rate: refused whole, before
                 // its rows are looked at. A PW row without quantity is left
                 // out before its goods are looked at.
@@ -756,10 +797,74 @@ protected:
                     x.Odrzucony = "brak w Optimie towaru";
                 else if (ilosc == 0)
                     x.Odrzucony = "ilość";
+                // A value that does not read, or reads to a part of what
+                // its field keeps: the row refused by name, its document
+                // with it (below). A date that is empty or does not read:
+                // without a number the row belongs to no day and is refused
+                // alone; under a number an empty one belongs to its
+                // invoice, one that does not read refuses the invoice.
+                if (x.Odrzucony.isEmpty() && los.Czy(4)) {
+                    static const QStringList zle = {"cena", "cena-grosz", "ilosc", "wartosc"};
+                    const QString z = zle.at(los.Od(0, filtr == 3 ? 2 : 3));
+                    x.Inne["zle"] = z;
+                    x.Odrzucony = z.startsWith("cena") ? "ceny" : z == "ilosc" ? "ilości" : "wartości";
+                } else if (!euro && los.Czy(4) && (filtr != 1 || x.Odrzucony.isEmpty())) {
+                    const bool pusta = los.Czy(50);
+                    if (filtr != 1 && x.Odrzucony.isEmpty()) {
+                        x.Inne["dataTekst"] = pusta ? QString() : QStringLiteral("jutro");
+                        x.Odrzucony = "wystawienia";
+                    } else if (filtr == 1 && (!pusta || w > 0)) {
+                        x.Inne["dataTekst"] = pusta ? QString() : QStringLiteral("%1 kwietnia").arg(data.day());
+                    }
+                }
+                x.Inne["powod"] = x.Odrzucony;
                 r << x;
             }
+            // An invoice number on two dates: refused whole, both named.
+            if (filtr == 1 && !euro && wierszy > 1 && los.Czy(5))
+                r[r.size() - 1].Inne["dataTekst"] = data.addDays(los.Od(1, 9)).toString(Qt::ISODate);
         }
         return r;
+    }
+
+    // What becomes of each row follows from its document's rows: one that
+    // does not read refuses the others with it ("błędne wiersze"); under a
+    // number, a date that does not read, two dates, or none at all refuse
+    // the whole invoice ("wystawienia"), whose only rows left on one other
+    // date make it an invoice of that date.
+    void Uzgodnij(QList<gen::Rekord>& r) const
+    {
+        QMap<int, QList<int>> dokumenty;
+        for (int i = 0; i < r.size(); ++i)
+            dokumenty[r[i].Inne.value("dok").toInt()] << i;
+        for (const QList<int>& wiersze : std::as_const(dokumenty)) {
+            bool bledny = false, zlaData = false;
+            QSet<QDate> dni;
+            for (int i : wiersze) {
+                const gen::Rekord& x = r[i];
+                bledny |= x.Inne.contains("zle");
+                if (!x.Inne.contains("dataTekst"))
+                    dni.insert(x.Data);
+                else if (const QDate d = QDate::fromString(x.Inne.value("dataTekst").toString(), Qt::ISODate); d.isValid())
+                    dni.insert(d);
+                else if (!x.Inne.value("dataTekst").toString().isEmpty())
+                    zlaData = true;
+            }
+            if (filtr == 1 && dni.size() == 1 && !dni.contains(r[wiersze.first()].Data))
+                for (int i : wiersze) {
+                    r[i].Data = *dni.begin();
+                    r[i].Inne.remove("dataTekst");
+                }
+            const bool faktura = filtr == 1 && !r[wiersze.first()].Obca() && (zlaData || dni.size() != 1);
+            for (int i : wiersze) {
+                gen::Rekord& x = r[i];
+                x.Odrzucony = x.Inne.value("powod").toString();
+                if (faktura)
+                    x.Odrzucony = "wystawienia";
+                else if (bledny && x.Odrzucony.isEmpty())
+                    x.Odrzucony = "błędne wiersze";
+            }
+        }
     }
 
     // The documents in the order a writing asks for, each one's rows together.
@@ -770,19 +875,62 @@ protected:
             if (!kolejnosc.contains(x.Inne.value("dok").toInt()))
                 kolejnosc << x.Inne.value("dok").toInt();
         QList<gen::Rekord> w;
-        for (int d : kolejnosc)
+        gen::Los los(z.KolejnoscWierszy);
+        for (int d : kolejnosc) {
+            QList<gen::Rekord> dok;
             for (const gen::Rekord& x : rekordy)
                 if (x.Inne.value("dok").toInt() == d)
-                    w << x;
+                    dok << x;
+            if (z.KolejnoscWierszy)
+                los.Tasuj(dok);
+            w += dok;
+        }
         return w;
     }
 
-    static QString Liczba(double v, bool przecinek)
+    // A number as the file writes it: "1,5" or "1.5", "10"; in the other
+    // forms "1,50", "10,00", "1 004,50" (thousands grouped).
+    static QString Liczba(double v, bool przecinek, bool inne = false)
     {
         QString t = QString::number(v, 'f', 2);
+        if (inne) {
+            QString calosc = t.left(t.indexOf('.'));
+            const QString reszta = t.mid(t.indexOf('.') + 1);
+            if (przecinek)
+                for (int i = int(calosc.size()) - 3; i > (calosc.startsWith('-') ? 1 : 0); i -= 3)
+                    calosc.insert(i, ' ');
+            return calosc + (przecinek ? "," : ".") + reszta;
+        }
         if (t.endsWith(".00"))
             t.chop(3);
+        else if (t.endsWith('0'))
+            t.chop(1);
         return przecinek ? t.replace('.', ',') : t;
+    }
+    // What the row writes for its price, quantity and value: its own, or a
+    // value that does not read as the generator asked.
+    static QString Cena(const gen::Rekord& x, bool przecinek, bool inne)
+    {
+        const QString z = x.Inne.value("zle").toString();
+        if (z == "cena")
+            return "12,3,4";
+        if (z == "cena-grosz")
+            return Liczba(x.Inne.value("cena").toDouble(), przecinek) + (Liczba(x.Inne.value("cena").toDouble(), przecinek).contains(przecinek ? ',' : '.') ? "" : przecinek ? "," : ".") + "00001";
+        return Liczba(x.Inne.value("cena").toDouble(), przecinek, inne);
+    }
+    static QString Ilosc(const gen::Rekord& x, bool przecinek, bool inne)
+    {
+        return x.Inne.value("zle").toString() == "ilosc" ? QStringLiteral("dużo") : Liczba(x.Linie.first().Ilosc, przecinek, inne);
+    }
+    static QString Wartosc(const gen::Rekord& x, bool przecinek, bool inne)
+    {
+        if (x.Inne.value("zle").toString() == "wartosc")
+            return Liczba(x.Linie.first().Netto, przecinek, true) + "1";
+        return x.Inne.value("wartosc").toBool() ? Liczba(x.Linie.first().Netto, przecinek, inne) : QString();
+    }
+    static QString Data(const gen::Rekord& x)
+    {
+        return x.Inne.contains("dataTekst") ? x.Inne.value("dataTekst").toString() : x.Data.toString(Qt::ISODate);
     }
 
     QString Zapisz(const QList<gen::Rekord>& rekordy, const gen::Zapis& z, const QString& folder)
@@ -810,15 +958,22 @@ protected:
                 for (const Towar& t : Towary())
                     if (t.kod == l.Towar)
                         ean = t.ean;
-                const bool poEan = x.Inne.value("ean").toBool();
-                const QString data = "D" + x.Data.toString(Qt::ISODate);
+                // Another export names the goods by their other reference.
+                const bool poEan = x.Inne.value("ean").toBool() != (z.InneLiczby && !ean.isEmpty());
+                const QString data = x.Inne.contains("dataTekst") ? Data(x) : "D" + x.Data.toString(Qt::ISODate);
+                // Numbers as number cells, or as texts in their other forms.
+                const bool tekst = z.InneLiczby || x.Inne.contains("zle");
+                const bool przecinek = x.Inne.value("przecinek").toBool();
+                auto liczba = [&](double v, const QString& t) { return tekst ? QJsonValue(t) : QJsonValue(v); };
+                const QJsonValue ilosc = liczba(l.Ilosc, Ilosc(x, przecinek, z.InneLiczby));
+                const QJsonValue cena = liczba(x.Inne.value("cena").toDouble(), Cena(x, przecinek, z.InneLiczby));
+                const QString wartosc = Wartosc(x, przecinek, z.InneLiczby);
                 if (filtr == 2)
-                    wiersze.append(QJsonArray{kodKnt(x), poEan ? QString() : l.Towar, poEan ? ean : QString(), l.Ilosc,
-                                              x.Inne.value("cena").toDouble(),
-                                              x.Inne.value("wartosc").toBool() ? QJsonValue(l.Netto) : QJsonValue(""),
+                    wiersze.append(QJsonArray{kodKnt(x), poEan ? QString() : l.Towar, poEan ? ean : QString(), ilosc, cena,
+                                              wartosc.isEmpty() ? QJsonValue("") : liczba(l.Netto, wartosc),
                                               x.Inne.value("opis").toString(), "PLN", data, ""});
                 else
-                    wiersze.append(QJsonArray{kodKnt(x), l.Towar, "", l.Ilosc, x.Inne.value("cena").toDouble(), data});
+                    wiersze.append(QJsonArray{kodKnt(x), l.Towar, "", ilosc, cena, data});
             }
             QProcess py;
             py.start("/usr/bin/python3",
@@ -860,21 +1015,21 @@ protected:
             for (const Towar& tw : Towary())
                 if (tw.kod == l.Towar)
                     ean = tw.ean;
-            const bool poEan = x.Inne.value("ean").toBool();
-            const bool przecinek = x.Inne.value("przecinek").toBool();
+            // Another export names the goods by their other reference.
+            const bool poEan = x.Inne.value("ean").toBool() != (z.InneLiczby && !ean.isEmpty());
+            const bool przecinek = x.Inne.value("przecinek").toBool() != z.InneLiczby;
             QStringList k;
             if (filtr == 1)
                 k << kodKnt(x) << (poEan ? QString() : l.Towar) << (poEan ? ean : QString())
-                  << Liczba(l.Ilosc, false) << Liczba(x.Inne.value("cena").toDouble(), przecinek)
-                  << (x.Inne.value("wartosc").toBool() ? Liczba(l.Netto, przecinek) : QString())
-                  << x.Inne.value("opis").toString() << (x.Obca() ? x.Waluta : "PLN") << x.Data.toString(Qt::ISODate)
+                  << Ilosc(x, false, z.InneLiczby) << Cena(x, przecinek, z.InneLiczby)
+                  << Wartosc(x, przecinek, z.InneLiczby)
+                  << x.Inne.value("opis").toString() << (x.Obca() ? x.Waluta : "PLN") << Data(x)
                   << x.Data.addDays(14).toString(Qt::ISODate) << x.Numer << "SN-" + QString::number(qHash(x.Numer) % 1000);
             else
                 k << kodKnt(x) << x.Inne.value("nabywca").toString() << x.Inne.value("magazyn").toString()
-                  << x.Data.toString(Qt::ISODate) << l.Towar << Liczba(l.Ilosc, przecinek)
-                  << Liczba(x.Inne.value("cena").toDouble(), przecinek)
-                  << (x.Inne.value("wartosc").toBool() ? Liczba(l.Netto, przecinek) : QString())
-                  << QString::number(StawkaTowaru(l.Towar)) + "%" << "szt.";
+                  << Data(x) << l.Towar << Ilosc(x, przecinek, z.InneLiczby)
+                  << Cena(x, przecinek, z.InneLiczby) << Wartosc(x, przecinek, z.InneLiczby)
+                  << QString::number(StawkaTowaru(l.Towar)) + (z.InneLiczby ? " %" : "%") << "szt.";
             QStringList pola;
             for (const QString& v : k)
                 pola << pole(v);
@@ -948,11 +1103,19 @@ protected:
         f.NowaFirma = [this] { NowaFirmaZArkuszami(); };
         f.BazaFirmy = [this] { return company.companyPath; };
         f.Generuj = [this](gen::Los& los) { return Generuj(los); };
+        f.Uzgodnij = [this](QList<gen::Rekord>& r) { Uzgodnij(r); };
         f.Zapisz = [this](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
             return Zapisz(r, z, folder);
         };
-        f.InneZapisy = filtr == 2 || filtr == 3 ? QList<gen::Zapis>{gen::InneBajty(false).first()}
-                                                : gen::InneBajty(true, {"UTF-8"});
+        // Another export: the documents' rows in another order, numbers in
+        // their other forms, goods by their other reference.
+        gen::Zapis inaczej;
+        inaczej.Nazwa = "inna kolejność wierszy i formy liczb";
+        inaczej.Kolejnosc = 5;
+        inaczej.KolejnoscWierszy = 13;
+        inaczej.InneLiczby = true;
+        f.InneZapisy = filtr == 2 || filtr == 3 ? QList<gen::Zapis>{inaczej}
+                                                : gen::InneBajty(true, {"UTF-8"}) << inaczej;
         f.Importuj = [this](const QString& p) { return Importuj(p); };
         f.Stan = [this] { return Sql1("select count(*) from CDN.TraElem").toInt(); };
         f.Odczytaj = [this](const gen::Rekord& x) { return Odczytaj(x); };

@@ -447,6 +447,116 @@ TEST_F(SheetDocs, RowsOfOneContractorOnTwoDaysWithoutANumberAreTwoDocuments)
     EXPECT_EQ(e2.Rozliczenie.JuzBylo(), 3);
 }
 
+// A document without a number of its own is known by what it is: the same
+// receipt written again with its rows in another order and its numbers in
+// other forms ("1,5" and "1,50", "10" and "10,00", thousands grouped, "23%"
+// and "23 %") is the same document, booked once.
+TEST_F(SheetDocs, PwDocumentWrittenAgainInAnotherOrderAndNumberFormsIsBookedOnce)
+{
+    const QString naglowek = "Kontrahent;Nabywca;Magazyn;Data wystawienia;Kod;Ilość;Cena netto;Wartość netto;VAT;Jm\n"
+                             "--;--;--;--;--;--;--;--;--;--\n";
+    const QStringList pliki = {
+        naglowek + "DOST-A;;MAG2;2025-05-06;KAWA250;1,5;10;15;23%;szt.\n"
+                   "DOST-A;;MAG2;2025-05-06;CUKIER1;2;1004,5;2009;8%;szt.\n",
+        naglowek + "DOST-A;;MAG2;2025-05-06;CUKIER1;2,00;1 004,50;2 009,00;8 %;szt.\n"
+                   "DOST-A;;MAG2;2025-05-06;KAWA250;1,50;10,00;15,00;23%;szt.\n",
+        naglowek + "DOST-A;;MAG2;2025-05-06;KAWA250;1.5;10.00;15;23;szt.\n"
+                   "DOST-A;;MAG2;2025-05-06;CUKIER1;2;1.004,50;2009,0;8;szt.\n",
+    };
+    for (int i = 0; i < pliki.size(); ++i) {
+        const QString plik = Path(QString("pw%1.csv").arg(i));
+        Write(plik, pliki[i].toUtf8());
+        TXlsImportEngine e;
+        Wire(e);
+        e.UstawRodzaj("303000");
+        e.Importuj(plik, 4);
+        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), i == 0 ? 2 : 0) << i << ": " << memo.join('\n').toStdString();
+        EXPECT_EQ(e.Rozliczenie.JuzBylo(), i == 0 ? 0 : 2) << i << ": " << e.Rozliczenie.Podsumowanie().toStdString();
+    }
+    EXPECT_EQ(Rows("select TrE_TwrKod, TrE_Ilosc, TrE_CenaT from CDN.TraElem order by TrE_TrEID"),
+              QStringList({"KAWA250|1.5|10", "CUKIER1|2|1004.5"}));
+}
+
+// One supplier's number on two dates is no one invoice: refused whole, both
+// dates named, in every run; a row under a number may leave its date
+// empty (the number tells its document), one whose date does not read
+// refuses the invoice by name.
+TEST_F(SheetDocs, ActionCsvOneNumberOnTwoDatesIsRefusedNamingBoth)
+{
+    const QString csv = "Dostawca,ID produktu,EAN,Ilość,Cena,Wartosc,Opis,Waluta,Data,Termin,Numer faktury,SN\r\n"
+                        ",,,szt,zł,zł,,,,,,\r\n"
+                        "DOST-A,KAWA250,,2,10,,Kawa,PLN,2025-04-04,,H10/FZ/6,\r\n"
+                        "DOST-A,CUKIER1,,1,4,,Cukier,PLN,2025-04-20,,H10/FZ/6,\r\n"
+                        "DOST-B,KAWA250,,1,10,,Kawa,PLN,2025-04-05,,FA/2/2025,\r\n"
+                        "DOST-A,KAWA250,,1,10,,Kawa,PLN,2025-04-07,,H11/FZ/1,\r\n"
+                        "DOST-A,HERB100,,1,5,,Herbata,PLN,,,H11/FZ/1,\r\n"
+                        "DOST-A,HERB100,,1,5,,Herbata,PLN,4 kwietnia,,H12/FZ/1,\r\n";
+    Write(Path("dwie_daty.csv"), EncodeCodePage(csv, RowWindows1250));
+    for (int przebieg = 0; przebieg < 2; ++przebieg) {
+        TXlsImportEngine e;
+        Wire(e);
+        e.UstawRodzaj("301000");
+        e.Importuj(Path("dwie_daty.csv"), 1);
+        EXPECT_EQ(e.Rozliczenie.Podsumowanie(),
+                  przebieg == 0 ? "Rozliczenie importu: przeczytano 6, zaksięgowano 3, już były 0, odrzucono 3, zmieniono 0."
+                                : "Rozliczenie importu: przeczytano 6, zaksięgowano 0, już były 3, odrzucono 3, zmieniono 0.")
+            << memo.join('\n').toStdString();
+        EXPECT_EQ(e.Rozliczenie.Nierozliczone(), 0);
+        const auto odrzucone = e.Rozliczenie.ListaOdrzuconych();
+        ASSERT_EQ(odrzucone.size(), 3);
+        for (int i : {0, 1}) {
+            EXPECT_EQ(odrzucone[i].Wiersz, 3 + i);
+            EXPECT_TRUE(odrzucone[i].Co.contains("H10/FZ/6"));
+            EXPECT_TRUE(odrzucone[i].Powod.contains("2025-04-04 i 2025-04-20")) << odrzucone[i].Powod.toStdString();
+        }
+        EXPECT_EQ(odrzucone[2].Wiersz, 8);
+        EXPECT_TRUE(odrzucone[2].Powod.contains("data wystawienia '4 kwietnia' nie jest poprawną datą"))
+            << odrzucone[2].Powod.toStdString();
+    }
+    EXPECT_EQ(Rows("select TrN_NumerObcy, substr(TrN_DataWys, 1, 10), count(*) from CDN.TraNag"
+                   " join CDN.TraElem on TrE_TrNId = TrN_TrNID group by TrN_TrNID order by TrN_TrNID"),
+              QStringList({"FA/2/2025|2025-04-05|1", "H11/FZ/1|2025-04-07|2"}));
+}
+
+// A sheet row without a date (or with one that does not read) belongs to no
+// day: it is refused by name, alone, wherever it stands among its
+// contractor's rows; the document around it keeps its day and its other
+// rows, and no document is written without its date. The same rows in
+// another order book nothing more.
+TEST_F(SheetDocs, SheetRowWithoutADateIsRefusedByNameAndNoDocumentIsUndated)
+{
+    const QString naglowek = "Kontrahent;Nabywca;Magazyn;Data wystawienia;Kod;Ilość;Cena netto;Wartość netto;VAT;Jm\n"
+                             "--;--;--;--;--;--;--;--;--;--\n";
+    const QString a = "DOST-A;;MAG2;2025-05-06;KAWA250;2;10;20;23%;szt.\n";
+    const QString bezDaty = "DOST-A;;MAG2;;CUKIER1;1;4;4;8%;szt.\n";
+    const QString c = "DOST-A;;MAG2;2025-05-06;HERB100;3;5;15;23%;szt.\n";
+    const QString zlaData = "DOST-B;;MAG2;jutro;KAWA250;1;10;10;23;\n";
+    Write(Path("pw_bez_daty.csv"), (naglowek + a + bezDaty + c + zlaData).toUtf8());
+    Write(Path("pw_bez_daty2.csv"), (naglowek + zlaData + bezDaty + c + a).toUtf8());
+    for (const QString& plik : {QString("pw_bez_daty.csv"), QString("pw_bez_daty2.csv")}) {
+        TXlsImportEngine e;
+        Wire(e);
+        e.UstawRodzaj("303000");
+        e.Importuj(Path(plik), 4);
+        const bool pierwszy = plik == "pw_bez_daty.csv";
+        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), pierwszy ? 2 : 0) << memo.join('\n').toStdString();
+        EXPECT_EQ(e.Rozliczenie.JuzBylo(), pierwszy ? 0 : 2);
+        const auto odrzucone = e.Rozliczenie.ListaOdrzuconych();
+        ASSERT_EQ(odrzucone.size(), 2) << e.Rozliczenie.Linie().join('\n').toStdString();
+        QStringList powody;
+        for (const auto& o : odrzucone)
+            powody << QString::number(o.Wiersz) + ": " + o.Powod;
+        powody.sort();
+        EXPECT_EQ(powody, pierwszy ? QStringList({"4: brak daty wystawienia (pusta kolumna \"Data wystawienia\")",
+                                                  "6: data wystawienia 'jutro' nie jest poprawną datą"})
+                                   : QStringList({"3: data wystawienia 'jutro' nie jest poprawną datą",
+                                                  "4: brak daty wystawienia (pusta kolumna \"Data wystawienia\")"}));
+    }
+    EXPECT_EQ(Rows("select substr(TrN_DataWys, 1, 10), group_concat(TrE_TwrKod) from CDN.TraNag"
+                   " join CDN.TraElem on TrE_TrNId = TrN_TrNID group by TrN_TrNID"),
+              QStringList({"2025-05-06|KAWA250,HERB100"}));
+}
+
 namespace {
 
 // A receipt file of the six-warehouse program: UTF-8 with a mark, ";".
@@ -475,11 +585,12 @@ TEST_F(SheetDocs, PwCsvWarehousesRecipientRatesUnitsAndGrossValues)
     e.UstawRodzaj("305000");  // receipts: gross prices
     e.Importuj(Path("pw.csv"), 4);
     const QString log = memo.join('\n');
-    ASSERT_EQ(e.Utworzone(), 4) << log.toStdString();
+    ASSERT_EQ(e.Utworzone(), 3) << log.toStdString();
     EXPECT_TRUE(log.contains("Brak magazynu \"NIEMA\" wybrano domyślny.")) << log.toStdString();
     EXPECT_TRUE(log.contains("Brak kontrahenta: \"NIKT\""));
     EXPECT_TRUE(log.contains("Zmieniam na \"!NIEOKREŚLONY!\"."));
-    EXPECT_TRUE(log.contains("Brak pola \"Data wystawienia\" - przyjmuję datę bieżącą"));
+    // A date that does not read is no day: the row is refused by name, never dated today.
+    EXPECT_TRUE(log.contains("Wiersz 8 odrzucony: data wystawienia 'nie-data' nie jest poprawną datą."));
     // The recipient's name is the document's; the contractor record stays as it was.
     EXPECT_EQ(Rows("select * from CDN.Kontrahenci order by Knt_KntId"), kntPrzed);
     const QString dzis = QDate::currentDate().toString("yyyy-MM-dd");
@@ -489,13 +600,13 @@ TEST_F(SheetDocs, PwCsvWarehousesRecipientRatesUnitsAndGrossValues)
                    " order by TrN_TrNID"),
               QStringList({QStringLiteral("2|DOST-A|Sklep „Pod Lipą” Łódź|MAG2|2025-05-06|PA"),
                            "2|DOST-A|Dostawca A|-|2025-05-06|PA",
-                           QStringLiteral("2|!NIEOKREŚLONY!|!NIEOKREŚLONY!|-|2025-05-07|PA"),
-                           "2|DOST-B|Dostawca B|MAG2|" + dzis + "|PA"}));
+                           QStringLiteral("2|!NIEOKREŚLONY!|!NIEOKREŚLONY!|-|2025-05-07|PA")}));
+    EXPECT_EQ(Count("select count(*) from CDN.TraNag where substr(TrN_DataWys, 1, 10) = '" + dzis + "'"), 0);
     // The value is gross on a receipt; the net value follows from the rate.
     EXPECT_EQ(Rows("select TrE_TwrKod, TrE_Ilosc, TrE_CenaT, TrE_Stawka, TrE_Jm, TrE_WartoscBrutto, TrE_WartoscNetto"
                    " from CDN.TraElem order by TrE_TrEID"),
               QStringList({"KAWA250|2|10|23|kg|20|16.26", "CUKIER1|5|2|8|szt.|10|9.26", "KAWA250|1|10|23|szt.|10|8.13",
-                           "KAWA250|1|10|23|szt.|10|8.13", "KAWA250|1|10|23|szt.|10|8.13"}));
+                           "KAWA250|1|10|23|szt.|10|8.13"}));
 }
 
 TEST_F(SheetDocs, ActionCsvAfterPwCsvInOneWindowUsesNoPwColumns)

@@ -385,6 +385,31 @@ TEST_F(XmlImportWindow, APriceWithADecimalCommaIsReadAndAnUnreadableOneFailsTheD
     EXPECT_EQ(Files(folder + "/Errors"), QStringList{"c_250305_140709.xml"});
 }
 
+// An issue date that is empty or does not read refuses the document by the
+// field's name: it is never dated today in place of its date.
+TEST_F(XmlImportWindow, AnIssueDateEmptyOrUnreadableFailsTheDocumentByName)
+{
+    QByteArray pusta = B2bInvoice("FV/4/2026", "KNT1", "1112223344", "7770001122");
+    pusta.replace("<InvoiceDate>2026-01-10T00:00:00</InvoiceDate>", "<InvoiceDate></InvoiceDate>");
+    QByteArray zla = B2bInvoice("FV/5/2026", "KNT1", "1112223344", "7770001122");
+    zla.replace("<InvoiceDate>2026-01-10T00:00:00</InvoiceDate>", "<InvoiceDate>jutro</InvoiceDate>");
+    Write(folder + "/d.xml", pusta);
+    Write(folder + "/e.xml", zla);
+    auto w = Open("302000");
+    for (int i = 0; i < 2; ++i)
+        RefreshAndImport(*w);
+    const QStringList memo = Memo(*w);
+    EXPECT_TRUE(memo.contains("Błędna wartość pola \"DATA_WYSTAWIENIA\": \"\" - dokument NIE zostanie utworzony."))
+        << memo.join("\n").toStdString();
+    EXPECT_TRUE(memo.contains("Błędna wartość pola \"DATA_WYSTAWIENIA\": \"jutro\" - dokument NIE zostanie "
+                              "utworzony."));
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList{"0"});
+    EXPECT_EQ(Files(folder + "/Errors"), (QStringList{"d_250305_140709.xml", "e_250305_140709.xml"}));
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown.last().text.contains("DATA_WYSTAWIENIA")) << ui->shown.last().text.toStdString();
+}
+
 TEST_F(XmlImportWindow, APurchaseInvoiceOfAnotherBuyerIsRefusedAndGoesToErrors)
 {
     Exec(R"(

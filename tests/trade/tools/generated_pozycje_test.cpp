@@ -103,7 +103,25 @@ protected:
             x.Numer = zapisany;
             x.Linie << l;
             x.Inne["cena"] = cena ? gen::Kropka(c) : QString();
-            x.Inne["c"] = c;
+            // A quantity or a price written and not read (a comma would
+            // split the line, so: a word, thousands grouped, a fifth
+            // decimal): the line refused by name, never the list price.
+            if (x.Odrzucony.isEmpty() && los.Czy(6)) {
+                const int jak = los.Od(0, 4);
+                if (jak <= 2) {
+                    x.Inne["cena"] = jak == 0 ? QStringLiteral("5x")
+                                     : jak == 1 ? QStringLiteral("1 004.50")
+                                                : gen::Kropka(c) + "001";
+                    x.Odrzucony = "cena";
+                } else {
+                    x.Inne["ilosc"] = jak == 3 ? QStringLiteral("dużo") : QString::number(l.Ilosc, 'f', 2) + "001";
+                    x.Odrzucony = "ilość";
+                }
+                // Read back as no position of the company (a line like it booked is another's).
+                x.Inne["c"] = -1.0;
+            }
+            if (!x.Inne.contains("c"))
+                x.Inne["c"] = c;
             x.Inne["nazwa"] = nazwa;
             x.Inne["nazwaTowaru"] = nazwa.isEmpty() ? t.nazwa : nazwa;
             r << x;
@@ -116,9 +134,17 @@ protected:
         const QString b = z.Odstepy ? " " : "";
         QStringList t;
         for (const gen::Rekord& x : gen::WKolejnosci(rekordy, z)) {
-            QStringList pola{x.Numer, QString::number(x.Linie.first().Ilosc)};
-            if (!x.Inne.value("cena").toString().isEmpty())
-                pola << x.Inne.value("cena").toString();
+            // Another export writes its numbers in the other form the
+            // format allows ("2" as "2.00", "12.5" as "12.50").
+            const double il = x.Linie.first().Ilosc;
+            QStringList pola{x.Numer, x.Inne.contains("ilosc") ? x.Inne.value("ilosc").toString()
+                                      : z.InneLiczby          ? QString::number(il, 'f', 4)
+                                                              : QString::number(il)};
+            QString cena = x.Inne.value("cena").toString();
+            if (z.InneLiczby && x.Odrzucony.isEmpty() && !cena.isEmpty())
+                cena = QString::number(cena.toDouble(), 'f', 4);
+            if (!cena.isEmpty())
+                pola << cena;
             QString nazwa = x.Inne.value("nazwa").toString();
             if (!nazwa.isEmpty())
                 pola << (nazwa.contains(',') ? '"' + nazwa + '"' : nazwa);
@@ -184,7 +210,10 @@ protected:
         f.Zapisz = [](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
             return Zapisz(r, z, folder);
         };
-        f.InneZapisy = gen::InneBajty(true, {"UTF-8"});
+        gen::Zapis liczby;
+        liczby.Nazwa = "inne formy liczb";
+        liczby.InneLiczby = true;
+        f.InneZapisy = gen::InneBajty(true, {"UTF-8"}) << liczby;
         f.Importuj = [this](const QString& p) { return Importuj(p); };
         f.Stan = [this] {
             return Rows("select count(*) from CDN.TraElem where TrE_TrNId = " + QString::number(dokId) +

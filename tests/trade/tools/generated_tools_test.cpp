@@ -85,7 +85,7 @@ protected:
                 l.Towar = towar;
                 if (typ == 13) {
                     x.Waluta = los.Czy(40) ? "EUR" : "PLN";
-                    x.Kwota = los.Kwota(0.5, 99);
+                    x.Kwota = los.Kwota(0.5, los.Czy(30) ? 2500 : 99);
                 } else {
                     x.Kwota = los.Od(1, 400) / 10.0;
                 }
@@ -101,6 +101,13 @@ protected:
                 x.Odrzucony = "kontrahent";
             else if (l.Towar.startsWith("BRAK"))
                 x.Odrzucony = "towar";
+            // A percent or price that does not read, or with a part of its
+            // fourth decimal: refused by name (read before the row's codes).
+            if (!atrybuty && los.Czy(5)) {
+                x.Inne["zle"] = los.Czy(50) ? QStringLiteral("12,3,4")
+                                            : QString::number(x.Kwota, 'f', 2).replace('.', ',') + "001";
+                x.Odrzucony = "konwersji";
+            }
             r << x;
         }
         return r;
@@ -125,8 +132,17 @@ protected:
             }
             const bool cena = x.Rodzaj == "13";
             QJsonValue kwota = x.Kwota;
-            if (x.Inne.value("przecinek").toBool())
+            if (x.Inne.contains("zle")) {
+                kwota = x.Inne.value("zle").toString();
+            } else if (z.InneLiczby) {
+                // Another export: a text with a comma and thousands grouped ("1 204,50").
+                QString t = QString::number(x.Kwota, 'f', 2).replace('.', ',');
+                for (int i = int(t.indexOf(',')) - 3; i > 0; i -= 3)
+                    t.insert(i, ' ');
+                kwota = t;
+            } else if (x.Inne.value("przecinek").toBool()) {
                 kwota = QString::number(x.Kwota, 'f', 2).replace('.', ',');
+            }
             wiersze.append(QJsonArray{x.Numer.toInt(), x.Rodzaj.toInt(), x.Strona.Kod, "", towar, "",
                                       cena ? QJsonValue("") : kwota, cena ? kwota : QJsonValue(""),
                                       x.Obca() ? x.Waluta : "PLN", x.Inne.value("opis").toString()});
@@ -221,7 +237,11 @@ protected:
         f.Zapisz = [this](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
             return Zapisz(r, z, folder);
         };
-        f.InneZapisy = {gen::InneBajty(false).first()};
+        gen::Zapis liczby;
+        liczby.Nazwa = "liczby jako tekst z przecinkiem i odstępami tysięcy";
+        liczby.Kolejnosc = 9;
+        liczby.InneLiczby = true;
+        f.InneZapisy = {gen::InneBajty(false).first(), liczby};
         f.Importuj = [this](const QString& p) { return Importuj(p); };
         f.Stan = [this] {
             return Rows(atrybuty ? "select (select count(*) from CDN.TwrAtrybuty where TwA_Zalezny = 0) +"

@@ -87,20 +87,31 @@ TEST_F(PozycjeTest, AValueOfAHalfGroszIsRoundedUp)
     EXPECT_EQ(Nowe("TrE_TwrKod, TrE_WartoscNetto"), (QStringList{"KAWA250|225.84", "HERB100|1723.56"}));
 }
 
-TEST_F(PozycjeTest, UnreadableQuantityAddsNothingAndKeepsTheWindowOpen)
+TEST_F(PozycjeTest, UnreadableQuantityOrPriceAddsNothingAndKeepsTheWindowOpen)
 {
-    EXPECT_FALSE(e.DodajPozycjeDokumentu({"KAWA250,abc", "HERB100,1,5x", "CUKIER1,", "KAWA250,2"}));
-    // A price that cannot be read leaves the goods' list price (HERB100 9.80).
-    EXPECT_EQ(Nowe("TrE_TwrKod, TrE_Ilosc, TrE_CenaT"), (QStringList{"HERB100|1|9.8", "KAWA250|2|18.5"}));
-    EXPECT_EQ(log.filter("Nie udało się odczytać ilości").size(), 2) << log.join('\n').toStdString();
+    // A price written and not read (a grouped "1 004.50", "5x", a part of
+    // the fourth decimal) is refused by name: never the goods' list price
+    // (HERB100 9.80) in its place. An empty price is the list price.
+    EXPECT_FALSE(e.DodajPozycjeDokumentu({"KAWA250,abc", "HERB100,1,5x", "CUKIER1,", "KAWA250,2",
+                                          "HERB100,1,1 004.50", "HERB100,2,1.00005", "KAWA250,1.00001",
+                                          "HERB100,3,"}));
+    EXPECT_EQ(Nowe("TrE_TwrKod, TrE_Ilosc, TrE_CenaT"), (QStringList{"KAWA250|2|18.5", "HERB100|3|9.8"}));
+    EXPECT_EQ(log.filter("Nie udało się odczytać ilości").size(), 3) << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter("Nie udało się odczytać ceny").size(), 3) << log.join('\n').toStdString();
     // The account names each refused line by its place in the source.
     EXPECT_EQ(e.Rozliczenie.Podsumowanie(),
-              "Rozliczenie importu: przeczytano 4, zaksięgowano 2, już były 0, odrzucono 2, zmieniono 0.");
-    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 2);
+              "Rozliczenie importu: przeczytano 8, zaksięgowano 2, już były 0, odrzucono 6, zmieniono 0.");
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 6);
     EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[0].Wiersz, 1);
     EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[0].Powod, "nieprawidłowa ilość \"abc\"");
-    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[1].Wiersz, 3);
-    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[1].Co, "pozycja \"CUKIER1\"");
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[1].Wiersz, 2);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[1].Powod, "nieprawidłowa cena \"5x\"");
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[2].Wiersz, 3);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[2].Co, "pozycja \"CUKIER1\"");
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[3].Wiersz, 5);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[3].Powod, "nieprawidłowa cena \"1 004.50\"");
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[4].Powod, "nieprawidłowa cena \"1.00005\"");
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[5].Powod, "nieprawidłowa ilość \"1.00001\"");
 }
 
 // The one rule for a NUL, field by field (at a field's end too, where the
@@ -414,6 +425,7 @@ TEST(PozycjeTekst, LineFieldsAndNumbers)
         double ilosc;
         TCurrency cena;
         QString tekst;
+        bool cenaOk = true;
     };
     const QList<Case> cases = {
         {"  ", TLiniaPozycji::Pusta, "", false, 0, 0, ""},
@@ -421,13 +433,15 @@ TEST(PozycjeTekst, LineFieldsAndNumbers)
         {"EAN,1", TLiniaPozycji::Naglowek, "EAN", false, 0, 0, ""},
         {"A1 , 2.5 , 3.3333 , Nazwa ", TLiniaPozycji::Pozycja, "A1", true, 2.5, 33333, "Nazwa"},
         {"A1,1,2,5", TLiniaPozycji::Pozycja, "A1", true, 1, 20000, "5"},
-        {"\"A,1\",-2,x", TLiniaPozycji::Pozycja, "A,1", true, -2, 0, ""},
+        {"\"A,1\",-2,x", TLiniaPozycji::Pozycja, "A,1", true, -2, 0, "", false},
         {"A1,1e3", TLiniaPozycji::Pozycja, "A1", false, 0, 0, ""},
         {"A1", TLiniaPozycji::Pozycja, "A1", false, 0, 0, ""},
-        {"A1,.5,1.00005", TLiniaPozycji::Pozycja, "A1", true, 0.5, 10001, ""},
-        {"A1,nan,inf", TLiniaPozycji::Pozycja, "A1", false, 0, 0, ""},
+        {"A1,.5,1.00005", TLiniaPozycji::Pozycja, "A1", true, 0.5, 0, "", false},
+        {"A1,2,1 004.50", TLiniaPozycji::Pozycja, "A1", true, 2, 0, "", false},
+        {"A1,2, ,x", TLiniaPozycji::Pozycja, "A1", true, 2, 0, "x", true},
+        {"A1,nan,inf", TLiniaPozycji::Pozycja, "A1", false, 0, 0, "", false},
         {"A1,+1.5,5.", TLiniaPozycji::Pozycja, "A1", true, 1.5, 50000, ""},
-        {"A1,1.2.3,-", TLiniaPozycji::Pozycja, "A1", false, 0, 0, ""},
+        {"A1,1.2.3,-", TLiniaPozycji::Pozycja, "A1", false, 0, 0, "", false},
     };
     for (const Case& c : cases) {
         const TLiniaPozycji l = ParsujLiniePozycji(c.line, c.rodzaj == TLiniaPozycji::Naglowek ? 0 : 3);
@@ -437,6 +451,7 @@ TEST(PozycjeTekst, LineFieldsAndNumbers)
         EXPECT_DOUBLE_EQ(l.ilosc, c.ilosc) << c.line.toStdString();
         EXPECT_EQ(l.cena, c.cena) << c.line.toStdString();
         EXPECT_EQ(l.tekst, c.tekst) << c.line.toStdString();
+        EXPECT_EQ(l.cenaOk, c.cenaOk) << c.line.toStdString();
     }
     EXPECT_EQ(ParsujLiniePozycji("EAN,1", 1).rodzaj, TLiniaPozycji::Pozycja);
 }
@@ -483,6 +498,18 @@ TEST_F(ArkuszTest, RowsUntilTheFirstEmptyKeyEanBeforeCodeFailedRowsLogged)
     // Totals recomputed before the save.
     EXPECT_EQ(Rows("select TrN_RazemNetto from CDN.TraNag where TrN_TrNID = " + QString::number(dokId)),
               QStringList{"53.3"});
+}
+
+// A price cell that does not read refuses its row by name; an empty one
+// keeps the goods' list price.
+TEST_F(ArkuszTest, APriceThatDoesNotReadRefusesItsRow)
+{
+    const QString f = Xls("[['kod','ilosc','cena'],['HERB100',1,'1 004.50'],['KAWA250',2,None]]");
+    EXPECT_FALSE(e.ImportujXls(f)) << log.join('\n').toStdString();
+    EXPECT_EQ(Nowe("TrE_TwrKod, TrE_Ilosc, TrE_CenaT"), QStringList{"KAWA250|2|18.5"});
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 1);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[0].Wiersz, 2);
+    EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[0].Powod, "nieprawidłowa cena \"1 004.50\"");
 }
 
 TEST_F(ArkuszTest, SheetThatCannotBeOpenedImportsNothing)

@@ -201,6 +201,27 @@ TEST_F(PozycjeWindow, ClipboardAndCsvFileAreImportedAndAMissingKeyKeepsTheWindow
     EXPECT_TRUE(w.Memo1->toPlainText().startsWith("HERB100,2,1.5,Herbata źródlana"));
 }
 
+// A price typed that does not read ("1 004.50", grouped) adds nothing: the
+// memo names the line and its price, the end box warns with the reason, and
+// the window stays open; the goods' list price never takes its place.
+TEST_F(PozycjeWindow, ATypedPriceThatDoesNotReadIsRefusedByName)
+{
+    TFrmImportPozycji w;
+    w.show();
+    QTest::keyClicks(w.Memo1, "HERB100,1,1 004.50");
+    QTest::keyClick(w.Memo1, Qt::Key_Return);
+    QTest::keyClicks(w.Memo1, "KAWA250,2,3.5");
+    QTest::mouseClick(w.DodajPozycje, Qt::LeftButton);
+    EXPECT_EQ(Nowe(), QStringList{"KAWA250|2"});
+    EXPECT_TRUE(Lines(w.mlog).contains("Nie udało się odczytać ceny \"1 004.50\" w linii 1 (towar \"HERB100\") - "
+                                       "pozycja NIE zostanie dodana."))
+        << w.mlog->toPlainText().toStdString();
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+    EXPECT_TRUE(ui->shown.last().text.contains("nieprawidłowa cena \"1 004.50\"")) << ui->shown.last().text.toStdString();
+    EXPECT_TRUE(w.isVisible());
+}
+
 // A CSV file whose goods name holds a NUL: the name is stored up to it, and
 // the end box counts the position as booked with a change.
 TEST_F(PozycjeWindow, CsvNameWithANulIsCutAndCountedAsChanged)
