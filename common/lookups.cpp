@@ -380,16 +380,24 @@ bool SzukajKategorii(TAdoQuery& q, const QString& kodSzczegol, int typ)
 
 QString PozaOkresemObrachunkowym(TAdoQuery& q, qint64 oobId, const QString& dokument, const QDate& data)
 {
-    q.SetSQL("select OOb_Symbol, OOb_DataOtw, OOb_DataZam from CDN.OkresyObrach where OOb_OObID = :id");
+    q.SetSQL("select OOb_Symbol, OOb_DataOtw, OOb_DataZam, OOb_Zamkniety from CDN.OkresyObrach where OOb_OObID = :id");
     q.SetParam("id", oobId);
     q.Open();
     if (q.IsEmpty())
         return QString();
     const QDate od = q.AsDateTime("OOb_DataOtw").date(), doo = q.AsDateTime("OOb_DataZam").date();
+    const QString symbol = q.AsString("OOb_Symbol");
+    // A posting without a date lies in no year: no year's date is put in its place.
+    if (!data.isValid())
+        return "Dekret " + dokument + " nie ma daty - nie można go zaksięgować w okresie obrachunkowym " + symbol + ".";
+    // A closed year's books are final: nothing is posted into it any more.
+    if (q.AsInteger("OOb_Zamkniety") != 0)
+        return "Dekret " + dokument + " z datą " + data.toString("yyyy-MM-dd") + ": okres obrachunkowy " + symbol +
+               " jest zamknięty - nie można w nim księgować.";
     if ((!od.isValid() || data >= od) && (!doo.isValid() || data <= doo))
         return QString();
     return "Dekret " + dokument + " z datą " + data.toString("yyyy-MM-dd") +
-           " nie należy do wybranego okresu obrachunkowego " + q.AsString("OOb_Symbol") + " (od " +
+           " nie należy do wybranego okresu obrachunkowego " + symbol + " (od " +
            od.toString("yyyy-MM-dd") + " do " + doo.toString("yyyy-MM-dd") + ").";
 }
 

@@ -78,8 +78,10 @@ bool SzukajKategorii(TAdoQuery& q, const QString& kodSzczegol, int typ);
 // unless register, tax id (in normal form) and number are all non-empty.
 bool SzukajDokVat(TAdoQuery& q, const QString& rejestr, const QString& nip, const QString& dokument, TCurrency netto);
 // Why a posting of `dokument` dated `data` cannot go into the accounting year
-// `oobId` (OOb_OObID): its date lies outside the year's dates. The sentence
-// names the date and the year; empty when it can (or no such year).
+// `oobId` (OOb_OObID): it has no date, the year is closed (OOb_Zamkniety),
+// or its date lies outside the year's dates. The sentence names the date
+// and the year; empty when it can (or no such year). Every import that
+// books postings asks this one before it writes one.
 QString PozaOkresemObrachunkowym(TAdoQuery& q, qint64 oobId, const QString& dokument, const QDate& data);
 
 // DeA_DeAId of the definition, or -1 (also for an empty code, without a query).

@@ -77,6 +77,13 @@ void TRozliczenieImportu::Odrzucono(const QString& co, const QString& powod, int
     RozliczonoPoZatrzymaniu();
 }
 
+void TRozliczenieImportu::Pominieto(const QString& co, const QString& powod, int wiersz)
+{
+    ++pominiete_;
+    Dodaj(pominiete_lista_, co, powod, wiersz);
+    RozliczonoPoZatrzymaniu();
+}
+
 void TRozliczenieImportu::Zmieniono(const QString& co, const QString& jak, int wiersz)
 {
     ++zmienione_;
@@ -106,7 +113,7 @@ void TRozliczenieImportu::Przerwano()
     if (!przerwany_)
         powodPrzerwania_ = ClosingReason();
     przerwany_ = true;
-    const int otwarte = przeczytane_ - zaksiegowane_ - juzByly_ - odrzucone_ - nieNalezne_;
+    const int otwarte = przeczytane_ - zaksiegowane_ - juzByly_ - odrzucone_ - pominiete_ - nieNalezne_;
     if (otwarte > 0)
         nieNalezne_ += otwarte;
 }
@@ -114,7 +121,7 @@ void TRozliczenieImportu::Przerwano()
 void TRozliczenieImportu::Zatrzymano(const QString& powod)
 {
     zatrzymanie_ = powod.isEmpty() ? QStringLiteral("błąd zapisu") : powod;
-    const int otwarte = przeczytane_ - zaksiegowane_ - juzByly_ - odrzucone_ - nieNalezne_;
+    const int otwarte = przeczytane_ - zaksiegowane_ - juzByly_ - odrzucone_ - pominiete_ - nieNalezne_;
     if (otwarte > 0)
         nieNalezne_ += otwarte;
 }
@@ -129,7 +136,7 @@ void TRozliczenieImportu::NieOdczytano(const QString& co, const QString& powod)
 
 int TRozliczenieImportu::Nierozliczone() const
 {
-    return przeczytane_ - zaksiegowane_ - juzByly_ - odrzucone_ - nieNalezne_;
+    return przeczytane_ - zaksiegowane_ - juzByly_ - odrzucone_ - pominiete_ - nieNalezne_;
 }
 
 bool TRozliczenieImportu::Czyste() const
@@ -142,7 +149,8 @@ QString TRozliczenieImportu::Podsumowanie() const
 {
     return "Rozliczenie importu: przeczytano " + QString::number(przeczytane_) + ", zaksięgowano " +
            QString::number(zaksiegowane_) + ", już były " + QString::number(juzByly_) + ", odrzucono " +
-           QString::number(odrzucone_) + ", zmieniono " + QString::number(zmienione_) + ".";
+           QString::number(odrzucone_) + ", zmieniono " + QString::number(zmienione_) +
+           (pominiete_ > 0 ? ", pominięto " + QString::number(pominiete_) : QString()) + ".";
 }
 
 QStringList TRozliczenieImportu::Linie() const
@@ -153,6 +161,7 @@ QStringList TRozliczenieImportu::Linie() const
     DopiszListe(linie, "Odrzucono: ", odrzucone_lista_, odrzucone_);
     DopiszListe(linie, "Już było: ", juzByly_lista_, juzByly_);
     DopiszListe(linie, "Zmieniono: ", zmienione_lista_, zmienione_);
+    DopiszListe(linie, "Pominięto: ", pominiete_lista_, pominiete_);
     if (!zatrzymanie_.isEmpty())
         linie << "Import zatrzymany przez błąd: " + zatrzymanie_ + " Nie zaksięgowano " +
                      LiczbaPoPolsku(nieNalezne_, "przeczytanego rekordu", "przeczytanych rekordów",
@@ -183,6 +192,8 @@ QString TRozliczenieImportu::TekstOkna() const
                      "\nOdrzucono: " + QString::number(odrzucone_);
     if (zmienione_ > 0)
         liczby += "\nZaksięgowano ze zmianą: " + QString::number(zmienione_);
+    if (pominiete_ > 0)
+        liczby += "\nPominięto (poza wybranymi rodzajami): " + QString::number(pominiete_);
     if (Czyste())
         return "Przetwarzanie zakończone.\n\n" + liczby;
     QString t;
@@ -228,7 +239,7 @@ bool CzytajLinieRozliczenia(const QString& linia, TLiczbyRozliczenia& wynik)
 {
     static const QRegularExpression re(
         QStringLiteral("Rozliczenie importu: przeczytano (-?\\d+), zaksięgowano (-?\\d+), już były (-?\\d+), "
-                       "odrzucono (-?\\d+), zmieniono (-?\\d+)\\."));
+                       "odrzucono (-?\\d+), zmieniono (-?\\d+)(?:, pominięto (-?\\d+))?\\."));
     const auto m = re.match(linia);
     if (!m.hasMatch())
         return false;
@@ -237,6 +248,7 @@ bool CzytajLinieRozliczenia(const QString& linia, TLiczbyRozliczenia& wynik)
     wynik.JuzByly = m.captured(3).toInt();
     wynik.Odrzucono = m.captured(4).toInt();
     wynik.Zmieniono = m.captured(5).toInt();
+    wynik.Pominieto = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
     return true;
 }
 

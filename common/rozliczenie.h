@@ -9,8 +9,9 @@
 // in the log and ZakonczImport (common/orvform.h) for the box.
 //
 // The log line "Rozliczenie importu: przeczytano R, zaksięgowano B, już były
-// J, odrzucono O, zmieniono Z." is the account in one line; the sample-job
-// runner reads it back (CzytajLinieRozliczenia).
+// J, odrzucono O, zmieniono Z." is the account in one line (with ", pominięto
+// P" before its end when records were passed over); the sample-job runner
+// reads it back (CzytajLinieRozliczenia).
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,10 @@ public:
     void JuzByl(const QString& co, const QString& gdzieKiedy, int wiersz = 0);
     // Not booked: the reason and the place in the source.
     void Odrzucono(const QString& co, const QString& powod, int wiersz = 0);
+    // Passed over on purpose: a record of a kind the run was told to leave
+    // out (a receipt in a table of invoices imported for invoices only).
+    // Settles the record, with the reason; the run stays clean.
+    void Pominieto(const QString& co, const QString& powod, int wiersz = 0);
     // Booked but not as the source had it: a text cut at NUL, a rounding put
     // on a line. Does not count as a record of its own.
     void Zmieniono(const QString& co, const QString& jak, int wiersz = 0);
@@ -77,6 +82,7 @@ public:
     int JuzBylo() const { return juzByly_; }
     int Odrzucone() const { return odrzucone_; }
     int Zmienione() const { return zmienione_; }
+    int Pominiete() const { return pominiete_; }
     bool Przerwany() const { return przerwany_; }
     // Why the program stopped the run; empty when the user did.
     const QString& PowodPrzerwania() const { return powodPrzerwania_; }
@@ -87,6 +93,7 @@ public:
     const QList<Pozycja>& ListaOdrzuconych() const { return odrzucone_lista_; }
     const QList<Pozycja>& ListaJuzBylo() const { return juzByly_lista_; }
     const QList<Pozycja>& ListaZmienionych() const { return zmienione_lista_; }
+    const QList<Pozycja>& ListaPominietych() const { return pominiete_lista_; }
     const QList<Pozycja>& ListaNieodczytanych() const { return nieodczytane_; }
 
     // Nothing refused, nothing unreadable, nothing unaccounted, not stopped.
@@ -119,6 +126,7 @@ private:
     int juzByly_ = 0;
     int odrzucone_ = 0;
     int zmienione_ = 0;
+    int pominiete_ = 0;
     int nieNalezne_ = 0;  // read, then not reached after a stop
     bool przerwany_ = false;
     QString powodPrzerwania_;  // the program's reason for the stop, empty: the user's
@@ -126,6 +134,7 @@ private:
     QList<Pozycja> odrzucone_lista_;
     QList<Pozycja> juzByly_lista_;
     QList<Pozycja> zmienione_lista_;
+    QList<Pozycja> pominiete_lista_;
     QList<Pozycja> nieodczytane_;
 };
 
@@ -147,6 +156,6 @@ QString RegulaNul(const QList<TPoleRekordu>& pola, const QString& gdzie = QStrin
 // The counts of an account line read back from a log (the sample-job
 // runner's check); false when the text is no such line.
 struct TLiczbyRozliczenia {
-    int Przeczytano = 0, Zaksiegowano = 0, JuzByly = 0, Odrzucono = 0, Zmieniono = 0;
+    int Przeczytano = 0, Zaksiegowano = 0, JuzByly = 0, Odrzucono = 0, Zmieniono = 0, Pominieto = 0;
 };
 bool CzytajLinieRozliczenia(const QString& linia, TLiczbyRozliczenia& wynik);

@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const QzError&) {
         }
     }
+    plik.Zakoncz([](const QString&) {});
     TKntMc k;
     k.Kod = "K\"1,";
     k.Nazwa1 = "Firma \"ABC\", Kraków";

@@ -21,9 +21,14 @@
 
 namespace {
 
-QDate DataIso(const QString& iso)
+// A date field of a record; an empty or unreadable one refuses the record
+// naming the field, no date is put in its place.
+QDate DataIso(const QString& iso, const char* pole)
 {
-    return QDate::fromString(iso, Qt::ISODate);
+    const QDate d = QDate::fromString(iso.trimmed(), Qt::ISODate);
+    if (!d.isValid())
+        throw QzError(QString("nieprawidłowa data w polu %1: \"%2\"").arg(QLatin1String(pole), iso), "EConvertError");
+    return d;
 }
 
 }  // namespace
@@ -147,11 +152,22 @@ TDbf2VatImport::Wynik TDbf2VatImport::Importuj(const QString& plik, const QStrin
             const QString typd = rekord_.AsString("TYPD");
             const bool faktura = dfv.isEmpty() || typd.startsWith(dfv);
             const bool korekta = !dkfv.isEmpty() && typd.startsWith(dkfv);
-            if (!faktura && !korekta)
-                continue;
             QString numer = rekord_.AsString("NDOK");
             Rozliczenie.Przeczytano();
             WierszDokumentu = i + 1;
+            if (!faktura && !korekta) {
+                // A record of a kind the window leaves out is read and
+                // passed over, named with its kind: never lost in silence.
+                QStringList wybrane;
+                for (const QString& r : {dfv, dkfv})
+                    if (!r.isEmpty())
+                        wybrane << r;
+                const QString powod = "rodzaj dokumentu \"" + typd.trimmed() + "\" spoza wybranych (" +
+                                      wybrane.join(", ") + ")";
+                WriteLog("Pomijam dokument \"" + numer + "\": " + powod);
+                Rozliczenie.Pominieto("dokument " + numer, powod, WierszDokumentu);
+                continue;
+            }
             try {
                 OdnowWgReguly(i);
             } catch (const QzError& e) {
@@ -247,7 +263,9 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
                               TekstKwotyDwaMiejsca(p13),
                           "EDbfError");
 
-        if (JuzZaimportowany({kodRej, nipPliku, numer, DataIso(t.AsString("DTA2")), double(p12 + p13) / 10000.0}))
+        const QString dta2 = t.AsString("DTA2"), dta4 = t.AsString("DTA4");
+        const QDate wystawiony = DataIso(dta2, "DTA2"), termin = DataIso(dta4, "DTA4");
+        if (JuzZaimportowany({kodRej, nipPliku, numer, wystawiony, double(p12 + p13) / 10000.0}))
             return;
 
         oVat = RejestryVat->AddNew();
@@ -255,13 +273,12 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
         oVat->Set("Rejestr", kodRej);
         oVat->Set("Typ", typ);
         WriteLog("Przypisano typu rejestru VAT: " + QString::number(typ));
-        const QString dta2 = t.AsString("DTA2"), dta4 = t.AsString("DTA4");
-        oVat->Set("DataWys", DataIso(dta2));
+        oVat->Set("DataWys", wystawiony);
         WriteLog("      strDATA_WYSTAWIENIA = \"" + dta2 + "\"");
-        oVat->Set("DataOpe", DataIso(dta2));
+        oVat->Set("DataOpe", wystawiony);
         WriteLog("      strDATA_SPRZEDAZY = \"" + dta2 + "\"");
-        oVat->Set("DataZap", DataIso(dta2));
-        oVat->Set("Termin", DataIso(dta4));
+        oVat->Set("DataZap", wystawiony);
+        oVat->Set("Termin", termin);
         WriteLog("      strTERMIN = \"" + dta4 + "\"");
         oVat->Set("Korekta", 0);
         if (!dkfv.isEmpty() && t.AsString("TYPD").startsWith(dkfv)) {

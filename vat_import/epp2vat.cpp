@@ -172,8 +172,13 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         PozycjaWznowienia = poz;
         return false;
     };
+    // A refused purchase names the supplier's number too (field 5): the
+    // number its entry is booked and looked for under.
+    const QString dostawcy = typ == 1 && !h.Pole(5).isEmpty() && h.Pole(5) != h.Pole(7)
+                                 ? " (dokument dostawcy \"" + h.Pole(5) + "\")"
+                                 : QString();
     auto blad = [&](const QString& opis) {
-        PoBledzieDokumentu(h.Pole(7), opis, {oVat}, QString(), {czytany->Dane()});
+        PoBledzieDokumentu(h.Pole(7), opis + dostawcy, {oVat}, QString(), {czytany->Dane()});
         if (PrzerwanoPrzezBladPolaczenia)
             return koniecPliku();
         return true;

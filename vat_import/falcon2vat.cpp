@@ -983,8 +983,12 @@ void TFalconImport::ImportujDokument()
             const TCurrency vatSys = CurrencyFromDotText(aq2.Tekst("wart_vat"));
             TCurrency net = netSys, vat = vatSys;
             if (!w.Waluta.isEmpty() && w.Netto) {
-                net = Waluta4(double(netSys) / 10000.0 / w.Kurs);
-                vat = Waluta4(double(vatSys) / 10000.0 / w.Kurs);
+                // The register holds whole grosze: an amount worked out at
+                // the rate is rounded to the grosz, half away from zero (the
+                // header's totals then put the rounding on the first line).
+                auto grosze = [](double v) { return static_cast<TCurrency>(std::llround(v * 100.0)) * 100; };
+                net = grosze(double(netSys) / 10000.0 / w.Kurs);
+                vat = grosze(double(vatSys) / 10000.0 / w.Kurs);
             }
             // Without the net mode a foreign document's lines are in its
             // currency: the element takes its PLN amounts at the entry's rate

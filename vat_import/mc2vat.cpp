@@ -149,7 +149,9 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
         info(t, true);
     };
     auto log = [this, &powodLinii](const QString& t) {
-        if (powodLinii.isEmpty())
+        // What a line's reading settles of the repeated header before it
+        // ("Faktura ...") is no reason of the line itself.
+        if (powodLinii.isEmpty() && !t.startsWith(QLatin1String("Faktura \"")))
             powodLinii = t;
         WriteLog(t);
     };
@@ -161,11 +163,8 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
         try {
             bool nowa = false;
             bool odrzucona = false;
-            QString powtorzona;
             powodLinii.clear();
-            const int st = pl.DodajZapisVat(m1[i], numery[i], log, blad, &odrzucona, &nowa, &powtorzona);
-            if (!powtorzona.isEmpty())
-                powtorzone_.append({"faktura \"" + powtorzona + "\"", numery[i], "powtórzona w pliku"});
+            const int st = pl.DodajZapisVat(m1[i], numery[i], log, blad, &odrzucona, &nowa);
             if (odrzucona)
                 odrzucone_.append({"linia pliku MC", numery[i],
                                    powodLinii.isEmpty() ? QStringLiteral("linia nie do odczytania") : powodLinii});
@@ -186,6 +185,9 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
             odrzucone_.append({"linia pliku MC", numery[i], e.Message()});
         }
     }
+    pl.Zakoncz(log);
+    for (const TPlikRejestruVat::TPowtorzenie& p : std::as_const(pl.Powtorzenia))
+        powtorzone_.append({"faktura \"" + p.Numer + "\"", p.NrLinii, "powtórzona w pliku"});
     m1.clear();
     numery.clear();
 

@@ -3,13 +3,19 @@
 #include "core/qzerror.h"
 #include "vat_import/vatr_format.h"
 
+#include <utility>
+
 namespace {
 
-// An amount field's value; a field the line did not reach reads as 0.
-TCurrency KwotaPola(const QString& pole)
+// An amount field's value. A blank field (also one the line did not
+// reach) is no amount: the line is refused naming the field, never read
+// as 0.
+TCurrency KwotaPola(const QString& pole, const char* nazwa = "kwota")
 {
     const QString t = PrzytnijKwote(pole);
-    return t.isEmpty() ? 0 : CurrencyFromDotText(t);
+    if (t.isEmpty())
+        throw QzError(QString("pusta kwota w polu %1").arg(QLatin1String(nazwa)), "EConvertError");
+    return CurrencyFromDotText(t);
 }
 
 }  // namespace
@@ -146,11 +152,60 @@ void TzapisVAT::DodajStawkeVat(const QString& id, const QString& netto, const QS
     Stawki.append(s);
 }
 
-int TPlikRejestruVat::DodajZapisVat(const QString& linia, int nrLinii, const std::function<void(const QString&)>& log,
-                                    const TKomunikatMc& blad, bool* odrzucona, bool* nowa, QString* powtorzona)
+QString TPlikRejestruVat::TLiniaStawki::Klucz() const
 {
-    if (powtorzona)
-        powtorzona->clear();
+    return Id.trimmed().toUpper() + QChar(0x1f) + QString::number(KwotaPola(Netto)) + QChar(0x1f) +
+           QString::number(KwotaPola(Vat));
+}
+
+void TPlikRejestruVat::ZamknijGrupe(const std::function<void(const QString&)>& log)
+{
+    if (grupaIndeks_ < 0)
+        return;
+    const qsizetype i = grupaIndeks_;
+    grupaIndeks_ = -1;
+    const QList<TLiniaStawki> grupa = std::exchange(grupa_, {});
+    TzapisVAT& z = ZapisyVAT[i];
+    const QString gdzie = " (linia " + QString::number(grupaLinia_) + ")";
+    if (grupa.isEmpty()) {
+        if (log)
+            log("Faktura \"" + z.numer_faktury + "\"" + gdzie + ": powtórzony nagłówek bez linii stawek - pomijam go.");
+        return;
+    }
+    // Rate lines the invoice holds already (each at most as often as it
+    // holds it) are the invoice written twice: it is there once.
+    QStringList reszta = linie_[i];
+    bool powtorzenie = true;
+    for (const TLiniaStawki& s : grupa)
+        powtorzenie = reszta.removeOne(s.Klucz()) && powtorzenie;
+    if (powtorzenie) {
+        if (log)
+            log("Faktura \"" + z.numer_faktury + "\"" + gdzie + " powtórzona w pliku - pomijam powtórzenie.");
+        Powtorzenia.append({z.numer_faktury, grupaLinia_});
+        return;
+    }
+    // Other rate lines under the same header: every rate line of an
+    // invoice's number is a rate of that invoice, whichever header it
+    // follows; the header's check against its rates decides on the whole.
+    if (log)
+        log("Faktura \"" + z.numer_faktury + "\"" + gdzie + ": nagłówek powtórzony z innymi liniami stawek - " +
+            QString::number(grupa.size()) + " linii stawek dołączono do faktury.");
+    for (const TLiniaStawki& s : grupa) {
+        z.DodajStawkeVat(s.Id, s.Netto, s.Brutto, s.Vat);
+        linie_[i].append(s.Klucz());
+    }
+}
+
+void TPlikRejestruVat::Zakoncz(const std::function<void(const QString&)>& log)
+{
+    ZamknijGrupe(log);
+    powtorzony_.clear();
+    pomijaj_ = false;
+}
+
+int TPlikRejestruVat::DodajZapisVat(const QString& linia, int nrLinii, const std::function<void(const QString&)>& log,
+                                    const TKomunikatMc& blad, bool* odrzucona, bool* nowa)
+{
     if (odrzucona)
         *odrzucona = false;
     if (nowa)
@@ -163,10 +218,10 @@ int TPlikRejestruVat::DodajZapisVat(const QString& linia, int nrLinii, const std
     z.data_wystawienia = DataZYYYYMMDD(z.fDane.data_wystawienia);
     z.data_sprzedazy = DataZYYYYMMDD(z.fDane.data_sprzedazy);
     z.data_platnosci = DataZYYYYMMDD(z.fDane.data_platnosci);
-    z.kwota_netto = KwotaPola(z.fDane.kwota_netto);
+    z.kwota_netto = KwotaPola(z.fDane.kwota_netto, "kwota_netto");
     z.kwota_bruttoAsString = PrzytnijKwote(z.fDane.kwota_brutto);
-    z.kwota_brutto = KwotaPola(z.fDane.kwota_brutto);
-    z.kwota_vat = KwotaPola(z.fDane.kwota_vat);
+    z.kwota_brutto = KwotaPola(z.fDane.kwota_brutto, "kwota_brutto");
+    z.kwota_vat = KwotaPola(z.fDane.kwota_vat, "kwota_vat");
 
     const bool naglowek = z.fDane.id_stawki_vat == QLatin1String("  ");
     const QString gdzie = " (linia " + QString::number(nrLinii) + ")";
@@ -175,25 +230,37 @@ int TPlikRejestruVat::DodajZapisVat(const QString& linia, int nrLinii, const std
     // header and rates.
     const QString klucz = z.numer_faktury + QChar(0x1f) + z.EAN_kontrahenta + QChar(0x1f) +
                           z.data_wystawienia.toString(Qt::ISODate);
-    if (naglowek)
+    const TLiniaStawki stawka{z.fDane.id_stawki_vat, z.fDane.kwota_netto, z.fDane.kwota_brutto, z.fDane.kwota_vat};
+    if (naglowek) {
+        // A header ends the rate lines of the header before it.
+        ZamknijGrupe(log);
         powtorzony_.clear();
-    else if (!powtorzony_.isEmpty() && klucz == powtorzony_)
-        return 90;  // a rate of the repeated header before it: it goes with that header
+        pomijaj_ = false;
+    } else if (!powtorzony_.isEmpty()) {
+        if (klucz == powtorzony_) {
+            // A rate of the repeated header before it: held back until its
+            // rate lines end (or skipped with a header of other amounts).
+            if (!pomijaj_)
+                grupa_.append(stawka);
+            return 90;
+        }
+        ZamknijGrupe(log);
+        powtorzony_.clear();
+        pomijaj_ = false;
+    }
     const auto znaleziona = indeks_.constFind(klucz);
     if (znaleziona != indeks_.cend()) {
         const qsizetype i = *znaleziona;
         if (naglowek) {
-            // Its rate lines that follow belong to it, not to the invoice kept.
             powtorzony_ = klucz;
             const TzapisVAT& byl = ZapisyVAT[i];
             if (byl.kwota_netto == z.kwota_netto && byl.kwota_brutto == z.kwota_brutto &&
                 byl.kwota_vat == z.kwota_vat && byl.data_sprzedazy == z.data_sprzedazy &&
                 byl.data_platnosci == z.data_platnosci && byl.numer_systemowy == z.numer_systemowy) {
-                // The same invoice written twice: it is there once.
-                if (log)
-                    log("Faktura \"" + z.numer_faktury + "\"" + gdzie + " powtórzona w pliku - pomijam powtórzenie.");
-                if (powtorzona)
-                    *powtorzona = z.numer_faktury;
+                // Whether it is the invoice written twice, its rate lines tell.
+                grupaIndeks_ = i;
+                grupaLinia_ = nrLinii;
+                grupa_.clear();
                 return 90;
             }
             // A second header would be merged as a rate of its own carrying
@@ -201,6 +268,7 @@ int TPlikRejestruVat::DodajZapisVat(const QString& linia, int nrLinii, const std
             if (log)
                 log("Pominięto powtórzony nagłówek faktury \"" + z.numer_faktury + "\"" + gdzie +
                     " - plik wymaga poprawienia.");
+            pomijaj_ = true;
             Status = 99;
             if (odrzucona)
                 *odrzucona = true;
@@ -208,12 +276,14 @@ int TPlikRejestruVat::DodajZapisVat(const QString& linia, int nrLinii, const std
         }
         ZapisyVAT[i].DodajStawkeVat(z.fDane.id_stawki_vat, z.fDane.kwota_netto, z.fDane.kwota_brutto,
                                     z.fDane.kwota_vat);
+        linie_[i].append(stawka.Klucz());
         return 90;
     }
     if (status == 0 && naglowek) {
         z.fDane = Tplik_inv();  // read; the invoice keeps its values
         indeks_.insert(klucz, ZapisyVAT.size());
         ZapisyVAT.append(z);
+        linie_.append(QStringList());
         if (nowa)
             *nowa = true;
         return 0;

@@ -70,6 +70,14 @@ public:
     QString NazwaPlikuWe;
     int Status = 0;  // 99 once a line had bad contractor data (or was dropped as malformed)
     QList<TzapisVAT> ZapisyVAT;
+    // An invoice the file writes twice (its header again with the same
+    // amounts and dates, followed by the same rate lines): there once. The
+    // number and the line of the repeated header.
+    struct TPowtorzenie {
+        QString Numer;
+        int NrLinii = 0;
+    };
+    QList<TPowtorzenie> Powtorzenia;
 
     // Parses one line and keeps or merges it; returns the line's status (0,
     // 90 or 99). `nrLinii` (from 1) names the line in the log lines of
@@ -77,18 +85,37 @@ public:
     // is no date or an amount that is no number (the line is then not kept).
     // A line that is dropped sets `odrzucona`. A header repeating an invoice
     // kept (the same number, buyer and issue date) with the same amounts and
-    // dates sets `powtorzona` to its number: the invoice is there once. A repeated header
-    // of other amounts is dropped; the rate lines after either go with it.
+    // dates holds its rate lines back until they end: rate lines the
+    // invoice holds already are the invoice written twice (Powtorzenia);
+    // other rate lines belong to the invoice kept, as every rate line of
+    // its number does. A repeated header of other amounts is dropped with
+    // the rate lines after it.
     int DodajZapisVat(const QString& linia, int nrLinii, const std::function<void(const QString&)>& log,
-                      const TKomunikatMc& blad, bool* odrzucona = nullptr, bool* nowa = nullptr,
-                      QString* powtorzona = nullptr);
+                      const TKomunikatMc& blad, bool* odrzucona = nullptr, bool* nowa = nullptr);
+    // After the last line: the rate lines held back after a repeated header
+    // are settled.
+    void Zakoncz(const std::function<void(const QString&)>& log);
 
 private:
+    // One rate line as read (id, net and VAT fields).
+    struct TLiniaStawki {
+        QString Id, Netto, Brutto, Vat;
+        QString Klucz() const;  // the id and amounts compared by value
+    };
+    void ZamknijGrupe(const std::function<void(const QString&)>& log);
+
     // The position in ZapisyVAT of each invoice, by its number with its
     // buyer's EAN: the merge finds the invoice of a rate line without a scan.
     QHash<QString, qsizetype> indeks_;
-    // The key of the repeated header last read: its rate lines are skipped.
+    // The rate lines each invoice holds (by position; id and amounts).
+    QList<QStringList> linie_;
+    // The key of the repeated header last read and what is done with its
+    // rate lines: held back (`grupa_`) or skipped.
     QString powtorzony_;
+    bool pomijaj_ = false;
+    qsizetype grupaIndeks_ = -1;
+    int grupaLinia_ = 0;
+    QList<TLiniaStawki> grupa_;
 };
 
 // The ERP contractor's data an invoice's VAT_R line carries.

@@ -150,9 +150,20 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
         // say the same (taxed "0", an unknown flag taken as taxed, another
         // status) contradicts it: the document is refused, never booked at 0 %.
         TCurrency sumaBrutto = 0;
+        int pozycja = 0;
         for (TXmlNode p = d.Path("POZYCJE/POZYCJA"); p; p = p.NextSibling()) {
             if (p.Name() != "POZYCJA")
                 continue;
+            ++pozycja;
+            // The register is kept to the grosz: a net or gross with a part
+            // of a grosz refuses the document by name, never rounded away.
+            for (const char* pole : {"WARTOSC_NETTO", "WARTOSC_BRUTTO"}) {
+                const QString grosz =
+                    KwotaPonizejGrosza("kwota " + QString::fromLatin1(pole) + " pozycji " + QString::number(pozycja),
+                                       CurrencyFromDotText(p.PathText(QString::fromLatin1(pole))));
+                if (!grosz.isEmpty())
+                    throw QzError("Błąd: " + grosz + " - dokument odrzucono.", "EVatAmountError");
+            }
             const QString stawka = p.PathText("STAWKA_VAT/STAWKA");
             const QString flaga = p.PathText("STAWKA_VAT/FLAGA");
             CzytajStawkeVat(stawka);  // unknown text fails the document

@@ -1,4 +1,5 @@
 #include "vat_import/vatimport.h"
+#include "vat_import/vatr_format.h"
 
 #include "core/log.h"
 #include "core/qzerror.h"
@@ -55,6 +56,22 @@ void TVatImportEngine::SprawdzElementy(const std::shared_ptr<erp::BusinessObject
         if (!blad.isEmpty())
             throw QzError("Błąd: pozycja " + QString::number(i + 1) + " zapisu: " + blad + " - zapis nie został zapisany.",
                           "EVatRateError");
+        // Every amount the register is given, whichever importer read it.
+        static const struct {
+            const char* pole;
+            const char* nazwa;
+        } kwoty[] = {{"Netto", "kwota netto"}, {"VAT", "kwota VAT"}, {"NettoSys", "kwota netto PLN"},
+                     {"VATSys", "kwota VAT PLN"}};
+        for (const auto& k : kwoty) {
+            const double v = Liczba(erp::GetProperty(el, QString::fromLatin1(k.pole)));
+            if (!std::isfinite(v))
+                continue;
+            const QString grosz = KwotaPonizejGrosza(QString::fromUtf8(k.nazwa), TCurrency(std::llround(v * 10000.0)));
+            if (!grosz.isEmpty())
+                throw QzError("Błąd: pozycja " + QString::number(i + 1) + " zapisu: " + grosz +
+                                  " - zapis nie został zapisany.",
+                              "EVatAmountError");
+        }
     }
 }
 

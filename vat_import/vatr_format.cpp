@@ -94,6 +94,14 @@ QString TekstKwotyDwaMiejsca(TCurrency c)
     return QString::number(double(c) / 10000.0, 'f', 2);
 }
 
+QString KwotaPonizejGrosza(const QString& co, TCurrency kwota)
+{
+    if (kwota % 100 == 0)
+        return QString();
+    return co + " " + KrotkiTekstKwoty(kwota) +
+           " ma część grosza - rejestr VAT prowadzi się w pełnych groszach, kwoty nie zaokrąglam";
+}
+
 QList<TVatRGrupa> TVatRLinia::Grupy() const
 {
     QList<TVatRGrupa> out;
@@ -114,8 +122,12 @@ QList<TVatRGrupa> TVatRLinia::Grupy() const
                       vat = Pole(64 + 4 * k);
         // A group with no rate and no amounts holds nothing: it is passed
         // over, and the groups after it are still read (a writer may leave
-        // such a group between two filled ones).
-        if (zero(rate) && zero(net) && zero(vat))
+        // such a group between two filled ones). An amount left blank in a
+        // group that writes anything else is no zero: it is read, and
+        // refuses its document by name.
+        const bool puste = rate.trimmed().isEmpty() && net.trimmed().isEmpty() && vat.trimmed().isEmpty();
+        const bool brakKwoty = net.trimmed().isEmpty() || vat.trimmed().isEmpty();
+        if (puste || (zero(rate) && zero(net) && zero(vat) && !brakKwoty))
             continue;
         TVatRGrupa g;
         g.StawkaTekst = rate;

@@ -16,6 +16,11 @@ QString ShortNumber(double value);
 QString KrotkiTekstKwoty(TCurrency c);
 // An amount rounded to two decimals, with "." (12.50, -3.00).
 QString TekstKwotyDwaMiejsca(TCurrency c);
+// A VAT register is kept to the grosz: an amount with a part of a grosz is
+// none it can hold, and rounding it would book another amount than the
+// source gives. Empty when `kwota` is whole grosze, else the reason naming
+// it as `co` ("kwota brutto pozycji 1") and its value.
+QString KwotaPonizejGrosza(const QString& co, TCurrency kwota);
 
 struct TVatRGrupa {
     QString StawkaTekst;   // the rate as written

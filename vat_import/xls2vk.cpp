@@ -265,10 +265,6 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
         const TCurrency brutto = KwotaZTekstu(Kom(w, 2));
         if (!bladDaty.isEmpty())
             throw QzError("problem z datą: " + bladDaty, "EConvertError");
-        // The posting (dated the purchase date) goes into the chosen year
-        // only when that date lies in it.
-        if (const QString poza = PozaOkresemObrachunkowym(DM->AQ, u.OkresId, numer, daty[1]); !poza.isEmpty())
-            throw QzError(poza, "EDekretError");
         QString nip = Kom(w, 1);
         nip.remove('-');
         if (nip.isEmpty() || IdyKntPoNip(DM->AQ, nip).isEmpty())
@@ -283,6 +279,11 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             if (JuzZaimportowany({u.Rejestr, nip, numer, daty[2], double(bruttoStawek) / 10000.0}))
                 return;
         }
+        // The posting (dated the purchase date) goes into the chosen year
+        // only when that date lies in it and the year is open. A document
+        // booked before is there already, whatever became of its year.
+        if (const QString poza = PozaOkresemObrachunkowym(DM->AQ, u.OkresId, numer, daty[1]); !poza.isEmpty())
+            throw QzError(poza, "EDekretError");
 
         oVat = RejestryVat->AddNew();
         WriteLog(QStringLiteral("oVat"));

@@ -28,6 +28,7 @@ const char* const kZrodloKursu = "zrodlo-kursu";
 const char* const kKursRozliczenia = "kurs-rozliczenia";
 const char* const kSumaPozycji = "suma-pozycji";
 const char* const kDekretRok = "dekret-rok";
+const char* const kKwotaGrosze = "kwota-grosze";
 
 QString Kwota(double v)
 {
@@ -190,6 +191,37 @@ void SprawdzBrutto(DbLink& db, QList<TNaruszenie>& out)
     }
 }
 
+// A VAT register is kept to the grosz: every amount of an entry and of its
+// rate lines is whole grosze (the ERP's columns hold two decimals).
+void SprawdzGrosze(DbLink& db, QList<TNaruszenie>& out)
+{
+    struct TTabela {
+        const char* tabela;
+        const char* id;
+        QStringList kolumny;
+    };
+    const TTabela tabele[] = {
+        {"CDN.VatNag", "VaN_VaNID",
+         {"VaN_RazemNetto", "VaN_RazemVAT", "VaN_RazemBrutto", "VaN_RazemNettoWal", "VaN_RazemBruttoWal"}},
+        {"CDN.VatTab", "VaT_VaTID",
+         {"VaT_Netto", "VaT_VAT", "VaT_Brutto", "VaT_NettoSys", "VaT_VATSys", "VaT_BruttoSys"}},
+    };
+    for (const TTabela& t : tabele) {
+        DbRows r = db.Exec(QString("select %1, %2 from %3 order by %1")
+                               .arg(QLatin1String(t.id), t.kolumny.join(", "), QLatin1String(t.tabela)));
+        while (r.next()) {
+            QStringList zle;
+            for (int i = 0; i < t.kolumny.size(); ++i) {
+                const double v = r.value(1 + i).toDouble();
+                if (std::fabs(v * 100.0 - std::round(v * 100.0)) > 1e-6)
+                    zle << t.kolumny[i] + "=" + QString::number(v, 'g', 15);
+            }
+            if (!zle.isEmpty())
+                out.append({QLatin1String(t.tabela), r.value(0).toLongLong(), kKwotaGrosze, zle.join(", ")});
+        }
+    }
+}
+
 // A record in a foreign currency holds the rate it was converted at, and
 // where that rate came from: its type (a rate of the NBP, one typed by
 // hand...) and its date. A rate of 0 converts nothing; a rate of 1 without
@@ -334,16 +366,20 @@ void SprawdzDekrety(DbLink& db, QList<TNaruszenie>& out)
                         QString("DeN_KwotaWn=%1 DeN_KwotaMa=%2 suma DeE_KwotaWn=%3 suma DeE_KwotaMa=%4")
                             .arg(Kwota(nWn), Kwota(nMa), Kwota(wn), Kwota(ma))});
     }
-    // A posting is booked into the accounting year its date lies in.
+    // A posting is booked into the accounting year its date lies in; one
+    // without a date lies in none.
     DbRows y = db.Exec("select DeN_DeNId, DeN_Dokument, DeN_DataDok, OOb_Symbol, OOb_DataOtw, OOb_DataZam"
-                       " from CDN.DekretyNag join CDN.OkresyObrach on OOb_OObID = DeN_OObId"
-                       " where DeN_DataDok is not null and (substr(DeN_DataDok, 1, 10) < substr(OOb_DataOtw, 1, 10)"
-                       " or substr(DeN_DataDok, 1, 10) > substr(OOb_DataZam, 1, 10)) order by DeN_DeNId");
-    while (y.next())
+                       " from CDN.DekretyNag left join CDN.OkresyObrach on OOb_OObID = DeN_OObId"
+                       " where DeN_DataDok is null or trim(DeN_DataDok) = ''"
+                       " or (OOb_OObID is not null and (substr(DeN_DataDok, 1, 10) < substr(OOb_DataOtw, 1, 10)"
+                       " or substr(DeN_DataDok, 1, 10) > substr(OOb_DataZam, 1, 10))) order by DeN_DeNId");
+    while (y.next()) {
+        const QString data = y.value(2).toString().left(10).trimmed();
         out.append({"CDN.DekretyNag", y.value(0).toLongLong(), kDekretRok,
                     QString("DeN_Dokument=%1 DeN_DataDok=%2 okres %3 od %4 do %5")
-                        .arg(y.value(1).toString(), y.value(2).toString().left(10), y.value(3).toString(),
-                             y.value(4).toString().left(10), y.value(5).toString().left(10))});
+                        .arg(y.value(1).toString(), data.isEmpty() ? QStringLiteral("(brak daty)") : data,
+                             y.value(3).toString(), y.value(4).toString().left(10), y.value(5).toString().left(10))});
+    }
 }
 
 // --- VAT entries: totals and schedule -------------------------------------
@@ -762,7 +798,7 @@ QStringList RegulyFirmy()
 {
     return {kKwotaSystemowa, kKursWaluty,    kDekretBezLinii, kDekretBilans, kDekretSumy, kSumaStawek,
             kHarmonogram,    kZnakSterujacy, kOdwolanie,      kRelacja,      kDrzewoGrup, kBrutto,
-            kZrodloKursu,    kKursRozliczenia, kSumaPozycji,  kDekretRok};
+            kZrodloKursu,    kKursRozliczenia, kSumaPozycji,  kDekretRok,  kKwotaGrosze};
 }
 
 QList<TNaruszenie> SprawdzRegulyFirmy(DbLink& db)
@@ -781,6 +817,7 @@ QList<TNaruszenie> SprawdzRegulyFirmy(DbLink& db)
     SprawdzZrodlaKursow(db, out);
     SprawdzKursyRozliczen(db, out);
     SprawdzSumyPozycji(db, out);
+    SprawdzGrosze(db, out);
     return out;
 }
 

@@ -320,11 +320,12 @@ std::optional<TLiczbyRozliczenia> LastAccount(const QStringList& lines)
 QString AccountText(const TLiczbyRozliczenia& r)
 {
     return QString("przeczytano %1, zaksięgowano %2, już były %3, odrzucono %4, zmieniono %5")
-        .arg(r.Przeczytano)
-        .arg(r.Zaksiegowano)
-        .arg(r.JuzByly)
-        .arg(r.Odrzucono)
-        .arg(r.Zmieniono);
+               .arg(r.Przeczytano)
+               .arg(r.Zaksiegowano)
+               .arg(r.JuzByly)
+               .arg(r.Odrzucono)
+               .arg(r.Zmieniono) +
+           (r.Pominieto > 0 ? QString(", pominięto %1").arg(r.Pominieto) : QString());
 }
 
 // Moves the files a "# back:" line names back where the job reads them.

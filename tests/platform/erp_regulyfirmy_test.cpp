@@ -31,9 +31,11 @@ const char* const kVatNag =
 const char* const kVatTab =
     "insert into CDN.VatTab (VaT_VaNID, VaT_Lp, VaT_Stawka, VaT_Netto, VaT_VAT, VaT_Brutto, VaT_NettoSys, VaT_VATSys,"
     " VaT_BruttoSys) values ((select max(VaN_VaNID) from CDN.VatNag), 1, 23, 100, 23, 123, 100, 23, 123)";
+// A posting of the first accounting year, dated its first day.
 const char* const kDekret =
-    "insert into CDN.DekretyNag (DeN_OObId, DeN_DziId, DeN_Dokument, DeN_KwotaWn, DeN_KwotaMa) values ((select"
-    " min(OOb_OObID) from CDN.OkresyObrach), (select min(Dzi_DziId) from CDN.Dzienniki), 'PK/1', %1, %2)";
+    "insert into CDN.DekretyNag (DeN_OObId, DeN_DziId, DeN_Dokument, DeN_KwotaWn, DeN_KwotaMa, DeN_DataDok) values"
+    " ((select min(OOb_OObID) from CDN.OkresyObrach), (select min(Dzi_DziId) from CDN.Dzienniki), 'PK/1', %1, %2,"
+    " (select OOb_DataOtw from CDN.OkresyObrach where OOb_OObID = (select min(OOb_OObID) from CDN.OkresyObrach)))";
 const char* const kDekretElem =
     "insert into CDN.DekretyElem (DeE_DeNId, DeE_Lp, DeE_KontoWnId, DeE_KontoMaId, DeE_Kwota, DeE_KwotaWn, DeE_KwotaMa)"
     " values ((select max(DeN_DeNId) from CDN.DekretyNag), 1, %1, %2, 100, %3, %4)";
@@ -133,6 +135,19 @@ TEST_F(RegulyFirmy, EachRuleNamesTheRecordThatBreaksIt)
           "update CDN.DekretyNag set DeN_DataDok = (select date(OOb_DataOtw, '-1 day') from CDN.OkresyObrach where"
           " OOb_OObID = DeN_OObId)"},
          "CDN.DekretyNag", "dekret-rok"},
+        {"a posting without a date",
+         {konta, QString(kDekret).arg(100).arg(100), QString(kDekretElem).arg(wn, ma).arg(100).arg(100),
+          "update CDN.DekretyNag set DeN_DataDok = null"},
+         "CDN.DekretyNag", "dekret-rok"},
+        // The register is kept to the grosz.
+        {"a PLN entry whose rate line's VAT has a part of a grosz",
+         {"insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodID, VaN_RazemNetto, VaN_RazemVAT,"
+          " VaN_RazemBrutto, VaN_RazemNettoWal, VaN_RazemBruttoWal, VaN_Waluta) values (1, 'ZAKUP', 'FV/G/1', 1, 10,"
+          " 2.305, 12.305, 10, 12.305, 'PLN')",
+          "insert into CDN.VatTab (VaT_VaNID, VaT_Lp, VaT_Stawka, VaT_Netto, VaT_VAT, VaT_Brutto, VaT_NettoSys,"
+          " VaT_VATSys, VaT_BruttoSys) values ((select max(VaN_VaNID) from CDN.VatNag), 1, 23, 10, 2.305, 12.305, 10,"
+          " 2.305, 12.305)"},
+         "CDN.VatTab", "kwota-grosze", {"CDN.VatNag kwota-grosze"}},
         {"a posting dated on the last day of its accounting year",
          {konta, QString(kDekret).arg(100).arg(100), QString(kDekretElem).arg(wn, ma).arg(100).arg(100),
           "update CDN.DekretyNag set DeN_DataDok = (select OOb_DataZam from CDN.OkresyObrach where OOb_OObID ="

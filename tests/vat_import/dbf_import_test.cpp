@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -177,6 +178,20 @@ TEST_F(DbfImport, ImportsInvoicesCorrectionsAndContractorsAndFailsUnusableRecord
               0);
     EXPECT_EQ(memo.filter("Importowano dokument: ").size(), 8);
     EXPECT_EQ(memo.filter("Dodano kontrahenta").size(), 2);
+    // The receipt is of a kind the window leaves out: read and passed over
+    // with its kind named, and the account adds up with it.
+    EXPECT_EQ(e.Rozliczenie.Pominiete(), 1);
+    EXPECT_EQ(e.Rozliczenie.Nierozliczone(), 0);
+    EXPECT_TRUE(e.Rozliczenie.Podsumowanie().endsWith(", pominięto 1.")) << e.Rozliczenie.Podsumowanie().toStdString();
+    EXPECT_EQ(e.Rozliczenie.Linie().filter(QRegularExpression(
+                  "^Pominięto: dokument P/1 \\(wiersz \\d+\\): rodzaj dokumentu \"PAR\" spoza wybranych \\(FZV, KZV\\)$"))
+                  .size(),
+              1)
+        << e.Rozliczenie.Linie().join('\n').toStdString();
+    TLiczbyRozliczenia r;
+    ASSERT_TRUE(CzytajLinieRozliczenia(e.Rozliczenie.Podsumowanie(), r));
+    EXPECT_EQ(r.Pominieto, 1);
+    EXPECT_EQ(r.Przeczytano, r.Zaksiegowano + r.JuzByly + r.Odrzucono + r.Pominieto);
 }
 
 // The one rule for a NUL in a DBF text field (the reader hands it over,

@@ -81,12 +81,14 @@ protected:
         q.Open();
         return q.Value(q.FieldNames().first()).toInt();
     }
-    QString Dbf(int records)
+    // `records` invoices; with `paragon` the second one is a receipt ("PAR").
+    QString Dbf(int records, bool paragon = false)
     {
         QList<dbfwrite::Record> r;
         for (int i = 0; i < records; ++i) {
             dbfwrite::Record x;
-            x.values = {{"TYPD", "FZV"}, {"NDOK", "D/" + QString::number(i + 1)}, {"DTA2", "20250305"},
+            x.values = {{"TYPD", paragon && i == 1 ? "PAR" : "FZV"}, {"NDOK", "D/" + QString::number(i + 1)},
+                        {"DTA2", "20250305"},
                         {"DTA4", "20250319"}, {"NIPK", "8121234567"}, {"P51", "100.00"}, {"P61", "23.00"},
                         {"P12", "100.00"}, {"P13", "23.00"}, {"P11", "123.00"}};
             r << x;
@@ -156,6 +158,29 @@ TEST_F(KamsoftWindows, DbfWindowImportsTheChosenFileAndStopsOnPrzerwij)
                                                  QString::number(nowe) + "\nJuż były wcześniej (pominięte): " +
                                                  QString::number(byly) + "\n"))
         << ui->shown.last().text.toStdString();
+}
+
+// A receipt in a table of invoices is of a kind the window leaves out: the
+// memo names it passed over with its kind, and the end box counts it (it
+// was read as the fourth of four and then said nothing: "przeczytano 3").
+TEST_F(KamsoftWindows, DbfWindowNamesARecordOfAnExcludedKindPassedOver)
+{
+    TFrmDBF2VAT f;
+    f.show();
+    ui->fileAnswers << Dbf(4, true);
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    const QStringList memo = Memo(f.Memo2);
+    EXPECT_TRUE(memo.contains("Rozliczenie importu: przeczytano 4, zaksięgowano 3, już były 0, odrzucono 0, zmieniono "
+                              "0, pominięto 1."))
+        << memo.join('\n').toStdString();
+    EXPECT_TRUE(memo.contains("Pominięto: dokument D/2 (wiersz 2): rodzaj dokumentu \"PAR\" spoza wybranych (FZV, KZV)"))
+        << memo.join('\n').toStdString();
+    ASSERT_FALSE(ui->shown.isEmpty());
+    EXPECT_TRUE(ui->shown.last().text.startsWith("Przetwarzanie zakończone.\n\nPrzeczytano: 4\nZaksięgowano: 3\n"))
+        << ui->shown.last().text.toStdString();
+    EXPECT_TRUE(ui->shown.last().text.contains("\nPominięto (poza wybranymi rodzajami): 1"))
+        << ui->shown.last().text.toStdString();
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument like 'D/%'"), 3);
 }
 
 TEST_F(KamsoftWindows, XlsWindowNeedsYearJournalAndRegisterThenImports)

@@ -302,6 +302,56 @@ TEST_F(McImport, EveryRateGroupIsBookedAndUnsoundInvoicesFail)
     EXPECT_EQ(konto.filter(QRegularExpression("^Odrzucono: faktura \"FV/9\": Błąd: suma stawek")).size(), 1);
 }
 
+// A header written again: with the same rate lines after it the invoice
+// is there once; with other rate lines those lines are the invoice's too
+// (every rate line of a number belongs to its invoice), so it is booked with
+// all of them, not refused for missing them.
+TEST_F(McImport, ARepeatedHeaderWithOtherRateLinesAddsThemToItsInvoice)
+{
+    WriteFile({McLine("5900000001", "FA/20", "  ", "200.00", "228.00", "28.00"),
+               McLine("5900000001", "FA/20", "5", "100.00", "123.00", "23.00"),
+               McLine("5900000001", "FA/20", "  ", "200.00", "228.00", "28.00"),
+               McLine("5900000001", "FA/20", "3", "100.00", "105.00", "5.00"),
+               McLine("5900000002", "FA/21", "  ", "100.00", "123.00", "23.00"),
+               McLine("5900000002", "FA/21", "5", "100.00", "123.00", "23.00"),
+               McLine("5900000002", "FA/21", "  ", "100.00", "123.00", "23.00"),
+               McLine("5900000002", "FA/21", "5", "100.00", "123.00", "23.00")});
+    TMcImport e;
+    QStringList rej;
+    ASSERT_TRUE(e.ConvertMcFile(data.path(), "inv0001.001", "SPRZEDAŻ", "2025", rej));
+    ASSERT_EQ(e.LiczbaLinii(), 2);
+    EXPECT_EQ(e.Linia(0).Pola().mid(60), (QStringList{"0", "23.00", "100.00", "23.00", "0", "5.00", "100.00", "5.00"}));
+    EXPECT_EQ(e.Linia(1).Pola().mid(60), (QStringList{"0", "23.00", "100.00", "23.00"}));
+    e.SetLogin(login);
+    ASSERT_EQ(e.Importuj("SPRZEDAŻ", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
+              TVatRImport::Wynik::Zakonczono);
+    EXPECT_DOUBLE_EQ(Scalar("select VaN_RazemNetto from CDN.VatNag where VaN_Dokument = 'FA/20'").toDouble(), 200.0);
+    EXPECT_DOUBLE_EQ(Scalar("select VaN_RazemVAT from CDN.VatNag where VaN_Dokument = 'FA/20'").toDouble(), 28.0);
+    EXPECT_EQ(Scalar("select count(*) from CDN.VatNag where VaN_Dokument = 'FA/21'").toInt(), 1);
+    EXPECT_EQ(e.Rozliczenie.Podsumowanie(),
+              "Rozliczenie importu: przeczytano 3, zaksięgowano 2, już były 1, odrzucono 0, zmieniono 0.");
+    EXPECT_EQ(e.Rozliczenie.Linie().filter("Już było: faktura \"FA/21\" (wiersz 7): powtórzona w pliku").size(), 1)
+        << e.Rozliczenie.Linie().join('\n').toStdString();
+}
+
+// A blank amount field is no zero: a header and its rate line both blank
+// in the net were booked as an invoice of VAT alone; the line is refused
+// naming the field.
+TEST_F(McImport, ABlankAmountIsNoZero)
+{
+    WriteFile({McLine("5900000001", "FA/30", "  ", "", "23.00", "23.00"),
+               McLine("5900000001", "FA/30", "5", "", "23.00", "23.00")});
+    TMcImport e;
+    QStringList rej;
+    e.ConvertMcFile(data.path(), "inv0001.001", "SPRZEDAŻ", "2025", rej);
+    EXPECT_EQ(e.LiczbaLinii(), 0);
+    e.SetLogin(login);
+    e.Importuj("SPRZEDAŻ", "SPRZEDAŻ", 2, true, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR()));
+    EXPECT_EQ(Scalar("select count(*) from CDN.VatNag where VaN_Dokument = 'FA/30'").toInt(), 0);
+    EXPECT_EQ(e.Rozliczenie.Linie().filter("pusta kwota w polu kwota_netto").size(), 2)
+        << e.Rozliczenie.Linie().join('\n').toStdString();
+}
+
 TEST_F(McImport, SettingsDefaultsAndRoundTrip)
 {
     TMcUstawienia d;

@@ -187,6 +187,34 @@ TEST_F(PetraxImport, RateLinesAndTermsTable)
     }
 }
 
+// The register is kept to the grosz: a net or gross with a part of a grosz
+// refuses its document, naming the amount (it was booked as VAT 2.305 and
+// a total of 4.614 under a success box); whole grosze are booked.
+TEST_F(PetraxImport, AmountsBelowTheGroszRefuseTheirDocumentByName)
+{
+    const QString docs =
+        Dok("G/1", "ABC", "1234563218", "2024-03-20", "2024-03-20",
+            {{"23", "0", "10.00", "12.305"}, {"23", "0", "10.00", "12.309"}}) +
+        Dok("G/2", "ABC", "1234563218", "2024-03-20", "2024-03-20", {{"23", "0", "10.001", "12.30"}}) +
+        Dok("G/3", "ABC", "1234563218", "2024-03-20", "2024-03-20", {{"23", "0", "10.00", "12.30"}});
+    TPetraxImport e;
+    e.SetLogin(login);
+    TPetraxUstawienia u;
+    u.Rejestr = "SPRZEDAŻ";
+    u.Typ = 2;
+    e.Importuj(WriteFile("grosz.xml", Plik1250(docs)), u);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument in ('G/1', 'G/2')"), 0);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = 'G/3' and VaN_RazemVAT = 2.3"), 1);
+    EXPECT_EQ(e.Rozliczenie.Podsumowanie(),
+              "Rozliczenie importu: przeczytano 3, zaksięgowano 1, już były 0, odrzucono 2, zmieniono 0.");
+    const QStringList konto = e.Rozliczenie.Linie();
+    EXPECT_EQ(konto.filter("G/1").filter("kwota WARTOSC_BRUTTO pozycji 1 12.305 ma część grosza").size(), 1)
+        << konto.join('\n').toStdString();
+    EXPECT_EQ(konto.filter("G/2").filter("kwota WARTOSC_NETTO pozycji 1 10.001 ma część grosza").size(), 1)
+        << konto.join('\n').toStdString();
+    EXPECT_EQ(Count("select count(*) from CDN.VatTab where abs(VaT_VAT * 100 - round(VaT_VAT * 100)) > 0.000001"), 0);
+}
+
 TEST_F(PetraxImport, FilesThatAreNotTheExportWriteNothing)
 {
     const QString secret = data.path() + "/secret.txt";

@@ -158,6 +158,11 @@ TEST(VatRFormat, RateGroups)
     // A group with three fields left is read; its missing VAT field is no amount.
     EXPECT_THROW(line({"2", "23.00", "1.00"}).Grupy(), std::exception);
     EXPECT_TRUE(line({"2", "23.00"}).Grupy().isEmpty());
+    // A blank amount in a group that writes anything else is no zero: an
+    // exempt group of a blank net was passed over, losing the line.
+    for (const QStringList& pusta : {QStringList{"1", "0.00", "", "0.00"}, QStringList{"2", "0", "0.00", " "}})
+        EXPECT_THROW(line(pusta).Grupy(), QzError) << pusta.join(',').toStdString();
+    EXPECT_TRUE(line({"0", "", "", ""}).Grupy().isEmpty());
 }
 
 TEST(VatRate, OneReaderForEveryImporter)

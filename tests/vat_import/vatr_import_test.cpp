@@ -221,6 +221,11 @@ TEST_F(VatRImport, RatesThatContradictTheirAmountsFailTheDocument)
         VatRLine({{2, "S1"}, {3, "25/03/01"}, {4, "25/03/01"}, {6, "G/2"}, {19, "1234563218"}, {38, "1"},
                   {39, "25/03/01"}},
                  {"2,2x3,100.00,23.00"}),
+        // A net with a part of a grosz: the register is kept to the grosz,
+        // the shared last guard of every importer refuses it by name.
+        VatRLine({{2, "S1"}, {3, "25/03/01"}, {4, "25/03/01"}, {6, "G/4"}, {19, "1234563218"}, {38, "1"},
+                  {39, "25/03/01"}},
+                 {"2,23,10.005,2.30"}),
         // Sound: "23%" and a decimal comma are the same 23 %.
         VatRLine({{2, "S1"}, {3, "25/03/01"}, {4, "25/03/01"}, {6, "G/3"}, {19, "1234563218"}, {38, "1"},
                   {39, "25/03/01"}},
@@ -233,7 +238,12 @@ TEST_F(VatRImport, RatesThatContradictTheirAmountsFailTheDocument)
     e.WczytajPlik(WriteFile(lines));
     ASSERT_EQ(e.Importuj("S1", "SPRZEDAŻ", 2, false, TMapaPlatnosci(TMapaPlatnosci::DomyslneWierszeVatR())),
               TVatRImport::Wynik::Zakonczono);
-    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument in ('G/1', 'G/2')"), 0);
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument in ('G/1', 'G/2', 'G/4')"), 0);
+    EXPECT_EQ(memo.filter("Nie udało się dodać zapisu do R.Vat \"G/4\". Opis: \"Błąd: pozycja 1 zapisu: kwota netto "
+                          "10.005 ma część grosza")
+                  .size(),
+              1)
+        << memo.join('\n').toStdString();
     EXPECT_EQ(Count("select count(*) from CDN.VatTab t join CDN.VatNag v on v.VaN_VaNID = t.VaT_VaNID "
                     "where v.VaN_Dokument = 'G/3' and ((t.VaT_Stawka = 23 and t.VaT_VAT = 23) or "
                     "(t.VaT_Stawka = 8 and t.VaT_VAT = 4)) and t.VaT_Flaga = 2"),

@@ -271,6 +271,35 @@ TEST_F(XlsImport, ADocumentOutsideTheChosenYearIsRefused)
     EXPECT_EQ(Count("select count(*) from CDN.DekretyNag where DeN_Dokument = 'R/1'"), 1);
 }
 
+// A closed accounting year takes no more postings: the document is refused
+// naming the year, and neither its entry nor its posting is written.
+TEST_F(XlsImport, ADocumentIntoAClosedYearIsRefused)
+{
+    const QString plik = WriteXlsRows(data.path() + "/zamkniety.xls",
+                                      {QJsonArray{"Numer"},
+                                       QJsonArray{"Z/1", "8121234567", 123.0, "2025-06-30", "2025-06-30", "2025-06-30",
+                                                  "2025-07-31", "przelew", "401-001-1234567", "23", 100.0, 23.0, "x"}});
+    if (plik.isEmpty())
+        GTEST_SKIP() << "python3-xlwt is not installed";
+    {
+        TAdoQuery q(&DM->AC);
+        q.SetSQL("update CDN.OkresyObrach set OOb_Zamkniety = 1 where OOb_OObID = :id");
+        q.SetParam("id", u.OkresId);
+        q.ExecSQL();
+    }
+    TXls2VkImport e;
+    e.SetLogin(login);
+    ASSERT_TRUE(e.WczytajArkusz(plik));
+    ASSERT_EQ(e.Importuj(u, TMapaPlatnosci()), TXls2VkImport::Wynik::Zakonczono);
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 0);
+    ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 1);
+    EXPECT_TRUE(e.Rozliczenie.ListaOdrzuconych()[0].Powod.contains(
+        "Dekret Z/1 z datą 2025-06-30: okres obrachunkowy 2025 jest zamknięty - nie można w nim księgować."))
+        << e.Rozliczenie.Linie().join('\n').toStdString();
+    EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument = 'Z/1'"), 0);
+    EXPECT_EQ(Count("select count(*) from CDN.DekretyNag"), 0);
+}
+
 // A link statement that fails after the entry and the posting were saved
 // takes both back with it.
 // A workbook that breaks the reading library (its reading child) is an error

@@ -360,6 +360,20 @@ TEST_F(Dekret, APostingOutsideTheChosenYearIsRefused)
     EXPECT_EQ(Postings(), 1);
 }
 
+// A closed accounting year takes no posting any more, whatever its date:
+// the file is refused naming the year.
+TEST_F(Dekret, APostingIntoAClosedYearIsRefused)
+{
+    Exec("update CDN.OkresyObrach set OOb_Zamkniety = 1 where OOb_Symbol = '2025'");
+    TDekretEngine e;
+    Wire(e);
+    e.KontoNadrzedne = "303";
+    EXPECT_FALSE(e.ImportujLinie({"gl20250630", "700-01,221,1.00,x,,0.0000,0.00,"}, "czerwiec", login->CreateSession()));
+    EXPECT_EQ(Messages(), QStringList{"Dekret czerwiec z datą 2025-06-30: okres obrachunkowy 2025 jest zamknięty - nie"
+                                      " można w nim księgować. Dekret nie został zapisany."});
+    EXPECT_EQ(Postings(), 0);
+}
+
 // The issue and operation dates the log names are the posting's own.
 TEST_F(Dekret, LogNamesTheDatesThePostingHolds)
 {
