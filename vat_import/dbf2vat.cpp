@@ -219,13 +219,10 @@ void TDbf2VatImport::ImportujRekord(int, const QString& kodRej, int typ, const Q
         if (nip.isEmpty()) {
             WriteLog("brak NIP - dokument otrzyma kontrahenta \"!NIEOKREŚLONY!\"");
         } else {
-            // A contractor created from a prefixed tax id holds the number
-            // without its prefix: that is what the lookup asks for.
-            const QString bezPrefiksu = (nip.size() > 2 && nip[0] >= QChar(':')) ? nip.mid(2) : nip;
-            // Only whether there is one: Podmiot below takes the contractor.
-            if (!IdyKntPoNip(DM->AQ, bezPrefiksu).isEmpty()) {
-                nip = bezPrefiksu;
-            } else {
+            // Only whether there is one (a contractor created from a prefixed
+            // tax id keeps the prefix apart, the look-up knows it): Podmiot
+            // below takes the contractor by the same rule.
+            if (!PodmiotZnany(nip)) {
                 WriteLog("brak kontrahenta - próbuję dodać...");
                 WriteLog("pobrano dane z Jet'a");
                 UtworzKontrahenta(nazwa, "VAT" + nip, nip,

@@ -276,7 +276,7 @@ bool TEppImport::ImportujDokument(int& w, const QString& kodRej, int typ, const 
         if (!detal) {
             if (nip.isEmpty()) {
                 WriteLog("linia " + QString::number(w) + " - brak NIP - dokument otrzyma kontrahenta \"!NIEOKREŚLONY!\"");
-            } else if (IdyKntPoNip(DM->AQ, nip).isEmpty()) {
+            } else if (!PodmiotZnany(nip)) {
                 WriteLog("linia " + QString::number(w) + " - brak kontrahenta - próbuję dodać...");
                 QString akronim = "VAT" + nip;
                 akronim.remove(' ');

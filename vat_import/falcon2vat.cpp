@@ -799,23 +799,36 @@ void TFalconImport::ImportujDokument()
                      u"\",nip:\"" % DM->AQ.AsString("Knt_NipPelny") % u"\",Export:\"" %
                      DM->AQ.AsString("Knt_Export") % u"\", ) po " % jak);
         };
-        if (SzukajKntPoEan(DM->AQ, kntId)) {
-            znaleziono("EANie");
+        // The shared rule: the EAN first, then the tax id. A party refused
+        // (held only by an inactive contractor, a code another holds, a
+        // contractor that could not be saved) refuses the document once its
+        // identity says it is not booked already.
+        QString odmowaPodmiotu;
+        TDanePodmiotu strona = TDanePodmiotu::PoNip(nip);
+        strona.Ean = kntId;
+        if (const TPodmiotImportu p = SzukajPodmiotuImportu(DM->AQ, strona); p.Znaleziony()) {
+            DM->AQ.OpenRowById("CDN.Kontrahenci", "Knt_KntId", p.Id);
+            znaleziono(p.Klucz == QLatin1String("EAN") ? "EANie" : "NIPie");
+        } else if (p.Odmowiony()) {
+            odmowaPodmiotu = p.Odmowa;
         } else {
             WriteLog(u"  Brak w Optimie kontrahenta o numerze EAN: \"" % kntId % u"\" (NIP: " % nip % u")");
-            if (SzukajKntPoNip(DM->AQ, nip)) {
-                znaleziono("NIPie");
-            } else {
-                WriteLog(u"  Brak w Optimie kontrahenta o numerze NIP: \"" % nip % u"\" (ean: " % kntId % u")");
-                if (::DodajKnt(erp::ToVariant(Kontrahenci), "EAN" + kntId, aq3.Tekst("nazwa").trimmed(), nip, nipKraj,
-                             aq3.Tekst("ulica").trimmed(), QString(), QString(), aq3.Tekst("kodp").trimmed(),
-                             aq3.Tekst("miasto").trimmed(), aq3.Tekst("tel").trimmed(), QString(),
-                             aq3.Tekst("email").trimmed(), ue, kntId)) {
-                    WriteLog(u"  Dodano kontrahenta  (nip: " % nip % u" kod: EAN" % kntId % u")");
-                    kod = "EAN" + kntId;
-                }
+            WriteLog(u"  Brak w Optimie kontrahenta o numerze NIP: \"" % nip % u"\" (ean: " % kntId % u")");
+            if (const QString przeszkoda = PrzeszkodaNowegoKontrahenta(DM->AQ, "EAN" + kntId, nip); !przeszkoda.isEmpty())
+                odmowaPodmiotu = przeszkoda;
+            else if (!::DodajKnt(erp::ToVariant(Kontrahenci), "EAN" + kntId, aq3.Tekst("nazwa").trimmed(), nip,
+                                 nipKraj, aq3.Tekst("ulica").trimmed(), QString(), QString(),
+                                 aq3.Tekst("kodp").trimmed(), aq3.Tekst("miasto").trimmed(),
+                                 aq3.Tekst("tel").trimmed(), QString(), aq3.Tekst("email").trimmed(), ue, kntId))
+                odmowaPodmiotu = "nie udało się dodać kontrahenta " + OpisKontrahenta("EAN" + kntId, nip) +
+                                 " - dokument odrzucono";
+            else {
+                WriteLog(u"  Dodano kontrahenta  (nip: " % nip % u" kod: EAN" % kntId % u")");
+                kod = "EAN" + kntId;
             }
         }
+        if (!odmowaPodmiotu.isEmpty())
+            WriteLog("  " + odmowaPodmiotu);
 
         // 3-4. Header values and the currency mark.
         const QString typ = aq1.Tekst("typ").trimmed().toUpper();
@@ -1068,6 +1081,8 @@ void TFalconImport::ImportujDokument()
             Sesja->RemoveObject(oVat);
             return;
         }
+        if (!odmowaPodmiotu.isEmpty())
+            throw QzError(odmowaPodmiotu, "EVatImportError");
         // 19. Saved: from here on the entry stays, whatever the codes do.
         ZapiszDokument(oVat);
         WriteLog(u"    Importowano zapis: " % oVat->Get("NumerPelny").toString());

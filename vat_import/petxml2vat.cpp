@@ -140,7 +140,7 @@ void TPetraxImport::ImportujDokument(const TXmlNode& d, const TPetraxUstawienia&
         const QString nipPliku = kod == "!NIEOKREŚLONY!" ? QString() : nip;
         if (kod == "!NIEOKREŚLONY!") {
             nip.clear();
-        } else if (IdyKntPoNip(DM->AQ, nip).isEmpty()) {
+        } else if (!PodmiotZnany(nip)) {
             WriteLog(VatLog::BrakKontrahenta(QString(), nip));
             nip.clear();
         }

@@ -272,7 +272,7 @@ void TSoftMedicaImport::ImportujZapis(const TXmlNode& d, const QString& rejestr,
         const QString nipPliku = d.PathText("PODMIOT") == "!NIEOKREŚLONY!" ? QString() : nip;
         if (d.PathText("PODMIOT") == "!NIEOKREŚLONY!") {
             nip.clear();
-        } else if (!SzukajKntPoNip(DM->AQ, nip)) {
+        } else if (!PodmiotZnany(nip)) {
             WriteLog(VatLog::BrakKontrahenta(d.PathText("NIP_KRAJ"), nip, false));
             if (tworzKnt)
                 TworzKontrahenta(d, nip);
@@ -404,7 +404,7 @@ void TSoftMedicaImport::ImportujStaryZapis(const TXmlNode& d, const QString& num
         // A contractor that could not be made leaves the entry on the one
         // without data, with the file's tax id.
         const QString nipPliku = nip;
-        if (!SzukajKntPoNip(DM->AQ, nip))
+        if (!PodmiotZnany(nip))
             TworzKontrahenta(d, nip);
         const QString rejestr = d.PathText("REJESTR");
         if (JuzJest(d, rejestr, nipPliku, numer))

@@ -455,19 +455,50 @@ std::shared_ptr<erp::BusinessObject> TVatImportEngine::Trzymaj(std::shared_ptr<e
     return o;
 }
 
+TPodmiotImportu TVatImportEngine::PodmiotWFirmie(const TDanePodmiotu& d)
+{
+    if (!DM)
+        return {};
+    TPodmiotImportu p = SzukajPodmiotuImportu(DM->AQ, d);
+    if (p.Odmowiony())
+        throw QzError(p.Odmowa, "EVatImportError");
+    return p;
+}
+
+bool TVatImportEngine::PodmiotZnany(const QString& nip)
+{
+    nieDodany_ = {};
+    if (NormalizujNip(nip).isEmpty() || !DM)
+        return false;
+    // A party refused (held only by an inactive contractor) is not added
+    // either: the entry's own step (Podmiot) refuses the document, after its
+    // identity was asked, so a document booked before stays "already there".
+    const TPodmiotImportu p = SzukajPodmiotuImportu(DM->AQ, TDanePodmiotu::PoNip(nip));
+    return p.Znaleziony() || p.Odmowiony();
+}
+
+void TVatImportEngine::NieDodano(const QStringList& nipy, const QString& powod)
+{
+    nieDodany_ = {};
+    for (const QString& n : nipy)
+        if (!NormalizujNip(n).isEmpty())
+            nieDodany_.nipy << NormalizujNip(n);
+    nieDodany_.powod = powod;
+}
+
 std::shared_ptr<erp::BusinessObject> TVatImportEngine::Podmiot(const QString& nip)
 {
-    if (!nip.isEmpty()) {
-        try {
-            return Trzymaj(Kontrahenci->ItemWhere({{"Knt_NIP", nip}}));
-        } catch (const QzError&) {
-        }
-        // The id as the source writes it ("PL", blanks, dashes) against the
-        // contractor's in the one normal form.
-        try {
-            if (DM && SzukajKntPoNip(DM->AQ, nip))
-                return Trzymaj(Kontrahenci->ItemWhere({{"Knt_KntId", DM->AQ.Value("Knt_KntId")}}));
-        } catch (const QzError&) {
+    // The rule that decided whether to add the contractor books the entry:
+    // one look-up, over the contractors the company holds now.
+    if (!NormalizujNip(nip).isEmpty()) {
+        if (const TPodmiotImportu p = PodmiotWFirmie(TDanePodmiotu::PoNip(nip)); p.Znaleziony())
+            return Trzymaj(Kontrahenci->ItemWhere({{"Knt_KntId", p.Id}}));
+        // The contractor this document was to get could not be added: the
+        // document is refused with why, never booked on the one without data.
+        if (nieDodany_.nipy.contains(NormalizujNip(nip))) {
+            const QString powod = nieDodany_.powod;
+            nieDodany_ = {};
+            throw QzError(powod, "EVatImportError");
         }
     }
     return Trzymaj(Kontrahenci->Item("Knt_Kod='!NIEOKREŚLONY!'"));
@@ -475,12 +506,9 @@ std::shared_ptr<erp::BusinessObject> TVatImportEngine::Podmiot(const QString& ni
 
 std::shared_ptr<erp::BusinessObject> TVatImportEngine::PodmiotPoKodzie(const QString& kod)
 {
-    if (!kod.isEmpty()) {
-        try {
-            return Trzymaj(Kontrahenci->ItemWhere({{"Knt_Kod", kod}}));
-        } catch (const QzError&) {
-        }
-    }
+    if (!kod.trimmed().isEmpty())
+        if (const TPodmiotImportu p = PodmiotWFirmie(TDanePodmiotu::PoKodzie(kod)); p.Znaleziony())
+            return Trzymaj(Kontrahenci->ItemWhere({{"Knt_KntId", p.Id}}));
     WriteLog("Brak w Optimie kontrahenta o kodzie \"" + kod + "\" - dokument otrzyma kontrahenta \"!NIEOKREŚLONY!\"");
     return Trzymaj(Kontrahenci->Item("Knt_Kod='!NIEOKREŚLONY!'"));
 }
@@ -584,6 +612,16 @@ bool TVatImportEngine::UtworzKontrahenta(const QString& nazwa, const QString& ko
     if (!NipKontrahentaPoprawny(nip))
         throw QzError("Błędny NIP kontrahenta \"" + nip + "\" - kontrahent nie zostanie dodany, dokument odrzucono.",
                       "EVatImportError");
+    // A tax id held by an inactive contractor, a code another contractor
+    // holds: nothing is added, and the document is refused naming it
+    // (Podmiot), never booked elsewhere.
+    const QString nipPliku = nip;
+    if (DM)
+        if (const QString przeszkoda = PrzeszkodaNowegoKontrahenta(DM->AQ, kod, nip); !przeszkoda.isEmpty()) {
+            WriteLog("Kontrahent nie zostanie dodany: " + przeszkoda);
+            NieDodano({nipPliku}, przeszkoda);
+            return false;
+        }
     std::shared_ptr<erp::BusinessObject> knt;
     QString prefiks;
     try {
@@ -605,7 +643,7 @@ bool TVatImportEngine::UtworzKontrahenta(const QString& nazwa, const QString& ko
         WriteLog(VatLog::BladKontrahenta(nazwa, prefiks, nip, kod, e.Message()));
         if (poBledzie)
             poBledzie();
-        nip.clear();
+        const QString nipDodawany = nip;
         if (poBledzie_ == TPoBledzie::StopPrzyBledziePolaczenia && BladPolaczenia(e.Message())) {
             STOPFLAGA = 1;
             PrzerwanoPrzezBladPolaczenia = true;
@@ -615,6 +653,11 @@ bool TVatImportEngine::UtworzKontrahenta(const QString& nazwa, const QString& ko
             Sesja->RemoveObject(knt);
         Sesja->RestoreState(0);
         OdnowSesje();
+        // The database's text stays in the log line above; the document is
+        // refused (Podmiot), not booked on the contractor without data.
+        NieDodano({nipPliku, nipDodawany, prefiks + nipDodawany},
+                  "nie udało się dodać kontrahenta " + OpisKontrahenta(kod, prefiks + nipDodawany) +
+                      " - dokument odrzucono");
         return false;
     }
 }

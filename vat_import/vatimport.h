@@ -6,6 +6,7 @@
 // document fails. Each importer adds the reading of its source.
 #include "common/zatrzymanie.h"
 #include "common/importyplikow.h"
+#include "common/podmiotimportu.h"
 #include "common/rozliczenie.h"
 #include "vat_import/vatpattern.h"
 
@@ -179,11 +180,26 @@ public:
     void Zaksiegowany(const std::shared_ptr<erp::BusinessObject>& oVat);
     static void SprawdzElementy(const std::shared_ptr<erp::BusinessObject>& oVat);
 
-    // The ERP contractor for a tax id ("-" removed by the caller): by
-    // "Knt_NIP" when the id is not empty, else (or when none matches) the
-    // contractor "!NIEOKREŚLONY!".
+    // The party of a document as the company holds it now, by the shared
+    // rule of common/podmiotimportu.h; a refusal (a key held only by an
+    // inactive contractor) throws QzError with its reason: the document is
+    // refused. Without the data module nothing is found.
+    TPodmiotImportu PodmiotWFirmie(const TDanePodmiotu& d);
+    // Whether a contractor is not to be added for that tax id (in any form):
+    // the company holds one, or the tax id is refused (held only by an
+    // inactive contractor; Podmiot then refuses the document). The importers
+    // ask it before they add one.
+    bool PodmiotZnany(const QString& nip);
+    // The ERP contractor for a tax id, by the same rule (so what decided to
+    // add a contractor is what books the entry); the contractor
+    // "!NIEOKREŚLONY!" for an empty tax id or one no contractor holds. A
+    // refused tax id, or one whose contractor could not be added (NieDodano)
+    // throws QzError with the reason: the document is refused.
     std::shared_ptr<erp::BusinessObject> Podmiot(const QString& nip);
-    // The ERP contractor of that code (bound), else "!NIEOKREŚLONY!" (logged).
+    // The contractor of these tax ids (as the file and the contractor write
+    // them) could not be added, for this reason: Podmiot refuses the document.
+    void NieDodano(const QStringList& nipy, const QString& powod);
+    // The ERP contractor of that code by the same rule, else "!NIEOKREŚLONY!" (logged).
     std::shared_ptr<erp::BusinessObject> PodmiotPoKodzie(const QString& kod);
     // The ERP payment form for a source payment name through the map.
     std::shared_ptr<erp::BusinessObject> FormaPlatnosci(const QString& zrodlowa, const TMapaPlatnosci& mapa);
@@ -218,10 +234,12 @@ public:
     // Creating a missing contractor inside the import: `wypelnij` sets the
     // code, names, address and tax id on the new contractor and returns the
     // country prefix of the tax id (it may strip the prefix from `nip`).
-    // Saved at once on the importer's session with "Dodano kontrahenta"; on
-    // failure the failure line is logged (and `poBledzie` called), the
-    // contractor is removed, the session is restored and renewed and `nip` is
-    // cleared, so the document falls back to "!NIEOKREŚLONY!". An empty tax id
+    // Saved at once on the importer's session with "Dodano kontrahenta". A
+    // tax id or code another contractor holds (PrzeszkodaNowegoKontrahenta)
+    // adds nothing and is logged. On a failed save the failure line is
+    // logged (and `poBledzie` called), the contractor is removed, the session
+    // is restored and renewed. Either way Podmiot then refuses the document
+    // with the Polish reason (never booked on "!NIEOKREŚLONY!"). An empty tax id
     // creates nothing; one that is no tax id (NipKontrahentaPoprawny) throws
     // QzError naming it: the document is refused, no junk contractor is
     // made. True when the contractor was saved. Under the rule
@@ -285,6 +303,11 @@ private:
     // that the session hands out the same objects again instead of reading
     // their rows anew for every document.
     QList<std::shared_ptr<erp::BusinessObject>> trzymane_;
+    // The contractor the current document was to get and did not (NieDodano).
+    struct {
+        QStringList nipy;
+        QString powod;
+    } nieDodany_;
     std::shared_ptr<erp::BusinessObject> Trzymaj(std::shared_ptr<erp::BusinessObject> o);
     std::shared_ptr<erp::Login> login_;
     TOdnowaSesji odnowa_;

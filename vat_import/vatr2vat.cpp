@@ -194,7 +194,7 @@ bool TVatRImport::ImportujLinieVatR(int i, TVatRLinia f, const QString& kodRej, 
             // the tax id cannot tell them apart, and nothing is created here.
         } else if (nip.isEmpty()) {
             WriteLog("brak NIP - dokument otrzyma kontrahenta \"!NIEOKREŚLONY!\"");
-        } else if (IdyKntPoNip(DM->AQ, nip).isEmpty()) {
+        } else if (!PodmiotZnany(nip)) {
             WriteLog("brak kontrahenta - próbuję dodać...");
             WriteLog("pobrano dane z vat_r");
             UtworzKontrahenta(f.Pole(14), "VAT" + nip, nip,

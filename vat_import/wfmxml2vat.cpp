@@ -253,7 +253,7 @@ void TWfMagImport::ImportujDokument(const TXmlNode& d, const TWfmUstawienia& u)
         const QDate termin = WfmData(terTxt);
         const QString forma = nag.PathText("FORMA_PLATNOSCI");
 
-        if (!nieokreslony && !SzukajKntPoNip(DM->AQ, nip)) {
+        if (!nieokreslony && !PodmiotZnany(nip)) {
             WriteLog(VatLog::BrakKontrahenta(QString(), nip));
             if (!u.BezKontrahentow) {
                 if (!PoprawnyNip(nip)) {
@@ -261,12 +261,22 @@ void TWfMagImport::ImportujDokument(const TXmlNode& d, const TWfmUstawienia& u)
                     nip.clear();
                 }
                 if (!nip.isEmpty() && wiersz) {
-                    if (DodajKnt(Kontrahenci, "VAT" + nip, wiersz->NAZWA_PELNA, wiersz->NIP, wiersz->ULICA_LOKAL,
-                                 QString(), QString(), wiersz->KOD_POCZTOWY, wiersz->MIEJSCOWOSC, QString(),
-                                 QString(), QString()))
+                    // A code another contractor holds refuses the document
+                    // naming it; so does a contractor that could not be saved.
+                    // A code another contractor holds, a contractor that
+                    // could not be saved: Podmiot refuses the document.
+                    if (const QString przeszkoda = PrzeszkodaNowegoKontrahenta(DM->AQ, "VAT" + nip, nip);
+                        !przeszkoda.isEmpty()) {
+                        WriteLog("  Kontrahent nie zostanie dodany: " + przeszkoda);
+                        NieDodano({nip}, przeszkoda);
+                    } else if (!DodajKnt(Kontrahenci, "VAT" + nip, wiersz->NAZWA_PELNA, wiersz->NIP,
+                                         wiersz->ULICA_LOKAL, QString(), QString(), wiersz->KOD_POCZTOWY,
+                                         wiersz->MIEJSCOWOSC, QString(), QString(), QString())) {
+                        NieDodano({nip}, "nie udało się dodać kontrahenta " + OpisKontrahenta("VAT" + nip, nip) +
+                                             " - dokument odrzucono");
+                    } else {
                         WriteLog("  Dodano kontrahenta  (nip: " + nip + " kod: VAT" + nip + ")");
-                    else
-                        nip.clear();
+                    }
                 }
             }
         }

@@ -267,7 +267,7 @@ void TXls2VkImport::ImportujDokument(int w, const QList<int>& stawki, const QDat
             throw QzError("problem z datą: " + bladDaty, "EConvertError");
         QString nip = Kom(w, 1);
         nip.remove('-');
-        if (nip.isEmpty() || IdyKntPoNip(DM->AQ, nip).isEmpty())
+        if (!PodmiotZnany(nip))
             WriteLog("brak kontrahenta! (NIP:" + nip + ")");
         {
             // The entry's gross is what its rate lines sum to.

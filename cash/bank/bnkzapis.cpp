@@ -7,6 +7,8 @@
 #include "common/dm.h"
 #include "common/importyplikow.h"
 #include "common/kurswaluty.h"
+#include "common/lookups.h"
+#include "common/podmiotimportu.h"
 #include "platform/erp/banknumber.h"
 
 #include <QCryptographicHash>
@@ -255,6 +257,34 @@ bool SzukajPlatnikaPoRachunku(const QString& nrKonta)
     return !q.IsEmpty();
 }
 
+// The contractor of the counter-account by the rule of every import: found,
+// refused (held only by an inactive contractor: `odmowa`), or none. Its IBAN
+// flag and payment-scheme number from the account's row of that contractor.
+static bool SzukajKontrahentaPoRachunku(const QString& nrKonta, qint64& id, int& iban, int& lp, QString& odmowa)
+{
+    static thread_local std::unique_ptr<TAdoQuery> q;
+    if (!q || q->Connection() != &DM->AC)
+        q = std::make_unique<TAdoQuery>(&DM->AC);
+    TDanePodmiotu d;
+    d.Rachunek = nrKonta;
+    const TPodmiotImportu p = SzukajPodmiotuImportu(*q, d);
+    if (!p.Znaleziony() && !p.Odmowiony())
+        return false;
+    id = p.Znaleziony() ? p.Id : p.Nieaktywny;
+    odmowa = p.Odmowa;
+    iban = 0;
+    lp = 0;
+    if (SzukajPodmiotuPoRachunku(*q, nrKonta))
+        for (; !q->Eof(); q->Next())
+            if (q->Value("PodmiotID").toLongLong() == id) {
+                iban = q->AsInteger("IBAN");
+                lp = q->AsInteger("RachunekLp");
+                break;
+            }
+    q->Close();
+    return true;
+}
+
 void FillKontrahentData(TWierszBnk& row, int id, int typ, const QString& nazwa, const QString& konto,
                         const std::function<void(const QString&)>& log)
 {
@@ -262,6 +292,14 @@ void FillKontrahentData(TWierszBnk& row, int id, int typ, const QString& nazwa, 
     TAdoQuery& q = DM->AQSel;
     if (q.IsEmpty()) {
         BezPlatnika(row, nazwa, konto, 50);
+        // A payer nobody knows is the contractor without data, with the
+        // statement's names, as every bank's import books it (a contractor
+        // of id 0 names none). The query stays empty: nothing of that
+        // contractor's is copied.
+        if (typ == 1) {
+            TAdoQuery szukaj(&DM->AC);
+            row["BZp_PodmiotID"] = IdKontrahentaBezDanych(szukaj);
+        }
         return;
     }
     DoLogu(log, "Liczba rekordów K: " + QString::number(q.RecordCount()));
@@ -401,7 +439,24 @@ bool DodajZapisBnk(TRaportKontekst& ctx, const TDefinicjaKB& kp, const TDefinicj
     bool platnikOk = true;
     if (!op.kontoPrzeciw.isEmpty()) {
         try {
-            if (SzukajPlatnikaPoRachunku(op.kontoPrzeciw)) {
+            qint64 kntId = 0;
+            int iban = 0, lp = 0;
+            QString odmowa;
+            if (SzukajKontrahentaPoRachunku(op.kontoPrzeciw, kntId, iban, lp, odmowa)) {
+                // A contractor held only inactive is never booked on: the
+                // operation is refused naming it.
+                if (!odmowa.isEmpty()) {
+                    DoLogu(log, "ERR: " + odmowa);
+                    // Nothing is written: the position and number go to the next record.
+                    --ctx.nextLp;
+                    --(wplata ? ctx.nextKP : ctx.nextKW);
+                    return false;
+                }
+                id = int(kntId);
+                typ = 1;
+                row["BZp_IBAN"] = iban;
+                row["BZp_PodmiotRachunekLp"] = lp;
+            } else if (SzukajPlatnikaPoRachunku(op.kontoPrzeciw)) {
                 TAdoQuery& q = DM->AQSel;
                 id = q.AsInteger("PodmiotID");
                 typ = q.AsInteger("PodmiotTyp");

@@ -2,6 +2,7 @@
 // the open report, through the ERP's record objects in a session of the
 // import's own.
 #include "cash/bank/razoziz.h"
+#include "common/podmiotimportu.h"
 #include "common/zatrzymanie.h"
 #include "platform/db/dberror.h"
 
@@ -783,17 +784,41 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
             int iban = 0, lp = 0;
             QString nazwa;
             bool poSimp = false;
-            if (SzukajKntPoZezwoleniu(simp, op.id_simp)) {
+            // The rule of every import (common/podmiotimportu.h): the SIMP
+            // id, else the account. A key held only by an inactive contractor
+            // refuses the operation naming it, once its identity (on that
+            // contractor) says it was not booked before.
+            QString odmowa;
+            auto przyjmij = [&](const TPodmiotImportu& p) {
+                if (!p.Znaleziony() && !p.Odmowiony())
+                    return false;
+                odmowa = p.Odmowa;
+                knt = kontrahenci->ItemWhere({{"Knt_KntId", p.Znaleziony() ? p.Id : p.Nieaktywny}});
+                return true;
+            };
+            TDanePodmiotu danePoSimp, danePoKoncie;
+            danePoSimp.Simp = op.id_simp;
+            danePoKoncie.Rachunek = konto;
+            if (przyjmij(SzukajPodmiotuImportu(simp, danePoSimp))) {
                 poSimp = true;
-                knt = kontrahenci->ItemWhere({{"Knt_KntId", simp.AsInteger("Knt_KntId")}});
                 if (Debug)  // the texts are made only for a log that shows them
                     LogDebug("Knt SIMP found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
-            } else if (SzukajPodmiotuPoRachunku(konta, konto)) {
-                iban = konta.AsInteger("IBAN");
-                lp = konta.AsInteger("RachunekLp");
-                knt = kontrahenci->ItemWhere({{"Knt_KntId", konta.AsInteger("PodmiotID")}});
+            } else if (przyjmij(SzukajPodmiotuImportu(konta, danePoKoncie))) {
+                // The account's row of that contractor: its IBAN flag and
+                // the number of its payment scheme.
+                if (SzukajPodmiotuPoRachunku(konta, konto))
+                    for (; !konta.Eof(); konta.Next())
+                        if (konta.Value("PodmiotID").toLongLong() == knt->ID()) {
+                            iban = konta.AsInteger("IBAN");
+                            lp = konta.AsInteger("RachunekLp");
+                            break;
+                        }
                 if (Debug)  // the texts are made only for a log that shows them
                     LogDebug("Knt Bnk found: " + knt->Get("Akronim").toString() + "|" + knt->Column("Knt_Nazwa1").toString() + "|");
+            } else if (SzukajPodmiotuPoRachunku(konta, konto)) {
+                // A payment scheme of the account names a contractor the
+                // company does not hold: the operation fails on it, as before.
+                knt = kontrahenci->ItemWhere({{"Knt_KntId", konta.AsInteger("PodmiotID")}});
             } else {
                 knt = nieokreslony;
                 nazwa = CutAtNul(nazwyPliku, kNadawca, kWyciag);
@@ -834,6 +859,12 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                 sesja->RestoreState(0);
                 wynik.los = Los::JuzByla;
                 wynik.powod = "jest już zapisana w raporcie " + Ctx.numerPelny;
+                return;
+            }
+            if (!odmowa.isEmpty()) {
+                LogDebug(odmowa);
+                sesja->RestoreState(0);
+                wynik.powod = odmowa;
                 return;
             }
             z->Set("Opis", opis);

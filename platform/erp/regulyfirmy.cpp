@@ -29,6 +29,7 @@ const char* const kKursRozliczenia = "kurs-rozliczenia";
 const char* const kSumaPozycji = "suma-pozycji";
 const char* const kDekretRok = "dekret-rok";
 const char* const kKwotaGrosze = "kwota-grosze";
+const char* const kPodmiotKontrahent = "podmiot-kontrahent";
 
 QString Kwota(double v)
 {
@@ -716,6 +717,36 @@ void SprawdzOdwolania(DbLink& db, QList<TNaruszenie>& out)
     }
 }
 
+// A record whose party is of the contractor kind (PodmiotTyp 1) names a
+// contractor: a party nobody knows is booked on the contractor without data
+// ("!NIEOKREŚLONY!") with its names, as the ERP books it; an id of 0 (or
+// none) names no contractor at all. The contractors that do not exist are
+// the reference rule's.
+void SprawdzPodmiotyKontrahentow(DbLink& db, QList<TNaruszenie>& out)
+{
+    struct TZapis {
+        const char* tabela;
+        const char* id;
+        const char* kolumna;
+        const char* typ;
+    };
+    static const TZapis zapisy[] = {
+        {"CDN.BnkZapisy", "BZp_BZpID", "BZp_PodmiotID", "BZp_PodmiotTyp"},
+        {"CDN.BnkZdarzenia", "BZd_BZdID", "BZd_PodmiotID", "BZd_PodmiotTyp"},
+        {"CDN.VatNag", "VaN_VaNID", "VaN_PodID", "VaN_PodmiotTyp"},
+    };
+    for (const TZapis& z : zapisy) {
+        DbRows r = db.Exec(QString("select %1, %2 from %3 where %4 = 1 and (%2 is null or %2 = 0) order by %1")
+                               .arg(QLatin1String(z.id), QLatin1String(z.kolumna), QLatin1String(z.tabela),
+                                    QLatin1String(z.typ)));
+        while (r.next())
+            out.append({z.tabela, r.value(0).toLongLong(), kPodmiotKontrahent,
+                        QString("%1=1 %2=%3 nie wskazuje kontrahenta")
+                            .arg(QLatin1String(z.typ), QLatin1String(z.kolumna),
+                                 r.value(1).isNull() ? QStringLiteral("NULL") : r.value(1).toString())});
+    }
+}
+
 // --- Document relations ---------------------------------------------------
 
 // The kinds of document a relation joins: an OBD document (750) or a trade
@@ -798,7 +829,8 @@ QStringList RegulyFirmy()
 {
     return {kKwotaSystemowa, kKursWaluty,    kDekretBezLinii, kDekretBilans, kDekretSumy, kSumaStawek,
             kHarmonogram,    kZnakSterujacy, kOdwolanie,      kRelacja,      kDrzewoGrup, kBrutto,
-            kZrodloKursu,    kKursRozliczenia, kSumaPozycji,  kDekretRok,  kKwotaGrosze};
+            kZrodloKursu,    kKursRozliczenia, kSumaPozycji,  kDekretRok,  kKwotaGrosze,
+            kPodmiotKontrahent};
 }
 
 QList<TNaruszenie> SprawdzRegulyFirmy(DbLink& db)
@@ -818,6 +850,7 @@ QList<TNaruszenie> SprawdzRegulyFirmy(DbLink& db)
     SprawdzKursyRozliczen(db, out);
     SprawdzSumyPozycji(db, out);
     SprawdzGrosze(db, out);
+    SprawdzPodmiotyKontrahentow(db, out);
     return out;
 }
 

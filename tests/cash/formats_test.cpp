@@ -81,7 +81,9 @@ TEST_F(Formats, MissingPayerIsLookedUpAgainOnceContractorsChange)
     EXPECT_EQ(r[0]["bzp_nazwa1"].toString(), "NADAWCA A");
     EXPECT_EQ(r[1]["bzp_nazwa1"].toString(), "NADAWCA B");
     EXPECT_EQ(r[2]["bzp_nazwa1"].toString(), "NADAWCA C");
-    EXPECT_EQ(r[2]["bzp_podmiotid"].toInt(), 0);
+    // The scheme's contractor is not there: the contractor without data.
+    EXPECT_EQ(r[2]["bzp_podmiotid"].toInt(),
+              Scalar("select Knt_KntId from CDN.Kontrahenci where Knt_Kod = '!NIEOKREŚLONY!'").toInt());
 
     Exec("insert into CDN.Kontrahenci (Knt_KntId, Knt_Kod, Knt_Nazwa1, Knt_RachunekNr0) values (77, 'K77', "
          "'Kontrahent 77', '99888877776666555544443333')");
@@ -276,9 +278,12 @@ TEST_F(Formats, ErpRecordReadsBackLikeADirectRow)
     z->Set("KwotaKierunkowa", -10.0);
     z->Set("KwotaKierunkowaSys", -10.0);
     z->Set("DataDok", QDate(2025, 3, 4));
+    // A payer nobody knows is the contractor without data, on both rows.
+    z->Set("Podmiot", erp::ToVariant(s->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_Kod", "!NIEOKREŚLONY!"}})));
     s->Save();
     const auto r = Rows();
     ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0]["bzp_podmiotid"].toString(), r[1]["bzp_podmiotid"].toString());
     for (const char* c : {"bzp_kierunek", "bzp_waluta", "bzp_brpid", "bzp_braid", "bzp_typ"})
         EXPECT_EQ(r[0][c].toString(), r[1][c].toString()) << c;
     // Each its own number, the template filled alike.

@@ -60,10 +60,11 @@ TEST_F(RegulyFirmy, EachRuleNamesTheRecordThatBreaksIt)
         "insert into CDN.BnkZdarzenia (BZd_DokumentTyp, BZd_DokumentID, BZd_Kierunek, BZd_Kwota, BZd_KwotaSys,"
         " BZd_Waluta) values (2, (select max(VaN_VaNID) from CDN.VatNag), -1, %1, %2, '%3')";
     const QString nbp = "(select WKu_WKuID from CDN.TypyKursowWalut where WKu_Symbol = 'NBP')";
+    const QString bezDanych = "(select Knt_KntId from CDN.Kontrahenci where Knt_Kod = '!NIEOKREŚLONY!')";
     const QString zapisEur =
         "insert into CDN.BnkZapisy (BZp_BRpID, BZp_BRaID, BZp_Kierunek, BZp_Kwota, BZp_KwotaSys, BZp_Waluta,"
-        " BZp_KursL, BZp_KursM, BZp_KursNumer, BZp_DataKur) values ((select max(BRp_BRpID) from CDN.BnkRaporty),"
-        " (select max(BRa_BRaID) from CDN.BnkRachunki), 1, %1, %2, %3)";
+        " BZp_KursL, BZp_KursM, BZp_KursNumer, BZp_DataKur, BZp_PodmiotID) values ((select max(BRp_BRpID) from"
+        " CDN.BnkRaporty), (select max(BRa_BRaID) from CDN.BnkRachunki), 1, %1, %2, %3, " + bezDanych + ")";
     // A purchase in euro at 4.30 of the NBP of 13 March, with no positions, and a payment of it.
     const QString fakturaEur =
         "insert into CDN.TraNag (TrN_TypDokumentu, TrN_NumerPelny, TrN_Waluta, TrN_KursL, TrN_WKuId, TrN_DataKur)"
@@ -224,6 +225,20 @@ TEST_F(RegulyFirmy, EachRuleNamesTheRecordThatBreaksIt)
           " (select max(DoN_DoNID) from CDN.DokNag), 302, (select min(TrN_TrNID) from CDN.TraNag where"
           " TrN_TypDokumentu = 302))"},
          "", ""},
+        // A party of the contractor kind names a contractor.
+        {"a bank record of a stranger kept as contractor 0",
+         {"insert into CDN.BnkZapisy (BZp_BRpID, BZp_BRaID, BZp_Kierunek, BZp_Kwota, BZp_KwotaSys, BZp_PodmiotTyp,"
+          " BZp_PodmiotID, BZp_Nazwa1) values ((select max(BRp_BRpID) from CDN.BnkRaporty), (select max(BRa_BRaID)"
+          " from CDN.BnkRachunki), 1, 10, 10, 1, 0, 'Obcy')"},
+         "CDN.BnkZapisy", "podmiot-kontrahent"},
+        {"a bank record of a stranger on the contractor without data",
+         {"insert into CDN.BnkZapisy (BZp_BRpID, BZp_BRaID, BZp_Kierunek, BZp_Kwota, BZp_KwotaSys, BZp_PodmiotTyp,"
+          " BZp_PodmiotID, BZp_Nazwa1) values ((select max(BRp_BRpID) from CDN.BnkRaporty), (select max(BRa_BRaID)"
+          " from CDN.BnkRachunki), 1, 10, 10, 1, " + bezDanych + ", 'Obcy')"},
+         "", ""},
+        {"a VAT entry of the contractor kind without a contractor",
+         {"insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodmiotTyp) values (1, 'ZAKUP', 'FV/3', 1)"},
+         "CDN.VatNag", "podmiot-kontrahent"},
         // The goods group tree.
         {"a group under a group that is not there",
          {"insert into CDN.TwrGrupy (TwG_GIDTyp, TwG_GIDNumer, TwG_GrONumer, TwG_Kod) values (-16, 7001, 7999, 'A')"},

@@ -154,17 +154,14 @@ TEST_F(EppImport, SecondFileInTheSameEngineWritesOnlyItsOwnDocuments)
     const QStringList memo = Run(e, FixturePath("epp/sgt_cp852.epp"), "ZAKUP", 1);
     EXPECT_EQ(Sql("select count(*) from VatNag where VaN_Dokument not like 'BO/%'").value(0), "6");
     EXPECT_EQ(Sql("select count(*) from VatNag where VaN_Dokument like 'B/%'").value(0), "3");
-    // The known Polish contractor is found; the foreign one is looked up by
-    // its full tax id, not found, and its second creation fails on the code.
+    // The known Polish contractor is found; so is the foreign one the first
+    // file added, by its full tax id (its country code kept apart): no
+    // second creation, no failure on its code, its document on it.
     EXPECT_EQ(Sql("select count(*) from Kontrahenci where Knt_Kod like 'VAT%'").value(0), "2");
-    EXPECT_EQ(memo.filter("Błąd przy dodawaniu kontrahenta \"Müller Straße GmbH\" (nip: DE 123456789) Kod: "
-                          "\"VATDE123456789\" opis błędu: \"")
-                  .size(),
-              1)
-        << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter("Błąd przy dodawaniu kontrahenta").size(), 0) << memo.join('\n').toStdString();
     EXPECT_EQ(Sql("select k.Knt_Kod from VatNag v join Kontrahenci k on k.Knt_KntId = v.VaN_PodID "
                   "where v.VaN_Dokument = 'B/FZ 3/2025/D'"),
-              QStringList{"!NIEOKREŚLONY!"});
+              QStringList{"VATDE123456789"});
 }
 
 TEST_F(EppImport, SalesRegisterTakesOnlySalesDocumentsAndNoKindTakesNothing)

@@ -239,8 +239,12 @@ TEST_F(VatTwins, EveryImportBooksBothTwinsOfUnknownPartiesAndFindsThemAgain)
         std::function<QString()> plik;
         std::function<TRozliczenieImportu(const QString&)> run;
         // The import that cannot book on the contractor without data (its
-        // posting needs the contractor's account) refuses both, naming why.
+        // posting needs the contractor's account) refuses both, naming why;
+        // so does the import that adds the party it lacks when the code it
+        // would give it is another contractor's (the fixture's "VAT..."
+        // contractors of another tax id).
         bool odrzuca = false;
+        QString powod = QStringLiteral("brak kont");
     };
     const QList<Przypadek> przypadki = {
         {"SoftMedica, contractors not created", "FV/101/2024",
@@ -300,7 +304,7 @@ TEST_F(VatTwins, EveryImportBooksBothTwinsOfUnknownPartiesAndFindsThemAgain)
                                          {Dbf("FV/108/2024", kNipA), Dbf("FV/108/2024", kNipB)}));
              return f;
          },
-         [&](const QString& f) { return RunDbf(f); }},
+         [&](const QString& f) { return RunDbf(f); }, true, "ma już w Optimie kontrahent \"VAT"},
         {"XLS VAT+DK", "FV/109/2024", [&] { return XlsPlik("FV/109/2024"); },
          [&](const QString& f) { return RunXls(f); }, true},
     };
@@ -314,7 +318,7 @@ TEST_F(VatTwins, EveryImportBooksBothTwinsOfUnknownPartiesAndFindsThemAgain)
                 EXPECT_EQ(x.JuzBylo(), 0) << Konto(x);
                 ASSERT_EQ(x.ListaOdrzuconych().size(), 2) << Konto(x);
                 for (const auto& p : x.ListaOdrzuconych())
-                    EXPECT_TRUE(p.Co.contains(c.numer) && p.Powod.contains("brak kont")) << Konto(x);
+                    EXPECT_TRUE(p.Co.contains(c.numer) && p.Powod.contains(c.powod)) << Konto(x);
             }
             EXPECT_TRUE(Entries(c.numer).isEmpty());
             continue;

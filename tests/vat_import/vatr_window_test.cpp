@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QRegularExpression>
 #include <QTest>
@@ -359,4 +360,105 @@ TEST_F(VatRWindowUse, ANulRefusesAKeyFieldCutsANameAndNeverReachesTheBox)
     EXPECT_EQ(Committed("select count(*) from Kontrahenci where instr(Knt_Nazwa1, char(0)) > 0"), 0);
     EXPECT_EQ(Committed("select count(*) from Kontrahenci where Knt_Nazwa1 = 'Firma'"), 1);
     EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument = 'W/3' and VaN_KntNazwa1 = 'Firma'"), 1);
+}
+
+namespace {
+
+// A statement on the company as another program (the ERP) runs it.
+void ZmienFirme(const QString& companyPath, const QString& sql)
+{
+    const QString raw = "z-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", raw);
+        db.setDatabaseName(companyPath);
+        ASSERT_TRUE(db.open());
+        RegisterSqlServerCompat(db);
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(raw);
+}
+
+// What a refused document's run shows: a warning box naming the refusal, in
+// Polish, and no English or SQL words anywhere in it or the memo's account.
+void SprawdzOdmowe(const QList<ScriptedUi::Shown>& shown, const QStringList& memo, const QStringList& slowa)
+{
+    ASSERT_FALSE(shown.isEmpty());
+    const QString box = shown.last().text;
+    EXPECT_EQ(shown.last().icon, UiService::Icon::Warning) << box.toStdString();
+    EXPECT_TRUE(box.contains("Odrzucono: 1\n")) << box.toStdString();
+    for (const QString& s : slowa)
+        EXPECT_TRUE(box.contains(s)) << s.toStdString() << " in " << box.toStdString();
+    const QString konto = memo.filter(QRegularExpression("^Rozliczenie importu: ")).join('\n');
+    for (const char* obce : {"UNIQUE", "constraint", "SQL", "failed", "error", "no such"}) {
+        EXPECT_FALSE(box.contains(obce, Qt::CaseInsensitive)) << obce << " in " << box.toStdString();
+        EXPECT_FALSE(konto.contains(obce, Qt::CaseInsensitive)) << obce << " in " << konto.toStdString();
+    }
+}
+
+}  // namespace
+
+// A tax id the company holds only on an inactive contractor: the document is
+// refused naming that contractor; it is neither booked on it nor given a
+// second contractor of that tax id, whatever form the file writes it in.
+TEST_F(VatRWindowUse, ATaxIdHeldOnlyByAnInactiveContractorRefusesTheDocumentNamingIt)
+{
+    ZmienFirme(company.companyPath,
+               "insert into Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE, Knt_Nieaktywny) "
+               "values ('PIEKARNIA', 'Piekarnia', '7960003487', '796-000-34-87', 1)");
+    const QString path = data.path() + "/vat_r_nieaktywny.txt";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(vatrtest::Linia(1, "796-000-34-87") + "\r\n" + vatrtest::Linia(2, "PL 7960003487") + "\r\n");
+    file.close();
+    TFrmVatR2VAT f;
+    ChooseFile(f, path);
+    ui->shown.clear();
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+
+    const QStringList memo = Memo(f);
+    ASSERT_EQ(ui->shown.size(), 1) << memo.join('\n').toStdString();
+    const QString box = ui->shown[0].text;
+    EXPECT_TRUE(box.contains("Odrzucono: 2\n")) << box.toStdString();
+    EXPECT_TRUE(box.contains("nieaktywny kontrahent \"PIEKARNIA\" (NIP 796-000-34-87)")) << box.toStdString();
+    EXPECT_EQ(memo.filter("Dodano kontrahenta").size(), 0) << memo.join('\n').toStdString();
+    EXPECT_EQ(Committed("select count(*) from Kontrahenci where Knt_Kod like 'VAT796%'"), 0);
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument like 'W/%'"), 0);
+}
+
+// A tax id corrected in the company between two runs: the second run's
+// contractor would take the code of the corrected one. The document is
+// refused in Polish, naming the contractor that holds the code and its tax
+// id; it is not booked on the contractor without data.
+TEST_F(VatRWindowUse, ACodeTakenByACorrectedContractorRefusesTheDocumentNamingIt)
+{
+    const QString path = data.path() + "/vat_r_1.txt";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(vatrtest::Linia(1, "521-300-00-01") + "\r\n");
+    }
+    {
+        TFrmVatR2VAT f;
+        ChooseFile(f, path);
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        ASSERT_EQ(Committed("select count(*) from Kontrahenci where Knt_Kod = 'VAT5213000001'"), 1)
+            << Memo(f).join('\n').toStdString();
+    }
+    ZmienFirme(company.companyPath, "update Kontrahenci set Knt_Nip = '5213000002', Knt_NipE = '5213000002', "
+                                    "Knt_NipPelny = '5213000002' where Knt_Kod = 'VAT5213000001'");
+    const QString drugi = data.path() + "/vat_r_2.txt";
+    {
+        QFile file(drugi);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(vatrtest::Linia(2, "521-300-00-01") + "\r\n");
+    }
+    TFrmVatR2VAT f;
+    ChooseFile(f, drugi);
+    ui->shown.clear();
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+
+    SprawdzOdmowe(ui->shown, Memo(f), {"kod \"VAT5213000001\" ma już w Optimie kontrahent \"VAT5213000001\" (NIP 5213000002)"});
+    EXPECT_EQ(Committed("select count(*) from VatNag where VaN_Dokument = 'W/2'"), 0);
+    EXPECT_EQ(Committed("select count(*) from Kontrahenci where Knt_Kod like 'VAT521%'"), 1);
 }

@@ -81,7 +81,10 @@ TEST_F(RaZozIz, MBiznesThroughTheWindow)
     EXPECT_EQ(r[2]["bzp_numerstring"].toString(), "KW/2/BANK/2025");
     EXPECT_EQ(r[1]["bzp_nazwa1"].toString(), longName.left(50));
     EXPECT_EQ(r[1]["bzp_nazwa2"].toString(), longName.mid(50));
-    EXPECT_EQ(r[1]["bzp_podmiotid"].toInt(), 0);
+    // A payer nobody knows is the contractor without data, with its own names.
+    EXPECT_EQ(r[1]["bzp_podmiottyp"].toInt(), 1);
+    EXPECT_EQ(r[1]["bzp_podmiotid"].toInt(),
+              Scalar("select Knt_KntId from CDN.Kontrahenci where Knt_Kod = '!NIEOKREŚLONY!'").toInt());
     EXPECT_EQ(r[2]["bzp_numernr"].toInt(), 2);
     EXPECT_EQ(r[2]["bzp_podmiottyp"].toInt(), 2);
     EXPECT_EQ(r[2]["bzp_podmiotid"].toInt(), 1);
@@ -99,6 +102,54 @@ TEST_F(RaZozIz, MBiznesThroughTheWindow)
     ASSERT_TRUE(t.isValid()) << ts.toStdString();
     EXPECT_LE(przed, t);
     EXPECT_LE(t, po);
+}
+
+// A payer nobody knows, with a counter-account or without one, is booked in
+// every bank's export as MT940 books it: on the contractor without data,
+// with the statement's names; never as a contractor of id 0, which names no
+// contractor (the company rule "podmiot-kontrahent", checked after the test).
+TEST_F(RaZozIz, AStrangerIsTheContractorWithoutDataInEveryBank)
+{
+    const int bezDanych = Scalar("select Knt_KntId from CDN.Kontrahenci where Knt_Kod = '!NIEOKREŚLONY!'").toInt();
+    ASSERT_GT(bezDanych, 0);
+    TFrmRaZozIz w;
+    const struct {
+        const char* bank;
+        int filtr;  // the file dialog's filter of the bank's export
+        QPushButton* importuj;
+        QByteArray plik;
+    } banki[] = {
+        {"mBank MBiznes", 1, w.Importuj,
+         MBiznes({"2025-03-05;2025-03-05;PRZELEW PRZYCHODZĄCY;Zapłata 1/2025;ZUPEŁNIE OBCY;55 1111 2222 3333 4444 5555 "
+                  "6666;10,00;10,00;",
+                  "2025-03-06;2025-03-06;WPŁATA;Zapłata 2/2025;KTOŚ BEZ KONTA;;20,00;30,00;"},
+                 "2")},
+        {"mBank MultiPlus", 3, w.ImportMPbtn,
+         MultiPlus({"2025-03-07;2025-03-07;PRZELEW PRZYCHODZĄCY;Zapłata 3/2025;ZUPEŁNIE OBCY;55 1111 2222 3333 4444 "
+                    "5555 6666;30,00;60,00;",
+                    "2025-03-08;2025-03-08;WPŁATA;Zapłata 4/2025;KTOŚ BEZ KONTA;;40,00;100,00;"})},
+    };
+    for (const auto& b : banki) {
+        SCOPED_TRACE(b.bank);
+        const QString path = Write(QString("obcy-%1.csv").arg(b.filtr), b.plik);
+        const int przed = int(Rows().size());
+        w.show();
+        ui->fileAnswers = {path};
+        ui->filterAnswers = {b.filtr};
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        ASSERT_TRUE(b.importuj->isEnabled());
+        QTest::mouseClick(b.importuj, Qt::LeftButton);
+        EXPECT_TRUE(w.Memo1->toPlainText().contains("zaksięgowano 2, już były 0, odrzucono 0"))
+            << w.Memo1->toPlainText().toStdString();
+        const auto r = Rows();
+        ASSERT_EQ(r.size(), przed + 2);
+        for (int i = przed; i < r.size(); ++i) {
+            EXPECT_EQ(r[i]["bzp_podmiottyp"].toInt(), 1) << i;
+            EXPECT_EQ(r[i]["bzp_podmiotid"].toInt(), bezDanych) << i;
+        }
+        EXPECT_EQ(r[przed]["bzp_nazwa1"].toString(), "ZUPEŁNIE OBCY");
+        EXPECT_EQ(r[przed + 1]["bzp_nazwa1"].toString(), "KTOŚ BEZ KONTA");
+    }
 }
 
 TEST_F(RaZozIz, MBiznesHeaderFailuresShowTheBox)
