@@ -79,6 +79,14 @@ bool KoniecOperacji(const QString& linia)
     return true;
 }
 
+// Why a text is no amount of a statement (KwotaDoGrosza refused it).
+QString NieKwota(const QString& t)
+{
+    double v = 0;
+    return TryStrToFloatPl(t, v) ? QStringLiteral("ma część grosza (więcej niż dwa miejsca po przecinku)")
+                                 : QStringLiteral("nie jest poprawną liczbą");
+}
+
 }  // namespace
 
 TTozsamoscBnk TozsamoscMBank(const QString& rachunek, const TOperacjaBnk& op, const QDate& dataOperacji, qint64 saldoPo)
@@ -447,7 +455,7 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
             if (!KwotaDoGrosza(ts, saldoPo)) {
                 zla = i;
                 blad = (mbiznes ? "Błąd konwersji pola #Saldo po operacji(" : "Błąd konwersji pola Saldo po operacji(") +
-                       ts + "):'" + ts + "' nie jest poprawną kwotą (liczba z co najwyżej dwoma miejscami po przecinku)";
+                       ts + "):'" + ts + "' " + NieKwota(ts);
                 break;
             }
         }
@@ -457,8 +465,8 @@ bool TRaZozIz::WierszeCsv(const TWariantBnk& w, int ile, const QString& plik)
         double kwota = 0;
         if (!KwotaDoGrosza(tk, kwota)) {
             zla = i;
-            blad = (mbiznes ? "Błąd konwersji pola #Kwota(" : "Błąd konwersji pola Kwota(") + tk + "):'" + tk +
-                   "' nie jest poprawną kwotą (liczba z co najwyżej dwoma miejscami po przecinku)";
+            blad = (mbiznes ? "Błąd konwersji pola #Kwota(" : "Błąd konwersji pola Kwota(") + tk + "):'" + tk + "' " +
+                   NieKwota(tk);
             break;
         }
         op.kwota = kwota;

@@ -244,9 +244,10 @@ TTozsamoscBnk TozsamoscMt940(const TmtWyciag& s, const TmtOperacja& op, qint64 s
     t.rachunek = CyfryRachunku(s.nr_naszego_rach);
     t.dzien = op.data_ksiegowania;
     t.grosze = Grosze(op.kwota_transakcji);
-    // "NONREF" is the bank's word for no reference.
+    // "NONREF" (and SWIFT's "NOTPROVIDED") is the bank's word for no reference.
     const QString ref = op.numer_id_transakcji.trimmed();
-    if (!ref.isEmpty() && ref.compare(QLatin1String("NONREF"), Qt::CaseInsensitive) != 0)
+    if (!ref.isEmpty() && ref.compare(QLatin1String("NONREF"), Qt::CaseInsensitive) != 0 &&
+        ref.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) != 0)
         t.referencja = ref;
     t.maSaldo = true;
     t.saldoPo = saldoPo;

@@ -72,7 +72,7 @@ struct TmtWyciag {
 // The identity of an MT940 operation (TTozsamoscBnk): the statement's
 // account, the booking day, the signed amount, the bank's reference of the
 // operation (the reference of its :61: line, PKO BP's SWRK number; none when
-// it is "NONREF"), else the balance after it (`saldoPo`, in grosze: the
+// it is "NONREF" or "NOTPROVIDED"), else the balance after it (`saldoPo`, in grosze: the
 // statement's opening balance and its operations up to this one); and what
 // its :86: line says (title, names, counter-account) with its type code and
 // SIMP id.

@@ -234,14 +234,16 @@ TEST_F(BankTwins, EveryStatementKindBooksBothTwinsAndARerunNothing)
 // The sample statement 00001 pays 250,50 to an office supplier on the 7th;
 // the next statement 00002, whose opening balance continues the first's
 // closing, pays the same payee 250,50 again that day with the same title:
-// another bank reference, or none at all (another balance after it). Both
+// another bank reference, or none at all ("NONREF", "NOTPROVIDED": another
+// balance after it). Both
 // payments are booked through the window, one file after the other, and the
 // report holds what the statements hold; either statement read again, or
 // both in one export that overlaps them, books nothing.
 TEST_F(BankTwins, AnEqualPaymentOfTheNextStatementIsBookedThroughTheWindow)
 {
     const QString zakup = ":86:020~20Zakup materiałów biurowych~32BIURO-ŁÓDŹ SP. Z O.O.~3811111111111111111111111111";
-    for (const auto& [pierwsza, druga] : {std::pair{"REF0002", "REF0003"}, std::pair{"NONREF", "NONREF"}}) {
+    for (const auto& [pierwsza, druga] :
+         {std::pair{"REF0002", "REF0003"}, std::pair{"NONREF", "NONREF"}, std::pair{"NOTPROVIDED", "NOTPROVIDED"}}) {
         SCOPED_TRACE(druga);
         Exec("delete from CDN.BnkZapisy");
         const QStringList w1 =
