@@ -298,10 +298,11 @@ public:
                 bledy_ << po + ": " + Opis(r, i) + ": odczyt z firmy: " + e.Message();
                 continue;
             }
-            if (!r.Odrzucony.isEmpty()) {
+            if (!r.Odrzucony.isEmpty() || !r.Pominiety.isEmpty()) {
                 if (!jest.isEmpty())
-                    bledy_ << po + ": " + Opis(r, i) + " miał być odrzucony (" + r.Odrzucony + "), a jest w firmie: " +
-                                  jest.first().Gdzie;
+                    bledy_ << po + ": " + Opis(r, i) + " miał być " +
+                                  (r.Odrzucony.isEmpty() ? "pominięty (" + r.Pominiety : "odrzucony (" + r.Odrzucony) +
+                                  "), a jest w firmie: " + jest.first().Gdzie;
                 continue;
             }
             // Records of a file that the format holds equal and books each
@@ -320,7 +321,7 @@ public:
             int razy = 0;
             for (int j = 0; j < rekordy.size(); ++j) {
                 const Rekord& x = rekordy[j];
-                if (x.Kopia >= 0 || !x.Odrzucony.isEmpty())
+                if (!x.DoKsiegowania())
                     continue;
                 if (j == i || (Rowne(Spodziewany(x), ma) && miejsca(f_.Odczytaj(x)) == tu))
                     razy += razyRekordu ? razyRekordu->value(j) : 1;
@@ -346,12 +347,14 @@ public:
     // The first run's account against what the file holds.
     void Konto(const TRozliczenieImportu& konto, const QList<Rekord>& rekordy)
     {
-        int doKsiegowania = 0, odrzuconych = 0, kopii = 0;
+        int doKsiegowania = 0, odrzuconych = 0, kopii = 0, pominietych = 0;
         for (const Rekord& r : rekordy) {
             if (r.Kopia >= 0)
                 ++kopii;
             else if (!r.Odrzucony.isEmpty())
                 ++odrzuconych;
+            else if (!r.Pominiety.isEmpty())
+                ++pominietych;
             else
                 ++doKsiegowania;
         }
@@ -373,6 +376,21 @@ public:
         if (konto.JuzBylo() != kopii)
             bledy_ << po + ": już było " + QString::number(konto.JuzBylo()) + ", plik powtarza " +
                           QString::number(kopii) + " rekordów";
+        // A record passed over on purpose is settled so, with its reason.
+        if (konto.Pominiete() != pominietych)
+            bledy_ << po + ": pominięto " + QString::number(konto.Pominiete()) + ", plik ma " +
+                          QString::number(pominietych) + " do pominięcia (" + konto.Podsumowanie() + ")";
+        for (int i = 0; i < rekordy.size() && konto.ListaPominietych().size() >= konto.Pominiete(); ++i) {
+            const Rekord& r = rekordy[i];
+            if (r.Pominiety.isEmpty() || r.Kopia >= 0)
+                continue;
+            bool nazwany = false;
+            for (const auto& p : konto.ListaPominietych())
+                nazwany = nazwany || ((p.Co + " " + p.Powod).contains(r.Numer) &&
+                                      (p.Co + " " + p.Powod).contains(r.Pominiety, Qt::CaseInsensitive));
+            if (!nazwany)
+                bledy_ << po + ": " + Opis(r, i) + " nie pominięty z powodem „" + r.Pominiety + "”";
+        }
         // The account names the first refusals only (TRozliczenieImportu::
         // Wymienione): past them a refusal is counted, not named.
         const bool wszystkieNazwane = konto.ListaOdrzuconych().size() >= konto.Odrzucone();
@@ -404,7 +422,7 @@ private:
 
 int DoKsiegowania(const QList<Rekord>& r)
 {
-    return int(std::count_if(r.begin(), r.end(), [](const Rekord& x) { return x.Kopia < 0 && x.Odrzucony.isEmpty(); }));
+    return int(std::count_if(r.begin(), r.end(), [](const Rekord& x) { return x.DoKsiegowania(); }));
 }
 
 // A change of the company between two runs: the records as the next run
@@ -483,7 +501,7 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
         // as runs booked it.
         QList<int> razy;
         for (const Rekord& r : rekordy)
-            razy << (r.Kopia < 0 && r.Odrzucony.isEmpty() ? 1 : 0);
+            razy << (r.DoKsiegowania() ? 1 : 0);
         auto znowu = [&](const QString& po, const QString& zrodlo, const QList<Rekord>& teraz) {
             TRozliczenieImportu k;
             int z = 0;
@@ -499,7 +517,7 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
                              " (ma być " + QString::number(ma) + ", " + QString::number(odrzucic) + ", 0; " +
                              k.Podsumowanie() + ")";
             for (int i = 0; i < teraz.size() && i < razy.size(); ++i)
-                if (teraz[i].Kopia < 0 && teraz[i].Odrzucony.isEmpty())
+                if (teraz[i].DoKsiegowania())
                     ++razy[i];
             s.Rekordy(po, teraz, &razy);
         };

@@ -114,6 +114,9 @@ struct Rekord {
     QVariantMap Inne;  // what else the format writes of it
     // Not empty: the run refuses the record, and its reason holds this word.
     QString Odrzucony;
+    // Not empty: the run passes the record over on purpose (a kind it was
+    // told to leave out) and settles it so, its reason holding this word.
+    QString Pominiety;
     // >= 0: the index of the earlier record of this file that this one
     // repeats; booked once, the repetition counts as already there. Where a
     // format books equal records each (two equal payments of one statement),
@@ -134,6 +137,8 @@ struct Rekord {
     double Brutto() const;
     double NettoSys() const;
     double VatSys() const;
+    // The record is to be booked (no repetition, not refused, not passed over).
+    bool DoKsiegowania() const { return Kopia < 0 && Odrzucony.isEmpty() && Pominiety.isEmpty(); }
 };
 
 // What the company holds of one record, read back by the format. A field

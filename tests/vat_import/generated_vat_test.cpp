@@ -55,6 +55,16 @@ struct Cechy {
     bool korekty = true;
     bool zwolniona = true;     // exempt lines ("zw")
     bool sprzecznaStawka = true;  // a line of an exempt rate with VAT: refused
+    // A VAT with a part of a grosz (the first line's, "…5" written after
+    // its two decimals): the register is kept to the grosz, refused.
+    bool grosz = true;
+    // Not empty: a record with one numeric or date field unreadable or
+    // empty (Inne["Zepsute"]: "netto" or "data", Inne["Jak"]: the text
+    // written), refused with a reason holding this word.
+    QString zepsute;
+    // MC: an invoice whose rate lines the file splits under its header
+    // written twice (Inne["Podzial"]: the first line after the second one).
+    bool podzial = false;
     int rok = 2025;
 };
 
@@ -184,6 +194,19 @@ QList<Rekord> GenerujDokumenty(gen::Los& los, const Cechy& c)
         }
         r.Inne["Termin"] = r.Data.addDays(los.Od(0, 60));
         r.Inne["Sys"] = QString::number(los.Od(1, 999999));
+        if (r.Odrzucony.isEmpty()) {
+            const int co = los.Od(1, 100);
+            if (c.grosz && co <= 5 && r.Linie.first().Vat != 0) {
+                r.Inne["Grosz"] = true;
+                r.Odrzucony = "grosza";
+            } else if (!c.zepsute.isEmpty() && co > 5 && co <= 10) {
+                r.Inne["Zepsute"] = los.Czy(50) ? QStringLiteral("netto") : QStringLiteral("data");
+                r.Inne["Jak"] = los.Czy(50) ? QString() : QStringLiteral("1x5");
+                r.Odrzucony = c.zepsute;
+            } else if (c.podzial && r.Linie.size() > 1 && co > 10 && co <= 30) {
+                r.Inne["Podzial"] = los.Od(1, int(r.Linie.size()) - 1);
+            }
+        }
         out << r;
     }
     // One identity, one document: a later record of the number, party and
@@ -228,6 +251,32 @@ QList<Rekord> BezKopiiOdrzuconych(const QList<Rekord>& r)
 QString Kwota(double v)
 {
     return gen::Kropka(v);
+}
+
+// The shortest form of an amount with a dot ("1.5", "10", "-0.01").
+QString Krotka(double v)
+{
+    QString t = gen::Kropka(v);
+    if (t.contains('.')) {
+        while (t.endsWith('0'))
+            t.chop(1);
+        if (t.endsWith('.'))
+            t.chop(1);
+    }
+    return t;
+}
+
+// What a record's values become as written: a VAT with a part of a grosz,
+// the net or the date unreadable or empty.
+void Zepsuj(const Rekord& r, QString& netto, QString& vat, QString& data)
+{
+    if (r.Inne.value("Grosz").toBool())
+        vat = Kwota(r.Linie.first().Vat) + "5";
+    const QString co = r.Inne.value("Zepsute").toString();
+    if (co == "netto")
+        netto = r.Inne.value("Jak").toString();
+    else if (co == "data")
+        data = r.Inne.value("Jak").toString();
 }
 
 // The demo company made afresh for every run, with the data module, the
@@ -414,7 +463,11 @@ protected:
         f.Nazwa = "VAT_R";
         f.NowaFirma = [this] { NowaFirma("SPRZEDAŻ", 2); };
         f.BazaFirmy = [this] { return company.companyPath; };
-        f.Generuj = [](gen::Los& los) { return GenerujDokumenty(los, Cechy()); };
+        f.Generuj = [](gen::Los& los) {
+            Cechy c;
+            c.zepsute = "nie jest poprawn";
+            return GenerujDokumenty(los, c);
+        };
         f.Zapisz = [this](const QList<Rekord>& rekordy, const gen::Zapis& z, const QString& folder) {
             ZnaneStrony(rekordy);
             QStringList linie;
@@ -435,17 +488,19 @@ protected:
                 for (const Linia& l : r.Linie) {
                     vatrtest::GrupaVatR g;
                     g.stawka = StawkaVatR(l, g.flaga);
-                    g.netto = Kwota(l.Netto);
-                    g.vat = Kwota(l.Vat);
+                    // Another export writes the shortest number ("1.5", "10").
+                    g.netto = z.Odstepy ? Krotka(l.Netto) : Kwota(l.Netto);
+                    g.vat = z.Odstepy ? Krotka(l.Vat) : Kwota(l.Vat);
                     d.grupy << g;
                 }
+                Zepsuj(r, d.grupy.first().netto, d.grupy.first().vat, d.wystawiony);
                 linie << vatrtest::LiniaTekst(d);
             }
             const QString p = Plik(folder, z, "VAT_R.txt");
             Zapisz(p, Linie(linie, z, RowMazovia));
             return p;
         };
-        f.InneZapisy = gen::InneBajty(false);
+        f.InneZapisy = gen::InneBajty(true);
         f.Importuj = [](const QString& p) {
             TVatRImport e;
             e.TakeLoginFromContext();
@@ -503,6 +558,7 @@ protected:
             c.innyId = false;
             c.lancuch = true;
             c.sprzecznaStawka = false;
+            c.podzial = true;
             return GenerujDokumenty(los, c);
         };
         f.Zapisz = [this](const QList<Rekord>& rekordy, const gen::Zapis& z, const QString& folder) {
@@ -511,13 +567,25 @@ protected:
             for (const Rekord& r : gen::WKolejnosci(rekordy, z)) {
                 const QString d = r.Data.toString("yyyyMMdd"), t = r.Inne["Termin"].toDate().toString("yyyyMMdd");
                 const QString sys = r.Inne["Sys"].toString();
-                auto kw = [&z](double v) { return z.Odstepy ? Kwota(v) + "  " : Kwota(v); };
-                linie << mctest::McLineZ(r.Strona.Ean, r.Numer, "  ", kw(r.Netto()), kw(r.Brutto()), kw(r.Vat()), sys,
-                                         d, t, d);
-                for (const Linia& l : r.Linie) {
+                // A VAT with a part of a grosz: the header's and the first line's.
+                const bool grosz = r.Inne.value("Grosz").toBool();
+                auto kw = [&z](double v, bool g = false) {
+                    const QString k = Kwota(v) + (g ? "5" : "");
+                    return z.Odstepy ? k + "  " : k;
+                };
+                const QString naglowek = mctest::McLineZ(r.Strona.Ean, r.Numer, "  ", kw(r.Netto()),
+                                                         kw(r.Brutto(), grosz), kw(r.Vat(), grosz), sys, d, t, d);
+                linie << naglowek;
+                // The header written again before the rest of its rate lines
+                // (a repetition is written whole, under one header).
+                const int podzial = r.Kopia < 0 ? r.Inne.value("Podzial", -1).toInt() : -1;
+                for (int k = 0; k < r.Linie.size(); ++k) {
+                    const Linia& l = r.Linie[k];
+                    if (k == podzial)
+                        linie << naglowek;
                     const QString id = l.Stawka == "23" ? "5" : l.Stawka == "8" ? "4" : l.Stawka == "5" ? "3" : "ZW";
-                    linie << mctest::McLineZ(r.Strona.Ean, r.Numer, id, kw(l.Netto), kw(l.Brutto()), kw(l.Vat), sys,
-                                             d, t, d);
+                    linie << mctest::McLineZ(r.Strona.Ean, r.Numer, id, kw(l.Netto), kw(l.Brutto(), grosz && k == 0),
+                                             kw(l.Vat, grosz && k == 0), sys, d, t, d);
                 }
             }
             const QString p = Plik(folder, z, "inv0001.001");
@@ -650,6 +718,7 @@ protected:
             // An exempt Subiekt GT line carrying VAT is refused under
             // another reason than the entry's rate check (not yet named).
             c.sprzecznaStawka = lotos;
+            c.zepsute = "nie jest poprawn";
             return GenerujDokumenty(los, c);
         };
         f.Zapisz = [this, lotos](const QList<Rekord>& rekordy, const gen::Zapis& z, const QString& folder) {
@@ -660,7 +729,10 @@ protected:
             int n = 0;
             for (const Rekord& r : gen::WKolejnosci(rekordy, z)) {
                 const QString kind = QString(r.Rodzaj == "KOR" ? "K" : "") + (lotos ? "FS" : "FZ");
-                const QByteArray data = r.Data.toString("yyyyMMdd000000").toLatin1();
+                QString netto0 = Kwota(r.Linie.first().Netto), vat0 = Kwota(r.Linie.first().Vat),
+                        data0 = r.Data.toString("yyyyMMdd000000");
+                Zepsuj(r, netto0, vat0, data0);
+                const QByteArray data = data0.toLatin1();
                 QMap<int, QByteArray> h = {{1, q(kind)},
                                            {5, lotos ? q("") : q(r.Numer)},
                                            {7, lotos ? q(r.Numer) : q(kind + " " + QString::number(++n) + "/2025")},
@@ -677,8 +749,12 @@ protected:
                 for (const Linia& l : r.Linie) {
                     const QByteArray sym = l.Stawka == "zw" ? "zw" : l.Stawka.toLatin1();
                     const QByteArray st = l.Stawka == "zw" ? "0.0000" : l.Stawka.toLatin1() + ".0000";
-                    d.rates << "\"" + sym + "\"," + st + "," + Kwota(l.Netto).toLatin1() + "," +
-                                   Kwota(l.Vat).toLatin1() + "," + Kwota(l.Brutto()).toLatin1();
+                    // The first line as Zepsuj left it (a VAT with a part of
+                    // a grosz, in its gross too; an unreadable or empty net).
+                    const bool pierwsza = d.rates.isEmpty();
+                    const QByteArray g = pierwsza && r.Inne.value("Grosz").toBool() ? "5" : "";
+                    d.rates << "\"" + sym + "\"," + st + "," + (pierwsza ? netto0 : Kwota(l.Netto)).toLatin1() + "," +
+                                   (pierwsza ? vat0 : Kwota(l.Vat)).toLatin1() + "," + Kwota(l.Brutto()).toLatin1() + g;
                 }
                 docs << d;
             }
@@ -772,27 +848,55 @@ protected:
         f.BazaFirmy = [this] { return company.companyPath; };
         f.Generuj = [](gen::Los& los) {
             Cechy c;
-            // Three rates only (23, 8, 5 %), no exempt field.
+            // Three rates only (23, 8, 5 %), no exempt field; the amount
+            // fields are numbers of two decimals (no part of a grosz).
             c.zwolniona = false;
             c.sprzecznaStawka = false;
+            c.grosz = false;
+            // The amount fields are numbers; a date field may be empty or
+            // unreadable.
+            c.zepsute = "DTA2";
             QList<Rekord> r = GenerujDokumenty(los, c);
+            for (Rekord& x : r)
+                if (x.Inne.contains("Zepsute"))
+                    x.Inne["Zepsute"] = QStringLiteral("data");
             for (Rekord& x : r)
                 if (x.Kopia < 0 && los.Czy(6)) {
                     // Totals that are not the sum of the rate fields.
                     x.Inne["ZleRazem"] = true;
                     x.Odrzucony = "nie sumują";
                 }
-            return BezKopiiOdrzuconych(r);
+            r = BezKopiiOdrzuconych(r);
+            // Receipts among the invoices: a kind the window leaves out,
+            // passed over by name.
+            const int paragony = los.Czy(30) ? los.Od(1, 2) : 0;
+            for (int i = 0; i < paragony; ++i) {
+                Rekord p;
+                p.Rodzaj = "PAR";
+                p.Numer = "PAR/" + QString::number(i + 1) + "/2025";
+                p.Data = r.first().Data;
+                p.Strona = r.first().Strona;
+                p.Linie = {NowaLinia(los, "23", 1)};
+                p.Inne["Termin"] = p.Data;
+                p.Pominiety = "PAR";
+                const int gdzie = los.Od(0, int(r.size()));
+                // The copies after it keep pointing at their originals.
+                for (Rekord& x : r)
+                    if (x.Kopia >= gdzie)
+                        ++x.Kopia;
+                r.insert(gdzie, p);
+            }
+            return r;
         };
         f.Zapisz = [this](const QList<Rekord>& rekordy, const gen::Zapis& z, const QString& folder) {
             ZnaneStrony(rekordy);
             QList<dbfwrite::Record> rec;
             for (const Rekord& r : gen::WKolejnosci(rekordy, z)) {
                 dbfwrite::Record d;
-                d.values["TYPD"] = r.Rodzaj == "KOR" ? "KZV" : "FZV";
+                d.values["TYPD"] = r.Rodzaj == "KOR" ? "KZV" : r.Rodzaj == "PAR" ? "PAR" : "FZV";
                 d.values["NDOK"] = r.Numer;
                 d.values["NDKR"] = r.Inne.value("Do").toString();
-                d.values["DTA2"] = r.Data.toString("yyyyMMdd");
+                d.values["DTA2"] = r.Inne.contains("Zepsute") ? r.Inne["Jak"].toString() : r.Data.toString("yyyyMMdd");
                 d.values["DTA4"] = r.Inne["Termin"].toDate().toString("yyyyMMdd");
                 d.values["NIPK"] = r.Strona.Nip;
                 d.values["NZWK"] = r.Strona.Nazwa;
@@ -928,23 +1032,35 @@ protected:
             // another (the header's texts then became rows of letters).
             QJsonArray rows;
             rows.append(QJsonArray{"Numer", "NIP", "Brutto"});
+            // Another export writes the amounts as texts with a decimal
+            // comma in their shortest form ("1,5", "10"); a part of a grosz
+            // stays.
+            auto liczba = [&z](double v) -> QJsonValue {
+                if (!z.Odstepy)
+                    return v;
+                const bool grosz = std::fabs(v * 100 - std::round(v * 100)) > 1e-6;
+                return QString(grosz ? QString::number(v, 'f', 3) : Krotka(v)).replace('.', ',');
+            };
             for (const Rekord& r : gen::WKolejnosci(rekordy, z)) {
-                const double brutto = r.Inne.contains("Brutto") ? r.Inne["Brutto"].toDouble() : r.Brutto();
+                // A VAT with a part of a grosz on the first line, in the gross too.
+                const double grosz = r.Inne.value("Grosz").toBool() ? (r.Linie.first().Vat < 0 ? -0.005 : 0.005) : 0;
+                const double brutto =
+                    (r.Inne.contains("Brutto") ? r.Inne["Brutto"].toDouble() : r.Brutto()) + grosz;
                 bool pierwsza = true;
                 for (const Linia& l : r.Linie) {
                     QJsonArray w;
                     if (pierwsza)
-                        w = {r.Numer, z.Odstepy ? NipZKreskami(r.Strona.Nip) : r.Strona.Nip, brutto,
+                        w = {r.Numer, z.Odstepy ? NipZKreskami(r.Strona.Nip) : r.Strona.Nip, liczba(brutto),
                              r.Inne["Przyjeto"].toString(), r.Data.toString(Qt::ISODate),
                              r.Data.toString(Qt::ISODate), r.Inne["Termin"].toDate().toString(Qt::ISODate), "przelew"};
                     else
                         w = {QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(),
                              QJsonValue(), QJsonValue()};
-                    pierwsza = false;
                     w.append("401-001-1234567");
                     w.append(l.Stawka);
-                    w.append(l.Netto);
-                    w.append(l.Vat);
+                    w.append(liczba(l.Netto));
+                    w.append(liczba(l.Vat + (pierwsza ? grosz : 0)));
+                    pierwsza = false;
                     w.append("Zakup: " + r.Strona.Nazwa);
                     rows.append(w);
                 }
@@ -956,7 +1072,8 @@ protected:
             EXPECT_EQ(WriteXlsRows(p, rows), p);
             return p;
         };
-        // Another order and file name, the tax id written with dashes.
+        // Another order and file name; the tax id written with dashes and
+        // the amounts as texts with a decimal comma.
         f.InneZapisy = gen::InneBajty(true);
         f.InneZapisy.removeIf([](const gen::Zapis& z) { return z.Crlf; });
         f.Importuj = [this](const QString& p) {
@@ -981,6 +1098,11 @@ protected:
                                                  r.Odrzucony = r.Inne.value("PoDodaniu").toString();
                                      }};
         f.Zmiany << NipZdjety();
+        // The year closed: what was booked is there already, nothing more
+        // is posted into it (the rest stays refused).
+        f.Zmiany << gen::ZmianaFirmy{"rok obrachunkowy zamknięty", [this](const QList<Rekord>&) {
+                                         Sql("update CDN.OkresyObrach set OOb_Zamkniety = 1");
+                                     }};
         return f;
     }
 };

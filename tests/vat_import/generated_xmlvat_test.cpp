@@ -78,11 +78,17 @@ QString Status(const gen::Linia& l)
 QString PetraxDok(const gen::Rekord& r)
 {
     QString poz;
-    for (const gen::Linia& l : r.Linie)
+    for (const gen::Linia& l : r.Linie) {
+        // The first line as the record's faults have it: a gross with a
+        // part of a grosz, a net empty or unreadable.
+        const bool pierwsza = poz.isEmpty();
+        const QString netto = pierwsza && r.Inne.contains("Netto") ? r.Inne["Netto"].toString() : Kropka(l.Netto);
+        const QString brutto = Kropka(l.Brutto()) + (pierwsza && r.Inne.value("Grosz").toBool() ? "5" : "");
         poz += "<POZYCJA><STAWKA_VAT><STAWKA>" + l.Stawka + "</STAWKA><FLAGA>" +
                (Zwolniona(l) || NiePodlega(l) ? Status(l) : QStringLiteral("0")) +
-               "</FLAGA></STAWKA_VAT><WARTOSC_NETTO>" + Kropka(l.Netto) + "</WARTOSC_NETTO><WARTOSC_BRUTTO>" +
-               Kropka(l.Brutto()) + "</WARTOSC_BRUTTO></POZYCJA>";
+               "</FLAGA></STAWKA_VAT><WARTOSC_NETTO>" + X(netto) + "</WARTOSC_NETTO><WARTOSC_BRUTTO>" + brutto +
+               "</WARTOSC_BRUTTO></POZYCJA>";
+    }
     const QString korekta = r.Rodzaj == "KOR" ? "<KOREKTA>1</KOREKTA><NR_DOKUMENTU_KORYGOWANEGO>" +
                                                     X(r.Inne["korygowany"].toString()) + "</NR_DOKUMENTU_KORYGOWANEGO>"
                                               : QString();
@@ -305,7 +311,29 @@ protected:
     gen::Format Petrax(bool okno)
     {
         gen::Format f = Wspolny("Petrax");
-        f.Generuj = [](gen::Los& los) { return genvat::Dokumenty(los, "SPRZEDAŻ"); };
+        f.Generuj = [](gen::Los& los) {
+            QList<gen::Rekord> r = genvat::Dokumenty(los, "SPRZEDAŻ");
+            // A record nothing repeats may carry a fault of its values: a
+            // gross with a part of a grosz, a net empty or unreadable;
+            // refused by name, never booked with a value put in its place.
+            for (int i = 0; i < r.size(); ++i) {
+                gen::Rekord& x = r[i];
+                bool powtorzony = false;
+                for (const gen::Rekord& y : r)
+                    powtorzony = powtorzony || y.Kopia == i;
+                if (x.Kopia >= 0 || powtorzony || !x.Odrzucony.isEmpty())
+                    continue;
+                const int co = los.Od(1, 100);
+                if (co <= 6) {
+                    x.Inne["Grosz"] = true;
+                    x.Odrzucony = "grosza";
+                } else if (co <= 12) {
+                    x.Inne["Netto"] = los.Czy(50) ? QString() : QStringLiteral("1x5");
+                    x.Odrzucony = "nie jest poprawn";
+                }
+            }
+            return r;
+        };
         f.Zapisz = [](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
             QString d;
             for (const gen::Rekord& x : gen::WKolejnosci(r, z))
