@@ -5,7 +5,9 @@
 
 #include "core/globals.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -976,6 +978,51 @@ TEST_F(RaZozIz, AFullDiskStopsTheFileAtTheStatementItHitsAndSaysSo)
         << memo.toStdString();
     EXPECT_TRUE(memo.contains("Import zatrzymany przez błąd: Brak miejsca na dysku")) << memo.toStdString();
     EXPECT_TRUE(w.ImpINGMT940->isEnabled());
+}
+
+// The file memo as a person sees it: the report's symbol when the window
+// opens; after an ING MT940 import the statement's lines as the file has
+// them (Polish letters read from CP852), or, when the import added lines of
+// its own (an operation outside the report), those lines; the lines chosen
+// are copied as text.
+TEST_F(RaZozIz, TheFileMemoShowsTheStatementOrTheLinesTheImportAdded)
+{
+    auto wiersze = [](TFrmRaZozIz& w) {
+        QStringList l;
+        for (int i = 0; i < w.lista->model()->rowCount(); ++i)
+            l << w.lista->model()->index(i, 0).data().toString();
+        return l;
+    };
+    const QStringList dobry = kNaglowek + QStringList{":61:2503050305C200,00S034R1", ":86:034~20Zapłata ŁÓDŹ",
+                                                      ":61:2503060306D50,00S020R2", ":86:020~20Opłata",
+                                                      ":62F:C250331PLN1150,00"};
+    const QStringList poza = kNaglowek + QStringList{":61:2502270227C200,00S034R3", ":86:034~20Luty",
+                                                     ":62F:C250331PLN1200,00"};
+    struct {
+        QStringList plik;
+        QStringList widac;
+    } cases[] = {
+        {dobry, dobry},
+        {poza, {"Operacja z dnia 27.02.2025 wykonana poza zakresem raportu: 01.03.2025 - 31.03.2025 NIE zostanie "
+                "zaimportowana."}},
+    };
+    for (const auto& c : cases) {
+        TFrmRaZozIz w;
+        w.show();
+        const QStringList naStart = wiersze(w);
+        EXPECT_FALSE(naStart.isEmpty());
+        for (const QString& l : naStart)
+            EXPECT_TRUE(l.startsWith("Symbol=")) << l.toStdString();
+        ui->fileAnswers = {Write("w.sta", Mt(c.plik))};
+        ui->filterAnswers = {2};
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        QTest::mouseClick(w.ImpINGMT940, Qt::LeftButton);
+        EXPECT_EQ(wiersze(w), c.widac);
+        w.lista->setFocus();
+        w.lista->selectAll();
+        QTest::keyClick(w.lista, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), c.widac.join(u'\n'));
+    }
 }
 
 }  // namespace
