@@ -351,19 +351,32 @@ void LogLinesToFile(const QStringList& lines)
             return;
         }
         const QByteArray stamp = StampText(t);
-        // A batch's lines (thousands) go into one block made in place: a
+        // A batch's lines (thousands) go into blocks made in place: a
         // temporary per line and the block's regrowth were most of the cost.
+        // A block is written once it holds a megabyte: the lines of a long
+        // unit of work (a statement of a hundred thousand operations) are
+        // not made into one text the size of all of them.
+        constexpr qsizetype kBlok = qsizetype(1) << 20;
         qsizetype znaki = 0;
         for (const QString& text : lines)
             znaki += text.size();
         QByteArray block;
-        block.reserve(lines.size() * (stamp.size() + 2) + znaki * 3);
+        block.reserve(qMin(lines.size() * (stamp.size() + 2) + znaki * 3, kBlok + 64 * 1024));
+        bool zapisano = true;
         for (const QString& text : lines) {
             block += stamp;
             AppendUtf8(block, LogLineText(text));
             block += "\r\n";
+            if (block.size() >= kBlok) {
+                zapisano = WriteAll(fd, block);
+                if (!zapisano)
+                    break;
+                block.truncate(0);
+            }
         }
-        if (!WriteAll(fd, block)) {
+        if (zapisano && !block.isEmpty())
+            zapisano = WriteAll(fd, block);
+        if (!zapisano) {
             const int err = errno;
             openLog().Close();  // lost; the next line opens the file again
             WriteFailed(LogDir + "/" + LogFileName, err);

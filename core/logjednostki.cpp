@@ -50,8 +50,12 @@ void TLogJednostki::Zakoncz(const QStringList& linie)
 
 void TLogJednostki::Zatwierdz()
 {
-    if (!koniec_)
-        Zakoncz(QStringList(linie_));
+    if (koniec_)
+        return;
+    // Taken over, not copied: a long unit's list is large.
+    QStringList l;
+    l.swap(linie_);
+    Zakoncz(l);
 }
 
 void TLogJednostki::Wycofaj()

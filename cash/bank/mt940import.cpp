@@ -527,7 +527,7 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
         }
         op.do86 = pozycja + linia.size();
         if (w.swrkZPola63 && !op.ma63) {
-            const TmtLines& sub = l.subfields;
+            const TmtSubfields& sub = l.subfields;
             for (qsizetype k = 0; k < sub.size(); ++k) {
                 if (sub[k].cmd != QLatin1String("63"))
                     continue;

@@ -8,7 +8,9 @@
 #include "platform/shell/ui_service.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,10 +22,87 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+// A line longer than this (no statement has one) is shown cut, with "…".
+constexpr qsizetype kNajdluzszaPokazana = 4096;
+
 const char* kFiltry[6] = {"Pliki eksportu z mBanku MBiznes (*.csv)", "Pliki SIMP z ING format MT940 (*.mt *.sta)",
                           "Pliki eksportu z mBanku MultiPlus (*.csv)", "Pliki SIMP z PKO BP (*.mt *.sta)",
                           "Plik SIMP z ING format sta/OWI1 (*.sta)", "Plik eksportu Santander Euronet (*.csv)"};
+}
+
+int TLinieListy::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(od_.size());
+}
+
+QString TLinieListy::Linia(qsizetype i) const
+{
+    if (i < 0 || i >= qsizetype(od_.size()))
+        return QString();
+    const QString& t = teksty_[tekst_[size_t(i)]];
+    const qsizetype od = od_[size_t(i)];
+    const bool dalej = i + 1 < qsizetype(od_.size()) && tekst_[size_t(i) + 1] == tekst_[size_t(i)];
+    const qsizetype dlugosc = (dalej ? od_[size_t(i) + 1] - 1 : t.size()) - od;
+    if (dlugosc > kNajdluzszaPokazana)
+        return t.mid(od, kNajdluzszaPokazana) + QChar(0x2026);
+    return t.mid(od, dlugosc);
+}
+
+QVariant TLinieListy::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return QVariant();
+    return Linia(index.row());
+}
+
+void TLinieListy::Wyczysc()
+{
+    beginResetModel();
+    teksty_.clear();
+    std::vector<qint32>().swap(tekst_);
+    std::vector<qint32>().swap(od_);
+    endResetModel();
+}
+
+void TLinieListy::Indeksuj(qsizetype od)
+{
+    // The lines of the texts from `od` on: where each starts. A text of the
+    // engine is at most a bounded file, so its places fit 32 bits.
+    for (qsizetype k = od; k < teksty_.size(); ++k) {
+        const QString& t = teksty_[k];
+        qsizetype p = 0;
+        for (;;) {
+            tekst_.push_back(qint32(k));
+            od_.push_back(qint32(p));
+            const qsizetype lf = t.indexOf(u'\n', p);
+            if (lf < 0)
+                break;
+            p = lf + 1;
+        }
+    }
+}
+
+void TLinieListy::Dopisz(const QString& tekst)
+{
+    const qsizetype przed = qsizetype(od_.size());
+    const qsizetype nowe = tekst.count(u'\n') + 1;
+    beginInsertRows(QModelIndex(), int(przed), int(przed + nowe - 1));
+    teksty_.append(tekst);
+    Indeksuj(teksty_.size() - 1);
+    endInsertRows();
+}
+
+void TLinieListy::Ustaw(const QStringList& teksty)
+{
+    beginResetModel();
+    teksty_ = teksty;
+    std::vector<qint32>().swap(tekst_);
+    std::vector<qint32>().swap(od_);
+    Indeksuj(0);
+    endResetModel();
 }
 
 TFrmRaZozIz::TFrmRaZozIz(QWidget* parent) : QDialog(parent)
@@ -92,8 +171,26 @@ TFrmRaZozIz::TFrmRaZozIz(QWidget* parent) : QDialog(parent)
     Przerwij->setEnabled(false);
     PowodNieaktywnego(Przerwij, QStringLiteral("Dostępny w trakcie importu."));
     g->addWidget(Przerwij, 10, 0);
-    lista = new QPlainTextEdit;
+    lista = new QListView;
     lista->setObjectName("lista");
+    listaLinii = new TLinieListy(lista);
+    lista->setModel(listaLinii);
+    lista->setUniformItemSizes(true);
+    lista->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The lines chosen go to the clipboard as text, as from a memo.
+    auto* kopiuj = new QAction(lista);
+    kopiuj->setShortcut(QKeySequence::Copy);
+    kopiuj->setShortcutContext(Qt::WidgetShortcut);
+    lista->addAction(kopiuj);
+    connect(kopiuj, &QAction::triggered, this, [this] {
+        QModelIndexList wybrane = lista->selectionModel()->selectedRows();
+        std::sort(wybrane.begin(), wybrane.end());
+        QStringList linie;
+        for (const QModelIndex& i : wybrane)
+            linie << listaLinii->Linia(i.row());
+        QApplication::clipboard()->setText(linie.join(u'\n'));
+    });
     g->addWidget(lista, 0, 2, 11, 1);
     g->setColumnStretch(2, 1);
     pg = new QProgressBar;
@@ -114,7 +211,7 @@ TFrmRaZozIz::TFrmRaZozIz(QWidget* parent) : QDialog(parent)
     Strony->addTab(logp, QStringLiteral("Log"));
 
     engine_.OnMemo1 = [this](const QString& t) { Memo1->appendPlainText(t); };
-    engine_.OnListaLine = [this](const QString& t) { lista->appendPlainText(t); };
+    engine_.OnListaLine = [this](const QString& t) { listaLinii->Dopisz(t); };
     engine_.OnProgress = [this](int pos, int max) {
         pg->setMaximum(qMax(1, max));
         pg->setValue(pos);
@@ -177,7 +274,7 @@ void TFrmRaZozIz::showEvent(QShowEvent* e)
     }
     engine_.WczytajDaneRaportu(OptimaObj);
     for (const QString& l : engine_.Lista)
-        lista->appendPlainText(l);
+        listaLinii->Dopisz(l);
     engine_.Lista.clear();
     engine_.WczytajUstawienia();
     WypelnijListy();
@@ -252,7 +349,7 @@ void TFrmRaZozIz::ImportujClick(TRodzajPliku rodzaj)
         bylo << b->isEnabled();
         b->setEnabled(false);
     }
-    lista->clear();
+    listaLinii->Wyczysc();
     try {
         engine_.Importuj(rodzaj, plik->text());
     } catch (const QzError& e) {
@@ -264,8 +361,9 @@ void TFrmRaZozIz::ImportujClick(TRodzajPliku rodzaj)
         Strony->setCurrentIndex(1);
         Ui().Message(this, windowTitle(), t, UiService::Icon::Warning, UiService::Ok);
     }
-    if (!engine_.Lista.isEmpty() && lista->toPlainText().isEmpty())
-        lista->setPlainText(engine_.Lista.join(u'\n'));
+    // The file as the engine holds it, when the run added no lines of its own.
+    if (!engine_.Lista.isEmpty() && listaLinii->Pusta())
+        listaLinii->Ustaw(engine_.Lista);
     for (int i = 0; i < przyciski.size(); ++i)
         przyciski[i]->setEnabled(bylo[i]);
     Przerwij->setEnabled(false);

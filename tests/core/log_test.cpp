@@ -322,3 +322,23 @@ TEST(Log, LinesOfAUnitAreWrittenWhenItCommitsAndMarkedWhenItRollsBack)
     LogToFile("linia bez wstrzymania");
     EXPECT_EQ(d.LogLines().filter("linia bez wstrzymania").size(), 1);  // no hold left behind
 }
+
+// A long unit's lines (several megabytes of them) are written whole and in
+// their order when it commits, though not as one piece.
+TEST(Log, ALongUnitIsWrittenWholeAndInOrder)
+{
+    TempDataDir d;
+    PrepareLogFolders();
+    const int n = 60000;
+    {
+        TLogJednostki u;
+        for (int i = 0; i < n; ++i)
+            LogToFile("wiersz " + QString::number(i) + " opisu operacji wyciągu bankowego ŁÓDŹ");
+        u.Zatwierdz();
+    }
+    const QStringList l = d.LogLines().filter("opisu operacji wyciągu bankowego ŁÓDŹ");
+    ASSERT_EQ(l.size(), n);
+    for (int i = 0; i < n; i += 997)
+        EXPECT_TRUE(l[i].contains("wiersz " + QString::number(i) + " opisu")) << l[i].toStdString();
+    EXPECT_TRUE(l.last().contains("wiersz " + QString::number(n - 1) + " opisu"));
+}

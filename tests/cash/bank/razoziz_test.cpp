@@ -5,7 +5,9 @@
 
 #include "core/globals.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -619,6 +621,98 @@ TEST(MtLine, ParsesTagsAndSubfields)
     EXPECT_TRUE(dd.LogLines().join("\n").contains("Nie odnaleziono znacznika \"86\""));
 }
 
+// The subfields of lines as the reader has always read them: the code is the
+// two characters after the separator (shorter at the end of the text), the
+// value runs to the next separator after the code and is trimmed; a tagged
+// line's separator is "~" when it holds one, else "<"; a line without a tag
+// adds its own (always "~"), also when the same text is given twice.
+TEST(MtLine, SubfieldsReadAsATableOfLines)
+{
+    const struct {
+        QStringList teksty;
+        QStringList podpola;  // "code=value" in order
+    } cases[] = {
+        {{":86:034~00SIMP~20Tytuł"}, {"00=SIMP", "20=Tytuł"}},
+        {{":86:020<20abc<21 def "}, {"20=abc", "21=def"}},
+        {{":86:1~20<x~21y"}, {"20=<x", "21=y"}},
+        {{":86:1~20~21y~"}, {"20=", "21=y", "="}},
+        {{":86:1~2"}, {"2="}},
+        {{":86:1~2~x~30a"}, {"2~=x", "30=a"}},
+        {{":86:1~20 a b ~21"}, {"20=a b", "21="}},
+        {{":86:034~20a", "~21b~22c", "", "x:y", "~23 godz. 10:30:15"}, {"20=a", "21=b", "22=c", "23=godz. 10:30:15"}},
+        {{":86:034~20a", "~21b", ":86:7~30n"}, {"30=n"}},
+        {{"~21b<c~22d"}, {"21=b<c", "22=d"}},
+        {{":20:MT940"}, {}},
+    };
+    for (const auto& c : cases) {
+        TmtLine l;
+        for (const QString& t : c.teksty)
+            ParseMtLine(l, t);
+        QStringList podpola;
+        for (const TmtLine& s : l.subfields) {
+            EXPECT_TRUE(s.subfields.isEmpty());
+            podpola << s.cmd + "=" + s.data;
+        }
+        EXPECT_EQ(podpola, c.podpola) << c.teksty.join(" | ").toStdString();
+        ASSERT_EQ(l.subfields.size(), c.podpola.size());
+        for (qsizetype i = 0; i < l.subfields.size(); ++i) {
+            EXPECT_EQ(l.subfields[i].cmd + "=" + l.subfields[i].data, c.podpola[i]);
+            const QString kod = c.podpola[i].section(u'=', 0, 0);
+            qsizetype pierwszy = 0;
+            while (c.podpola[pierwszy].section(u'=', 0, 0) != kod)
+                ++pierwszy;
+            EXPECT_EQ(GetMtSubfield(l, kod), c.podpola[pierwszy].section(u'=', 1)) << kod.toStdString();
+            EXPECT_TRUE(HasMtSubfield(l, kod));
+        }
+        EXPECT_FALSE(HasMtSubfield(l, "99"));
+        EXPECT_EQ(GetMtSubfield(l, "99"), QString());
+    }
+    // The same text given twice adds its subfields twice, each ending where it did.
+    TmtLine d;
+    const QString dalej = "~21b~22c";
+    ParseMtLine(d, dalej);
+    ParseMtLine(d, dalej);
+    ASSERT_EQ(d.subfields.size(), 4);
+    EXPECT_EQ(d.subfields[1].data, "c");
+    EXPECT_EQ(d.subfields[3].data, "c");
+    // A line copied keeps its subfields; the lines appended keep theirs.
+    TmtLine a, b;
+    ParseMtLine(a, ":86:1~20x");
+    ParseMtLine(b, "~21y");
+    TmtLine kopia = a;
+    kopia.subfields.append(b.subfields);
+    a = TmtLine();
+    b = TmtLine();
+    ASSERT_EQ(kopia.subfields.size(), 2);
+    EXPECT_EQ(kopia.subfields[0].data, "x");
+    EXPECT_EQ(kopia.subfields[1].cmd, "21");
+    EXPECT_EQ(kopia.subfields[1].data, "y");
+}
+
+// A description of very many subfields is kept as its text and the places of
+// its separators, not as a text per code and value: each value is read from
+// the very text the line was parsed from.
+TEST(MtLine, ManySubfieldsStayInTheirText)
+{
+    QString t = ":86:034";
+    const int n = 200000;
+    t.reserve(n * 8 + 64);
+    for (int i = 0; i < n; ++i)
+        t += "~2" + QString::number(i % 10) + "opis ";
+    t += "~63SWRK 1234567890123456SIMP42";
+    TmtLine l;
+    ParseMtLine(l, t);
+    ASSERT_EQ(l.subfields.size(), n + 1);
+    const QChar* const od = t.constData();
+    for (qsizetype i = 0; i < l.subfields.size(); i += 997) {
+        const QStringView v = l.subfields.Value(i);
+        EXPECT_TRUE(v.data() >= od && v.data() + v.size() <= od + t.size()) << i;
+        EXPECT_EQ(l.subfields.Code(i), i < n ? QString("2%1").arg(i % 10) : QString("63"));
+    }
+    EXPECT_EQ(GetMtSubfield(l, "63"), "SWRK 1234567890123456SIMP42");
+    EXPECT_EQ(GetMtSubfield(l, "27"), "opis");
+}
+
 TEST(RaportFiltr, ReportIdFromTheListFilter)
 {
     struct Case {
@@ -935,6 +1029,51 @@ TEST_F(RaZozIz, AFullDiskStopsTheFileAtTheStatementItHitsAndSaysSo)
         << memo.toStdString();
     EXPECT_TRUE(memo.contains("Import zatrzymany przez błąd: Brak miejsca na dysku")) << memo.toStdString();
     EXPECT_TRUE(w.ImpINGMT940->isEnabled());
+}
+
+// The file memo as a person sees it: the report's symbol when the window
+// opens; after an ING MT940 import the statement's lines as the file has
+// them (Polish letters read from CP852), or, when the import added lines of
+// its own (an operation outside the report), those lines; the lines chosen
+// are copied as text.
+TEST_F(RaZozIz, TheFileMemoShowsTheStatementOrTheLinesTheImportAdded)
+{
+    auto wiersze = [](TFrmRaZozIz& w) {
+        QStringList l;
+        for (int i = 0; i < w.lista->model()->rowCount(); ++i)
+            l << w.lista->model()->index(i, 0).data().toString();
+        return l;
+    };
+    const QStringList dobry = kNaglowek + QStringList{":61:2503050305C200,00S034R1", ":86:034~20Zapłata ŁÓDŹ",
+                                                      ":61:2503060306D50,00S020R2", ":86:020~20Opłata",
+                                                      ":62F:C250331PLN1150,00"};
+    const QStringList poza = kNaglowek + QStringList{":61:2502270227C200,00S034R3", ":86:034~20Luty",
+                                                     ":62F:C250331PLN1200,00"};
+    struct {
+        QStringList plik;
+        QStringList widac;
+    } cases[] = {
+        {dobry, dobry},
+        {poza, {"Operacja z dnia 27.02.2025 wykonana poza zakresem raportu: 01.03.2025 - 31.03.2025 NIE zostanie "
+                "zaimportowana."}},
+    };
+    for (const auto& c : cases) {
+        TFrmRaZozIz w;
+        w.show();
+        const QStringList naStart = wiersze(w);
+        EXPECT_FALSE(naStart.isEmpty());
+        for (const QString& l : naStart)
+            EXPECT_TRUE(l.startsWith("Symbol=")) << l.toStdString();
+        ui->fileAnswers = {Write("w.sta", Mt(c.plik))};
+        ui->filterAnswers = {2};
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        QTest::mouseClick(w.ImpINGMT940, Qt::LeftButton);
+        EXPECT_EQ(wiersze(w), c.widac);
+        w.lista->setFocus();
+        w.lista->selectAll();
+        QTest::keyClick(w.lista, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), c.widac.join(u'\n'));
+    }
 }
 
 }  // namespace

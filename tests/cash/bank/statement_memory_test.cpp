@@ -29,9 +29,9 @@ struct Trzymane {
     {
         Tekst(l.cmd);
         Tekst(l.data);
-        bajty += l.subfields.capacity() * qsizetype(sizeof(TmtLine));
-        for (const TmtLine& s : l.subfields)
-            Linia(s);
+        // A subfield is its place in the text of its line (the header
+        // lines kept have none).
+        bajty += l.subfields.size() * qsizetype(sizeof(qint32));
     }
     void Silnik(const TRaZozIz& e)
     {
