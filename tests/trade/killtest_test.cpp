@@ -58,7 +58,8 @@ TEST_F(KillTest, PetraxImportKilledAtSeveralMoments)
     for (int f = 0; f < 10; ++f) {
         QByteArray x = "<DokumentyWz>";
         for (int d = 0; d < 4; ++d)
-            x += QString("<DokumentWZ><Numer>WZ/%1/%2</Numer><SymbolAsortymentu>KAWA250</SymbolAsortymentu>"
+            x += QString("<DokumentWZ><Numer>WZ/%1/%2</Numer><DataWystawienia>2025-03-05</DataWystawienia>"
+                         "<SymbolAsortymentu>KAWA250</SymbolAsortymentu>"
                          "<IloscNetto>2</IloscNetto><CenaNetto>10</CenaNetto></DokumentWZ>")
                      .arg(f)
                      .arg(d)
