@@ -504,6 +504,16 @@ bool TComServer::RegisterOnBus(const QDBusConnection& bus)
         return false;
     }
     if (!bus_.registerService(ServiceName)) {
+        // The bus queues no second owner here: another QZ answers the ERP's
+        // calls, this one would only wait without a name.
+        if (QDBusConnectionInterface* i = bus_.interface(); i && i->isServiceRegistered(ServiceName).value()) {
+            const QDBusReply<uint> pid = i->servicePid(ServiceName);
+            LogToFile(QString::fromUtf8("QZ: nazwa %1 na magistrali sesji jest zajęta przez inny działający "
+                                        "program QZ%2 - wywołania Optimy obsługuje tamten program%3")
+                          .arg(ServiceName,
+                               pid.isValid() ? QString::fromUtf8(" (proces %1)").arg(pid.value()) : QString(),
+                               StartedByAutomation() ? QString::fromUtf8(", ten kończy pracę.") : QString(".")));
+        }
         bus_.unregisterObject(FactoryPath, QDBusConnection::UnregisterTree);
         delete factory_;
         factory_ = nullptr;

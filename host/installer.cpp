@@ -167,6 +167,27 @@ QString PrzyczynaWBazieKonfiguracyjnej(const ErrorInfo& e, const QString& baza)
 
 }  // namespace
 
+QString TOptimaInstaller::BrakBazyKonfiguracyjnej(const TInstallSettings& s)
+{
+    // A SQL Server's name is never an absolute path.
+    if (!QDir::isAbsolutePath(s.server))
+        return QString();
+    const QString plik = QDir(s.server).filePath(s.database + ".db");
+    QString co;
+    if (!QFileInfo(s.server).isDir())
+        co = QString::fromUtf8("którego nie ma");
+    else if (!QFileInfo(plik).isFile())
+        co = QString::fromUtf8("w którym nie ma pliku \"%1\"").arg(QFileInfo(plik).fileName());
+    else
+        return QString();
+    return QString::fromUtf8("QZ:Błąd instalacji:\nUstawienie Optimy KonfigConnectStr (w pliku \"%1\") wskazuje bazę "
+                             "konfiguracyjną \"%2\" w folderze \"%3\", %4 (usunięty albo przeniesiony). Uruchom "
+                             "Optimę na właściwej firmie (symulator: optima-sim init), aby zapisała to ustawienie na "
+                             "nowo, a następnie ponów instalację modułu QZ.")
+        .arg(QDir::toNativeSeparators(RegistryFilePath(TRegRoot::CurrentUser)), s.database,
+             QDir::toNativeSeparators(s.server), co);
+}
+
 TInstallResult TOptimaInstaller::Run(const TInstallSettings& s)
 {
     result_ = TInstallResult();
@@ -183,6 +204,17 @@ TInstallResult TOptimaInstaller::Run(const TInstallSettings& s)
         Log("QZ:Błąd instalacji:" + msg);
         result_.outcome = TInstallOutcome::Failed;
         result_.message = msg;
+        return result_;
+    }
+
+    // The ERP stand-in names a folder as the server: one that is not there
+    // (removed or moved, a demo's company made for one run) is said as it
+    // is, never as a SQL Server the drivers could not reach.
+    if (const QString brak = BrakBazyKonfiguracyjnej(s); !brak.isEmpty()) {
+        Log(brak);
+        result_.outcome = TInstallOutcome::Failed;
+        result_.notConnected = true;
+        result_.message = brak;
         return result_;
     }
 

@@ -71,6 +71,10 @@ public:
     static QList<QPair<QString, QString>> ConnectionStrings(const TInstallSettings& s);
     // The message shown when no connection could be opened.
     static QString ConnectFailureMessage(const QString& error);
+    // The message (empty when none) for a server that names a folder, as
+    // the ERP stand-in's does, where that folder or "<database>.db" in it
+    // is not there: nothing is tried then.
+    static QString BrakBazyKonfiguracyjnej(const TInstallSettings& s);
 
 private:
     void Log(const QString& line);

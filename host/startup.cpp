@@ -76,8 +76,10 @@ bool EkranUstawiony()
 int QzMain(int argc, char** argv)
 {
     // Registration ("-regserverperuser" and the other switches, "install"
-    // as the first argument) shows no window and needs no display: without
-    // one it runs on the windowless platform. Anything else needs a display;
+    // as the first argument) shows no window and needs no display: it always
+    // runs on the windowless platform, decided before the application is
+    // made - a display named but unreachable (a stale SSH forwarding) would
+    // end the program before it registers. Anything else needs a display;
     // without one the program says so and ends.
     QStringList argumenty;
     for (int i = 1; i < argc; ++i)
@@ -86,12 +88,11 @@ int QzMain(int argc, char** argv)
     const bool rejestracja = tryb == TStartMode::RegServer || tryb == TStartMode::UnregServer ||
                              tryb == TStartMode::RegServerPerUser || tryb == TStartMode::UnregServerPerUser ||
                              (!argumenty.isEmpty() && argumenty.first().toUpper() == QLatin1String("INSTALL"));
-    if (!EkranUstawiony()) {
-        if (!rejestracja) {
-            std::fputs(kBrakEkranu, stderr);
-            return kBezEkranu;
-        }
+    if (rejestracja) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (!EkranUstawiony()) {
+        std::fputs(kBrakEkranu, stderr);
+        return kBezEkranu;
     }
     gPoprzedniaObsluga = qInstallMessageHandler(ObsluzKomunikatQt);
 
@@ -151,15 +152,26 @@ int QzMain(int argc, char** argv)
     if (!DM)
         DM = new TDM();
 
+    int rc = 0;
     if (!TerminationRequested()) {
-        if (!server.RegisterOnBus(QDBusConnection::sessionBus()))
+        if (!server.RegisterOnBus(QDBusConnection::sessionBus())) {
             LogToFile("QZ:Init:ComServer creation failed");
+            // Started by the bus for a name it did not get (taken by another
+            // QZ, or no bus): no call can reach it, so it ends at once
+            // instead of waiting without a name.
+            if (StartedByAutomation()) {
+                if (!QDBusConnection::sessionBus().isConnected())
+                    LogToFile(QString::fromUtf8("QZ: uruchomiony przez magistralę sesji, lecz nie można się z nią "
+                                                "połączyć - koniec."));
+                rc = 1;
+                RequestTermination();
+            }
+        }
     }
     // Started by the ERP, the warning comes over the window its call opens;
     // started by hand, at once.
     ZwolnijBledyZapisuDziennika(StartedByAutomation());
 
-    int rc = 0;
     if (!TerminationRequested())
         rc = app.exec();
 

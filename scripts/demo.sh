@@ -129,9 +129,12 @@ if [ "$WINDOW" = "wszystkie" ] && [ -z "${QZ_DEMO_INNER:-}" ]; then
     detail "=== zadanie $n"
     # Each job on a demo company of its own (a data folder made for it), as
     # the test of the sample jobs runs them: one job's documents do not meet
-    # another's.
+    # another's. The stand-in's settings naming that company go to a folder
+    # of the job's too: the person's own settings (~/.config/QZ) never point
+    # at a company removed after the job.
     jobdata="$(mktemp -d)"
-    out="$(XDG_DATA_HOME="$jobdata" QZ_DEMO_SKIP_BUILD=1 bash "$0" "$w" $c 2>&1)" && rc=0 || rc=$?
+    out="$(XDG_DATA_HOME="$jobdata" XDG_CONFIG_HOME="$jobdata/config" QZ_DEMO_SKIP_BUILD=1 bash "$0" "$w" $c 2>&1)" &&
+      rc=0 || rc=$?
     rm -rf "$jobdata"
     detail "$out"
     title="$(sed -n 's/^# title: //p' "$f")"
@@ -270,9 +273,10 @@ if [ -z "${QZ_DEMO_INNER:-}" ]; then
     # again on the same company and fail its checks: it runs on a demo
     # company of its own, made for the run, as the test of the sample jobs
     # runs it.
+    # Its settings too (see "wszystkie" above).
     if [ -n "$(header repeat)" ]; then
       QZ_DEMO_OWN_COMPANY="$(mktemp -d)"
-      export QZ_DEMO_OWN_COMPANY XDG_DATA_HOME="$QZ_DEMO_OWN_COMPANY"
+      export QZ_DEMO_OWN_COMPANY XDG_DATA_HOME="$QZ_DEMO_OWN_COMPANY" XDG_CONFIG_HOME="$QZ_DEMO_OWN_COMPANY/config"
       CLEANUP+=('rm -rf "$QZ_DEMO_OWN_COMPANY"')
     fi
     # The bus hands its environment to the add-on it starts: the script's
@@ -338,19 +342,17 @@ if [ -n "${QZ_DEMO_HEADLESS:-}" ] && [ -n "$(header smtp)" ]; then
   fi
   detail "Serwer SMTP zadania: 127.0.0.1:$SMTP_PORT (bez szyfrowania, tylko ten komputer)"
 fi
-# $SAMPLES, $COMPANY, $DATA (and $SMTP_PORT) stand for the demo's folders
-# everywhere in the file.
+# $SAMPLES, $COMPANY, $DATA (and $SMTP_PORT, $FALCON_*) stand for the demo's
+# folders and servers everywhere in the file, $YEAR for the year the demo
+# company is seeded with: the stand-in replaces them, as it does for the test
+# of the sample jobs (docs/sample-jobs.md).
 subst() {
-  local t="$1"
-  t="${t//\$SAMPLES/$SAMPLES}"
-  t="${t//\$COMPANY/$COMPANY}"
-  t="${t//\$DATA/$DATA}"
-  t="${t//\$SMTP_PORT/$SMTP_PORT}"
-  t="${t//\$FALCON_HOST/${FALCON_HOST:-}}"
-  t="${t//\$FALCON_DB/${FALCON_DB:-}}"
-  t="${t//\$FALCON_USER/${FALCON_USER:-}}"
-  t="${t//\$FALCON_PASSWORD/${FALCON_PASSWORD:-}}"
-  printf '%s' "$t"
+  # The values go in the environment: a password never stands on a command
+  # line, which every user of the machine can read.
+  printf '%s' "$1" | SAMPLES="$SAMPLES" COMPANY="$COMPANY" DATA="$DATA" SMTP_PORT="$SMTP_PORT" \
+    FALCON_HOST="${FALCON_HOST:-}" FALCON_DB="${FALCON_DB:-}" FALCON_USER="${FALCON_USER:-}" \
+    FALCON_PASSWORD="${FALCON_PASSWORD:-}" \
+    "$BIN/optima-sim" subst SAMPLES COMPANY DATA SMTP_PORT FALCON_HOST FALCON_DB FALCON_USER FALCON_PASSWORD
 }
 # The arguments of the print, split as the shell would split them (quotes
 # kept together) without running anything of the line.

@@ -9,6 +9,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace automation {
 
 QString ServicesFolder(bool perUser, const QString& program)
@@ -58,16 +63,57 @@ QString ServiceFileText(const QString& service, const QString& program, const QS
 
 void WriteServiceFile(const QString& service, const QString& program, const QStringList& args, bool perUser)
 {
+    WriteServiceFileIn(ServicesFolder(perUser, program), service, program, args, !perUser);
+}
+
+void WriteServiceFileIn(const QString& folder, const QString& service, const QString& program,
+                        const QStringList& args, bool forAll)
+{
     if (!QFileInfo(program).isAbsolute())
         throw QzError("Ścieżka programu nie jest bezwzględna: " + program, "EOleRegistrationError", "E_FAIL");
-    const QString folder = ServicesFolder(perUser, program);
+    // The folders made here, outermost first.
+    QStringList made;
+    for (QString d = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !QFileInfo::exists(d);
+         d = QFileInfo(d).absolutePath()) {
+        made.prepend(d);
+        if (d == QFileInfo(d).absolutePath())
+            break;
+    }
     if (!QDir().mkpath(folder))
         throw QzError("Nie można utworzyć folderu " + folder, "EOleRegistrationError", "E_FAIL");
+    if (forAll) {
+        // The folders made here, and the services folder and the one above
+        // it ("dbus-1") as an earlier registration may have left them
+        // (owner-only): each can be read and entered by all.
+        QStringList forAllToRead = made;
+        for (const QString& d : {QFileInfo(folder).absolutePath(), folder})
+            if (const QString c = QDir::cleanPath(QFileInfo(d).absoluteFilePath()); !forAllToRead.contains(c))
+                forAllToRead << c;
+        for (const QString& d : forAllToRead) {
+            struct stat st {};
+            const QByteArray n = QFile::encodeName(d);
+            if (::stat(n.constData(), &st) != 0 || (st.st_mode & 0755) == 0755)
+                continue;
+            if (!made.contains(d) && st.st_uid != ::geteuid())
+                continue;  // another's folder: not ours to change
+            if (::chmod(n.constData(), (st.st_mode & 07777) | 0755) != 0)
+                throw QzError("Nie można udostępnić folderu " + d + " innym użytkownikom: " +
+                                  QString::fromLocal8Bit(std::strerror(errno)),
+                              "EOleRegistrationError", "E_FAIL");
+        }
+    }
     const QString path = folder + "/" + service + ".service";
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw QzError("Nie można zapisać pliku " + path + ": " + FileErrorText(f), "EOleRegistrationError", "E_FAIL");
     f.write(ServiceFileText(service, program, args).toUtf8());
+    // Set on the file before it takes its name: the bus never finds it unreadable.
+    if (forAll && ::fchmod(f.handle(), 0644) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        f.cancelWriting();
+        throw QzError("Nie można udostępnić pliku " + path + " innym użytkownikom: " + why, "EOleRegistrationError",
+                      "E_FAIL");
+    }
     if (!f.commit())
         throw QzError("Nie można zapisać pliku " + path + ": " + FileErrorText(f), "EOleRegistrationError", "E_FAIL");
 }

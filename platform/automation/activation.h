@@ -28,6 +28,12 @@ QString QuoteExecArgument(const QString& arg);
 // Writes the activation file (folders created as needed, replaced in one
 // step). Throws QzError when the folder or the file cannot be written.
 void WriteServiceFile(const QString& service, const QString& program, const QStringList& args, bool perUser);
+// The same into `folder`. The machine-wide file (`forAll`) is read by the
+// bus of every user: it is readable by all (0644) and the folders made for
+// it can be entered by all (0755), whatever the umask of the program (its
+// own files are owner-only); a per-user one keeps the umask's modes.
+void WriteServiceFileIn(const QString& folder, const QString& service, const QString& program,
+                        const QStringList& args, bool forAll);
 
 // Removes the activation file; true when a file was removed. A missing file
 // or a file that cannot be removed gives false and nothing else.

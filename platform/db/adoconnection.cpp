@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QSqlRecord>
 #include <QDateTime>
+#include <QUrl>
 #include <QUuid>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -33,6 +34,10 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+namespace {
+void DajZapisNowymPlikomRoboczym(const QStringList& nowe);
+}  // namespace
 
 // The one SQLite connection of a thread to one database file.
 struct TSharedSqlite {
@@ -58,6 +63,10 @@ struct TSharedSqlite {
     timespec waitSince{};
     bool wroteLast = false;
     QList<bool> units;        // open units, innermost last: true for a savepoint
+    // The company's side files (-wal, -shm) not there before this connection
+    // opened it: those SQLite makes later get their owner's right to write
+    // when it closes (see DajZapisNowymPlikomRoboczym).
+    QStringList newSideFiles;
     QHash<QString, QSqlQuery> stmts;
     QHash<QString, QVariant> unitCache;
     qint64 cacheVersion = -1;  // data_version of the file when unitCache was last confirmed
@@ -354,6 +363,7 @@ struct TSharedSqlite {
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
+        DajZapisNowymPlikomRoboczym(newSideFiles);
     }
 };
 
@@ -493,7 +503,9 @@ QStringList BrakujacePlikiRobocze(const QString& plik)
 // file that cannot be written (0444) gets side files that cannot either -
 // and they outlive the connection: once the company file is made writable,
 // the next run would still be refused by them. Those this connection made
-// get their owner's right to write, as the file they belong to would have.
+// get their owner's right to write, as the file they belong to would have:
+// right after it opened the file, and again when it closes (SQLite may make
+// them only at the first read).
 void DajZapisNowymPlikomRoboczym(const QStringList& nowe)
 {
     for (const QString& p : nowe) {
@@ -598,6 +610,8 @@ void TAdoConnection::Open()
         key = FileKey(t.databaseName);
         if (!key.isEmpty() && t.schema.compare("CDN", Qt::CaseInsensitive) != 0)
             key += "|" + t.schema.toLower();
+        if (!key.isEmpty() && t.readOnly)
+            key += "|ro";
         if (auto sp = tShared.value(key).lock(); sp && sp->Db().isOpen()) {
             shared_ = sp;
             RememberOpened(openedKey, t, key, sp);
@@ -612,6 +626,10 @@ void TAdoConnection::Open()
     if (t.kind == TDbKind::SQLite) {
         InstallSqliteOfdLocks();
         bezPlikowRoboczych = BrakujacePlikiRobocze(t.databaseName);
+        // A side file that cannot be written now is used read-only by this
+        // connection for as long as it lives, even once another program
+        // replaced it: a refused write names it.
+        ZapamietajPlikiRobocze(t.databaseName);
     }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(t.driver, connName);
@@ -621,6 +639,9 @@ void TAdoConnection::Open()
             if (t.kind == TDbKind::SQLite) {
                 // The company file is attached as CDN so that the ERP's schema-qualified names resolve.
                 db.setDatabaseName(":memory:");
+                // A file opened read-only is attached by its URI ("mode=ro").
+                if (t.readOnly)
+                    db.setConnectOptions("QSQLITE_OPEN_URI");
             } else {
                 db.setDatabaseName(t.databaseName);
                 db.setHostName(t.hostName);
@@ -638,8 +659,19 @@ void TAdoConnection::Open()
                     QSqlQuery q(db);
                     const bool company = t.schema.compare("CDN", Qt::CaseInsensitive) == 0;
                     q.prepare("ATTACH DATABASE ? AS " + t.schema);
-                    q.addBindValue(t.databaseName);
+                    q.addBindValue(t.readOnly ? "file:" +
+                                                    QString::fromLatin1(QUrl::toPercentEncoding(
+                                                        QFileInfo(t.databaseName).absoluteFilePath(), "/")) +
+                                                    "?mode=ro"
+                                              : t.databaseName);
                     if (!q.exec()) {
+                        error = q.lastError().text();
+                        sqliteRc = q.lastError().nativeErrorCode().toInt();
+                    }
+                    // Read-only: its first page read now, so that a file that
+                    // is no database is refused here, as a writable one is
+                    // by the journal mode below.
+                    if (error.isEmpty() && t.readOnly && !q.exec("select count(*) from " + t.schema + ".sqlite_master")) {
                         error = q.lastError().text();
                         sqliteRc = q.lastError().nativeErrorCode().toInt();
                     }
@@ -651,13 +683,13 @@ void TAdoConnection::Open()
                     // at 10,000 pages (40 MB) it syncs far less often and
                     // copies a page rewritten by many commits once.
                     QSqlQuery p(db);
-                    if (error.isEmpty() && company &&
+                    if (error.isEmpty() && company && !t.readOnly &&
                         !(p.exec("PRAGMA CDN.journal_mode=WAL") && p.exec("PRAGMA CDN.synchronous=NORMAL") &&
                           p.exec("PRAGMA CDN.wal_autocheckpoint=10000"))) {
                         error = p.lastError().text();
                         sqliteRc = p.lastError().nativeErrorCode().toInt();
                     }
-                    if (error.isEmpty() && company)
+                    if (error.isEmpty() && company && !t.readOnly)
                         AttachNeighbourDatabases(db, t.databaseName);
                 } catch (const QzError& e) {
                     error = e.Message();
@@ -680,6 +712,7 @@ void TAdoConnection::Open()
         ZapamietajOtwarta(t.databaseName);
         shared_ = std::make_shared<TSharedSqlite>();
         shared_->name = connName;
+        shared_->newSideFiles = bezPlikowRoboczych;
         shared_->db = QSqlDatabase::database(connName, false);
         struct stat st {};
         if (::stat(QFile::encodeName(t.databaseName).constData(), &st) == 0) {

@@ -245,6 +245,7 @@ TDbTarget MapConnectionString(const QString& connStr, const QString& defaultData
                 throw QzError("Nieprawidłowa nazwa schematu: " + schema, "EOleException");
             t.schema = schema;
         }
+        t.readOnly = ConnStrValue(e, "Mode").trimmed().compare("Read", Qt::CaseInsensitive) == 0;
         return t;
     }
 

@@ -15,7 +15,9 @@
 //    database). It is attached under the name CDN, so "CDN.Kontrahenci" and
 //    "[CDN].[Kontrahenci]" name its tables; "Schema=dbo" attaches it under
 //    that name instead (a plain name), for a foreign database whose SQL names
-//    its tables "dbo.Dok" (the point-of-sale database). Other entries (User ID, Password,
+//    its tables "dbo.Dok" (the point-of-sale database). "Mode=Read" (ADO's
+//    read-only mode) opens the file read-only: nothing of it is changed,
+//    its journal mode neither. Other entries (User ID, Password,
 //    Extended Properties, ...) are accepted and not used, so the host may
 //    append its entries to such a string.
 //  - SQL Server ("Provider=SQLOLEDB.1", "SQLNCLI*", "MSOLEDBSQL*"): ODBC through
@@ -60,6 +62,7 @@ struct TDbTarget {
     QString password;
     QString connectOptions;
     QString schema = "CDN";  // SQLite: the name the file is attached under
+    bool readOnly = false;   // SQLite: "Mode=Read", the file opened read-only
 };
 
 // Throws QzError (Polish message) when the string names no usable database.

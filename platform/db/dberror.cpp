@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QtDebug>
 #include <atomic>
 #include <exception>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -100,7 +102,7 @@ bool MoznaZapisac(const QString& sciezka)
 // The first of the database's side files (WAL mode keeps two beside it) that
 // is there but cannot be written; empty when none. Such a file refuses every
 // write to a database that can itself be written.
-QString NiezapisywalnyPlikRoboczy(const QString& plik)
+QString NiezapisywalnyPlikRoboczyTeraz(const QString& plik)
 {
     for (const char* koncowka : {"-wal", "-shm"}) {
         const QString p = plik + QLatin1String(koncowka);
@@ -110,7 +112,38 @@ QString NiezapisywalnyPlikRoboczy(const QString& plik)
     return QString();
 }
 
+// The side files that could not be written when a connection opened their
+// database, by the database's absolute path.
+std::mutex gRoboczeMutex;
+QHash<QString, QString>& RoboczeZOtwarcia()
+{
+    static QHash<QString, QString> pliki;
+    return pliki;
+}
+
+// The side file that cannot be written now, else the one that could not be
+// when a connection of this process opened the database (that connection
+// still uses it read-only); empty when none.
+QString NiezapisywalnyPlikRoboczy(const QString& plik)
+{
+    if (QString teraz = NiezapisywalnyPlikRoboczyTeraz(plik); !teraz.isEmpty())
+        return teraz;
+    std::lock_guard<std::mutex> lock(gRoboczeMutex);
+    return RoboczeZOtwarcia().value(QFileInfo(plik).absoluteFilePath());
+}
+
 }  // namespace
+
+void ZapamietajPlikiRobocze(const QString& plik)
+{
+    const QString roboczy = NiezapisywalnyPlikRoboczyTeraz(plik);
+    const QString klucz = QFileInfo(plik).absoluteFilePath();
+    std::lock_guard<std::mutex> lock(gRoboczeMutex);
+    if (roboczy.isEmpty())
+        RoboczeZOtwarcia().remove(klucz);
+    else
+        RoboczeZOtwarcia().insert(klucz, QFileInfo(roboczy).absoluteFilePath());
+}
 
 QzError BladOtwarciaBazy(const QString& plik, int rc, const QString& tekst)
 {

@@ -56,6 +56,14 @@ QzError BladBazy(const QSqlError& e, const QSqlDatabase& db, const QString& teks
 // when the file was looked at before any opening).
 QzError BladOtwarciaBazy(const QString& plik, int rc = 0, const QString& tekst = QString());
 
+// Notes, as a connection opens the database file `plik`, which of its side
+// files (-wal, -shm) is there and cannot be written (none: forgotten).
+// SQLite keeps using such a file read-only for as long as that connection
+// lives, even after another program replaced it with one that can be
+// written: a write the connection is refused is then told by the noted
+// file's name (BladBazy, BladOtwarciaBazy).
+void ZapamietajPlikiRobocze(const QString& plik);
+
 // The error for a database file that was open and is gone: removed or
 // moved, alone or with its folder, while the add-on worked on it. No later
 // document can be written to it, so it stops a run; the sentence names the

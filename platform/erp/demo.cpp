@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QStringList>
+#include <algorithm>
 
 namespace erp {
 namespace {
@@ -484,6 +485,32 @@ void SeedChainContractors(const QString& companyConnStr)
                      QString(k.lokal), QString(k.kodp), QString::fromUtf8(k.miasto), now, now});
     }
     jednostka.Zatwierdz();
+}
+
+QString SubstDemoJobText(const QString& text, QMap<QString, QString> values)
+{
+    values.insert("YEAR", QString::number(QDate::currentDate().year()));
+    // Longer names first, so that a name never stands for the beginning of
+    // another one.
+    QStringList names = values.keys();
+    names.removeAll(QString());
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '$') {
+            const auto name = std::find_if(names.cbegin(), names.cend(), [&](const QString& n) {
+                return QStringView(text).mid(i + 1).startsWith(n);
+            });
+            if (name != names.cend()) {
+                out += values.value(*name);
+                i += name->size();
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
 }
 
 QString DefaultDemoDir()

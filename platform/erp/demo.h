@@ -1,6 +1,7 @@
 #pragma once
 // The demo company of the ERP stand-in: a company database and a configuration
 // database (SQLite files) with what the ERP always has in a fresh company.
+#include <QMap>
 #include <QString>
 #include <functional>
 
@@ -31,6 +32,16 @@ QString DefaultDemoDir();
 // folder beside it ("<dir>-samples"), never inside the folder of the
 // databases, so that a file dialog picking a sample does not list them.
 QString DemoSamplesDir(const QString& dir);
+
+// The text of a sample job (a file of scripts/demo/, docs/sample-jobs.md)
+// with its variables replaced: "$NAME" for every name in `values` (what the
+// runner made: SAMPLES, COMPANY, DATA, SMTP_PORT, FALCON_HOST, ...) and
+// $YEAR, the accounting year the demo company is seeded with (the current
+// one), which the samples are dated in. Both runners of the jobs replace them
+// here - scripts/demo.sh through "optima-sim subst", the bus test directly -
+// so that a job's checks read the same in both. A value is put in as it is
+// (a "$" in it is not read again); "$" before any other name stays.
+QString SubstDemoJobText(const QString& text, QMap<QString, QString> values);
 
 // The ADO-style connection string of a SQLite database file.
 // Contractors the ERP knows by their EAN (as the MC files and the Falcon

@@ -1,5 +1,7 @@
 #include "platform/erp/regulyfirmy.h"
 
+#include "core/qzerror.h"
+#include "platform/db/connstr.h"
 #include "platform/erp/dblink.h"
 #include "platform/erp/schema.h"
 
@@ -854,9 +856,52 @@ QList<TNaruszenie> SprawdzRegulyFirmy(DbLink& db)
     return out;
 }
 
+namespace {
+
+// A file that holds no company (an empty one, another program's database),
+// or a company that lacks tables of the ERP, is said in one sentence naming
+// the file, before a rule reads a table that is not there.
+void SprawdzTabeleFirmy(DbLink& db, const QString& companyConnStr)
+{
+    QSet<QString> sa;
+    {
+        DbRows r = db.Exec("select lower(name) from CDN.sqlite_master where type = 'table'");
+        while (r.next())
+            sa.insert(r.value(0).toString());
+    }
+    const QStringList tabele = SchemaTables(SchemaKind::Company);
+    QStringList brak;
+    for (const QString& t : tabele)
+        if (!sa.contains(t.section(u'.', -1).toLower()))
+            brak << t;
+    if (brak.isEmpty())
+        return;
+    QString plik;
+    try {
+        plik = QFileInfo(MapConnectionString(companyConnStr).databaseName).absoluteFilePath();
+    } catch (const QzError&) {
+        plik = companyConnStr;
+    }
+    if (brak.size() == tabele.size())
+        throw QzError(QString::fromUtf8("Plik \"%1\" nie jest bazą danych firmy: nie ma w nim tabel firmy (jak "
+                                        "CDN.Kontrahenci czy CDN.VatNag) - wskaż folder firmy, w którym optima-sim init "
+                                        "założyła company.db.")
+                          .arg(plik),
+                      "EOleException");
+    throw QzError(QString::fromUtf8("W bazie firmy \"%1\" brakuje tabel: %2 - dopisze je optima-sim init z folderem "
+                                    "tej firmy (zapisów firmy nie zmienia).")
+                      .arg(plik, brak.join(", ")),
+                  "EOleException");
+}
+
+}  // namespace
+
 QList<TNaruszenie> SprawdzRegulyFirmy(const QString& companyConnStr)
 {
-    DbLink db(companyConnStr);
+    // Read-only: the check changes nothing of the file it checks, its
+    // journal mode neither.
+    DbLink db(companyConnStr + ";Mode=Read");
+    SprawdzTabeleFirmy(db, companyConnStr);
     return SprawdzRegulyFirmy(db);
 }
 

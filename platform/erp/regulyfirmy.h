@@ -27,7 +27,9 @@ struct TNaruszenie {
 // Every breach in the company database of `db` (rule by rule, in the order
 // of docs/company-rules.md). Throws QzError when the database cannot be read.
 QList<TNaruszenie> SprawdzRegulyFirmy(DbLink& db);
-// The same for the company database of this ADO-style connection string.
+// The same for the company database of this ADO-style connection string,
+// opened read-only; a database without the company's tables is refused
+// (QzError naming the file) before any rule.
 QList<TNaruszenie> SprawdzRegulyFirmy(const QString& companyConnStr);
 
 // The short names of all rules, in their order.

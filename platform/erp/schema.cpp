@@ -85,6 +85,30 @@ QStringList SchemaStatements(const QString& text)
 
 }  // namespace
 
+namespace {
+
+SchemaKind KindOfFile(const QString& file)
+{
+    return file.startsWith("config/")    ? SchemaKind::Config
+           : file.startsWith("archive/") ? SchemaKind::Archive
+                                         : SchemaKind::Company;
+}
+
+}  // namespace
+
+QStringList SchemaTables(SchemaKind kind)
+{
+    QStringList out;
+    for (const auto& [file, text] : EmbeddedSchemaFiles()) {
+        if (KindOfFile(file) != kind)
+            continue;
+        for (const QString& stmt : SplitSqlStatements(text))
+            if (const auto m = CreateTable().match(stmt); m.hasMatch())
+                out << m.captured(2);
+    }
+    return out;
+}
+
 void ApplySchema(QSqlDatabase db, SchemaKind kind)
 {
     const QRegularExpression& tableRe = CreateTable();
@@ -94,10 +118,7 @@ void ApplySchema(QSqlDatabase db, SchemaKind kind)
         throw QzError("Nie można rozpocząć transakcji: " + db.lastError().text(), "EOleException");
     try {
         for (const auto& [file, text] : EmbeddedSchemaFiles()) {
-            const SchemaKind fileKind = file.startsWith("config/")    ? SchemaKind::Config
-                                        : file.startsWith("archive/") ? SchemaKind::Archive
-                                                                      : SchemaKind::Company;
-            if (fileKind != kind)
+            if (KindOfFile(file) != kind)
                 continue;
             for (QString stmt : SchemaStatements(text)) {
                 // Existing tables keep their rows; a column added to the

@@ -20,6 +20,9 @@ QList<QPair<QString, QString>> EmbeddedSchemaFiles();
 // has them; empty for a table it does not know.
 const QStringList& TableColumns(const QString& table);
 
+// The tables of the kind as the schema files name them ("CDN.VatNag").
+QStringList SchemaTables(SchemaKind kind);
+
 // Creates the tables of the kind that do not exist yet, in one transaction.
 // Throws QzError.
 void ApplySchema(QSqlDatabase db, SchemaKind kind);

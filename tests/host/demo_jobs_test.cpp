@@ -26,6 +26,7 @@
 #include "core/globals.h"
 #include "core/scramble.h"
 #include "core/sysutils.h"
+#include "platform/erp/demo.h"
 #include "platform/db/sqlitecompat.h"
 
 #include <QDBusMetaType>
@@ -529,31 +530,27 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
         pg = std::make_unique<JobPostgres>(job.postgres);
         ASSERT_TRUE(pg->ok) << pg->error.toStdString();
     }
-    const auto substPg = [&](QString t) {
-        if (pg) {
-            t.replace("$FALCON_HOST", pg->host);
-            t.replace("$FALCON_DB", pg->db);
-            t.replace("$FALCON_USER", pg->user);
-            t.replace("$FALCON_PASSWORD", pg->password);
-        }
-        return t;
-    };
     const Umask022 umask022;
     WindowBus run;
     ASSERT_TRUE(run.ok());
     const QStringList init = run.InitOutput().split('\n');
     ASSERT_GE(init.size(), 3) << run.InitOutput().toStdString();
     const QString companyDb = init[0].trimmed();
-    const auto subst = [&](QString t) {
-        t.replace("$SAMPLES", init[2].trimmed());
-        t.replace("$COMPANY", QFileInfo(companyDb).absolutePath());
-        t.replace("$DATA", run.bus().qzDataDir());
-        // The samples dated in the seeded accounting year: the current one.
-        t.replace("$YEAR", QString::number(QDate::currentDate().year()));
+    // The job's variables, replaced where the demo script has them replaced.
+    const auto vars = [&](const QString& samples, const QString& company, const QString& data) {
+        QMap<QString, QString> v{{"SAMPLES", samples}, {"COMPANY", company}, {"DATA", data}};
         if (smtp)
-            t.replace("$SMTP_PORT", QString::number(smtp->plain));
-        return substPg(t);
+            v.insert("SMTP_PORT", QString::number(smtp->plain));
+        if (pg) {
+            v.insert("FALCON_HOST", pg->host);
+            v.insert("FALCON_DB", pg->db);
+            v.insert("FALCON_USER", pg->user);
+            v.insert("FALCON_PASSWORD", pg->password);
+        }
+        return v;
     };
+    const QMap<QString, QString> runVars = vars(init[2].trimmed(), QFileInfo(companyDb).absolutePath(), run.bus().qzDataDir());
+    const auto subst = [&](const QString& t) { return erp::SubstDemoJobText(t, runVars); };
     for (QString& a : args)
         a = subst(a);
     const SecretsProbe secrets(run, pg ? pg->password : QString(), bool(smtp));
@@ -630,15 +627,8 @@ TEST_P(DemoJobs, CompletesThroughTheBus)
         ASSERT_TRUE(b.ok());
         const QStringList initA = a.InitOutput().split('\n');
         const QString dbA = initA[0].trimmed();
-        const auto substA = [&](QString t) {
-            t.replace("$SAMPLES", initA[2].trimmed());
-            t.replace("$COMPANY", QFileInfo(dbA).absolutePath());
-            t.replace("$DATA", a.bus().qzDataDir());
-            t.replace("$YEAR", QString::number(QDate::currentDate().year()));
-            if (smtp)
-                t.replace("$SMTP_PORT", QString::number(smtp->plain));
-            return substPg(t);
-        };
+        const QMap<QString, QString> varsA = vars(initA[2].trimmed(), QFileInfo(dbA).absolutePath(), a.bus().qzDataDir());
+        const auto substA = [&](const QString& t) { return erp::SubstDemoJobText(t, varsA); };
         QStringList argsA = job.print;
         argsA.remove(w, 2);
         for (QString& x : argsA)

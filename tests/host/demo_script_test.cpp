@@ -4,7 +4,9 @@
 #include "platform/db/sqlitecompat.h"
 #include "tests/testsupport.h"
 
+#include <QDate>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -38,7 +40,7 @@ QString RunScript(const DemoRun& r)
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QZ_UI_SCRIPT", "QT_QPA_PLATFORM",
-                          "XDG_DATA_HOME", "QZ_DEMO_LOG_NAMED", "QZ_DEMO_LOG", "QZ_DEMO_VERDICT", "QZ_DEMO_INNER",
+                          "XDG_DATA_HOME", "XDG_CONFIG_HOME", "QZ_DEMO_LOG_NAMED", "QZ_DEMO_LOG", "QZ_DEMO_VERDICT", "QZ_DEMO_INNER",
                           "QZ_DEMO_OWN_COMPANY"})
         env.remove(v);
     env.insert("HOME", r.home);
@@ -290,8 +292,49 @@ TEST(Demo, AJobThatAddsOnPurposeIsDoneOnEveryRun)
         EXPECT_EQ(Marks(out), QStringList{"--- zadanie wykonane"}) << out.toStdString();
         EXPECT_TRUE(out.contains("na nowej firmie demonstracyjnej")) << out.toStdString();
     }
-    // The person's own demo company is not where the job added.
+    // The person's own demo company is not where the job added, and the
+    // person's settings name no company of the job's.
     EXPECT_FALSE(QFileInfo::exists(r.dataHome + "/optima-sim/company.db"));
+    EXPECT_FALSE(QFileInfo::exists(r.home + "/.config/QZ/registry.ini"));
+}
+
+// Every sample job ("wszystkie") on a fresh tree, here over the one whose
+// checks name the seeded year ($YEAR): the demo replaces the job's
+// variables where the bus test does, so the job is done; and the person's
+// settings are as they were (each job's company is removed after it, and
+// the settings named it).
+TEST(Demo, EveryJobIsDoneAndLeavesThePersonsSettingsAsTheyWere)
+{
+    QTemporaryDir dir;
+    DemoRun r;
+    r.script = DemoTree(dir.path() + "/tree", {"20100-5.ui"});
+    r.args = QStringList{"wszystkie"};
+    r.home = dir.path() + "/home";
+    r.dataHome = dir.path() + "/data";
+    r.log = dir.path() + "/demo.log";
+    const QString registry = r.home + "/.config/QZ/registry.ini";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(registry).absolutePath()));
+    const QByteArray own = "[SOFTWARE]\nCDN\\CDN%20Opt!ma\\CDN%20Opt!ma\\Login\\KonfigConnectStr=\"NET:config,"
+                           "/home/jan/.local/share/optima-sim,NT=0\"\n";
+    {
+        QFile f(registry);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(own);
+    }
+    const QString out = RunScript(r);
+    EXPECT_TRUE(out.contains(QRegularExpression("^20100-5 +wykonane ", QRegularExpression::MultilineOption)))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QString::fromUtf8("Zadania przykładowe: wykonane 1, niewykonane 0, pominięte 0")))
+        << out.toStdString();
+    QFile f(registry);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), own);
+    // The job's own lines (in the log): its checks with the year put in.
+    QFile log(r.log);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QString("sprawdzenie: FV/ROL/11 jak VAT %1 ZAK").arg(QDate::currentDate().year())))
+        << text.toStdString();
 }
 
 // A relative XDG_DATA_HOME is invalid under the XDG rule and taken as unset

@@ -518,6 +518,50 @@ TEST_F(Installer, SqlServerRouteMapsToOdbcAndReportsAnUnreachableServer)
     EXPECT_FALSE(QFile::exists(PwdPath()));
 }
 
+// The registry value names the stand-in's company folder, and that folder
+// is gone (a demo's company made for one run and removed) or holds no
+// configuration database: the box says so in Polish, naming the setting's
+// file and the folder, instead of a driver's English and advice to install
+// ODBC packages; no SQL Server driver is tried and nothing is installed.
+TEST_F(Installer, AConfigurationFolderOrFileThatIsGoneIsToldInPolish)
+{
+    InitStandIn();
+    const QString registry = tmp.path() + "/config/QZ/registry.ini";
+    ASSERT_TRUE(QFileInfo::exists(registry));
+    const QString gone = tmp.path() + "/usunieta";
+    const QString empty = tmp.path() + "/pusta";
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const struct {
+        const char* co;
+        QString folder;
+        QString said;
+    } cases[] = {
+        {"no folder", gone, QString::fromUtf8("w folderze \"%1\", którego nie ma").arg(gone)},
+        {"no file", empty, QString::fromUtf8("w folderze \"%1\", w którym nie ma pliku \"config.db\"").arg(empty)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.co);
+        ui->shown.clear();
+        {
+            QSettings reg(QSettings::IniFormat, QSettings::UserScope, "QZ", "registry");
+            reg.setValue("SOFTWARE/CDN/CDN Opt!ma/CDN Opt!ma/Login/KonfigConnectStr", "NET:config," + c.folder + ",NT=0");
+            reg.sync();
+        }
+        const TInstallResult r = InstallWith("admin", "cdn");
+        EXPECT_EQ(r.outcome, TInstallOutcome::Failed);
+        ASSERT_EQ(ui->shown.size(), 1);
+        const QString box = ui->shown[0].text;
+        EXPECT_EQ(ui->shown[0].icon, UiService::Icon::Critical);
+        EXPECT_TRUE(box.contains("KonfigConnectStr (w pliku \"" + registry + "\")")) << box.toStdString();
+        EXPECT_TRUE(box.contains(c.said)) << box.toStdString();
+        EXPECT_TRUE(box.endsWith(QString::fromUtf8("ponów instalację modułu QZ."))) << box.toStdString();
+        for (const char* obce : {"ODBC", "tdsodbc", "river", "nable", "ould not"})
+            EXPECT_FALSE(box.contains(obce)) << box.toStdString();
+        EXPECT_TRUE(r.log.filter("QZ:Instalacja - ").isEmpty()) << r.log.join('\n').toStdString();
+        EXPECT_FALSE(QFile::exists(PwdPath()));
+    }
+}
+
 TEST(KonfigConnectStr, ServerAndDatabaseFromTheValue)
 {
     struct Case {

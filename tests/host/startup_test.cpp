@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -91,6 +92,39 @@ TEST(ActivationFile, PerUserFileIsWrittenAndRemoved)
     EXPECT_TRUE(automation::RemoveServiceFile("QZ.Test", true, "/opt/qz"));
     EXPECT_FALSE(automation::RemoveServiceFile("QZ.Test", true, "/opt/qz"));
     EXPECT_THROW(automation::WriteServiceFile("QZ.Test", "qz", {}, true), QzError);
+}
+
+// The machine-wide activation file is read by the bus of every user: the
+// file readable by all and its folders open to all, also under the
+// program's umask (its own files are owner-only), also where an earlier
+// registration left the folders owner-only; a per-user file stays the user's.
+TEST(ActivationFile, MachineWideFileIsReadableByAllPerUserStaysOwnerOnly)
+{
+    QTemporaryDir dir;
+    const mode_t old = ::umask(077);
+    const auto mode = [](const QString& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(p).constData(), &st), 0) << p.toStdString();
+        return st.st_mode & 07777;
+    };
+    const QString share = dir.path() + "/share";
+    automation::WriteServiceFileIn(share + "/dbus-1/services", "QZ.Test", "/opt/qz/qz", {"-Embedding"}, true);
+    EXPECT_EQ(mode(share + "/dbus-1/services/QZ.Test.service"), 0644u);
+    for (const QString& d : {share, share + "/dbus-1", share + "/dbus-1/services"})
+        EXPECT_EQ(mode(d), 0755u) << d.toStdString();
+
+    const QString earlier = dir.path() + "/earlier/dbus-1/services";
+    ASSERT_TRUE(QDir().mkpath(earlier));  // owner-only under this umask
+    automation::WriteServiceFileIn(earlier, "QZ.Test", "/opt/qz/qz", {"-Embedding"}, true);
+    EXPECT_EQ(mode(earlier + "/QZ.Test.service"), 0644u);
+    EXPECT_EQ(mode(earlier), 0755u);
+    EXPECT_EQ(mode(dir.path() + "/earlier/dbus-1"), 0755u);
+
+    const QString own = dir.path() + "/own/dbus-1/services";
+    automation::WriteServiceFileIn(own, "QZ.Test", "/opt/qz/qz", {"-Embedding"}, false);
+    EXPECT_EQ(mode(own + "/QZ.Test.service"), 0600u);
+    EXPECT_EQ(mode(own), 0700u);
+    ::umask(old);
 }
 
 TEST(DecimalSeparator, ProcessDefaultsUseAPointWhateverTheLocale)
@@ -213,6 +247,12 @@ TEST(Program, WithoutADisplayRegistersAndOtherwiseSaysWhy)
         {"wywołanie z Optimy", bezEkranu, {"-Embedding"}, kBezEkranu, true},
         {"uruchomienie ręczne", bezEkranu, {}, kBezEkranu, true},
         {"ekran nieosiągalny", zlyEkran, {"-Embedding"}, kBezEkranu, true},
+        // A display named but unreachable (a stale SSH forwarding):
+        // registration never touches it.
+        {"wyrejestrowanie, ekran nieosiągalny", zlyEkran, {"-unregserverperuser"}, 0, false},
+        {"rejestracja, ekran nieosiągalny", zlyEkran, {"-regserverperuser"}, 0, true},
+        {"wyrejestrowanie przed install", bezEkranu, {"-unregserverperuser"}, 0, false},
+        {"install, ekran nieosiągalny", zlyEkran, {"INSTALL"}, 0, true},
     };
     for (const auto& c : przypadki) {
         SCOPED_TRACE(c.co);
@@ -229,8 +269,43 @@ TEST(Program, WithoutADisplayRegistersAndOtherwiseSaysWhy)
             EXPECT_FALSE(err.contains("This application failed to start")) << err.toStdString();
         } else {
             EXPECT_FALSE(err.contains("platform plugin")) << err.toStdString();
+            EXPECT_FALSE(err.contains("could not connect to display")) << err.toStdString();
         }
     }
+}
+
+// A second add-on started by the bus while another holds the name (the bus
+// does not queue it): it ends at once, and its log says that another
+// running QZ has the name - it never stays without a name, waiting.
+TEST(Program, ASecondAddOnWhileTheNameIsTakenEndsAndSaysWhy)
+{
+    TestBus bus;
+    ASSERT_TRUE(bus.ok());
+    std::unique_ptr<QProcess> first = bus.start(QzProgram(), {"-Embedding"});
+    ASSERT_TRUE(WaitFor([&] { return bus.hasOwner("QZ.QZ"); }, 30000));
+    const qint64 owner = bus.ownerPid("QZ.QZ");
+    std::unique_ptr<QProcess> second = bus.start(QzProgram(), {"-Embedding"});
+    // Well within the wait of a started add-on for its first call (30 s).
+    const bool ended = second->waitForFinished(15000);
+    EXPECT_TRUE(ended) << "the second add-on stays without the name";
+    if (ended) {
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(second->exitCode(), 0);
+    }
+    const QStringList t = Texts(bus.qzLogLines());
+    EXPECT_EQ(t.filter(QString::fromUtf8("QZ: nazwa QZ.QZ na magistrali sesji jest zajęta przez inny działający "
+                                         "program QZ (proces %1) - wywołania Optimy obsługuje tamten program, ten "
+                                         "kończy pracę.")
+                           .arg(owner))
+                  .size(),
+              1)
+        << t.join('\n').toStdString();
+    // The first one still answers.
+    EXPECT_EQ(bus.ownerPid("QZ.QZ"), owner);
+    second->kill();
+    second->waitForFinished(10000);
+    first->kill();
+    first->waitForFinished(10000);
 }
 
 // Started by hand, with no call arriving: the second tick of the hidden

@@ -7,6 +7,9 @@
 #include "platform/erp/session.h"
 #include "tests/testsupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -438,6 +441,86 @@ TEST(RegulyFirmyProgram, AFileThatIsNoDatabaseIsToldInPolishOnly)
                        QString::fromUtf8("/company.db\" nie jest bazą danych albo jest uszkodzony. Sprawdź w Optimie, "
                                          "która baza należy do firmy, albo odtwórz bazę z kopii zapasowej.\n"))
         << err.toStdString();
+}
+
+// A file without the company's tables in the company's place - an empty
+// file, another program's database, a company lacking tables: the check
+// reads it read-only (its bytes stay as they were, nothing is made beside
+// it, an empty file does not become a database in WAL mode) and refuses it
+// in one Polish sentence naming the file, never SQLite's English with its
+// statement.
+TEST(RegulyFirmyProgram, AFileWithoutTheCompanysTablesIsRefusedAndLeftAsItWas)
+{
+    TempDataDir data;
+    const QString program = QString(QZ_BINARY_DIR) + "/bin/optima-sim";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_LOGGING_RULES");
+    env.insert("HOME", data.path() + "/home");
+    env.insert("XDG_CONFIG_HOME", data.path() + "/home/.config");
+    env.insert("XDG_DATA_HOME", data.path() + "/xdg");
+    auto sqlite = [](const QString& file, const QString& sql) {
+        QProcess p;
+        p.start("sqlite3", {file, sql});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    struct Przypadek {
+        const char* co;
+        QString folder;
+        QString zdanie;  // how the sentence after the file's name goes on
+    };
+    const QString pusty = data.path() + "/pusty";
+    const QString obcy = data.path() + "/obcy";
+    const QString niepelny = data.path() + "/niepelny";
+    ASSERT_TRUE(QDir().mkpath(pusty));
+    ASSERT_TRUE(QDir().mkpath(obcy));
+    {
+        QFile f(pusty + "/company.db");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    sqlite(obcy + "/company.db", "create table notatki (id integer primary key, tresc text);"
+                                 " insert into notatki (tresc) values ('zakupy');");
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program, {"init", niepelny});
+        ASSERT_TRUE(p.waitForFinished(300000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    sqlite(niepelny + "/company.db", "pragma journal_mode=delete; drop table Rabaty;");
+    const Przypadek przypadki[] = {
+        {"an empty file", pusty, QString::fromUtf8("\" nie jest bazą danych firmy: nie ma w nim tabel firmy")},
+        {"another program's database", obcy,
+         QString::fromUtf8("\" nie jest bazą danych firmy: nie ma w nim tabel firmy")},
+        {"a company lacking a table", niepelny, QString::fromUtf8("\" brakuje tabel: CDN.Rabaty - dopisze je")},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.co);
+        const QString plik = c.folder + "/company.db";
+        QFile before(plik);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program, {"check", c.folder});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 3) << err.toStdString();
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        const QString poczatek = QString::fromUtf8("optima-sim: nie udało się sprawdzić firmy: ");
+        EXPECT_TRUE(err.startsWith(poczatek)) << err.toStdString();
+        EXPECT_TRUE(err.contains("\"" + plik + c.zdanie)) << err.toStdString();
+        EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+        for (const char* obce : {"no such", "table", "select", "SELECT", "database"})
+            EXPECT_FALSE(err.mid(poczatek.size()).contains(QLatin1String(obce))) << err.toStdString();
+        QFile after(plik);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(after.readAll() == bytes) << "the check changed the file";
+        EXPECT_FALSE(QFileInfo::exists(plik + "-wal"));
+        EXPECT_FALSE(QFileInfo::exists(plik + "-shm"));
+    }
 }
 
 }  // namespace

@@ -17,6 +17,12 @@
 //   optima-sim settle NUMBER AMOUNT
 //       settles AMOUNT (in "." notation) of the payment of the VAT register
 //       entry with that full number, as a cash or bank record would
+//   optima-sim subst NAME...
+//       copies a sample job's text from the input to the output with its
+//       variables replaced ($NAME by the environment's NAME, empty when
+//       unset; $YEAR by the seeded year), as the test of the sample jobs
+//       replaces them; the values come from the environment, so that a
+//       password never stands on a command line
 #include "core/sysutils.h"
 #include "platform/db/jednostkapracy.h"
 #include "platform/erp/demo.h"
@@ -47,6 +53,7 @@
 #include <QLoggingCategory>
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUuid>
 #include <cstdio>
@@ -66,7 +73,8 @@ int Usage()
                 "       optima-sim prints [--window N]\n"
                 "       optima-sim windows [--seconds S]\n"
                 "       optima-sim check [FOLDER]\n"
-                "       optima-sim settle NUMER KWOTA");
+                "       optima-sim settle NUMER KWOTA\n"
+                "       optima-sim subst NAZWA... < zadanie");
 }
 
 // The add-on's settings of the three point-of-sale windows, pointed at the
@@ -186,6 +194,23 @@ int RunSettle(const QStringList& args)
     } catch (const QzError& e) {
         return Fail(e.Message());
     }
+}
+
+int RunSubst(const QStringList& args)
+{
+    static const QRegularExpression name("^[A-Z][A-Z0-9_]*$");
+    QMap<QString, QString> values;
+    for (const QString& a : args) {
+        if (!name.match(a).hasMatch())
+            return Usage();
+        values.insert(a, qEnvironmentVariable(a.toLatin1().constData()));
+    }
+    QFile in;
+    QFile out;
+    if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
+        return Fail("nie można czytać wejścia ani pisać wyjścia");
+    const QByteArray text = erp::SubstDemoJobText(QString::fromUtf8(in.readAll()), values).toUtf8();
+    return out.write(text) == text.size() && out.flush() ? 0 : Fail("nie można zapisać wyjścia");
 }
 
 int RunPrint(QStringList args)
@@ -413,5 +438,7 @@ int main(int argc, char** argv)
         return RunCheck(args.mid(1));
     if (args.first() == "settle")
         return RunSettle(args.mid(1));
+    if (args.first() == "subst")
+        return RunSubst(args.mid(1));
     return Usage();
 }
