@@ -9,6 +9,7 @@
 #include "core/outsidefile.h"
 #include "core/qzerror.h"
 #include "core/textutils.h"
+#include "common/podmiotimportu.h"
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "platform/erp/businessobject.h"
@@ -546,14 +547,18 @@ bool TDekretEngine::SprawdzKonta(QStringList& linie, int rodzaj, QList<QStringLi
         }
         // Otherwise a contractor reference: four characters, then an EAN or a tax id.
         const TOdwolanieKnt odw = OdwolanieKontrahenta(konto);
-        qint64 kntId = 0;
-        QString ean = odw.ean;
-        if (!odw.nip.isEmpty() && SzukajKntPoNip(DM->AQ, odw.nip)) {
-            ean = DM->AQ.AsString("Knt_EAN");
-            kntId = DM->AQ.Value("Knt_KntId").toLongLong();
+        // The rule of every import (common/podmiotimportu.h), by the key
+        // the reference gives: a contractor held only inactive is refused
+        // naming it.
+        TDanePodmiotu strona;
+        strona.Nip = odw.nip;
+        strona.Ean = odw.ean;
+        const TPodmiotImportu podmiot = SzukajPodmiotuImportu(DM->AQ, strona);
+        if (podmiot.Odmowiony()) {
+            Info("Błąd: " + podmiot.Odmowa + "\n\"" + konto + "\"");
+            return false;
         }
-        if (!ean.isEmpty() && SzukajKntPoEan(DM->AQ, ean))
-            kntId = DM->AQ.Value("Knt_KntId").toLongLong();
+        const qint64 kntId = podmiot.Id;
         if (kntId < 1) {
             Info((r == 1 ? brakSlownikowego
                          : QStringLiteral("BRAK w Optimie konta w bieżącym okresie obrachunkowym:")) +

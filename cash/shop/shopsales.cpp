@@ -5,6 +5,7 @@
 #include "core/qzerror.h"
 #include "common/kurswaluty.h"
 #include "common/lookups.h"
+#include "common/podmiotimportu.h"
 #include "common/writers.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/dberror.h"
@@ -349,20 +350,27 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
         const QString kntKod = NieOkreslony();
         if (rodzaj == 302000) {
             const QString nip = naglowek.AsString("NIP").trimmed();
-            if (SzukajKntPoNip(lookup, nip)) {
-                knt = kontrahenci->ItemWhere({{"Knt_Kod", lookup.AsString("Knt_Kod")}});
-            } else {
-                Log(memo, "Brak kontrahenta z NIP:" + Cytat(nip) + ", dodaję...");
-                auto pole = [&naglowek](const char* f) {
-                    return naglowek.HasField(f) ? naglowek.AsString(f).trimmed() : QString();
-                };
-                if (DodajKntProsty(kontrahenci, "KNT_" + nip, pole("knazwa"), pole("EMail"), QString(), pole("Telefon"),
-                                   pole("Miasto"), pole("Kod"), pole("NrLokalu"), pole("NrDomu"), pole("Ulica"), nip)) {
-                    knt = kontrahenci->ItemWhere({{"Knt_Kod", "KNT_" + nip}});
-                } else {
-                    Log(memo, "Nie udało się dodać kontrahenta z NIP:" + Cytat(nip) + ", przyjmuję: !NIEOKREŚLONY!");
-                }
-            }
+            // The rule of every import (common/podmiotimportu.h) finds the
+            // buyer and adds it: a tax id held only by an inactive
+            // contractor, a code another holds, a contractor that could not
+            // be saved refuse the invoice with why.
+            auto pole = [&naglowek](const char* f) {
+                return naglowek.HasField(f) ? naglowek.AsString(f).trimmed() : QString();
+            };
+            const TPodmiotImportu p =
+                ZnajdzLubDodajKontrahenta(lookup, TDanePodmiotu::PoNip(nip), "KNT_" + nip, [&] {
+                    Log(memo, "Brak kontrahenta z NIP:" + Cytat(nip) + ", dodaję...");
+                    if (!DodajKntProsty(kontrahenci, "KNT_" + nip, pole("knazwa"), pole("EMail"), QString(),
+                                        pole("Telefon"), pole("Miasto"), pole("Kod"), pole("NrLokalu"), pole("NrDomu"),
+                                        pole("Ulica"), nip))
+                        throw QzError("kontrahent nie został zapisany");
+                });
+            if (p.Odmowiony())
+                throw QzError(p.Odmowa, "EShopError");
+            if (p.Znaleziony())
+                knt = kontrahenci->ItemWhere({{"Knt_KntId", p.Id}});
+            else if (KntPoKodzie(lookup, kntKod))
+                knt = ObiektSesji(sesja, "CDN.Kontrahenci", "Knt_Kod", kntKod);
         } else if (KntPoKodzie(lookup, kntKod)) {
             knt = ObiektSesji(sesja, "CDN.Kontrahenci", "Knt_Kod", kntKod);
         } else {

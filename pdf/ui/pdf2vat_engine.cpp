@@ -8,6 +8,7 @@
 #include "common/dm.h"
 #include "common/sqlcall.h"
 #include "common/lookups.h"
+#include "common/podmiotimportu.h"
 #include "common/writers.h"
 #include "pdf/pdftext.h"
 #include "pdf/pdfutil.h"
@@ -399,6 +400,7 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
         qint64 id = 0;
         int lp = 0;
         QString kod, nip;
+        bool aktywny = true;
     };
     QList<TPlatnik> platnicy;
     for (; !DM->AQ.Eof(); DM->AQ.Next())
@@ -406,17 +408,37 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
     DM->AQ.Close();
     const QString nipFaktury = NormalizujNip(h.sprz_nip.s);
     const TPlatnik* platnik = nullptr;
+    const TPlatnik* nieaktywny = nullptr;
     for (TPlatnik& p : platnicy) {
-        if (OpenSql(DM->AQ, {"select Knt_Kod, Knt_Nip, Knt_NipE from CDN.Kontrahenci where Knt_KntId = :id"},
-                    {{"id", p.id}})) {
+        // The payer's row by its id (remembered by the connection while the
+        // contractors are unchanged).
+        if (DM->AQ.OpenRowById("CDN.Kontrahenci", "Knt_KntId", p.id) && !DM->AQ.Eof()) {
             p.kod = DM->AQ.AsString("Knt_Kod");
             p.nip = NormalizujNip(DM->AQ.AsString("Knt_NipE"));
             if (p.nip.isEmpty())
                 p.nip = NormalizujNip(DM->AQ.AsString("Knt_Nip"));
+            p.aktywny = DM->AQ.AsInteger("Knt_Nieaktywny") == 0;
         }
         DM->AQ.Close();
-        if (!platnik && !nipFaktury.isEmpty() && p.nip == nipFaktury)
+        if (nipFaktury.isEmpty() || p.nip != nipFaktury)
+            continue;
+        // The rule of every import (common/podmiotimportu.h): an inactive
+        // contractor is never booked on; only one refuses the invoice.
+        if (!p.aktywny) {
+            if (!nieaktywny)
+                nieaktywny = &p;
+        } else if (!platnik) {
             platnik = &p;
+        }
+    }
+    if (!platnik && nieaktywny) {
+        const QString powod = "rachunek " + h.sprz_nrkonta.s + " i NIP " + nipFaktury +
+                              " ma w Optimie tylko nieaktywny kontrahent " +
+                              OpisKontrahenta(nieaktywny->kod, nieaktywny->nip) +
+                              " - zapis nie zostanie zaksięgowany; przywróć kontrahenta do aktywnych";
+        Log("ERR: " + powod + gdzie + " - dokumentu nie zaimportowano.");
+        Rozliczenie.Odrzucono(co, powod);
+        return false;
     }
     if (!platnik) {
         QStringList znalezieni;

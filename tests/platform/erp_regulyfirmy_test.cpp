@@ -239,9 +239,6 @@ TEST_F(RegulyFirmy, EachRuleNamesTheRecordThatBreaksIt)
           " BZp_PodmiotID, BZp_Nazwa1) values ((select max(BRp_BRpID) from CDN.BnkRaporty), (select max(BRa_BRaID)"
           " from CDN.BnkRachunki), 1, 10, 10, 1, " + bezDanych + ", 'Obcy')"},
          "", ""},
-        {"a VAT entry of the contractor kind without a contractor",
-         {"insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodmiotTyp) values (1, 'ZAKUP', 'FV/3', 1)"},
-         "CDN.VatNag", "podmiot-kontrahent"},
         // The goods group tree.
         {"a group under a group that is not there",
          {"insert into CDN.TwrGrupy (TwG_GIDTyp, TwG_GIDNumer, TwG_GrONumer, TwG_Kod) values (-16, 7001, 7999, 'A')"},

@@ -1,11 +1,17 @@
 #include "tests/support/generated.h"
 
 #include "core/qzerror.h"
+#include "core/textutils.h"
+#include "platform/db/sqlitecompat.h"
 #include "platform/erp/demo.h"
 #include "platform/erp/regulyfirmy.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -242,6 +248,72 @@ QString Nazwana(const QString& nazwa)
     return n;
 }
 
+// A private connection to the company file for one call of the harness.
+class BazaFirmy {
+public:
+    explicit BazaFirmy(const QString& plik) : nazwa_("gen-" + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nazwa_);
+        db.setDatabaseName(plik);
+        if (!db.open())
+            throw QzError("nie można otworzyć bazy firmy " + plik + ": " + db.lastError().text());
+        RegisterSqlServerCompat(db);
+    }
+    ~BazaFirmy() { QSqlDatabase::removeDatabase(nazwa_); }
+    QSqlQuery Zapytanie(const QString& sql, const QVariantList& wartosci = {})
+    {
+        QSqlQuery q(QSqlDatabase::database(nazwa_, false));
+        if (!q.prepare(sql))
+            throw QzError(sql + ": " + q.lastError().text());
+        for (const QVariant& v : wartosci)
+            q.addBindValue(v);
+        if (!q.exec())
+            throw QzError(sql + ": " + q.lastError().text());
+        return q;
+    }
+
+private:
+    QString nazwa_;
+};
+
+// What the harness checks of the parties after every run: the records on
+// inactive contractors, and the contractors of each tax id (normal form).
+struct TStanStron {
+    int naNieaktywnych = 0;
+    QHash<QString, int> nipy;
+};
+
+TStanStron StanStron(const QString& plik, QStringList& bledy, const QString& po)
+{
+    TStanStron s;
+    try {
+        BazaFirmy db(plik);
+        static const char* const kZapisy[][3] = {{"VatNag", "VaN_PodID", "VaN_PodmiotTyp"},
+                                                 {"TraNag", "TrN_PodID", "TrN_PodmiotTyp"},
+                                                 {"BnkZapisy", "BZp_PodmiotID", "BZp_PodmiotTyp"},
+                                                 {"DekretyNag", "DeN_PodmiotID", "DeN_PodmiotTyp"}};
+        for (const auto& z : kZapisy) {
+            QSqlQuery q = db.Zapytanie(QString("select count(*) from %1 t join Kontrahenci k on k.Knt_KntId = t.%2"
+                                               " where t.%3 = 1 and k.Knt_Nieaktywny <> 0")
+                                           .arg(z[0], z[1], z[2]));
+            if (q.next())
+                s.naNieaktywnych += q.value(0).toInt();
+        }
+        QSqlQuery q = db.Zapytanie("select Knt_Nip, Knt_NipE, Knt_NipKraj from Kontrahenci");
+        while (q.next()) {
+            // The number with its country code ("DE" + "123456789"), else the plain column.
+            QString n = q.value(1).toString().trimmed().isEmpty()
+                            ? NormalizujNip(q.value(0).toString())
+                            : NormalizujNip(q.value(2).toString() + q.value(1).toString());
+            if (!n.isEmpty())
+                ++s.nipy[n];
+        }
+    } catch (const QzError& e) {
+        bledy << po + ": stron firmy nie sprawdzono: " + e.Message();
+    }
+    return s;
+}
+
 class Sprawdzanie {
 public:
     Sprawdzanie(const Format& f, QStringList& bledy) : f_(f), bledy_(bledy) {}
@@ -261,6 +333,7 @@ public:
     bool Przebieg(const QString& po, const QString& zrodlo, TRozliczenieImportu& konto, int& zyskala)
     {
         const int przed = f_.Stan();
+        const TStanStron stronyPrzed = StanStron(f_.BazaFirmy(), bledy_, po);
         try {
             konto = f_.Importuj(zrodlo);
         } catch (const QzError& e) {
@@ -272,6 +345,19 @@ public:
         }
         zyskala = f_.Stan() - przed;
         Reguly(po);
+        // e: the parties the company holds now, the account in Polish.
+        const TStanStron stronyPo = StanStron(f_.BazaFirmy(), bledy_, po);
+        if (stronyPo.naNieaktywnych > stronyPrzed.naNieaktywnych)
+            bledy_ << po + ": zapisów na nieaktywnych kontrahentach przybyło: " +
+                          QString::number(stronyPo.naNieaktywnych - stronyPrzed.naNieaktywnych);
+        for (auto it = stronyPo.nipy.cbegin(); it != stronyPo.nipy.cend(); ++it)
+            if (it.value() > 1 && it.value() > stronyPrzed.nipy.value(it.key()))
+                bledy_ << po + ": drugi kontrahent o NIP " + it.key() + " (" + QString::number(it.value()) + ")";
+        QString teksty = konto.Podsumowanie() + "\n" + konto.TekstOkna();
+        for (const auto& p : konto.ListaOdrzuconych())
+            teksty += "\n" + p.Co + " " + p.Powod;
+        if (const QStringList obce = ObceSlowa(teksty); !obce.isEmpty())
+            bledy_ << po + ": w rozliczeniu obce słowa (" + obce.join(", ") + "): " + teksty.left(400);
         if (zyskala != konto.Zaksiegowane())
             bledy_ << po + ": rozliczenie mówi zaksięgowano " + QString::number(konto.Zaksiegowane()) +
                           ", firma zyskała " + QString::number(zyskala) + " (" + konto.Podsumowanie() + ")";
@@ -546,8 +632,12 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
     }
     if (!f.InneZapisy.isEmpty())
         s.Rekordy("po ponownych eksportach", rekordy);
-    // A change of the company between two runs.
-    for (const ZmianaFirmy& zm : f.Zmiany) {
+    // A change of the company between two runs: the format's own, then the
+    // parties' shared ones in one rerun.
+    QList<ZmianaFirmy> zmiany = f.Zmiany;
+    if (f.ZmianyStron)
+        zmiany << StronyZmienione(f.BazaFirmy);
+    for (const ZmianaFirmy& zm : zmiany) {
         const QString po = "po zmianie: " + zm.Nazwa;
         QList<Rekord> teraz;
         if (!Zmien(zm, rekordy, teraz, bledy))
@@ -680,8 +770,106 @@ void Uruchom(const Format& f, const QList<quint64>& stale)
     }
 }
 
+ZmianaFirmy StronyZmienione(std::function<QString()> baza)
+{
+    ZmianaFirmy z;
+    z.Nazwa = QStringLiteral("strony zmienione w firmie");
+    z.Wykonaj = [baza](const QList<Rekord>& rekordy) {
+        BazaFirmy db(baza());
+        struct TKnt {
+            qint64 id;
+            QString nip, kod, ean, konto, simp;
+        };
+        QList<TKnt> kontrahenci;
+        {
+            QSqlQuery q = db.Zapytanie("select Knt_KntId, Knt_Nip, Knt_NipE, Knt_NipKraj, Knt_Kod, Knt_Ean,"
+                                       " Knt_RachunekNr0, Knt_Zezwolenie from Kontrahenci where Knt_Nieaktywny = 0"
+                                       " and Knt_Kod <> '!NIEOKREŚLONY!' order by Knt_KntId");
+            while (q.next()) {
+                const QString nipE = q.value(2).toString();
+                kontrahenci.append({q.value(0).toLongLong(),
+                                    nipE.trimmed().isEmpty() ? NormalizujNip(q.value(1).toString())
+                                                             : NormalizujNip(q.value(3).toString() + nipE),
+                                    q.value(4).toString().trimmed(), q.value(5).toString().trimmed(),
+                                    q.value(6).toString().trimmed(), q.value(7).toString().trimmed()});
+            }
+        }
+        // The contractors of the file's parties, in the order of the records.
+        QList<qint64> ids;
+        for (const Rekord& r : rekordy) {
+            const Strona& st = r.Strona;
+            for (const TKnt& k : kontrahenci) {
+                const bool jest =
+                    (!NormalizujNip(st.Nip).isEmpty() && NormalizujNip(st.Nip) == k.nip) ||
+                    (!st.Kod.trimmed().isEmpty() && st.Kod.trimmed().compare(k.kod, Qt::CaseInsensitive) == 0) ||
+                    (!st.Ean.trimmed().isEmpty() && st.Ean.trimmed() == k.ean) ||
+                    (!st.Konto.trimmed().isEmpty() && st.Konto.trimmed().compare(k.konto, Qt::CaseInsensitive) == 0) ||
+                    (!st.Simp.trimmed().isEmpty() && st.Simp.trimmed() == k.simp);
+                if (jest && !ids.contains(k.id))
+                    ids << k.id;
+            }
+        }
+        Los los(quint64(rekordy.size()) * 7919 + quint64(ids.size()));
+        int i = 0;
+        // Made inactive.
+        if (i < ids.size())
+            db.Zapytanie("update Kontrahenci set Knt_Nieaktywny = 1 where Knt_KntId = ?", {ids[i++]});
+        // The account and the SIMP id moved to a new contractor.
+        if (i < ids.size()) {
+            QSqlQuery q = db.Zapytanie("select Knt_RachunekNr, Knt_RachunekNr0, Knt_Zezwolenie, Knt_IBAN from"
+                                       " Kontrahenci where Knt_KntId = ?",
+                                       {ids[i]});
+            if (q.next()) {
+                const QString kod = "PRZENIESIONY-" + QString::number(ids[i]);
+                const QString nip = Nip(los);
+                db.Zapytanie("insert into Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE, Knt_RachunekNr,"
+                             " Knt_RachunekNr0, Knt_Zezwolenie, Knt_IBAN) values (?, ?, ?, ?, ?, ?, ?, ?)",
+                             {kod, QStringLiteral("Następca rachunku"), nip, nip, q.value(0), q.value(1), q.value(2),
+                              q.value(3)});
+                db.Zapytanie("update SchematPlatnosci set SPL_PodmiotID = (select Knt_KntId from Kontrahenci"
+                             " where Knt_Kod = ?) where SPL_PodmiotTyp = 1 and SPL_PodmiotID = ?",
+                             {kod, ids[i]});
+                db.Zapytanie("update Kontrahenci set Knt_RachunekNr = '', Knt_RachunekNr0 = '', Knt_Zezwolenie = ''"
+                             " where Knt_KntId = ?",
+                             {ids[i]});
+            }
+            ++i;
+        }
+        // The goods of the first line naming goods: another EAN.
+        for (const Rekord& r : rekordy) {
+            const auto l = std::find_if(r.Linie.cbegin(), r.Linie.cend(), [](const Linia& x) { return !x.Towar.isEmpty(); });
+            if (l == r.Linie.cend())
+                continue;
+            QString ean = QStringLiteral("29");
+            while (ean.size() < 13)
+                ean += QChar(u'0' + los.Od(0, 9));
+            db.Zapytanie("update Towary set Twr_Ean = ? where Twr_Kod = ?", {ean, l->Towar});
+            break;
+        }
+    };
+    return z;
+}
+
+QStringList ObceSlowa(const QString& tekst)
+{
+    static const QRegularExpression kObce(
+        QStringLiteral("\\b(SQL\\w*|constraint|UNIQUE|no such|failed|error|exception|select|insert into|update|"
+                       "delete from|where|null)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList slowa;
+    for (auto it = kObce.globalMatch(tekst); it.hasNext();) {
+        const QString w = it.next().captured(1);
+        if (!slowa.contains(w, Qt::CaseInsensitive))
+            slowa << w;
+    }
+    return slowa;
+}
+
 void SprawdzOkno(const QString& memo, const QString& ostatnieOkno, const TRozliczenieImportu& r)
 {
+    EXPECT_TRUE(ObceSlowa(ostatnieOkno).isEmpty())
+        << "obce słowa w oknie (" << ObceSlowa(ostatnieOkno).join(", ").toStdString() << "): "
+        << ostatnieOkno.toStdString();
     EXPECT_TRUE(memo.contains(r.Podsumowanie())) << "w oknie brak rozliczenia \"" << r.Podsumowanie().toStdString()
                                                  << "\":\n" << memo.toStdString();
     EXPECT_EQ(ostatnieOkno, r.TekstOkna());

@@ -18,7 +18,10 @@
 //     party added, an id the first run matched by taken off). An import that
 //     adds on purpose at every run (Format::KazdyPrzebiegDodaje) books the
 //     file's records again at each of these runs, exactly those and nothing
-//     else, each once more in the company with the file's values.
+//     else, each once more in the company with the file's values;
+//  e. after every run: no record of the run on an inactive contractor, no
+//     second contractor of one tax id made, and no English or SQL words in
+//     the account (what the run's box shows).
 //
 // A fault found is shrunk: records are left out one by one while the fault
 // stays, and the smallest failing file is kept under the build folder
@@ -197,6 +200,20 @@ struct ZmianaFirmy {
     QList<Zapis> Zapisy;
 };
 
+// The company changes of a record's party, shared by every import. Each
+// finds the contractors the company holds for the file's parties (by the
+// keys the file gives: tax id in any form, code, EAN, account, SIMP id) and
+// changes them as a person does in the ERP between two runs; applied
+// together, in one rerun (each change on a contractor of its own, as far as
+// the file names several):
+//  - the first party's contractor made inactive;
+//  - the next one's account and SIMP id moved to a new contractor;
+//  - the goods of the first line that names goods: another EAN.
+// Nothing the first run booked is booked again or refused, nothing is
+// booked on the inactive contractor (the harness checks every run so).
+// `baza` gives the company's database file.
+ZmianaFirmy StronyZmienione(std::function<QString()> baza);
+
 // What a format gives the harness.
 struct Format {
     QString Nazwa;
@@ -242,6 +259,9 @@ struct Format {
     // records again (Rekord::Wczesniejszy) are already there. Given the
     // earlier records as the last run left them; optional.
     std::function<QList<Rekord>(const QList<Rekord>&, Los&)> Nastepny;
+    // After the format's own changes, the parties' shared ones
+    // (StronyZmienione) in one rerun; not for an import that adds at every run.
+    bool ZmianyStron = true;
 };
 
 // The default expectation: number, date, currency and the sums.
@@ -257,7 +277,12 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* rekord
 void Uruchom(const Format& f, const QList<quint64>& ziarna = {1, 2, 3});
 
 // What a person saw of a run through a window: its memo (or log) holds the
-// run's one-line account, and its last box says what the account says.
+// run's one-line account, and its last box says what the account says, in
+// Polish (no English or SQL words: ObceSlowa).
 void SprawdzOkno(const QString& memo, const QString& ostatnieOkno, const TRozliczenieImportu& r);
+
+// The English or SQL words of a text a person reads ("UNIQUE constraint
+// failed", "no such table", "select"), empty when there are none.
+QStringList ObceSlowa(const QString& tekst);
 
 }  // namespace gen

@@ -262,7 +262,7 @@ TEST_F(FalconImport, ALongListIsReadAheadByAFewQueriesWithEveryDocumentItsOwnRow
 // are taken), with one number on one day and one gross: both documents are
 // booked on the contractor without data, each keeping its customer's tax id,
 // and a second run finds both.
-TEST_F(FalconImport, TwinsOfTwoCustomersOnTheContractorWithoutDataAreBothBooked)
+TEST_F(FalconImport, TwinsOfTwoCustomersWhoseCodesAreTakenAreBothRefusedNamingTheHolder)
 {
     FALCON_SERWER(s);
     pg = s;
@@ -297,13 +297,16 @@ TEST_F(FalconImport, TwinsOfTwoCustomersOnTheContractorWithoutDataAreBothBooked)
         ASSERT_TRUE(e.Odswiez("2025-03-04", ""));
         ASSERT_EQ(e.aq1.Liczba(), 2);
         e.ImportujVatClick(true);
-        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), run ? 0 : 2) << memo.join('\n').toStdString();
-        EXPECT_EQ(e.Rozliczenie.JuzBylo(), run ? 2 : 0) << memo.join('\n').toStdString();
-        EXPECT_EQ(Scalar("select group_concat(v.VaN_KntNipE || '/' || k.Knt_Kod, ' ') from (select * from CDN.VatNag "
-                         "where VaN_Dokument = 'FS/20/MG' order by VaN_KntNipE) v join CDN.Kontrahenci k on "
-                         "k.Knt_KntId = v.VaN_PodID")
-                      .toString(),
-                  "5213003700/!NIEOKREŚLONY! 7777777777/!NIEOKREŚLONY!");
+        // The code each customer would get is another contractor's: both
+        // documents are refused naming it, never booked on the contractor
+        // without data, on every run.
+        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 0) << memo.join('\n').toStdString();
+        EXPECT_EQ(e.Rozliczenie.JuzBylo(), 0) << memo.join('\n').toStdString();
+        ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 2) << memo.join('\n').toStdString();
+        for (const auto& p : e.Rozliczenie.ListaOdrzuconych())
+            EXPECT_TRUE(p.Powod.contains("ma już w Optimie kontrahent \"EAN400") && p.Powod.contains("(NIP 1111111111)"))
+                << p.Powod.toStdString();
+        EXPECT_EQ(Scalar("select count(*) from CDN.VatNag where VaN_Dokument = 'FS/20/MG'").toInt(), 0);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "common/dm.h"
 #include "common/filldataset.h"
 #include "common/lookups.h"
+#include "common/podmiotimportu.h"
 #include "common/optimaobj.h"
 #include "common/orvform.h"
 #include "platform/db/adodataset.h"
@@ -565,6 +566,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
         QString kluczKnt;
         qint64 kntId = 0;
         bool naZastepczym = false;
+        QString odmowaPodmiotu;
         QString v;
         if (!PoleKolumny(ds, cfg.Str_f_KodKontrahenta, v)) {
             WriteLog("Brak pola " + Quoted(cfg.Str_f_KodKontrahenta));
@@ -576,8 +578,15 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 return false;
             }
             kodPierwszego = kluczKnt;
-            if (SzukajKntPoKodzie(DM->AQ, kluczKnt)) {
-                kntId = DM->AQ.AsInteger("Knt_KntId");
+            // The one rule of every import (common/podmiotimportu.h): a code
+            // held only by an inactive contractor refuses the document once
+            // its identity says it was not booked (on that contractor) before.
+            const TPodmiotImportu p = SzukajPodmiotuImportu(DM->AQ, TDanePodmiotu::PoKodzie(kluczKnt));
+            if (p.Znaleziony()) {
+                kntId = p.Id;
+            } else if (p.Odmowiony()) {
+                odmowaPodmiotu = p.Odmowa;
+                kntId = p.Nieaktywny;
             } else {
                 WriteLog("Brak kontrahenta: " + Quoted(kluczKnt));
                 kntId = tworca_.KontrahentZastepczy();
@@ -872,6 +881,23 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 return pominDokument(gdzie);
             }
         }
+        // The party refused: once neither identity knows the document.
+        if (!odmowaPodmiotu.isEmpty()) {
+            WriteLog("Dokument " + czesc + " odrzucony: " + odmowaPodmiotu);
+            porzuc();
+            while (!ds.Eof() && naszWiersz()) {
+                if (odrzucBezDaty(co))
+                    continue;
+                Rozliczenie.Przeczytano();
+                Rozliczenie.Odrzucono(co, odmowaPodmiotu, LiniaPliku(ds));
+                ++wierszeZrobione_;
+                if (OnProgress)
+                    OnProgress(wierszeZrobione_, wierszeRazem_);
+                ds.Next();
+            }
+            return true;
+        }
+
         auto elementy = dok->Children("Elementy");
         bool pierwszy = true;
         bool pominDialog = false;

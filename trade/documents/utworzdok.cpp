@@ -8,6 +8,7 @@
 #include "core/textutils.h"
 #include "common/importyplikow.h"
 #include "common/lookups.h"
+#include "common/podmiotimportu.h"
 #include "common/sqlcall.h"
 #include "common/writers.h"
 #include "platform/db/adoconnection.h"
@@ -227,12 +228,23 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 stop = true;
             }
         };
-        auto poNip = [&] {
-            if (SzukajKntPoNip(aq_, nip)) {
-                kntId = aq_.AsInteger("Knt_KntId");
-                kod = aq_.AsString("Knt_Kod");
-                return;
+        // Each key by the one rule of every import (common/podmiotimportu.h):
+        // a key held only by an inactive contractor refuses the document
+        // naming it, never the catch-all in its place.
+        QString odmowa;
+        auto przyjmij = [&](const TPodmiotImportu& p) {
+            if (p.Znaleziony()) {
+                kntId = p.Id;
+                kod = p.Kod;
+            } else if (p.Odmowiony()) {
+                odmowa = p.Odmowa;
+                stop = true;
             }
+            return p.Znaleziony() || p.Odmowiony();
+        };
+        auto poNip = [&] {
+            if (przyjmij(SzukajPodmiotuImportu(aq_, TDanePodmiotu::PoNip(nip))))
+                return;
             WriteLog("Brak kontrahenta z NIP: " + Quoted(nip));
             if (strictKnt) {
                 stop = true;
@@ -267,9 +279,11 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             }
             WriteLog("zamiana: sprzedawca-->knt. NIP:" + snip);
             nip = NormalizujNip(snip);
-            if (!nip.isEmpty() && SzukajKntPoNip(aq_, nip)) {
-                kntId = aq_.AsInteger("Knt_KntId");
-                kod = aq_.AsString("Knt_Kod");
+            if (!nip.isEmpty() && przyjmij(SzukajPodmiotuImportu(aq_, TDanePodmiotu::PoNip(nip)))) {
+                if (!odmowa.isEmpty()) {
+                    WriteLog("Błąd: " + odmowa + " - dokument NIE zostanie utworzony.");
+                    return false;
+                }
             } else {
                 WriteLog("Brak kontrahenta z NIP: " + Quoted(snip));
                 WriteLog("Nie znaleziono w Optimie sprzedawcy dokumentu (NIP " + Quoted(snip) +
@@ -287,15 +301,16 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
         if (!wybrany) {
             // Also a seller pair whose payer is not the own company: by code, then by tax id.
             try {
-                if (SzukajKntPoKodzie(aq_, kod)) {
-                    kntId = aq_.AsInteger("Knt_KntId");
-                    kod = aq_.AsString("Knt_Kod");
-                } else {
+                if (!przyjmij(SzukajPodmiotuImportu(aq_, TDanePodmiotu::PoKodzie(kod)))) {
                     WriteLog("Brak kontrahenta: " + Quoted(kod));
                     poNip();
                 }
             } catch (const QzError&) {
             }
+        }
+        if (!odmowa.isEmpty()) {
+            WriteLog("Błąd: " + odmowa + " - dokument NIE zostanie utworzony.");
+            return false;
         }
         if (stop || kntId <= 0) {
             if (!stop)
@@ -847,8 +862,7 @@ bool TTworcaDokumentu::JuzUtworzony(int rodzaj, const QString& numerObcy, qint64
         if (zastepczy == kntId)
             zastepczy = 0;
         else if (zastepczy > 0 &&
-                 OpenSql(aq_, {"select Knt_Nip, Knt_NipE from CDN.Kontrahenci where Knt_KntId=:id"}, {{"id", kntId}}) &&
-                 !aq_.Eof())
+                 aq_.OpenRowById("CDN.Kontrahenci", "Knt_KntId", kntId) && !aq_.Eof())
             nipKnt = NormalizujNip(aq_.AsString("Knt_NipE").trimmed().isEmpty() ? aq_.AsString("Knt_Nip")
                                                                                  : aq_.AsString("Knt_NipE"));
     }
