@@ -75,13 +75,6 @@ QString DemoTree(const QString& root, const QStringList& jobs)
     return root + "/scripts/demo.sh";
 }
 
-void Append(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::Append));
-    f.write(text);
-}
-
 void WriteProgram(const QString& path, const QByteArray& text)
 {
     QFile f(path);

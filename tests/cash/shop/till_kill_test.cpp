@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int kRaporty = 150;
+// Enough that the last kill moment (40) comes well before the end.
+constexpr int kRaporty = 80;
 
 class TillKill : public ::testing::TestWithParam<int> {};
 
