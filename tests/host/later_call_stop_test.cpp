@@ -11,6 +11,7 @@
 // a time), so no row depends on the machine's speed.
 #include "tests/support/companyrules.h"
 #include "core/qzerror.h"
+#include "core/textutils.h"
 #include "host/qzserver.h"
 #include "mail_crm/crm_forms.h"
 #include "mail_crm/dokmailsender_form.h"

@@ -754,7 +754,7 @@ TEST(ActivatedProgram, ASecondInvocationEndingDuringAnImportSaysWhatItEnded)
     ASSERT_EQ(konto.size(), 1) << all.toStdString();
     TLiczbyRozliczenia liczby;
     ASSERT_TRUE(CzytajLinieRozliczenia(konto[0], liczby));
-    const QRegularExpression nieDoszly(QString::fromUtf8("nie przetworzono (\\d+) przeczytanych"));
+    const QRegularExpression nieDoszly(QString::fromUtf8("nie przetworzono (\\d+) przeczytan(ego rekordu|ych rekordów) "));
     const auto m = nieDoszly.match(t.filter("Przerwano (").value(0));
     ASSERT_TRUE(m.hasMatch());
     EXPECT_EQ(liczby.Przeczytano, liczby.Zaksiegowano + liczby.JuzByly + liczby.Odrzucono + m.captured(1).toInt())

@@ -455,18 +455,22 @@ TEST(Program, ATerminationSignalEndsTheAddOnAndItsLogSaysWhich)
         if (!qz)
             ASSERT_TRUE(WaitFor([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 30000))
                 << "the add-on did not end";
+        // The ERP's print is answered; its window was closed, not lost.
         if (wydruk)
-            EXPECT_TRUE(wydruk->waitForFinished(30000));
+            EXPECT_TRUE(wydruk->state() == QProcess::NotRunning || wydruk->waitForFinished(30000));
         if (qz) {
             // Ended by the program itself, not by the signal.
-            ASSERT_TRUE(qz->waitForFinished(30000));
+            ASSERT_TRUE(qz->state() == QProcess::NotRunning || qz->waitForFinished(30000));
             EXPECT_EQ(qz->exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(qz->exitCode(), 0);
         }
         const QStringList t = Texts(bus->qzLogLines());
         const QString wszystko = t.join('\n');
         const QString otrzymano = QString::fromUtf8("Otrzymano sygnał ") + c.nazwa + " - program kończy pracę";
-        const int i = int(t.indexOf(QRegularExpression("^" + QRegularExpression::escape(otrzymano))));
+        int i = -1;
+        for (int k = 0; k < t.size() && i < 0; ++k)
+            if (t[k].startsWith(otrzymano))
+                i = k;
         ASSERT_GE(i, 0) << wszystko.toStdString();
         EXPECT_EQ(t.last(), QString::fromUtf8("Program zakończony sygnałem ") + c.nazwa + ".") << wszystko.toStdString();
         EXPECT_GT(t.lastIndexOf("dummy destroyed"), i) << wszystko.toStdString();

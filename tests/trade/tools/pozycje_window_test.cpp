@@ -2,6 +2,7 @@
 // typed or pasted, files chosen in the (scripted) dialogs, buttons clicked;
 // what they show and what reached the database.
 #include "tests/trade/tradetest.h"
+#include "core/textutils.h"
 #include "trade/tools/genrwi.h"
 #include "trade/tools/importpozycji.h"
 #include "trade/tools/prp.h"
