@@ -892,12 +892,16 @@ bool TDekretEngine::UtworzDekret(const erp::ObjectPtr& sesja, const QStringList&
                       QString::number(z.kurs, 'g', 10), QString::number(oczekiwana, 'f', 2), m1[linieZapisow[k]]));
         return false;
     }
-    // A posting goes into the accounting year its date lies in.
-    if (const QString poza = PozaOkresem(m1.value(0), zrodlo.data); !poza.isEmpty()) {
+    // A posting goes into the accounting year its date lies in. A file whose
+    // records are known one by one asks it only for those not booked before
+    // (ZapiszNoweZapisy): what was booked stays already there, whatever
+    // became of its year since.
+    const bool poZapisach = zrodloZapisow && !zrodloModul_.isEmpty();
+    if (const QString poza = poZapisach ? QString() : PozaOkresem(m1.value(0), zrodlo.data); !poza.isEmpty()) {
         Info(poza);
         return false;
     }
-    if (zrodloZapisow && !zrodloModul_.isEmpty()) {
+    if (poZapisach) {
         // Each line is a record of the file (entry i - 4 for line i of the
         // list); a line past them is the converter's closing line, made again
         // from the lines that are booked.
@@ -971,6 +975,9 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
     const int poziom = s->SaveState();
     QList<TStanZapisu> stany(zapisy.size());
     QList<int> nowe;
+    // Asked before the unit; it refuses only the records not booked before.
+    const QString poza = PozaOkresem(dokument, data);
+    bool pozaOkresem = false;  // records not booked before refused for the year
     QString juzPlik;  // the whole file booked before: the log line that says so
     QList<qint64> zastepowane;  // records of lines whose booked rows were deleted
     // Held past the try: a stop restores the session before the unit goes.
@@ -1000,6 +1007,14 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
             for (int k = 0; k < zapisy.size(); ++k)
                 if (stany[k].rodzaj == TStanZapisu::Nowy)
                     nowe << k;
+        }
+        if (!nowe.isEmpty() && !poza.isEmpty()) {
+            pozaOkresem = true;
+            for (int k : std::as_const(nowe)) {
+                stany[k].rodzaj = TStanZapisu::Inny;
+                stany[k].inaczej = poza;
+            }
+            nowe.clear();
         }
         if (nowe.isEmpty()) {
             jednostka->Wycofaj();
@@ -1071,8 +1086,11 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
             Rozliczenie.Odrzucono(z.co, stany[k].inaczej, z.wiersz);
     }
     if (nowe.isEmpty()) {
-        WriteLog(!juzPlik.isEmpty() ? juzPlik
-                                    : "Wszystkie zapisy pliku " + zrodlo.plik + " były już zaimportowane - pomijam.");
+        if (pozaOkresem)
+            Info(poza);
+        else
+            WriteLog(!juzPlik.isEmpty() ? juzPlik
+                                        : "Wszystkie zapisy pliku " + zrodlo.plik + " były już zaimportowane - pomijam.");
         return false;
     }
     Rozliczenie.Zaksiegowano(int(nowe.size()));

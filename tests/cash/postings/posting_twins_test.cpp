@@ -261,3 +261,71 @@ TEST_F(PostingTwins, ProductionXmlDocumentsAreKnownByThemselvesInAnyFile)
 }
 
 }  // namespace
+
+// A file booked, then its accounting year closed: the same file again finds
+// every record already there and refuses nothing; a record of the file that
+// is new is refused naming the closed year, and what was booked stays
+// already there beside it.
+TEST_F(PostingTwins, ARecordBookedBeforeStaysThereWhenItsYearIsClosed)
+{
+    struct Przypadek {
+        const char* nazwa;
+        QString plik;
+        QStringList linie;
+        QString plikNowy;  // the file again with a record more
+        QStringList linieNowe;
+        int juzByly;   // records already there in the file run again
+        int obokNowego;  // records already there in the file with a new record
+    };
+    const QList<Przypadek> przypadki = {
+        {"CLHF", "clhf20250131.txt", {ClhfLine("10000001", "FV/1/2025", "20250131", "100.00")},
+         "clhf20250131_2.txt",
+         {ClhfLine("10000001", "FV/1/2025", "20250131", "100.00"), ClhfLine("10000002", "FV/2/2025", "20250131", "50.00")},
+         1, 1},
+        {"GL", "gl20250131.txt", {Gl("700-01", "20250131", "40.00", "nocleg")}, "gl20250131_2.txt",
+         {Gl("700-01", "20250131", "40.00", "nocleg"), Gl("700-02", "20250131", "30.00", "nocleg")}, 1, 1},
+        {"posting file", "reczny.hd", {"gl20250131", "700-01,,10.00,a,,0.0000,0.00,", ",221,10.00,b,,0.0000,0.00,"},
+         "reczny2.hd",
+         {"gl20250131", "700-01,,10.00,a,,0.0000,0.00,", ",221,10.00,b,,0.0000,0.00,", "700-02,,5.00,c,,0.0000,0.00,",
+          ",221,5.00,d,,0.0000,0.00,"},
+         2, 2},
+        {"production TXT", "250131_ABCD_a.txt", {kNaglowek, "RWS,M1,10.00,kg,Surowiec,D/1,2025-01-31,ZL/1,R"},
+         "250131_ABCD_b.txt",
+         {kNaglowek, "RWS,M1,10.00,kg,Surowiec,D/1,2025-01-31,ZL/1,R", "PWP,M2,10.00,szt,Wyrob,D/2,2025-01-31,ZL/1,P"},
+         1, 1},
+        {"production XML", "prod1.xml", Xml("A1", "10.00", "2025-01-31T08:00:00"), "prod2.xml",
+         Xml("A2", "10.00", "2025-01-31T08:00:00"), 1, 0},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        const QString folder = "z" + QString::number(&p - przypadki.data());
+        Exec("update CDN.OkresyObrach set OOb_Zamkniety = 0");
+        for (const QString& n : {p.plik, p.plikNowy})
+            if (n.endsWith(".xml"))
+                Write("csv/" + QFileInfo(n).completeBaseName() + ".csv", {"A1,0", "A2,0"});
+        const QString plik = Write(folder + "/" + p.plik, p.linie);
+        TRozliczenieImportu r = Importuj(plik);
+        ASSERT_EQ(r.Zaksiegowane(), 1) << r.Linie().join('\n').toStdString();
+        const int dekrety = Postings();
+        Exec("update CDN.OkresyObrach set OOb_Zamkniety = 1");
+        r = Importuj(plik);
+        std::string konto = r.Linie().join('\n').toStdString() + "\n" + log.join('\n').toStdString();
+        EXPECT_EQ(r.JuzBylo(), p.juzByly) << konto;
+        EXPECT_EQ(r.Odrzucone(), 0) << konto;
+        EXPECT_TRUE(r.Czyste()) << konto;
+        r = Importuj(Write(folder + "/" + p.plikNowy, p.linieNowe));
+        konto = r.Linie().join('\n').toStdString() + "\n" + log.join('\n').toStdString();
+        EXPECT_EQ(r.Zaksiegowane(), 0) << konto;
+        EXPECT_EQ(r.JuzBylo(), p.obokNowego) << konto;
+        ASSERT_GE(r.Odrzucone(), 1) << konto;
+        EXPECT_TRUE(std::all_of(r.ListaOdrzuconych().cbegin(), r.ListaOdrzuconych().cend(),
+                                [](const TRozliczenieImportu::Pozycja& o) {
+                                    return o.Powod.contains("okres obrachunkowy 2025 jest zamknięty");
+                                }))
+            << konto;
+        EXPECT_EQ(Postings(), dekrety);
+        Exec("delete from CDN.DekretyElem");
+        Exec("delete from CDN.DekretyNag");
+        Exec("delete from CDN.QZ_ImportyPlikow");
+    }
+}
