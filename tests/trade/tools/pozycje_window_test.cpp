@@ -8,6 +8,7 @@
 
 #include "common/dm.h"
 #include "core/globals.h"
+#include "core/textutils.h"
 
 #include <QApplication>
 #include <QCheckBox>
