@@ -193,6 +193,100 @@ TEST_F(SheetDocsWindows, WorkTimeImportIsTheSixthChoice)
     EXPECT_EQ(memo.filter("Ujemna liczba minut").size(), 1);
 }
 
+// Three sheet documents the engine once booked wrongly, imported as a person
+// does: the list's choice, the file and its type answered in the dialog, the
+// button clicked, the memo and the end box read. A receipt written again in
+// another order and other number forms is there already; one invoice number
+// on two dates is refused naming both, nothing booked for it; a row without
+// a date is refused by name and no document is written without one.
+TEST_F(SheetDocsWindows, SheetDocumentsRefusedOrKnownAgainAsThePersonSeesThem)
+{
+    const QString pw = "Kontrahent;Nabywca;Magazyn;Data wystawienia;Kod;Ilość;Cena netto;Wartość netto;VAT;Jm\n"
+                       "--;--;--;--;--;--;--;--;--;--\n";
+    const QString action = "Dostawca,ID produktu,EAN,Ilość,Cena,Wartosc,Opis,Waluta,Data,Termin,Numer faktury\r\n"
+                           ",,,szt,zł,zł,,,,,\r\n";
+    struct Przypadek {
+        int id;
+        QString filtr;
+        int wybor;
+        int typPliku;
+        QList<QByteArray> pliki;      // imported one after another in the window
+        QStringList wPamieci;         // memo lines of the last run
+        QString wOknieKonca;          // the end box of the last run
+        QString sql;                  // what the company holds after
+        QStringList wiersze;
+    };
+    const QList<Przypadek> przypadki = {
+        {25031, "(TrN_MagZrdId = 1)", 1, 4,
+         {(pw + "DOST-A;;;2025-05-06;KAWA250;1,50;10;15;23%;szt.\n"
+                "DOST-A;;;2025-05-06;CUKIER1;2;1004,5;2009;8%;szt.\n").toUtf8(),
+          (pw + "DOST-A;;;2025-05-06;CUKIER1;2,00;1 004,50;2 009,00;8 %;szt.\n"
+                "DOST-A;;;2025-05-06;KAWA250;1,5;10,00;15,00;23%;szt.\n").toUtf8()},
+         {},
+         "przeczytano 2, zaksięgowano 0, już były 2, odrzucono 0",
+         "select group_concat(TrE_TwrKod || ':' || TrE_Ilosc) from CDN.TraNag join CDN.TraElem on TrE_TrNId = TrN_TrNID"
+         " join CDN.Kontrahenci on Knt_KntId = TrN_PodID where Knt_Kod = 'DOST-A' group by TrN_TrNID",
+         {"KAWA250:1.5,CUKIER1:2"}},
+        {29046, "", 1, 1,
+         {EncodeCodePage(action + "DOST-A,KAWA250,,2,10,,Kawa,PLN,2025-04-04,,H10/FZ/6\r\n"
+                                  "DOST-A,CUKIER1,,1,4,,Cukier,PLN,2025-04-20,,H10/FZ/6\r\n"
+                                  "DOST-B,KAWA250,,1,10,,Kawa,PLN,2025-04-05,,FA/2/2025\r\n",
+                         RowWindows1250)},
+         {"2025-04-04 i 2025-04-20"},
+         "przeczytano 3, zaksięgowano 1, już były 0, odrzucono 2",
+         "select TrN_NumerObcy || '|' || substr(TrN_DataWys, 1, 10) from CDN.TraNag where TrN_NumerObcy in"
+         " ('H10/FZ/6', 'FA/2/2025')",
+         {"FA/2/2025|2025-04-05"}},
+        {25031, "(TrN_MagZrdId = 1)", 1, 4,
+         {(pw + "DOST-B;;;2025-05-08;KAWA250;2;10;20;23%;szt.\n"
+                "DOST-B;;;;CUKIER1;1;4;4;8%;szt.\n"
+                "DOST-B;;;2025-05-08;HERB100;3;5;15;23%;szt.\n").toUtf8()},
+         {"Wiersz 4 odrzucony: brak daty wystawienia (pusta kolumna \"Data wystawienia\")."},
+         "przeczytano 3, zaksięgowano 2, już były 0, odrzucono 1",
+         "select coalesce(substr(TrN_DataWys, 1, 10), 'bez daty') || '|' || group_concat(TrE_TwrKod) from CDN.TraNag"
+         " join CDN.TraElem on TrE_TrNId = TrN_TrNID join CDN.Kontrahenci on Knt_KntId = TrN_PodID"
+         " where Knt_Kod = 'DOST-B' and TrN_TypDokumentu <> 301 group by TrN_TrNID",
+         {"2025-05-08|KAWA250,HERB100"}},
+    };
+    int n = 0;
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(n);
+        Context(p.id, p.filtr);
+        QStringList memo;
+        QString koniec;
+        ModalDriver driver({Press(p.wybor), [&](QWidget* w) {
+                                auto* f = dynamic_cast<TFrmImport_z_XLS*>(w);
+                                ASSERT_NE(f, nullptr);
+                                for (int i = 0; i < p.pliki.size(); ++i) {
+                                    ui_->fileAnswers << File(QString("plik%1_%2.csv").arg(n).arg(i), p.pliki[i]);
+                                    ui_->filterAnswers << p.typPliku;
+                                    ui_->shown.clear();
+                                    f->Button1->click();
+                                }
+                                memo = Memo(f->Memo1);
+                                for (const auto& s : ui_->shown)
+                                    if (s.kind == "message")
+                                        koniec = s.text;
+                                f->close();
+                            }});
+        PokazOkno("x");
+        FreeModuleWindows();
+        for (const QString& l : p.wPamieci)
+            EXPECT_GE(memo.filter(l).size(), 1) << l.toStdString() << "\n" << memo.join('\n').toStdString();
+        EXPECT_TRUE(koniec.contains(p.wOknieKonca)) << koniec.toStdString();
+        TAdoConnection c;
+        c.SetConnectionString(company.companyConnStr);
+        TAdoQuery q(&c);
+        q.SetSQL(p.sql);
+        q.Open();
+        QStringList wiersze;
+        for (; !q.Eof(); q.Next())
+            wiersze << q.AsString(q.FieldNames().at(0));
+        EXPECT_EQ(wiersze, p.wiersze) << memo.join('\n').toStdString();
+        ++n;
+    }
+}
+
 // Through the bus: the stand-in's script print of the PZ list starts the
 // program, the UI script chooses "Import z RCP", answers the open dialog and
 // starts the import; the window closes itself when it is done.

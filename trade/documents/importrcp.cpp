@@ -477,7 +477,10 @@ void TRcpEngineBase::DokumentDni(const std::shared_ptr<erp::Session>& sesja, TMe
             linia = LiniaPliku(ds);
             if (o.tylkoDaty && !data.isValid()) {
                 // Work time is never booked on a day the file does not name.
-                Rozliczenie.Odrzucono(co, "data odbicia " + Quoted(dzien) + " nie jest poprawną datą", linia);
+                Rozliczenie.Odrzucono(co,
+                                      o.powodZlejDaty ? o.powodZlejDaty(dzien)
+                                                      : "data odbicia " + Quoted(dzien) + " nie jest poprawną datą",
+                                      linia);
                 if (!zleDni.contains(dzien)) {
                     zleDni.insert(dzien);
                     WriteLog("Błąd przetwarzania ciągu " + Quoted(dzien) + " na datę - odbicia " + o.nazwaDla + " " +

@@ -127,6 +127,9 @@ protected:
         QString nazwa;          // "karta" or "kontrahent", for the account's names
         QString nazwaDla;       // "karty" or "kontrahenta", for the log
         bool tylkoDaty = true;  // a day that is no date refuses its rows (else they go on)
+        // Why a row whose day is no date is refused, naming the field and the
+        // value as the file writes them; unset: the swipe's date.
+        std::function<QString(const QString& dzien)> powodZlejDaty;
         // The current row's key (trimmed), and its day: the day's key (ISO
         // date when it reads as one), with `data` set when it does.
         std::function<QString()> kluczWiersza;

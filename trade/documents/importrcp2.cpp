@@ -74,7 +74,6 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
         TDniKarty o;
         o.nazwa = "kontrahent";
         o.nazwaDla = "kontrahenta";
-        o.tylkoDaty = false;
         QString eanKnt;
         if (!ds.HasField(poleKnt)) {
             WriteLog("Brak pola " + Quoted(poleKnt));
@@ -107,6 +106,13 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
             const QString tekst = pole(cfg.Str_f_Data).trimmed();
             d = TekstNaDate(tekst).date();
             return d.isValid() ? d.toString(Qt::ISODate) : tekst;
+        };
+        // Work time is booked on the day the file names, never on another:
+        // a row whose date is empty or does not read is refused by it.
+        o.powodZlejDaty = [&](const QString& dzien) {
+            return dzien.isEmpty() ? "brak daty (pusta kolumna " + Quoted(cfg.Str_f_Data) + ")"
+                                   : "data '" + dzien + "' w kolumnie " + Quoted(cfg.Str_f_Data) +
+                                         " nie jest poprawną datą";
         };
         const bool numerObcy = Flaga(cfg.Str_ustaw_numer_obcy);
         if (numerObcy && !ds.HasField(cfg.Str_f_Data))
@@ -180,25 +186,12 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
         };
         // The contractor's EAN and the first day as the file writes it name
         // the document; it is issued on that day.
-        o.naglowek = [&](const std::shared_ptr<erp::BusinessObject>& dok, const QString& dzien, const QDate&) {
-            const QString tekst = pole(cfg.Str_f_Data);
+        o.naglowek = [&](const std::shared_ptr<erp::BusinessObject>& dok, const QString&, const QDate& data) {
             if (numerObcy && ds.HasField(cfg.Str_f_Data))
-                dok->Set("NumerObcy", eanKnt + "_" + tekst);
-            if (tekst.isEmpty())
-                return;
-            const QDateTime d = TekstNaDate(tekst);
-            if (d.isValid()) {
-                dok->Set("DataWys", d);
-                dok->Set("DataSprzedazy", d);
-                return;
-            }
-            WriteLog("Błąd przetwarzania ciągu " + Quoted(tekst) + " na datę: " +
-                     Quoted("'" + tekst + "' nie jest poprawną datą") +
-                     " - przyjmuję datę bieżącą dla DataWys i DataSprzedazy");
-            dok->Set("DataWys", QDateTime::currentDateTime());
-            dok->Set("DataSprzedazy", QDateTime::currentDateTime());
-            Rozliczenie.Zmieniono(o.nazwa + " " + Quoted(o.klucz) + " z dnia " + dzien,
-                                  "data " + Quoted(tekst) + " nieczytelna - przyjęto datę bieżącą", LiniaPliku(ds));
+                dok->Set("NumerObcy", eanKnt + "_" + pole(cfg.Str_f_Data));
+            const QDateTime d = TekstNaDate(pole(cfg.Str_f_Data));
+            dok->Set("DataWys", d.isValid() ? d : QDateTime(data, QTime(0, 0)));
+            dok->Set("DataSprzedazy", d.isValid() ? d : QDateTime(data, QTime(0, 0)));
         };
         DokumentDni(sesja, ds, rodzaj, typNB, magId, o);
         return true;

@@ -1116,6 +1116,39 @@ TEST_F(SheetDocs, Rcp2MinutesBecomeHoursOfTheServiceAtItsCost)
               QStringList({"USLUGA-PODW-01|2.5|50|125", "USLUGA-PODW-01|0.75|50|37.5", "USLUGA-PODW-01|0|50|0"}));
 }
 
+// Work time is booked on the day the file names: a row whose date is empty
+// or does not read is refused naming the column and the value, never dated
+// today; the contractor's other days are booked on their own dates, and a
+// second run books nothing more.
+TEST_F(SheetDocs, Rcp2RowWithoutAReadableDateIsRefusedByNameNeverDatedToday)
+{
+    Write(Path("daty.csv"), Cp1250("Kod_Kontrahenta;Data_Dok;Min_Pracy\r\n"
+                                   "PODWYKONAWCA-01;;30\r\n"
+                                   "PODWYKONAWCA-01;2025-06-02;60\r\n"
+                                   "PODWYKONAWCA-01;2 czerwca;90\r\n"
+                                   "PODWYKONAWCA-01;2025-06-03;120\r\n"));
+    for (int przebieg = 0; przebieg < 2; ++przebieg) {
+        TRcp2ImportEngine e;
+        QStringList log;
+        e.OnMemo = [&](const QString& s) { log << s; };
+        e.SetLogin(login);
+        e.UstawRodzaj("307000");
+        e.Importuj(Path("daty.csv"));
+        EXPECT_EQ(e.Rozliczenie.Podsumowanie(),
+                  przebieg == 0 ? "Rozliczenie importu: przeczytano 4, zaksięgowano 2, już były 0, odrzucono 2, zmieniono 0."
+                                : "Rozliczenie importu: przeczytano 4, zaksięgowano 0, już były 2, odrzucono 2, zmieniono 0.")
+            << log.join('\n').toStdString();
+        QStringList powody;
+        for (const auto& o : e.Rozliczenie.ListaOdrzuconych())
+            powody << QString::number(o.Wiersz) + ": " + o.Powod;
+        EXPECT_EQ(powody, QStringList({"2: brak daty (pusta kolumna \"Data_Dok\")",
+                                       "4: data '2 czerwca' w kolumnie \"Data_Dok\" nie jest poprawną datą"}));
+    }
+    EXPECT_EQ(Rows("select substr(TrN_DataWys, 1, 10), substr(TrN_DataOpe, 1, 10), TrE_Ilosc from CDN.TraNag"
+                   " join CDN.TraElem on TrE_TrNId = TrN_TrNID order by TrE_TrEID"),
+              QStringList({"2025-06-02|2025-06-02|1", "2025-06-02|2025-06-02|2"}));
+}
+
 TEST_F(SheetDocs, Rcp2MinutesThatAreNoNumberEndTheImport)
 {
     Write(Path("zle.csv"), Cp1250("Kod_Kontrahenta;Data_Dok;Min_Pracy\r\nPODWYKONAWCA-01;2025-06-02;1,5\r\n"

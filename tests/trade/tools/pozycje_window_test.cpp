@@ -9,6 +9,7 @@
 
 #include "common/dm.h"
 #include "core/globals.h"
+#include "core/textutils.h"
 
 #include <QApplication>
 #include <QCheckBox>
