@@ -8,6 +8,7 @@
 // database does not hold, and a kill while the unit is open leaves no line of
 // it. Holds nest (an inner one hands its lines to the outer); end them in the
 // reverse order of their making.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -26,8 +27,14 @@ public:
     QStringList Przejmij();
 
 private:
-    void Zakoncz(const QStringList& linie);
-    QStringList linie_;
+    void Zakoncz(bool wycofane);
+    void Dopisz(const QStringList& lines);
+    QStringList Wszystkie() const;
+    // The held lines as UTF-8, each after its length (four bytes): a
+    // statement of a hundred thousand operations holds some ten lines per
+    // operation until it commits, and a list of texts took three times the
+    // bytes of the lines.
+    QByteArray linie_;
     TLogJednostki* zewnetrzna_ = nullptr;
     bool koniec_ = false;
     friend bool LogWstrzymany(const QStringList& lines);
