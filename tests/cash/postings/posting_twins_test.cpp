@@ -274,6 +274,7 @@ TEST_F(PostingTwins, ARecordBookedBeforeStaysThereWhenItsYearIsClosed)
         QStringList linie;
         QString plikNowy;  // the file again with a record more
         QStringList linieNowe;
+        // A posting file is one record: the posting as a whole.
         int juzByly;   // records already there in the file run again
         int obokNowego;  // records already there in the file with a new record
     };
@@ -288,7 +289,7 @@ TEST_F(PostingTwins, ARecordBookedBeforeStaysThereWhenItsYearIsClosed)
          "reczny2.hd",
          {"gl20250131", "700-01,,10.00,a,,0.0000,0.00,", ",221,10.00,b,,0.0000,0.00,", "700-02,,5.00,c,,0.0000,0.00,",
           ",221,5.00,d,,0.0000,0.00,"},
-         2, 2},
+         1, 0},
         {"production TXT", "250131_ABCD_a.txt", {kNaglowek, "RWS,M1,10.00,kg,Surowiec,D/1,2025-01-31,ZL/1,R"},
          "250131_ABCD_b.txt",
          {kNaglowek, "RWS,M1,10.00,kg,Surowiec,D/1,2025-01-31,ZL/1,R", "PWP,M2,10.00,szt,Wyrob,D/2,2025-01-31,ZL/1,P"},
