@@ -10,8 +10,6 @@
 
 #include <QDateTime>
 
-namespace {
-
 // A LIKE pattern every stored tax id of that normal form matches: its
 // letters and digits in order, anything between ("796-000-34-87",
 // "PL 7960003487"). It narrows the rows on any engine; the normal form of
@@ -26,6 +24,8 @@ QString NipLike(const QString& normalny)
     }
     return p;
 }
+
+namespace {
 
 // The ids (column idKol) of the open query's rows whose tax id in one of
 // the columns has that normal form.

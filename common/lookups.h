@@ -37,6 +37,9 @@ bool SzukajKntPoKodzie(TAdoQuery& q, const QString& kod);
 // of `nip` (NormalizujNip: letters and digits, upper case, "PL" before ten
 // digits dropped); VAT payers first, then contractors not barred from trade
 // documents.
+// A LIKE pattern every stored tax id of this normal form matches (its
+// letters and digits in order, anything between).
+QString NipLike(const QString& normalny);
 bool SzukajKntPoNip(TAdoQuery& q, const QString& nip);
 // The ids of those contractors alone (in no order), without opening their
 // rows: for callers that only ask whether there is one. `q` is left closed

@@ -1,5 +1,6 @@
 #include "common/podmiotimportu.h"
 
+#include "common/lookups.h"
 #include "common/sqlcall.h"
 #include "core/log.h"
 #include "core/qzerror.h"
@@ -92,16 +93,6 @@ QList<TKandydat> Kandydaci(TAdoQuery& q, const QString& klucz, const std::functi
     return wynik;
 }
 
-QString LikeNip(const QString& normalny)
-{
-    QString p = QStringLiteral("%");
-    for (QChar c : normalny) {
-        p += c;
-        p += u'%';
-    }
-    return p;
-}
-
 QList<TKandydat> PoNip(TAdoQuery& q, const QString& nip)
 {
     const QString n = NormalizujNip(nip);
@@ -110,7 +101,7 @@ QList<TKandydat> PoNip(TAdoQuery& q, const QString& nip)
     // A foreign id keeps its country apart ("DE" and "123456789"): the
     // number alone narrows the rows, the whole id then decides.
     const bool kraj = n.size() > 2 && n[0].isLetter() && n[1].isLetter();
-    const QString wzor = LikeNip(n), wzorBez = LikeNip(kraj ? n.mid(2) : n);
+    const QString wzor = NipLike(n), wzorBez = NipLike(kraj ? n.mid(2) : n);
     return Kandydaci(
         q, "nip:" + n,
         [&] {
