@@ -74,8 +74,9 @@ TEST_F(PodmiotImportu, EachKeyInEveryFormFindsTheContractorTheCompanyHoldsNow)
         EXPECT_EQ(wynik.Znaleziony(), !p.kod.isEmpty());
         EXPECT_EQ(wynik.Odmowiony(), !p.odmowa.isEmpty()) << wynik.Odmowa.toStdString();
         EXPECT_TRUE(wynik.Odmowa.contains(p.odmowa)) << wynik.Odmowa.toStdString();
-        if (wynik.Odmowiony())
+        if (wynik.Odmowiony()) {
             EXPECT_GT(wynik.Nieaktywny, 0);
+        }
     }
     // The first key the file gives that a contractor holds decides.
     TDanePodmiotu d = Dane("nip", "5213000002");

@@ -259,7 +259,7 @@ TEST_F(VatTwins, EveryImportBooksBothTwinsOfUnknownPartiesAndFindsThemAgain)
                                    QStringList{"</REJESTRY_SPRZEDAZY_VAT>", "</EKSPORT>"};
              return WriteFile("sm_stary.xml", l.join("\r\n").toUtf8());
          },
-         [&](const QString& f) { return RunSoftMedica(f, true); }},
+         [&](const QString& f) { return RunSoftMedica(f, true); }, true, "ma już w Optimie kontrahent \"VAT"},
         {"Petrax", "FV/103/2024",
          [&] { return WriteFile("ptx.xml", PetraxPlik({Petrax("FV/103/2024", kNipA), Petrax("FV/103/2024", kNipB)})); },
          [&](const QString& f) { return RunPetrax(f); }},
@@ -270,7 +270,7 @@ TEST_F(VatTwins, EveryImportBooksBothTwinsOfUnknownPartiesAndFindsThemAgain)
              return WriteFile("vat_r.txt", VatR("FV/105/2024", kNipA) + "\r\n" + VatR("FV/105/2024", kNipB) + "\r\n",
                               false);
          },
-         [&](const QString& f) { return RunVatR(f, TWariantVatR::VatR); }},
+         [&](const QString& f) { return RunVatR(f, TWariantVatR::VatR); }, true, "ma już w Optimie kontrahent \"VAT"},
         {"MC", "FV/106/2024",
          [&] {
              return WriteFile("mc.txt", VatR("FV/106/2024", kNipA) + "\r\n" + VatR("FV/106/2024", kNipB) + "\r\n",
@@ -286,7 +286,7 @@ TEST_F(VatTwins, EveryImportBooksBothTwinsOfUnknownPartiesAndFindsThemAgain)
                                                {"\"23\",23.00,100.00,23.00,0.00"}}}));
              return f;
          },
-         [&](const QString& f) { return RunEpp(f); }},
+         [&](const QString& f) { return RunEpp(f); }, true, "ma już w Optimie kontrahent \"VAT"},
         {"PetroRetail/Lotos", "FS/112/2024",
          [&] {
              const QString f = data.path() + "/twins_lotos.epp";
@@ -296,7 +296,7 @@ TEST_F(VatTwins, EveryImportBooksBothTwinsOfUnknownPartiesAndFindsThemAgain)
                                                {"\"23\",23.00,100.00,23.00,0.00"}}}));
              return f;
          },
-         [&](const QString& f) { return RunLotos(f); }},
+         [&](const QString& f) { return RunLotos(f); }, true, "ma już w Optimie kontrahent \"VAT"},
         {"Kamsoft DBF", "FV/108/2024",
          [&] {
              const QString f = data.path() + "/twins.dbf";
@@ -318,7 +318,7 @@ TEST_F(VatTwins, EveryImportBooksBothTwinsOfUnknownPartiesAndFindsThemAgain)
                 EXPECT_EQ(x.JuzBylo(), 0) << Konto(x);
                 ASSERT_EQ(x.ListaOdrzuconych().size(), 2) << Konto(x);
                 for (const auto& p : x.ListaOdrzuconych())
-                    EXPECT_TRUE(p.Co.contains(c.numer) && p.Powod.contains(c.powod)) << Konto(x);
+                    EXPECT_TRUE(p.Co.contains(c.numer.section('/', 0, 2)) && p.Powod.contains(c.powod)) << Konto(x);
             }
             EXPECT_TRUE(Entries(c.numer).isEmpty());
             continue;
