@@ -223,7 +223,7 @@ TEST_F(SheetDocsWindows, SheetDocumentsRefusedOrKnownAgainAsThePersonSeesThem)
           (pw + "DOST-A;;;2025-05-06;CUKIER1;2,00;1 004,50;2 009,00;8 %;szt.\n"
                 "DOST-A;;;2025-05-06;KAWA250;1,5;10,00;15,00;23%;szt.\n").toUtf8()},
          {},
-         "przeczytano 2, zaksięgowano 0, już były 2, odrzucono 0",
+         "Przeczytano: 2\nZaksięgowano: 0\nJuż były wcześniej (pominięte): 2\nOdrzucono: 0",
          "select group_concat(TrE_TwrKod || ':' || TrE_Ilosc) from CDN.TraNag join CDN.TraElem on TrE_TrNId = TrN_TrNID"
          " join CDN.Kontrahenci on Knt_KntId = TrN_PodID where Knt_Kod = 'DOST-A' group by TrN_TrNID",
          {"KAWA250:1.5,CUKIER1:2"}},
@@ -233,7 +233,7 @@ TEST_F(SheetDocsWindows, SheetDocumentsRefusedOrKnownAgainAsThePersonSeesThem)
                                   "DOST-B,KAWA250,,1,10,,Kawa,PLN,2025-04-05,,FA/2/2025\r\n",
                          RowWindows1250)},
          {"2025-04-04 i 2025-04-20"},
-         "przeczytano 3, zaksięgowano 1, już były 0, odrzucono 2",
+         "Przeczytano: 3\nZaksięgowano: 1\nJuż były wcześniej (pominięte): 0\nOdrzucono: 2",
          "select TrN_NumerObcy || '|' || substr(TrN_DataWys, 1, 10) from CDN.TraNag where TrN_NumerObcy in"
          " ('H10/FZ/6', 'FA/2/2025')",
          {"FA/2/2025|2025-04-05"}},
@@ -242,7 +242,7 @@ TEST_F(SheetDocsWindows, SheetDocumentsRefusedOrKnownAgainAsThePersonSeesThem)
                 "DOST-B;;;;CUKIER1;1;4;4;8%;szt.\n"
                 "DOST-B;;;2025-05-08;HERB100;3;5;15;23%;szt.\n").toUtf8()},
          {"Wiersz 4 odrzucony: brak daty wystawienia (pusta kolumna \"Data wystawienia\")."},
-         "przeczytano 3, zaksięgowano 2, już były 0, odrzucono 1",
+         "Przeczytano: 3\nZaksięgowano: 2\nJuż były wcześniej (pominięte): 0\nOdrzucono: 1",
          "select coalesce(substr(TrN_DataWys, 1, 10), 'bez daty') || '|' || group_concat(TrE_TwrKod) from CDN.TraNag"
          " join CDN.TraElem on TrE_TrNId = TrN_TrNID join CDN.Kontrahenci on Knt_KntId = TrN_PodID"
          " where Knt_Kod = 'DOST-B' and TrN_TypDokumentu <> 301 group by TrN_TrNID",

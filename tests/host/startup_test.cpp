@@ -452,12 +452,14 @@ TEST(Program, ATerminationSignalEndsTheAddOnAndItsLogSaysWhich)
         ASSERT_GT(pid, 0);
         ASSERT_EQ(::kill(static_cast<pid_t>(pid), c.sygnal), 0);
         EXPECT_TRUE(WaitFor([&] { return !bus->hasOwner("QZ.QZ"); }, 30000));
-        if (!qz)
+        if (!qz) {
             ASSERT_TRUE(WaitFor([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 30000))
                 << "the add-on did not end";
+        }
         // The ERP's print is answered; its window was closed, not lost.
-        if (wydruk)
+        if (wydruk) {
             EXPECT_TRUE(wydruk->state() == QProcess::NotRunning || wydruk->waitForFinished(30000));
+        }
         if (qz) {
             // Ended by the program itself, not by the signal.
             ASSERT_TRUE(qz->state() == QProcess::NotRunning || qz->waitForFinished(30000));
@@ -474,8 +476,9 @@ TEST(Program, ATerminationSignalEndsTheAddOnAndItsLogSaysWhich)
         ASSERT_GE(i, 0) << wszystko.toStdString();
         EXPECT_EQ(t.last(), QString::fromUtf8("Program zakończony sygnałem ") + c.nazwa + ".") << wszystko.toStdString();
         EXPECT_GT(t.lastIndexOf("dummy destroyed"), i) << wszystko.toStdString();
-        if (c.okno)
+        if (c.okno) {
             EXPECT_GT(t.lastIndexOf("QZ Window Closed."), i) << wszystko.toStdString();
+        }
     }
 }
 
