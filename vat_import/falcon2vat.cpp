@@ -833,6 +833,10 @@ void TFalconImport::ImportujDokument()
         // 3-4. Header values and the currency mark.
         const QString typ = aq1.Tekst("typ").trimmed().toUpper();
         const QDate data = aq1.Wartosc("data").toDate();
+        // The issue date is the entry's own: a document without one is
+        // refused by the column's name, never booked undated.
+        if (!data.isValid())
+            throw QzError("Błąd: pole data jest puste - dokument odrzucono.", "EConvertError");
         QDate dataO = aq1.Wartosc("data_o").toDate();
         if (aq1.Wartosc("data_o").isNull()) {
             dataO = data;
@@ -992,8 +996,8 @@ void TFalconImport::ImportujDokument()
             const double stawka = sf.Stawka;
             erp::SetProperty(el, "Stawka", stawka);
             erp::SetProperty(el, "Flaga", sf.Flaga != 2 ? sf.Flaga : rf.Flaga);
-            const TCurrency netSys = CurrencyFromDotText(aq2.Tekst("wart_net"));
-            const TCurrency vatSys = CurrencyFromDotText(aq2.Tekst("wart_vat"));
+            const TCurrency netSys = KwotaPola(QStringLiteral("wart_net"), aq2.Tekst("wart_net"));
+            const TCurrency vatSys = KwotaPola(QStringLiteral("wart_vat"), aq2.Tekst("wart_vat"));
             TCurrency net = netSys, vat = vatSys;
             if (!w.Waluta.isEmpty() && w.Netto) {
                 // The register holds whole grosze: an amount worked out at
@@ -1029,10 +1033,10 @@ void TFalconImport::ImportujDokument()
             oVat->Set("TrybNettoVAT", 1);
 
         // 17. The gross against Falcon's.
-        const TCurrency oczekiwaneNetto =
-            CurrencyFromDotText(aq1.Tekst(w.Netto ? QStringLiteral("wal_netto") : QStringLiteral("netto")));
-        const TCurrency oczekiwane =
-            oczekiwaneNetto + CurrencyFromDotText(aq1.Tekst(w.Netto ? QStringLiteral("wal_vat") : QStringLiteral("vat")));
+        const QString poleNetto = w.Netto ? QStringLiteral("wal_netto") : QStringLiteral("netto");
+        const QString poleVat = w.Netto ? QStringLiteral("wal_vat") : QStringLiteral("vat");
+        const TCurrency oczekiwaneNetto = KwotaPola(poleNetto, aq1.Tekst(poleNetto));
+        const TCurrency oczekiwane = oczekiwaneNetto + KwotaPola(poleVat, aq1.Tekst(poleVat));
         const TCurrency optima = Waluta4(oVat->Get("RazemBruttoWal").toDouble());
         const TCurrency roznica = oczekiwane - optima;
         if (std::llabs(roznica) >= 100) {

@@ -26,10 +26,18 @@
 
 namespace {
 
-// An amount written with "." as the ERP's money properties take it.
-QVariant KwotaErpZTekstu(const QString& text)
+// A field of the file by its element's name: an amount written with "."
+// as the ERP's money properties take it, a date; one that does not read
+// refuses the document naming the element.
+QVariant KwotaErpPola(const TXmlNode& p, const char* pole)
 {
-    return KwotaErp(CurrencyFromDotText(text));
+    return KwotaErp(KwotaPola(QString::fromLatin1(pole), p.PathText(QString::fromLatin1(pole))));
+}
+
+QDate DataElementu(const TXmlNode& d, const char* pole)
+{
+    return DataPola(QString::fromLatin1(pole), d.PathText(QString::fromLatin1(pole)),
+                    [](const QString& t) { return DateFromText(t); });
 }
 
 QByteArray CzytajPlik(const QString& plik)
@@ -121,10 +129,10 @@ int TSoftMedicaImport::TypRejestru(const QString& rejestr, const QString& logTyp
 void TSoftMedicaImport::UstawNaglowek(erp::BusinessObject& oVat, const TXmlNode& d, const QString& nip,
                                       const QString& numer, const TMapaPlatnosci& mapa)
 {
-    oVat.Set("DataWys", DateFromText(d.PathText("DATA_WYSTAWIENIA")));
-    oVat.Set("DataOpe", DateFromText(d.PathText("DATA_SPRZEDAZY")));
-    oVat.Set("DataZap", DateFromText(d.PathText("DATA_WYSTAWIENIA")));
-    oVat.Set("Termin", DateFromText(d.PathText("TERMIN")));
+    oVat.Set("DataWys", DataElementu(d, "DATA_WYSTAWIENIA"));
+    oVat.Set("DataOpe", DataElementu(d, "DATA_SPRZEDAZY"));
+    oVat.Set("DataZap", DataElementu(d, "DATA_WYSTAWIENIA"));
+    oVat.Set("Termin", DataElementu(d, "TERMIN"));
     oVat.Set("Podmiot", erp::ToVariant(Podmiot(nip)));
     oVat.Set("Dokument", numer);
     oVat.Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(d.PathText("FORMA_PLATNOSCI"), mapa)));
@@ -143,7 +151,8 @@ void TSoftMedicaImport::UstawKwoty(const QVariant& el, const TXmlNode& p, int fl
     QStringList rozne;
     for (const char* pole : {"NETTO", "VAT"}) {
         const QString kwota = p.PathText(pole), sys = p.PathText(QString(pole) + "_SYS");
-        if (!sys.trimmed().isEmpty() && CurrencyFromDotText(kwota) != CurrencyFromDotText(sys))
+        if (!sys.trimmed().isEmpty() &&
+            KwotaPola(QString::fromLatin1(pole), kwota) != KwotaPola(QString(pole) + "_SYS", sys))
             rozne << QString(pole) + " " + kwota.trimmed() + " / " + pole + "_SYS " + sys.trimmed();
     }
     if (!rozne.isEmpty())
@@ -152,10 +161,10 @@ void TSoftMedicaImport::UstawKwoty(const QVariant& el, const TXmlNode& p, int fl
                       "EVatAmountError");
     erp::SetProperty(el, "Flaga", flaga);
     erp::SetProperty(el, "Stawka", CzytajStawkeVat(p.PathText("STAWKA_VAT")).Stawka);
-    erp::SetProperty(el, "Netto", KwotaErpZTekstu(p.PathText("NETTO")));
-    erp::SetProperty(el, "NettoSys", KwotaErpZTekstu(p.PathText("NETTO_SYS")));
-    erp::SetProperty(el, "VAT", KwotaErpZTekstu(p.PathText("VAT")));
-    erp::SetProperty(el, "VATSys", KwotaErpZTekstu(p.PathText("VAT_SYS")));
+    erp::SetProperty(el, "Netto", KwotaErpPola(p, "NETTO"));
+    erp::SetProperty(el, "NettoSys", KwotaErpPola(p, "NETTO_SYS"));
+    erp::SetProperty(el, "VAT", KwotaErpPola(p, "VAT"));
+    erp::SetProperty(el, "VATSys", KwotaErpPola(p, "VAT_SYS"));
 }
 
 void TSoftMedicaImport::Zapisz(const std::shared_ptr<erp::BusinessObject>& oVat, int linie, const QString& logPrefix)
@@ -172,8 +181,8 @@ bool TSoftMedicaImport::JuzJest(const TXmlNode& d, const QString& rejestr, const
 {
     TCurrency brutto = 0;
     for (const TXmlNode& p : d.Child("POZYCJE").Children())
-        brutto += CurrencyFromDotText(p.PathText("NETTO")) + CurrencyFromDotText(p.PathText("VAT"));
-    return JuzZaimportowany({rejestr, nip, numer, DateFromText(d.PathText("DATA_WYSTAWIENIA")), double(brutto) / 10000.0});
+        brutto += KwotaPola("NETTO", p.PathText("NETTO")) + KwotaPola("VAT", p.PathText("VAT"));
+    return JuzZaimportowany({rejestr, nip, numer, DataElementu(d, "DATA_WYSTAWIENIA"), double(brutto) / 10000.0});
 }
 
 void TSoftMedicaImport::TworzKontrahenta(const TXmlNode& d, QString& nip)

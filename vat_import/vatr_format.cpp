@@ -102,6 +102,56 @@ QString KwotaPonizejGrosza(const QString& co, TCurrency kwota)
            " ma część grosza - rejestr VAT prowadzi się w pełnych groszach, kwoty nie zaokrąglam";
 }
 
+namespace {
+
+[[noreturn]] void BladPola(const QString& pole, const QString& text, const QString& co)
+{
+    if (text.trimmed().isEmpty())
+        throw QzError("Błąd: pole " + pole + " jest puste - dokument odrzucono.", "EConvertError");
+    throw QzError("Błąd: pole " + pole + ": '" + text + "' " + co + " - dokument odrzucono.", "EConvertError");
+}
+
+}  // namespace
+
+TCurrency KwotaPola(const QString& pole, const QString& text)
+{
+    TCurrency c = 0;
+    try {
+        c = CurrencyFromDotText(text);
+    } catch (const QzError&) {
+        BladPola(pole, text, QStringLiteral("nie jest poprawną wartością liczbową"));
+    }
+    // The reading keeps four decimals: a fifth one and beyond is a part of
+    // a grosz the rounding would hide.
+    const QString t = text.trimmed();
+    bool ponizej = c % 100 != 0;
+    if (t.contains(u'e', Qt::CaseInsensitive)) {
+        ponizej = ponizej || std::fabs(t.toDouble() * 10000.0 - double(c)) > 1e-2;
+    } else if (const qsizetype kropka = t.indexOf(u'.'); kropka >= 0) {
+        for (qsizetype i = kropka + 5; i < t.size(); ++i)
+            ponizej = ponizej || t[i] != u'0';
+    }
+    if (ponizej)
+        BladPola(pole, text,
+                 QStringLiteral("ma część grosza - rejestr VAT prowadzi się w pełnych groszach, kwoty nie zaokrąglam"));
+    return c;
+}
+
+QDate DataPola(const QString& pole, const QString& text, QDate (*czytaj)(const QString&))
+{
+    if (text.trimmed().isEmpty())
+        BladPola(pole, text, QString());
+    QDate d;
+    try {
+        d = czytaj(text);
+    } catch (const QzError&) {
+        BladPola(pole, text, QStringLiteral("nie jest poprawną datą"));
+    }
+    if (!d.isValid())
+        BladPola(pole, text, QStringLiteral("nie jest poprawną datą"));
+    return d;
+}
+
 QList<TVatRGrupa> TVatRLinia::Grupy() const
 {
     QList<TVatRGrupa> out;

@@ -21,6 +21,14 @@ QString TekstKwotyDwaMiejsca(TCurrency c);
 // source gives. Empty when `kwota` is whole grosze, else the reason naming
 // it as `co` ("kwota brutto pozycji 1") and its value.
 QString KwotaPonizejGrosza(const QString& co, TCurrency kwota);
+// A field of a document read by its name (an element's path, a column):
+// the amount as CurrencyFromDotText reads it, the date as `czytaj` reads it.
+// Text that does not read, an empty one and an amount with a part of a
+// grosz (also beyond the fourth decimal, which no reading may round away)
+// throw QzError naming the field and its text, so that the document is
+// refused by name, never booked with a value put in its place.
+TCurrency KwotaPola(const QString& pole, const QString& text);
+QDate DataPola(const QString& pole, const QString& text, QDate (*czytaj)(const QString&));
 
 struct TVatRGrupa {
     QString StawkaTekst;   // the rate as written

@@ -248,9 +248,9 @@ void TWfMagImport::ImportujDokument(const TXmlNode& d, const TWfmUstawienia& u)
         const QString wysTxt = nag.PathText("DATY/DATA_WYSTAWIENIA");
         const QString sprTxt = nag.PathText("DATY/DATA_SPRZEDAZY");
         const QString terTxt = nag.PathText("DATY/TERMIN_PLATNOSCI");
-        const QDate dataWys = WfmData(wysTxt);
-        const QDate dataSpr = WfmData(sprTxt);
-        const QDate termin = WfmData(terTxt);
+        const QDate dataWys = DataPola("DATA_WYSTAWIENIA", wysTxt, WfmData);
+        const QDate dataSpr = DataPola("DATA_SPRZEDAZY", sprTxt, WfmData);
+        const QDate termin = DataPola("TERMIN_PLATNOSCI", terTxt, WfmData);
         const QString forma = nag.PathText("FORMA_PLATNOSCI");
 
         if (!nieokreslony && !PodmiotZnany(nip)) {
@@ -288,7 +288,7 @@ void TWfMagImport::ImportujDokument(const TXmlNode& d, const TWfmUstawienia& u)
                           "EOleException");
         TCurrency sumaBrutto = 0;
         for (const TXmlNode& p : d.Child("POZYCJE_DOKUMENTU").Children())
-            sumaBrutto += CurrencyFromDotText(p.PathText("WARTOSCI_POZYCJI/WARTOSC_BRUTTO"));
+            sumaBrutto += KwotaPola("WARTOSC_BRUTTO", p.PathText("WARTOSCI_POZYCJI/WARTOSC_BRUTTO"));
         if (JuzZaimportowany({rejestr, nip, numer, dataWys, double(sumaBrutto) / 10000.0}))
             return;
 
@@ -318,8 +318,9 @@ void TWfMagImport::ImportujDokument(const TXmlNode& d, const TWfmUstawienia& u)
         oVat->Set("Dokument", numer);
         oVat->Set("FormaPlatnosci", erp::ToVariant(FormaPlatnosci(forma, u.Mapa)));
         // The sales net for a sales entry, the purchase net for a purchase.
-        const TCurrency netto = CurrencyFromDotText(
-            nag.PathText(sprzedaz ? "WARTOSCI_NAGLOWKA/NETTO_SPRZEDAZY" : "WARTOSCI_NAGLOWKA/NETTO_ZAKUPU"));
+        const TCurrency netto =
+            KwotaPola(sprzedaz ? "NETTO_SPRZEDAZY" : "NETTO_ZAKUPU",
+                      nag.PathText(sprzedaz ? "WARTOSCI_NAGLOWKA/NETTO_SPRZEDAZY" : "WARTOSCI_NAGLOWKA/NETTO_ZAKUPU"));
         WriteLog("      Kw. Netto Dok.: \"" + KrotkiTekstKwoty(netto) + "\"");
         oVat->Set("ImportAppID", "qzptx");
         if (!u.BezKategorii) {
@@ -347,8 +348,8 @@ void TWfMagImport::ImportujDokument(const TXmlNode& d, const TWfmUstawienia& u)
             erp::SetProperty(el, "Stawka", sf.Stawka);
             erp::SetProperty(el, "Flaga", sf.Flaga);
             const QString nettoTxt = p.PathText("WARTOSCI_POZYCJI/WARTOSC_NETTO");
-            const TCurrency nettoEl = CurrencyFromDotText(nettoTxt);
-            const TCurrency bruttoEl = CurrencyFromDotText(p.PathText("WARTOSCI_POZYCJI/WARTOSC_BRUTTO"));
+            const TCurrency nettoEl = KwotaPola("WARTOSC_NETTO", nettoTxt);
+            const TCurrency bruttoEl = KwotaPola("WARTOSC_BRUTTO", p.PathText("WARTOSCI_POZYCJI/WARTOSC_BRUTTO"));
             const TCurrency vat = bruttoEl - nettoEl;
             erp::SetProperty(el, "Netto", KwotaErp(nettoEl));
             erp::SetProperty(el, "NettoSys", KwotaErp(nettoEl));

@@ -155,6 +155,22 @@ protected:
             }
             r << x;
         }
+        // A document nothing repeats may miss a value (its column NULL: the
+        // columns are typed, so a value is there or not): the issue date, an
+        // amount of its first line or of its header. Refused naming the
+        // column, never booked with a value put in its place.
+        for (int i = 0; i < r.size(); ++i) {
+            gen::Rekord& x = r[i];
+            bool powtorzony = false;
+            for (const gen::Rekord& y : r)
+                powtorzony = powtorzony || y.Kopia == i || (y.Numer == x.Numer && &y != &x);
+            if (x.Kopia >= 0 || powtorzony || !x.Odrzucony.isEmpty() || !los.Czy(10))
+                continue;
+            const QString pole = los.Z(x.Obca() ? QStringList{"data", "wart_net", "wart_vat"}
+                                                : QStringList{"data", "wart_net", "wart_vat", "netto", "vat"});
+            x.Inne["Pusta"] = pole;
+            x.Odrzucony = "pole " + pole + " jest puste";
+        }
         return r;
     }
 
@@ -186,24 +202,32 @@ protected:
             // Falcon's totals: in PLN in net mode, else in the document's currency.
             double nettoDok = netto ? r.NettoSys() : r.Netto(), vatDok = netto ? r.VatSys() : r.Vat();
             nettoDok += r.Inne.value("roznica", 0).toDouble();
+            // A value the record misses: its column NULL.
+            const QString pusta = r.Inne.value("Pusta").toString();
+            auto albo = [&pusta](const QString& pole, const QString& v) { return pusta == pole ? "null" : v; };
             sql << QString("insert into fak (numer, nr_rach, dop, data, data_o, czas, typ, ilpoz, f_plat, tplat, netto,"
                            " vat, wal_netto, wal_vat, kl, exp, mg, is_split_payment, anul, zatw) values (%1, '%2',"
-                           " 'MG', '%3', '%3', '12:00:00', 'WZ', %4, 'przelew', 14, %5, %6, %7, %8, %9, '%10', '01',"
+                           " 'MG', %3, '%11', '12:00:00', 'WZ', %4, 'przelew', 14, %5, %6, %7, %8, %9, '%10', '01',"
                            " false, false, '+')")
                        .arg(numer)
-                       .arg(pad + r.Numer.section('/', 0, 1) + pad, r.Data.toString(Qt::ISODate))
+                       .arg(pad + r.Numer.section('/', 0, 1) + pad, albo("data", "'" + r.Data.toString(Qt::ISODate) + "'"))
                        .arg(r.Linie.size())
-                       .arg(Kropka(nettoDok), Kropka(vatDok), Kropka(netto ? r.Netto() : 0),
+                       .arg(albo("netto", Kropka(nettoDok)), albo("vat", Kropka(vatDok)), Kropka(netto ? r.Netto() : 0),
                             Kropka(netto ? r.Vat() : 0))
                        .arg(r.Inne["kl"].toInt())
-                       .arg(exp);
+                       .arg(exp, r.Data.toString(Qt::ISODate));
             int lp = 0;
-            for (const gen::Linia& l : r.Linie)
+            for (const gen::Linia& l : r.Linie) {
+                const bool pierwsza = lp == 0;
                 sql << QString("insert into poz values (%1, %2, %3, %4, %5, %6, 0)")
                            .arg(numer)
                            .arg(++lp)
-                           .arg(l.Towar, Kropka(netto ? l.NettoSys : l.Netto), l.Stawka,
-                                Kropka(netto ? l.VatSys : l.Vat));
+                           .arg(l.Towar, pierwsza ? albo("wart_net", Kropka(netto ? l.NettoSys : l.Netto))
+                                                  : Kropka(netto ? l.NettoSys : l.Netto),
+                                l.Stawka,
+                                pierwsza ? albo("wart_vat", Kropka(netto ? l.VatSys : l.Vat))
+                                         : Kropka(netto ? l.VatSys : l.Vat));
+            }
         }
         const QString baza = falcontest::Utworz(pg, sql);
         bazy_ << baza;

@@ -73,6 +73,48 @@ QString Status(const gen::Linia& l)
     return Zwolniona(l) ? "zwolniona" : NiePodlega(l) ? "nie podlega" : "opodatkowana";
 }
 
+// A record nothing repeats may carry one numeric or date field that does
+// not read: empty, unreadable, or an amount with a part of a grosz (a third
+// decimal, or a fifth one no reading may round away). It is refused naming
+// the field and its text, never booked with a value put in its place.
+// Inne["Zepsute"]: the field's name (its element), Inne["Jak"]: the text
+// written. `kwoty` gives each amount field with its value in the record.
+void ZepsutePola(gen::Los& los, QList<gen::Rekord>& r,
+                 const QList<std::pair<QString, std::function<double(const gen::Rekord&)>>>& kwoty,
+                 const QStringList& daty, const QStringList& zleDaty)
+{
+    for (int i = 0; i < r.size(); ++i) {
+        gen::Rekord& x = r[i];
+        bool powtorzony = false;
+        for (const gen::Rekord& y : r)
+            powtorzony = powtorzony || y.Kopia == i;
+        if (x.Kopia >= 0 || powtorzony || !x.Odrzucony.isEmpty() || !los.Czy(12))
+            continue;
+        QString pole, jak;
+        const int k = los.Od(0, int(kwoty.size() + daty.size()) - 1);
+        if (k < kwoty.size()) {
+            pole = kwoty[k].first;
+            const QString v = Kropka(kwoty[k].second(x));
+            jak = los.Z(QStringList{QString(), "1x5", v + "5", v + "001"});
+        } else {
+            pole = daty[k - int(kwoty.size())];
+            jak = los.Czy(30) ? QString() : los.Z(zleDaty);
+        }
+        x.Inne["Zepsute"] = pole;
+        x.Inne["Jak"] = jak;
+        x.Odrzucony = jak.isEmpty() ? "pole " + pole + " jest puste" : "pole " + pole + ": '" + jak + "'";
+    }
+}
+
+// A record without a fault, for the lines after the first.
+const gen::Rekord Bez;
+
+// A field's text as written: the record's fault in place of its value.
+QString Pole(const gen::Rekord& r, const QString& pole, const QString& tekst)
+{
+    return r.Inne.value("Zepsute").toString() == pole ? r.Inne.value("Jak").toString() : tekst;
+}
+
 // ---------------------------------------------------------------- Petrax
 
 QString PetraxDok(const gen::Rekord& r)
@@ -108,22 +150,26 @@ QString PetraxDok(const gen::Rekord& r)
 QString SmPozycje(const gen::Rekord& r, bool rodzaj)
 {
     QString poz;
-    for (const gen::Linia& l : r.Linie)
+    for (const gen::Linia& l : r.Linie) {
+        // The first line as the record's fault has it.
+        const gen::Rekord& z = poz.isEmpty() ? r : Bez;
         poz += "<POZYCJA>" + (rodzaj ? QString() : "<KATEGORIA_POS>" + X(l.Towar) + "</KATEGORIA_POS>") +
                "<STAWKA_VAT>" + l.Stawka + "</STAWKA_VAT><STATUS_VAT>" + Status(l) + "</STATUS_VAT>" +
                (rodzaj ? "<RODZAJ_SPRZEDAZY>" + QString(l.Netto > 100 ? "usługi" : "towary") + "</RODZAJ_SPRZEDAZY>"
                        : QString()) +
-               "<NETTO>" + Kropka(l.Netto) + "</NETTO><NETTO_SYS>" + Kropka(l.NettoSys) + "</NETTO_SYS><VAT>" +
-               Kropka(l.Vat) + "</VAT><VAT_SYS>" + Kropka(l.VatSys) + "</VAT_SYS></POZYCJA>";
+               "<NETTO>" + Pole(z, "NETTO", Kropka(l.Netto)) + "</NETTO><NETTO_SYS>" +
+               Pole(z, "NETTO_SYS", Kropka(l.NettoSys)) + "</NETTO_SYS><VAT>" + Pole(z, "VAT", Kropka(l.Vat)) +
+               "</VAT><VAT_SYS>" + Pole(z, "VAT_SYS", Kropka(l.VatSys)) + "</VAT_SYS></POZYCJA>";
+    }
     return poz;
 }
 
 QString SmZapis(const gen::Rekord& r)
 {
     const QString d = r.Data.toString(Qt::ISODate);
-    return "<ZAPIS><TYP>Faktura</TYP><PODMIOT>KLIENT</PODMIOT><DATA_WYSTAWIENIA>" + d +
-           "</DATA_WYSTAWIENIA><DATA_SPRZEDAZY>" + d + "</DATA_SPRZEDAZY><TERMIN>" +
-           r.Data.addDays(14).toString(Qt::ISODate) +
+    return "<ZAPIS><TYP>Faktura</TYP><PODMIOT>KLIENT</PODMIOT><DATA_WYSTAWIENIA>" + Pole(r, "DATA_WYSTAWIENIA", d) +
+           "</DATA_WYSTAWIENIA><DATA_SPRZEDAZY>" + Pole(r, "DATA_SPRZEDAZY", d) + "</DATA_SPRZEDAZY><TERMIN>" +
+           Pole(r, "TERMIN", r.Data.addDays(14).toString(Qt::ISODate)) +
            "</TERMIN><FORMA_PLATNOSCI>gotówka</FORMA_PLATNOSCI><NIP_KRAJ>PL</NIP_KRAJ><NIP>" +
            r.Inne["nip"].toString() + "</NIP><NAZWA1>" + X(r.Strona.Nazwa) + "</NAZWA1><NUMER>" + X(r.Numer) +
            "</NUMER><KRAJ>Polska</KRAJ><ULICA>" + X(r.Inne["opis"].toString().left(20)) +
@@ -139,9 +185,9 @@ QString SmStaryZapis(const gen::Rekord& r)
     const QString d = r.Data.toString(Qt::ISODate);
     return QStringList{"<REJESTR_SPRZEDAZY_VAT>",
                        "<REJESTR>SPRZEDAŻ</REJESTR>",
-                       "<DATA_WYSTAWIENIA>" + d + "</DATA_WYSTAWIENIA>",
-                       "<DATA_SPRZEDAZY>" + d + "</DATA_SPRZEDAZY>",
-                       "<TERMIN>" + r.Data.addDays(7).toString(Qt::ISODate) + "</TERMIN>",
+                       "<DATA_WYSTAWIENIA>" + Pole(r, "DATA_WYSTAWIENIA", d) + "</DATA_WYSTAWIENIA>",
+                       "<DATA_SPRZEDAZY>" + Pole(r, "DATA_SPRZEDAZY", d) + "</DATA_SPRZEDAZY>",
+                       "<TERMIN>" + Pole(r, "TERMIN", r.Data.addDays(7).toString(Qt::ISODate)) + "</TERMIN>",
                        "<FORMA_PLATNOSCI>przelew</FORMA_PLATNOSCI>",
                        "<NIP>" + r.Inne["nip"].toString() + "</NIP>",
                        "<NAZWA1><![CDATA[" + r.Strona.Nazwa + " & " + r.Inne["opis"].toString() + "]]</NAZWA1>",
@@ -202,17 +248,24 @@ QString WfMagPlik(const QList<gen::Rekord>& rekordy)
         const bool sprzedaz = r.Inne["rejestr"].toString() == "SPRZEDAŻ";
         const QString dzien = QString::number(WfmDzien(r.Data));
         QString poz;
-        for (const gen::Linia& l : r.Linie)
-            poz += "<POZYCJA><KOD_VAT>" + l.Stawka + "</KOD_VAT><WARTOSCI_POZYCJI><WARTOSC_NETTO>" + Kropka(l.Netto) +
-                   "</WARTOSC_NETTO><WARTOSC_BRUTTO>" + Kropka(l.Brutto()) +
-                   "</WARTOSC_BRUTTO></WARTOSCI_POZYCJI></POZYCJA>";
+        for (const gen::Linia& l : r.Linie) {
+            // The first line as the record's fault has it.
+            const gen::Rekord& z = poz.isEmpty() ? r : Bez;
+            poz += "<POZYCJA><KOD_VAT>" + l.Stawka + "</KOD_VAT><WARTOSCI_POZYCJI><WARTOSC_NETTO>" +
+                   Pole(z, "WARTOSC_NETTO", Kropka(l.Netto)) + "</WARTOSC_NETTO><WARTOSC_BRUTTO>" +
+                   Pole(z, "WARTOSC_BRUTTO", Kropka(l.Brutto())) + "</WARTOSC_BRUTTO></WARTOSCI_POZYCJI></POZYCJA>";
+        }
+        // The header's net is the sales or the purchase one, as the record is.
+        const QString netto = Pole(r, sprzedaz ? "NETTO_SPRZEDAZY" : "NETTO_ZAKUPU", Kropka(r.Netto()));
         d += "<DOKUMENT><NAGLOWEK_DOKUMENTU><NUMER>" + X(r.Numer) + "</NUMER><ID_PLATNIKA>" +
-             QString::number(id.value(r.Strona.Nip)) + "</ID_PLATNIKA><DATY><DATA_WYSTAWIENIA>" + dzien +
-             "</DATA_WYSTAWIENIA><DATA_SPRZEDAZY>" + dzien + "</DATA_SPRZEDAZY><TERMIN_PLATNOSCI>" +
-             QString::number(WfmDzien(r.Data) + 14) + "</TERMIN_PLATNOSCI></DATY><FORMA_PLATNOSCI>przelew" +
+             QString::number(id.value(r.Strona.Nip)) + "</ID_PLATNIKA><DATY><DATA_WYSTAWIENIA>" +
+             Pole(r, "DATA_WYSTAWIENIA", dzien) + "</DATA_WYSTAWIENIA><DATA_SPRZEDAZY>" +
+             Pole(r, "DATA_SPRZEDAZY", dzien) + "</DATA_SPRZEDAZY><TERMIN_PLATNOSCI>" +
+             Pole(r, "TERMIN_PLATNOSCI", QString::number(WfmDzien(r.Data) + 14)) +
+             "</TERMIN_PLATNOSCI></DATY><FORMA_PLATNOSCI>przelew" +
              "</FORMA_PLATNOSCI><ZAKUP_SPRZEDAZ>" + (sprzedaz ? "S" : "Z") + "</ZAKUP_SPRZEDAZ>" +
              (r.Rodzaj == "KOR" ? "<CZY_DOKUMENT_KOREKTY>1</CZY_DOKUMENT_KOREKTY>" : "") +
-             "<WARTOSCI_NAGLOWKA><" + (sprzedaz ? "NETTO_SPRZEDAZY>" : "NETTO_ZAKUPU>") + Kropka(r.Netto()) +
+             "<WARTOSCI_NAGLOWKA><" + (sprzedaz ? "NETTO_SPRZEDAZY>" : "NETTO_ZAKUPU>") + netto +
              "</" + (sprzedaz ? "NETTO_SPRZEDAZY>" : "NETTO_ZAKUPU>") + "</WARTOSCI_NAGLOWKA><OPIS>" +
              X(r.Inne["opis"].toString()) + "</OPIS></NAGLOWEK_DOKUMENTU><POZYCJE_DOKUMENTU>" + poz +
              "</POZYCJE_DOKUMENTU></DOKUMENT>\n";
@@ -305,6 +358,13 @@ protected:
     {
         QList<gen::Rekord> r = genvat::Dokumenty(los, "SPRZEDAŻ");
         InneKwotySystemowe(los, r);
+        // Each amount of the first rate line and each date.
+        ZepsutePola(los, r,
+                    {{"NETTO", [](const gen::Rekord& x) { return x.Linie.first().Netto; }},
+                     {"VAT", [](const gen::Rekord& x) { return x.Linie.first().Vat; }},
+                     {"NETTO_SYS", [](const gen::Rekord& x) { return x.Linie.first().NettoSys; }},
+                     {"VAT_SYS", [](const gen::Rekord& x) { return x.Linie.first().VatSys; }}},
+                    {"DATA_WYSTAWIENIA", "DATA_SPRZEDAZY", "TERMIN"}, {"2025-02-30", "30.02.2025x", "jutro"});
         return r;
     }
 
@@ -445,6 +505,20 @@ protected:
             for (gen::Rekord& x : r)
                 if (x.Kopia >= 0)
                     x.Inne["rejestr"] = r[x.Kopia].Inne["rejestr"];
+            // Each amount (the first position's, the header's net) and each
+            // date (days as numbers).
+            ZepsutePola(los, r,
+                        {{"WARTOSC_NETTO", [](const gen::Rekord& x) { return x.Linie.first().Netto; }},
+                         {"WARTOSC_BRUTTO", [](const gen::Rekord& x) { return x.Linie.first().Brutto(); }},
+                         {"NETTO_NAGLOWKA", [](const gen::Rekord& x) { return x.Netto(); }}},
+                        {"DATA_WYSTAWIENIA", "DATA_SPRZEDAZY", "TERMIN_PLATNOSCI"}, {"45x", "-3", "2025-03-01"});
+            // The header's net is named by its element.
+            for (gen::Rekord& x : r)
+                if (x.Inne.value("Zepsute") == "NETTO_NAGLOWKA") {
+                    const QString pole = x.Inne["rejestr"] == "SPRZEDAŻ" ? "NETTO_SPRZEDAZY" : "NETTO_ZAKUPU";
+                    x.Inne["Zepsute"] = pole;
+                    x.Odrzucony.replace("NETTO_NAGLOWKA", pole);
+                }
             return r;
         };
         f.Zapisz = [](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {

@@ -254,3 +254,58 @@ TEST_F(XmlWindows, WfMagListsBothRegistersAndNeedsOne)
                     " where v.VaN_Dokument = 'W/1' and k.Knt_Kod = 'VAT5213003700'"),
               1);
 }
+
+// A value that does not read (empty, no number, a part of a grosz, beyond
+// the fourth decimal too) refuses its document naming the element and its
+// text, in the memo and the end box; the other documents are booked.
+TEST_F(XmlWindows, SoftMedicaAndWfMagRefuseAValueThatDoesNotReadByItsElement)
+{
+    auto zapis = [](const QByteArray& numer, const QByteArray& data, const QByteArray& netto) {
+        return "<Z><NIP>1234563218</NIP><NUMER>" + numer + "</NUMER><DATA_WYSTAWIENIA>" + data +
+               "</DATA_WYSTAWIENIA><DATA_SPRZEDAZY>2024-03-20</DATA_SPRZEDAZY><TERMIN>2024-03-20</TERMIN>"
+               "<FORMA_PLATNOSCI>gotówka</FORMA_PLATNOSCI><POZYCJE><P><STAWKA_VAT>23</STAWKA_VAT><STATUS_VAT>"
+               "opodatkowana</STATUS_VAT><RODZAJ_SPRZEDAZY>towary</RODZAJ_SPRZEDAZY><NETTO>" + netto +
+               "</NETTO><NETTO_SYS>" + netto + "</NETTO_SYS><VAT>23.00</VAT><VAT_SYS>23.00</VAT_SYS></P></POZYCJE></Z>";
+    };
+    {
+        TFrmRVAT_import2 f;
+        f.show();
+        ui->fileAnswers << WriteFile("v.xml", "<R><REJESTR_SPRZEDAZY_VAT><REJESTR>SPRZEDAŻ</REJESTR><ZAPISY>" +
+                                                  zapis("S/1", "", "100.00") + zapis("S/2", "2024-03-20", "1x5") +
+                                                  zapis("S/3", "2024-03-20", "100.00001") +
+                                                  zapis("S/4", "2024-03-20", "100.00") +
+                                                  "</ZAPISY></REJESTR_SPRZEDAZY_VAT></R>");
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        const QString memo = Memo(f, f.Memo2).join('\n');
+        for (const char* powod : {"pole DATA_WYSTAWIENIA jest puste", "pole NETTO: '1x5' nie jest poprawną wartością",
+                                  "pole NETTO: '100.00001' ma część grosza"})
+            EXPECT_TRUE(memo.contains(QString::fromUtf8(powod))) << powod << "\n" << memo.toStdString();
+        EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument like 'S/%'"), 1);
+        ASSERT_FALSE(ui->shown.isEmpty());
+        EXPECT_EQ(ui->shown.last().icon, UiService::Icon::Warning);
+        EXPECT_TRUE(ui->shown.last().text.contains("DATA_WYSTAWIENIA")) << ui->shown.last().text.toStdString();
+    }
+    {
+        TFrmWfmXml2vat f;
+        f.show();
+        f.lkRejVat->setCurrentIndex(f.lkRejVat->findText("SPRZEDAŻ"));
+        auto dok = [](const QByteArray& numer, const QByteArray& dzien, const QByteArray& brutto) {
+            return "<D><NAGLOWEK_DOKUMENTU><NUMER>" + numer + "</NUMER><ID_PLATNIKA>1</ID_PLATNIKA><DATY>"
+                   "<DATA_WYSTAWIENIA>" + dzien + "</DATA_WYSTAWIENIA><DATA_SPRZEDAZY>80000</DATA_SPRZEDAZY>"
+                   "<TERMIN_PLATNOSCI>80000</TERMIN_PLATNOSCI></DATY><ZAKUP_SPRZEDAZ>S</ZAKUP_SPRZEDAZ>"
+                   "<WARTOSCI_NAGLOWKA><NETTO_SPRZEDAZY>1</NETTO_SPRZEDAZY></WARTOSCI_NAGLOWKA></NAGLOWEK_DOKUMENTU>"
+                   "<POZYCJE_DOKUMENTU><P><KOD_VAT>23</KOD_VAT><WARTOSCI_POZYCJI><WARTOSC_NETTO>1</WARTOSC_NETTO>"
+                   "<WARTOSC_BRUTTO>" + brutto + "</WARTOSC_BRUTTO></WARTOSCI_POZYCJI></P></POZYCJE_DOKUMENTU></D>";
+        };
+        ui->fileAnswers << WriteFile("w.xml", "<MAGIK_EKSPORT><KARTOTEKA_KONTRAHENTOW></KARTOTEKA_KONTRAHENTOW>"
+                                              "<DOKUMENTY>" + dok("W/1", "80000", "") + dok("W/2", "80000", "1.235") +
+                                              dok("W/3", "dzis", "1.23") + dok("W/4", "80000", "1.23") +
+                                              "</DOKUMENTY></MAGIK_EKSPORT>");
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        const QString memo = Memo(f, f.Memo2).join('\n');
+        for (const char* powod : {"pole WARTOSC_BRUTTO jest puste", "pole WARTOSC_BRUTTO: '1.235' ma część grosza",
+                                  "pole DATA_WYSTAWIENIA: 'dzis' nie jest poprawną datą"})
+            EXPECT_TRUE(memo.contains(QString::fromUtf8(powod))) << powod << "\n" << memo.toStdString();
+        EXPECT_EQ(Count("select count(*) from CDN.VatNag where VaN_Dokument like 'W/%'"), 1);
+    }
+}
