@@ -505,11 +505,15 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
             p.status = QStringLiteral("nie podlega");
         else if (p.flaga == 1)
             p.status = QStringLiteral("zwolniona");
+        // An amount that does not read, or is not whole grosze (the register
+        // is kept to the grosz; a digit past the fourth decimal would be
+        // rounded away before the register's own check), refuses the invoice.
         double v = 0;
-        if (!ReadInvoiceAmount(Cell(row, 4), v))
+        auto grosze = [&v] { return std::fabs(v * 100.0 - std::round(v * 100.0)) <= 1e-4; };
+        if (!ReadInvoiceAmount(Cell(row, 4), v) || !grosze())
             return odrzuc("wartość netto w pozycji " + nr, Cell(row, 4));
         p.netto = DoWaluty(v);
-        if (!ReadInvoiceAmount(Cell(row, 6), v))
+        if (!ReadInvoiceAmount(Cell(row, 6), v) || !grosze())
             return odrzuc("vat w pozycji " + nr, Cell(row, 6));
         p.vat = DoWaluty(v);
         p.katOpis = Cell(row, 1);

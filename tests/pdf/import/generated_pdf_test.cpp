@@ -50,8 +50,12 @@ QList<LPage> Strony(const gen::Rekord& r)
     for (const gen::Linia& l : r.Linie) {
         ++lp;
         auto kw = [&](double v) { return n3 ? gen::Kropka(v) + " PLN" : Polski(v); };
+        // The first line as the record's fault prints it.
+        const QString zepsute = lp == 1 ? r.Inne.value("Zepsute").toString() : QString();
+        const QString netto = zepsute == "netto" ? r.Inne["Jak"].toString() : kw(l.Netto);
+        const QString vat = zepsute == "vat" ? r.Inne["Jak"].toString() : kw(l.Vat);
         wiersze << LRow{QString::number(lp) + (r.Rodzaj == "GetEntra" ? "." : ""), l.Towar, "", "1",
-                        kw(l.Netto), kw(l.Netto), l.Stawka + (n3 ? " %" : "%"), kw(l.Vat), kw(l.Brutto())};
+                        netto, netto, l.Stawka + (n3 ? " %" : "%"), vat, kw(l.Brutto())};
     }
     const QString konto = r.Strona.Konto;
     if (r.Rodzaj == "N3Net") {
@@ -188,6 +192,25 @@ protected:
                 }
                 r << x;
             }
+            // An invoice nothing repeats may print an amount of its first
+            // line with a part of a grosz (a third decimal, or one past the
+            // fourth that a reading to four decimals would round away): the
+            // register is kept to the grosz, so it is refused naming the
+            // field and the text, never booked rounded.
+            for (int i = 0; i < r.size(); ++i) {
+                gen::Rekord& x = r[i];
+                bool powtorzony = false;
+                for (const gen::Rekord& y : r)
+                    powtorzony = powtorzony || y.Kopia == i || (y.Numer == x.Numer && &y != &x);
+                if (x.Kopia >= 0 || powtorzony || !x.Odrzucony.isEmpty() || x.Rodzaj == "N3Net" || !los.Czy(12))
+                    continue;
+                const bool netto = los.Czy(50);
+                const QString jak =
+                    Polski(netto ? x.Linie.first().Netto : x.Linie.first().Vat) + (los.Czy(50) ? "5" : "001");
+                x.Inne["Zepsute"] = netto ? "netto" : "vat";
+                x.Inne["Jak"] = jak;
+                x.Odrzucony = QString(netto ? "wartość netto" : "vat") + " w pozycji 1: \"" + jak + "\"";
+            }
             return r;
         };
         f.Zapisz = [](const QList<gen::Rekord>& r, const gen::Zapis& z, const QString& folder) {
@@ -264,7 +287,8 @@ protected:
              },
              [](QList<gen::Rekord>& r) {
                  for (gen::Rekord& x : r)
-                     x.Odrzucony.clear();
+                     if (!x.Inne.contains("Zepsute"))
+                         x.Odrzucony.clear();
              }},
             // The accounts the first run found the suppliers by are taken off.
             {"konta zdjęte z kontrahentów", [](const QList<gen::Rekord>&) {
