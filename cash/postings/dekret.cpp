@@ -118,6 +118,33 @@ TCurrency KwotaZTekstu(const QString& text)
     return TCurrency(std::llround(v * 10000.0));
 }
 
+TCurrency KwotaPolaDekretu(const QString& pole, const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        throw QzConvertError("pole " + pole + " jest puste");
+    TCurrency k = 0;
+    try {
+        k = KwotaZTekstu(t);
+    } catch (const QzError&) {
+        throw QzConvertError("pole " + pole + ": '" + t + "' nie jest poprawną liczbą");
+    }
+    // The reading keeps four decimals: a part of a grosz among them, or a
+    // digit past them that the reading rounded away.
+    bool ponizej = k % 100 != 0;
+    const QString d = QString(t).replace(u',', u'.');
+    if (d.contains(u'e', Qt::CaseInsensitive)) {
+        ponizej = ponizej || std::fabs(d.toDouble() * 10000.0 - double(k)) > 1e-2;
+    } else if (const qsizetype kropka = d.indexOf(u'.'); kropka >= 0) {
+        for (qsizetype i = kropka + 3; i < d.size(); ++i)
+            ponizej = ponizej || d[i] != u'0';
+    }
+    if (ponizej)
+        throw QzConvertError("pole " + pole + ": '" + t +
+                             "' ma część grosza - księgi prowadzi się w pełnych groszach, kwoty nie zaokrąglam");
+    return k;
+}
+
 QString KwotaNaTekst(TCurrency value)
 {
     // Written from the right into a buffer of its own: every line of a
@@ -240,15 +267,20 @@ TZapisDekretu ZapisZLinii(const QStringList& pola)
     TZapisDekretu z;
     z.kontoWn = pola.value(0);
     z.kontoMa = pola.value(1);
-    z.kwota = KwotaZTekstu(pola.value(2));
+    z.kwota = KwotaPolaDekretu(QStringLiteral("kwota"), pola.value(2));
     z.opis = pola.value(3);
     z.waluta = pola.value(4);
     const QString kurs = pola.value(5).trimmed().replace(u',', u'.');
     const std::optional<TCurrency> kursProsty = KwotaProsta(kurs);
     z.kurs = kursProsty ? KwotaNaDouble(*kursProsty) : StrToFloat(kurs, FmtDot);
-    z.kwotaWal = KwotaZTekstu(pola.value(6));
-    if (pola.size() > 7)
-        z.termin = DateFromYYYYMMDD(pola.value(7));
+    z.kwotaWal = KwotaPolaDekretu(QStringLiteral("kwota w walucie"), pola.value(6));
+    if (pola.size() > 7) {
+        try {
+            z.termin = DateFromYYYYMMDD(pola.value(7));
+        } catch (const QzError& e) {
+            throw QzConvertError("pole termin: " + e.Message());
+        }
+    }
     return z;
 }
 

@@ -44,6 +44,11 @@ QString DzienBezKresek(const QDate& d);
 // that is no number. KwotaNaTekst gives the shortest form completed to two
 // decimals (1230 -> "1230.00", 12.5 -> "12.50", -7 -> "-7.00").
 TCurrency KwotaZTekstu(const QString& text);
+// The amount of a named field of a source line, as KwotaZTekstu reads it:
+// an empty text, one that is no number and an amount with a part of a
+// grosz (the ledger is kept to the grosz; a rounding would post another
+// amount) throw QzConvertError naming the field and its text.
+TCurrency KwotaPolaDekretu(const QString& pole, const QString& text);
 QString KwotaNaTekst(TCurrency value);
 inline double KwotaNaDouble(TCurrency v) { return double(v) / 10000.0; }
 

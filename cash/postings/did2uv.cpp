@@ -424,9 +424,9 @@ bool TDid2Uv::CzytajWiersze(QStringList wiersze, QList<TDokProdukcji>& doki, QLi
         d.zapis.kontoWn = rws ? konto_prod : konto_mag_got;
         d.zapis.kontoMa = rws ? konto_mag_sur : konto_prod;
         try {
-            d.zapis.kwota = KwotaZTekstu(pola[2]);
+            d.zapis.kwota = KwotaPolaDekretu(QStringLiteral("KWOTA"), pola[2]);
         } catch (const QzError& e) {
-            throw QzConvertError(linia + "kwota " + e.Message() + "\n\"" + wiersze[i] + "\"");
+            throw QzConvertError(linia + e.Message() + "\n\"" + wiersze[i] + "\"");
         }
         d.zapis.opis = pola[4];
         doki << d;

@@ -55,12 +55,19 @@ void TLiniaStala::SprawdzSeparator(int n, QStringView oczekiwany)
 
 QDate TLiniaStala::PobierzDate()
 {
-    return DateFromYYYYMMDD(PobierzPole(8));
+    const QString pole = QStringLiteral("data (znaki %1-%2)").arg(fPozycjaZnaku + 1).arg(fPozycjaZnaku + 8);
+    try {
+        return DateFromYYYYMMDD(PobierzPole(8));
+    } catch (const QzError& e) {
+        throw QzConvertError("pole " + pole + ": " + e.Message());
+    }
 }
 
 TCurrency TLiniaStala::PobierzKwote(int n)
 {
-    return KwotaZTekstu(PobierzPole(n));
+    // Named by its characters in the fixed-width line (from 1).
+    const QString pole = QStringLiteral("kwota (znaki %1-%2)").arg(fPozycjaZnaku + 1).arg(fPozycjaZnaku + n);
+    return KwotaPolaDekretu(pole, PobierzPole(n));
 }
 
 void TclhfFaktura::ParsujString(const QString& dane, const QString& przetwarzany_plik)

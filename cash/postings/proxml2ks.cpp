@@ -449,7 +449,7 @@ bool TProXML2KsEngine::dodajDekret_z_FalconXml(const erp::ObjectPtr& rSession, T
                 z.kontoMa = strefa ? konto_prod_strefa : konto_prod;
                 z.opis = f.AsString("Description");
             }
-            z.kwota = KwotaZTekstu(f.AsString("FixedValue"));
+            z.kwota = KwotaPolaDekretu(QStringLiteral("FixedValue"), f.AsString("FixedValue"));
             erp::ObjectPtr linia;
             ok = Dekret.DodajZapis(rSession, elementy, z, &linia) && ok;
             linie.insert(i, linia);

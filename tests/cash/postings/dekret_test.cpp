@@ -37,6 +37,19 @@ TEST(DekretText, NamesAmountsAndSourceLines)
         EXPECT_EQ(KwotaNaTekst(KwotaZTekstu(t)), k) << t.toStdString();
     for (const char* zla : {"12a", "", "-", ".", "900000000000001", "1.2.3"})
         EXPECT_THROW(KwotaZTekstu(zla), QzConvertError) << zla;
+    // A line of the hotel's GL ledger names the column of an amount that is
+    // not whole grosze, and of a day that does not read.
+    for (const auto& [linia, powod] :
+         QList<QPair<QString, QString>>{{"700-01 000000 20250131           12.345 opis", "kwota (znaki 24-39): '12.345'"},
+                                        {"700-01 000000 20250231            12.34 opis", "data (znaki 15-22)"}}) {
+        TZapisDekretuGL z;
+        try {
+            z.ParsujString(linia, "gl");
+            ADD_FAILURE() << linia.toStdString();
+        } catch (const QzConvertError& e) {
+            EXPECT_TRUE(e.Message().contains("pole " + powod)) << e.Message().toStdString();
+        }
+    }
     struct Z {
         const char* linia;
         QDate data;
@@ -283,8 +296,13 @@ TEST_F(Dekret, ConversionErrorsArePolishAndNameTheLine)
         QStringList linie;
         QString fragment;
     } cases[] = {
-        {{"gl20250131", "700-01,221,99999999999999999999.00,x,,0.0000,0.00,"}, "linii 2 pliku k: '99999999999999999999.00' nie jest poprawną liczbą"},
-        {{"gl20250131", "700-01,221,1.00,x,,0.0000,0.00,", "700-01,221,1.00,y,,0.0000,0.00,2025013"}, "linii 3 pliku k:"},
+        {{"gl20250131", "700-01,221,99999999999999999999.00,x,,0.0000,0.00,"}, "linii 2 pliku k: pole kwota: '99999999999999999999.00' nie jest poprawną liczbą"},
+        {{"gl20250131", "700-01,221,1.00,x,,0.0000,0.00,", "700-01,221,1.00,y,,0.0000,0.00,2025013"}, "linii 3 pliku k: pole termin:"},
+        // The ledger is kept to the grosz: no amount is rounded to one.
+        {{"gl20250131", "700-01,221,1.005,x,,0.0000,0.00,"}, "linii 2 pliku k: pole kwota: '1.005' ma część grosza"},
+        {{"gl20250131", "700-01,221,1.00001,x,,0.0000,0.00,"}, "linii 2 pliku k: pole kwota: '1.00001' ma część grosza"},
+        {{"gl20250131", "700-01,221,4.00,x,EUR,4.0000,1.0000001,"}, "pole kwota w walucie: '1.0000001' ma część grosza"},
+        {{"gl20250131", "700-01,221, ,x,,0.0000,0.00,"}, "linii 2 pliku k: pole kwota jest puste"},
         {{"gl20250131", "700-01,221,1.00,x,,4;2,0.00,"}, "linii 2 pliku k:"},
         {{"gl2025", "700-01,221,1.00,x,,0.0000,0.00,"}, "linii 1 pliku k"},
     };
@@ -743,7 +761,7 @@ TEST_F(Produkcja, TxtRowsBecomeOnePostingEach)
         d.PrzetwarzajWybrany(data.path() + "/p/250201_ABCD_zly.txt");
         ADD_FAILURE() << "a row with a bad amount was taken";
     } catch (const QzConvertError& e) {
-        EXPECT_TRUE(e.Message().startsWith("Błąd w linii 3 pliku: kwota 'x' nie jest poprawną liczbą"))
+        EXPECT_TRUE(e.Message().startsWith("Błąd w linii 3 pliku: pole KWOTA: 'x' nie jest poprawną liczbą"))
             << e.Message().toStdString();
     }
     EXPECT_EQ(Postings(), 2);
@@ -753,7 +771,7 @@ TEST_F(Produkcja, TxtRowsBecomeOnePostingEach)
     EXPECT_EQ(r.Odrzucone(), 2);
     ASSERT_FALSE(r.ListaOdrzuconych().isEmpty());
     EXPECT_EQ(r.ListaOdrzuconych()[0].Wiersz, 3);
-    EXPECT_TRUE(r.ListaOdrzuconych()[0].Powod.contains("kwota 'x'"));
+    EXPECT_TRUE(r.ListaOdrzuconych()[0].Powod.contains("pole KWOTA: 'x'"));
 }
 
 // The rows of a production file are documents of their own: a second run

@@ -457,6 +457,7 @@ protected:
         QString wn, ma, opis, waluta, termin;
         double kwota = 0, kurs = 0, kwotaWal = 0;
         QString konto;  // the account the posting keeps for the line's reference
+        int nr = 0;     // its place among the record's lines
     };
     static QList<LiniaHd> LinieHd(const gen::Rekord& r)
     {
@@ -466,6 +467,7 @@ protected:
             LiniaHd x;
             x.wn = p[0], x.ma = p[1], x.kwota = p[2].toDouble(), x.opis = p[3], x.waluta = p[4];
             x.kurs = p[5].toDouble(), x.kwotaWal = p[6].toDouble(), x.termin = p[7], x.konto = p[8];
+            x.nr = i;
             l << x;
         }
         return l;
@@ -547,6 +549,24 @@ protected:
             linie << QStringList{"", zamkniecie, gen::Kropka(suma), gen::Tekst(los, 30), "", "0.0000", "0.00", "",
                                  zamkniecie};
             x.Kwota = gen::Grosze(2 * suma);
+            // A line's amount, amount in the currency or due date that does
+            // not read (empty, no number, a part of a grosz also past the
+            // fourth decimal, no day): the posting is refused naming the
+            // field and its text, never posted with another value.
+            if (x.Odrzucony.isEmpty() && los.Czy(15)) {
+                const int nr = los.Od(0, int(linie.size()) - 1);
+                const int pole = los.Z(QList<int>{2, 6, 7});
+                const QString nazwa = pole == 2 ? "kwota" : pole == 6 ? "kwota w walucie" : "termin";
+                const QString v = linie[nr][pole];
+                const QString jak = pole == 7 ? los.Z(QStringList{"20250230", "jutro"})
+                                              : los.Z(QStringList{QString(), "1x5", v + "5", v + "001"});
+                x.Inne["Zepsuta"] = nr;
+                x.Inne["Pole"] = pole;
+                x.Inne["Jak"] = jak;
+                x.Odrzucony = jak.isEmpty() ? "pole " + nazwa + " jest puste"
+                              : pole == 7   ? "pole termin: '"
+                                            : "pole " + nazwa + ": '" + jak + "'";
+            }
             x.Inne["linii"] = int(linie.size());
             for (int i = 0; i < linie.size(); ++i)
                 x.Inne["l" + QString::number(i)] = linie[i];
@@ -569,6 +589,12 @@ protected:
                                  gen::Kropka(y.kwotaWal)};
                 if (!y.termin.isEmpty())
                     pola << y.termin;
+                if (x.Inne.contains("Zepsuta") && x.Inne["Zepsuta"].toInt() == y.nr) {
+                    const int pole = x.Inne["Pole"].toInt();
+                    while (pola.size() <= pole)
+                        pola << QString();
+                    pola[pole] = x.Inne["Jak"].toString();
+                }
                 t << pola.join(sep) + ",";
             }
             const QString p = folder + "/" + x.Numer + (z.NazwaPliku.isEmpty() ? "" : " ponowny") + ".hd";
@@ -649,7 +675,8 @@ protected:
         };
         dodany.Oczekiwania = [](QList<gen::Rekord>& rekordy) {
             for (gen::Rekord& x : rekordy)
-                x.Odrzucony.clear();
+                if (x.Odrzucony == "BRAK w Optimie konta")
+                    x.Odrzucony.clear();
         };
         f.Zmiany << dodany;
         return f;
