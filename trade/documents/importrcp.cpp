@@ -754,10 +754,32 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
                     return numer;
             return QString();
         };
-        o.powodOdrzucenia = [&] {
-            return pole(cfg.Str_f_IloscTowaru).isEmpty() ? QStringLiteral("odbicie bez pary wejście-wyjście (brak czasu pracy)")
-                                                         : QString();
+        // A swipe without work time: its time that does not read is named
+        // (it could be paired with none), else it had no pair.
+        auto bezCzasu = [&]() -> QString {
+            for (const char* p : {"godzina", "minuta", "sekunda"}) {
+                const QString t = pole(QString::fromLatin1(p)).trimmed();
+                bool ok = false;
+                (void)t.toInt(&ok);
+                if (!ok)
+                    return t.isEmpty() ? "brak wartości w kolumnie " + Quoted(QString::fromLatin1(p)) +
+                                             " (odbicie bez czasu pracy)"
+                                       : "wartość '" + t + "' w kolumnie " + Quoted(QString::fromLatin1(p)) +
+                                             " nie jest poprawną liczbą całkowitą (odbicie bez czasu pracy)";
+            }
+            return QStringLiteral("odbicie bez pary wejście-wyjście (brak czasu pracy)");
         };
+        auto powodCzasu = [&]() -> QString {
+            const QString czas = pole(cfg.Str_f_IloscTowaru).trimmed();
+            double il = 0;
+            if (czas.isEmpty())
+                return bezCzasu();
+            if (!TryStrToFloatPl(czas, il))
+                return "czas pracy '" + czas + "' w kolumnie " + Quoted(cfg.Str_f_IloscTowaru) +
+                       " nie jest poprawną liczbą";
+            return QString();
+        };
+        o.powodOdrzucenia = powodCzasu;
         o.pozycja = [&](const std::shared_ptr<erp::BusinessObject>& dok, const QString& co) {
             QString kod = pole(cfg.Str_f_KodTowaru);
             const QString ean = pole(cfg.Str_f_EAN).trimmed();
@@ -777,7 +799,7 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
                     return true;
                 }
                 WriteLog("Brak kodu lub ilości: element NIE zostanie dodany.");
-                Rozliczenie.Odrzucono(odbicie, "odbicie bez pary wejście-wyjście (brak czasu pracy)", LiniaPliku(ds));
+                Rozliczenie.Odrzucono(odbicie, powodCzasu(), LiniaPliku(ds));
                 return false;
             }
             WriteLog("Uwaga: brak w Optimie towaru o EAN " + Quoted(ean) + " i kodzie " + Quoted(kod) +

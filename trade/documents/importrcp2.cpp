@@ -127,16 +127,22 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
                 return numer;
             return QString();
         };
-        // What refused a row when its day was booked refuses it again.
-        o.powodOdrzucenia = [&] {
-            const QString tekst = pole(cfg.Str_f_IloscTowaru).trimmed();
+        // A row's minutes that are none, not a whole number or below zero
+        // are no work time: the row is refused naming them, the others go on.
+        auto powodMinut = [&](const QString& tekst) -> QString {
             if (tekst.isEmpty())
                 return QStringLiteral("brak liczby minut");
             bool ok = false;
-            if (tekst.toLongLong(&ok) < 0 && ok)
+            const qint64 minuty = tekst.toLongLong(&ok);
+            if (!ok)
+                return "liczba minut '" + tekst + "' w kolumnie " + Quoted(cfg.Str_f_IloscTowaru) +
+                       " nie jest poprawną liczbą całkowitą";
+            if (minuty < 0)
                 return "ujemna liczba minut (" + tekst + ")";
             return QString();
         };
+        // What refused a row when its day was booked refuses it again.
+        o.powodOdrzucenia = [&] { return powodMinut(pole(cfg.Str_f_IloscTowaru).trimmed()); };
         o.pozycja = [&](const std::shared_ptr<erp::BusinessObject>& dok, const QString& co) {
             const int linia = LiniaPliku(ds);
             if (!SzukajTowaruPoEan(DM->AQ, eanKnt)) {
@@ -149,23 +155,18 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
             const bool usluga = DM->AQ.AsInteger("Twr_Typ") == 0 && DM->AQ.AsInteger("Twr_KosztUslugiTyp") == 1;
             const double koszt = DM->AQ.AsFloat("Twr_KosztUslugi");
             const QString tekst = pole(cfg.Str_f_IloscTowaru).trimmed();
-            if (tekst.isEmpty()) {
-                WriteLog("Brak kodu EAN towaru lub ilości: element NIE zostanie dodany.");
-                Rozliczenie.Odrzucono(co, "brak liczby minut", linia);
+            if (const QString powod = powodMinut(tekst); !powod.isEmpty()) {
+                bool liczba = false;
+                const qint64 m = tekst.toLongLong(&liczba);
+                WriteLog(tekst.isEmpty() ? QStringLiteral("Brak kodu EAN towaru lub ilości: element NIE zostanie dodany.")
+                         : liczba && m < 0
+                             ? "Ujemna liczba minut (" + tekst + ") w wierszu " + QString::number(linia) +
+                                   ": element NIE zostanie dodany."
+                             : "Wiersz " + QString::number(linia) + ": " + powod + " - element NIE zostanie dodany.");
+                Rozliczenie.Odrzucono(co, powod, linia);
                 return false;
             }
-            bool ok = false;
-            const qint64 minuty = tekst.toLongLong(&ok);
-            if (!ok)
-                throw QzError("'" + tekst + "' nie jest poprawną liczbą całkowitą (wiersz " + QString::number(linia) + ")",
-                              "EConvertError");
-            if (minuty < 0) {
-                // A negative count is no work time: the row is refused, the others go on.
-                WriteLog("Ujemna liczba minut (" + tekst + ") w wierszu " + QString::number(linia) +
-                         ": element NIE zostanie dodany.");
-                Rozliczenie.Odrzucono(co, "ujemna liczba minut (" + tekst + ")", linia);
-                return false;
-            }
+            const qint64 minuty = tekst.toLongLong();
             if (DebugLevel >= 2)
                 WriteLog(" mn = " + QString::number(minuty));
             const QString czas = MinutyNaGodziny(minuty);

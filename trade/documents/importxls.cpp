@@ -52,25 +52,6 @@ bool PoleKolumny(const TMemTable& ds, const QString& name, QString& value)
     return true;
 }
 
-// A number of a row read exactly: false, with `blad` saying why, when its
-// text is no number or carries more decimals than the field keeps (a
-// quantity and a price four, a value two: no part of a grosz).
-bool LiczbaWiersza(const QString& tekst, int miejsc, double& v, QString& blad)
-{
-    if (!TryStrToFloatPl(tekst, v)) {
-        blad = "'" + tekst + "' nie jest poprawną wartością liczbową";
-        return false;
-    }
-    const double s = v * std::pow(10.0, miejsc);
-    if (!(std::fabs(s) < 1e15) || std::fabs(s - std::round(s)) > 1e-6 + std::fabs(s) * 4e-16) {
-        blad = "'" + tekst + "' ma więcej niż " + QString::number(miejsc) + " miejsca po przecinku" +
-               (miejsc == 2 ? QStringLiteral(" (ułamek grosza)") : QString());
-        return false;
-    }
-    v = std::round(s) / std::pow(10.0, miejsc);
-    return true;
-}
-
 // A number as the identity of a document holds it: its amount, whatever
 // form the file writes it in ("1,5", "1.50", "1 500,00"); a text that is
 // no number stays as it is (its document is refused anyway).
@@ -962,7 +943,9 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                     } else {
                         const QDateTime t = TekstNaDate(w.trimmed());
                         if (!t.isValid())
-                            throw QzError("'" + w + "' nie jest poprawną datą", "EConvertError");
+                            throw QzError("termin płatności (kolumna " + Quoted(cfg.Str_f_Termin) + "): '" +
+                                              w.trimmed() + "' nie jest poprawną datą",
+                                          "EConvertError");
                         dok->Set("Termin", t);
                     }
                 }
@@ -1021,7 +1004,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
             // The number decides, not its text: "0.000" is a zero quantity as
             // well. One that does not read exactly is an error.
             QString bladIlosci;
-            const bool iloscLiczba = !ilosc.isEmpty() && LiczbaWiersza(ilosc, 4, il, bladIlosci);
+            const bool iloscLiczba = !ilosc.isEmpty() && LiczbaDokladna(ilosc, 4, il, bladIlosci);
             const bool iloscOk = iloscLiczba && il != 0;
             const bool znany = jestKod || (!kod.isEmpty() && JestTowarOKodzie(DM->AQ, kod));
             if (znany && !iloscOk) {
@@ -1053,7 +1036,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 if (!cena.isEmpty()) {
                     double c = 0;
                     QString blad;
-                    if (!LiczbaWiersza(cena, 4, c, blad)) {
+                    if (!LiczbaDokladna(cena, 4, c, blad)) {
                         blednyWiersz("Błąd przypisania ceny:" + blad);
                     } else {
                         el->Set("CenaT", c);
@@ -1071,7 +1054,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                         QString blad;
                         if (s.isEmpty())
                             ;
-                        else if (LiczbaWiersza(s, 2, st, blad))
+                        else if (LiczbaDokladna(s, 2, st, blad))
                             el->Set("Stawka", st);
                         else
                             blednyWiersz("Błąd przypisania stawki VAT:" + blad);
@@ -1095,7 +1078,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                         QString blad;
                         if (w.isEmpty())
                             ;
-                        else if (!LiczbaWiersza(w, 2, wart, blad))
+                        else if (!LiczbaDokladna(w, 2, wart, blad))
                             blednyWiersz("Błąd przypisania wartości:" + blad);
                         else
                             el->Set(typNB == 2 ? QStringLiteral("WartoscBruttoWal") : QStringLiteral("WartoscNettoWal"),

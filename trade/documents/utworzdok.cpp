@@ -35,17 +35,14 @@ QDateTime Data(const QString& tekst)
     throw QzError("'" + tekst + "' nie jest poprawną datą", "EConvertError");
 }
 
-// A number as the source wrote it: decimal dot or the Polish decimal comma,
-// thousands grouped or not ("12.50", "12,50", "1 234,50").
-bool Liczba(const QString& tekst, double& v)
+// A number that cannot be read fails the document, naming the field and the
+// value (and why, when it reads but not exactly: `dlaczego` of LiczbaDokladna).
+QString BlednaWartosc(const QString& pole, const QString& wartosc, const QString& dlaczego = QString())
 {
-    return TryStrToFloatPl(tekst, v);
-}
-
-// A number that cannot be read fails the document, naming the field and the value.
-QString BlednaWartosc(const QString& pole, const QString& wartosc)
-{
-    return "Błędna wartość pola " + Quoted(pole) + ": " + Quoted(wartosc) + " - dokument NIE zostanie utworzony.";
+    double v = 0;
+    const bool czyta = !dlaczego.isEmpty() && TryStrToFloatPl(wartosc, v);
+    return "Błędna wartość pola " + Quoted(pole) + ": " + (czyta ? dlaczego : Quoted(wartosc)) +
+           " - dokument NIE zostanie utworzony.";
 }
 
 bool W(int k, std::initializer_list<int> lista)
@@ -57,6 +54,22 @@ bool W(int k, std::initializer_list<int> lista)
 }
 
 }  // namespace
+
+bool LiczbaDokladna(const QString& tekst, int miejsc, double& v, QString& blad)
+{
+    if (!TryStrToFloatPl(tekst, v)) {
+        blad = "'" + tekst + "' nie jest poprawną wartością liczbową";
+        return false;
+    }
+    const double s = v * std::pow(10.0, miejsc);
+    if (!(std::fabs(s) < 1e15) || std::fabs(s - std::round(s)) > 1e-6 + std::fabs(s) * 4e-16) {
+        blad = "'" + tekst + "' ma więcej niż " + QString::number(miejsc) + " miejsca po przecinku" +
+               (miejsc == 2 ? QStringLiteral(" (ułamek grosza)") : QString());
+        return false;
+    }
+    v = std::round(s) / std::pow(10.0, miejsc);
+    return true;
+}
 
 bool DozwolonaPara(int rodzajZrodla, int rodzajOkna)
 {
@@ -550,6 +563,26 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             QDateTime d = dok->Get("DataSprzedazy").toDateTime();
             return d.isValid() ? d : QDateTime::currentDateTime();
         };
+        // A due date written that does not read refuses the document by
+        // name; only one the source leaves out takes the default term.
+        QString termin;
+        bool jestTermin = true;
+        try {
+            termin = Naglowek(cfg_.Str_f_Termin).trimmed();
+        } catch (const QzError&) {
+            jestTermin = false;
+        }
+        if (jestTermin && !termin.isEmpty()) {
+            QDateTime d;
+            try {
+                d = Data(termin);
+            } catch (const QzError&) {
+            }
+            if (!d.isValid()) {
+                WriteLog(BlednaWartosc(cfg_.Str_f_Termin, termin));
+                return porzuc();
+            }
+        }
         try {
             const QString t = Naglowek(cfg_.Str_f_Termin);
             if (!t.isEmpty())
@@ -672,16 +705,19 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
             } catch (const QzError&) {
                 WriteLog("Brak pola " + Quoted(cfg_.Str_f_Cena));
             }
+            // A price or quantity of more than four decimals, a value with a
+            // part of a grosz: no rounding books another number than the file's.
             double v = 0;
+            QString blad;
             if (!c.isEmpty()) {
-                if (!Liczba(c, v)) {
-                    WriteLog(BlednaWartosc(cfg_.Str_f_Cena, c));
+                if (!LiczbaDokladna(c, 4, v, blad)) {
+                    WriteLog(BlednaWartosc(cfg_.Str_f_Cena, c, blad));
                     return porzuc();
                 }
-                el->Set("CenaWWD", std::round(v * 10000.0) / 10000.0);
+                el->Set("CenaWWD", v);
             }
-            if (!Liczba(ilosc, v)) {
-                WriteLog(BlednaWartosc(cfg_.Str_f_IloscTowaru, ilosc));
+            if (!LiczbaDokladna(ilosc, 4, v, blad)) {
+                WriteLog(BlednaWartosc(cfg_.Str_f_IloscTowaru, ilosc, blad));
                 return porzuc();
             }
             el->Set("IloscJM", v);
@@ -693,15 +729,15 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
                 WriteLog("Brak pola " + Quoted(cfg_.Str_f_Wartosc));
             }
             if (!w.isEmpty()) {
-                if (!Liczba(w, v)) {
-                    WriteLog(BlednaWartosc(cfg_.Str_f_Wartosc, w));
+                if (!LiczbaDokladna(w, 2, v, blad)) {
+                    WriteLog(BlednaWartosc(cfg_.Str_f_Wartosc, w, blad));
                     return porzuc();
                 }
                 const double il = el->Get("IloscJM").toDouble();
                 if (il == 0)
                     WriteLog("Brak pola " + Quoted(cfg_.Str_f_Wartosc));
                 else
-                    el->Set("CenaWWD", std::round(std::round(v * 10000.0) / 10000.0 / il * 10000.0) / 10000.0);
+                    el->Set("CenaWWD", std::round(v / il * 10000.0) / 10000.0);
             }
             try {
                 QString o;

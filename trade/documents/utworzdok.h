@@ -26,6 +26,12 @@ class Session;
 class BusinessObject;
 }  // namespace erp
 
+// A number of a document's row read exactly, as TryStrToFloatPl reads it:
+// false, with `blad` saying why, when its text is no number or carries more
+// decimals than the field keeps (a quantity and a price four, a value two:
+// no part of a grosz), which a rounding would change into another number.
+bool LiczbaDokladna(const QString& tekst, int miejsc, double& v, QString& blad);
+
 // Kind pairs the import accepts (source kind's thousands to the window's kind).
 bool DozwolonaPara(int rodzajZrodla, int rodzajOkna);
 // The pairs for which a payer that is the own company is swapped for the seller.

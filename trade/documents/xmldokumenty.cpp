@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/qzerror.h"
 #include "core/textutils.h"
+#include "trade/documents/utworzdok.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -413,18 +414,20 @@ void TCzytnikDokumentowXml::WczytajPozycjePetrax(const QString& plik, int miejsc
     if (miejsce < 0 || miejsce >= dok.size() || dok[miejsce].PathText("Numer") != numer)
         throw QzError("Nie znaleziono dokumentu w pliku", "EOleException");
     const TXmlNode d = dok[miejsce];
-    auto kwota = [](const QString& s, const char* pole) {
+    // The goods issue's net value (to the grosz) and its quantity (four
+    // decimals), read exactly: no rounding books another number than the file's.
+    auto kwota = [](const QString& s, const char* pole, int miejsc) {
         double v = 0;
-        const bool ok = TryStrToFloatPl(s, v);
-        if (!ok)
-            throw QzError("'" + s + "' nie jest poprawną wartością (" + pole + ")", "EConvertError");
-        return std::round(v * 10000.0) / 10000.0;
+        QString blad;
+        if (!LiczbaDokladna(s, miejsc, v, blad))
+            throw QzError(blad + " (" + pole + ")", "EConvertError");
+        return v;
     };
     if (clds2_.Appending())
         clds2_.Cancel();
     const QString ilosc = BezZerUlamka(d.PathText("IloscNetto").trimmed());
-    const double netto = kwota(d.PathText("CenaNetto"), "CenaNetto");
-    const double il = kwota(ilosc, "IloscNetto");
+    const double netto = kwota(d.PathText("CenaNetto"), "CenaNetto", 2);
+    const double il = kwota(ilosc, "IloscNetto", 4);
     if (il == 0)
         throw QzError("Dzielenie przez zero (ilość 0)", "EZeroDivide");
     QString cena = QString::number(std::round(netto / il * 10000.0) / 10000.0, 'f', 4);

@@ -544,7 +544,39 @@ protected:
                 x.Odrzucony = "pozycji";
             r << x;
         }
+        // A goods issue nothing repeats may carry a value that does not read
+        // exactly: its net value with a part of a grosz (also past the
+        // fourth decimal) or none, a quantity of five decimals or none, a
+        // due date that is no date (for a buyer the company knows, whose
+        // document gets that far). Refused naming the field, never rounded
+        // or given a default.
+        for (int i = 0; i < r.size(); ++i) {
+            gen::Rekord& x = r[i];
+            bool powtorzony = false;
+            for (const gen::Rekord& y : r)
+                powtorzony = powtorzony || y.Kopia == i || (y.Numer == x.Numer && &y != &x);
+            if (x.Kopia >= 0 || powtorzony || !x.Odrzucony.isEmpty() || !los.Czy(12))
+                continue;
+            const gen::Linia& l = x.Linie.first();
+            const int co = los.Od(1, x.Strona.stan == gen::Strona::Stan::Znana ? 3 : 2);
+            QString pole, jak;
+            if (co == 1)
+                pole = "CenaNetto", jak = los.Z(QStringList{QString(), gen::Kropka(l.Netto) + "5", gen::Kropka(l.Netto) + "001"});
+            else if (co == 2)
+                pole = "IloscNetto", jak = los.Z(QStringList{QString(), QString::number(l.Ilosc, 'f', 3) + "01", "1x5"});
+            else
+                pole = "DataPlatnosciNaFakturze", jak = "za 14 dni";
+            x.Inne["Zepsute"] = pole;
+            x.Inne["Jak"] = jak;
+            x.Odrzucony = co == 3 ? QStringLiteral("PLATNOSC_TERMIN") : "(" + pole + ")";
+        }
         return r;
+    }
+
+    // A field's text as written: the record's fault in place of its value.
+    static QString Pole(const gen::Rekord& x, const QString& pole, const QString& tekst)
+    {
+        return x.Inne.value("Zepsute").toString() == pole ? x.Inne.value("Jak").toString() : tekst;
     }
 
     // The tax id as the file writes it: dashes for a buyer known by another id.
@@ -572,11 +604,13 @@ protected:
                  x.Data.toString(Qt::ISODate) + "</DataWystawienia><DataWydania>" + x.Data.toString(Qt::ISODate) +
                  "</DataWydania><NipNabywcy>" + NipPliku(x) + "</NipNabywcy><FormaPlatnosciNaFakturze>" +
                  (x.Inne.value("przelew").toBool() ? "przelew" : "gotówka") +
-                 "</FormaPlatnosciNaFakturze><DataPlatnosciNaFakturze>" + x.Data.addDays(14).toString(Qt::ISODate) +
+                 "</FormaPlatnosciNaFakturze><DataPlatnosciNaFakturze>" +
+                 Pole(x, "DataPlatnosciNaFakturze", x.Data.addDays(14).toString(Qt::ISODate)) +
                  "</DataPlatnosciNaFakturze>" + wc + "<SymbolAsortymentu>" + Xml(l.Towar) +
                  "</SymbolAsortymentu><SymbolFkAsortymentu>" + ean + "</SymbolFkAsortymentu><SymbolStawkiVat>" +
                  l.Stawka + "</SymbolStawkiVat><JednostkaMiary>szt.</JednostkaMiary><IloscNetto>" +
-                 QString::number(l.Ilosc, 'f', 3) + "</IloscNetto><CenaNetto>" + gen::Kropka(l.Netto) +
+                 Pole(x, "IloscNetto", QString::number(l.Ilosc, 'f', 3)) + "</IloscNetto><CenaNetto>" +
+                 Pole(x, "CenaNetto", gen::Kropka(l.Netto)) +
                  "</CenaNetto><KosztTransportuTony>" + x.Inne.value("koszt").toString() + "</KosztTransportuTony>" +
                  wc + "</DokumentWZ>";
         }

@@ -90,11 +90,12 @@ protected:
 
 // ---------------------------------------------------------------- RCP2
 
-// Work-time rows: contractor code, day, minutes (sometimes none or below
-// zero, which refuse the row), a remark. A contractor the company has
-// carries its EAN, and its service goods item of that EAN costs by amount;
-// one the company lacks goes on the catch-all contractor, whose rows find no
-// goods and are refused until the contractor is added.
+// Work-time rows: contractor code, day, minutes (sometimes none, below
+// zero or not a whole number, which refuse the row by them), a remark. A
+// contractor the company has carries its EAN, and its service goods item of
+// that EAN costs by amount; one the company lacks goes on the catch-all
+// contractor, whose rows find no goods and are refused until the contractor
+// is added.
 class GeneratedRcp2 : public GeneratedTimeClock {
 protected:
     QList<gen::Rekord> Generuj(gen::Los& los) override
@@ -125,7 +126,12 @@ protected:
             dni.insert(x.Strona.Kod + x.Data.toString(Qt::ISODate));
             minuty.insert(x.Strona.Kod + "|" + QString::number(m));
             const int zla = los.Od(1, 100);
-            x.Inne["minuty"] = zla <= 4 ? QString() : zla <= 8 ? QString::number(-m) : QString::number(m);
+            // Minutes that do not read as a whole number: refused naming them.
+            const QString zle = los.Z(QStringList{"1x5", QString::number(m) + ",5", QString::number(m) + ".0"});
+            x.Inne["minuty"] = zla <= 4   ? QString()
+                               : zla <= 8 ? QString::number(-m)
+                               : zla <= 12 ? zle
+                                           : QString::number(m);
             x.Inne["uwagi"] = gen::Tekst(los, 40);
             x.Inne["koszt"] = 50.0;
             gen::Linia l;
@@ -136,6 +142,8 @@ protected:
                 x.Odrzucony = "brak liczby minut";
             else if (zla <= 8)
                 x.Odrzucony = "ujemna liczba minut";
+            else if (zla <= 12)
+                x.Odrzucony = "liczba minut '" + zle + "'";
             else if (x.Strona.stan == gen::Strona::Stan::Brak)
                 x.Odrzucony = "brak w Optimie towaru";
             r << x;

@@ -870,6 +870,39 @@ TEST_F(SheetDocs, RcpFileGivesOneDocumentPerCardWithADayAPosition)
     EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[0].Wiersz, 4);
 }
 
+// A swipe whose hour or minute does not read pairs with none: it is refused
+// naming the column and its value, not as a swipe without its pair; the
+// card's other days are booked.
+TEST_F(SheetDocs, RcpSwipeWhoseTimeDoesNotReadIsRefusedNamingIt)
+{
+    Write(Path("czas.rcp"), Cp1250("00012345;2025;3;3;7;0;0;0;\r\n"
+                                   "00012345;2025;3;3;15x;0;0;16;\r\n"
+                                   "00012345;2025;3;4;8;0;0;0;\r\n"
+                                   "00012345;2025;3;4;9;;0;16;\r\n"
+                                   "00012345;2025;3;5;7;0;0;0;\r\n"
+                                   "00012345;2025;3;5;9;0;0;16;\r\n"));
+    TRcpImportEngine e;
+    QStringList log;
+    e.OnMemo = [&](const QString& s) { log << s; };
+    e.SetLogin(login);
+    e.UstawRodzaj("307000");
+    e.algorytm1 = true;
+    e.Importuj(Path("czas.rcp"));
+    EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1) << log.join('\n').toStdString();
+    QStringList powody;
+    for (const auto& o : e.Rozliczenie.ListaOdrzuconych())
+        powody << QString::number(o.Wiersz) + ": " + o.Powod;
+    powody.sort();
+    EXPECT_EQ(powody, QStringList({"1: odbicie bez pary wejście-wyjście (brak czasu pracy)",
+                                   "2: wartość '15x' w kolumnie \"godzina\" nie jest poprawną liczbą całkowitą"
+                                   " (odbicie bez czasu pracy)",
+                                   "3: odbicie bez pary wejście-wyjście (brak czasu pracy)",
+                                   "4: brak wartości w kolumnie \"minuta\" (odbicie bez czasu pracy)"}));
+    EXPECT_EQ(Rows("select substr(TrN_DataWys, 1, 10), TrE_Ilosc from CDN.TraNag join CDN.TraElem on"
+                   " TrE_TrNId = TrN_TrNID"),
+              QStringList({"2025-03-05|2"}));
+}
+
 TEST_F(SheetDocs, TimeClockFilesImportedAgainMakeNoDocumentTwice)
 {
     Write(Path("dzien.rcp"), Cp1250("00012345;2025;3;3;7;0;0;0;\r\n\r\n00012345;2025;3;3;15;0;0;16;\r\n"));
@@ -1149,16 +1182,32 @@ TEST_F(SheetDocs, Rcp2RowWithoutAReadableDateIsRefusedByNameNeverDatedToday)
               QStringList({"2025-06-02|2025-06-02|1", "2025-06-02|2025-06-02|2"}));
 }
 
-TEST_F(SheetDocs, Rcp2MinutesThatAreNoNumberEndTheImport)
+// Minutes that are no whole number are no work time: their row is refused
+// naming the column and the value, and the import goes on with the other
+// rows and contractors (it used to end the run at that row).
+TEST_F(SheetDocs, Rcp2MinutesThatAreNoWholeNumberRefuseTheirRowByName)
 {
     Write(Path("zle.csv"), Cp1250("Kod_Kontrahenta;Data_Dok;Min_Pracy\r\nPODWYKONAWCA-01;2025-06-02;1,5\r\n"
+                                  "PODWYKONAWCA-01;2025-06-03;60\r\nPODWYKONAWCA-01;2025-06-04;90x\r\n"
                                   "DOST-A;2025-06-02;10\r\n"));
-    TRcp2ImportEngine e;
-    QStringList log;
-    e.OnMemo = [&](const QString& s) { log << s; };
-    e.SetLogin(login);
-    e.Importuj(Path("zle.csv"));
-    EXPECT_EQ(Count("select count(*) from CDN.TraNag"), 0);
-    EXPECT_TRUE(log.join('\n').contains("Nie udało się utworzyć dokumentu dla kontrahenta \"PODWYKONAWCA-01\". Błąd:"));
-    EXPECT_FALSE(log.join('\n').contains("DOST-A"));
+    for (int przebieg = 0; przebieg < 2; ++przebieg) {
+        TRcp2ImportEngine e;
+        QStringList log;
+        e.OnMemo = [&](const QString& s) { log << s; };
+        e.SetLogin(login);
+        e.UstawRodzaj("307000");
+        e.Importuj(Path("zle.csv"));
+        EXPECT_EQ(e.Rozliczenie.Przeczytane(), 4) << log.join('\n').toStdString();
+        EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), przebieg == 0 ? 1 : 0);
+        QStringList powody;
+        for (const auto& o : e.Rozliczenie.ListaOdrzuconych())
+            powody << QString::number(o.Wiersz) + ": " + o.Powod;
+        EXPECT_EQ(powody.mid(0, 2),
+                  QStringList({"2: liczba minut '1,5' w kolumnie \"Min_Pracy\" nie jest poprawną liczbą całkowitą",
+                               "4: liczba minut '90x' w kolumnie \"Min_Pracy\" nie jest poprawną liczbą całkowitą"}));
+        EXPECT_TRUE(log.join('\n').contains("DOST-A"));
+    }
+    EXPECT_EQ(Rows("select substr(TrN_DataWys, 1, 10), TrE_Ilosc from CDN.TraNag join CDN.TraElem on"
+                   " TrE_TrNId = TrN_TrNID"),
+              QStringList({"2025-06-03|1"}));
 }

@@ -385,6 +385,34 @@ TEST_F(XmlImportWindow, APriceWithADecimalCommaIsReadAndAnUnreadableOneFailsTheD
     EXPECT_EQ(Files(folder + "/Errors"), QStringList{"c_250305_140709.xml"});
 }
 
+// A price or quantity of more than four decimals, or a due date written
+// that does not read, refuses the document by the field's name and value:
+// no rounding books another price, no default term another date. Trailing
+// zeros past the fourth decimal are the same price.
+TEST_F(XmlImportWindow, APriceOfMoreThanFourDecimalsOrAnUnreadableDueDateFailsTheDocumentByName)
+{
+    Write(folder + "/a.xml", OptimaXml("FA/6", 302000, "KNT1", "", Pozycja("KAWA250", "", "2", "12.34567")));
+    Write(folder + "/b.xml", OptimaXml("FA/7", 302000, "KNT1", "", Pozycja("KAWA250", "", "1.00001", "10")));
+    Write(folder + "/c.xml", OptimaXml("FA/8", 302000, "KNT1", "", Pozycja("KAWA250", "", "3", "12.345000")));
+    QByteArray termin = OptimaXml("FA/9", 302000, "KNT1", "", Pozycja("KAWA250", "", "1", "10"), "", "przelew");
+    termin.replace("<TERMIN></TERMIN>", "<TERMIN>za 14 dni</TERMIN>");
+    Write(folder + "/d.xml", termin);
+    auto w = Open("302000");
+    for (int i = 0; i < 4; ++i)
+        RefreshAndImport(*w);
+    const QStringList memo = Memo(*w);
+    EXPECT_TRUE(memo.contains("Błędna wartość pola \"CENA_NETTO\": '12.34567' ma więcej niż 4 miejsca po przecinku"
+                              " - dokument NIE zostanie utworzony."))
+        << memo.join("\n").toStdString();
+    EXPECT_TRUE(memo.contains("Błędna wartość pola \"ILOSC\": '1.00001' ma więcej niż 4 miejsca po przecinku"
+                              " - dokument NIE zostanie utworzony."));
+    EXPECT_TRUE(memo.contains("Błędna wartość pola \"PLATNOSC_TERMIN\": \"za 14 dni\" - dokument NIE zostanie "
+                              "utworzony."));
+    EXPECT_EQ(Rows("select TrE_Ilosc, TrE_CenaT from CDN.TraElem"), QStringList{"3|12.345"});
+    EXPECT_EQ(Files(folder + "/Errors"), (QStringList{"a_250305_140709.xml", "b_250305_140709.xml",
+                                                      "d_250305_140709.xml"}));
+}
+
 // An issue date that is empty or does not read refuses the document by the
 // field's name: it is never dated today in place of its date.
 TEST_F(XmlImportWindow, AnIssueDateEmptyOrUnreadableFailsTheDocumentByName)
