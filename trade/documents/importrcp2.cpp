@@ -145,15 +145,8 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
         o.powodOdrzucenia = [&] { return powodMinut(pole(cfg.Str_f_IloscTowaru).trimmed()); };
         o.pozycja = [&](const std::shared_ptr<erp::BusinessObject>& dok, const QString& co) {
             const int linia = LiniaPliku(ds);
-            if (!SzukajTowaruPoEan(DM->AQ, eanKnt)) {
-                WriteLog("Uwaga: brak w Optimie towaru o kodzie EAN " + Quoted(eanKnt) +
-                         " - pozycja NIE zostanie dodana.");
-                Rozliczenie.Odrzucono(co, "brak w Optimie towaru o kodzie EAN " + Quoted(eanKnt), linia);
-                return false;
-            }
-            const QString twrKod = DM->AQ.AsString("Twr_Kod");
-            const bool usluga = DM->AQ.AsInteger("Twr_Typ") == 0 && DM->AQ.AsInteger("Twr_KosztUslugiTyp") == 1;
-            const double koszt = DM->AQ.AsFloat("Twr_KosztUslugi");
+            // The row's own value first: minutes that are no work time refuse it
+            // whatever its goods.
             const QString tekst = pole(cfg.Str_f_IloscTowaru).trimmed();
             if (const QString powod = powodMinut(tekst); !powod.isEmpty()) {
                 bool liczba = false;
@@ -166,6 +159,15 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
                 Rozliczenie.Odrzucono(co, powod, linia);
                 return false;
             }
+            if (!SzukajTowaruPoEan(DM->AQ, eanKnt)) {
+                WriteLog("Uwaga: brak w Optimie towaru o kodzie EAN " + Quoted(eanKnt) +
+                         " - pozycja NIE zostanie dodana.");
+                Rozliczenie.Odrzucono(co, "brak w Optimie towaru o kodzie EAN " + Quoted(eanKnt), linia);
+                return false;
+            }
+            const QString twrKod = DM->AQ.AsString("Twr_Kod");
+            const bool usluga = DM->AQ.AsInteger("Twr_Typ") == 0 && DM->AQ.AsInteger("Twr_KosztUslugiTyp") == 1;
+            const double koszt = DM->AQ.AsFloat("Twr_KosztUslugi");
             const qint64 minuty = tekst.toLongLong();
             if (DebugLevel >= 2)
                 WriteLog(" mn = " + QString::number(minuty));

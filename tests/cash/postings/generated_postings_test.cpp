@@ -610,7 +610,12 @@ protected:
             if (oknem)
                 return PrzezOkno(p, &TFrmCLHFFix::impDekHdBtn);
             c.Dekret.Rozliczenie.Wyczysc();
-            c.ImportujPlikHd(p);
+            // A value that does not read refuses the file by an error its
+            // window shows in a box (the account holds the refusal).
+            try {
+                c.ImportujPlikHd(p);
+            } catch (const QzError&) {
+            }
             return c.Dekret.Rozliczenie;
         };
         f.Stan = [this] { return Postings(); };
