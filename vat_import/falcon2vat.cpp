@@ -50,9 +50,14 @@ QStringList fa_sql()
 }
 QStringList poz_sql(bool lista)
 {
-    return {QString(lista ? "select poz.num_fak as klucz, " : "select  ") + "sum(poz.wart_net) as wart_net, poz.vat as stawka_vat,",
+    // A line without its net leaves its group's sum empty (a sum would pass
+    // it over and book the others' net alone): the document is refused.
+    return {QString(lista ? "select poz.num_fak as klucz, " : "select  ") +
+                "case when count(*) <> count(poz.wart_net) then null else sum(poz.wart_net) end as wart_net,"
+                " poz.vat as stawka_vat,",
             "case when poz.vat>0 then ",
-            "  cast((sum(poz.wart_net)*(poz.vat/100)) as decimal(10,2)) ",
+            "  cast((case when count(*) <> count(poz.wart_net) then null else sum(poz.wart_net) end*(poz.vat/100))"
+            " as decimal(10,2)) ",
             "else 0",
             "end as wart_vat,produkcja,towar.typ,",
             "case ",
@@ -78,7 +83,8 @@ QStringList poz_sql(bool lista)
 }
 QStringList zw_sql(bool lista)
 {
-    return {QString(lista ? "select num_fak as klucz, " : "select ") + "-sum(wart_net*fc) as wart_net, stawka_vat, ",
+    return {QString(lista ? "select num_fak as klucz, " : "select ") +
+                "case when count(*) <> count(wart_net) then null else -sum(wart_net*fc) end as wart_net, stawka_vat, ",
             "case when stawka_vat>0 then",
             "  cast((-sum(wart_net*(stawka_vat/100)*fc)) as decimal(10,2))",
             " else 0 ",

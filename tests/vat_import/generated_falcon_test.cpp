@@ -156,8 +156,8 @@ protected:
             r << x;
         }
         // A document nothing repeats may miss a value (its column NULL: the
-        // columns are typed, so a value is there or not): the issue date, an
-        // amount of its first line or of its header. Refused naming the
+        // columns are typed, so a value is there or not): the issue date, the
+        // net of its first line, an amount of its header. Refused naming the
         // column, never booked with a value put in its place.
         for (int i = 0; i < r.size(); ++i) {
             gen::Rekord& x = r[i];
@@ -166,8 +166,10 @@ protected:
                 powtorzony = powtorzony || y.Kopia == i || (y.Numer == x.Numer && &y != &x);
             if (x.Kopia >= 0 || powtorzony || !x.Odrzucony.isEmpty() || !los.Czy(10))
                 continue;
-            const QString pole = los.Z(x.Obca() ? QStringList{"data", "wart_net", "wart_vat"}
-                                                : QStringList{"data", "wart_net", "wart_vat", "netto", "vat"});
+            // (A line's own VAT column is not read: the import works the
+            // VAT out from the net and the rate.)
+            const QString pole = los.Z(x.Obca() ? QStringList{"data", "wart_net"}
+                                                : QStringList{"data", "wart_net", "netto", "vat"});
             x.Inne["Pusta"] = pole;
             x.Odrzucony = "pole " + pole + " jest puste";
         }
@@ -224,9 +226,7 @@ protected:
                            .arg(++lp)
                            .arg(l.Towar, pierwsza ? albo("wart_net", Kropka(netto ? l.NettoSys : l.Netto))
                                                   : Kropka(netto ? l.NettoSys : l.Netto),
-                                l.Stawka,
-                                pierwsza ? albo("wart_vat", Kropka(netto ? l.VatSys : l.Vat))
-                                         : Kropka(netto ? l.VatSys : l.Vat));
+                                l.Stawka, Kropka(netto ? l.VatSys : l.Vat));
             }
         }
         const QString baza = falcontest::Utworz(pg, sql);
