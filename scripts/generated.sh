@@ -15,7 +15,7 @@ pg_cluster="$PWD/scripts/pg_test_cluster.sh"
 eval "$(bash "$pg_cluster" start)"
 trap 'bash "$pg_cluster" stop "$QZ_TEST_PGPID" "$QZ_TEST_PGDIR"' EXIT
 status=0
-for t in $(find build/tests -maxdepth 2 -type f -name 'test_*' -perm -u+x | sort); do
+for t in $(find build/tests -maxdepth 3 -type f -name 'test_*' -perm -u+x | sort); do
   # Only the programs that hold generated tests.
   if ! "$t" --gtest_list_tests --gtest_filter="$filter" 2>/dev/null | grep -q '^  '; then
     continue
