@@ -32,7 +32,10 @@ QStringList Wycofane(const QStringList& linie)
     return l;
 }
 
-constexpr qsizetype kPartia = 1 << 20;
+// The bytes of lines held in memory before they go on to the file, read
+// back at a time, and written to the log at a time: a batch of short lines
+// as texts takes several times its bytes.
+constexpr qsizetype kPartia = 256 << 10;
 
 // The lines of whole records of `zapis` from `p` on into the batch; `p`
 // moves past them, leaving an unfinished record where it starts.
@@ -116,6 +119,7 @@ void TLogJednostki::ZaPartiami(F&& f) const
     qsizetype wPartii = 0;
     if (plik_ >= 0 && wPliku_ > 0) {
         QByteArray bufor;
+        bufor.reserve(2 * kPartia);
         qsizetype p = 0;
         for (qint64 od = 0; od < wPliku_;) {
             // What is left of a line begun in the last piece, then the next piece.
