@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <utility>
 #include <memory>
 #include <openssl/evp.h>
@@ -169,18 +170,31 @@ namespace {
 // "CDN.VatNag.VaN_VaNID=1,2,3;CDN.BnkZapisy.BZp_BZpID=7": the rows of a record.
 QString TekstObiektow(const QList<TObiektImportu>& obiekty)
 {
-    QMap<QString, QStringList> wg;
-    QStringList kolejnosc;
+    // Each table's ids written straight into its part: a statement of a
+    // hundred thousand records made as many texts of one id each.
+    QList<std::pair<QString, QString>> czesci;  // "table.column", "=id,id,..."
     for (const auto& o : obiekty) {
         const QString k = o.Tabela + u'.' + o.KolumnaId;
-        if (!wg.contains(k))
-            kolejnosc << k;
-        wg[k] << QString::number(o.Id);
+        auto it = std::find_if(czesci.begin(), czesci.end(), [&k](const auto& c) { return c.first == k; });
+        if (it == czesci.end()) {
+            czesci.append({k, QString()});
+            it = czesci.end() - 1;
+            it->second += u'=';
+        } else {
+            it->second += u',';
+        }
+        char cyfry[24];
+        const auto r = std::to_chars(cyfry, cyfry + sizeof cyfry, o.Id);
+        it->second += QLatin1StringView(cyfry, r.ptr - cyfry);
     }
-    QStringList czesci;
-    for (const auto& k : kolejnosc)
-        czesci << k + u'=' + wg[k].join(u',');
-    return czesci.join(u';');
+    QString t;
+    for (const auto& [k, ids] : std::as_const(czesci)) {
+        if (!t.isEmpty())
+            t += u';';
+        t += k;
+        t += ids;
+    }
+    return t;
 }
 
 bool Identyfikator(const QString& s)

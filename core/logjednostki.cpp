@@ -1,6 +1,12 @@
 #include "core/logjednostki.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "core/log.h"
 
@@ -26,32 +32,49 @@ QStringList Wycofane(const QStringList& linie)
     return l;
 }
 
-// Reads the held lines in batches of about a megabyte, so writing a long
-// unit does not make all of its lines into texts at once.
+// The bytes of lines held in memory before they go on to the file, read
+// back at a time, and written to the log at a time: a batch of short lines
+// as texts takes several times its bytes.
+constexpr qsizetype kPartia = 256 << 10;
+
+// The lines of whole records of `zapis` from `p` on into the batch; `p`
+// moves past them, leaving an unfinished record where it starts.
 template <class F>
-void ZaPartiami(const QByteArray& zapis, F&& f)
+void Rekordy(const QByteArray& zapis, qsizetype& p, QStringList& partia, qsizetype& wPartii, F& f)
 {
-    constexpr qsizetype kPartia = 1 << 20;
-    QStringList partia;
-    qsizetype wPartii = 0;
-    const char* p = zapis.constData();
-    const char* const e = p + zapis.size();
-    while (p < e) {
+    const char* const d = zapis.constData();
+    while (zapis.size() - p >= qsizetype(sizeof(quint32))) {
         quint32 n = 0;
-        std::memcpy(&n, p, sizeof n);
-        p += sizeof n;
-        partia << QString::fromUtf8(p, qsizetype(n));
-        p += n;
+        std::memcpy(&n, d + p, sizeof n);
+        if (zapis.size() - p - qsizetype(sizeof n) < qsizetype(n))
+            break;
+        partia << QString::fromUtf8(d + p + sizeof n, qsizetype(n));
+        p += qsizetype(sizeof n) + qsizetype(n);
         wPartii += qsizetype(n) + 1;
         if (wPartii >= kPartia) {
-            f(partia);
+            f(std::as_const(partia));
             partia.clear();
             wPartii = 0;
         }
     }
-    if (!partia.isEmpty())
-        f(partia);
 }
+
+// A file of no name in the temporary folder, readable by its owner alone;
+// -1 when none can be made.
+int PlikTymczasowy()
+{
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    // A file system without unnamed files: one made and its name taken off at once.
+    QByteArray wzor = folder + "/qz_log_XXXXXX";
+    fd = ::mkostemp(wzor.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(wzor.constData());
+    return fd;
+}
+
 }  // namespace
 
 void TLogJednostki::Dopisz(const QStringList& lines)
@@ -62,12 +85,74 @@ void TLogJednostki::Dopisz(const QStringList& lines)
         linie_.append(reinterpret_cast<const char*>(&n), sizeof n);
         linie_.append(u);
     }
+    if (linie_.size() >= kPartia && !bezPliku_)
+        Odloz();
+}
+
+void TLogJednostki::Odloz()
+{
+    if (plik_ < 0)
+        plik_ = PlikTymczasowy();
+    qsizetype zapisane = 0;
+    while (plik_ >= 0 && zapisane < linie_.size()) {
+        const ssize_t n = ::pwrite(plik_, linie_.constData() + zapisane, size_t(linie_.size() - zapisane),
+                                   off_t(wPliku_ + zapisane));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        zapisane += n;
+    }
+    if (plik_ < 0 || zapisane < linie_.size()) {
+        // A full disk: what the file holds stays there, the rest here.
+        bezPliku_ = true;
+        return;
+    }
+    wPliku_ += zapisane;
+    linie_.resize(0);  // its room kept for the next lines
+}
+
+template <class F>
+void TLogJednostki::ZaPartiami(F&& f) const
+{
+    QStringList partia;
+    qsizetype wPartii = 0;
+    if (plik_ >= 0 && wPliku_ > 0) {
+        QByteArray bufor;
+        bufor.reserve(2 * kPartia);
+        qsizetype p = 0;
+        for (qint64 od = 0; od < wPliku_;) {
+            // What is left of a line begun in the last piece, then the next piece.
+            bufor.remove(0, p);
+            p = 0;
+            const qsizetype bylo = bufor.size();
+            const qsizetype ile = qsizetype(qMin<qint64>(kPartia, wPliku_ - od));
+            bufor.resize(bylo + ile);
+            const ssize_t n = ::pread(plik_, bufor.data() + bylo, size_t(ile), off_t(od));
+            if (n < 0 && errno == EINTR) {
+                bufor.resize(bylo);
+                continue;
+            }
+            if (n <= 0) {
+                partia << QStringLiteral("Nie udało się odczytać z pliku tymczasowego części wierszy logu "
+                                         "wstrzymanych do zatwierdzenia zmian.");
+                break;
+            }
+            bufor.resize(bylo + n);
+            od += n;
+            Rekordy(bufor, p, partia, wPartii, f);
+        }
+    }
+    qsizetype p = 0;
+    Rekordy(linie_, p, partia, wPartii, f);
+    if (!partia.isEmpty())
+        f(std::as_const(partia));
 }
 
 QStringList TLogJednostki::Wszystkie() const
 {
     QStringList l;
-    ZaPartiami(linie_, [&](const QStringList& p) { l += p; });
+    ZaPartiami([&](const QStringList& p) { l += p; });
     return l;
 }
 
@@ -88,6 +173,8 @@ TLogJednostki::~TLogJednostki()
 {
     if (!koniec_)
         Wycofaj();
+    if (plik_ >= 0)
+        ::close(plik_);
 }
 
 void TLogJednostki::Zakoncz(bool wycofane)
@@ -95,25 +182,27 @@ void TLogJednostki::Zakoncz(bool wycofane)
     koniec_ = true;
     if (biezacaJednostka == this)
         biezacaJednostka = zewnetrzna_;
-    // Taken over, not copied: a long unit's lines are large.
-    QByteArray zapis;
-    zapis.swap(linie_);
-    if (zapis.isEmpty())
-        return;
-    if (wycofane)
-        LogLinesToFile({NaglowekWycofanych()});
-    // With an outer hold still open the lines go to it (LogLinesToFile holds them).
-    ZaPartiami(zapis, [&](const QStringList& partia) {
-        if (!wycofane) {
-            LogLinesToFile(partia);
-            return;
-        }
-        QStringList l;
-        l.reserve(partia.size());
-        for (const QString& x : partia)
-            l << QStringLiteral("(wycofano) ") + x;
-        LogLinesToFile(l);
-    });
+    if (!linie_.isEmpty() || wPliku_ > 0) {
+        if (wycofane)
+            LogLinesToFile({NaglowekWycofanych()});
+        // With an outer hold still open the lines go to it (LogLinesToFile holds them).
+        ZaPartiami([&](const QStringList& partia) {
+            if (!wycofane) {
+                LogLinesToFile(partia);
+                return;
+            }
+            QStringList l;
+            l.reserve(partia.size());
+            for (const QString& x : partia)
+                l << QStringLiteral("(wycofano) ") + x;
+            LogLinesToFile(l);
+        });
+    }
+    QByteArray().swap(linie_);
+    if (plik_ >= 0)
+        ::close(plik_);
+    plik_ = -1;
+    wPliku_ = 0;
 }
 
 void TLogJednostki::Zatwierdz()
@@ -136,6 +225,7 @@ QStringList TLogJednostki::Przejmij()
         return {};
     QStringList l = Wszystkie();
     linie_.clear();
+    wPliku_ = 0;
     Zakoncz(false);
     return l;
 }

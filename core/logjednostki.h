@@ -33,8 +33,19 @@ private:
     // The held lines as UTF-8, each after its length (four bytes): a
     // statement of a hundred thousand operations holds some ten lines per
     // operation until it commits, and a list of texts took three times the
-    // bytes of the lines.
+    // bytes of the lines. Past a quarter of a megabyte they go on to a
+    // temporary file of no name (it is gone with the program, killed or
+    // not), and only the last ones stay here: a long unit's lines would
+    // otherwise hold more memory than the file it reads.
     QByteArray linie_;
+    int plik_ = -1;          // the temporary file; -1 while there is none
+    qint64 wPliku_ = 0;      // the bytes of whole lines written to it
+    bool bezPliku_ = false;  // no file could be made or written: the lines stay here
+    void Odloz();
+    // Each held line in order (the file's, then those here), in batches of
+    // about a quarter of a megabyte.
+    template <class F>
+    void ZaPartiami(F&& f) const;
     TLogJednostki* zewnetrzna_ = nullptr;
     bool koniec_ = false;
     friend bool LogWstrzymany(const QStringList& lines);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -660,10 +661,26 @@ QString DataIso(const QDate& d)
 
 }  // namespace
 
+TZapisyRaportu::Skrot TZapisyRaportu::SkrotTozsamosci(const QString& tozsamosc)
+{
+    const QByteArray h = QCryptographicHash::hash(tozsamosc.toUtf8(), QCryptographicHash::Sha256);
+    Skrot s;
+    std::memcpy(&s.a, h.constData(), sizeof s.a);
+    std::memcpy(&s.b, h.constData() + sizeof s.a, sizeof s.b);
+    return s;
+}
+
 void TZapisyRaportu::Wczytaj(int brpId)
 {
     zapisane_.clear();
     tozsamosci_.clear();
+    // What the file booked before this reading is in the report now.
+    if (!wlasneNowe_.empty()) {
+        std::sort(wlasneNowe_.begin(), wlasneNowe_.end());
+        const auto srodek = wlasne_.insert(wlasne_.end(), wlasneNowe_.cbegin(), wlasneNowe_.cend());
+        std::inplace_merge(wlasne_.begin(), srodek, wlasne_.end());
+        std::vector<Skrot>().swap(wlasneNowe_);
+    }
     TAdoQuery q(&DM->AC);
     q.SetSQL("select Knt_KntId, Knt_Nazwa1, Knt_Nazwa2, Knt_Nazwa3 from CDN.Kontrahenci where Knt_Kod = :kod");
     q.SetParam("kod", QStringLiteral("!NIEOKREŚLONY!"));
@@ -692,7 +709,7 @@ void TZapisyRaportu::Wczytaj(int brpId)
         // for the records booked before identities were kept.
         const QString tozsamosc = q.AsString("BZp_Tozsamosc");
         if (!tozsamosc.isEmpty()) {
-            ++tozsamosci_[tozsamosc];
+            tozsamosci_.push_back(SkrotTozsamosci(tozsamosc));
             continue;
         }
         const QVariant d = q.Value("BZp_DataDok");
@@ -725,6 +742,8 @@ void TZapisyRaportu::Wczytaj(int brpId)
         }
         ++zapisane_[Klucz(data, kwota, q.AsString("BZp_RachunekNr"), q.AsString("BZp_Opis"), kto)];
     }
+    std::sort(tozsamosci_.begin(), tozsamosci_.end());
+    tozsamosci_.shrink_to_fit();
 }
 
 bool TZapisyRaportu::JuzJest(const QString& tozsamosc, const QDate& data, double kwotaZeZnakiem, const QString& konto,
@@ -732,9 +751,15 @@ bool TZapisyRaportu::JuzJest(const QString& tozsamosc, const QDate& data, double
 {
     // Those recorded before this file, the n-th occurrence in the file
     // compared with them.
-    if (const auto z = tozsamosci_.constFind(tozsamosc); z != tozsamosci_.cend()) {
-        if (++widziane_[tozsamosc] <= *z - wlasne_.value(tozsamosc))
-            return true;
+    if (!tozsamosci_.empty()) {
+        const Skrot t = SkrotTozsamosci(tozsamosc);
+        const auto z = std::equal_range(tozsamosci_.cbegin(), tozsamosci_.cend(), t);
+        if (z.first != z.second) {
+            // Those of this statement are not in the report read before it.
+            const auto w = std::equal_range(wlasne_.cbegin(), wlasne_.cend(), t);
+            if (++widziane_[t] <= (z.second - z.first) - (w.second - w.first))
+                return true;
+        }
     }
     // Records without an identity (booked by an earlier version), and only
     // they, are matched by the key that version used.
@@ -749,7 +774,7 @@ bool TZapisyRaportu::JuzJest(const QString& tozsamosc, const QDate& data, double
 
 void TZapisyRaportu::Zaksiegowana(const QString& tozsamosc)
 {
-    ++wlasne_[tozsamosc];
+    wlasneNowe_.push_back(SkrotTozsamosci(tozsamosc));
 }
 
 QString TZapisyRaportu::Pominieto(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis)

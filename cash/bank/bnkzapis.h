@@ -11,8 +11,10 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <compare>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 // The open report and its account, with the next numbers.
 struct TRaportKontekst {
@@ -239,11 +241,30 @@ public:
     // The log line of a skipped operation.
     static QString Pominieto(const QDate& data, double kwotaZeZnakiem, const QString& konto, const QString& opis);
 
+    // An identity as kept here: the first 16 bytes of its text's SHA-256.
+    // A statement of a hundred thousand operations holds one per operation
+    // it booked (the texts with their hash entries took some 440 bytes).
+    struct Skrot {
+        quint64 a = 0, b = 0;
+        friend bool operator==(const Skrot&, const Skrot&) = default;
+        friend auto operator<=>(const Skrot&, const Skrot&) = default;
+    };
+    static Skrot SkrotTozsamosci(const QString& tozsamosc);
+
 private:
-    QHash<QString, int> tozsamosci_;  // records with their identity
+    std::vector<Skrot> tozsamosci_;   // records with their identity, sorted (one per record)
     QHash<QString, int> zapisane_;    // records without one, by the old key
-    QHash<QString, int> widziane_;    // occurrences in this file, by identity
+    QHash<Skrot, int> widziane_;      // occurrences in this file, of identities the report holds
     QHash<QString, int> widzianeKlucze_;  // by the old key, of those not known by identity
-    QHash<QString, int> wlasne_;      // identities recorded by this file
+    // Identities recorded by this file: those of earlier statements sorted,
+    // those of the statement being booked after them (merged in when the
+    // report is read again, the only time they count: the report read
+    // before the statement does not hold them).
+    std::vector<Skrot> wlasne_;
+    std::vector<Skrot> wlasneNowe_;
 };
+inline size_t qHash(const TZapisyRaportu::Skrot& s, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, s.a, s.b);
+}
 

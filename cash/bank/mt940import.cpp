@@ -414,6 +414,7 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
     };
     TLinieTekstu linie(tekstPliku);
     QStringView linia;
+    QString kodPoprzedni;
     for (int i = 0; linie.Nastepna(linia); ++i) {
         const qsizetype pozycja = linia.data() - tekstPliku.data();
         // Progress and the stop button, not on every line of a long file.
@@ -485,6 +486,12 @@ bool TRaZozIz::CzytajMt940(const TMt940Wariant& w, int przesuniecie)
             TmtOperacja op;
             op.wiersz = wiersz;
             CzytajPole61(l.data, w, op);
+            // The operations of a statement share a few type codes: one text
+            // of each, not one per operation.
+            if (op.kod_operacji == kodPoprzedni)
+                op.kod_operacji = kodPoprzedni;
+            else
+                kodPoprzedni = op.kod_operacji;
             // ING: type 940 ends what is booked of the statement; the
             // operations from it on are still read, so that the statement's
             // balance is checked whole and each of them is named as not booked.
@@ -939,7 +946,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         // them names a record as imported (those lines follow the commit), so a
         // statement that failed has them written as they were logged.
         QVector<Wynik> wyniki(ile);
-        QList<int> zapisane;
+        int zapisane = 0;  // operations recorded
         bool wRejestrze = false;
         TLogJednostki logWyciagu;
         TJednostkaPracy jednostka(DM->AC);
@@ -970,10 +977,10 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                     }
                     zapisz(s, s.Operacje[i], saldo, wyniki[i]);
                     if (wyniki[i].los == Los::Zaksiegowana)
-                        zapisane << wyniki[i].lp;
+                        ++zapisane;
                 }
             }
-            if (zapisane.isEmpty()) {
+            if (zapisane == 0) {
                 jednostka.Wycofaj();
             } else {
                 // The source is remembered only when every operation of it is
@@ -984,12 +991,12 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
                     // The records' ids as their saves gave them: a query for
                     // them by position read the whole report's records again.
                     QList<TObiektImportu> obiekty;
-                    obiekty.reserve(zapisane.size());
+                    obiekty.reserve(zapisane);
                     for (const Wynik& w : std::as_const(wyniki))
                         if (w.los == Los::Zaksiegowana)
                             obiekty.append({QStringLiteral("CDN.BnkZapisy"), QStringLiteral("BZp_BZpID"), w.id});
                     rejestr.Zapisz(tozsamosc, czesc,
-                                   LiczbaPoPolsku(zapisane.size(), "zapis", "zapisy", "zapisów") + " w raporcie " + Ctx.numerPelny, obiekty);
+                                   LiczbaPoPolsku(zapisane, "zapis", "zapisy", "zapisów") + " w raporcie " + Ctx.numerPelny, obiekty);
                 }
                 jednostka.Zatwierdz();
             }
@@ -1025,7 +1032,7 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         // Named only once the statement is in the database.
         RozliczWyciag(
             wyniki, [&](int i) { return CoOperacji(s, i); }, [&](int i) { return s.Operacje[i].wiersz; });
-        LogDebug("Zaimportowano zapisów: " + QString::number(zapisane.size()));
+        LogDebug("Zaimportowano zapisów: " + QString::number(zapisane));
     }
     return true;
 }

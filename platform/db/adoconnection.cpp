@@ -77,6 +77,7 @@ struct TSharedSqlite {
         QByteArray name;
         QHash<QString, QVariant> values;
     };
+    static constexpr qsizetype kMostTableValues = 16384;
     std::vector<std::unique_ptr<TableValues>> tableCaches;
     QHash<QString, TableValues*> tableByText;  // each table's name as callers write it (null: not kept)
     // In front of tableByText: the texts asked for lately (a class's table
@@ -1263,12 +1264,22 @@ QHash<QString, QVariant>* TAdoConnection::TableCache(const QString& table)
         shared_->ForgetTables();
         shared_->tableCacheVersion = v;
     }
+    // A table's answers are let go of once they are many: a statement of a
+    // hundred thousand operations asks for as many accounts that no
+    // contractor holds, each answer kept until the import ends.
+    const auto answers = [](TSharedSqlite::TableValues* t) -> QHash<QString, QVariant>* {
+        if (!t)
+            return nullptr;
+        if (t->values.size() >= TSharedSqlite::kMostTableValues)
+            t->values.clear();
+        return &t->values;
+    };
     // Asked for on every look-up, in the few spellings of the callers.
     if (TSharedSqlite::TableValues* const* r = shared_->recentTables.Find(table))
-        return *r ? &(*r)->values : nullptr;
+        return answers(*r);
     if (const auto known = shared_->tableByText.constFind(table); known != shared_->tableByText.cend()) {
         shared_->recentTables.Remember(table, *known);
-        return *known ? &(*known)->values : nullptr;
+        return answers(*known);
     }
     if (shared_->tableByText.size() >= 256)
         shared_->tableByText.clear();
@@ -1296,7 +1307,7 @@ QHash<QString, QVariant>* TAdoConnection::TableCache(const QString& table)
         found->name = key;
     }
     shared_->tableByText.insert(table, found);
-    return &found->values;
+    return answers(found);
 }
 
 TAdoConnection::TRowAnswer TAdoConnection::RowById(const QString& table, const QString& idColumn, qint64 id,

@@ -251,13 +251,21 @@ void Session::Track(const std::shared_ptr<BusinessObject>& o)
     objects_ << o;
     o->HoldSession(false);
     bool wasLoaded = false;
+    qsizetype expired = 0;
     for (int i = loaded_.size() - 1; i >= 0; --i) {
         auto l = loaded_[i].lock();
         if (!l || l == o) {
             wasLoaded = wasLoaded || l == o;
+            expired += !l;
             loaded_.removeAt(i);
         }
     }
+    // The objects gone from loaded_ are still named by the index, which
+    // keeps their storage: every record a long statement saved and let go
+    // of. The index is let go of once the dead entries outnumber the live.
+    expiredIndexed_ += expired;
+    if (loadedIndexOk_ && expiredIndexed_ > loaded_.size() + 64)
+        LoadedChanged();
     // A new object (every document an import adds) was never indexed: the
     // index stays as it is.
     if (wasLoaded)
@@ -325,6 +333,7 @@ std::shared_ptr<BusinessObject> Session::Find(const ClassDef* def, qint64 id) co
             if (auto o = w.lock())
                 loadedIndex_[LoadedKey(o->Def(), o->ID())] << w;
         loadedIndexOk_ = true;
+        expiredIndexed_ = 0;
     }
     const auto it = loadedIndex_.constFind(LoadedKey(def, id));
     if (it == loadedIndex_.cend())

@@ -176,7 +176,18 @@ private:
     mutable QHash<LoadedKey, QList<std::weak_ptr<BusinessObject>>> loadedIndex_;
     mutable bool loadedIndexOk_ = false;
     qsizetype loadedCleanAt_ = 0;  // size of loaded_ after its last sweep of expired entries
-    void LoadedChanged() { loadedIndexOk_ = false; }
+    // A stale index is let go of at once, not when Find next rebuilds it: its
+    // entries keep the storage of every object they name (a weak reference
+    // holds an object's block made with make_shared), and an import that
+    // looks nothing up by id between its saves (the records of a long
+    // statement) would keep every record it booked.
+    mutable qsizetype expiredIndexed_ = 0;  // entries of loaded_ dropped since the index was made
+    void LoadedChanged()
+    {
+        loadedIndexOk_ = false;
+        loadedIndex_.clear();
+        expiredIndexed_ = 0;
+    }
     void UnindexLoaded(const BusinessObject* o);
     QList<std::shared_ptr<State>> states_;
     bool batch_ = false;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <csignal>
@@ -321,6 +322,68 @@ TEST(Log, LinesOfAUnitAreWrittenWhenItCommitsAndMarkedWhenItRollsBack)
     EXPECT_TRUE(l.filter("PA/2")[0].contains("(wycofano) Utworzono dokument: PA/2"));
     LogToFile("linia bez wstrzymania");
     EXPECT_EQ(d.LogLines().filter("linia bez wstrzymania").size(), 1);  // no hold left behind
+}
+
+namespace {
+
+// Files of the temporary folder this program holds open: named ones, and
+// those of no name (their link reads "... (deleted)" or "/#..." ).
+QStringList OtwartePlikiW(const QString& folder)
+{
+    QStringList l;
+    const QString kanon = QFileInfo(folder).canonicalFilePath();
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString cel = fd.symLinkTarget();
+        if (cel.startsWith(kanon + "/"))
+            l << cel;
+    }
+    return l;
+}
+
+}  // namespace
+
+// The lines of a long unit wait in a temporary file of no name, not in
+// memory: none is left in the temporary folder (a kill leaves nothing of
+// them behind), and they come back whole and in order, rolled back
+// (marked) or handed over.
+TEST(Log, ALongUnitsLinesWaitInAFileOfNoName)
+{
+    TempDataDir d;
+    PrepareLogFolders();
+    QTemporaryDir tmp;
+    const QByteArray bylo = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const int n = 60000;
+    auto linia = [](int i) { return "wiersz " + QString::number(i) + " opisu operacji wyciągu bankowego ŁÓDŹ"; };
+    {
+        TLogJednostki u;
+        for (int i = 0; i < n; ++i)
+            LogToFile(linia(i));
+        const QStringList otwarte = OtwartePlikiW(tmp.path());
+        EXPECT_EQ(otwarte.size(), 1) << otwarte.join(", ").toStdString();
+        EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    }  // rolled back
+    EXPECT_TRUE(OtwartePlikiW(tmp.path()).isEmpty());
+    const QStringList l = d.LogLines().filter("opisu operacji wyciągu bankowego ŁÓDŹ");
+    ASSERT_EQ(l.size(), n);
+    for (int i = 0; i < n; i += 997)
+        EXPECT_TRUE(l[i].contains("(wycofano) " + linia(i))) << l[i].toStdString();
+    EXPECT_TRUE(l.last().contains("(wycofano) " + linia(n - 1)));
+    {
+        TLogJednostki u;
+        for (int i = 0; i < n; ++i)
+            LogToFile(linia(i));
+        const QStringList przejete = u.Przejmij();
+        ASSERT_EQ(przejete.size(), n);
+        for (int i = 0; i < n; i += 997)
+            EXPECT_EQ(przejete[i], linia(i));
+        EXPECT_EQ(przejete.last(), linia(n - 1));
+    }
+    EXPECT_EQ(d.LogLines().filter("opisu operacji wyciągu bankowego ŁÓDŹ").size(), n);  // handed over: not written
+    if (bylo.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", bylo);
 }
 
 // A long unit's lines (several megabytes of them) are written whole and in
