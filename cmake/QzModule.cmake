@@ -46,7 +46,7 @@ endfunction()
 
 # One test executable per test folder, discovered by CTest.
 function(qz_test_folder name)
-  cmake_parse_arguments(T "" "" "DEPS;SOURCES_GLOB" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;SOURCES_GLOB;EXCLUDE" ${ARGN})
   if(NOT T_SOURCES_GLOB)
     set(T_SOURCES_GLOB *.cpp)
   endif()
@@ -55,18 +55,16 @@ function(qz_test_folder name)
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${g})
     list(APPEND srcs ${s})
   endforeach()
+  foreach(x ${T_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${x})
+  endforeach()
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE qz_testmain ${T_DEPS} GTest::gtest GTest::gmock)
-  # Qt's test library defines the test's own build folder, so each test
-  # program compiles the shared header list itself instead of reusing one.
-  target_precompile_headers(${name} PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h>
-    <QByteArray> <QDate> <QDateTime> <QDir> <QFile> <QList> <QMap> <QObject> <QString> <QStringList>
-    <QTemporaryDir> <QVariant> <QApplication> <QWidget>
-    <functional> <memory> <vector>)
+  # The precompiled header all test programs share (tests/CMakeLists.txt).
+  target_precompile_headers(${name} REUSE_FROM qz_testmain)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -284,10 +284,14 @@ TEST_F(ShopImportTest, TheSameDayRunTwiceBooksNothingTwice)
 TEST_F(ShopImportTest, EveryReportOfALargeDayIsListedInEveryVariant)
 {
     // A chain of 220 stores with three tills each: more reports in a day
-    // than a list cut to its first rows held, in both layouts.
+    // than a list cut to its first rows held, in both layouts. The list is
+    // of reports, their totals and withdrawals: their goods and texts, read
+    // only when a report is imported, are left out.
     QList<erp::TPcmRaport> raporty;
     for (int r = 0; r < 660; ++r) {
         erp::TPcmRaport x = RaportSklepu89();
+        x.pozycje.clear();
+        x.teksty.clear();
         x.sklep = r / 3 + 1;
         x.kasa = x.sklep + (r % 3) * 2000;
         x.nrdok = "RK/" + QString::number(r);

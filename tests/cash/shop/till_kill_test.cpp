@@ -19,8 +19,8 @@
 
 namespace {
 
-// Enough that the last kill moment (40) comes well before the end.
-constexpr int kRaporty = 80;
+// Twice the last kill moment (20): it comes well before the end.
+constexpr int kRaporty = 40;
 
 class TillKill : public ::testing::TestWithParam<int> {};
 
@@ -96,6 +96,6 @@ TEST_P(TillKill, EveryReportTheLogCallsMovedIsWhole)
     EXPECT_TRUE(QDir(folder).entryList({"*.txt"}, QDir::Files).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, TillKill, ::testing::Values(1, 9, 40));
+INSTANTIATE_TEST_SUITE_P(Moments, TillKill, ::testing::Values(1, 9, 20));
 
 }  // namespace

@@ -557,9 +557,13 @@ TEST_F(XmlImportWindow, ALargeWindows1250OrIso88592FileImports)
 {
     // About 10.5 MB: above the 10 MB at which the parser's converter of
     // declared encodings gave up, within the size bound. The padding is
-    // document attributes, which the standard profile does not read.
+    // document attributes, which the standard profile does not read; long
+    // values, so that the size comes from the text to convert and not from
+    // a hundred thousand elements (each a few allocations the sanitizer
+    // build pays dearly for).
     QString wypelnienie;
-    const QString atr = "<ATRYBUT><KOD>UWAGI</KOD><WARTOSC>Zażółć gęślą jaźń, Łódź</WARTOSC></ATRYBUT>\n";
+    const QString atr =
+        "<ATRYBUT><KOD>UWAGI</KOD><WARTOSC>" + QString("Zażółć gęślą jaźń, Łódź. ").repeated(400) + "</WARTOSC></ATRYBUT>\n";
     const qsizetype rozmiar = 10 * 1024 * 1024 + 512 * 1024;
     wypelnienie.reserve(rozmiar + 1024);
     while (wypelnienie.size() < rozmiar)
