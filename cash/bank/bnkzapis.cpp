@@ -217,7 +217,7 @@ bool SzukajPlatnikaPoRachunku(const QString& nrKonta)
         "select '1' as src, [SPL_PodmiotTyp] as PodmiotTyp ,[SPL_PodmiotID] as PodmiotID",
         "      ,[SPL_RachunekNr0] as RachunekNr0 ,SPL_IBAN as IBAN",
         "      ,SPL_SplId as RachunekLp",
-        "FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=:nrkonta1",
+        "FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=:nrkonta1 and SPL_PodmiotTyp<>1",
         "union all",
         "SELECT '2' as src, '5' as PodmiotTyp ,[URa_UrzId] as PodmiotID",
         "      ,[URa_RachunekNr0] as RachunekNr0 ,URA_IBAN as IBAN",
@@ -227,13 +227,13 @@ bool SzukajPlatnikaPoRachunku(const QString& nrKonta)
         "SELECT '3' as src, [Knt_PodmiotTyp] as PodmiotTyp,[Knt_KntId] as PodmiotID",
         "      ,[Knt_RachunekNr0] as RachunekNr0,[Knt_IBAN] as IBAN",
         "      ,'0' as RachunekLp",
-        "FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=:nrkonta3"}.join(u'\n');
+        "FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=:nrkonta3 and Knt_PodmiotTyp<>1"}.join(u'\n');
     static const QString kUporzadkowane = QStringList{
         "select * from (",
         "select '1' as src, [SPL_PodmiotTyp] as PodmiotTyp ,[SPL_PodmiotID] as PodmiotID",
         "      ,[SPL_RachunekNr0] as RachunekNr0 ,SPL_IBAN as IBAN",
         "      ,SPL_SplId as RachunekLp",
-        "FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=:nrkonta1",
+        "FROM [CDN].[SchematPlatnosci] where SPL_RachunekNr0=:nrkonta1 and SPL_PodmiotTyp<>1",
         "union",
         "SELECT '2' as src, '5' as PodmiotTyp ,[URa_UrzId] as PodmiotID",
         "      ,[URa_RachunekNr0] as RachunekNr0 ,URA_IBAN as IBAN",
@@ -243,7 +243,7 @@ bool SzukajPlatnikaPoRachunku(const QString& nrKonta)
         "SELECT '3' as src, [Knt_PodmiotTyp] as PodmiotTyp,[Knt_KntId] as PodmiotID",
         "      ,[Knt_RachunekNr0] as RachunekNr0,[Knt_IBAN] as IBAN",
         "      ,'0' as RachunekLp",
-        "FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=:nrkonta3",
+        "FROM [CDN].[Kontrahenci] where Knt_RachunekNr0=:nrkonta3 and Knt_PodmiotTyp<>1",
         ") p order by src"}.join(u'\n');
     q.SetSQL(kKolejno);
     q.SetParam("nrkonta1", nrKonta);
@@ -682,10 +682,10 @@ void TZapisyRaportu::Wczytaj(int brpId)
         std::vector<Skrot>().swap(wlasneNowe_);
     }
     TAdoQuery q(&DM->AC);
-    q.SetSQL("select Knt_KntId, Knt_Nazwa1, Knt_Nazwa2, Knt_Nazwa3 from CDN.Kontrahenci where Knt_Kod = :kod");
-    q.SetParam("kod", QStringLiteral("!NIEOKREŚLONY!"));
+    const qint64 bezDanych = IdKontrahentaBezDanych(q);
+    q.SetSQL("select Knt_Nazwa1, Knt_Nazwa2, Knt_Nazwa3 from CDN.Kontrahenci where Knt_KntId = :id");
+    q.SetParam("id", bezDanych);
     q.Open();
-    const int bezDanych = q.IsEmpty() ? 0 : q.AsInteger("Knt_KntId");
     // The names the ERP gives a record of that contractor saved without any.
     auto bezBialych = [](const QString& t) {
         QString w;

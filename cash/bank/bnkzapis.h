@@ -132,8 +132,13 @@ struct TObiektImportu;
 // register of imported sources.
 QList<TObiektImportu> ObiektyZapisowBnk(int brpId, const QList<int>& lps);
 
-// The payer of a counter-account on the data module's AQSel: payment schemes
-// first, then tax-office accounts, then contractors (column "src" 1, 2, 3).
+// The payer of a counter-account that is not a contractor, on the data
+// module's AQSel: payment schemes of other payers first, then tax-office
+// accounts, then rows of the contractors' table that are other payers
+// (column "src" 1, 2, 3). A contractor is found by the rule of every import
+// (common/podmiotimportu.h) before this is asked; this never answers with
+// one, so a contractor that rule refuses or leaves out (the catch-all) is not
+// booked on by this road.
 bool SzukajPlatnikaPoRachunku(const QString& nrKonta);
 
 // A column of the bank records that a row being built may set; named by a

@@ -733,7 +733,8 @@ bool TRaZozIz::ImportMt940(const QString& plik, const TMt940Wariant& w)
         } catch (const QzError&) {
             definicjaKW.reset();  // needed only by a payment out, which then fails
         }
-        nieokreslony = kontrahenci->ItemWhere({{"Knt_Kod", QStringLiteral("!NIEOKREŚLONY!")}});
+        // The contractor without data, as every import finds it.
+        nieokreslony = kontrahenci->ItemWhere({{"Knt_KntId", IdKontrahentaBezDanych(simp)}});
         od = raport->Get("DataOtw").toDate();
         do_ = raport->Get("DataZam").toDate();
     };

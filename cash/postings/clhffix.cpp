@@ -6,6 +6,7 @@
 #include "common/dm.h"
 #include "common/importyplikow.h"
 #include "common/optimaobj.h"
+#include "common/podmiotimportu.h"
 #include "common/transakcjaodczytu.h"
 #include "common/orvform.h"
 #include "common/xmlcfg.h"
@@ -189,6 +190,7 @@ bool TClhfFix::KonwertujCL(const QString& Katalog, const QString& Nazwa)
 
     Dekret.Progress(0, int(m1.size()));
     QHash<QString, qint64> kntPoKodzie;  // a guest's invoices repeat its code: one query per code
+    QHash<QString, QString> odmowy;      // the guests whose new invoices are refused, and why
     // The contractors' look-ups in one read transaction: outside one every
     // query takes and lets go of the company file's read lock. Ended before
     // a message is shown and before anything is written.
@@ -208,18 +210,23 @@ bool TClhfFix::KonwertujCL(const QString& Katalog, const QString& Nazwa)
         if (f.FaStatus < 90) {
             qint64 kntId = kntPoKodzie.value(f.EAN_kontrahenta);
             if (kntId == 0) {
-                TAdoQuery& q = DM->AQ;
-                q.Close();
-                q.SetSQL("select Knt_KntId from CDN.Kontrahenci where Knt_Ean = :ean order by Knt_KntId");
-                q.SetParam("ean", f.EAN_kontrahenta);
-                q.Open();
-                if (q.IsEmpty()) {
+                // The guest's code is its EAN, found by the rule of every
+                // import. A guest kept only inactive is not posted on: its
+                // new invoices are refused naming it, those booked before
+                // (on its account) stay already there.
+                TDanePodmiotu d;
+                d.Ean = f.EAN_kontrahenta;
+                DM->AQ.Close();
+                const TPodmiotImportu p = SzukajPodmiotuImportu(DM->AQ, d);
+                if (!p.Znaleziony() && p.Nieaktywny == 0) {
                     odczyt.Zakoncz();
                     Dekret.Info(QStringLiteral("BRAK w Optimie kontrahenta o kodzie: \"") + f.EAN_kontrahenta + "\"");
                     return false;
                 }
-                kntId = q.Value("Knt_KntId").toLongLong();
+                kntId = p.Znaleziony() ? p.Id : p.Nieaktywny;
                 kntPoKodzie.insert(f.EAN_kontrahenta, kntId);
+                if (p.Odmowiony())
+                    odmowy.insert(f.EAN_kontrahenta, p.Odmowa);
             }
             const TKonto* konto = nullptr;
             for (const TKonto* a : Dekret.Konta().Slownikowe(parId, kntId))
@@ -281,7 +288,7 @@ bool TClhfFix::KonwertujCL(const QString& Katalog, const QString& Nazwa)
         zapisyM2_.zapisy.append({"faktura " + f.numer_faktury + " z dnia " + f.data_wystawienia.toString("yyyy-MM-dd") +
                                      ", kontrahent " + f.EAN_kontrahenta,
                                  "kwota " + f.KwotaBruttoTekst(), "faktura " + f.numer_faktury + " z pliku " + Nazwa,
-                                 wierszFaktury.value(i)});
+                                 wierszFaktury.value(i), odmowy.value(f.EAN_kontrahenta)});
         // One text per line, its size reckoned before it is written (a
         // chain of "+" makes a text per step, every line of the file).
         M2 << QString(f.konto_slownikowe % u",," % f.KwotaBruttoTekst() % u"," % f.numer_faktury % u" - " %

@@ -1010,6 +1010,7 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
     // Asked before the unit; it refuses only the records not booked before.
     const QString poza = PozaOkresem(dokument, data);
     bool pozaOkresem = false;  // records not booked before refused for the year
+    QString odmowa;  // the last reason a new record was refused by its source
     QString juzPlik;  // the whole file booked before: the log line that says so
     QList<qint64> zastepowane;  // records of lines whose booked rows were deleted
     // Held past the try: a stop restores the session before the unit goes.
@@ -1039,6 +1040,18 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
             for (int k = 0; k < zapisy.size(); ++k)
                 if (stany[k].rodzaj == TStanZapisu::Nowy)
                     nowe << k;
+        }
+        // A record its source refuses is refused when it is new; booked
+        // before, it stays already there.
+        for (int i = int(nowe.size()) - 1; i >= 0; --i) {
+            const QString& powod = zrodlo.zapisy[ktore[nowe[i]]].odmowa;
+            if (powod.isEmpty())
+                continue;
+            stany[nowe[i]].rodzaj = TStanZapisu::Inny;
+            stany[nowe[i]].inaczej = powod;
+            odmowa = powod;
+            WriteLog(zrodlo.zapisy[ktore[nowe[i]]].co + ": " + powod + ".");
+            nowe.removeAt(i);
         }
         if (!nowe.isEmpty() && !poza.isEmpty()) {
             pozaOkresem = true;
@@ -1120,7 +1133,7 @@ bool TDekretEngine::ZapiszNoweZapisy(const erp::ObjectPtr& sesja, const QString&
     if (nowe.isEmpty()) {
         if (pozaOkresem)
             Info(poza);
-        else
+        else if (odmowa.isEmpty())  // a refused record was logged as it was refused
             WriteLog(!juzPlik.isEmpty() ? juzPlik
                                         : "Wszystkie zapisy pliku " + zrodlo.plik + " były już zaimportowane - pomijam.");
         return false;

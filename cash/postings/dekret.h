@@ -152,6 +152,9 @@ struct TZapisZrodla {
     QString tresc;
     QString co;
     int wiersz = 0;
+    // Not empty: the source refuses the record when it is new (its party is
+    // kept only inactive), for this reason; booked before, it is already there.
+    QString odmowa;
 };
 
 // Two equal records of one source are two records: the second of a key gets

@@ -1012,12 +1012,12 @@ bool TPcmImport::WierszDokumentow(const std::shared_ptr<erp::Session>& sesja, QL
     }
     if (kwota > 0) {
         WriteLog(QStringLiteral("KW na kwotę \"SPRZEDAŻ_KARTA\": ") + Cytat(karta));
-        if (!DodajZapisKB(sesja, symbol, -1, kwota, nrdok, data, ekarty, memo, &obiekty))
+        if (!DodajZapisKB(sesja, lookup, symbol, -1, kwota, nrdok, data, ekarty, memo, &obiekty))
             return false;
     }
     if (internet > 0 && !karta.isEmpty()) {
         WriteLog("KW na kwotę \"Internet sell\": " + Cytat(KwotaTekst(internet)));
-        if (!DodajZapisKB(sesja, symbol, -1, internet, "IS:" + nrdok, data, ekarty, memo, &obiekty))
+        if (!DodajZapisKB(sesja, lookup, symbol, -1, internet, "IS:" + nrdok, data, ekarty, memo, &obiekty))
             return false;
     }
     // A report without withdrawals has none to book: no KW and no error.
@@ -1029,7 +1029,7 @@ bool TPcmImport::WierszDokumentow(const std::shared_ptr<erp::Session>& sesja, QL
             return false;
         }
         WriteLog("wypłata: " + Cytat(wyplata));
-        if (!DodajZapisKB(sesja, symbol, -1, w, nrdok, data, QString(), memo, &obiekty))
+        if (!DodajZapisKB(sesja, lookup, symbol, -1, w, nrdok, data, QString(), memo, &obiekty))
             return false;
     }
     return true;
@@ -1039,6 +1039,7 @@ bool TPcmImport::WierszRaportu(const std::shared_ptr<erp::Session>& sesja, QList
 {
     const int sklep = PcmNumerSklepu(aq1.AsInteger("NR_SKLEPU"), true);
     const QString symbol = PcmSymbolKasy(sklep);
+    TAdoQuery lookup(Baza);
     QDateTime data;
     if (!DataZTekstu(aq1.AsString("DATA"), data)) {
         WriteLog("Brak pola \"DATA\" - przyjmuję datę bieżącą");
@@ -1057,7 +1058,7 @@ bool TPcmImport::WierszRaportu(const std::shared_ptr<erp::Session>& sesja, QList
             WriteLog("Błąd konwersji kwoty na KP: " + Cytat(gotowka) + " nie jest poprawną liczbą");
             return false;
         }
-        if (!DodajZapisKB(sesja, symbol, 1, v, nrdok, data, QString(), Memo(), &obiekty))
+        if (!DodajZapisKB(sesja, lookup, symbol, 1, v, nrdok, data, QString(), Memo(), &obiekty))
             return false;
     }
     const QString wyplata = aq1.AsString("WYPLATA").trimmed();
@@ -1069,7 +1070,7 @@ bool TPcmImport::WierszRaportu(const std::shared_ptr<erp::Session>& sesja, QList
             WriteLog("Błąd konwersji kwoty wypłaty: " + Cytat(wyplata) + " nie jest poprawną liczbą");
             return false;
         }
-        if (!DodajZapisKB(sesja, symbol, -1, v, nrwyplaty, data, QString(), Memo(), &obiekty))
+        if (!DodajZapisKB(sesja, lookup, symbol, -1, v, nrwyplaty, data, QString(), Memo(), &obiekty))
             return false;
     }
     return true;

@@ -145,7 +145,6 @@ struct ShopCache {
     QHash<QString, TowarEan> ean;
     // Found once in the run: contractor codes, goods codes, warehouse ids by
     // symbol (what was not found is looked up again each time).
-    QSet<QString> kntKody;
     QSet<QString> towaryKody;
     QHash<QString, int> magazyny;
     // The contractor, payment form, definitions and accounts a report's
@@ -159,14 +158,30 @@ struct ShopCache {
 thread_local ShopCache* tShop = nullptr;
 thread_local QHash<QString, TowarEan>* tCache = nullptr;
 
-bool KntPoKodzie(TAdoQuery& lookup, const QString& kod)
+// The contractor without data (0: the company has none), found as every
+// import finds it.
+qint64 KntBezDanych(TAdoQuery& lookup)
 {
-    if (tShop && tShop->kntKody.contains(kod))
-        return true;
-    const bool found = SzukajKntPoKodzie(lookup, kod);
-    if (found && tShop)
-        tShop->kntKody.insert(kod);
-    return found;
+    return IdKontrahentaBezDanych(lookup);
+}
+
+// The contractor of a code the settings name (the e-card operator, the
+// catch-all when none is named): by the rule of every import, so a code
+// held only by an inactive contractor refuses the record naming it. Throws
+// QzError with the Polish reason.
+qint64 KntPoKodzie(TAdoQuery& lookup, const QString& kod)
+{
+    if (kod.trimmed().isEmpty()) {
+        if (const qint64 id = KntBezDanych(lookup))
+            return id;
+        throw QzError("brak w Optimie kontrahenta " + Cytat(NieOkreslony()), "EShopError");
+    }
+    const TPodmiotImportu p = SzukajPodmiotuImportu(lookup, TDanePodmiotu::PoKodzie(kod));
+    if (p.Odmowiony())
+        throw QzError(p.Odmowa, "EShopError");
+    if (!p.Znaleziony())
+        throw QzError("brak w Optimie kontrahenta o kodzie " + Cytat(kod.trimmed()), "EShopError");
+    return p.Id;
 }
 
 bool TowarPoKodzie(TAdoQuery& lookup, const QString& kod)
@@ -182,7 +197,7 @@ bool TowarPoKodzie(TAdoQuery& lookup, const QString& kod)
 // The session's object of the collection whose column has that value (its
 // ItemWhere); throws QzError when there is none.
 std::shared_ptr<erp::BusinessObject> ObiektSesji(const std::shared_ptr<erp::Session>& sesja, const QString& kolekcja,
-                                                 const QString& kolumna, const QString& wartosc)
+                                                 const QString& kolumna, const QVariant& wartosc)
 {
     if (!tShop)
         return sesja->CreateObject(kolekcja)->ItemWhere({{kolumna, wartosc}});
@@ -190,7 +205,7 @@ std::shared_ptr<erp::BusinessObject> ObiektSesji(const std::shared_ptr<erp::Sess
         tShop->obiekty.clear();
         tShop->sesja = sesja;
     }
-    const QString klucz = kolekcja + u'\n' + kolumna + u'\n' + wartosc;
+    const QString klucz = kolekcja + u'\n' + kolumna + u'\n' + wartosc.toString();
     if (auto o = tShop->obiekty.value(klucz))
         return o;
     auto o = sesja->CreateObject(kolekcja)->ItemWhere({{kolumna, wartosc}});
@@ -369,10 +384,10 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
                 throw QzError(p.Odmowa, "EShopError");
             if (p.Znaleziony())
                 knt = kontrahenci->ItemWhere({{"Knt_KntId", p.Id}});
-            else if (KntPoKodzie(lookup, kntKod))
-                knt = ObiektSesji(sesja, "CDN.Kontrahenci", "Knt_Kod", kntKod);
-        } else if (KntPoKodzie(lookup, kntKod)) {
-            knt = ObiektSesji(sesja, "CDN.Kontrahenci", "Knt_Kod", kntKod);
+            else if (const qint64 id = KntBezDanych(lookup))
+                knt = ObiektSesji(sesja, "CDN.Kontrahenci", "Knt_KntId", id);
+        } else if (const qint64 id = KntBezDanych(lookup)) {
+            knt = ObiektSesji(sesja, "CDN.Kontrahenci", "Knt_KntId", id);
         } else {
             Log(memo, "Brak kontrahenta: " + Cytat(kntKod));
         }
@@ -556,14 +571,13 @@ bool DodajDokumentZeSklepu(const std::shared_ptr<erp::Session>& sesja, TAdoQuery
     }
 }
 
-bool DodajZapisKB(const std::shared_ptr<erp::Session>& sesja, const QString& symbol, int kierunek, double kwota,
-                  const QString& opis, const QDateTime& dataDok, const QString& kntKod, const TShopMemo& memo,
-                  QList<TObiektImportu>* obiekty)
+bool DodajZapisKB(const std::shared_ptr<erp::Session>& sesja, TAdoQuery& lookup, const QString& symbol, int kierunek,
+                  double kwota, const QString& opis, const QDateTime& dataDok, const QString& kntKod,
+                  const TShopMemo& memo, QList<TObiektImportu>* obiekty)
 {
     std::shared_ptr<erp::BusinessObject> zapis;
     try {
-        const QString kod = kntKod.isEmpty() ? NieOkreslony() : kntKod;
-        auto knt = ObiektSesji(sesja, "CDN.Kontrahenci", "Knt_Kod", kod);
+        auto knt = ObiektSesji(sesja, "CDN.Kontrahenci", "Knt_KntId", KntPoKodzie(lookup, kntKod));
         zapis = sesja->CreateObject("CDN.ZapisyKB")->AddNew();
         zapis->Set("Stan", 1);
         erp::SetProperty(zapis->Get("Waluta"), "Symbol", "PLN");

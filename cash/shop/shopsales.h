@@ -94,10 +94,13 @@ bool DodajKntProsty(const std::shared_ptr<erp::Collection>& kontrahenci, const Q
 // One cash record on the account of that symbol (kierunek 1: KP, else KW),
 // saved with the session. False, with the reason logged, when it could not
 // be made: an unknown account included (a record without an account is
-// never saved). `obiekty`, when given, gets the record saved.
-bool DodajZapisKB(const std::shared_ptr<erp::Session>& sesja, const QString& symbol, int kierunek, double kwota,
-                  const QString& opis, const QDateTime& dataDok, const QString& kntKod, const TShopMemo& memo,
-                  QList<TObiektImportu>* obiekty = nullptr);
+// never saved). Its party is the contractor of code `kntKod` (the one
+// without data when empty), found by the rule of every import through
+// `lookup`: a code held only by an inactive contractor refuses the record
+// naming it. `obiekty`, when given, gets the record saved.
+bool DodajZapisKB(const std::shared_ptr<erp::Session>& sesja, TAdoQuery& lookup, const QString& symbol, int kierunek,
+                  double kwota, const QString& opis, const QDateTime& dataDok, const QString& kntKod,
+                  const TShopMemo& memo, QList<TObiektImportu>* obiekty = nullptr);
 
 // Makes sure the account has a cash report covering dataOtw..dataZam: true
 // when one covers the range already or a new one was saved.

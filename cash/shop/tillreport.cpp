@@ -10,6 +10,7 @@
 #include "core/qzerror.h"
 #include "common/importyplikow.h"
 #include "common/lookups.h"
+#include "common/podmiotimportu.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/dberror.h"
@@ -254,12 +255,13 @@ bool TVaRar::UtworzParagon(const std::shared_ptr<erp::Session>& sesja, const TRa
 {
     std::shared_ptr<erp::BusinessObject> dok;
     try {
-        const QString kntKod = QStringLiteral("!NIEOKREŚLONY!");
+        // A receipt of the day's sales is the contractor without data's, as
+        // every import finds it.
         std::shared_ptr<erp::BusinessObject> knt;
-        if (SzukajKntPoKodzie(lookup, kntKod))
-            knt = sesja->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_Kod", kntKod}});
+        if (const qint64 id = IdKontrahentaBezDanych(lookup))
+            knt = sesja->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_KntId", id}});
         else
-            WriteLog("Brak kontrahenta: " + Cytat(kntKod));
+            WriteLog("Brak kontrahenta: " + Cytat(QStringLiteral("!NIEOKREŚLONY!")));
         dok = sesja->CreateObject("CDN.DokumentyHaMag")->AddNew();
         dok->Set("Bufor", 1);
         dok->Set("Rodzaj", rodzaj);
@@ -501,7 +503,7 @@ bool TVaRar::Importuj()
                 } else {
                     WriteLog("wypłata: " + Cytat(wyplata));
                     const QString symbol = "NR" + QString::number(sklep).rightJustified(3, '0');
-                    ok = DodajZapisKB(sesja, symbol, -1, kwota, QFileInfo(r.PLIK).fileName(), data, QString(),
+                    ok = DodajZapisKB(sesja, lookup, symbol, -1, kwota, QFileInfo(r.PLIK).fileName(), data, QString(),
                                       [this](const QString& s) {
                                           Zanotuj(s);
                                           if (OnLog)

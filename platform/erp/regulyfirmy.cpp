@@ -735,6 +735,7 @@ void SprawdzPodmiotyKontrahentow(DbLink& db, QList<TNaruszenie>& out)
     static const TZapis zapisy[] = {
         {"CDN.BnkZapisy", "BZp_BZpID", "BZp_PodmiotID", "BZp_PodmiotTyp"},
         {"CDN.BnkZdarzenia", "BZd_BZdID", "BZd_PodmiotID", "BZd_PodmiotTyp"},
+        {"CDN.VatNag", "VaN_VaNID", "VaN_PodID", "VaN_PodmiotTyp"},
     };
     for (const TZapis& z : zapisy) {
         DbRows r = db.Exec(QString("select %1, %2 from %3 where %4 = 1 and (%2 is null or %2 = 0) order by %1")

@@ -255,8 +255,8 @@ TEST_F(Formats, ApostropheInTheCounterAccountFindsItsPayer)
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r[0]["bzp_nazwa1"].toString(), "O'Hara");
     EXPECT_EQ(r[0]["bzp_kontoprzeciwstawne"].toString(), "202-9");
-    EXPECT_TRUE(SzukajPlatnikaPoRachunku("PL'1234"));
-    EXPECT_EQ(DM->AQSel.AsString("src"), "3");
+    // The contractor is the rule's answer; no other payer holds the account.
+    EXPECT_FALSE(SzukajPlatnikaPoRachunku("PL'1234"));
 }
 
 TEST_F(Formats, ErpRecordReadsBackLikeADirectRow)
@@ -432,18 +432,20 @@ TEST_F(Formats, PayerLookUpsByAccountMatchAsWrittenInAFixedOrder)
     struct Przypadek {
         const char* konto;
         const char* import;   // SzukajPodmiotuPoRachunku (contractors as payers, MT940 and PDF)
-        const char* platnik;  // SzukajPlatnikaPoRachunku (every payer kind, CSV statements)
+        // SzukajPlatnikaPoRachunku (the payers that are no contractors, asked
+        // after the rule of every import found none): a contractor's own
+        // account or scheme never answers it.
+        const char* platnik;
     };
     const Przypadek przypadki[] = {
-        {"55501", "1:1:3:41 1:1:9:40 3:1:250:0 3:1:300:0",
-         "1:1:3:41 1:1:9:40 1:2:1:42 2:5:1:1 2:5:1:2 3:1:250:0 3:1:300:0 3:3:260:0"},
+        {"55501", "1:1:3:41 1:1:9:40 3:1:250:0 3:1:300:0", "1:2:1:42 2:5:1:1 2:5:1:2 3:3:260:0"},
         {"55 501", "", ""},
         {"555-01", "", ""},
         {"PL55501", "", ""},
         {"55502", "", ""},
-        {"pl55502", "3:1:270:0", "3:1:270:0"},
-        {"PL55502", "3:1:270:0", "3:1:270:0"},
-        {"55 503", "3:1:280:0", "3:1:280:0"},
+        {"pl55502", "3:1:270:0", ""},
+        {"PL55502", "3:1:270:0", ""},
+        {"55 503", "3:1:280:0", ""},
         {"55503", "", ""},
     };
     for (const Przypadek& p : przypadki) {

@@ -5,6 +5,7 @@
 // beside a real company (whose rules the harness checks too).
 #include "platform/erp/demo.h"
 #include "tests/support/generated.h"
+#include "tests/support/rawdb.h"
 #include "tests/testsupport.h"
 
 #include <QFile>
@@ -56,7 +57,8 @@ gen::Format Fake(Wada wada, Lista& l, const QString& baza, Ponownie ponownie = P
         QString t;
         for (const auto& x : gen::WKolejnosci(r, z))
             t += x.Numer + ";" + x.Data.toString(Qt::ISODate) + ";" + gen::Kropka(x.Netto()) + ";" +
-                 gen::Kropka(x.Vat()) + (x.Inne.contains("nowy") ? ";N" : "") + (z.Crlf ? "\r\n" : "\n");
+                 gen::Kropka(x.Vat()) + ";" + x.Strona.Nip + (x.Inne.contains("nowy") ? ";N" : "") +
+                 (z.Crlf ? "\r\n" : "\n");
         const QString p = folder + "/" + (z.NazwaPliku.isEmpty() ? "plik.txt" : z.NazwaPliku);
         QFile o(p);
         o.open(QIODevice::WriteOnly);
@@ -86,7 +88,7 @@ gen::Format Fake(Wada wada, Lista& l, const QString& baza, Ponownie ponownie = P
             });
             // A record the file marks new ("N") is one of its own, however
             // equal to one booked before.
-            const bool nowy = pola.size() > 4 && pola[4] == "N" && wada != Wada::GubiBlizniaka;
+            const bool nowy = pola.size() > 5 && pola[5] == "N" && wada != Wada::GubiBlizniaka;
             if (byl && !nowy && ponownie != Ponownie::Dodaje && !(wada == Wada::PodwajaZ && x.Numer.endsWith('Z'))) {
                 k.JuzByl(x.Numer, "wcześniej");
                 continue;
@@ -120,6 +122,125 @@ gen::Format Fake(Wada wada, Lista& l, const QString& baza, Ponownie ponownie = P
     };
     if (wada == Wada::PonawiaPoZmianie)
         f.Zmiany << gen::ZmianaFirmy{"zapomniano", [&l](const QList<gen::Rekord>&) { l.ksiegi.removeFirst(); }, {}};
+    return f;
+}
+
+// The fake import's faults against the company's changes of a party and
+// of the year: none; a record known by its party's tax id or code as the
+// contractor holds it now (not by the contractor); a new record posted
+// into a closed year.
+enum class WadaStron { Brak, TozsamoscPoNip, TozsamoscPoKodzie, KsiegujeWZamknietym };
+
+// Over the fake: each record's party is the contractor of its tax id, added
+// as "PRÓBA-" + tax id when the company has none (the routine's rule: not
+// over an inactive one, nor over a code another holds), and the import
+// posts into the year, so a closed one refuses a new record.
+gen::Format FakeZeStronami(WadaStron wada, Lista& l, const QString& baza, QHash<QString, qint64>& strony)
+{
+    gen::Format f = Fake(Wada::Brak, l, baza);
+    f.NowaFirma = [&l, &strony, baza] {
+        l.ksiegi.clear();
+        strony.clear();
+        killtest::RawDb db(baza);
+        db.Open();
+        db.Scalar("delete from Kontrahenci where Knt_Kod like 'PRÓBA-%' or Knt_Nazwa1 in"
+                  " ('Nowy właściciel kodu', 'Następca rachunku')");
+        db.Scalar("update OkresyObrach set OOb_Zamkniety = 0");
+    };
+    f.KsiegujeWRoku = true;
+    // The records of the company's year (the one it holds).
+    const auto generuj = f.Generuj;
+    f.Generuj = [generuj](gen::Los& los) {
+        QList<gen::Rekord> r = generuj(los);
+        for (gen::Rekord& x : r)
+            x.Data = QDate(QDate::currentDate().year(), x.Data.month(), std::min(x.Data.day(), 28));
+        return r;
+    };
+    f.Nowy = [](const gen::Rekord& w, gen::Los& los) {
+        gen::Rekord n = w;
+        n.Numer = "NOWY/" + QString::number(los.Od(1, 99999));
+        n.Linie.first().Netto = los.Kwota(1, 1000);
+        return n;
+    };
+    f.Importuj = [&l, &strony, baza, wada](const QString& p) {
+        QFile in(p);
+        in.open(QIODevice::ReadOnly);
+        killtest::RawDb db(baza);
+        db.Open();
+        TRozliczenieImportu k;
+        k.Wyczysc();
+        for (const QByteArray& w : in.readAll().split('\n')) {
+            const QStringList pola = QString::fromUtf8(w).trimmed().split(';');
+            if (pola.size() < 5)
+                continue;
+            k.Przeczytano();
+            gen::Rekord x;
+            x.Numer = pola[0];
+            x.Data = QDate::fromString(pola[1], Qt::ISODate);
+            gen::Linia li;
+            li.Netto = pola[2].toDouble();
+            li.Vat = pola[3].toDouble();
+            x.Linie << li;
+            x.Strona.Nip = pola[4];
+            // The party: by its tax id (an active contractor first), or
+            // (a fault) by the code the import gives it first.
+            qint64 knt = 0;
+            if (wada == WadaStron::TozsamoscPoKodzie)
+                knt = db.Scalar("select Knt_KntId from Kontrahenci where Knt_Kod = ?", {"PRÓBA-" + x.Strona.Nip})
+                          .toLongLong();
+            if (knt == 0)
+                knt = db.Scalar("select Knt_KntId from Kontrahenci where Knt_Nip = ? order by Knt_Nieaktywny,"
+                                " Knt_KntId limit 1",
+                                {x.Strona.Nip})
+                          .toLongLong();
+            // What the record is known by: the tax id its file gives, or
+            // (the faults) the tax id its contractor holds now, or the
+            // contractor the code finds now.
+            // A record the file marks new ("N") is one of its own.
+            const bool nowy = pola.size() > 5 && pola[5] == "N";
+            const bool byl = !nowy && std::any_of(l.ksiegi.begin(), l.ksiegi.end(), [&](const gen::Rekord& y) {
+                if (y.Numer != x.Numer || y.Data != x.Data)
+                    return false;
+                const qint64 jego = strony.value(y.Numer + y.Data.toString());
+                if (wada == WadaStron::TozsamoscPoNip)
+                    return db.Scalar("select Knt_Nip from Kontrahenci where Knt_KntId = ?", {jego}).toString() ==
+                           x.Strona.Nip;
+                if (wada == WadaStron::TozsamoscPoKodzie)
+                    return jego == knt;
+                return y.Strona.Nip == x.Strona.Nip;
+            });
+            if (byl) {
+                k.JuzByl(x.Numer, "wcześniej");
+                continue;
+            }
+            if (wada != WadaStron::KsiegujeWZamknietym &&
+                db.Scalar("select count(*) from OkresyObrach where OOb_Zamkniety <> 0 and substr(OOb_DataOtw, 1, 10)"
+                          " <= ? and substr(OOb_DataZam, 1, 10) >= ?",
+                          {pola[1], pola[1]})
+                        .toInt() > 0) {
+                k.Odrzucono(x.Numer, "okres obrachunkowy jest zamknięty");
+                continue;
+            }
+            if (knt > 0 && db.Scalar("select Knt_Nieaktywny from Kontrahenci where Knt_KntId = ?", {knt}).toInt()) {
+                k.Odrzucono(x.Numer, "NIP ma tylko nieaktywny kontrahent");
+                continue;
+            }
+            if (knt == 0) {
+                const QString kod = "PRÓBA-" + x.Strona.Nip;
+                if (db.Scalar("select count(*) from Kontrahenci where Knt_Kod = ?", {kod}).toInt() > 0) {
+                    k.Odrzucono(x.Numer, "kod \"" + kod + "\" ma już inny kontrahent");
+                    continue;
+                }
+                db.Scalar("insert into Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE) values (?, 'Próba', ?, ?)",
+                          {kod, x.Strona.Nip, x.Strona.Nip});
+                knt = db.Scalar("select Knt_KntId from Kontrahenci where Knt_Kod = ?", {kod}).toLongLong();
+            }
+            strony.insert(x.Numer + x.Data.toString(), knt);
+            l.ksiegi << x;
+            k.Zaksiegowano();
+        }
+        return k;
+    };
     return f;
 }
 
@@ -188,6 +309,36 @@ TEST_F(GeneratedHarness, EachFaultIsNamed)
         const QStringList b = gen::Sprawdz(f, 1);
         EXPECT_TRUE(b.join('\n').contains(QString::fromUtf8(p.slowo))) << p.slowo << "\n"
                                                                          << b.join('\n').toStdString();
+    }
+}
+
+// A contractor's tax id corrected, its code taken by another, the year
+// closed: an import that keeps its records by the contractor books none of
+// them again and treats a new record by the rule; one that knows its
+// records by the party's tax id or code as held now, or posts into a closed
+// year, is named.
+TEST_F(GeneratedHarness, ChangesOfAPartyAndTheYearAreRerunAndEachFaultNamed)
+{
+    QHash<QString, qint64> strony;
+    const struct {
+        WadaStron wada;
+        const char* slowo;  // empty: no fault
+    } przypadki[] = {
+        {WadaStron::Brak, ""},
+        {WadaStron::TozsamoscPoNip, "po zmianie: NIP kontrahenta poprawiony: odrzucono"},
+        {WadaStron::TozsamoscPoKodzie, "po zmianie: kod kontrahenta zajęty przez innego: zaksięgowano"},
+        {WadaStron::KsiegujeWZamknietym, "po zmianie: rok obrachunkowy zamknięty, nowy rekord NOWY/"},
+    };
+    for (const auto& p : przypadki) {
+        const gen::Format f = FakeZeStronami(p.wada, lista, company.companyPath, strony);
+        for (quint64 z : {1, 2}) {
+            const QStringList b = gen::Sprawdz(f, z);
+            if (*p.slowo == 0)
+                EXPECT_EQ(b, QStringList()) << "ziarno " << z;
+            else
+                EXPECT_TRUE(b.join('\n').contains(QString::fromUtf8(p.slowo)))
+                    << p.slowo << ", ziarno " << z << "\n" << b.join('\n').toStdString();
+        }
     }
 }
 

@@ -239,6 +239,14 @@ TEST_F(RegulyFirmy, EachRuleNamesTheRecordThatBreaksIt)
           " BZp_PodmiotID, BZp_Nazwa1) values ((select max(BRp_BRpID) from CDN.BnkRaporty), (select max(BRa_BRaID)"
           " from CDN.BnkRachunki), 1, 10, 10, 1, " + bezDanych + ", 'Obcy')"},
          "", ""},
+        {"a VAT entry of a contractor party without its contractor",
+         {"insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodmiotTyp, VaN_PodID) values (1, 'ZAKUP',"
+          " 'FV/3', 1, null)"},
+         "CDN.VatNag", "podmiot-kontrahent"},
+        {"a VAT entry of a stranger on the contractor without data",
+         {"insert into CDN.VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodmiotTyp, VaN_PodID) values (1, 'ZAKUP',"
+          " 'FV/4', 1, " + bezDanych + ")"},
+         "", ""},
         // The goods group tree.
         {"a group under a group that is not there",
          {"insert into CDN.TwrGrupy (TwG_GIDTyp, TwG_GIDNumer, TwG_GrONumer, TwG_Kod) values (-16, 7001, 7999, 'A')"},

@@ -11,11 +11,13 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QUuid>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace gen {
 
@@ -296,6 +298,14 @@ TStanStron StanStron(const QString& plik, QStringList& bledy, const QString& po)
             QSqlQuery q = db.Zapytanie(QString("select count(*) from %1 t join Kontrahenci k on k.Knt_KntId = t.%2"
                                                " where t.%3 = 1 and k.Knt_Nieaktywny <> 0")
                                            .arg(z[0], z[1], z[2]));
+            if (q.next())
+                s.naNieaktywnych += q.value(0).toInt();
+        }
+        // Posting lines on a contractor's dictionary account.
+        {
+            QSqlQuery q = db.Zapytanie("select count(*) from DekretyElem e join Konta a on a.Acc_AccId in"
+                                       " (e.DeE_KontoWnId, e.DeE_KontoMaId) join Kontrahenci k on k.Knt_KntId ="
+                                       " a.Acc_SlownikId where a.Acc_SlownikTyp = 1 and k.Knt_Nieaktywny <> 0");
             if (q.next())
                 s.naNieaktywnych += q.value(0).toInt();
         }
@@ -637,14 +647,36 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
     QList<ZmianaFirmy> zmiany = f.Zmiany;
     if (f.ZmianyStron)
         zmiany << StronyZmienione(f.BazaFirmy);
-    for (const ZmianaFirmy& zm : zmiany) {
+    // The shared changes of one contractor each in a rerun of its own, read
+    // again also as another export (which reaches the records' own
+    // identities where the file is known by its bytes).
+    const QList<Zapis> innyEksport = f.InneZapisy.mid(0, 1);
+    auto wspolna = [&](ZmianaFirmy zm) {
+        zm.Zapisy = innyEksport;
+        return zm;
+    };
+    int nowych = 0;
+    // The next file's own records, in the company beside the file's once it is read.
+    QList<Rekord> dalsze;
+    auto poZmianie = [&](const ZmianaFirmy& zm) {
+        struct TCofnij {
+            const ZmianaFirmy& zm;
+            ~TCofnij()
+            {
+                try {
+                    if (zm.Cofnij)
+                        zm.Cofnij();
+                } catch (const QzError&) {
+                }
+            }
+        } cofnij{zm};
         const QString po = "po zmianie: " + zm.Nazwa;
         QList<Rekord> teraz;
         if (!Zmien(zm, rekordy, teraz, bledy))
-            continue;
+            return;
         const int nowe = DoKsiegowania(teraz) - DoKsiegowania(rekordy);
         nic(po, plik, std::max(0, nowe), teraz);
-        s.Rekordy(po, teraz);
+        s.Rekordy(po, teraz + dalsze);
         if (nowe > 0)
             nic(po + ", raz jeszcze", plik, 0, teraz);
         for (const Zapis& z : zm.Zapisy) {
@@ -653,9 +685,52 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
             nic(po + ", ponowny eksport (" + z.Nazwa + ")", f.Zapisz(teraz, z, folder), 0, teraz, z.Wiecej ? 1 : 0);
         }
         if (!zm.Zapisy.isEmpty())
-            s.Rekordy(po + ", po ponownych eksportach", teraz);
+            s.Rekordy(po + ", po ponownych eksportach", teraz + dalsze);
         rekordy = teraz;
-    }
+        // A record the company lacks, like one of the file's, after the change.
+        const int wzor = f.Nowy && zm.Wzor && zm.Nowy ? zm.Wzor(rekordy) : -1;
+        if (wzor < 0 || wzor >= rekordy.size())
+            return;
+        Los los(ziarno * 31 + quint64(++nowych));
+        Rekord n = f.Nowy(rekordy[wzor], los);
+        n.Kopia = n.Wczesniejszy = -1;
+        n.Odrzucony.clear();
+        n.Pominiety.clear();
+        const NowyPoZmianie ma = zm.Nowy(n);
+        const QString folder = dir.path() + "/" + Nazwana(zm.Nazwa + "-nowy");
+        QDir().mkpath(folder);
+        const QString gdzie = po + ", nowy rekord " + n.Numer;
+        TRozliczenieImportu k;
+        int z = 0;
+        if (!s.Przebieg(gdzie, f.Zapisz({n}, Zapis{}, folder), k, z))
+            return;
+        bool nazwany = false;
+        for (const auto& p : k.ListaOdrzuconych())
+            nazwany = nazwany || (p.Co + " " + p.Powod).contains(ma.Slowo, Qt::CaseInsensitive);
+        const bool zaksiegowany = k.Zaksiegowane() == 1 && k.Odrzucone() == 0;
+        const bool odrzucony = k.Zaksiegowane() == 0 && k.Odrzucone() == 1 && nazwany;
+        const bool dobrze = ma.los == NowyPoZmianie::Los::Zaksiegowany ? zaksiegowany
+                            : ma.los == NowyPoZmianie::Los::Odrzucony  ? odrzucony
+                                                                      : zaksiegowany || odrzucony;
+        if (!dobrze) {
+            QStringList powody;
+            for (const auto& p : k.ListaOdrzuconych().mid(0, 3))
+                powody << p.Co + ": " + p.Powod;
+            bledy << gdzie + ": " + k.Podsumowanie() + " (ma być " +
+                         (ma.los == NowyPoZmianie::Los::Zaksiegowany ? QStringLiteral("zaksięgowany")
+                          : ma.los == NowyPoZmianie::Los::Odrzucony
+                              ? "odrzucony z powodem „" + ma.Slowo + "”"
+                              : "zaksięgowany albo odrzucony z powodem „" + ma.Slowo + "”") +
+                         (powody.isEmpty() ? QString() : "; " + powody.join("; ")) + ")";
+            return;
+        }
+        // Booked: once in the company with the file's values; refused: not there.
+        if (!zaksiegowany)
+            n.Odrzucony = ma.Slowo;
+        s.Rekordy(gdzie, {n});
+    };
+    for (const ZmianaFirmy& zm : zmiany)
+        poZmianie(zm);
     // The next file: its own records book, the earlier file's again are
     // already there, and every record of both is in the company as often
     // as the two files hold it.
@@ -693,7 +768,17 @@ QStringList Sprawdz(const Format& f, quint64 ziarno, const QList<Rekord>* dane)
                          QString::number(odrzucic) + "; " + k.Podsumowanie() + (powody.isEmpty() ? QString() : "; " + powody.join("; ")) + ")";
         }
         s.Rekordy(po, razem);
+        dalsze = razem.mid(rekordy.size());
     }
+    // The changes of one contractor and of the year after the next file
+    // (whose records are those the earlier changes leave as they were), the
+    // year last.
+    if (f.ZmianaNipu)
+        poZmianie(wspolna(NipPoprawiony(f.BazaFirmy)));
+    if (f.ZmianaKodu)
+        poZmianie(wspolna(KodZajety(f.BazaFirmy)));
+    if (f.ZamkniecieRoku)
+        poZmianie(wspolna(RokZamkniety(f.BazaFirmy, f.KsiegujeWRoku)));
     return bledy;
 }
 
@@ -770,45 +855,86 @@ void Uruchom(const Format& f, const QList<quint64>& stale)
     }
 }
 
+namespace {
+
+// A contractor of the company as the shared changes find it.
+struct TKnt {
+    qint64 id = 0;
+    QString nip, kod, ean, konto, simp;
+};
+
+// Whether a record's party names the contractor by any key the file gives.
+bool Nazywa(const Strona& st, const TKnt& k, bool nip = true)
+{
+    return (nip && !NormalizujNip(st.Nip).isEmpty() && NormalizujNip(st.Nip) == k.nip) ||
+           (!st.Kod.trimmed().isEmpty() && st.Kod.trimmed().compare(k.kod, Qt::CaseInsensitive) == 0) ||
+           (!st.Ean.trimmed().isEmpty() && st.Ean.trimmed() == k.ean) ||
+           (!st.Konto.trimmed().isEmpty() && st.Konto.trimmed().compare(k.konto, Qt::CaseInsensitive) == 0) ||
+           (!st.Simp.trimmed().isEmpty() && st.Simp.trimmed() == k.simp);
+}
+
+// The active contractors of the file's parties (by the keys the file
+// gives: tax id in any form, code, EAN, account, SIMP id), in the order of
+// the records; the catch-all never.
+QList<TKnt> KontrahenciStron(BazaFirmy& db, const QList<Rekord>& rekordy)
+{
+    QList<TKnt> kontrahenci;
+    QSqlQuery q = db.Zapytanie("select Knt_KntId, Knt_Nip, Knt_NipE, Knt_NipKraj, Knt_Kod, Knt_Ean,"
+                               " Knt_RachunekNr0, Knt_Zezwolenie from Kontrahenci where Knt_Nieaktywny = 0"
+                               " and Knt_Kod <> '!NIEOKREŚLONY!' order by Knt_KntId");
+    while (q.next()) {
+        const QString nipE = q.value(2).toString();
+        kontrahenci.append({q.value(0).toLongLong(),
+                            nipE.trimmed().isEmpty() ? NormalizujNip(q.value(1).toString())
+                                                     : NormalizujNip(q.value(3).toString() + nipE),
+                            q.value(4).toString().trimmed(), q.value(5).toString().trimmed(),
+                            q.value(6).toString().trimmed(), q.value(7).toString().trimmed()});
+    }
+    QList<TKnt> wynik;
+    QSet<qint64> ids;
+    for (const Rekord& r : rekordy)
+        for (const TKnt& k : kontrahenci)
+            if (Nazywa(r.Strona, k) && !ids.contains(k.id)) {
+                ids.insert(k.id);
+                wynik << k;
+            }
+    return wynik;
+}
+
+// The first record to book whose party names the contractor; -1: none.
+int RekordKontrahenta(const QList<Rekord>& rekordy, const TKnt& k)
+{
+    if (k.id == 0)
+        return -1;
+    for (int i = 0; i < rekordy.size(); ++i)
+        if (rekordy[i].DoKsiegowania() && Nazywa(rekordy[i].Strona, k))
+            return int(i);
+    return -1;
+}
+
+// A tax id no contractor of the company holds.
+QString WolnyNip(BazaFirmy& db, Los& los)
+{
+    for (;;) {
+        const QString n = Nip(los);
+        QSqlQuery q = db.Zapytanie("select count(*) from Kontrahenci where Knt_Nip = ? or Knt_NipE = ?", {n, n});
+        if (q.next() && q.value(0).toInt() == 0)
+            return n;
+    }
+}
+
+}  // namespace
+
 ZmianaFirmy StronyZmienione(std::function<QString()> baza)
 {
     ZmianaFirmy z;
     z.Nazwa = QStringLiteral("strony zmienione w firmie");
     z.Wykonaj = [baza](const QList<Rekord>& rekordy) {
         BazaFirmy db(baza());
-        struct TKnt {
-            qint64 id;
-            QString nip, kod, ean, konto, simp;
-        };
-        QList<TKnt> kontrahenci;
-        {
-            QSqlQuery q = db.Zapytanie("select Knt_KntId, Knt_Nip, Knt_NipE, Knt_NipKraj, Knt_Kod, Knt_Ean,"
-                                       " Knt_RachunekNr0, Knt_Zezwolenie from Kontrahenci where Knt_Nieaktywny = 0"
-                                       " and Knt_Kod <> '!NIEOKREŚLONY!' order by Knt_KntId");
-            while (q.next()) {
-                const QString nipE = q.value(2).toString();
-                kontrahenci.append({q.value(0).toLongLong(),
-                                    nipE.trimmed().isEmpty() ? NormalizujNip(q.value(1).toString())
-                                                             : NormalizujNip(q.value(3).toString() + nipE),
-                                    q.value(4).toString().trimmed(), q.value(5).toString().trimmed(),
-                                    q.value(6).toString().trimmed(), q.value(7).toString().trimmed()});
-            }
-        }
         // The contractors of the file's parties, in the order of the records.
         QList<qint64> ids;
-        for (const Rekord& r : rekordy) {
-            const Strona& st = r.Strona;
-            for (const TKnt& k : kontrahenci) {
-                const bool jest =
-                    (!NormalizujNip(st.Nip).isEmpty() && NormalizujNip(st.Nip) == k.nip) ||
-                    (!st.Kod.trimmed().isEmpty() && st.Kod.trimmed().compare(k.kod, Qt::CaseInsensitive) == 0) ||
-                    (!st.Ean.trimmed().isEmpty() && st.Ean.trimmed() == k.ean) ||
-                    (!st.Konto.trimmed().isEmpty() && st.Konto.trimmed().compare(k.konto, Qt::CaseInsensitive) == 0) ||
-                    (!st.Simp.trimmed().isEmpty() && st.Simp.trimmed() == k.simp);
-                if (jest && !ids.contains(k.id))
-                    ids << k.id;
-            }
-        }
+        for (const TKnt& k : KontrahenciStron(db, rekordy))
+            ids << k.id;
         Los los(quint64(rekordy.size()) * 7919 + quint64(ids.size()));
         int i = 0;
         // Made inactive.
@@ -846,6 +972,141 @@ ZmianaFirmy StronyZmienione(std::function<QString()> baza)
             db.Zapytanie("update Towary set Twr_Ean = ? where Twr_Kod = ?", {ean, l->Towar});
             break;
         }
+    };
+    return z;
+}
+
+ZmianaFirmy NipPoprawiony(std::function<QString()> baza)
+{
+    auto byl = std::make_shared<TKnt>();
+    ZmianaFirmy z;
+    z.Nazwa = QStringLiteral("NIP kontrahenta poprawiony");
+    z.Wykonaj = [baza, byl](const QList<Rekord>& rekordy) {
+        *byl = {};
+        BazaFirmy db(baza());
+        // A Polish tax id: the one a person corrects by a digit.
+        for (const TKnt& k : KontrahenciStron(db, rekordy))
+            if (k.nip.size() == 10 && k.nip[0].isDigit()) {
+                *byl = k;
+                break;
+            }
+        if (byl->id == 0)
+            return;
+        Los los(quint64(byl->id) * 104729 + quint64(rekordy.size()));
+        const QString nowy = WolnyNip(db, los);
+        db.Zapytanie("update Kontrahenci set Knt_Nip = ?, Knt_NipE = case when trim(coalesce(Knt_NipE, '')) = ''"
+                     " then Knt_NipE else ? end where Knt_KntId = ?",
+                     {nowy, nowy, byl->id});
+    };
+    z.Wzor = [byl](const QList<Rekord>& rekordy) { return RekordKontrahenta(rekordy, *byl); };
+    z.Nowy = [byl](const Rekord& r) {
+        NowyPoZmianie n;
+        // A key the contractor still holds finds it; the old tax id alone
+        // is nobody's now.
+        if (Nazywa(r.Strona, *byl, false))
+            return n;
+        n.los = NowyPoZmianie::Los::Dowolny;
+        n.Slowo = byl->kod;
+        return n;
+    };
+    return z;
+}
+
+ZmianaFirmy KodZajety(std::function<QString()> baza)
+{
+    auto byl = std::make_shared<TKnt>();
+    ZmianaFirmy z;
+    z.Nazwa = QStringLiteral("kod kontrahenta zajęty przez innego");
+    z.Wykonaj = [baza, byl](const QList<Rekord>& rekordy) {
+        *byl = {};
+        BazaFirmy db(baza());
+        for (const TKnt& k : KontrahenciStron(db, rekordy))
+            if (!k.kod.isEmpty()) {
+                *byl = k;
+                break;
+            }
+        if (byl->id == 0)
+            return;
+        Los los(quint64(byl->id) * 7907 + quint64(rekordy.size()));
+        QString inny = byl->kod.left(16) + "-DAW";
+        for (int i = 2;; ++i) {
+            QSqlQuery q = db.Zapytanie("select count(*) from Kontrahenci where Knt_Kod = ?", {inny});
+            if (q.next() && q.value(0).toInt() == 0)
+                break;
+            inny = byl->kod.left(14) + "-DAW" + QString::number(i);
+        }
+        const QString nip = WolnyNip(db, los);
+        db.Zapytanie("update Kontrahenci set Knt_Kod = ? where Knt_KntId = ?", {inny, byl->id});
+        db.Zapytanie("insert into Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_NipE) values (?, ?, ?, ?)",
+                     {byl->kod, QStringLiteral("Nowy właściciel kodu"), nip, nip});
+    };
+    z.Wzor = [byl](const QList<Rekord>& rekordy) { return RekordKontrahenta(rekordy, *byl); };
+    z.Nowy = [](const Rekord&) { return NowyPoZmianie{}; };
+    return z;
+}
+
+ZmianaFirmy RokZamkniety(std::function<QString()> baza, bool ksiegujeWRoku)
+{
+    auto zamkniete = std::make_shared<QList<qint64>>();
+    ZmianaFirmy z;
+    z.Nazwa = QStringLiteral("rok obrachunkowy zamknięty");
+    z.Wykonaj = [baza, zamkniete](const QList<Rekord>& rekordy) {
+        zamkniete->clear();
+        QDate od, do_;
+        for (const Rekord& r : rekordy)
+            if (r.Data.isValid()) {
+                od = !od.isValid() || r.Data < od ? r.Data : od;
+                do_ = !do_.isValid() || r.Data > do_ ? r.Data : do_;
+            }
+        if (!od.isValid())
+            return;
+        BazaFirmy db(baza());
+        QSqlQuery q = db.Zapytanie("select OOb_OObID from OkresyObrach where OOb_Zamkniety = 0 and"
+                                   " substr(OOb_DataOtw, 1, 10) <= ? and substr(OOb_DataZam, 1, 10) >= ?",
+                                   {do_.toString(Qt::ISODate), od.toString(Qt::ISODate)});
+        while (q.next())
+            *zamkniete << q.value(0).toLongLong();
+        for (qint64 id : std::as_const(*zamkniete))
+            db.Zapytanie("update OkresyObrach set OOb_Zamkniety = 1 where OOb_OObID = ?", {id});
+    };
+    // Opened again: the next seed's company is a company of open years.
+    z.Cofnij = [baza, zamkniete] {
+        BazaFirmy db(baza());
+        for (qint64 id : std::as_const(*zamkniete))
+            db.Zapytanie("update OkresyObrach set OOb_Zamkniety = 0 where OOb_OObID = ?", {id});
+        zamkniete->clear();
+    };
+    // A new record only where a year of the records was closed, like one
+    // whose party no inactive contractor holds (that refuses it first).
+    z.Wzor = [baza, zamkniete](const QList<Rekord>& rekordy) {
+        if (zamkniete->isEmpty())
+            return -1;
+        QList<TKnt> nieaktywni;
+        BazaFirmy db(baza());
+        QSqlQuery q = db.Zapytanie("select Knt_KntId, Knt_Nip, Knt_NipE, Knt_NipKraj, Knt_Kod, Knt_Ean,"
+                                   " Knt_RachunekNr0, Knt_Zezwolenie from Kontrahenci where Knt_Nieaktywny <> 0");
+        while (q.next()) {
+            const QString nipE = q.value(2).toString();
+            nieaktywni.append({q.value(0).toLongLong(),
+                               nipE.trimmed().isEmpty() ? NormalizujNip(q.value(1).toString())
+                                                        : NormalizujNip(q.value(3).toString() + nipE),
+                               q.value(4).toString().trimmed(), q.value(5).toString().trimmed(),
+                               q.value(6).toString().trimmed(), q.value(7).toString().trimmed()});
+        }
+        for (int i = 0; i < rekordy.size(); ++i)
+            if (rekordy[i].DoKsiegowania() && rekordy[i].Data.isValid() &&
+                std::none_of(nieaktywni.cbegin(), nieaktywni.cend(),
+                             [&](const TKnt& k) { return Nazywa(rekordy[i].Strona, k); }))
+                return int(i);
+        return -1;
+    };
+    z.Nowy = [ksiegujeWRoku](const Rekord&) {
+        NowyPoZmianie n;
+        if (ksiegujeWRoku) {
+            n.los = NowyPoZmianie::Los::Odrzucony;
+            n.Slowo = QStringLiteral("zamknięty");
+        }
+        return n;
     };
     return z;
 }

@@ -15,7 +15,10 @@
 //     refused with its reason named;
 //  d. the same file again books nothing; nor does the same records exported
 //     again with other bytes, nor a run after the company changed (a missing
-//     party added, an id the first run matched by taken off). An import that
+//     party added, an id the first run matched by taken off, a contractor's
+//     tax id corrected or its code taken by another, the year closed; after
+//     the last three a new record of that party or year is read too and
+//     booked or refused as the change says). An import that
 //     adds on purpose at every run (Format::KazdyPrzebiegDodaje) books the
 //     file's records again at each of these runs, exactly those and nothing
 //     else, each once more in the company with the file's values;
@@ -186,6 +189,17 @@ QList<Rekord> WKolejnosci(const QList<Rekord>& rekordy, const Zapis& z);
 // The usual exports again: shuffled, CR LF, blanks, another file name.
 QList<Zapis> InneBajty(bool odstepy = true, const QStringList& kodowania = {});
 
+// What becomes of a new record after a change of the company.
+struct NowyPoZmianie {
+    enum class Los {
+        Zaksiegowany,  // booked once, with the file's values
+        Odrzucony,     // refused, its reason holding `Slowo`
+        Dowolny,       // booked, or refused with `Slowo` in its reason
+    };
+    Los los = Los::Zaksiegowany;
+    QString Slowo;
+};
+
 // A change of the company between two runs.
 struct ZmianaFirmy {
     QString Nazwa;
@@ -198,7 +212,18 @@ struct ZmianaFirmy {
     // book nothing (where the file read again is known by its bytes, only
     // another export reaches the records' own identities).
     QList<Zapis> Zapisy;
+    // After the change and its reruns, a record of the file's own the
+    // company lacks (Format::Nowy), made like the record `Wzor` names (-1:
+    // none), is read in a file of its own; `Nowy` says what becomes of it.
+    // Both optional (the shared changes of the parties and the year give
+    // them).
+    std::function<int(const QList<Rekord>&)> Wzor;
+    std::function<NowyPoZmianie(const Rekord&)> Nowy;
+    // Optional: undoes the change once its runs are checked (a closed year
+    // opened again for the next seed's company).
+    std::function<void()> Cofnij;
 };
+
 
 // The company changes of a record's party, shared by every import. Each
 // finds the contractors the company holds for the file's parties (by the
@@ -213,6 +238,28 @@ struct ZmianaFirmy {
 // booked on the inactive contractor (the harness checks every run so).
 // `baza` gives the company's database file.
 ZmianaFirmy StronyZmienione(std::function<QString()> baza);
+
+// A contractor's tax id corrected in the ERP: the first contractor of the
+// file's parties that has one gets another. The file again books nothing
+// (its records are there, on that contractor). A new record of the old tax
+// id: booked where the file names the party by a key the contractor still
+// holds (code, EAN, account, SIMP id); else the import may book it (a party
+// it adds anew, or the one without data) or refuses it naming the
+// contractor that holds the code a new one would take, never a second
+// contractor of a tax id.
+ZmianaFirmy NipPoprawiony(std::function<QString()> baza);
+
+// A contractor's code taken by another: the first contractor of the file's
+// parties is given another code, and a new contractor (of another tax id)
+// takes its old one. The file again books nothing; a new record of that
+// party is booked (on the contractor of the key the import reads first).
+ZmianaFirmy KodZajety(std::function<QString()> baza);
+
+// The accounting year of the records closed (OOb_Zamkniety): the file
+// again books nothing and refuses nothing (what it booked is there); a new
+// record is refused naming the closed year where the import posts into the
+// year (`ksiegujeWRoku`), else booked.
+ZmianaFirmy RokZamkniety(std::function<QString()> baza, bool ksiegujeWRoku);
 
 // What a format gives the harness.
 struct Format {
@@ -262,6 +309,21 @@ struct Format {
     // After the format's own changes, the parties' shared ones
     // (StronyZmienione) in one rerun; not for an import that adds at every run.
     bool ZmianyStron = true;
+    // The shared changes each in a rerun of its own after the next file
+    // (not for an import that adds at every run): a contractor's tax id
+    // corrected (NipPoprawiony), a contractor's code taken by another
+    // (KodZajety), the accounting year closed (RokZamkniety). A format
+    // whose reading makes one meaningless leaves it out, saying why.
+    bool ZmianaNipu = true;
+    bool ZmianaKodu = true;
+    bool ZamkniecieRoku = true;
+    // The import posts into the accounting year (postings, a register of
+    // the books): a closed year refuses a new record.
+    bool KsiegujeWRoku = false;
+    // Optional: a record of the file's kind that the company lacks, made
+    // like `wzor` (its party and day; another number and amount), for the
+    // new records read after a change of the company.
+    std::function<Rekord(const Rekord& wzor, Los&)> Nowy;
 };
 
 // The default expectation: number, date, currency and the sums.

@@ -547,6 +547,11 @@ protected:
     {
         gen::Format f;
         f.Nazwa = "MC";
+        // The entries are read back by their contractor's code as it is now
+        // (the stores of a chain share one tax id): a code given to another
+        // contractor would hide an entry from the read-back, not from the
+        // import, so that change is left out.
+        f.ZmianaKodu = false;
         f.NowaFirma = [this] { NowaFirma("SPRZEDAŻ", 2); };
         f.BazaFirmy = [this] { return company.companyPath; };
         f.Generuj = [](gen::Los& los) {

@@ -105,6 +105,7 @@ protected:
         const bool wlasny = ownDm;
         CashTest::SetUp();
         ownDm = ownDm || wlasny;
+        kody_.clear();
         for (const Znany& z : Znani()) {
             TAdoQuery q(&DM->AC);
             q.SetSQL("insert into CDN.Kontrahenci (Knt_Kod, Knt_Nazwa1, Knt_RachunekNr, Knt_RachunekNr0, Knt_KontoOdb,"
@@ -128,6 +129,9 @@ protected:
             Exec("update CDN.BnkRachunki set BRa_Waluta = '" + waluta + "', BRa_KursL = 1, BRa_KursM = 1,"
                  " BRa_KursNumer = 0 where BRa_Symbol = 'BANK'");
     }
+
+    // The codes of the contractors records were read back on, by id.
+    QHash<qint64, QString> kody_;
 
     // The records of one statement file.
     QList<gen::Rekord> Generuj(gen::Los& los, Rodzaj rodzaj, const QString& waluta, bool bledy = true)
@@ -551,7 +555,17 @@ protected:
                                " order by z.BZp_BRpLp",
                                {{"d", x.Data.toString(Qt::ISODate) + "%"}});
         const QString kto = KtoMaByc(rodzaj, x);
-        for (const QVariantMap& z : rows) {
+        for (QVariantMap z : rows) {
+            // The contractor by the code it had when its record was first
+            // read back (a code taken by another later leaves the record on
+            // its contractor).
+            if (z["bzp_podmiottyp"].toInt() == 1) {
+                const qint64 id = z["bzp_podmiotid"].toLongLong();
+                if (const auto k = kody_.constFind(id); k != kody_.cend())
+                    z["knt_kod"] = *k;
+                else
+                    kody_.insert(id, z["knt_kod"].toString());
+            }
             const double kwota = gen::Grosze(z["bzp_kwota"].toDouble() * z["bzp_kierunek"].toInt());
             if (std::fabs(kwota - x.Kwota) > 0.005)
                 continue;

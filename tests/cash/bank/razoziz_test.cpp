@@ -110,10 +110,15 @@ TEST_F(RaZozIz, MBiznesThroughTheWindow)
 // every bank's export as MT940 books it: on the contractor without data,
 // with the statement's names; never as a contractor of id 0, which names no
 // contractor (the company rule "podmiot-kontrahent", checked after the test).
+// The contractor without data answers no key, its own account included: a
+// payer of that account is still one nobody knows, named as the statement
+// names it.
 TEST_F(RaZozIz, AStrangerIsTheContractorWithoutDataInEveryBank)
 {
     const int bezDanych = Scalar("select Knt_KntId from CDN.Kontrahenci where Knt_Kod = '!NIEOKREŚLONY!'").toInt();
     ASSERT_GT(bezDanych, 0);
+    Exec("update CDN.Kontrahenci set Knt_RachunekNr0 = '55111122223333444455556666' where Knt_KntId = " +
+         QString::number(bezDanych));
     TFrmRaZozIz w;
     const struct {
         const char* bank;

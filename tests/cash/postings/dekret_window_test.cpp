@@ -451,6 +451,33 @@ TEST_F(DekretWindow, ClhfWindowWarnsOfARepeatedInvoiceLine)
     EXPECT_FALSE(Messages()[0].contains("Zaksięgowano ze zmianą"));
 }
 
+// A guest the company keeps only inactive (its EAN held by no active
+// contractor) is not posted on: the file is refused, and the end box names
+// the contractor and its tax id. Made active again, the same file posts.
+TEST_F(DekretWindow, ClhfWindowRefusesAGuestKeptOnlyInactiveNamingIt)
+{
+    Exec("update CDN.Kontrahenci set Knt_Nieaktywny = 1 where Knt_Kod = 'GOSC-HOTEL'");
+    Write("in/clhf20250131.txt", {ClhfLine("10000001", "A/1", "20250131", "100,00")});
+    TFrmCLHFFix w;
+    w.show();
+    ASSERT_TRUE(w.Wybor->Wybierz(rok, "INNE"));
+    ui->fileAnswers = {data.path() + "/in/clhf20250131.txt"};
+    QTest::mouseClick(w.WybierzPlik, Qt::LeftButton);
+    EXPECT_EQ(Postings(), 0);
+    ASSERT_FALSE(Messages().isEmpty());
+    const QString box = Messages().join("|");
+    EXPECT_TRUE(box.contains("tylko nieaktywny kontrahent \"GOSC-HOTEL\" (NIP 1130001234)")) << box.toStdString();
+    EXPECT_TRUE(box.contains("faktura A/1", Qt::CaseInsensitive)) << box.toStdString();
+    EXPECT_TRUE(w.mlog->toPlainText().contains("nieaktywny kontrahent \"GOSC-HOTEL\""))
+        << w.mlog->toPlainText().toStdString();
+
+    Exec("update CDN.Kontrahenci set Knt_Nieaktywny = 0 where Knt_Kod = 'GOSC-HOTEL'");
+    ui->shown.clear();
+    ui->fileAnswers = {data.path() + "/in/clhf20250131.txt"};
+    QTest::mouseClick(w.WybierzPlik, Qt::LeftButton);
+    EXPECT_EQ(Postings(), 1) << Messages().join("|").toStdString();
+}
+
 // A production file without a "PRO" document: no posting, and the end box
 // is a warning that says why, not "Zaksięgowano: 1".
 TEST_F(DekretWindow, ProductionXmlWindowWarnsOfAFileWithoutProDocuments)

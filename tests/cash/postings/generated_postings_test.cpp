@@ -50,7 +50,34 @@ protected:
     // whose rules the harness checks.
     void Bez(gen::Format& f)
     {
-        f.NowaFirma = [this] {
+        // The contractors as the company held them before the first seed:
+        // the parties' changes of one seed (a guest made inactive, its tax
+        // id corrected, its code taken) are not the next seed's company.
+        const auto kontrahenci = Rows("select Knt_KntId, Knt_Kod, Knt_Nip, Knt_NipE, Knt_Ean, Knt_Nieaktywny,"
+                                      " Knt_RachunekNr, Knt_RachunekNr0, Knt_Zezwolenie from CDN.Kontrahenci");
+        const qint64 ostatni = Scalar("select max(Knt_KntId) from CDN.Kontrahenci").toLongLong();
+        f.NowaFirma = [this, kontrahenci, ostatni] {
+            Exec("delete from CDN.DekretyElem");
+            Exec("delete from CDN.DekretyNag");
+            Exec("delete from CDN.Konta where Acc_SlownikTyp = 1 and Acc_SlownikId > " + QString::number(ostatni));
+            Exec("delete from CDN.Kontrahenci where Knt_KntId > " + QString::number(ostatni));
+            for (const QVariantMap& k : kontrahenci) {
+                TAdoQuery q(&DM->AC);
+                q.SetSQL("update CDN.Kontrahenci set Knt_Kod = :kod, Knt_Nip = :nip, Knt_NipE = :nipe, Knt_Ean = :ean,"
+                         " Knt_Nieaktywny = :n, Knt_RachunekNr = :r, Knt_RachunekNr0 = :r0, Knt_Zezwolenie = :z"
+                         " where Knt_KntId = :id");
+                q.SetParam("kod", k["knt_kod"]);
+                q.SetParam("nip", k["knt_nip"]);
+                q.SetParam("nipe", k["knt_nipe"]);
+                q.SetParam("ean", k["knt_ean"]);
+                q.SetParam("n", k["knt_nieaktywny"]);
+                q.SetParam("r", k["knt_rachuneknr"]);
+                q.SetParam("r0", k["knt_rachuneknr0"]);
+                q.SetParam("z", k["knt_zezwolenie"]);
+                q.SetParam("id", k["knt_kntid"]);
+                q.ExecSQL();
+            }
+            Exec("update CDN.OkresyObrach set OOb_Zamkniety = 0");
             Exec("delete from CDN.DekretyElem");
             Exec("delete from CDN.DekretyNag");
             // The register of imported sources is made with its first record.
@@ -58,6 +85,8 @@ protected:
                 Exec("delete from CDN.QZ_ImportyPlikow");
         };
         f.BazaFirmy = [this] { return company.companyPath; };
+        // Postings go into the accounting year: a closed one takes no new one.
+        f.KsiegujeWRoku = true;
     }
 
     // The production TXT format for the harness.
@@ -257,6 +286,13 @@ protected:
             o.Kwota = r.Kwota;
             return o;
         };
+        // A new entry of the account on its day.
+        f.Nowy = [](const gen::Rekord& w, gen::Los& los) {
+            gen::Rekord n = w;
+            n.Kwota = los.Kwota(0.01, 9999);
+            n.Inne["opis"] = "Nowy " + gen::Tekst(los, 20);
+            return n;
+        };
         return f;
     }
 
@@ -330,6 +366,13 @@ protected:
             o.Data = r.Data;
             o.Kwota = r.Kwota;
             return o;
+        };
+        // A new invoice of the guest on its day.
+        f.Nowy = [](const gen::Rekord& w, gen::Los& los) {
+            gen::Rekord n = w;
+            n.Numer = "FV/N" + QString::number(los.Od(1, 99999)) + "/" + QString::number(w.Data.year());
+            n.Kwota = los.Kwota(0.01, 9999);
+            return n;
         };
         return f;
     }

@@ -179,13 +179,14 @@ protected:
 
     QString Zapisz(const QList<gen::Rekord>& rekordy, const gen::Zapis& z, const QString& folder)
     {
-        // The buyers the company knows, by the tax id as the company keeps it.
+        // The buyers the company knows, by the tax id as the company keeps it
+        // (once: a contractor the company changed since is left as it is).
         for (const gen::Rekord& x : rekordy)
             if (!x.Strona.Nip.isEmpty() && x.Strona.stan != gen::Strona::Stan::Brak)
                 Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_KrajISO,"
                      " Knt_PodatekVat) select 1, 'ZNANY-" + x.Strona.Nip + "', 'Znany " + x.Strona.Nip + "', '" +
                      x.Strona.Nip + "', 'PL', 1 where not exists (select 1 from CDN.Kontrahenci where Knt_Nip = '" +
-                     x.Strona.Nip + "')");
+                     x.Strona.Nip + "' or Knt_Kod like 'ZNANY-" + x.Strona.Nip + "%')");
         const QString p = folder + "/pcmarket_19.db";
         erp::CreatePcMarketDatabase(p);
         QList<erp::TPcmRaport> dzien;
@@ -279,7 +280,8 @@ protected:
         // number, in its store's warehouse, of its till.
         const auto dok = Rows(
             "select group_concat(TrN_TrNID) as ids, sum(TrN_RazemBrutto) as brutto, min(TrN_DataDok) as data,"
-            " min(coalesce(Knt_Nip, '')) as nip, max(coalesce(Knt_Nip, '')) as nip2 from CDN.TraNag"
+            " min(coalesce(nullif(TrN_PodNipE, ''), Knt_Nip, '')) as nip,"
+            " max(coalesce(nullif(TrN_PodNipE, ''), Knt_Nip, '')) as nip2 from CDN.TraNag"
             " join CDN.Magazyny on Mag_MagId = TrN_MagZrdId left join CDN.Kontrahenci on Knt_KntId = TrN_PodID"
             " where TrN_Rodzaj = :r and substr(TrN_Uwagi, 1, length(:n) + 3) = :n || ' - '"
             " and Mag_Symbol = :m" +
@@ -297,7 +299,9 @@ protected:
         d.Data = QDate::fromString(dok.first()["data"].toString().left(10), Qt::ISODate);
         d.Gdzie = "CDN.TraNag " + dok.first()["ids"].toString();
         if (Faktury()) {
-            // The buyer of every document of the invoice, as a tax id without dashes.
+            // The buyer of every document of the invoice, as a tax id without
+            // dashes: as the document keeps it (its contractor's may be
+            // corrected since).
             QString nip = dok.first()["nip"].toString(), nip2 = dok.first()["nip2"].toString();
             nip.remove('-');
             nip2.remove('-');
@@ -384,6 +388,10 @@ protected:
         };
         if (wariant != TPcmWariant::RapKas)
             f.Zmiany << towar;
+        // An invoice's buyer is read back by the tax id its contractor
+        // holds now (the document keeps no copy of it): a corrected tax id
+        // would hide the buyer from the read-back, not from the import.
+        f.ZmianaNipu = !Faktury();
         return f;
     }
 };

@@ -2,6 +2,7 @@
 // stand-in, a PCMarket SQLite file of both layouts, receipts/invoices and
 // KW records read back through SQL.
 #include "shop_fixture.h"
+#include "platform/db/adodataset.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -359,18 +360,55 @@ TEST_F(ShopImportTest, DailyReportsBecomeCashReportsWithKpAndKw)
 TEST_F(ShopImportTest, RecordWithoutAccountFailsAndZeroKwIsStillKw)
 {
     auto s = login->CreateSession();
+    TAdoQuery q(&DM->AC);
     const QDateTime d(day, QTime(0, 0));
-    EXPECT_FALSE(DodajZapisKB(s, "NR999", -1, 10, "x", d, QString(), {}));
+    EXPECT_FALSE(DodajZapisKB(s, q, "NR999", -1, 10, "x", d, QString(), {}));
     EXPECT_EQ(LogCount("Nie udało się pobrać informacji o rachunku dla Symbolu \"NR999\""), 1);
-    EXPECT_TRUE(DodajZapisKB(s, "NR089", -1, 0, "zero", d, QString(), {}));
+    EXPECT_TRUE(DodajZapisKB(s, q, "NR089", -1, 0, "zero", d, QString(), {}));
     const auto z = Rows("select * from CDN.BnkZapisy");
     ASSERT_EQ(z.size(), 1);
     EXPECT_EQ(z[0]["bzp_kierunek"].toInt(), -1);
     EXPECT_DOUBLE_EQ(z[0]["bzp_kwota"].toDouble(), 0);
     EXPECT_TRUE(z[0]["bzp_numerstring"].toString().startsWith("KW"));
     // No report covers a date far away: the record is refused, not saved without one.
-    EXPECT_FALSE(DodajZapisKB(s, "NR089", 1, 5, "x", QDateTime(QDate(2001, 1, 1), QTime()), QString(), {}));
+    EXPECT_FALSE(DodajZapisKB(s, q, "NR089", 1, 5, "x", QDateTime(QDate(2001, 1, 1), QTime()), QString(), {}));
     EXPECT_EQ(Rows("select * from CDN.BnkZapisy").size(), 1);
+}
+
+// The contractor of the card payments the settings name is found as every
+// import finds a party by its code (blanks and letter case aside); one the
+// company keeps only inactive refuses the record naming it, and a code
+// nobody holds is said so in Polish.
+TEST_F(ShopImportTest, CardPaymentsContractorFoundByTheRuleOfEveryImport)
+{
+    Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Nip) values"
+         " (1, 'OPERATOR-KART', 'Operator kart', '5260250995')");
+    Exec("insert into CDN.Kontrahenci (Knt_PodmiotTyp, Knt_Kod, Knt_Nazwa1, Knt_Nip, Knt_Nieaktywny) values"
+         " (1, 'OPERATOR-DAWNY', 'Dawny operator', '7740001454', 1)");
+    auto s = login->CreateSession();
+    TAdoQuery q(&DM->AC);
+    const QDateTime d(day, QTime(0, 0));
+    const struct {
+        const char* kod;
+        bool zapisany;
+        const char* log;  // what the memo or log says when it is not
+    } przypadki[] = {
+        {" operator-kart ", true, ""},
+        {"OPERATOR-DAWNY", false, "tylko nieaktywny kontrahent \"OPERATOR-DAWNY\" (NIP 7740001454)"},
+        {"NIKT", false, "brak w Optimie kontrahenta o kodzie \"NIKT\""},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.kod);
+        const int przed = int(Rows("select * from CDN.BnkZapisy").size());
+        EXPECT_EQ(DodajZapisKB(s, q, "NR089", -1, 7, "karta", d, QString::fromUtf8(p.kod), {}), p.zapisany);
+        const auto z = Rows("select * from CDN.BnkZapisy");
+        ASSERT_EQ(z.size(), przed + (p.zapisany ? 1 : 0));
+        if (p.zapisany)
+            EXPECT_EQ(z.last()["bzp_podmiotid"].toLongLong(),
+                      Scalar("select Knt_KntId from CDN.Kontrahenci where Knt_Kod = 'OPERATOR-KART'").toLongLong());
+        else
+            EXPECT_TRUE(MemoHas(QString::fromUtf8(p.log)) || LogCount(QString::fromUtf8(p.log)) > 0) << p.log;
+    }
 }
 
 TEST_F(ShopImportTest, OnlyRoundingDifferencesAreCorrectedAndEachTillBooksItsOwnInternetSales)

@@ -99,7 +99,8 @@ TEST_F(Pdf2VatWindow, DodajKntTakesThePostOfficeApartAndSavesOnTheRunsSession)
 TEST_F(Pdf2VatWindow, TheFilterPositionsThePurchaseListOnlyAsTheListWritesIt)
 {
     // Two purchase registers: the list alone does not decide.
-    Sql("insert into VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument) values (1, 'ZAKUP2', 'BO/ZAKUP2')");
+    Sql("insert into VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodID) values (1, 'ZAKUP2', 'BO/ZAKUP2',"
+        " (select Knt_KntId from Kontrahenci where Knt_Kod = '!NIEOKREŚLONY!'))");
     struct Case {
         QString filter, current, logged;
         bool dropped;  // the list dropped down for the person
@@ -150,7 +151,8 @@ TEST_F(Pdf2VatWindow, WithoutARegisterFromTheListTheOnlyOneElseTheLastRunsOne)
         EXPECT_EQ(f.lkRejVatZak->currentText(), "ZAKUP");
         EXPECT_TRUE(f.STARTBUTTON->isEnabled());
     }
-    Sql("insert into VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument) values (1, 'ZAKUP2', 'BO/ZAKUP2')");
+    Sql("insert into VatNag (VaN_Typ, VaN_Rejestr, VaN_Dokument, VaN_PodID) values (1, 'ZAKUP2', 'BO/ZAKUP2',"
+        " (select Knt_KntId from Kontrahenci where Knt_Kod = '!NIEOKREŚLONY!'))");
     {
         TFrmPDF2Vat f;
         f.show();

@@ -404,6 +404,10 @@ protected:
         wejscie = data.path() + "/xml_wejscie";
         gen::Format f;
         f.Nazwa = QString("Dokumenty XML (%1%2)").arg(rdok, scisle ? "" : ", kontrahent nieokreślony");
+        // A document is read back by the tax id its contractor holds now: a
+        // corrected tax id hides it from the read-back (not from the
+        // import), so that change is left out.
+        f.ZmianaNipu = false;
         f.NowaFirma = [this] { NowaFirmaZArkuszami(); };
         f.BazaFirmy = [this] { return company.companyPath; };
         f.Generuj = [this](gen::Los& los) { return Generuj(los); };
@@ -675,6 +679,10 @@ protected:
         wejscie = data.path() + "/petrax_wejscie";
         gen::Format f;
         f.Nazwa = "Petrax WZ";
+        // A goods issue is read back by the tax id its contractor holds now:
+        // a corrected tax id hides it from the read-back (not from the
+        // import), so that change is left out.
+        f.ZmianaNipu = false;
         f.NowaFirma = [this] { NowaFirmaZArkuszami(); };
         f.BazaFirmy = [this] { return company.companyPath; };
         f.Generuj = [this](gen::Los& los) { return Generuj(los); };
@@ -1139,6 +1147,11 @@ protected:
         // goods' EAN changed, a document booked before by that EAN is no
         // longer found and is refused for its inactive contractor instead.
         f.ZmianyStron = false;
+        // Nor a contractor's code taken by another: the sheets name their
+        // party by its code, and a document read again after its code went
+        // to another contractor is booked again on that one (layout 1), or
+        // read back by the code (the other layouts) no longer finds it.
+        f.ZmianaKodu = false;
         f.NowaFirma = [this] { NowaFirmaZArkuszami(); };
         f.BazaFirmy = [this] { return company.companyPath; };
         f.Generuj = [this](gen::Los& los) { return Generuj(los); };

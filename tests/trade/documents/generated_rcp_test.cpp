@@ -190,6 +190,10 @@ protected:
     gen::Format Format()
     {
         gen::Format f = Podstawa("RCP2", true, 50.0);
+        // The rows are read back by their contractor's code as it is now: a
+        // code given to another contractor hides them from the read-back
+        // (not from the import), so that change is left out.
+        f.ZmianaKodu = false;
         f.InneZapisy = gen::InneBajty(true, {"UTF-8"});
         f.Odczytaj = [this](const gen::Rekord& x) {
             return Odczyty(Rows(

@@ -279,6 +279,10 @@ protected:
         // made inactive is refused ("brak kontrahenta") on the next run
         // instead of found already set.
         f.ZmianyStron = false;
+        // Nor a contractor's code taken by another: a row names its
+        // contractor by code, and read again after the code went to another
+        // contractor it is set anew for that one.
+        f.ZmianaKodu = false;
         return f;
     }
 };
