@@ -25,6 +25,8 @@
 #include <unistd.h>
 #include <QStringList>
 #include <algorithm>
+#include <mutex>
+#include <optional>
 
 namespace erp {
 namespace {
@@ -418,6 +420,62 @@ void SeedCompanySettings(DbLink& db, const QString& configName)
         db.Exec("insert into CDN.SystemCDN (SYS_ID, SYS_Wartosc) values (1002, ?)", {configName});
 }
 
+// A fresh company is the same every time within one process (its schema and
+// seeds depend on nothing but the day), and building it costs most of a
+// short test's time, above all under the sanitizers, where the tests make
+// one for nearly every test. So the files of the first fresh company a
+// process builds are kept and written out for the next. Only a file that
+// holds all its data is kept: one with a write-ahead log beside it (a
+// connection still open) is built again each time.
+struct WzorFirmy {
+    QByteArray config, archive, company;
+    QDate day;
+};
+
+std::mutex& WzorMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::optional<WzorFirmy>& Wzor()
+{
+    static std::optional<WzorFirmy> w;
+    return w;
+}
+
+std::optional<QByteArray> CalyPlik(const QString& path)
+{
+    const QFileInfo wal(path + "-wal");
+    if (wal.exists() && wal.size() > 0)
+        return std::nullopt;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+bool ZapiszZWzoru(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool ok = ::close(fd) == 0 && done == bytes.size();
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+}
+
 void ZbudujBaze(const QString& path, SchemaKind kind)
 {
     EnsureFile(path);
@@ -550,10 +608,31 @@ DemoCompany InitDemoCompany(const QString& dirIn, bool fresh)
     if (fresh)
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             QFile::remove(c.archivePath + QLatin1String(suffix));
-    // The neighbours first: the company file attaches them when it opens.
-    ZbudujBaze(c.configPath, SchemaKind::Config);
-    ZbudujBaze(c.archivePath, SchemaKind::Archive);
-    ZbudujBaze(c.companyPath, SchemaKind::Company);
+    bool zWzoru = false;
+    if (fresh) {
+        std::lock_guard lock(WzorMutex());
+        const std::optional<WzorFirmy>& w = Wzor();
+        if (w && w->day == QDate::currentDate()) {
+            zWzoru = ZapiszZWzoru(c.configPath, w->config) && ZapiszZWzoru(c.archivePath, w->archive) &&
+                     ZapiszZWzoru(c.companyPath, w->company);
+            if (!zWzoru)
+                for (const QString& f : {c.companyPath, c.configPath, c.archivePath})
+                    QFile::remove(f);
+        }
+    }
+    if (!zWzoru) {
+        // The neighbours first: the company file attaches them when it opens.
+        ZbudujBaze(c.configPath, SchemaKind::Config);
+        ZbudujBaze(c.archivePath, SchemaKind::Archive);
+        ZbudujBaze(c.companyPath, SchemaKind::Company);
+        if (fresh) {
+            std::lock_guard lock(WzorMutex());
+            std::optional<QByteArray> config = CalyPlik(c.configPath), archive = CalyPlik(c.archivePath),
+                                      company = CalyPlik(c.companyPath);
+            if (config && archive && company)
+                Wzor() = WzorFirmy{*config, *archive, *company, QDate::currentDate()};
+        }
+    }
     c.companyConnStr = SqliteConnectionString(c.companyPath);
     c.configConnStr = SqliteConnectionString(c.configPath);
     c.server = "localhost";
