@@ -218,8 +218,8 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
         bool stop = false;
         // The catch-all contractor; without it the document cannot be made.
         auto zastepczy = [&](const QString& komunikat) {
-            if (SzukajKntPoKodzie(aq_, cfg_.StrNIEOKRESLONY)) {
-                kntId = aq_.AsInteger("Knt_KntId");
+            if (const qint64 bezDanych = KontrahentZastepczy(); bezDanych > 0) {
+                kntId = bezDanych;
                 kod = cfg_.StrNIEOKRESLONY;
                 WriteLog(komunikat.isEmpty() ? "Zmieniam na " + Quoted(kod) + "." : komunikat);
             } else {
@@ -847,10 +847,12 @@ bool TTworcaDokumentu::JuzUtworzony(int rodzaj, const QString& numerObcy, qint64
     // before parties were kept) may be any party's, and stands for each.
     QString nazwaZastepczego;
     const QString strona = stronaPliku.trimmed();
-    const bool naZastepczym = kntId > 0 && !strona.isEmpty() && SzukajKntPoKodzie(aq_, cfg_.StrNIEOKRESLONY) &&
-                              aq_.AsInteger("Knt_KntId") == kntId;
-    if (naZastepczym)
-        nazwaZastepczego = aq_.AsString("Knt_Nazwa1");
+    const bool naZastepczym = kntId > 0 && !strona.isEmpty() && KontrahentZastepczy() == kntId;
+    if (naZastepczym) {
+        if (aq_.OpenRowById("CDN.Kontrahenci", "Knt_KntId", kntId) && !aq_.Eof())
+            nazwaZastepczego = aq_.AsString("Knt_Nazwa1");
+        aq_.Close();
+    }
     // A party the company lacked went on the catch-all contractor, keeping
     // the party the source named (its code or tax id); once the user adds
     // that contractor, what was booked then is still that party's document
@@ -925,7 +927,8 @@ void TTworcaDokumentu::ZachowajStronePliku(const std::shared_ptr<erp::BusinessOb
 
 qint64 TTworcaDokumentu::KontrahentZastepczy()
 {
-    return SzukajKntPoKodzie(aq_, cfg_.StrNIEOKRESLONY) ? aq_.AsInteger("Knt_KntId") : 0;
+    // The contractor without data as every import finds it.
+    return IdKontrahentaBezDanych(aq_);
 }
 
 struct TRejestrDokumentowPliku::Tozsamosc {

@@ -275,10 +275,6 @@ protected:
                     x.Odrzucony = x.Linie.first().Towar.startsWith("BRAK") ? "towar" : QString();
         };
         f.Zmiany << dodani;
-        // Not yet the parties' shared changes: a row whose contractor was
-        // made inactive is refused ("brak kontrahenta") on the next run
-        // instead of found already set.
-        f.ZmianyStron = false;
         return f;
     }
 };
