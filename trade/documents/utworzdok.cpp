@@ -986,7 +986,8 @@ bool TRejestrDokumentowPliku::JuzBylaTresc(const QString& tresc, const QString& 
 
 bool TRejestrDokumentowPliku::Zapisz(const QString& czesc, const std::shared_ptr<erp::Session>& sesja,
                                      const std::shared_ptr<erp::BusinessObject>& dok, QString& gdzieKiedy,
-                                     const std::function<bool(QString&)>& jestJuz, const QString& tresc)
+                                     const std::function<bool(QString&)>& jestJuz, const QString& tresc,
+                                     const QString& trescPliku)
 {
     if (rejestr_ && !tresc.isEmpty()) {
         // A document known by its content: recorded by it, whatever file.
@@ -1001,7 +1002,18 @@ bool TRejestrDokumentowPliku::Zapisz(const QString& czesc, const std::shared_ptr
                         innyProgram = true;
                         return false;
                     }
+                    // The content as the file names it, recorded in the same
+                    // unit (another program's record of it: booked there).
+                    const TTozsamoscPliku wPliku = TozsamoscZrodla("dokument " + trescPliku);
+                    if (!trescPliku.isEmpty() && rejestr_->Zaimportowany(wPliku))
+                        return false;
                     sesja->Save();
+                    if (!trescPliku.isEmpty()) {
+                        TTozsamoscPliku z = wPliku;
+                        z.Nazwa = plik_;
+                        rejestr_->Zapisz(z, QString(), dok->Get("NumerPelny").toString(),
+                                         {{"CDN.TraNag", "TrN_TrNID", dok->ID()}});
+                    }
                     return true;
                 },
                 [&] { return dok->Get("NumerPelny").toString(); },
@@ -1009,7 +1021,8 @@ bool TRejestrDokumentowPliku::Zapisz(const QString& czesc, const std::shared_ptr
             return true;
         if (!innyProgram) {
             QString komunikat;
-            if (!JuzBylaTresc(tresc, czesc, komunikat, gdzieKiedy))
+            if (!JuzBylaTresc(tresc, czesc, komunikat, gdzieKiedy) &&
+                !JuzBylaTresc(trescPliku, czesc, komunikat, gdzieKiedy))
                 gdzieKiedy = "zaksięgowany w międzyczasie przez inny program";
         }
         return false;

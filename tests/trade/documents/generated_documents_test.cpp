@@ -1100,11 +1100,6 @@ protected:
     {
         gen::Format f;
         f.Nazwa = QString("Dokumenty z arkusza lub CSV (układ %1)").arg(filtr);
-        // Not yet the parties' shared changes: a document without a number
-        // is known by its goods as the company resolves them, so once a
-        // goods' EAN changed, a document booked before by that EAN is no
-        // longer found and is refused for its inactive contractor instead.
-        f.ZmianyStron = false;
         f.NowaFirma = [this] { NowaFirmaZArkuszami(); };
         f.BazaFirmy = [this] { return company.companyPath; };
         f.Generuj = [this](gen::Los& los) { return Generuj(los); };

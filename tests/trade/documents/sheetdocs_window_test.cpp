@@ -136,6 +136,41 @@ TEST_F(SheetDocsWindow, TheSameFileTwiceInTheWindowMakesItsInvoicesOnce)
     EXPECT_EQ(Rows("select TrN_NumerObcy, TrN_RazemNetto from CDN.TraNag"), QStringList({"FV/7/2025|3469"}));
 }
 
+// A document without a number is known by its content: one whose rows name
+// their goods by EAN is still found after the company gave the goods
+// another EAN (never booked again, nor refused for goods it lacks), and a
+// file naming the goods by the new EAN is the same document too.
+TEST_F(SheetDocsWindow, ADocumentKnownByItsContentSurvivesItsGoodsNewEan)
+{
+    auto plik = [&](const QString& nazwa, const QString& ean) {
+        Write(data.path() + "/" + nazwa,
+              EncodeCodePage("Dostawca,ID produktu,EAN,Ilość,Cena\r\n-\r\nDOST-A,," + ean + ",2,10\r\n"
+                             "DOST-A,HERB100,,1,5\r\n",
+                             RowWindows1250));
+        return data.path() + "/" + nazwa;
+    };
+    TFrmImport_z_XLS w;
+    w.RDOK->setText("307000");
+    w.show();
+    auto run = [&](const QString& sciezka) {
+        ui->fileAnswers << sciezka;
+        ui->filterAnswers << 1;
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        const QStringList l = Memo(w.Memo1).filter("Rozliczenie importu:");
+        return l.isEmpty() ? QString() : l.last();
+    };
+    const QString stary = plik("stary.csv", "5900000000017");
+    EXPECT_EQ(run(stary), "Rozliczenie importu: przeczytano 2, zaksięgowano 2, już były 0, odrzucono 0, zmieniono 0.");
+    Exec("update CDN.Towary set Twr_EAN = '2900000000015' where Twr_Kod = 'KAWA250'");
+    for (const QString& sciezka : {stary, plik("nowy.csv", "2900000000015")}) {
+        SCOPED_TRACE(sciezka.toStdString());
+        EXPECT_EQ(run(sciezka),
+                  "Rozliczenie importu: przeczytano 2, zaksięgowano 0, już były 2, odrzucono 0, zmieniono 0.")
+            << w.Memo1->toPlainText().toStdString();
+    }
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList({"1"}));
+}
+
 // A row its document left out (a zero quantity) was never booked: the same
 // file clicked again refuses it again with its reason, and the end box is a
 // warning both times; the booked rows are the ones already there. The PW
