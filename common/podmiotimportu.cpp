@@ -9,6 +9,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/adodataset.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 
@@ -69,9 +70,10 @@ const QStringList& Kolumny()
 // The candidates of one key: `czytaj` opens the query; `pasuje` keeps a row
 // (the tax id's normal form, which no pattern of the database decides).
 QList<TKandydat> Kandydaci(TAdoQuery& q, const QString& klucz, const std::function<void()>& czytaj,
-                           const std::function<bool(const TAdoQuery&)>& pasuje = nullptr)
+                           const std::function<bool(const TAdoQuery&)>& pasuje = nullptr, bool pamietaj = true)
 {
-    QHash<QString, QVariant>* pamiec = q.Connection() ? q.Connection()->TableCache("CDN.Kontrahenci") : nullptr;
+    QHash<QString, QVariant>* pamiec =
+        pamietaj && q.Connection() ? q.Connection()->TableCache("CDN.Kontrahenci") : nullptr;
     const QString k = QStringLiteral("podmiot:") + klucz;
     if (pamiec)
         if (auto it = pamiec->constFind(k); it != pamiec->cend())
@@ -140,6 +142,24 @@ QList<TKandydat> PoKolumnie(TAdoQuery& q, const char* kolumna, const QString& wa
     return Kandydaci(q, kol + ':' + w, [&] { OpenSql(q, Kolumny() + QStringList{"    where " + kol + " = :w"}, {{"w", w}}); });
 }
 
+QList<TKandydat> PoAtrybucie(TAdoQuery& q, const QString& atrybut, const QString& wartosc)
+{
+    const QString w = wartosc.trimmed();
+    if (w.isEmpty() || atrybut.trimmed().isEmpty())
+        return {};
+    // Not remembered: an attribute changes without a contractor changing.
+    return Kandydaci(
+        q, QString(),
+        [&] {
+            OpenSql(q,
+                    Kolumny() + QStringList{"    where Knt_KntId in (select KnA_PodmiotId from CDN.KntAtrybuty",
+                                            "      join CDN.DefAtrybuty on DeA_DeAId = KnA_DeAId and DeA_Kod = :atr",
+                                            "     where KnA_PodmiotTyp = 1 and KnA_WartoscTxt = :w)"},
+                    {{"atr", atrybut.trimmed()}, {"w", w}});
+        },
+        nullptr, false);
+}
+
 TPodmiotImportu Wybierz(QList<TKandydat> k, const QString& klucz, const QString& wartosc)
 {
     TPodmiotImportu p;
@@ -196,24 +216,40 @@ qint64 IdKontrahentaBezDanych(TAdoQuery& q)
 
 TPodmiotImportu SzukajPodmiotuImportu(TAdoQuery& q, const TDanePodmiotu& d)
 {
+    if (d.RachunekINip) {
+        if (d.Rachunek.trimmed().isEmpty() || NormalizujNip(d.Nip).isEmpty())
+            return {};
+        QSet<qint64> poNip;
+        for (const TKandydat& c : PoNip(q, d.Nip))
+            poNip.insert(c.id);
+        QList<TKandydat> oba;
+        for (const TKandydat& c : PoKoncie(q, d.Rachunek))
+            if (poNip.contains(c.id))
+                oba << c;
+        if (oba.isEmpty())
+            return {};
+        return Wybierz(oba, QStringLiteral("rachunek"), d.Rachunek.trimmed() + " i NIP " + d.Nip.trimmed());
+    }
     struct TKlucz {
-        const char* nazwa;
+        QString nazwa;
         QString wartosc;
         std::function<QList<TKandydat>()> szukaj;
     };
     const TKlucz klucze[] = {
-        {"identyfikator SIMP", d.Simp, [&] { return PoKolumnie(q, "Knt_Zezwolenie", d.Simp); }},
-        {"rachunek", d.Rachunek, [&] { return PoKoncie(q, d.Rachunek); }},
-        {"EAN", d.Ean, [&] { return PoKolumnie(q, "Knt_Ean", d.Ean); }},
-        {"NIP", d.Nip, [&] { return PoNip(q, d.Nip); }},
-        {"kod", d.Kod, [&] { return PoKolumnie(q, "Knt_Kod", d.Kod); }},
+        {QStringLiteral("identyfikator SIMP"), d.Simp, [&] { return PoKolumnie(q, "Knt_Zezwolenie", d.Simp); }},
+        {QStringLiteral("rachunek"), d.Rachunek, [&] { return PoKoncie(q, d.Rachunek); }},
+        {QStringLiteral("EAN"), d.Ean, [&] { return PoKolumnie(q, "Knt_Ean", d.Ean); }},
+        {"atrybut " + d.AtrybutKod.trimmed(), d.AtrybutKod.trimmed().isEmpty() ? QString() : d.Atrybut,
+         [&] { return PoAtrybucie(q, d.AtrybutKod, d.Atrybut); }},
+        {QStringLiteral("NIP"), d.Nip, [&] { return PoNip(q, d.Nip); }},
+        {QStringLiteral("kod"), d.Kod, [&] { return PoKolumnie(q, "Knt_Kod", d.Kod); }},
     };
     for (const TKlucz& k : klucze) {
         if (k.wartosc.trimmed().isEmpty())
             continue;
         const QList<TKandydat> c = k.szukaj();
         if (!c.isEmpty())
-            return Wybierz(c, QString::fromUtf8(k.nazwa), k.wartosc.trimmed());
+            return Wybierz(c, k.nazwa, k.wartosc.trimmed());
     }
     return {};
 }

@@ -12,6 +12,8 @@
 //    schemes (Knt_RachunekNr0, SPL_RachunekNr0);
 //  - EAN (Knt_Ean), trimmed, as written: the stores of one chain share a
 //    tax id, their EANs tell them apart;
+//  - the value of a contractor's text attribute of a given code (a card
+//    number kept as KOD_DODATKOWY), trimmed, as written;
 //  - tax id in any form a file writes it ("PL" before ten digits, blanks,
 //    dashes, lower case: NormalizujNip), against the contractor's Knt_Nip,
 //    Knt_NipE, and its country code with Knt_NipE ("DE" + "123456789");
@@ -36,6 +38,13 @@ class TAdoQuery;
 
 struct TDanePodmiotu {
     QString Simp, Rachunek, Ean, Nip, Kod;
+    // The attribute key: the definition's code and the value sought.
+    QString AtrybutKod, Atrybut;
+    // The party holds both the account and the tax id (an invoice that
+    // prints its seller's account, which a payment schedule may share with
+    // other companies): the contractors of the two keys together answer,
+    // by the same choice; no other key is asked.
+    bool RachunekINip = false;
     // The usual single keys.
     static TDanePodmiotu PoNip(const QString& nip)
     {
@@ -55,7 +64,7 @@ struct TPodmiotImportu {
     qint64 Id = 0;   // Knt_KntId; 0: none
     QString Kod;     // its code
     QString Nip;     // its tax id as it keeps it
-    QString Klucz;   // which key found it ("SIMP", "rachunek", "NIP", "EAN", "kod")
+    QString Klucz;   // which key found it ("SIMP", "rachunek", "NIP", "EAN", "atrybut ...", "kod")
     QString Odmowa;  // not empty: the record is refused, the Polish reason
     // The inactive contractor a refusal names (0 for none): a record booked
     // on it before is still known by it ("already there", never refused).

@@ -11,6 +11,7 @@
 #include "core/sysutils.h"
 #include "common/dm.h"
 #include "common/lookups.h"
+#include "common/podmiotimportu.h"
 #include "common/optimaobj.h"
 #include "common/xmldoc.h"
 #include "platform/db/connstr.h"
@@ -108,18 +109,35 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
     linie_ = 0;
     kodRej_ = kodRej;
     rok_ = rokSymbol;
-    // A contractor's row is read once per EAN for the whole conversion.
-    QHash<QString, TKntMc> znani;
-    auto szukaj = [&znani](const QString& ean, TKntMc* out) {
+    // A contractor's row is read once per EAN for the whole conversion; the
+    // contractor of an EAN by the one rule of every import
+    // (common/podmiotimportu.h). An EAN held only by an inactive contractor
+    // gives that contractor's data: the import, which finds the party by its
+    // code, says an invoice booked before is there and refuses a new one
+    // naming that contractor.
+    struct TZnany {
+        bool jest = false;
+        TKntMc k;
+        QString odmowa;
+    };
+    QHash<QString, TZnany> znani;
+    auto znany = [&znani](const QString& ean) -> const TZnany& {
         auto it = znani.constFind(ean);
         if (it == znani.cend()) {
-            if (!SzukajKntPoEan(DM->AQ, ean))
-                return false;
-            it = znani.insert(ean, KontrahentZWiersza(DM->AQ));
+            TZnany z;
+            TDanePodmiotu d;
+            d.Ean = ean;
+            const TPodmiotImportu p = SzukajPodmiotuImportu(DM->AQ, d);
+            z.odmowa = p.Odmowa;
+            const qint64 id = p.Znaleziony() ? p.Id : p.Nieaktywny;
+            if (id > 0 && DM->AQ.OpenRowById("CDN.Kontrahenci", "Knt_KntId", id) && !DM->AQ.Eof()) {
+                z.jest = true;
+                z.k = KontrahentZWiersza(DM->AQ);
+            }
+            DM->AQ.Close();
+            it = znani.insert(ean, z);
         }
-        if (out)
-            *out = *it;
-        return true;
+        return *it;
     };
 
     OutsideFile file(pl.NazwaPlikuWe);
@@ -170,7 +188,9 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
                                    powodLinii.isEmpty() ? QStringLiteral("linia nie do odczytania") : powodLinii});
             if (nowa) {
                 const QString ean = pl.ZapisyVAT.last().EAN_kontrahenta;
-                if (!szukaj(ean, nullptr)) {
+                if (const TZnany& z = znany(ean); !z.odmowa.isEmpty()) {
+                    WriteLog("Uwaga: " + z.odmowa);
+                } else if (!z.jest) {
                     WriteLog("BRAK w Optimie kontrahenta o kodzie EAN: " + ean);
                     info("BRAK w Optimie kontrahenta o kodzie EAN: " + ean, false);
                 }
@@ -198,8 +218,9 @@ bool TMcImport::ConvertMcFile(const QString& folder, const QString& plik, const 
             Pump();
         }
         const TzapisVAT& z = pl.ZapisyVAT[i];
-        TKntMc k;
-        if (!szukaj(z.EAN_kontrahenta, &k)) {
+        const TZnany& knt = znany(z.EAN_kontrahenta);
+        const TKntMc k = knt.k;
+        if (!knt.jest) {
             WriteLog("BRAK w Optimie kontrahenta o kodzie EAN: " + z.EAN_kontrahenta);
             info("BRAK w Optimie kontrahenta o kodzie EAN: " + z.EAN_kontrahenta, false);
             // What was converted so far is no file: it is not to be imported.

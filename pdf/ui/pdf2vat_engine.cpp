@@ -399,51 +399,45 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
     struct TPlatnik {
         qint64 id = 0;
         int lp = 0;
-        QString kod, nip;
-        bool aktywny = true;
     };
     QList<TPlatnik> platnicy;
     for (; !DM->AQ.Eof(); DM->AQ.Next())
-        platnicy.append({DM->AQ.Value("PodmiotID").toLongLong(), DM->AQ.Value("RachunekLp").toInt(), {}, {}});
+        platnicy.append({DM->AQ.Value("PodmiotID").toLongLong(), DM->AQ.Value("RachunekLp").toInt()});
     DM->AQ.Close();
     const QString nipFaktury = NormalizujNip(h.sprz_nip.s);
-    const TPlatnik* platnik = nullptr;
-    const TPlatnik* nieaktywny = nullptr;
-    for (TPlatnik& p : platnicy) {
-        // The payer's row by its id (remembered by the connection while the
-        // contractors are unchanged).
-        if (DM->AQ.OpenRowById("CDN.Kontrahenci", "Knt_KntId", p.id) && !DM->AQ.Eof()) {
-            p.kod = DM->AQ.AsString("Knt_Kod");
-            p.nip = NormalizujNip(DM->AQ.AsString("Knt_NipE"));
-            if (p.nip.isEmpty())
-                p.nip = NormalizujNip(DM->AQ.AsString("Knt_Nip"));
-            p.aktywny = DM->AQ.AsInteger("Knt_Nieaktywny") == 0;
-        }
-        DM->AQ.Close();
-        if (nipFaktury.isEmpty() || p.nip != nipFaktury)
-            continue;
-        // The rule of every import (common/podmiotimportu.h): an inactive
-        // contractor is never booked on; only one refuses the invoice.
-        if (!p.aktywny) {
-            if (!nieaktywny)
-                nieaktywny = &p;
-        } else if (!platnik) {
-            platnik = &p;
-        }
-    }
-    if (!platnik && nieaktywny) {
-        const QString powod = "rachunek " + h.sprz_nrkonta.s + " i NIP " + nipFaktury +
-                              " ma w Optimie tylko nieaktywny kontrahent " +
-                              OpisKontrahenta(nieaktywny->kod, nieaktywny->nip) +
-                              " - zapis nie zostanie zaksięgowany; przywróć kontrahenta do aktywnych";
-        Log("ERR: " + powod + gdzie + " - dokumentu nie zaimportowano.");
-        Rozliczenie.Odrzucono(co, powod);
+    // The seller by the one rule of every import (common/podmiotimportu.h),
+    // among the payers of the account that hold the invoice's tax id: held
+    // only by an inactive one, the invoice is refused naming it; of several
+    // active ones the rule's choice is the seller.
+    TDanePodmiotu dane;
+    dane.Rachunek = konto;
+    dane.Nip = nipFaktury;
+    dane.RachunekINip = true;
+    const TPodmiotImportu sprzedawca = SzukajPodmiotuImportu(DM->AQ, dane);
+    if (sprzedawca.Odmowiony()) {
+        Log("ERR: " + sprzedawca.Odmowa + gdzie + " - dokumentu nie zaimportowano.");
+        Rozliczenie.Odrzucono(co, sprzedawca.Odmowa);
         return false;
     }
+    const TPlatnik* platnik = nullptr;
+    for (const TPlatnik& p : platnicy)
+        if (sprzedawca.Znaleziony() && p.id == sprzedawca.Id && !platnik)
+            platnik = &p;
     if (!platnik) {
         QStringList znalezieni;
-        for (const TPlatnik& p : platnicy)
-            znalezieni << p.kod + " (NIP \"" + p.nip + "\")";
+        for (const TPlatnik& p : platnicy) {
+            // The payer's row by its id, for the message (remembered by the
+            // connection while the contractors are unchanged).
+            QString kod, nip;
+            if (DM->AQ.OpenRowById("CDN.Kontrahenci", "Knt_KntId", p.id) && !DM->AQ.Eof()) {
+                kod = DM->AQ.AsString("Knt_Kod");
+                nip = NormalizujNip(DM->AQ.AsString("Knt_NipE"));
+                if (nip.isEmpty())
+                    nip = NormalizujNip(DM->AQ.AsString("Knt_Nip"));
+            }
+            DM->AQ.Close();
+            znalezieni << kod + " (NIP \"" + nip + "\")";
+        }
         const QString powod =
             (nipFaktury.isEmpty() ? QStringLiteral("faktura nie podaje NIP sprzedawcy")
                                   : "NIP sprzedawcy na fakturze \"" + nipFaktury + "\" (" + h.sprz_nazwa.s.trimmed() + ")") +
@@ -538,7 +532,11 @@ bool TPdf2VatEngine::DodajZapisVat(const TTextDocument& docek, const QString& pl
     try {
         oPodmiot = Kontrahenci->ItemWhere({{"Knt_KntId", podmiotId}});
     } catch (const QzError&) {
-        oPodmiot = Kontrahenci->Item("Knt_Kod='!NIEOKREŚLONY!'");
+        // The contractor without data, as every import finds it.
+        const qint64 bez = IdKontrahentaBezDanych(DM->AQ);
+        if (bez <= 0)
+            throw;
+        oPodmiot = Kontrahenci->ItemWhere({{"Knt_KntId", bez}});
         bezDanych = true;
     }
 

@@ -26,6 +26,10 @@ protected:
             insert into CDN.SchematPlatnosci (SPL_PodmiotTyp, SPL_PodmiotID, SPL_RachunekNr0)
                 values (1, (select Knt_KntId from CDN.Kontrahenci where Knt_Kod = 'SCHEMAT'), '77701');
             update CDN.Kontrahenci set Knt_Nip = '9999999999' where Knt_Kod = '!NIEOKREŚLONY!';
+            insert into CDN.DefAtrybuty (DeA_Kod, DeA_Typ) values ('KOD_DODATKOWY', 2);
+            insert into CDN.KntAtrybuty (KnA_DeAId, KnA_PodmiotId, KnA_WartoscTxt)
+                select DeA_DeAId, Knt_KntId, 'K-' || Knt_Kod from CDN.DefAtrybuty, CDN.Kontrahenci
+                 where DeA_Kod = 'KOD_DODATKOWY' and Knt_Kod in ('NOWY', 'STARY', '!NIEOKREŚLONY!');
         )");
     }
     TAdoQuery& Q() { return DM->AQ; }
@@ -35,7 +39,14 @@ TDanePodmiotu Dane(const char* klucz, const QString& wartosc)
 {
     TDanePodmiotu d;
     const QString k = QLatin1String(klucz);
-    (k == "simp" ? d.Simp : k == "rachunek" ? d.Rachunek : k == "ean" ? d.Ean : k == "nip" ? d.Nip : d.Kod) = wartosc;
+    if (k == "atrybut")
+        d.AtrybutKod = QStringLiteral("KOD_DODATKOWY");
+    (k == "simp"       ? d.Simp
+     : k == "rachunek" ? d.Rachunek
+     : k == "ean"      ? d.Ean
+     : k == "atrybut"  ? d.Atrybut
+     : k == "nip"      ? d.Nip
+                       : d.Kod) = wartosc;
     return d;
 }
 
@@ -66,6 +77,10 @@ TEST_F(PodmiotImportu, EachKeyInEveryFormFindsTheContractorTheCompanyHoldsNow)
         {"rachunek", "77701", "SCHEMAT", ""},
         {"simp", "S/1", "abc", ""},
         {"simp", "S/2", "", ""},
+        {"atrybut", " K-NOWY ", "NOWY", ""},
+        {"atrybut", "K-STARY", "", "atrybut KOD_DODATKOWY K-STARY ma w Optimie tylko nieaktywny kontrahent \"STARY\""},
+        {"atrybut", "K-!NIEOKREŚLONY!", "", ""},
+        {"atrybut", "K-INNY", "", ""},
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(std::string(p.klucz) + " " + p.wartosc.toStdString());
@@ -82,6 +97,15 @@ TEST_F(PodmiotImportu, EachKeyInEveryFormFindsTheContractorTheCompanyHoldsNow)
     TDanePodmiotu d = Dane("nip", "5213000002");
     d.Simp = "S/1";
     EXPECT_EQ(SzukajPodmiotuImportu(Q(), d).Kod, "abc");
+    // An account and a tax id that one contractor must hold both.
+    TDanePodmiotu oba;
+    oba.RachunekINip = true;
+    oba.Rachunek = "77701";
+    oba.Nip = "111-111-11-11";
+    EXPECT_EQ(SzukajPodmiotuImportu(Q(), oba).Kod, "SCHEMAT");
+    oba.Nip = "5213000002";
+    EXPECT_FALSE(SzukajPodmiotuImportu(Q(), oba).Znaleziony());
+    EXPECT_FALSE(SzukajPodmiotuImportu(Q(), oba).Odmowiony());
 }
 
 TEST_F(PodmiotImportu, AContractorIsAddedOnlyForAFreeTaxIdAndCode)

@@ -421,6 +421,45 @@ TEST_F(McImport, HostileSettingsFilesLeaveTheDefaults)
     }
 }
 
+// A contractor made inactive after its invoices were booked: the file that
+// names it by its EAN still converts; the invoice booked before is already
+// there, a new one is refused naming that contractor. Through the window.
+TEST_F(McImport, AnInactiveContractorsInvoicesAreThereOrRefusedNamingIt)
+{
+    TFrmMC2Vat f;
+    f.show();
+    QTest::keyClick(&f, Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    f.nazwa_bazy->clear();
+    QTest::keyClicks(f.nazwa_bazy, "company");
+    QTest::mouseClick(f.ZapiszUstawienia, Qt::LeftButton);
+    ASSERT_TRUE(f.Polaczono());
+    QTest::mouseClick(f.AdvSmoothButton2, Qt::LeftButton);
+    f.lkRokObrach->setFocus();
+    QTest::keyClick(f.lkRokObrach, Qt::Key_Down);
+    ASSERT_TRUE(f.WybierzPlik->isEnabled());
+    auto importuj = [&](const QStringList& linie, const QString& nazwa) {
+        ui->fileAnswers << WriteFile(linie, nazwa);
+        QTest::mouseClick(f.WybierzPlik, Qt::LeftButton);
+        if (!f.Button2->isEnabled() || f.cb_rej_pliku->count() != 1)
+            return QStringLiteral("(Importuj niedostępny)");
+        f.cb_rej_pliku->setCurrentIndex(0);
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        return Boxes().last();
+    };
+    const QStringList m1 = {McLine("5900000009", "M/1", "  ", "10.00", "12.30", "2.30"),
+                            McLine("5900000009", "M/1", "5", "10.00", "12.30", "2.30")};
+    const QString pierwszy = importuj(m1, "inv0001.001");
+    EXPECT_TRUE(pierwszy.contains("Zaksięgowano: 1")) << pierwszy.toStdString();
+    ASSERT_TRUE(QSqlQuery(DM->AC.Database()).exec("update CDN.Kontrahenci set Knt_Nieaktywny = 1 where Knt_Kod = 'ABC-KRK'"));
+    const QString drugi = importuj(m1 + QStringList{McLine("5900000009", "M/2", "  ", "20.00", "24.60", "4.60"),
+                                                    McLine("5900000009", "M/2", "5", "20.00", "24.60", "4.60")},
+                                   "inv0002.001");
+    EXPECT_TRUE(drugi.contains("Zaksięgowano: 0\nJuż były wcześniej (pominięte): 1\nOdrzucono: 1")) << drugi.toStdString();
+    EXPECT_TRUE(drugi.contains("tylko nieaktywny kontrahent \"ABC-KRK\"")) << drugi.toStdString();
+    EXPECT_FALSE(drugi.contains("BRAK w Optimie")) << drugi.toStdString();
+    EXPECT_EQ(Scalar("select count(*) from CDN.VatNag where VaN_Dokument in ('M/1', 'M/2')").toInt(), 1);
+}
+
 TEST_F(McImport, WindowUsedThroughItsControls)
 {
     const QString path = WriteFile(kCases);

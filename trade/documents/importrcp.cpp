@@ -8,6 +8,7 @@
 #include "common/dm.h"
 #include "common/filldataset.h"
 #include "common/lookups.h"
+#include "common/podmiotimportu.h"
 #include "common/optimaobj.h"
 #include "common/orvform.h"
 #include "platform/db/adodataset.h"
@@ -464,6 +465,7 @@ void TRcpEngineBase::DokumentDni(const std::shared_ptr<erp::Session>& sesja, TMe
     bool naglowek = false;
     bool otwarty = false;  // the current row read and not yet settled
     bool zapisany = false;  // the document committed and accounted
+    bool odmowaZapisana = false;  // the contractor's refusal is in the log
     QString co;
     int linia = 0;
     try {
@@ -493,6 +495,13 @@ void TRcpEngineBase::DokumentDni(const std::shared_ptr<erp::Session>& sesja, TMe
                     Rozliczenie.Odrzucono(co, powod, linia);
                 else
                     Rozliczenie.JuzByl(co, gdzie[i], linia);
+            } else if (!o.odmowa.isEmpty()) {
+                if (!odmowaZapisana) {
+                    odmowaZapisana = true;
+                    WriteLog("Odbicia " + o.nazwaDla + " " + Quoted(o.klucz) + " NIE zostaną zaimportowane: " +
+                             o.odmowa + ".");
+                }
+                Rozliczenie.Odrzucono(co, o.odmowa, linia);
             } else {
                 if (!dok) {
                     dok = TTworcaDokumentu::NowyDokument(
@@ -716,9 +725,18 @@ bool TRcpImportEngine::UtworzDokumentyPZ(const std::shared_ptr<erp::Session>& se
                 return false;
             }
             karta0 = o.klucz;
-            if (SzukajKntPoEanLubAtrybucie(DM->AQ, o.klucz, "KOD_DODATKOWY")) {
+            // The card is the contractor's EAN or its KOD_DODATKOWY, by the
+            // one rule of every import (common/podmiotimportu.h).
+            TDanePodmiotu karta;
+            karta.Ean = karta.Atrybut = o.klucz;
+            karta.AtrybutKod = QStringLiteral("KOD_DODATKOWY");
+            const TPodmiotImportu p = SzukajPodmiotuImportu(DM->AQ, karta);
+            if (p.Znaleziony()) {
                 WriteLog(" istnieje knt wg Ean lub Atr");
-                o.kntId = DM->AQ.AsInteger("Knt_KntId");
+                o.kntId = p.Id;
+            } else if (p.Odmowiony()) {
+                o.kntId = p.Nieaktywny;
+                o.odmowa = p.Odmowa;
             } else {
                 WriteLog("Brak kontrahenta: EAN=" + Quoted(o.klucz));
                 o.kntId = tworca_.KontrahentZastepczy();

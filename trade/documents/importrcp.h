@@ -124,6 +124,10 @@ protected:
         QString klucz;          // the card (contractor code) of the document
         qint64 kntId = 0;       // its contractor (0: none)
         bool naZastepczym = false;  // that contractor is the catch-all: the document keeps the card as its party
+        // The card's contractor refused (held only by an inactive one; kntId
+        // is then that one): the rows of a day not booked before are refused
+        // with it, those of a day booked before are already there.
+        QString odmowa;
         QString nazwa;          // "karta" or "kontrahent", for the account's names
         QString nazwaDla;       // "karty" or "kontrahenta", for the log
         bool tylkoDaty = true;  // a day that is no date refuses its rows (else they go on)

@@ -7,6 +7,7 @@
 #include "common/orvform.h"
 #include "common/dm.h"
 #include "common/lookups.h"
+#include "common/podmiotimportu.h"
 #include "common/optimaobj.h"
 #include "core/textutils.h"
 #include "platform/db/adodataset.h"
@@ -85,11 +86,19 @@ bool TRcp2ImportEngine::ImportRcp2Document(const std::shared_ptr<erp::Session>& 
                 return false;
             }
             kod0 = o.klucz;
-            if (SzukajKntPoKodzie(DM->AQ, o.klucz)) {
-                if (DebugLevel >= 2)
+            // By the one rule of every import (common/podmiotimportu.h); a
+            // code held only by an inactive contractor refuses the days not
+            // booked before (their documents were named by its EAN).
+            const TPodmiotImportu p = SzukajPodmiotuImportu(DM->AQ, TDanePodmiotu::PoKodzie(o.klucz));
+            if (p.Znaleziony() || p.Odmowiony()) {
+                if (DebugLevel >= 2 && p.Znaleziony())
                     WriteLog(" istnieje knt wg Kodu");
-                o.kntId = DM->AQ.AsInteger("Knt_KntId");
-                eanKnt = DM->AQ.AsString("Knt_Ean");
+                o.kntId = p.Znaleziony() ? p.Id : p.Nieaktywny;
+                o.odmowa = p.Odmowa;
+                // The contractor's own row, by its id.
+                if (DM->AQ.OpenRowById("CDN.Kontrahenci", "Knt_KntId", o.kntId) && !DM->AQ.Eof())
+                    eanKnt = DM->AQ.AsString("Knt_Ean");
+                DM->AQ.Close();
             } else {
                 WriteLog("Brak kontrahenta: KOD=" + Quoted(o.klucz));
                 o.kntId = tworca_.KontrahentZastepczy();

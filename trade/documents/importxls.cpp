@@ -262,20 +262,23 @@ void TXlsImportEngine::WczytajLinieCsv(const QStringList& lines, int filterIndex
     pokazana_ = &clds2;
 }
 
-QString TXlsImportEngine::WierszTresci(const TMemTable& ds)
+QString TXlsImportEngine::WierszTresci(const TMemTable& ds, QString* jakWPliku)
 {
     auto pole = [&](const QString& n) {
         QString v;
         PoleKolumny(ds, n, v);
         return v.trimmed();
     };
+    if (jakWPliku)
+        jakWPliku->clear();
     const QString ilosc = pole(cfg.Str_f_IloscTowaru);
     double il = 0;
     if (ilosc.isEmpty() || (TryStrToFloatPl(ilosc, il) && il == 0))
         return QString();
     // The goods as the import finds them (without asking anybody): by the
     // EAN first, then the code, then the EAN as a PLU.
-    QString kod = pole(cfg.Str_f_KodTowaru);
+    const QString kodPliku = pole(cfg.Str_f_KodTowaru);
+    QString kod = kodPliku;
     const QString ean = cfg.Str_f_EAN.isEmpty() ? QString() : pole(cfg.Str_f_EAN);
     try {
         if (!ean.isEmpty() && SzukajTowaruPoEan(DM->AQ, ean))
@@ -287,9 +290,14 @@ QString TXlsImportEngine::WierszTresci(const TMemTable& ds)
     const QString towar = kod.isEmpty() ? "EAN " + ean : kod;
     QString stawka = cfg.Str_f_StawkaVat.isEmpty() ? QString() : pole(cfg.Str_f_StawkaVat);
     stawka = stawka.remove('%').trimmed();
-    return QStringList{towar, LiczbaTresci(ilosc), LiczbaTresci(pole(cfg.Str_f_Cena)), LiczbaTresci(pole(cfg.Str_f_Wartosc)),
-                       LiczbaTresci(stawka), cfg.Str_f_Jm.isEmpty() ? QString() : pole(cfg.Str_f_Jm)}
-        .join('|');
+    const QStringList reszta = {LiczbaTresci(ilosc), LiczbaTresci(pole(cfg.Str_f_Cena)),
+                                LiczbaTresci(pole(cfg.Str_f_Wartosc)), LiczbaTresci(stawka),
+                                cfg.Str_f_Jm.isEmpty() ? QString() : pole(cfg.Str_f_Jm)};
+    // The goods as the file names them: a row of goods named by an EAN the
+    // company no longer gives them is still the row booked then.
+    if (jakWPliku && !ean.isEmpty())
+        *jakWPliku = (QStringList{"kod " + kodPliku, "EAN " + ean} + reszta).join('|');
+    return (QStringList{towar} + reszta).join('|');
 }
 
 QString TXlsImportEngine::TrescDokumentu(int rodzaj, const QString& knt, const QString& mag, const QString& odbiorca,
@@ -839,13 +847,22 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 erp::SetProperty(dok->Get("Odbiorca"), "Nazwa1",
                                  TekstRekordu(odbiorcy.first(), cfg.Str_f_NazwaOdbiorcy, ds));
         }
-        QString tresc;
+        // Its content as the file names its goods as well, when a row names
+        // them by an EAN: once the goods' EAN changed in the company, the
+        // content as the company finds the goods is no longer the one
+        // booked, the content as the file names them still is.
+        QString tresc, trescPliku;
         if (!czescRejestru.isEmpty()) {
             const int start = ds.RecNo();
-            QStringList wiersze;
+            QStringList wiersze, wierszePliku;
+            bool poEan = false;
             while (!ds.Eof() && naszWiersz()) {
-                if (!poDniu || bezDaty().isEmpty())
-                    wiersze << WierszTresci(ds);
+                if (!poDniu || bezDaty().isEmpty()) {
+                    QString jakWPliku;
+                    wiersze << WierszTresci(ds, &jakWPliku);
+                    poEan = poEan || !jakWPliku.isEmpty();
+                    wierszePliku << (jakWPliku.isEmpty() ? wiersze.last() : jakWPliku);
+                }
                 ds.Next();
             }
             ds.MoveTo(start);
@@ -854,10 +871,16 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 nazwy << o.trimmed();
             tresc = TrescDokumentu(rodzaj, kluczKnt, kluczMag, nazwy.join(", "), dzien, wiersze);
             tresc += " #" + QString::number(++tresci_[tresc]);
+            if (poEan) {
+                trescPliku = "jak w pliku: " + TrescDokumentu(rodzaj, kluczKnt, kluczMag, nazwy.join(", "), dzien,
+                                                             wierszePliku);
+                trescPliku += " #" + QString::number(++tresci_[trescPliku]);
+            }
         }
         {
             QString komunikat, gdzie;
-            if (rejestr_.JuzByl(czescRejestru, komunikat, gdzie) || rejestr_.JuzBylaTresc(tresc, czesc, komunikat, gdzie)) {
+            if (rejestr_.JuzByl(czescRejestru, komunikat, gdzie) || rejestr_.JuzBylaTresc(tresc, czesc, komunikat, gdzie) ||
+                rejestr_.JuzBylaTresc(trescPliku, czesc, komunikat, gdzie)) {
                 WriteLog(komunikat);
                 return pominDokument(gdzie);
             }
@@ -1018,6 +1041,29 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 else
                     Rozliczenie.Odrzucono(co + ", towar " + Quoted(kod), "ilość pusta lub zero", linia);
                 otwarty = 0;
+            } else if (const QString bladLiczby = [&] {
+                           // A row whose numbers do not read refuses its
+                           // document whatever its goods: once its goods are
+                           // not found (another EAN now) it is not left out
+                           // with the rest booked.
+                           QString blad, t;
+                           double v = 0;
+                           if (!ilosc.isEmpty() && !iloscLiczba)
+                               return "Błąd ilości: " + bladIlosci;
+                           if (!cena.isEmpty() && !LiczbaWiersza(cena, 4, v, blad))
+                               return "Błąd przypisania ceny:" + blad;
+                           if (!cfg.Str_f_StawkaVat.isEmpty() && PoleKolumny(ds, cfg.Str_f_StawkaVat, t) &&
+                               !(t = t.trimmed().remove('%').trimmed()).isEmpty() && !LiczbaWiersza(t, 2, v, blad))
+                               return "Błąd przypisania stawki VAT:" + blad;
+                           if (!cfg.Str_f_Wartosc.isEmpty() && PoleKolumny(ds, cfg.Str_f_Wartosc, t) &&
+                               !(t = t.trimmed()).isEmpty() && !LiczbaWiersza(t, 2, v, blad))
+                               return "Błąd przypisania wartości:" + blad;
+                           return QString();
+                       }();
+                       !znany && !bladLiczby.isEmpty()) {
+                ++odrzucone;
+                blednyWiersz(bladLiczby);
+                otwarty = 0;
             } else if (!znany) {
                 WriteLog("Uwaga: brak w Optimie towaru o EAN " + Quoted(ean) + " i kodzie " + Quoted(kod) +
                          " - pozycja NIE zostanie dodana.");
@@ -1146,7 +1192,7 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                 gdzieJest = "dokument " + numer + " zaksięgowany w międzyczasie przez inny program";
                 return true;
             },
-            tresc);
+            tresc, trescPliku);
         if (!zapisany) {
             // Another program booked it while this one built it: there, once.
             WriteLog("Dokument " + czesc + " zaksięgował w międzyczasie inny program (" + gdzie + ") - pomijam.");

@@ -99,7 +99,10 @@ private:
     // and its unit; the document is its kind, party, warehouse, recipient,
     // day and its rows as a set (in whatever order the file writes them).
     // Rows left out for an empty or zero quantity are no part of it.
-    QString WierszTresci(const TMemTable& ds);
+    // A row's part of the content identity (goods as the company finds
+    // them); `jakWPliku`, when given, gets the row with its goods as the
+    // file names them when it names them by an EAN (else it is emptied).
+    QString WierszTresci(const TMemTable& ds, QString* jakWPliku = nullptr);
     static QString TrescDokumentu(int rodzaj, const QString& knt, const QString& mag, const QString& odbiorca,
                                   const QDate& dzien, QStringList wiersze);
     void WczytajArkusz(const QString& path);

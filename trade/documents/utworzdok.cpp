@@ -231,8 +231,8 @@ bool TTworcaDokumentu::UtworzDokument(const std::shared_ptr<erp::Session>& sesja
         bool stop = false;
         // The catch-all contractor; without it the document cannot be made.
         auto zastepczy = [&](const QString& komunikat) {
-            if (SzukajKntPoKodzie(aq_, cfg_.StrNIEOKRESLONY)) {
-                kntId = aq_.AsInteger("Knt_KntId");
+            if (const qint64 bezDanych = KontrahentZastepczy(); bezDanych > 0) {
+                kntId = bezDanych;
                 kod = cfg_.StrNIEOKRESLONY;
                 WriteLog(komunikat.isEmpty() ? "Zmieniam na " + Quoted(kod) + "." : komunikat);
             } else {
@@ -883,10 +883,12 @@ bool TTworcaDokumentu::JuzUtworzony(int rodzaj, const QString& numerObcy, qint64
     // before parties were kept) may be any party's, and stands for each.
     QString nazwaZastepczego;
     const QString strona = stronaPliku.trimmed();
-    const bool naZastepczym = kntId > 0 && !strona.isEmpty() && SzukajKntPoKodzie(aq_, cfg_.StrNIEOKRESLONY) &&
-                              aq_.AsInteger("Knt_KntId") == kntId;
-    if (naZastepczym)
-        nazwaZastepczego = aq_.AsString("Knt_Nazwa1");
+    const bool naZastepczym = kntId > 0 && !strona.isEmpty() && KontrahentZastepczy() == kntId;
+    if (naZastepczym) {
+        if (aq_.OpenRowById("CDN.Kontrahenci", "Knt_KntId", kntId) && !aq_.Eof())
+            nazwaZastepczego = aq_.AsString("Knt_Nazwa1");
+        aq_.Close();
+    }
     // A party the company lacked went on the catch-all contractor, keeping
     // the party the source named (its code or tax id); once the user adds
     // that contractor, what was booked then is still that party's document
@@ -961,7 +963,8 @@ void TTworcaDokumentu::ZachowajStronePliku(const std::shared_ptr<erp::BusinessOb
 
 qint64 TTworcaDokumentu::KontrahentZastepczy()
 {
-    return SzukajKntPoKodzie(aq_, cfg_.StrNIEOKRESLONY) ? aq_.AsInteger("Knt_KntId") : 0;
+    // The contractor without data as every import finds it.
+    return IdKontrahentaBezDanych(aq_);
 }
 
 struct TRejestrDokumentowPliku::Tozsamosc {
@@ -1019,7 +1022,8 @@ bool TRejestrDokumentowPliku::JuzBylaTresc(const QString& tresc, const QString& 
 
 bool TRejestrDokumentowPliku::Zapisz(const QString& czesc, const std::shared_ptr<erp::Session>& sesja,
                                      const std::shared_ptr<erp::BusinessObject>& dok, QString& gdzieKiedy,
-                                     const std::function<bool(QString&)>& jestJuz, const QString& tresc)
+                                     const std::function<bool(QString&)>& jestJuz, const QString& tresc,
+                                     const QString& trescPliku)
 {
     if (rejestr_ && !tresc.isEmpty()) {
         // A document known by its content: recorded by it, whatever file.
@@ -1034,7 +1038,18 @@ bool TRejestrDokumentowPliku::Zapisz(const QString& czesc, const std::shared_ptr
                         innyProgram = true;
                         return false;
                     }
+                    // The content as the file names it, recorded in the same
+                    // unit (another program's record of it: booked there).
+                    const TTozsamoscPliku wPliku = TozsamoscZrodla("dokument " + trescPliku);
+                    if (!trescPliku.isEmpty() && rejestr_->Zaimportowany(wPliku))
+                        return false;
                     sesja->Save();
+                    if (!trescPliku.isEmpty()) {
+                        TTozsamoscPliku z = wPliku;
+                        z.Nazwa = plik_;
+                        rejestr_->Zapisz(z, QString(), dok->Get("NumerPelny").toString(),
+                                         {{"CDN.TraNag", "TrN_TrNID", dok->ID()}});
+                    }
                     return true;
                 },
                 [&] { return dok->Get("NumerPelny").toString(); },
@@ -1042,7 +1057,8 @@ bool TRejestrDokumentowPliku::Zapisz(const QString& czesc, const std::shared_ptr
             return true;
         if (!innyProgram) {
             QString komunikat;
-            if (!JuzBylaTresc(tresc, czesc, komunikat, gdzieKiedy))
+            if (!JuzBylaTresc(tresc, czesc, komunikat, gdzieKiedy) &&
+                !JuzBylaTresc(trescPliku, czesc, komunikat, gdzieKiedy))
                 gdzieKiedy = "zaksięgowany w międzyczasie przez inny program";
         }
         return false;

@@ -214,7 +214,8 @@ public:
     // and a cancelled one may be made again) is saved without a record.
     bool Zapisz(const QString& czesc, const std::shared_ptr<erp::Session>& sesja,
                 const std::shared_ptr<erp::BusinessObject>& dok, QString& gdzieKiedy,
-                const std::function<bool(QString&)>& jestJuz = nullptr, const QString& tresc = QString());
+                const std::function<bool(QString&)>& jestJuz = nullptr, const QString& tresc = QString(),
+                const QString& trescPliku = QString());
 
     // Sources of their own that a document gathers (the days of a time-clock
     // card, each booked once whatever file names it again): entry i is where

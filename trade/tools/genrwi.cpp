@@ -8,6 +8,7 @@
 #include "common/lookups.h"
 #include "common/optimaobj.h"
 #include "common/orvform.h"
+#include "common/podmiotimportu.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/adodataset.h"
 #include "platform/db/dberror.h"
@@ -132,7 +133,14 @@ qint64 TGenRwiEngine::DodajPozycjeDokumentu(const QStringList& lines, const QStr
         WriteLog("x2:" + QString::number(OptimaObj ? OptimaObj->recID() : 0));
         auto dok = dokumenty->AddNew();
         WriteLog("x3");
-        auto knt = sesja->CreateObject("CDN.Kontrahenci")->Item("Knt_Kod='!NIEOKREŚLONY!'");
+        // An internal release has no party: the contractor without data, as
+        // every import finds it.
+        TAdoQuery q(&baza);
+        const qint64 bezDanych = IdKontrahentaBezDanych(q);
+        if (bezDanych <= 0)
+            throw QzError("Brak w Optimie kontrahenta \"!NIEOKREŚLONY!\", na którym powstaje dokument RWI",
+                          "EOleException");
+        auto knt = sesja->CreateObject("CDN.Kontrahenci")->ItemWhere({{"Knt_KntId", bezDanych}});
         dok->Set("Podmiot", erp::ToVariant(knt));
         dok->Set("Odbiorca", erp::ToVariant(knt));
         WriteLog("x31:" + knt->Get("Akronim").toString());

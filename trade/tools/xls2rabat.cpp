@@ -10,6 +10,7 @@
 #include "common/dm.h"
 #include "common/lookups.h"
 #include "common/orvform.h"
+#include "common/podmiotimportu.h"
 #include "common/sqlcall.h"
 #include "common/writers.h"
 #include "platform/db/dberror.h"
@@ -37,6 +38,21 @@
 #include <utility>
 
 namespace {
+
+// The contractor a row names by its code, by the one rule of every import
+// (common/podmiotimportu.h): its id and no refusal; or, for a code held only
+// by an inactive contractor, that contractor's id (a discount or value set
+// before is still found as already there) and the refusal naming it; or -1
+// for a code nobody holds.
+std::pair<int, QString> IdKontrahentaWiersza(TAdoQuery& q, const QString& kod)
+{
+    const TPodmiotImportu p = SzukajPodmiotuImportu(q, TDanePodmiotu::PoKodzie(kod));
+    if (p.Znaleziony())
+        return {int(p.Id), QString()};
+    if (p.Odmowiony() && p.Nieaktywny > 0)
+        return {int(p.Nieaktywny), p.Odmowa};
+    return {-1, QString()};
+}
 
 // A percent or a fixed price of the sheet as its cell holds it: a Polish
 // number (decimal comma or dot, thousands grouped), read exactly to the
@@ -133,6 +149,13 @@ void TXls2RabatEngine::Odrzuc(const QString& powod)
 {
     los_ = Los::Odrzucony;
     powod_ = powod;
+}
+
+bool TXls2RabatEngine::OdrzucKontrahenta(const QString& odmowa, const QString& koniec)
+{
+    WriteLog(" " + odmowa + ". " + koniec);
+    Odrzuc(odmowa);
+    return false;
 }
 
 void TXls2RabatEngine::WriteLog(const QString& t)
@@ -364,9 +387,11 @@ QHash<int, QString> TXls2RabatEngine::SprzeczneWartosci(const QList<QPair<int, Q
         const int twr = id(towary, c[2], [&] { return SzukajTowaruPoKodzie(q, c[2]) ? q.AsInteger("Twr_TwrId") : -1; });
         if (dea < 0 || twr < 0)
             continue;
-        const int knt = id(kontrahenci, c[3], [&] { return SzukajKntPoKodzie(q, c[3]) ? q.AsInteger("Knt_KntId") : -1; });
+        const int knt = id(kontrahenci, c[3], [&] { return IdKontrahentaWiersza(q, c[3]).first; });
         // A contractor the ERP does not know sets no value (its row is
-        // refused): it is not the goods' own value.
+        // refused): it is not the goods' own value. One held only by an
+        // inactive contractor is that contractor's value (a row set before
+        // is already there).
         if (knt < 0 && !c[3].isEmpty())
             continue;
         grupy[{dea, twr, knt}].append({nr + przesuniecie, nr, c[4]});
@@ -455,13 +480,14 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
     TAdoQuery* ostatnie = &q;  // the query whose text a failure names
     try {
         int knt = -1, gru = -1, twr = -1, twg = -1;
+        QString odmowaKnt;  // the contractor's code is held only by an inactive one
         if (!kntKod.isEmpty()) {
-            if (!SzukajKntPoKodzie(q, kntKod)) {
+            std::tie(knt, odmowaKnt) = IdKontrahentaWiersza(q, kntKod);
+            if (knt < 0) {
                 WriteLog("brak kontrahenta! (Kod:" + kntKod + nieDodano);
                 Odrzuc("brak kontrahenta " + Quoted(kntKod));
                 return false;
             }
-            knt = q.AsInteger("Knt_KntId");
         }
         if (!gruKnt.isEmpty()) {
             if (!SzukajGrupyKnt(q, gruKnt)) {
@@ -570,6 +596,8 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
                 powod_ = "rabat o tych samych warunkach jest już w Optimie";
                 return true;
             }
+            if (!odmowaKnt.isEmpty())
+                return OdrzucKontrahenta(odmowaKnt, "Nie dodano rabatu!");
             ostatnie = &z;
             z.SetSQL(QStringLiteral(" update CDN.Rabaty set Rab_Rabat=:rabat,  Rab_Cena=:cena,Rab_Waluta=:waluta,"
                                     "Rab_Opis=:opis  where Rab_RabId=:rabid"));
@@ -586,6 +614,8 @@ bool TXls2RabatEngine::ImportujRabat(TAdoQuery& q, int typ, const QString& kntKo
                           (bylaWaluta.isEmpty() ? QString() : " " + bylaWaluta);
         } else {
             s.Close();
+            if (!odmowaKnt.isEmpty())
+                return OdrzucKontrahenta(odmowaKnt, "Nie dodano rabatu!");
             ostatnie = &z;
             z.SetSQL(QStringLiteral(" insert into CDN.Rabaty(Rab_Typ ,Rab_TypCenyNB,Rab_TwrId,Rab_PodmiotTyp, "
                                     "Rab_PodmiotId,Rab_Rabat,Rab_Cena,Rab_Waluta,Rab_RabatISklep,Rab_Opis) values(:typ,"
@@ -643,16 +673,17 @@ bool TXls2RabatEngine::ImportujAtrybut(TAdoQuery& q, const QString& atrKod, cons
         }
         const int twr = q.AsInteger("Twr_TwrId");
         int knt = -1;
+        QString odmowaKnt;  // the contractor's code is held only by an inactive one
         if (!kntKod.isEmpty()) {
             // A contractor's own value for a contractor the company does not
             // have is no value of the goods for everyone: it is refused,
             // never written over the goods' own value.
-            if (!SzukajKntPoKodzie(q, kntKod)) {
+            std::tie(knt, odmowaKnt) = IdKontrahentaWiersza(q, kntKod);
+            if (knt < 0) {
                 WriteLog(" brak kontrahenta " + Quoted(kntKod) + koniec);
                 Odrzuc("brak kontrahenta " + Quoted(kntKod));
                 return false;
             }
-            knt = q.AsInteger("Knt_KntId");
         }
         // The value the goods (for that contractor) hold already: nothing to write.
         const bool jest = knt > 0 ? OpenSql(q, {" select TKA_TKAId from CDN.TwrKntAtrybuty join CDN.TwrAtrybuty on"
@@ -669,6 +700,8 @@ bool TXls2RabatEngine::ImportujAtrybut(TAdoQuery& q, const QString& atrKod, cons
             powod_ = "ta sama wartość atrybutu jest już w Optimie";
             return true;
         }
+        if (!odmowaKnt.isEmpty())
+            return OdrzucKontrahenta(odmowaKnt, "NIE dodano wartości atrybutu.");
         // Another value the row replaces: the account names it.
         const bool ma = knt > 0 ? OpenSql(q, {" select TKA_WartoscTxt as W from CDN.TwrKntAtrybuty join CDN.TwrAtrybuty"
                                               " on TwA_TwAId = TKA_TwAId where TwA_DeAId=:dea and TwA_TwrId=:twr and"

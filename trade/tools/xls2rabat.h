@@ -62,6 +62,9 @@ private:
     QString powod_;
     QString zmiana_;  // a written row that replaced a discount or value: what it held
     void Odrzuc(const QString& powod);
+    // A row whose contractor is held only by an inactive one, and which is
+    // not in the company as it has it: refused naming that contractor.
+    bool OdrzucKontrahenta(const QString& odmowa, const QString& koniec);
     // The attribute rows (by their data row's number) that give one goods
     // attribute two different values, each with the reason naming every row
     // of that contradiction: none of them is written.

@@ -220,6 +220,64 @@ TEST_F(Pdf2VatEngineRun, TheSellerIsThePayerWithTheInvoicesTaxId)
     EXPECT_FALSE(e.Rozliczenie.Czyste());
 }
 
+// The seller is found among the contractors by the one rule of every import
+// and must be a payer of the invoice's account: a tax id kept as a country
+// and a number is the seller's; of two active holders of one tax id the VAT
+// payer; a tax id held only by an inactive payer refuses the invoice naming it.
+TEST_F(Pdf2VatEngineRun, TheSellerIsFoundByTheRuleOfEveryImport)
+{
+    QString konto0 = kKontoTelekom;
+    konto0.remove(' ');
+    auto s = erp::Login::Create(company.companyConnStr, company.operatorCode)->CreateSession();
+    // A payer of TELEKOM's account, by its schedule.
+    auto platnik = [&](const char* kod, const QString& kraj, const QString& nip) {
+        auto k = s->CreateObject("CDN.Kontrahenci")->AddNew();
+        k->Set("Akronim", kod);
+        k->Set("Nazwa1", QString::fromLatin1(kod));
+        erp::CallMethod(k->Get("NumerNIP"), "UstawNIP", {kraj, nip});
+        s->Save();
+        s->Db().Exec("insert into CDN.SchematPlatnosci (SPL_PodmiotTyp, SPL_PodmiotID, SPL_LiczbaPorz,"
+                     " SPL_RachunekNr, SPL_RachunekNr0) values (1, ?, 1, ?, ?)",
+                     {k->ID(), kKontoTelekom, konto0});
+        return k->ID();
+    };
+    const qint64 obcy = platnik("OBCY-DE", "DE", "123456789");
+    // N3NET is no VAT payer; a newer contractor of its tax id is one.
+    s->Db().Exec("update CDN.Kontrahenci set Knt_PodatekVat = 0 where Knt_Kod = 'N3NET'");
+    const qint64 n3netVat = platnik("N3NET-VAT", "", "8992766777");
+    // The bakery's tax id, held only by an inactive payer of the account.
+    const qint64 piekarnia = platnik("PIEKARNIA-STARA", "", "7960003487");
+    s->Db().Exec("update CDN.Kontrahenci set Knt_Nieaktywny = 1 where Knt_KntId = ?", {piekarnia});
+    struct Przypadek {
+        const char* nr;
+        QString nip;
+        qint64 kontrahent;  // 0: refused
+        QString odmowa;
+    };
+    const Przypadek przypadki[] = {
+        {"FV/DE/1", "DE123456789", obcy, {}},
+        {"FV/VAT/1", "PL8992766777", n3netVat, {}},
+        {"FV/STARA/1", "PL7960003487", 0, "tylko nieaktywny kontrahent \"PIEKARNIA-STARA\""},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.nr);
+        KmdData d;
+        d.nr = c.nr;
+        d.sellerNip = c.nip;
+        ASSERT_EQ(Run({Plik(QString(c.nr).replace('/', '_') + ".pdf", BuildLayoutPdf({KmdPage(d)}))}),
+                  TPdf2VatEngine::Wynik::Zakonczono);
+        EXPECT_EQ(Row(c.nr, "VaN_PodID").toLongLong(), c.kontrahent) << memo.join('\n').toStdString();
+        if (c.kontrahent) {
+            EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1) << memo.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(e.Rozliczenie.ListaOdrzuconych().size(), 1);
+            EXPECT_TRUE(e.Rozliczenie.ListaOdrzuconych()[0].Powod.contains(c.odmowa))
+                << e.Rozliczenie.ListaOdrzuconych()[0].Powod.toStdString();
+            EXPECT_EQ(memo.filter("ERR:").filter(c.odmowa).size(), 1) << memo.join('\n').toStdString();
+        }
+    }
+}
+
 // A second run books nothing and says so; the same bytes under another name
 // are the same source; a changed file of the same invoice books nothing new;
 // an entry the user deleted in the ERP is booked again.

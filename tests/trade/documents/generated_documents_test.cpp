@@ -1142,15 +1142,11 @@ protected:
     {
         gen::Format f;
         f.Nazwa = QString("Dokumenty z arkusza lub CSV (układ %1)").arg(filtr);
-        // Not yet the parties' shared changes: a document without a number
-        // is known by its goods as the company resolves them, so once a
-        // goods' EAN changed, a document booked before by that EAN is no
-        // longer found and is refused for its inactive contractor instead.
-        f.ZmianyStron = false;
-        // Nor a contractor's code taken by another: the sheets name their
-        // party by its code, and a document read again after its code went
-        // to another contractor is booked again on that one (layout 1), or
-        // read back by the code (the other layouts) no longer finds it.
+        // Not a contractor's code taken by another: the sheets name their
+        // party by its code alone, so after the code went to another
+        // contractor the file's documents are that contractor's by the
+        // file's own words (layout 1 books a numbered one on it), and the
+        // check's read-back by code no longer finds the earlier ones.
         f.ZmianaKodu = false;
         f.NowaFirma = [this] { NowaFirmaZArkuszami(); };
         f.BazaFirmy = [this] { return company.companyPath; };

@@ -136,6 +136,41 @@ TEST_F(SheetDocsWindow, TheSameFileTwiceInTheWindowMakesItsInvoicesOnce)
     EXPECT_EQ(Rows("select TrN_NumerObcy, TrN_RazemNetto from CDN.TraNag"), QStringList({"FV/7/2025|3469"}));
 }
 
+// A document without a number is known by its content: one whose rows name
+// their goods by EAN is still found after the company gave the goods
+// another EAN (never booked again, nor refused for goods it lacks), and a
+// file naming the goods by the new EAN is the same document too.
+TEST_F(SheetDocsWindow, ADocumentKnownByItsContentSurvivesItsGoodsNewEan)
+{
+    auto plik = [&](const QString& nazwa, const QString& ean) {
+        Write(data.path() + "/" + nazwa,
+              EncodeCodePage("Dostawca,ID produktu,EAN,Ilość,Cena\r\n-\r\nDOST-A,," + ean + ",2,10\r\n"
+                             "DOST-A,HERB100,,1,5\r\n",
+                             RowWindows1250));
+        return data.path() + "/" + nazwa;
+    };
+    TFrmImport_z_XLS w;
+    w.RDOK->setText("307000");
+    w.show();
+    auto run = [&](const QString& sciezka) {
+        ui->fileAnswers << sciezka;
+        ui->filterAnswers << 1;
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        const QStringList l = Memo(w.Memo1).filter("Rozliczenie importu:");
+        return l.isEmpty() ? QString() : l.last();
+    };
+    const QString stary = plik("stary.csv", "5900000000017");
+    EXPECT_EQ(run(stary), "Rozliczenie importu: przeczytano 2, zaksięgowano 2, już były 0, odrzucono 0, zmieniono 0.");
+    Exec("update CDN.Towary set Twr_EAN = '2900000000015' where Twr_Kod = 'KAWA250'");
+    for (const QString& sciezka : {stary, plik("nowy.csv", "2900000000015")}) {
+        SCOPED_TRACE(sciezka.toStdString());
+        EXPECT_EQ(run(sciezka),
+                  "Rozliczenie importu: przeczytano 2, zaksięgowano 0, już były 2, odrzucono 0, zmieniono 0.")
+            << w.Memo1->toPlainText().toStdString();
+    }
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList({"1"}));
+}
+
 // A row its document left out (a zero quantity) was never booked: the same
 // file clicked again refuses it again with its reason, and the end box is a
 // warning both times; the booked rows are the ones already there. The PW
@@ -258,6 +293,73 @@ TEST_F(SheetDocsWindow, RcpWindowImportsAndCloses)
     EXPECT_EQ(w.result(), int(QDialog::Accepted));
     EXPECT_EQ(Rows("select TrE_Ilosc, TrN_MagZrdId from CDN.TraElem join CDN.TraNag on TrN_TrNID = TrE_TrNId"),
               QStringList({"8|2"}));
+}
+
+// The contractor of a card (RCP: its KOD_DODATKOWY; RCP2: its code) made
+// inactive after a day was booked: that day is already there, a new day is
+// refused naming the contractor, never booked on the contractor without data.
+TEST_F(SheetDocsWindow, TimeClockDaysOfAnInactiveContractorAreThereOrRefusedNamingIt)
+{
+    auto rozliczenie = [](QPlainTextEdit* m) {
+        const QStringList l = Memo(m).filter("Rozliczenie importu:");
+        return l.isEmpty() ? QString() : l.last();
+    };
+    // RCP: the card 00012345 is PRACOWNIK-01's KOD_DODATKOWY.
+    {
+        TFrmImport_z_RCP w;
+        w.RDOK->setText("307000");
+        // The window shows today's range each time it is shown.
+        auto pokaz = [&w] {
+            w.show();
+            w.d_pocz->setDate(QDate(2025, 3, 3));
+            w.d_kon->setDate(QDate(2025, 3, 4));
+            w.g_pocz->setTime(QTime(0, 0));
+            w.g_kon->setTime(QTime(23, 0));
+        };
+        pokaz();
+        const QByteArray dzien3 = "00012345;2025;3;3;7;0;0;0;\r\n00012345;2025;3;3;16;0;0;16;\r\n";
+        Write(data.path() + "/k1.rcp", dzien3);
+        ui->fileAnswers << data.path() + "/k1.rcp";
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        EXPECT_EQ(rozliczenie(w.Memo1),
+                  "Rozliczenie importu: przeczytano 1, zaksięgowano 1, już były 0, odrzucono 0, zmieniono 0.");
+        Exec("update CDN.Kontrahenci set Knt_Nieaktywny = 1 where Knt_Kod = 'PRACOWNIK-01'");
+        Write(data.path() + "/k2.rcp", dzien3 + "00012345;2025;3;4;7;0;0;0;\r\n00012345;2025;3;4;15;0;0;16;\r\n");
+        ui->fileAnswers << data.path() + "/k2.rcp";
+        pokaz();
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        EXPECT_EQ(rozliczenie(w.Memo1),
+                  "Rozliczenie importu: przeczytano 2, zaksięgowano 0, już były 1, odrzucono 1, zmieniono 0.")
+            << w.Memo1->toPlainText().toStdString();
+        EXPECT_FALSE(Memo(w.Memo1).filter("tylko nieaktywny kontrahent \"PRACOWNIK-01\"").isEmpty())
+            << w.Memo1->toPlainText().toStdString();
+        EXPECT_TRUE(ui->shown.last().text.contains("tylko nieaktywny kontrahent \"PRACOWNIK-01\""))
+            << ui->shown.last().text.toStdString();
+    }
+    // RCP2: PODWYKONAWCA-01 by its code.
+    {
+        TFrmImportRCP2 w;
+        w.RDOK->setText("307000");
+        w.show();
+        const QByteArray naglowek = "Kod_Kontrahenta;Data_Dok;Min_Pracy\n";
+        Write(data.path() + "/r1.csv", naglowek + "PODWYKONAWCA-01;2025-06-02;60\n");
+        ui->fileAnswers << data.path() + "/r1.csv";
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        EXPECT_EQ(rozliczenie(w.Memo1),
+                  "Rozliczenie importu: przeczytano 1, zaksięgowano 1, już były 0, odrzucono 0, zmieniono 0.")
+            << w.Memo1->toPlainText().toStdString();
+        Exec("update CDN.Kontrahenci set Knt_Nieaktywny = 1 where Knt_Kod = 'PODWYKONAWCA-01'");
+        Write(data.path() + "/r2.csv", naglowek + "PODWYKONAWCA-01;2025-06-02;60\nPODWYKONAWCA-01;2025-06-03;30\n");
+        ui->fileAnswers << data.path() + "/r2.csv";
+        w.show();
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        EXPECT_EQ(rozliczenie(w.Memo1),
+                  "Rozliczenie importu: przeczytano 2, zaksięgowano 0, już były 1, odrzucono 1, zmieniono 0.")
+            << w.Memo1->toPlainText().toStdString();
+        EXPECT_TRUE(ui->shown.last().text.contains("tylko nieaktywny kontrahent \"PODWYKONAWCA-01\""))
+            << ui->shown.last().text.toStdString();
+    }
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag"), QStringList({"2"}));
 }
 
 TEST_F(SheetDocsWindow, RcpWindowRefusesABreakAsLongAsTheMaximum)

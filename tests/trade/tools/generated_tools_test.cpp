@@ -275,13 +275,9 @@ protected:
                     x.Odrzucony = x.Linie.first().Towar.startsWith("BRAK") ? "towar" : QString();
         };
         f.Zmiany << dodani;
-        // Not yet the parties' shared changes: a row whose contractor was
-        // made inactive is refused ("brak kontrahenta") on the next run
-        // instead of found already set.
-        f.ZmianyStron = false;
-        // Nor a contractor's code taken by another: a row names its
+        // Not a contractor's code taken by another: a row names its
         // contractor by code, and read again after the code went to another
-        // contractor it is set anew for that one.
+        // contractor it is set anew for that one, as the sheet says.
         f.ZmianaKodu = false;
         return f;
     }

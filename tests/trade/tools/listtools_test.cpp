@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -788,6 +789,63 @@ TEST_F(Rabaty, WindowImportsTheKindOfTheChosenFilterAndStops)
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_FALSE(Messages()[0].startsWith("Przetwarzanie zakończone.")) << Messages()[0].toStdString();
     EXPECT_EQ(Int("select count(*) from CDN.Rabaty"), 1);
+}
+
+// A contractor made inactive after its discounts and values were set: the
+// sheet again finds its rows already there (never "brak kontrahenta"); a row
+// that would change something of it is refused naming the contractor and
+// writes nothing. Through the window, for both kinds of sheet.
+TEST_F(Rabaty, RowsOfAContractorMadeInactiveAreThereOrRefusedNamingIt)
+{
+    TFrmXLS2Rabat w;
+    w.show();
+    auto run = [&](int filtr) {
+        ui->shown.clear();
+        ui->fileAnswers << FixturePath("trade/rabaty.xls");
+        ui->filterAnswers << filtr;
+        QTest::mouseClick(w.Button2, Qt::LeftButton);
+        const QStringList konto = Memo(w.Memo2).filter("Rozliczenie importu:");
+        return konto.isEmpty() ? QString() : konto.last();
+    };
+    struct Przypadek {
+        int filtr;
+        const char* zmiana;   // what the company changes of the contractor's row
+        const char* wartosc;  // its value afterwards (unchanged by the refused row)
+    };
+    const Przypadek przypadki[] = {
+        {1, "update CDN.Rabaty set Rab_Rabat = 1 where Rab_Typ = 2",
+         "select Rab_Rabat from CDN.Rabaty where Rab_Typ = 2"},
+        {2, "update CDN.TwrKntAtrybuty set TKA_WartoscTxt = 'stara'", "select TKA_WartoscTxt from CDN.TwrKntAtrybuty"},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.filtr);
+        Exec("update CDN.Kontrahenci set Knt_Nieaktywny = 0 where Knt_Kod = 'KLIENT-PL'");
+        const QString pierwszy = run(c.filtr);
+        static const QRegularExpression kLiczby("zaksięgowano (\\d+), już były (\\d+), odrzucono (\\d+)");
+        const auto m1 = kLiczby.match(pierwszy);
+        ASSERT_TRUE(m1.hasMatch()) << pierwszy.toStdString();
+        const int byly = m1.captured(1).toInt() + m1.captured(2).toInt(), odrzucone = m1.captured(3).toInt();
+        Exec("update CDN.Kontrahenci set Knt_Nieaktywny = 1 where Knt_Kod = 'KLIENT-PL'");
+        const auto m2 = kLiczby.match(run(c.filtr));
+        ASSERT_TRUE(m2.hasMatch());
+        EXPECT_EQ(m2.captured(1).toInt(), 0);
+        EXPECT_EQ(m2.captured(2).toInt(), byly);
+        EXPECT_EQ(m2.captured(3).toInt(), odrzucone);
+        ASSERT_FALSE(Messages().isEmpty());
+        EXPECT_FALSE(Messages().last().contains("brak kontrahenta")) << Messages().last().toStdString();
+        // The company changed the contractor's row: the sheet's row would
+        // set it again, on an inactive contractor.
+        Exec(c.zmiana);
+        const QString przed = Rows(c.wartosc).join(',');
+        const auto m3 = kLiczby.match(run(c.filtr));
+        ASSERT_TRUE(m3.hasMatch());
+        EXPECT_EQ(m3.captured(1).toInt(), 0);
+        EXPECT_EQ(m3.captured(2).toInt(), byly - 1);
+        EXPECT_EQ(m3.captured(3).toInt(), odrzucone + 1);
+        ASSERT_FALSE(Messages().isEmpty());
+        EXPECT_TRUE(Messages().last().contains("tylko nieaktywny kontrahent \"KLIENT-PL\"")) << Messages().last().toStdString();
+        EXPECT_EQ(Rows(c.wartosc).join(','), przed);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -63,6 +63,21 @@ TEST_F(RwiTest, StockOfTheWarehouseBecomesABufferedRwiWithFractionalQuantities)
     EXPECT_EQ(e.Rozliczenie.ListaOdrzuconych()[1].Wiersz, 4);
 }
 
+// A release is made on the contractor without data; a company without it is
+// told so in Polish, and nothing is written.
+TEST_F(RwiTest, WithoutTheContractorWithoutDataNothingIsReleased)
+{
+    Exec("update CDN.Kontrahenci set Knt_Kod = 'OGOLNY' where Knt_Kod = '!NIEOKREŚLONY!'");
+    EXPECT_EQ(e.DodajPozycjeDokumentu({"HERB100,5.5"}, "MAGAZYN", true), 0);
+    ASSERT_EQ(komunikaty.size(), 1);
+    EXPECT_TRUE(komunikaty[0].contains("Brak w Optimie kontrahenta \"!NIEOKREŚLONY!\", na którym powstaje dokument RWI"))
+        << komunikaty[0].toStdString();
+    EXPECT_FALSE(komunikaty[0].contains("Knt_Kod")) << komunikaty[0].toStdString();
+    EXPECT_EQ(Rows("select count(*) from CDN.TraNag where TrN_TypDokumentu = 304"), QStringList{"0"});
+    Exec("update CDN.Kontrahenci set Knt_Kod = '!NIEOKREŚLONY!' where Knt_Kod = 'OGOLNY'");
+    EXPECT_GT(e.DodajPozycjeDokumentu({"HERB100,5.5"}, "MAGAZYN", true), 0);
+}
+
 // The release names no prices: each position takes its goods' purchase price
 // from the price list (HERB100 7.20, KAWA250 14.00), not a sales price, which
 // would overstate what the release cost.
