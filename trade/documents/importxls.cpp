@@ -1050,13 +1050,13 @@ bool TXlsImportEngine::ImportDocument(const std::shared_ptr<erp::Session>& sesja
                            double v = 0;
                            if (!ilosc.isEmpty() && !iloscLiczba)
                                return "Błąd ilości: " + bladIlosci;
-                           if (!cena.isEmpty() && !LiczbaWiersza(cena, 4, v, blad))
+                           if (!cena.isEmpty() && !LiczbaDokladna(cena, 4, v, blad))
                                return "Błąd przypisania ceny:" + blad;
                            if (!cfg.Str_f_StawkaVat.isEmpty() && PoleKolumny(ds, cfg.Str_f_StawkaVat, t) &&
-                               !(t = t.trimmed().remove('%').trimmed()).isEmpty() && !LiczbaWiersza(t, 2, v, blad))
+                               !(t = t.trimmed().remove('%').trimmed()).isEmpty() && !LiczbaDokladna(t, 2, v, blad))
                                return "Błąd przypisania stawki VAT:" + blad;
                            if (!cfg.Str_f_Wartosc.isEmpty() && PoleKolumny(ds, cfg.Str_f_Wartosc, t) &&
-                               !(t = t.trimmed()).isEmpty() && !LiczbaWiersza(t, 2, v, blad))
+                               !(t = t.trimmed()).isEmpty() && !LiczbaDokladna(t, 2, v, blad))
                                return "Błąd przypisania wartości:" + blad;
                            return QString();
                        }();

@@ -1148,6 +1148,15 @@ protected:
         // file's own words (layout 1 books a numbered one on it), and the
         // check's read-back by code no longer finds the earlier ones.
         f.ZmianaKodu = false;
+        // Nor the tax id corrected or the year closed, each read again as
+        // another export: that export names the goods by their other
+        // reference, and after the parties' changes gave the first goods
+        // another EAN, the generator's EAN is one the company no longer
+        // holds. A document booked by the goods' code cannot be known again
+        // from goods the company cannot find, and its inactive contractor
+        // then refuses it (nothing is booked twice).
+        f.ZmianaNipu = false;
+        f.ZamkniecieRoku = false;
         f.NowaFirma = [this] { NowaFirmaZArkuszami(); };
         f.BazaFirmy = [this] { return company.companyPath; };
         f.Generuj = [this](gen::Los& los) { return Generuj(los); };
