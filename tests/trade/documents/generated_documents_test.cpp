@@ -996,10 +996,7 @@ protected:
                                       : QJsonArray{"KodKontrahenta", "KT", "Kod", "Stan", "Cena zakupu", "Data"});
             for (const gen::Rekord& x : w) {
                 const gen::Linia& l = x.Linie.first();
-                QString ean;
-                for (const Towar& t : Towary())
-                    if (t.kod == l.Towar)
-                        ean = t.ean;
+                const QString ean = EanWFirmie(l.Towar);
                 // Another export names the goods by their other reference.
                 const bool poEan = x.Inne.value("ean").toBool() != (z.InneLiczby && !ean.isEmpty());
                 const QString data = x.Inne.contains("dataTekst") ? Data(x) : "D" + x.Data.toString(Qt::ISODate);
@@ -1053,10 +1050,7 @@ protected:
             t = "Kontrahent;Nabywca;Magazyn;Data wystawienia;Kod;Ilość;Cena netto;Wartość netto;VAT;Jm" + nl + "--;--;--;--;--;--;--;--;--;--" + nl;
         for (const gen::Rekord& x : w) {
             const gen::Linia& l = x.Linie.first();
-            QString ean;
-            for (const Towar& tw : Towary())
-                if (tw.kod == l.Towar)
-                    ean = tw.ean;
+            const QString ean = EanWFirmie(l.Towar);
             // Another export names the goods by their other reference.
             const bool poEan = x.Inne.value("ean").toBool() != (z.InneLiczby && !ean.isEmpty());
             const bool przecinek = x.Inne.value("przecinek").toBool() != z.InneLiczby;
@@ -1099,6 +1093,20 @@ protected:
         e.UstawRodzaj(Rdok());
         e.Importuj(plik, filtr);
         return e.Rozliczenie;
+    }
+
+    // The goods' EAN as the company holds it when the file is written: an
+    // export made after the company gave the goods another EAN names them
+    // by that one (the file written before still has the old one).
+    QString EanWFirmie(const QString& kod)
+    {
+        const QStringList w = Rows("select coalesce(Twr_Ean, '') from CDN.Towary where Twr_Kod = :kod", {{"kod", kod}});
+        if (!w.isEmpty() && !w.first().isEmpty())
+            return w.first();
+        for (const Towar& t : Towary())
+            if (t.kod == kod)
+                return t.ean;
+        return QString();
     }
 
     QList<gen::Odczyt> Odczytaj(const gen::Rekord& x)
