@@ -1,4 +1,5 @@
 #include "vat_import/vatr_format.h"
+#include "platform/erp/grosze.h"
 
 #include "core/qzerror.h"
 #include "vat_import/vatpattern.h"
@@ -121,17 +122,7 @@ TCurrency KwotaPola(const QString& pole, const QString& text)
     } catch (const QzError&) {
         BladPola(pole, text, QStringLiteral("nie jest poprawną wartością liczbową"));
     }
-    // The reading keeps four decimals: a fifth one and beyond is a part of
-    // a grosz the rounding would hide.
-    const QString t = text.trimmed();
-    bool ponizej = c % 100 != 0;
-    if (t.contains(u'e', Qt::CaseInsensitive)) {
-        ponizej = ponizej || std::fabs(t.toDouble() * 10000.0 - double(c)) > 1e-2;
-    } else if (const qsizetype kropka = t.indexOf(u'.'); kropka >= 0) {
-        for (qsizetype i = kropka + 5; i < t.size(); ++i)
-            ponizej = ponizej || t[i] != u'0';
-    }
-    if (ponizej)
+    if (CzescGrosza(text, c))
         BladPola(pole, text,
                  QStringLiteral("ma część grosza - rejestr VAT prowadzi się w pełnych groszach, kwoty nie zaokrąglam"));
     return c;

@@ -1,4 +1,5 @@
 #include "cash/postings/dekret.h"
+#include "platform/erp/grosze.h"
 #include "platform/db/dberror.h"
 #include "platform/db/adoconnection.h"
 #include "platform/db/jednostkapracy.h"
@@ -129,17 +130,7 @@ TCurrency KwotaPolaDekretu(const QString& pole, const QString& text)
     } catch (const QzError&) {
         throw QzConvertError("pole " + pole + ": '" + t + "' nie jest poprawną liczbą");
     }
-    // The reading keeps four decimals: a part of a grosz among them, or a
-    // digit past them that the reading rounded away.
-    bool ponizej = k % 100 != 0;
-    const QString d = QString(t).replace(u',', u'.');
-    if (d.contains(u'e', Qt::CaseInsensitive)) {
-        ponizej = ponizej || std::fabs(d.toDouble() * 10000.0 - double(k)) > 1e-2;
-    } else if (const qsizetype kropka = d.indexOf(u'.'); kropka >= 0) {
-        for (qsizetype i = kropka + 3; i < d.size(); ++i)
-            ponizej = ponizej || d[i] != u'0';
-    }
-    if (ponizej)
+    if (CzescGrosza(t, k))
         throw QzConvertError("pole " + pole + ": '" + t +
                              "' ma część grosza - księgi prowadzi się w pełnych groszach, kwoty nie zaokrąglam");
     return k;

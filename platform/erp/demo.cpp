@@ -455,27 +455,6 @@ std::optional<QByteArray> CalyPlik(const QString& path)
     return f.readAll();
 }
 
-bool ZapiszZWzoru(const QString& path, const QByteArray& bytes)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return false;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    const bool ok = ::close(fd) == 0 && done == bytes.size();
-    if (!ok)
-        QFile::remove(path);
-    return ok;
-}
-
 void ZbudujBaze(const QString& path, SchemaKind kind)
 {
     EnsureFile(path);
@@ -613,8 +592,8 @@ DemoCompany InitDemoCompany(const QString& dirIn, bool fresh)
         std::lock_guard lock(WzorMutex());
         const std::optional<WzorFirmy>& w = Wzor();
         if (w && w->day == QDate::currentDate()) {
-            zWzoru = ZapiszZWzoru(c.configPath, w->config) && ZapiszZWzoru(c.archivePath, w->archive) &&
-                     ZapiszZWzoru(c.companyPath, w->company);
+            zWzoru = WriteOwnerOnlyFile(c.configPath, w->config) && WriteOwnerOnlyFile(c.archivePath, w->archive) &&
+                     WriteOwnerOnlyFile(c.companyPath, w->company);
             if (!zWzoru)
                 for (const QString& f : {c.companyPath, c.configPath, c.archivePath})
                     QFile::remove(f);
