@@ -35,6 +35,16 @@ protected:
     }
     QString Path(const QString& name) { return data.path() + "/" + name; }
     int Count(const QString& sql) { return Rows(sql).value(0).toInt(); }
+    // A time-clock import as the window sets it up (goods receipt, the
+    // first pairing rule), its memo lines into `log` when given.
+    void UstawRcp(TRcpImportEngine& e, QStringList* log = nullptr)
+    {
+        if (log)
+            e.OnMemo = [log](const QString& s) { *log << s; };
+        e.SetLogin(login);
+        e.UstawRodzaj("307000");
+        e.algorytm1 = true;
+    }
     QStringList memo;
     void Wire(TXlsImportEngine& e)
     {
@@ -837,11 +847,8 @@ TEST_F(SheetDocs, RcpFileGivesOneDocumentPerCardWithADayAPosition)
                                     "00012345;2025;3;4;10;0;0;16;\r\n"));
     TRcpImportEngine e;
     QStringList log;
-    e.OnMemo = [&](const QString& s) { log << s; };
-    e.SetLogin(login);
-    e.UstawRodzaj("307000");
+    UstawRcp(e, &log);
     e.UstawMagazynZFiltra("(TrN_MagZrdId = 2)");
-    e.algorytm1 = true;
     e.Importuj(Path("karty.rcp"));
     const QString all = log.join('\n');
     EXPECT_EQ(e.Utworzone(), 1) << all.toStdString();
@@ -883,10 +890,7 @@ TEST_F(SheetDocs, RcpSwipeWhoseTimeDoesNotReadIsRefusedNamingIt)
                                    "00012345;2025;3;5;9;0;0;16;\r\n"));
     TRcpImportEngine e;
     QStringList log;
-    e.OnMemo = [&](const QString& s) { log << s; };
-    e.SetLogin(login);
-    e.UstawRodzaj("307000");
-    e.algorytm1 = true;
+    UstawRcp(e, &log);
     e.Importuj(Path("czas.rcp"));
     EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1) << log.join('\n').toStdString();
     QStringList powody;
@@ -910,10 +914,7 @@ TEST_F(SheetDocs, TimeClockFilesImportedAgainMakeNoDocumentTwice)
     for (int run = 0; run < 2; ++run) {
         QStringList log;
         TRcpImportEngine e;
-        e.OnMemo = [&](const QString& s) { log << s; };
-        e.SetLogin(login);
-        e.UstawRodzaj("307000");
-        e.algorytm1 = true;
+        UstawRcp(e, &log);
         e.Importuj(Path("dzien.rcp"));
         TRcp2ImportEngine e2;
         e2.OnMemo = [&](const QString& s) { log << s; };
@@ -1082,9 +1083,7 @@ TEST_F(SheetDocs, AnEarlierVersionsTimeClockKeyIsReadByItsDocumentsDate)
         Write(Path("dawny.rcp"), Cp1250(Zmiana(dawny)));
         {
             TRcpImportEngine e;
-            e.SetLogin(login);
-            e.UstawRodzaj("307000");
-            e.algorytm1 = true;
+            UstawRcp(e);
             e.Importuj(Path("dawny.rcp"));
             ASSERT_EQ(e.Utworzone(), 1);
         }
@@ -1093,10 +1092,7 @@ TEST_F(SheetDocs, AnEarlierVersionsTimeClockKeyIsReadByItsDocumentsDate)
         Write(Path("oba.rcp"), Cp1250(Zmiana(stycznia) + Zmiana(listopada)));
         TRcpImportEngine e;
         QStringList log;
-        e.OnMemo = [&](const QString& s) { log << s; };
-        e.SetLogin(login);
-        e.UstawRodzaj("307000");
-        e.algorytm1 = true;
+        UstawRcp(e, &log);
         e.Importuj(Path("oba.rcp"));
         EXPECT_EQ(e.Rozliczenie.JuzBylo(), 1) << log.join('\n').toStdString();
         EXPECT_EQ(e.Rozliczenie.Zaksiegowane(), 1);
