@@ -14,6 +14,20 @@
 
 namespace {
 
+// A record of a line of the test imports' own format
+// (number;date;net;VAT;...), its net moved by `doNetto`.
+gen::Rekord RekordLinii(const QStringList& pola, double doNetto = 0)
+{
+    gen::Rekord x;
+    x.Numer = pola[0];
+    x.Data = QDate::fromString(pola[1], Qt::ISODate);
+    gen::Linia li;
+    li.Netto = pola[2].toDouble() + doNetto;
+    li.Vat = pola[3].toDouble();
+    x.Linie << li;
+    return x;
+}
+
 // The fake import's faults, one at a time.
 enum class Wada { Brak, PodwajaZ, PonawiaPoZmianie, InnaKwota, KontoZawyza, GubiBlizniaka };
 
@@ -76,13 +90,7 @@ gen::Format Fake(Wada wada, Lista& l, const QString& baza, Ponownie ponownie = P
             if (pola.size() < 4)
                 continue;
             k.Przeczytano();
-            gen::Rekord x;
-            x.Numer = pola[0];
-            x.Data = QDate::fromString(pola[1], Qt::ISODate);
-            gen::Linia li;
-            li.Netto = pola[2].toDouble() + (wada == Wada::InnaKwota ? 0.01 : 0);
-            li.Vat = pola[3].toDouble();
-            x.Linie << li;
+            const gen::Rekord x = RekordLinii(pola, wada == Wada::InnaKwota ? 0.01 : 0);
             const bool byl = std::any_of(l.ksiegi.begin(), l.ksiegi.end(), [&](const gen::Rekord& y) {
                 return y.Numer == x.Numer && y.Data == x.Data;
             });
@@ -174,13 +182,7 @@ gen::Format FakeZeStronami(WadaStron wada, Lista& l, const QString& baza, QHash<
             if (pola.size() < 5)
                 continue;
             k.Przeczytano();
-            gen::Rekord x;
-            x.Numer = pola[0];
-            x.Data = QDate::fromString(pola[1], Qt::ISODate);
-            gen::Linia li;
-            li.Netto = pola[2].toDouble();
-            li.Vat = pola[3].toDouble();
-            x.Linie << li;
+            gen::Rekord x = RekordLinii(pola);
             x.Strona.Nip = pola[4];
             // The party: by its tax id (an active contractor first), or
             // (a fault) by the code the import gives it first.
